@@ -1,0 +1,38 @@
+# One library per folder: every .cpp under it (tests excepted) goes into the library, every
+# *_test.cpp into one GoogleTest binary registered with CTest.
+set(VELK_WARNINGS -Wall -Wextra -Wpedantic -Werror)
+
+function(velk_warnings target)
+  target_compile_options(${target} PRIVATE ${VELK_WARNINGS})
+endfunction()
+
+# velk_library(<name> DEPS <targets...>)
+function(velk_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS" ${ARGN})
+  file(GLOB_RECURSE all_sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  set(sources ${all_sources})
+  list(FILTER sources EXCLUDE REGEX "(_test|/main)\\.cpp$")
+  set(tests ${all_sources})
+  list(FILTER tests INCLUDE REGEX "_test\\.cpp$")
+
+  if(sources)
+    add_library(${name} STATIC ${sources})
+    velk_warnings(${name})
+    target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
+    target_link_libraries(${name} PUBLIC fmt::fmt ${ARG_DEPS})
+  else()
+    # A folder whose code has not arrived yet still offers its target to the ones above it.
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE "${PROJECT_SOURCE_DIR}")
+    target_link_libraries(${name} INTERFACE fmt::fmt ${ARG_DEPS})
+  endif()
+
+  if(tests)
+    add_executable(${name}_test ${tests})
+    velk_warnings(${name}_test)
+    target_link_libraries(${name}_test PRIVATE ${name} ${ARG_TEST_DEPS} GTest::gmock GTest::gtest_main)
+    target_compile_definitions(${name}_test PRIVATE VELK_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+    gtest_discover_tests(${name}_test DISCOVERY_TIMEOUT 60
+      PROPERTIES ENVIRONMENT "VELK_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  endif()
+endfunction()

@@ -1,0 +1,11 @@
+// Entry point of the page.
+import { mount } from 'svelte';
+import './app.css';
+import { setUpLanguage } from './i18n';
+import App from './app/App.svelte';
+
+setUpLanguage(navigator.language);
+
+const target = document.getElementById('app');
+if (!target) throw new Error('the page has no #app element');
+mount(App, { target });

@@ -1,0 +1,4 @@
+import '@testing-library/jest-dom/vitest';
+import { setUpLanguage } from './i18n';
+
+setUpLanguage('en');

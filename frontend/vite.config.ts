@@ -1,0 +1,18 @@
+// Builds the page (embedded into the executable) and runs its tests.
+import { defineConfig } from 'vitest/config';
+import { svelte } from '@sveltejs/vite-plugin-svelte';
+import tailwindcss from '@tailwindcss/vite';
+
+export default defineConfig(({ mode }) => ({
+  // Relative paths: the page is served from the program's own scheme, not a web root.
+  base: './',
+  plugins: [tailwindcss(), svelte()],
+  // Tests render components in jsdom and need Svelte's browser build.
+  resolve: mode === 'test' ? { conditions: ['browser'] } : undefined,
+  build: { target: 'es2022', chunkSizeWarningLimit: 2048 },
+  test: {
+    environment: 'jsdom',
+    include: ['src/**/*.test.ts'],
+    setupFiles: ['./src/test-setup.ts'],
+  },
+}));
