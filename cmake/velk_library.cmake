@@ -1,6 +1,11 @@
 # One library per folder: every .cpp under it (tests excepted) goes into the library, every
 # *_test.cpp into one GoogleTest binary registered with CTest.
 set(VELK_WARNINGS -Wall -Wextra -Wpedantic -Werror)
+# g++ 12 reports std::variant and std::optional members as "maybe uninitialized" under the
+# sanitizers and at -O2 and above, where they are not; -Wuninitialized stays on.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  list(APPEND VELK_WARNINGS -Wno-maybe-uninitialized)
+endif()
 
 function(velk_warnings target)
   target_compile_options(${target} PRIVATE ${VELK_WARNINGS})
