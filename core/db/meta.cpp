@@ -1,0 +1,93 @@
+// The _sys_meta key/value store, the database id and the format number of an open file.
+#include "core/db/meta.hpp"
+
+#include <sys/random.h>
+
+#include <array>
+#include <cerrno>
+
+#include "core/db/json_text_seam.hpp"
+
+namespace velk::core {
+
+std::expected<std::optional<std::string>, CoreError> meta_value(const Connection& db,
+                                                                std::string_view key) {
+  auto value = db.first_text("SELECT value FROM _sys_meta WHERE key = ?1", key);
+  if (!value) return std::unexpected(CoreError(value.error()));
+  return *value;
+}
+
+std::expected<void, CoreError> set_meta_value(const Connection& db, std::string_view key,
+                                              std::string_view value) {
+  auto done = db.run(
+      "INSERT INTO _sys_meta (key, value) VALUES (?1, ?2) "
+      "ON CONFLICT(key) DO UPDATE SET value = excluded.value",
+      key, value);
+  if (!done) return std::unexpected(CoreError(done.error()));
+  return {};
+}
+
+std::expected<std::string, CoreError> new_database_id() {
+  std::array<unsigned char, 16> bytes{};
+  std::size_t filled = 0;
+  while (filled < bytes.size()) {
+    const ssize_t got = getrandom(bytes.data() + filled, bytes.size() - filled, 0);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(CoreError::invalid("the system's random source could not be read"));
+    }
+    filled += static_cast<std::size_t>(got);
+  }
+  static constexpr char hex[] = "0123456789abcdef";
+  std::string id;
+  id.reserve(32);
+  for (unsigned char b : bytes) {
+    id += hex[b >> 4];
+    id += hex[b & 0x0F];
+  }
+  return id;
+}
+
+void ensure_database_id(const Connection& db) {
+  auto stored = meta_value(db, "database_id");
+  if (stored && *stored) return;
+  auto read_only = db.main_is_read_only();
+  if (!read_only || *read_only) return;
+  auto id = new_database_id();
+  if (!id) return;
+  auto inserted = db.run(
+      "INSERT INTO _sys_meta (key, value) VALUES (?1, ?2) ON CONFLICT(key) DO NOTHING",
+      "database_id", *id);
+  // Another connection that stored an id meanwhile wins; only our own id gets a time.
+  if (!inserted || db.changes() != 1) return;
+  (void)db.run(
+      "INSERT INTO _sys_meta (key, value) VALUES (?1, datetime('now', 'localtime')) "
+      "ON CONFLICT(key) DO UPDATE SET value = excluded.value",
+      "database_id_given_at");
+}
+
+std::expected<std::optional<std::string>, CoreError> read_database_id(const Connection& db) {
+  return meta_value(db, "database_id");
+}
+
+std::expected<std::int32_t, CoreError> user_version(const Connection& db) {
+  auto version = db.first_int64("PRAGMA user_version");
+  if (!version) return std::unexpected(CoreError(version.error()));
+  return static_cast<std::int32_t>(version->value_or(0));
+}
+
+std::expected<std::vector<std::string>, CoreError> read_retired_tables(const Connection& db) {
+  auto stored = meta_value(db, "retired_tables");
+  if (!stored) return std::unexpected(stored.error());
+  std::vector<std::string> names;
+  if (!*stored) return names;
+  auto parsed = json_seam::parse_json_text(**stored);
+  if (!parsed || !parsed->is_array()) return names;
+  for (const auto& item : *parsed) {
+    if (!item.is_string()) return std::vector<std::string>();
+    names.push_back(item.get<std::string>());
+  }
+  return names;
+}
+
+}  // namespace velk::core
