@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-namespace velk::core::mail {
+namespace velk::core {
 namespace {
 
-Bytes bytes_of(std::string_view s) { return Bytes(s.begin(), s.end()); }
+MailBytes bytes_of(std::string_view s) { return MailBytes(s.begin(), s.end()); }
 
 TEST(Base64, EncodesWithCanonicalPadding) {
   const std::pair<std::string_view, std::string_view> cases[] = {
@@ -44,4 +44,4 @@ TEST(Base64, RefusesWhatIsNotStrict) {
 }
 
 }  // namespace
-}  // namespace velk::core::mail
+}  // namespace velk::core

@@ -9,7 +9,7 @@
 
 #include "core/mail/base64.hpp"
 
-namespace velk::core::mail {
+namespace velk::core {
 
 // The ident of the field of the message table that keeps each of the eight parts.
 struct MessageFields {
@@ -40,15 +40,15 @@ struct Filed {
 // One mail file handed to the engine; its content travels as base64.
 struct MessageFile {
   std::string name;
-  Bytes bytes;
+  MailBytes bytes;
   bool operator==(const MessageFile&) const = default;
 };
 
 // The kept original of one filed message; the same form as MessageFile under another name.
 struct Original {
   std::string name;
-  Bytes bytes;
+  MailBytes bytes;
   bool operator==(const Original&) const = default;
 };
 
-}  // namespace velk::core::mail
+}  // namespace velk::core

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-namespace velk::core::people {
+namespace velk::core {
 
 struct Role {
   std::int64_t id = 0;
@@ -33,4 +33,4 @@ struct Device {
   bool operator==(const Device&) const = default;
 };
 
-}  // namespace velk::core::people
+}  // namespace velk::core

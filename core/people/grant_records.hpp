@@ -9,7 +9,7 @@
 
 #include "core/people/account_records.hpp"
 
-namespace velk::core::people {
+namespace velk::core {
 
 struct TablePermissions {
   bool read = false;
@@ -40,4 +40,4 @@ struct RoleDef {
   bool operator==(const RoleDef&) const = default;
 };
 
-}  // namespace velk::core::people
+}  // namespace velk::core

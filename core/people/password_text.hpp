@@ -1,4 +1,4 @@
-// PasswordText: a password as typed, kept apart from ordinary texts and never shown.
+// PasswordText: a password as typed, which no debug text, log or journal line ever shows.
 #pragma once
 
 #include <ostream>
@@ -8,48 +8,32 @@
 
 #include <fmt/format.h>
 
-namespace velk::core::people {
+namespace velk::core {
 
-// Read and written in JSON exactly like a text; every debug, log or journal rendering shows
-// only the placeholder, so a password cannot leak through a diagnostic by accident.
+// The text is reachable only through `reveal()`, which the JSON codec and the account handlers
+// call; every way of printing the wrapper shows a fixed mark instead of the content.
 class PasswordText {
  public:
-  static constexpr std::string_view shown = "PasswordText(<hidden>)";
-
   PasswordText() = default;
   explicit PasswordText(std::string text) : text_(std::move(text)) {}
-  PasswordText(const PasswordText&) = default;
-  PasswordText(PasswordText&&) noexcept = default;
-  PasswordText& operator=(const PasswordText&) = default;
-  PasswordText& operator=(PasswordText&& other) noexcept {
-    wipe();
-    text_ = std::move(other.text_);
-    return *this;
-  }
-  ~PasswordText() { wipe(); }
 
-  // The password itself, for hashing, checking and the JSON writers; nothing else should ask.
   const std::string& reveal() const { return text_; }
-
   bool operator==(const PasswordText&) const = default;
 
- private:
-  // Overwrites the buffer before it is released; volatile keeps the stores from being dropped.
-  void wipe() noexcept {
-    volatile char* p = text_.data();
-    for (std::size_t i = 0; i < text_.size(); ++i) p[i] = '\0';
-  }
+  static constexpr std::string_view shown = "<password>";
 
+ private:
   std::string text_;
 };
 
 inline std::ostream& operator<<(std::ostream& out, const PasswordText&) { return out << PasswordText::shown; }
 
-}  // namespace velk::core::people
+}  // namespace velk::core
 
 template <>
-struct fmt::formatter<velk::core::people::PasswordText> : fmt::formatter<std::string_view> {
-  auto format(const velk::core::people::PasswordText&, format_context& ctx) const {
-    return fmt::formatter<std::string_view>::format(velk::core::people::PasswordText::shown, ctx);
+struct fmt::formatter<velk::core::PasswordText> : fmt::formatter<std::string_view> {
+  template <typename Context>
+  auto format(const velk::core::PasswordText&, Context& ctx) const {
+    return fmt::formatter<std::string_view>::format(velk::core::PasswordText::shown, ctx);
   }
 };

@@ -1,4 +1,5 @@
-// The arguments of the people commands: accounts, roles and grants, devices, maintenance, sign-ins.
+// The arguments of the people commands without a password: account state, roles and grants,
+// devices, maintenance and the sign-in log (the password ones are in password_args.hpp).
 #pragma once
 
 #include <cstdint>
@@ -6,29 +7,8 @@
 #include <string>
 
 #include "core/people/grant_records.hpp"
-#include "core/people/password_text.hpp"
 
-namespace velk::core::people {
-
-struct CreateUserArgs {
-  std::string login;
-  std::string display_name;
-  PasswordText password;
-  std::string role;
-  bool operator==(const CreateUserArgs&) const = default;
-};
-
-struct SetPasswordArgs {
-  std::int64_t user_id = 0;
-  PasswordText password;
-  bool operator==(const SetPasswordArgs&) const = default;
-};
-
-struct SetOwnPasswordArgs {
-  PasswordText current;
-  PasswordText password;
-  bool operator==(const SetOwnPasswordArgs&) const = default;
-};
+namespace velk::core {
 
 struct SetUserActiveArgs {
   std::int64_t user_id = 0;
@@ -84,4 +64,4 @@ struct SignInsArgs {
   bool operator==(const SignInsArgs&) const = default;
 };
 
-}  // namespace velk::core::people
+}  // namespace velk::core

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace velk::core::people {
+namespace velk::core {
 
 enum class SignInOutcome : std::uint8_t { ok, wrong_password, unknown_login, suspended, device_revoked, throttled };
 
@@ -33,4 +33,4 @@ struct SignIns {
   bool operator==(const SignIns&) const = default;
 };
 
-}  // namespace velk::core::people
+}  // namespace velk::core
