@@ -5,7 +5,7 @@
 #include <string>
 #include <variant>
 
-#include "core/protocol/command_error.hpp"
+#include "core/report/neighbour_records.hpp"
 
 namespace velk::app {
 

@@ -8,7 +8,7 @@
 #include <variant>
 #include <vector>
 
-#include "core/protocol/engine_state.hpp"
+#include "core/report/neighbour_records.hpp"
 
 namespace velk::app {
 

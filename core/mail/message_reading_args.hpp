@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/mail/message_reading_records.hpp"
-#include "core/protocol/command_error.hpp"
+#include "core/report/neighbour_records.hpp"
 
 namespace velk::core {
 

@@ -7,7 +7,7 @@
 #include <variant>
 #include <vector>
 
-#include "core/design/form.hpp"
+#include "core/report/neighbour_records.hpp"
 #include "core/report/report_parts.hpp"
 
 namespace velk::core {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/report/report.hpp"
-#include "core/schema/field_def.hpp"
+#include "core/report/neighbour_records.hpp"
 #include "core/value/value.hpp"
 
 namespace velk::core {

@@ -7,8 +7,7 @@
 #include <variant>
 #include <vector>
 
-#include "core/find/find.hpp"
-#include "core/protocol/engine_state.hpp"
+#include "core/report/neighbour_records.hpp"
 #include "core/report/report_enums.hpp"
 
 namespace velk::core {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/design/form_shape.hpp"
+#include "core/report/neighbour_records.hpp"
 
 namespace velk::core {
 
