@@ -32,3 +32,29 @@ struct Remembered {
 };
 
 }  // namespace velk::app
+
+#include <optional>
+#include <string_view>
+
+namespace velk::app {
+
+// At most this many entries in each list of "web-pages.json"; the oldest are dropped first.
+inline constexpr std::size_t remembered_limit = 200;
+
+// Appends `kept` after taking out every entry equal to it in all three members, keeping the last 200.
+void remember_kept(std::vector<Kept>& list, Kept kept);
+// Replaces the entries of the same database and report with `kept` (the "saved" and
+// "chosen_templates" lists hold one entry per database and report).
+void replace_kept(std::vector<Kept>& list, Kept kept);
+// Moves or appends a template path to the end of "templates", keeping the last 200.
+void remember_template_path(std::vector<std::string>& templates, std::string path);
+
+bool is_granted_page(const Remembered& r, const Kept& page);
+// The newest "saved" path of the database and report.
+std::optional<std::string> web_page_saved_path(const Remembered& r, std::string_view database, std::string_view report);
+// The template to use: the one asked for when it is still in "templates", else the newest choice
+// for the report whose path is still there, else none.
+std::optional<std::string> pick_web_template(const Remembered& r, std::string_view database, std::string_view report,
+                                             std::optional<std::string_view> asked);
+
+}  // namespace velk::app
