@@ -1,0 +1,60 @@
+// Links and files handed to a window, and the web-page choices kept in "web-pages.json".
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/recent_databases.hpp"
+
+namespace velk::app {
+
+struct Arrivals {
+  std::vector<std::string> links;
+  std::vector<std::string> files;
+  std::vector<NewDatabase> new_databases;
+  bool operator==(const Arrivals&) const = default;
+};
+
+// One choice of a report of a database; compared byte for byte, the last match wins.
+struct Kept {
+  std::string database;
+  std::string report;
+  std::string path;
+  bool operator==(const Kept&) const = default;
+};
+
+struct Remembered {
+  std::vector<Kept> granted;
+  std::vector<Kept> saved;
+  std::vector<std::string> templates;
+  std::vector<Kept> chosen_templates;
+  bool operator==(const Remembered&) const = default;
+};
+
+}  // namespace velk::app
+
+#include <optional>
+#include <string_view>
+
+namespace velk::app {
+
+// At most this many entries in each list of "web-pages.json"; the oldest are dropped first.
+inline constexpr std::size_t remembered_limit = 200;
+
+// Appends `kept` after taking out every entry equal to it in all three members, keeping the last 200.
+void remember_kept(std::vector<Kept>& list, Kept kept);
+// Replaces the entries of the same database and report with `kept` (the "saved" and
+// "chosen_templates" lists hold one entry per database and report).
+void replace_kept(std::vector<Kept>& list, Kept kept);
+// Moves or appends a template path to the end of "templates", keeping the last 200.
+void remember_template_path(std::vector<std::string>& templates, std::string path);
+
+bool is_granted_page(const Remembered& r, const Kept& page);
+// The newest "saved" path of the database and report.
+std::optional<std::string> web_page_saved_path(const Remembered& r, std::string_view database, std::string_view report);
+// The template to use: the one asked for when it is still in "templates", else the newest choice
+// for the report whose path is still there, else none.
+std::optional<std::string> pick_web_template(const Remembered& r, std::string_view database, std::string_view report,
+                                             std::optional<std::string_view> asked);
+
+}  // namespace velk::app

@@ -1,0 +1,55 @@
+// Why save_web_page refused: the kind, its English message, the file concerned and the problem
+// found in the person's template.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace velk::app {
+
+enum class Refused : std::uint8_t { not_html, not_chosen, template_not_chosen, template_unreadable, template_, write_failed };
+inline constexpr std::array<std::string_view, 6> refused_names{
+    "not_html", "not_chosen", "template_not_chosen", "template_unreadable", "template", "write_failed"};
+
+enum class Problem : std::uint8_t {
+  unclosed, end_without_each, nested, open_placeholder, unknown_name, field_outside, report_inside,
+  unknown_filter, inside_tag, inside_script, unquoted, code_attribute
+};
+inline constexpr std::array<std::string_view, 12> problem_names{
+    "unclosed", "end_without_each", "nested", "open_placeholder", "unknown_name", "field_outside",
+    "report_inside", "unknown_filter", "inside_tag", "inside_script", "unquoted", "code_attribute"};
+
+struct TemplateProblem {
+  std::uint64_t line = 1;
+  Problem problem = Problem::unclosed;
+  std::optional<std::string> name;  // the placeholder involved; none for the block-marker kinds
+  bool operator==(const TemplateProblem&) const = default;
+};
+
+struct WebPageRefusal {
+  Refused refused = Refused::not_html;
+  std::string message;
+  std::string path;
+  std::optional<TemplateProblem> template_;  // JSON key "template"; null unless refused is template
+  bool operator==(const WebPageRefusal&) const = default;
+};
+
+// "line 3 of the template starts a block of records with <!--each record-->, and ...".
+std::string template_problem_text(const TemplateProblem& problem);
+
+// Each refusal with its English message. `reason` and `error` are the system's or decoder's texts.
+WebPageRefusal refuse_not_html(std::string path);
+WebPageRefusal refuse_not_chosen(std::string path);
+WebPageRefusal refuse_template_not_chosen(std::string template_path);
+WebPageRefusal refuse_template_unreadable(std::string template_path, std::string_view reason);
+WebPageRefusal refuse_template_too_large(std::string template_path);  // over 2048 KB
+WebPageRefusal refuse_template(std::string template_path, TemplateProblem problem);
+WebPageRefusal refuse_write_failed(std::string path, std::string_view error);
+
+// A template holds at most this many bytes; exactly this many are accepted.
+inline constexpr std::uint64_t template_byte_limit = 2'097'152;
+
+}  // namespace velk::app

@@ -1,0 +1,43 @@
+// The English texts of save_web_page's refusals and template problems.
+#include "app/web_page_refusal.hpp"
+
+#include <gtest/gtest.h>
+
+namespace velk::app {
+namespace {
+
+TEST(WebPageRefusal, MessagesNameTheFile) {
+  EXPECT_EQ(refuse_not_html("/tmp/a.txt").message, "/tmp/a.txt is not a web page: its name has to end in .html or .htm");
+  EXPECT_EQ(refuse_not_chosen("/tmp/a.html").message,
+            "/tmp/a.html was not chosen for a web page of this report in this computer's save dialog");
+  EXPECT_EQ(refuse_template_not_chosen("t.html").message, "the template t.html was not chosen in this computer's open dialog");
+  EXPECT_EQ(refuse_template_too_large("t.html").message,
+            "the template t.html could not be read: it is more than 2048 KB, and a template is at most 2048 KB");
+  EXPECT_EQ(refuse_write_failed("a.html", "Permission denied").message, "a.html could not be written: Permission denied");
+  WebPageRefusal r = refuse_not_html("x");
+  EXPECT_FALSE(r.template_.has_value());
+  EXPECT_EQ(r.path, "x");
+}
+
+TEST(WebPageRefusal, TemplateProblemsCarryLineAndName) {
+  EXPECT_EQ(template_problem_text({3, Problem::unclosed, std::nullopt}),
+            "line 3 of the template starts a block of records with <!--each record-->, and nothing after it ends "
+            "the block with <!--end each-->");
+  EXPECT_EQ(template_problem_text({7, Problem::unknown_filter, "Amount|upper"}),
+            "line 7 of the template writes {{Amount|upper}}; the only form after | is link, on a field: "
+            "{{Field name|link}}");
+  EXPECT_EQ(template_problem_text({2, Problem::inside_tag, "Site"}),
+            "line 2 of the template puts {{Site}} inside a tag, where a value could become part of the page's "
+            "markup; for an address write {{Field name|link}} inside the quotes of an href or a src, and otherwise "
+            "move {{Site}} out of the tag");
+  WebPageRefusal r = refuse_template("t.html", {1, Problem::field_outside, "Customer"});
+  EXPECT_EQ(r.refused, Refused::template_);
+  EXPECT_EQ(r.message,
+            "line 1 of the template names the field {{Customer}} outside a block of records; a field has a value "
+            "only between <!--each record--> and <!--end each-->");
+  ASSERT_TRUE(r.template_.has_value());
+  EXPECT_EQ(r.template_->name, "Customer");
+}
+
+}  // namespace
+}  // namespace velk::app

@@ -1,0 +1,65 @@
+// The texts of the window layer's errors.
+#include "app/window_errors.hpp"
+
+#include <algorithm>
+
+namespace velk::app {
+namespace {
+
+template <class... F>
+struct Overload : F... {
+  using F::operator()...;
+};
+template <class... F>
+Overload(F...) -> Overload<F...>;
+
+}  // namespace
+
+std::string window_error_text(const WindowError& error) {
+  return std::visit(Overload{
+                        [](const window_error::Database& e) { return e.text; },
+                        [](const window_error::Backup& e) { return e.text; },
+                        [](const window_error::Io& e) { return e.text; },
+                        [](const window_error::NothingOpen&) { return std::string("no database is open"); },
+                        [](const window_error::Message& e) { return e.message; },
+                        [](const window_error::MessageWithSaid& e) { return e.message; },
+                        [](const window_error::OpenInAnotherWindow&) {
+                          return std::string("that database is open in another window");
+                        },
+                    },
+                    error);
+}
+
+const core::Said* window_error_said(const WindowError& error, core::Said& scratch) {
+  if (std::holds_alternative<window_error::NothingOpen>(error)) {
+    scratch = core::Said{"file.nothingOpen", {}};
+    return &scratch;
+  }
+  if (std::holds_alternative<window_error::OpenInAnotherWindow>(error)) {
+    scratch = core::Said{"file.openInAnotherWindow", {}};
+    return &scratch;
+  }
+  if (const auto* e = std::get_if<window_error::MessageWithSaid>(&error)) return &e->said;
+  return nullptr;
+}
+
+std::string import_run_error_text(const ImportRunError& error) {
+  return std::visit(Overload{
+                        [](const import_run_error::Import& e) { return e.text; },
+                        [](const import_run_error::NothingOpen&) { return std::string("no database is open"); },
+                        [](const import_run_error::UnknownKind& e) {
+                          std::string ext = e.extension;
+                          std::transform(ext.begin(), ext.end(), ext.begin(), [](char c) {
+                            return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+                          });
+                          return "Velkora does not know how to read ." + ext + " files";
+                        },
+                        [](const import_run_error::Message& e) { return e.message; },
+                        [](const import_run_error::NoExtension& e) {
+                          return e.path + " has no file extension, so there is no telling what is in it";
+                        },
+                    },
+                    error);
+}
+
+}  // namespace velk::app

@@ -1,0 +1,66 @@
+// The errors of the window layer and of a window's import commands, with their texts.
+#pragma once
+
+#include <string>
+#include <variant>
+
+#include "core/value/said.hpp"
+
+namespace velk::app {
+
+namespace window_error {
+struct Database {
+  std::string text;  // the core error's text
+};
+struct Backup {
+  std::string text;
+};
+struct Io {
+  std::string text;  // the system's text
+};
+struct NothingOpen {};
+struct Message {
+  std::string message;
+};
+struct MessageWithSaid {
+  std::string message;
+  core::Said said;
+};
+struct OpenInAnotherWindow {};
+}  // namespace window_error
+
+using WindowError = std::variant<window_error::Database, window_error::Backup, window_error::Io,
+                                 window_error::NothingOpen, window_error::Message, window_error::MessageWithSaid,
+                                 window_error::OpenInAnotherWindow>;
+
+// The text a window command answers as plain text ("no database is open", ...).
+std::string window_error_text(const WindowError& error);
+
+// The message key a refusal carries to the page, when it has one: "file.nothingOpen",
+// "file.openInAnotherWindow", or the Said of a message that came with one.
+const core::Said* window_error_said(const WindowError& error, core::Said& scratch);
+
+namespace import_run_error {
+struct Import {
+  std::string text;
+};
+struct NothingOpen {};
+struct UnknownKind {
+  std::string extension;  // without the full stop, any case
+};
+struct Message {
+  std::string message;
+};
+struct NoExtension {
+  std::string path;
+};
+}  // namespace import_run_error
+
+using ImportRunError = std::variant<import_run_error::Import, import_run_error::NothingOpen,
+                                    import_run_error::UnknownKind, import_run_error::Message,
+                                    import_run_error::NoExtension>;
+
+// "Velkora does not know how to read .xyz files", "... has no file extension, so ...".
+std::string import_run_error_text(const ImportRunError& error);
+
+}  // namespace velk::app

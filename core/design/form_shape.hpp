@@ -1,0 +1,28 @@
+// FormShape and ItemShape: which keys the items of a desk's form carried.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/macro/macro_shape.hpp"
+
+namespace velk::core {
+
+// A flag is set when its key was written at all, whatever its value (null included).
+struct ItemShape {
+  std::string item;  // the kind tag as written; empty when missing
+  bool style_name = false;
+  bool via = false;
+  bool label_width = false;
+  bool sort = false;
+  bool read_only = false;
+  std::vector<StepShape> steps;
+  bool operator==(const ItemShape&) const = default;
+};
+
+struct FormShape {
+  std::vector<ItemShape> items;
+  bool operator==(const FormShape&) const = default;
+};
+
+}  // namespace velk::core

@@ -1,0 +1,79 @@
+// Test: what a find criterion asks of a field's value, in thirteen kinds.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "core/value/value.hpp"
+
+namespace velk::core {
+
+struct TestBetween {
+  Value from;
+  Value to;
+  bool operator==(const TestBetween&) const = default;
+};
+
+namespace test {
+struct Is {
+  Value value;
+  bool operator==(const Is&) const = default;
+};
+struct IsNot {
+  Value value;
+  bool operator==(const IsNot&) const = default;
+};
+struct LessThan {
+  Value value;
+  bool operator==(const LessThan&) const = default;
+};
+struct AtMost {
+  Value value;
+  bool operator==(const AtMost&) const = default;
+};
+struct MoreThan {
+  Value value;
+  bool operator==(const MoreThan&) const = default;
+};
+struct AtLeast {
+  Value value;
+  bool operator==(const AtLeast&) const = default;
+};
+struct Between {
+  TestBetween value;
+  bool operator==(const Between&) const = default;
+};
+struct Contains {
+  std::string value;
+  bool operator==(const Contains&) const = default;
+};
+struct StartsWith {
+  std::string value;
+  bool operator==(const StartsWith&) const = default;
+};
+struct EndsWith {
+  std::string value;
+  bool operator==(const EndsWith&) const = default;
+};
+struct Matches {
+  std::string value;  // * any run of characters, ? one character
+  bool operator==(const Matches&) const = default;
+};
+struct Empty {
+  bool operator==(const Empty&) const = default;
+};
+struct NotEmpty {
+  bool operator==(const NotEmpty&) const = default;
+};
+}  // namespace test
+
+using Test = std::variant<test::Is, test::IsNot, test::LessThan, test::AtMost, test::MoreThan, test::AtLeast,
+                          test::Between, test::Contains, test::StartsWith, test::EndsWith, test::Matches,
+                          test::Empty, test::NotEmpty>;
+inline constexpr std::array<std::string_view, 13> test_names{
+    "is",       "is_not",      "less_than", "at_most", "more_than", "at_least", "between",
+    "contains", "starts_with", "ends_with", "matches", "empty",     "not_empty"};
+
+}  // namespace velk::core

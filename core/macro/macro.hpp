@@ -1,0 +1,33 @@
+// Macro, SavedMacro and MacroUsage: a table's named step lists as stored and listed.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/macro/step.hpp"
+
+namespace velk::core {
+
+struct Macro {
+  std::string name;
+  std::vector<Step> steps;         // in running order
+  std::optional<std::string> key;  // the function key; written as null when absent
+  bool operator==(const Macro&) const = default;
+};
+
+struct SavedMacro {
+  Macro macro;
+  std::string created_at;  // the row's times as the database keeps them
+  std::string updated_at;
+  bool operator==(const SavedMacro&) const = default;
+};
+
+// The forms and macros of a table that use one macro.
+struct MacroUsage {
+  std::vector<std::string> forms;
+  std::vector<std::string> macros;
+  bool operator==(const MacroUsage&) const = default;
+};
+
+}  // namespace velk::core

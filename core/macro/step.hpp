@@ -1,0 +1,166 @@
+// Step: one action of a macro or a form button, in 24 kinds.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "core/macro/boxed.hpp"
+#include "core/macro/web_page_export.hpp"
+
+namespace velk::core {
+
+// The target of a go_to_record step; the order is each target's position.
+enum class GoTo : std::uint8_t { first, previous, next, last, new_record };
+inline constexpr std::array<std::string_view, 5> go_to_names{"first", "previous", "next", "last", "new"};
+
+struct Step;
+
+// One struct per kind; names and members in declaration order.
+namespace step {
+struct ShowForm {
+  std::optional<std::string> form;  // written as null when absent
+  std::optional<std::string> grid;  // left out when absent
+  bool operator==(const ShowForm&) const = default;
+};
+struct GoToRecord {
+  GoTo which = GoTo::first;
+  bool operator==(const GoToRecord&) const = default;
+};
+struct RunFind {
+  std::string name;
+  bool operator==(const RunFind&) const = default;
+};
+struct ShowAll {
+  bool operator==(const ShowAll&) const = default;
+};
+struct SortBy {
+  std::string field;
+  bool descending = false;
+  bool operator==(const SortBy&) const = default;
+};
+struct PreviewReport {
+  std::string name;
+  bool operator==(const PreviewReport&) const = default;
+};
+struct SetField {
+  std::string field;  // a field ident, or a variable ident ("_var_...")
+  std::string formula;
+  bool operator==(const SetField&) const = default;
+};
+struct OpenLink {
+  std::string formula;
+  bool operator==(const OpenLink&) const = default;
+};
+struct DeleteRecord {
+  bool operator==(const DeleteRecord&) const = default;
+};
+struct ExportRecords {
+  std::optional<WebPageExport> web_page;  // written as null when absent
+  bool operator==(const ExportRecords&) const = default;
+};
+struct OnlyIf {
+  std::string when;
+  Boxed<Step> variable_step;  // the step an older-desk wrapper carries; left out when absent
+  bool operator==(const OnlyIf&) const = default;
+};
+struct FillField {
+  std::string field;
+  std::string formula;
+  bool operator==(const FillField&) const = default;
+};
+struct RunMacro {
+  std::string name;
+  bool operator==(const RunMacro&) const = default;
+};
+struct SaveRecord {
+  bool operator==(const SaveRecord&) const = default;
+};
+struct ShowRelated {
+  std::string relationship;
+  std::optional<std::string> form;  // written as null when absent
+  bool operator==(const ShowRelated&) const = default;
+};
+struct PrintReport {
+  std::string name;
+  bool operator==(const PrintReport&) const = default;
+};
+struct ShowMessage {
+  std::string formula;
+  bool operator==(const ShowMessage&) const = default;
+};
+struct GoToField {
+  std::string field;
+  bool operator==(const GoToField&) const = default;
+};
+struct OpenSummary {
+  std::string name;  // a saved query
+  bool operator==(const OpenSummary&) const = default;
+};
+struct DuplicateRecord {
+  bool operator==(const DuplicateRecord&) const = default;
+};
+struct RunMacroIf {
+  std::string when;
+  std::string then;
+  std::optional<std::string> otherwise;  // written as null when absent
+  bool operator==(const RunMacroIf&) const = default;
+};
+struct ForEachRecord {
+  std::string name;
+  bool operator==(const ForEachRecord&) const = default;
+};
+struct FindAgain {
+  bool operator==(const FindAgain&) const = default;
+};
+struct OpenTable {
+  std::string table;
+  std::optional<std::string> form;  // written as null when absent
+  std::optional<std::string> find;  // written as null when absent
+  std::optional<std::string> app;   // left out when absent
+  bool operator==(const OpenTable&) const = default;
+};
+}  // namespace step
+
+using StepKind = std::variant<step::ShowForm, step::GoToRecord, step::RunFind, step::ShowAll, step::SortBy,
+                              step::PreviewReport, step::SetField, step::OpenLink, step::DeleteRecord,
+                              step::ExportRecords, step::OnlyIf, step::FillField, step::RunMacro, step::SaveRecord,
+                              step::ShowRelated, step::PrintReport, step::ShowMessage, step::GoToField,
+                              step::OpenSummary, step::DuplicateRecord, step::RunMacroIf, step::ForEachRecord,
+                              step::FindAgain, step::OpenTable>;
+
+// The tag names ("step") in declaration order, and the CamelCase names messages use.
+inline constexpr std::array<std::string_view, 24> step_kind_names{
+    "show_form",      "go_to_record",  "run_find",      "show_all",         "sort_by",      "preview_report",
+    "set_field",      "open_link",     "delete_record", "export_records",   "only_if",      "fill_field",
+    "run_macro",      "save_record",   "show_related",  "print_report",     "show_message", "go_to_field",
+    "open_summary",   "duplicate_record", "run_macro_if", "for_each_record", "find_again",  "open_table"};
+inline constexpr std::array<std::string_view, 24> step_type_names{
+    "ShowForm",     "GoToRecord",      "RunFind",     "ShowAll",       "SortBy",      "PreviewReport",
+    "SetField",     "OpenLink",        "DeleteRecord", "ExportRecords", "OnlyIf",     "FillField",
+    "RunMacro",     "SaveRecord",      "ShowRelated", "PrintReport",   "ShowMessage", "GoToField",
+    "OpenSummary",  "DuplicateRecord", "RunMacroIf",  "ForEachRecord", "FindAgain",   "OpenTable"};
+
+struct Step {
+  StepKind kind;
+
+  Step() = default;
+  template <class K>
+    requires std::is_constructible_v<StepKind, K&&>
+  Step(K&& k) : kind(std::forward<K>(k)) {}  // NOLINT: a kind is a step
+
+  std::string_view name() const { return step_kind_names[kind.index()]; }
+  template <class K>
+  bool is() const { return std::holds_alternative<K>(kind); }
+  template <class K>
+  const K* as() const { return std::get_if<K>(&kind); }
+  template <class K>
+  K* as() { return std::get_if<K>(&kind); }
+
+  bool operator==(const Step&) const = default;
+};
+
+}  // namespace velk::core

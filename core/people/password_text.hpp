@@ -1,0 +1,39 @@
+// PasswordText: a password as typed, which no debug text, log or journal line ever shows.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include <fmt/format.h>
+
+namespace velk::core {
+
+// The text is reachable only through `reveal()`, which the JSON codec and the account handlers
+// call; every way of printing the wrapper shows a fixed mark instead of the content.
+class PasswordText {
+ public:
+  PasswordText() = default;
+  explicit PasswordText(std::string text) : text_(std::move(text)) {}
+
+  const std::string& reveal() const { return text_; }
+  bool operator==(const PasswordText&) const = default;
+
+  static constexpr std::string_view shown = "<password>";
+
+ private:
+  std::string text_;
+};
+
+inline std::ostream& operator<<(std::ostream& out, const PasswordText&) { return out << PasswordText::shown; }
+
+}  // namespace velk::core
+
+template <>
+struct fmt::formatter<velk::core::PasswordText> : fmt::formatter<std::string_view> {
+  template <typename Context>
+  auto format(const velk::core::PasswordText&, Context& ctx) const {
+    return fmt::formatter<std::string_view>::format(velk::core::PasswordText::shown, ctx);
+  }
+};

@@ -1,0 +1,110 @@
+// Command: one request to the engine of an open database, of one of the catalogue's kinds.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <variant>
+
+#include "core/protocol/command_catalogue.hpp"
+
+namespace velk::core {
+
+enum class CommandKind : std::uint8_t {
+#define VELK_KIND(name, variant, args) name,
+  VELK_COMMAND_CATALOGUE(VELK_KIND)
+#undef VELK_KIND
+};
+
+inline constexpr std::array command_names{
+#define VELK_NAME(name, variant, args) std::string_view{#name},
+    VELK_COMMAND_CATALOGUE(VELK_NAME)
+#undef VELK_NAME
+};
+
+inline constexpr std::array command_variant_names{
+#define VELK_VARIANT(name, variant, args) std::string_view{#variant},
+    VELK_COMMAND_CATALOGUE(VELK_VARIANT)
+#undef VELK_VARIANT
+};
+
+inline constexpr std::size_t command_kind_count = command_names.size();
+static_assert(command_kind_count == 109);
+
+namespace detail {
+struct CatalogueEnd {};
+template <class Tuple, class Seq>
+struct VariantOfFirst;
+template <class Tuple, std::size_t... I>
+struct VariantOfFirst<Tuple, std::index_sequence<I...>> {
+  using type = std::variant<std::tuple_element_t<I, Tuple>...>;
+};
+using CommandArgTuple = std::tuple<
+#define VELK_ARGS(name, variant, args) args,
+    VELK_COMMAND_CATALOGUE(VELK_ARGS)
+#undef VELK_ARGS
+        CatalogueEnd>;
+}  // namespace detail
+
+// One alternative per kind, at the kind's index; kinds of one shape repeat the same record.
+using CommandArgs =
+    detail::VariantOfFirst<detail::CommandArgTuple, std::make_index_sequence<command_kind_count>>::type;
+
+template <CommandKind K>
+using CommandArgsOf = std::variant_alternative_t<static_cast<std::size_t>(K), CommandArgs>;
+
+constexpr std::string_view command_name(CommandKind kind) { return command_names[static_cast<std::size_t>(kind)]; }
+constexpr std::string_view command_variant_name(CommandKind kind) {
+  return command_variant_names[static_cast<std::size_t>(kind)];
+}
+
+// True for the thirteen kinds that take no arguments.
+constexpr bool command_is_unit(CommandKind kind);
+// True for the kinds whose argument record has not arrived yet.
+constexpr bool command_is_pending(CommandKind kind);
+
+class Command {
+ public:
+  template <CommandKind K>
+  static Command make(CommandArgsOf<K> args = {}) {
+    return Command(CommandArgs(std::in_place_index<static_cast<std::size_t>(K)>, std::move(args)));
+  }
+
+  CommandKind kind() const { return static_cast<CommandKind>(args_.index()); }
+  std::string_view name() const { return command_name(kind()); }
+
+  template <CommandKind K>
+  const CommandArgsOf<K>& args() const { return std::get<static_cast<std::size_t>(K)>(args_); }
+  template <CommandKind K>
+  const CommandArgsOf<K>* args_if() const { return std::get_if<static_cast<std::size_t>(K)>(&args_); }
+
+  const CommandArgs& all_args() const { return args_; }
+
+  bool operator==(const Command&) const = default;
+
+ private:
+  explicit Command(CommandArgs args) : args_(std::move(args)) {}
+  CommandArgs args_;
+};
+
+namespace detail {
+template <std::size_t... I>
+constexpr std::array<bool, sizeof...(I)> kinds_whose_args_are(std::index_sequence<I...>, auto pick) {
+  return {pick.template operator()<std::variant_alternative_t<I, CommandArgs>>()...};
+}
+inline constexpr auto unit_kinds = kinds_whose_args_are(
+    std::make_index_sequence<command_kind_count>{}, []<class A>() { return std::is_same_v<A, NoArgs>; });
+inline constexpr auto pending_kinds = kinds_whose_args_are(
+    std::make_index_sequence<command_kind_count>{}, []<class A>() { return std::is_same_v<A, PendingArgs>; });
+}  // namespace detail
+
+constexpr bool command_is_unit(CommandKind kind) { return detail::unit_kinds[static_cast<std::size_t>(kind)]; }
+constexpr bool command_is_pending(CommandKind kind) {
+  return detail::pending_kinds[static_cast<std::size_t>(kind)];
+}
+
+}  // namespace velk::core

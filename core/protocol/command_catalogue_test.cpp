@@ -1,0 +1,70 @@
+// The command catalogue: 109 kinds in wire order, their names and which take no arguments.
+#include "core/protocol/command.hpp"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+namespace velk::core {
+namespace {
+
+std::string camel(std::string_view snake) {
+  std::string out;
+  bool up = true;
+  for (char c : snake) {
+    if (c == '_') {
+      up = true;
+    } else {
+      out += up ? static_cast<char>(c - 'a' + 'A') : c;
+      up = false;
+    }
+  }
+  return out;
+}
+
+TEST(CommandCatalogue, NamesAreUniqueSnakeCaseWithCamelVariants) {
+  std::set<std::string_view> seen;
+  for (std::size_t i = 0; i < command_kind_count; ++i) {
+    std::string_view name = command_names[i];
+    EXPECT_TRUE(seen.insert(name).second) << name;
+    EXPECT_GE(name.size(), 4u) << name;
+    EXPECT_LE(name.size(), 20u) << name;
+    EXPECT_EQ(command_variant_names[i], camel(name));
+  }
+}
+
+TEST(CommandCatalogue, KeepsTheWireOrder) {
+  EXPECT_EQ(command_name(CommandKind::ping), "ping");
+  EXPECT_EQ(static_cast<int>(CommandKind::add_field), 7);
+  EXPECT_EQ(static_cast<int>(CommandKind::set_field_rules), 15);
+  EXPECT_EQ(static_cast<int>(CommandKind::set_field_default), 19);
+  EXPECT_EQ(static_cast<int>(CommandKind::check_field_type), 32);
+  EXPECT_EQ(static_cast<int>(CommandKind::change_field_type), 33);
+  EXPECT_EQ(static_cast<int>(CommandKind::commit_edit), 80);
+  EXPECT_EQ(command_name(CommandKind::read_original), "read_original");
+  EXPECT_EQ(static_cast<int>(CommandKind::read_original), 108);
+}
+
+TEST(CommandCatalogue, ThirteenKindsTakeNoArguments) {
+  const std::set<std::string_view> unit{"describe_database", "list_tables",       "list_apps",
+                                        "list_reports",      "list_pins",         "list_queries",
+                                        "list_styles",       "list_relationships", "list_users",
+                                        "list_roles",        "leave_maintenance", "list_devices",
+                                        "list_message_tables"};
+  for (std::size_t i = 0; i < command_kind_count; ++i) {
+    EXPECT_EQ(command_is_unit(CommandKind(i)), unit.contains(command_names[i])) << command_names[i];
+  }
+}
+
+TEST(CommandCatalogue, KindsOfOneShapeShareTheirRecord) {
+  auto drop = Command::make<CommandKind::drop_field>({"orders", "qty"});
+  auto usage = Command::make<CommandKind::field_usage>({"orders", "qty"});
+  EXPECT_EQ(drop.kind(), CommandKind::drop_field);
+  EXPECT_EQ(drop.args<CommandKind::drop_field>(), usage.args<CommandKind::field_usage>());
+  EXPECT_NE(drop, usage);  // the same members under two kinds are two commands
+  EXPECT_EQ(drop.args_if<CommandKind::field_usage>(), nullptr);
+}
+
+}  // namespace
+}  // namespace velk::core

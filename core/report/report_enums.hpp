@@ -1,0 +1,36 @@
+// The fixed word lists of report definitions: summaries, total kinds, chart kinds, fill orders,
+// paper, orientation and question tests (the shade is the shared one of core/protocol).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace velk::core {
+
+enum class Summary : std::uint8_t { count, sum, average, least, greatest };
+enum class TotalKind : std::uint8_t { total, average, both, neither };
+enum class ChartKind : std::uint8_t { bar, line, pie };
+enum class FillOrder : std::uint8_t { across, down };
+enum class Paper : std::uint8_t { a4, letter, legal };
+enum class Orientation : std::uint8_t { portrait, landscape };
+enum class Asks : std::uint8_t { is, contains, at_least, at_most, more_than, less_than };
+
+// Names in declaration order: the JSON names, then the debug names.
+inline constexpr std::array<std::string_view, 5> summary_names{"count", "sum", "average", "least", "greatest"};
+inline constexpr std::array<std::string_view, 4> total_kind_names{"total", "average", "both", "neither"};
+inline constexpr std::array<std::string_view, 3> chart_kind_names{"bar", "line", "pie"};
+inline constexpr std::array<std::string_view, 2> fill_order_names{"across", "down"};
+inline constexpr std::array<std::string_view, 3> paper_names{"a4", "letter", "legal"};
+inline constexpr std::array<std::string_view, 2> orientation_names{"portrait", "landscape"};
+inline constexpr std::array<std::string_view, 6> asks_names{"is", "contains", "at_least", "at_most", "more_than", "less_than"};
+
+inline constexpr std::array<std::string_view, 5> summary_debug_names{"Count", "Sum", "Average", "Least", "Greatest"};
+inline constexpr std::array<std::string_view, 4> total_kind_debug_names{"Total", "Average", "Both", "Neither"};
+inline constexpr std::array<std::string_view, 3> chart_kind_debug_names{"Bar", "Line", "Pie"};
+inline constexpr std::array<std::string_view, 2> fill_order_debug_names{"Across", "Down"};
+inline constexpr std::array<std::string_view, 3> paper_debug_names{"A4", "Letter", "Legal"};
+inline constexpr std::array<std::string_view, 2> orientation_debug_names{"Portrait", "Landscape"};
+inline constexpr std::array<std::string_view, 6> asks_debug_names{"Is", "Contains", "AtLeast", "AtMost", "MoreThan", "LessThan"};
+
+}  // namespace velk::core

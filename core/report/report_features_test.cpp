@@ -1,0 +1,42 @@
+// A desk's report request: which report and crosstab members it did not send.
+#include "core/report/report_features.hpp"
+
+#include <gtest/gtest.h>
+
+namespace velk::core {
+namespace {
+
+TEST(ReportFeatures, ReportKeysLeftOut) {
+  ReportShape shape;
+  shape.found_set = true;  // sent, even as false or null
+  ReportFeatures f = report_features(shape);
+  EXPECT_FALSE(f.no_found_set);
+  EXPECT_TRUE(f.no_every_record);
+  EXPECT_TRUE(f.no_text_pt);
+  EXPECT_TRUE(f.no_web_template);
+  EXPECT_FALSE(f.no_down_inner);  // no crosstab: nothing of it is marked
+}
+
+TEST(ReportFeatures, CrosstabSettingsAndShadesLeftOut) {
+  LayoutShape layout;
+  layout.layout = "crosstab";
+  layout.subtotals = true;
+  layout.cell = TotalShape{false};
+  layout.more = std::vector<TotalShape>{{true}, {false}, {false}};
+  ReportShape shape{true, true, true, true, layout};
+  ReportFeatures f = report_features(shape);
+  EXPECT_TRUE(f.no_down_inner);
+  EXPECT_FALSE(f.no_subtotals);
+  EXPECT_FALSE(f.no_more);
+  EXPECT_TRUE(f.cell_without_shade);
+  EXPECT_EQ(f.more_without_shade, (std::vector<std::uint32_t>{1, 2}));
+
+  layout.layout = "list";  // the marks of another kind are not looked at
+  EXPECT_EQ(report_features(ReportShape{true, true, true, true, layout}), ReportFeatures{});
+  layout.layout = "crosstab";
+  layout.more.reset();  // left out: not sent
+  EXPECT_TRUE(report_features(ReportShape{true, true, true, true, layout}).no_more);
+}
+
+}  // namespace
+}  // namespace velk::core

@@ -1,0 +1,19 @@
+// Currency: how the amounts of a decimal field are shown as money.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace velk::core {
+
+// Only the look of amounts; the stored values and their scale stay as they are.
+struct Currency {
+  std::string symbol;         // "$", "€"; required when read
+  bool after = false;         // true: the symbol follows the amount
+  std::uint8_t places = 2;    // decimal places shown (the reader's default is 2, not 0)
+  bool brackets = false;      // true: a negative amount stands in brackets
+
+  bool operator==(const Currency&) const = default;
+};
+
+}  // namespace velk::core

@@ -1,0 +1,19 @@
+// FormulaMeaning: what a formula written on a table works out and what it reads.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/schema/field_type.hpp"
+
+namespace velk::core {
+
+struct FormulaMeaning {
+  FieldType field_type;
+  std::string describes;                 // the type in words: "text", "a whole number", ...
+  std::vector<std::string> uses;         // idents of the table's fields it reads, each once
+  std::vector<std::string> summarises;   // names of the relationships it summarises
+  bool operator==(const FormulaMeaning&) const = default;
+};
+
+}  // namespace velk::core

@@ -1,0 +1,15 @@
+// Highlight: a look a field's value wears while a condition about the record holds.
+#pragma once
+
+#include <string>
+
+namespace velk::core {
+
+// A field's highlights are an ordered list: the first whose condition holds decides the style.
+struct Highlight {
+  std::string when;   // a yes-or-no formula over the record
+  std::string style;  // the name of a saved text style
+  bool operator==(const Highlight&) const = default;
+};
+
+}  // namespace velk::core
