@@ -5,49 +5,10 @@
 #include <cstdint>
 
 #include "shell/path_text.hpp"
+#include "shell/text_space.hpp"
 
 namespace velk::shell {
 namespace {
-
-// Decodes one UTF-8 sequence at s[i]; answers the code point and its length (1 for a stray byte).
-std::pair<std::uint32_t, std::size_t> code_point_at(std::string_view s, std::size_t i) {
-  const auto b0 = static_cast<unsigned char>(s[i]);
-  const auto more = [&](std::size_t n) -> std::uint32_t {
-    return static_cast<std::uint32_t>(static_cast<unsigned char>(s[i + n]) & 0x3F);
-  };
-  if (b0 < 0x80) return {b0, 1};
-  if ((b0 & 0xE0) == 0xC0 && i + 1 < s.size()) return {((b0 & 0x1Fu) << 6) | more(1), 2};
-  if ((b0 & 0xF0) == 0xE0 && i + 2 < s.size()) return {((b0 & 0x0Fu) << 12) | (more(1) << 6) | more(2), 3};
-  if ((b0 & 0xF8) == 0xF0 && i + 3 < s.size()) {
-    return {((b0 & 0x07u) << 18) | (more(1) << 12) | (more(2) << 6) | more(3), 4};
-  }
-  return {0xFFFD, 1};
-}
-
-bool is_unicode_space(std::uint32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
-bool is_link_space(std::uint32_t c) { return (is_unicode_space(c) && c != 0x85) || c == 0xFEFF; }
-
-template <typename Pred>
-std::string_view trim_by(std::string_view text, Pred is_space) {
-  std::size_t start = 0;
-  while (start < text.size()) {
-    auto [c, n] = code_point_at(text, start);
-    if (!is_space(c)) break;
-    start += n;
-  }
-  std::size_t end = start;
-  std::size_t last_kept = start;
-  while (end < text.size()) {
-    auto [c, n] = code_point_at(text, end);
-    end += n;
-    if (!is_space(c)) last_kept = end;
-  }
-  return text.substr(start, last_kept - start);
-}
 
 bool starts_with_velk(std::string_view text) {
   if (text.size() < 5) return false;
@@ -74,8 +35,6 @@ Json arrivals_json(const Arrivals& arrivals) {
   return Json{{"links", arrivals.links}, {"files", arrivals.files}, {"new_databases", std::move(news)}};
 }
 
-std::string_view trim_link_space(std::string_view text) { return trim_by(text, is_link_space); }
-
 std::optional<std::string> start_argument_link(std::string_view argument) {
   const std::string_view trimmed = trim_link_space(argument);
   if (!starts_with_velk(trimmed)) return std::nullopt;
@@ -95,7 +54,7 @@ Arrivals second_start_arrivals(const std::vector<std::string>& arguments, const 
   Arrivals arrivals;
   arrivals.links = start_links(arguments);
   for (const std::string& a : arguments) {
-    if (a.starts_with('-') || start_argument_link(a) || trim_by(a, is_unicode_space).empty()) continue;
+    if (a.starts_with('-') || start_argument_link(a) || trim_unicode_space(a).empty()) continue;
     const fs::path given(a);
     const fs::path path = given.is_absolute() ? given : working_folder / given;
     std::error_code ec;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "shell/json_text.hpp"
+#include "shell/text_space.hpp"
 
 namespace velk::shell {
 
@@ -29,9 +30,6 @@ struct Arrivals {
 
 // {"links": [...], "files": [...], "new_databases": [{"path", "display_name"}]}.
 Json arrivals_json(const Arrivals& arrivals);
-
-// Link white space: Unicode white space except U+0085, and U+FEFF.
-std::string_view trim_link_space(std::string_view text);
 
 // A start argument is a link when, trimmed, it begins with "velk:" in any case; the link is
 // the trimmed text.
