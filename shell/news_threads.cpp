@@ -15,7 +15,9 @@ std::optional<std::uint64_t> NewsWatch::observe(std::optional<std::uint64_t> lat
   return latest;
 }
 
-NewsThreads::~NewsThreads() {
+NewsThreads::~NewsThreads() { stop_all(); }
+
+void NewsThreads::stop_all() {
   std::map<std::string, std::jthread, std::less<>> all;
   {
     std::scoped_lock hold(lock_);

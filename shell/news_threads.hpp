@@ -42,6 +42,7 @@ class NewsThreads {
   // Stops and joins the window's thread, if it has one.
   void stop(std::string_view label);
   bool running(std::string_view label) const;
+  void stop_all();
 
  private:
   WindowLayer& windows_;

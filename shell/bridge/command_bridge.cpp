@@ -31,7 +31,9 @@ struct CommandBridge::Pools {
 
 CommandBridge::CommandBridge(Shell& shell) : shell_(shell), pools_(std::make_unique<Pools>()) {}
 
-CommandBridge::~CommandBridge() {
+CommandBridge::~CommandBridge() { join(); }
+
+void CommandBridge::join() {
   pools_->sync.join();
   pools_->async.join();
 }

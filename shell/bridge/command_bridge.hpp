@@ -29,6 +29,9 @@ class CommandBridge {
   // Runs a call to its end on the calling thread (what each worker does).
   Reply call(std::string_view label, std::string_view name, const Json& arguments);
 
+  // Waits for every call under way; later calls are not run.
+  void join();
+
   // Drops a destroyed window's queue once its calls have run.
   void forget_window(std::string_view label);
 
