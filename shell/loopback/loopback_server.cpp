@@ -1,6 +1,9 @@
 // The loopback bridge: an HTTP/1.1 server over Asio on 127.0.0.1.
 #include "shell/loopback/loopback_server.hpp"
 
+// g++ 12 takes the sized delete of Asio's coroutine frames for a mismatch with their allocator.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 #include <asio/awaitable.hpp>
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
@@ -96,6 +99,28 @@ class Server {
     co_await asio::async_write(socket, asio::buffer(text), asio::use_awaitable);
   }
 
+  // Ends a connection after a refusal: the answer is sent, then what the client still sends is
+  // read and dropped for a moment, so closing does not reset the connection before the client
+  // has read the answer.
+  static asio::awaitable<void> close_after(tcp::socket& socket, const std::string& answer) {
+    co_await send(socket, answer);
+    std::error_code ec;
+    socket.shutdown(tcp::socket::shutdown_send, ec);
+    asio::steady_timer limit(socket.get_executor());
+    limit.expires_after(std::chrono::seconds(2));
+    limit.async_wait([&socket](const std::error_code& e) {
+      std::error_code ignored;
+      if (!e) socket.close(ignored);
+    });
+    char sink[4096];
+    for (std::size_t drained = 0; drained < (1u << 20);) {
+      const std::size_t n = co_await socket.async_read_some(asio::buffer(sink), asio::redirect_error(asio::use_awaitable, ec));
+      if (ec) break;
+      drained += n;
+    }
+    limit.cancel();
+  }
+
   static std::vector<HttpHeader> common_headers(std::string_view type) {
     return {{"Content-Type", std::string(type)},
             {"Cache-Control", "no-store"},
@@ -107,8 +132,11 @@ class Server {
     return http_response_text(status, common_headers("application/json"), page_json_text(value));
   }
 
-  static std::string refusal(int status) {
-    return http_response_text(status, common_headers("text/plain; charset=utf-8"), status_reason(status));
+  // `closing`: the connection ends after this answer, and the client is told so.
+  static std::string refusal(int status, bool closing = false) {
+    std::vector<HttpHeader> headers = common_headers("text/plain; charset=utf-8");
+    if (closing) headers.push_back({"Connection", "close"});
+    return http_response_text(status, headers, status_reason(status));
   }
 
   asio::awaitable<void> serve_connection(tcp::socket socket) {
@@ -118,7 +146,7 @@ class Server {
       std::size_t head_end = 0;
       while ((head_end = buffer.find("\r\n\r\n")) == std::string::npos) {
         if (buffer.size() > most_head_bytes) {
-          co_await send(socket, refusal(431));
+          co_await close_after(socket, refusal(431, true));
           co_return;
         }
         const std::size_t n = co_await socket.async_read_some(asio::buffer(chunk), asio::use_awaitable);
@@ -127,11 +155,11 @@ class Server {
       auto request = parse_request_head(std::string_view(buffer).substr(0, head_end));
       buffer.erase(0, head_end + 4);
       if (!request) {
-        co_await send(socket, refusal(request.error()));
+        co_await close_after(socket, refusal(request.error(), true));
         co_return;
       }
       if (request->content_length > most_body_bytes) {
-        co_await send(socket, refusal(413));
+        co_await close_after(socket, refusal(413, true));
         co_return;
       }
       while (buffer.size() < request->content_length) {
@@ -143,8 +171,11 @@ class Server {
 
       const RouteMatch match = match_route(*request);
       if (const int status = refusal_status(*request, match, token_, port_); status != 0) {
+        if (status == 403) {
+          co_await close_after(socket, refusal(status, true));
+          co_return;
+        }
         co_await send(socket, refusal(status));
-        if (status == 403) co_return;
         continue;
       }
       switch (match.route) {
