@@ -1,42 +1,56 @@
-// The velkora executable: start-up checks, then the program.
+// The velkora executable: the window, or with --serve the loopback bridge.
 #include <fmt/format.h>
 
 #include <cstdio>
-#include <string_view>
+#include <string>
+#include <vector>
 
 #include "core/db/sqlite_build.hpp"
+#include "shell/app_context.hpp"
+#include "shell/loopback/loopback_server.hpp"
 #include "shell/page_assets.hpp"
+#include "shell/shell.hpp"
+#include "shell/start_options.hpp"
 
 namespace {
 
-constexpr std::string_view program_version = VELK_VERSION;
-
-int print_usage() {
-  fmt::print(stderr, "usage: velkora [--version | --check]\n");
+int print_usage(const std::string& why) {
+  fmt::print(stderr, "velkora: {}\nusage: velkora [--version | --check | --serve [--port N]] [database | link ...]\n", why);
   return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  using velk::shell::StartOptions;
   if (auto checked = velk::core::check_sqlite_build(); !checked) {
     fmt::print(stderr, "velkora: {}\n", checked.error());
     return 1;
   }
-  const std::string_view arg = argc > 1 ? argv[1] : "";
-  if (argc > 2) return print_usage();
-  if (arg == "--version") {
-    fmt::print("Velkora {} (SQLite {})\n", program_version, velk::core::sqlite_version_text());
-    return 0;
-  }
-  if (arg == "--check") {
-    if (velk::shell::find_page_asset("/index.html") == nullptr) {
-      fmt::print(stderr, "velkora: the page is missing from this build\n");
-      return 1;
+  const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const auto options = velk::shell::read_start_options(arguments);
+  if (!options) return print_usage(options.error());
+
+  switch (options->mode) {
+    case StartOptions::Mode::version:
+      fmt::print("Velkora {} (SQLite {})\n", VELK_VERSION, velk::core::sqlite_version_text());
+      return 0;
+    case StartOptions::Mode::check:
+      if (velk::shell::find_page_asset("/index.html") == nullptr) {
+        fmt::print(stderr, "velkora: the page is missing from this build\n");
+        return 1;
+      }
+      fmt::print("Velkora {}: SQLite {}, {} page files\n", VELK_VERSION, velk::core::sqlite_version_text(),
+                 velk::shell::page_assets().size());
+      return 0;
+    case StartOptions::Mode::serve: {
+      const std::string id = velk::shell::generate_context().application_id;
+      return velk::shell::run_loopback_bridge({options->port, options->arguments,
+                                               velk::shell::application_data_folder(id),
+                                               velk::shell::velk_database_variable()});
     }
-    fmt::print("Velkora {}: SQLite {}, {} page files\n", program_version,
-               velk::core::sqlite_version_text(), velk::shell::page_assets().size());
-    return 0;
+    case StartOptions::Mode::window:
+      return print_usage("the window is not built yet");
   }
-  return print_usage();
+  return 0;
 }

@@ -1,0 +1,45 @@
+// Starts `velkora --serve --port 0` and reads the address it prints; stops it at the end.
+import { spawn } from 'node:child_process';
+import { mkdtemp, rm } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { createInterface } from 'node:readline';
+
+/**
+ * @returns {Promise<{ url: string, origin: string, port: number, token: string, home: string,
+ *   stop: () => Promise<number | null> }>}
+ */
+export async function startLoopbackBridge() {
+  const build = process.env.VELK_BUILD_DIR;
+  if (!build) throw new Error('VELK_BUILD_DIR names the build folder');
+  const home = await mkdtemp(join(tmpdir(), 'velk-serve-'));
+  const child = spawn(join(build, 'shell', 'velkora'), ['--serve', '--port', '0'], {
+    env: { ...process.env, HOME: home, XDG_DATA_HOME: join(home, 'data') },
+    stdio: ['ignore', 'pipe', 'inherit'],
+  });
+  const exited = new Promise((resolve) => child.on('exit', (code) => resolve(code)));
+  const line = await new Promise((resolve, reject) => {
+    const lines = createInterface({ input: child.stdout });
+    const timer = setTimeout(() => reject(new Error('velkora --serve printed no address')), 60_000);
+    lines.once('line', (text) => {
+      clearTimeout(timer);
+      resolve(text);
+    });
+    child.once('exit', (code) => reject(new Error(`velkora --serve ended with ${code}`)));
+  });
+  const match = /^serving (http:\/\/127\.0\.0\.1:(\d+)\/)\?token=([0-9a-f]{64})$/.exec(String(line));
+  if (!match) throw new Error(`unexpected first line: ${line}`);
+  return {
+    url: `${match[1]}?token=${match[3]}`,
+    origin: match[1].slice(0, -1),
+    port: Number(match[2]),
+    token: match[3],
+    home,
+    stop: async () => {
+      child.kill('SIGTERM');
+      const code = await exited;
+      await rm(home, { recursive: true, force: true });
+      return code;
+    },
+  };
+}

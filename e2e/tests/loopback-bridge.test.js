@@ -1,0 +1,180 @@
+// The page and the named commands through the loopback bridge, from Chromium and from outside.
+import assert from 'node:assert/strict';
+import { request } from 'node:http';
+import { readFile } from 'node:fs/promises';
+import { join } from 'node:path';
+import { after, before, test } from 'node:test';
+import { startBrowser } from '../lib/browser.js';
+import { startLoopbackBridge } from '../lib/loopback.js';
+
+/** @type {Awaited<ReturnType<typeof startLoopbackBridge>>} */ let bridge;
+/** @type {Awaited<ReturnType<typeof startBrowser>>} */ let browser;
+
+before(async () => {
+  bridge = await startLoopbackBridge();
+  browser = await startBrowser();
+});
+
+after(async () => {
+  await browser?.close();
+  if (bridge) assert.equal(await bridge.stop(), 0, 'velkora --serve ends cleanly on SIGTERM');
+});
+
+/**
+ * A raw request, so a test can send the headers a browser would not let it set.
+ * @param {{ method?: string, path: string, headers?: Record<string, string>, body?: string }} r
+ * @returns {Promise<{ status: number, body: string }>}
+ */
+function raw({ method = 'POST', path, headers = {}, body = '' }) {
+  return new Promise((resolve, reject) => {
+    const sized = { 'content-length': String(Buffer.byteLength(body)), ...headers };
+    const req = request({ host: '127.0.0.1', port: bridge.port, method, path, headers: sized }, (res) => {
+      let text = '';
+      res.setEncoding('utf8');
+      res.on('data', (chunk) => (text += chunk));
+      res.on('end', () => resolve({ status: res.statusCode ?? 0, body: text }));
+    });
+    req.on('error', reject);
+    req.end(body);
+  });
+}
+
+/** @param {string} command @param {unknown} args */
+async function invoke(command, args) {
+  const res = await fetch(`${bridge.origin}/invoke/${command}`, {
+    method: 'POST',
+    headers: { authorization: `Bearer ${bridge.token}`, 'content-type': 'application/json' },
+    body: JSON.stringify(args),
+  });
+  return { status: res.status, value: await res.json() };
+}
+
+test('the page loads from the bridge under its security policy', async () => {
+  const page = await browser.context.newPage();
+  const problems = [];
+  page.on('pageerror', (e) => problems.push(e.message));
+  page.on('console', (m) => {
+    if (m.type() === 'error' && !m.text().includes('favicon')) problems.push(m.text());
+  });
+  const answer = await page.goto(bridge.url);
+  assert.ok(answer);
+  assert.match(answer.headers()['content-security-policy'] ?? '', /script-src 'self' 'sha256-/);
+  const heading = page.getByRole('heading', { level: 1 });
+  await heading.waitFor();
+  assert.equal(await heading.textContent(), 'Velkora');
+  // An inline script put into the page does not run: the policy is in force.
+  const blocked = await page.evaluate(
+    () =>
+      new Promise((resolve) => {
+        document.addEventListener('securitypolicyviolation', (e) => resolve(e.violatedDirective), { once: true });
+        const script = document.createElement('script');
+        script.textContent = 'window.__velkInline = 1';
+        document.head.append(script);
+      }),
+  );
+  assert.equal(blocked, 'script-src-elem');
+  assert.equal(await page.evaluate(() => 'velkInline' in window || '__velkInline' in window), false);
+  assert.deepEqual(problems.filter((p) => !p.includes('Content Security Policy')), []);
+  await page.close();
+});
+
+test('the page calls named commands and opens the event stream with its token', async () => {
+  const page = await browser.context.newPage();
+  await page.goto(bridge.url);
+  const result = await page.evaluate(async () => {
+    const token = new URLSearchParams(location.search).get('token');
+    const call = async (/** @type {string} */ name, /** @type {unknown} */ args, withToken = true) => {
+      const res = await fetch(`/invoke/${name}`, {
+        method: 'POST',
+        headers: withToken ? { authorization: `Bearer ${token}` } : {},
+        body: JSON.stringify(args),
+      });
+      return { status: res.status, value: res.status === 401 ? null : await res.json() };
+    };
+    const opened = await new Promise((resolve) => {
+      const events = new EventSource(`/events?token=${token}`);
+      events.onopen = () => {
+        events.close();
+        resolve(true);
+      };
+      events.onerror = () => resolve(false);
+    });
+    return {
+      ping: await call('execute', { command: { command: 'ping' } }),
+      arrivals: await call('take_arrivals', {}),
+      noToken: await call('take_arrivals', {}, false),
+      opened,
+    };
+  });
+  assert.deepEqual(result.ping, {
+    status: 400,
+    value: { error: 'invalid', data: { message: 'no database is open', said: null } },
+  });
+  assert.deepEqual(result.arrivals, { status: 200, value: { links: [], files: [], new_databases: [] } });
+  assert.equal(result.noToken.status, 401);
+  assert.equal(result.opened, true);
+  await page.close();
+});
+
+test('calls without the token, or from another host or origin, are refused', async () => {
+  const auth = { authorization: `Bearer ${bridge.token}` };
+  assert.equal((await raw({ path: '/invoke/take_arrivals' })).status, 401);
+  assert.equal((await raw({ path: '/invoke/take_arrivals', headers: { authorization: 'Bearer nope' } })).status, 401);
+  assert.equal((await raw({ method: 'GET', path: '/events' })).status, 401);
+  assert.equal((await raw({ path: '/test/dialog-answers', body: '[]' })).status, 401);
+  assert.equal(
+    (await raw({ path: '/invoke/take_arrivals', headers: { ...auth, host: 'evil.example' } })).status,
+    403,
+  );
+  assert.equal((await raw({ method: 'GET', path: '/', headers: { host: `rebound.example:${bridge.port}` } })).status, 403);
+  assert.equal(
+    (await raw({ path: '/invoke/take_arrivals', headers: { ...auth, origin: 'http://evil.example' } })).status,
+    403,
+  );
+  const ok = await raw({ path: '/invoke/take_arrivals', headers: { ...auth, origin: bridge.origin } });
+  assert.equal(ok.status, 200);
+});
+
+test('named commands answer their results and their refusals', async () => {
+  assert.deepEqual(await invoke('Execute', {}), { status: 400, value: 'there is no command named "Execute"' });
+  assert.deepEqual(await invoke('open_database', { createAs: null }), {
+    status: 400,
+    value: 'the command open_database is not part of this build of Velkora yet',
+  });
+  assert.deepEqual(await invoke('set_window_min_width', {}), {
+    status: 400,
+    value: 'the command set_window_min_width needs the argument width',
+  });
+  assert.deepEqual(await invoke('toggle_full_screen', {}), { status: 200, value: true });
+  assert.deepEqual(await invoke('toggle_full_screen', {}), { status: 200, value: false });
+  assert.deepEqual(await invoke('take_function_keys', { keys: ['F5', 'F11'] }), { status: 200, value: null });
+  assert.equal((await invoke('app_version', {})).value, '1.7.5');
+});
+
+test('a file chosen in a queued dialog answer can be written once', async () => {
+  const path = join(bridge.home, 'Customers.csv');
+  const queued = await raw({
+    path: '/test/dialog-answers',
+    headers: { authorization: `Bearer ${bridge.token}` },
+    body: JSON.stringify([path, null]),
+  });
+  assert.equal(queued.status, 200);
+  assert.deepEqual(await invoke('choose_export_file', { suggested: 'Customers.csv' }), { status: 200, value: path });
+  assert.deepEqual(await invoke('choose_export_file', { suggested: 'Other.csv' }), { status: 200, value: null });
+  assert.deepEqual(await invoke('write_text_file', { path, text: 'name\r\nAda\r\n' }), { status: 200, value: null });
+  assert.equal(await readFile(path, 'utf8'), 'name\r\nAda\r\n');
+  assert.deepEqual(await invoke('write_text_file', { path, text: 'again' }), {
+    status: 400,
+    value: `${path} was not chosen in a file dialog, so it is not written or read`,
+  });
+  assert.deepEqual(
+    await invoke('execute', { command: { command: 'export_csv', args: { table: 't', path } } }),
+    {
+      status: 400,
+      value: {
+        error: 'denied',
+        data: { action: `${path} was not chosen in a file dialog, so it is not written or read`, said: null },
+      },
+    },
+  );
+});

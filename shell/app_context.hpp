@@ -1,0 +1,43 @@
+// The program's built-in configuration: identity, the main window, the page's security policy,
+// the page files with their script hashes, and the schemes.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shell/page_assets.hpp"
+
+namespace velk::shell {
+
+struct WindowConfig {
+  std::string label;
+  std::string title;
+  int width = 0;
+  int height = 0;
+  int min_width = 0;
+  int min_height = 0;
+  std::string page;  // a path of the page files
+};
+
+struct AppContext {
+  std::string product_name;
+  std::string version;         // semantic-version text
+  std::string application_id;  // reverse-domain name; names the application-data folder
+  std::string description;
+  std::string deep_link_scheme;
+  std::string page_scheme;
+  WindowConfig main_window;
+  std::string security_policy;  // three directives; HTML answers amend it
+  std::span<const PageAsset> page_files;
+  std::vector<std::string> script_hashes;  // "'sha256-…'" for each .js file, in path order
+};
+
+// Builds the context once at start; it cannot fail (every value is fixed at build time).
+AppContext generate_context();
+
+// "'sha256-" + Base64 of the SHA-256 digest + "'".
+std::string script_hash_source(std::span<const unsigned char> bytes);
+
+}  // namespace velk::shell

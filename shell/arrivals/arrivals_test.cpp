@@ -1,0 +1,83 @@
+// Reading start arguments and the arrivals queue of a window.
+#include "shell/arrivals/arrivals.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "shell/path_text.hpp"
+
+namespace velk::shell {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(Arrivals, QueuesEachVelkLinkOnceAndAtMostTwenty) {
+  ArrivalsQueue queue;
+  EXPECT_TRUE(queue.add_link("  velk://record/abc/t/1 \xEF\xBB\xBF"));
+  EXPECT_FALSE(queue.add_link("velk://record/abc/t/1"));  // already waiting
+  EXPECT_FALSE(queue.add_link("https://example.com"));
+  EXPECT_FALSE(queue.add_link("velk"));
+  EXPECT_TRUE(queue.add_link("VELK:table/x"));
+  for (int i = 0; i < 30; ++i) queue.add_link("velk://n/" + std::to_string(i));
+  Arrivals taken = queue.take();
+  ASSERT_EQ(taken.links.size(), 20u);
+  EXPECT_EQ(taken.links[0], "velk://record/abc/t/1");
+  EXPECT_EQ(taken.links[1], "VELK:table/x");
+  // Taking twice answers the arrivals once, then nothing.
+  EXPECT_TRUE(queue.take().empty());
+}
+
+TEST(Arrivals, QueuesFilesAndNewDatabasesOnce) {
+  ArrivalsQueue queue;
+  EXPECT_TRUE(queue.add_file("/a.vlk"));
+  EXPECT_FALSE(queue.add_file("/a.vlk"));
+  EXPECT_TRUE(queue.add_new_database({"/d/My Database.vlk", "My Database"}));
+  EXPECT_FALSE(queue.add_new_database({"/d/My Database.vlk", "My Database"}));
+  const Arrivals taken = queue.take();
+  EXPECT_EQ(write_json_text(arrivals_json(taken)),
+            R"({"files":["/a.vlk"],"links":[],"new_databases":[{"display_name":"My Database","path":"/d/My Database.vlk"}]})");
+}
+
+TEST(Arrivals, FindsLinksAmongStartArguments) {
+  const std::vector<std::string> args{"--flag", " velk://record/a/t/1", "/x.vlk", "Velk:x", "velkora"};
+  EXPECT_EQ(start_links(args), (std::vector<std::string>{"velk://record/a/t/1", "Velk:x"}));
+  // U+0085 is not link white space.
+  EXPECT_EQ(start_argument_link("\xC2\x85velk:x"), std::nullopt);
+  EXPECT_EQ(trim_link_space("\xE3\x80\x80velk:x\xC2\xA0"), "velk:x");
+}
+
+class SecondStart : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("velk-arrivals-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                                        "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "empty");
+    fs::create_directories(dir_ / "full");
+    std::ofstream(dir_ / "full" / "My Database.vlk") << "x";
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  fs::path dir_;
+};
+
+TEST_F(SecondStart, SortsLinksFilesAndFolders) {
+  const Arrivals a = second_start_arrivals(
+      {"-x", "velk://record/a/t/1", "  ", "empty", (dir_ / "full").string(), "books.vlk", "/abs/other.vlk"}, dir_);
+  EXPECT_EQ(a.links, (std::vector<std::string>{"velk://record/a/t/1"}));
+  EXPECT_EQ(a.files, (std::vector<std::string>{path_text(dir_ / "full" / "My Database.vlk"),
+                                               path_text(dir_ / "books.vlk"), "/abs/other.vlk"}));
+  ASSERT_EQ(a.new_databases.size(), 1u);
+  EXPECT_EQ(a.new_databases[0].path, path_text(dir_ / "empty" / "My Database.vlk"));
+  EXPECT_EQ(a.new_databases[0].display_name, "My Database");
+  EXPECT_TRUE(second_start_arrivals({}, dir_).empty());
+}
+
+TEST(PathText, ReplacesBytesThatAreNotUtf8) {
+  EXPECT_EQ(lossy_utf8("/home/caf\xC3\xA9"), "/home/caf\xC3\xA9");
+  EXPECT_EQ(lossy_utf8("/a\xE9" "b"), "/a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(lossy_utf8("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
+}
+
+}  // namespace
+}  // namespace velk::shell

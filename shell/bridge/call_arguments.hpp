@@ -1,0 +1,43 @@
+// Reading a call's JSON arguments against its command's row: camelCase keys, checked types.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shell/bridge/command_table.hpp"
+#include "shell/json_text.hpp"
+
+namespace velk::shell {
+
+// The checked arguments of one call, by parameter name. Accessors are only asked for
+// parameters of the command's row, with the row's type; the reading has checked them.
+class CallArgs {
+ public:
+  const Json& value(std::string_view parameter) const;
+  const std::string& text(std::string_view parameter) const;
+  std::optional<std::string> optional_text(std::string_view parameter) const;
+  double number(std::string_view parameter) const;
+  std::int64_t integer(std::string_view parameter) const;
+  bool boolean(std::string_view parameter) const;
+  std::vector<std::string> text_list(std::string_view parameter) const;
+
+ private:
+  friend std::expected<CallArgs, std::string> read_call_args(const CommandSpec&, const Json&);
+  std::map<std::string, Json, std::less<>> values_;
+};
+
+// Reads every parameter of the row from the arguments object under its camelCase key. Keys no
+// parameter names are ignored; a missing required key or a value of the wrong type fails with
+// a text that names the argument and the command. A null or absent arguments object counts
+// as empty.
+std::expected<CallArgs, std::string> read_call_args(const CommandSpec& spec, const Json& arguments);
+
+// The shell's text for a call of a name the table lacks.
+std::string unknown_command_text(std::string_view name);
+
+}  // namespace velk::shell

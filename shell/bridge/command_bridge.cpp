@@ -1,0 +1,81 @@
+// Dispatching calls: the table, the window's desk, the arguments, then the body.
+#include "shell/bridge/command_bridge.hpp"
+
+#include <asio/post.hpp>
+#include <asio/strand.hpp>
+#include <asio/thread_pool.hpp>
+
+#include <exception>
+
+#include "shell/bridge/call_arguments.hpp"
+#include "shell/bridge/command_table.hpp"
+#include "shell/commands/handlers.hpp"
+
+namespace velk::shell {
+
+struct CommandBridge::Pools {
+  // Sync calls: one serial queue (strand) per window over a few threads.
+  asio::thread_pool sync{4};
+  // Async calls: dialogs, network and long file work hold a thread while they wait.
+  asio::thread_pool async{8};
+  std::mutex lock;
+  std::map<std::string, asio::strand<asio::thread_pool::executor_type>, std::less<>> queues;
+
+  asio::strand<asio::thread_pool::executor_type> queue_of(std::string_view label) {
+    std::scoped_lock hold(lock);
+    auto it = queues.find(label);
+    if (it == queues.end()) it = queues.emplace(std::string(label), asio::make_strand(sync.get_executor())).first;
+    return it->second;
+  }
+};
+
+CommandBridge::CommandBridge(Shell& shell) : shell_(shell), pools_(std::make_unique<Pools>()) {}
+
+CommandBridge::~CommandBridge() { join(); }
+
+void CommandBridge::join() {
+  pools_->sync.join();
+  pools_->async.join();
+}
+
+Reply CommandBridge::call(std::string_view label, std::string_view name, const Json& arguments) {
+  const CommandSpec* spec = find_command(name);
+  if (spec == nullptr) return Reply::reject(unknown_command_text(name));
+  const HandlerEntry* entry = find_handler(name);
+  if (entry == nullptr) return Reply::reject(not_built_text(name));
+  std::shared_ptr<DeskHandle> desk;
+  if (entry->needs_desk) {
+    desk = shell_.windows().find_desk(label);
+    if (!desk) return Reply::reject(std::string(window_closed_text));
+  }
+  auto args = read_call_args(*spec, arguments);
+  if (!args) return Reply::reject(std::move(args.error()));
+  CallContext context{shell_, label, *args, std::move(desk)};
+  try {
+    return entry->handler(context);
+  } catch (const std::exception& e) {
+    // A library that throws must not take the bridge down; the page gets the failure.
+    shell_.windows().journal(std::string("internal error in ") + std::string(name) + ": " + e.what());
+    return Reply::reject(std::string("internal error: ") + e.what());
+  }
+}
+
+void CommandBridge::invoke(std::string label, std::string name, Json arguments, std::function<void(Reply)> done) {
+  const CommandSpec* spec = find_command(name);
+  auto task = [this, label, name, arguments = std::move(arguments), done = std::move(done)] {
+    done(call(label, name, arguments));
+  };
+  if (spec != nullptr && spec->runs == Runs::async) {
+    asio::post(pools_->async, std::move(task));
+  } else {
+    asio::post(pools_->queue_of(label), std::move(task));
+  }
+}
+
+void CommandBridge::forget_window(std::string_view label) {
+  std::scoped_lock hold(pools_->lock);
+  // A strand's queued work keeps it alive; dropping the map entry only stops new calls reusing it.
+  if (auto it = pools_->queues.find(label); it != pools_->queues.end()) pools_->queues.erase(it);
+}
+
+}  // namespace velk::shell

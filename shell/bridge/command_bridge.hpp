@@ -1,0 +1,44 @@
+// The command bridge: finds a call's command, reads its arguments, runs it and answers once.
+// Sync commands of a window run one after another on that window's serial queue, so a window
+// that waits for the engine or the network never freezes the others; async commands run as
+// tasks on a pool of their own.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "shell/bridge/reply.hpp"
+#include "shell/shell.hpp"
+
+namespace velk::shell {
+
+class CommandBridge {
+ public:
+  explicit CommandBridge(Shell& shell);
+  ~CommandBridge();  // waits for the calls under way
+  CommandBridge(const CommandBridge&) = delete;
+  CommandBridge& operator=(const CommandBridge&) = delete;
+
+  // Returns at once; `done` is called exactly once, on a worker thread.
+  void invoke(std::string label, std::string name, Json arguments, std::function<void(Reply)> done);
+
+  // Runs a call to its end on the calling thread (what each worker does).
+  Reply call(std::string_view label, std::string_view name, const Json& arguments);
+
+  // Waits for every call under way; later calls are not run.
+  void join();
+
+  // Drops a destroyed window's queue once its calls have run.
+  void forget_window(std::string_view label);
+
+ private:
+  struct Pools;
+  Shell& shell_;
+  std::unique_ptr<Pools> pools_;
+};
+
+}  // namespace velk::shell

@@ -1,0 +1,237 @@
+// Calls through the command bridge: dispatch, the window's desk, execute and the window commands.
+#include "shell/bridge/command_bridge.hpp"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <future>
+
+#include "shell/commands/handlers.hpp"
+#include "shell/placeholder_window_layer.hpp"
+#include "shell/recording_window_host.hpp"
+
+namespace velk::shell {
+namespace {
+
+Json parse(std::string_view text) { return read_json_text(text).value(); }
+
+class Bridge : public ::testing::Test {
+ protected:
+  explicit Bridge(StandInEngine engine = {}) : layer(std::move(engine)) {}
+  AppContext context = generate_context();
+  PlaceholderWindowLayer layer;
+  RecordingWindowHost host;
+  std::vector<std::string> error_lines;
+  Shell shell{context, layer, host, [this](std::string_view l) { error_lines.emplace_back(l); }};
+  CommandBridge bridge{shell};
+
+  Reply call(std::string_view name, std::string_view args = "{}", std::string_view label = "main") {
+    return bridge.call(label, name, parse(args));
+  }
+};
+
+TEST_F(Bridge, RefusesUnknownAndNotYetBuiltCommandsByName) {
+  EXPECT_EQ(call("Execute").value, "there is no command named \"Execute\"");
+  EXPECT_FALSE(call("Execute").ok);
+  // The shell's own operations are not commands: the page reaches them only through ours.
+  EXPECT_EQ(call("window.set_title", R"({"title":"x"})").value, "there is no command named \"window.set_title\"");
+  const Reply open = call("open_database", R"({"path":"/x.vlk","createAs":null})");
+  EXPECT_FALSE(open.ok);
+  EXPECT_EQ(open.value, "the command open_database is not part of this build of Velkora yet");
+  for (const CommandSpec& spec : command_table()) {
+    if (find_handler(spec.name) == nullptr) {
+      EXPECT_EQ(call(spec.name).value, not_built_text(spec.name)) << spec.name;
+    }
+  }
+}
+
+TEST_F(Bridge, ExecuteNeedsTheWindowsDeskFirst) {
+  // A window without a desk is refused before its arguments are even read.
+  EXPECT_EQ(call("execute", R"({})", "window-9").value, "this window has closed");
+  EXPECT_EQ(call("execute", R"({})").value, "the command execute needs the argument command");
+  EXPECT_EQ(call("execute", R"({"command":{"args":{}}})").value,
+            "the command execute was given an argument command that cannot be read: missing field `command`");
+  EXPECT_EQ(call("execute", R"({"command":{"command":"ping","args":[]}})").value,
+            "the command execute was given an argument command that cannot be read: field `args` is not an object");
+}
+
+TEST_F(Bridge, ExecuteWithNothingOpenAnswersTheRefusal) {
+  const Reply ping = call("execute", R"({"command":{"command":"ping"}})");
+  EXPECT_FALSE(ping.ok);
+  EXPECT_EQ(page_json_text(ping.value), R"({"data":{"message":"no database is open","said":null},"error":"invalid"})");
+}
+
+TEST_F(Bridge, ExportsOnlyToAPathPickedOncePerPick) {
+  const std::string export_csv = R"({"command":{"command":"export_csv","args":{"table":"t","path":"/tmp/c.csv"}}})";
+  const Reply refused = call("execute", export_csv);
+  EXPECT_FALSE(refused.ok);
+  EXPECT_EQ(page_json_text(refused.value),
+            R"({"data":{"action":"/tmp/c.csv was not chosen in a file dialog, so it is not written or read","said":null},"error":"denied"})");
+
+  host.dialog_answers.push_back(std::filesystem::path("/tmp/c.csv"));
+  EXPECT_EQ(call("choose_export_file", R"({"suggested":"Customers.csv"})").value, "/tmp/c.csv");
+  ASSERT_EQ(host.dialogs.size(), 1u);
+  EXPECT_EQ(host.dialogs[0].kind, DialogKind::save_file);
+  EXPECT_EQ(host.dialogs[0].file_name, "Customers.csv");
+  EXPECT_EQ(host.dialogs[0].filters[0].name, "CSV");
+  EXPECT_EQ(host.dialogs[0].filters[0].extensions, std::vector<std::string>{"csv"});
+  // The first export reaches the window (which has nothing open); the second is refused again.
+  EXPECT_EQ(call("execute", export_csv).value["error"], "invalid");
+  EXPECT_EQ(call("execute", export_csv).value["error"], "denied");
+  // export_csv_text writes no file and needs no grant.
+  EXPECT_EQ(call("execute", R"({"command":{"command":"export_csv_text","args":{"table":"t"}}})").value["error"],
+            "invalid");
+}
+
+class BridgeWithEngine : public Bridge {
+ protected:
+  BridgeWithEngine()
+      : Bridge([](const Json& command) -> EngineAnswer {
+          if (command["command"] == "ping") return Json{{"response", "pong"}};
+          return std::unexpected(Json{{"error", "internal"}, {"data", {{"message", "no"}}}});
+        }) {}
+};
+
+TEST_F(BridgeWithEngine, ExecutePassesTheEnginesAnswerOn) {
+  const Reply pong = call("execute", R"({"command":{"command":"ping"}})");
+  EXPECT_TRUE(pong.ok);
+  EXPECT_EQ(reply_envelope_text(pong), R"({"ok":{"response":"pong"}})");
+  const Reply other = call("execute", R"({"command":{"command":"list_tables"}})");
+  EXPECT_EQ(reply_envelope_text(other), R"({"error":{"data":{"message":"no"},"error":"internal"}})");
+}
+
+TEST_F(Bridge, ACallFromADestroyedWindowFindsNoDesk) {
+  layer.desk_for_window("window-2");
+  EXPECT_EQ(call("execute", R"({"command":{"command":"ping"}})", "window-2").value["error"], "invalid");
+  shell.window_destroyed("window-2");
+  EXPECT_EQ(call("execute", R"({"command":{"command":"ping"}})", "window-2").value, "this window has closed");
+}
+
+TEST_F(Bridge, SetsTitleMinimumWidthZoomAndFullScreen) {
+  EXPECT_TRUE(call("set_window_title", R"({"title":"  Books — Velkora"})").ok);
+  EXPECT_EQ(host.titles, std::vector<std::string>{"  Books — Velkora"});
+  EXPECT_EQ(call("set_window_title", R"({"title":"x"})", "window-7").value, "no such window");
+  for (std::string_view width : {"100", "5000", "720", "900.7"}) {
+    EXPECT_TRUE(call("set_window_min_width", fmt::format(R"({{"width":{}}})", width)).ok);
+  }
+  EXPECT_EQ(host.min_sizes, (std::vector<std::pair<int, int>>{{600, 600}, {1200, 600}, {720, 600}, {900, 600}}));
+  EXPECT_TRUE(call("set_zoom", R"({"factor":1.25})").ok);
+  EXPECT_EQ(host.zoom, 1.25);
+  EXPECT_EQ(call("toggle_full_screen").value, true);
+  EXPECT_EQ(call("toggle_full_screen").value, false);
+  EXPECT_EQ(call("desktop_text_scale").value, nullptr);
+  host.text_scale = 1.5;
+  EXPECT_EQ(call("desktop_text_scale").value, 1.5);
+  EXPECT_EQ(call("app_version").value, context.version);
+}
+
+TEST_F(Bridge, KeepsTheFunctionKeysAPageTakes) {
+  EXPECT_EQ(call("take_function_keys", R"({"keys":["F1","F11","F12","F13","f5","F0","Enter"]})").value, nullptr);
+  EXPECT_TRUE(shell.taken().is_taken("main", "F1"));
+  EXPECT_TRUE(shell.taken().is_taken("main", "F12"));
+  EXPECT_FALSE(shell.taken().is_taken("main", "F11"));
+  EXPECT_EQ(shell.function_key("main", 1), BrowserKeyAction::none);
+  EXPECT_EQ(shell.function_key("main", 5), BrowserKeyAction::reload);
+  call("take_function_keys", R"({"keys":["F5"]})");
+  EXPECT_EQ(shell.function_key("main", 5), BrowserKeyAction::none);
+  // A reload drops them: F5 refreshes again until the page takes its keys anew.
+  EXPECT_TRUE(shell.page_load("main", true));
+  EXPECT_EQ(shell.function_key("main", 5), BrowserKeyAction::reload);
+  EXPECT_FALSE(shell.page_load("main", false));
+  call("take_function_keys", R"({"keys":[]})");
+  EXPECT_FALSE(shell.taken().is_taken("main", "F1"));
+}
+
+TEST_F(Bridge, ReplacesTheDialogTextsOnlyWithAWholeRecord) {
+  const Reply refused = call("set_shell_words", R"({"said":{"allFiles":"Alle"}})");
+  EXPECT_FALSE(refused.ok);
+  EXPECT_EQ(refused.value,
+            "the command set_shell_words was given an argument said that cannot be read: missing field `dataFiles` of "
+            "struct ShellWords");
+  EXPECT_EQ(shell.words().snapshot(), ShellWords::built_in());
+  EXPECT_TRUE(call("set_shell_words", R"({"said":{"dataFiles":"D","allFiles":"A","csvFiles":"C","templateFiles":"T",
+      "databaseFiles":"B","importTitle":"I","importQuestion":"Q {path}","import":"Im","cancel":"Abbrechen"}})")
+                  .ok);
+  EXPECT_EQ(shell.words().snapshot().cancel, "Abbrechen");
+  EXPECT_EQ(shell.words().snapshot().web_pages, "Web pages");
+  host.dialog_answers.push_back(std::nullopt);
+  call("choose_export_file", R"({"suggested":""})");
+  EXPECT_EQ(host.dialogs.back().filters[0].name, "C");
+}
+
+TEST_F(Bridge, FollowsTheClosingHandshake) {
+  EXPECT_FALSE(shell.close_requested("main"));  // the page is asked, the close held
+  EXPECT_EQ(host.hook_calls().back(), (RecordingWindowHost::HookCall{"main", PageHook::closing, 0}));
+  call("close_asking");
+  EXPECT_FALSE(shell.close_requested("main"));  // questions on screen: nothing happens
+  call("close_cancelled");
+  EXPECT_FALSE(shell.close_requested("main"));
+  EXPECT_TRUE(shell.close_requested("main"));  // asked twice before the page answered
+  EXPECT_TRUE(call("close_window").ok);
+  EXPECT_EQ(host.destroyed, std::vector<std::string>{"main"});
+  // A window whose page cannot be asked closes at once.
+  EXPECT_TRUE(shell.close_requested("window-5"));
+}
+
+TEST_F(Bridge, HandsArrivalsToThePageOnce) {
+  shell.second_start({"velk://record/0123456789abcdef0123456789abcdef/t/1", "velk://record/0123456789abcdef0123456789abcdef/t/1"}, "/");
+  EXPECT_EQ(host.brought_forward, std::vector<std::string>{"main"});
+  EXPECT_EQ(host.hook_calls().back().hook, PageHook::arrivals);
+  EXPECT_EQ(page_json_text(call("take_arrivals").value),
+            R"({"files":[],"links":["velk://record/0123456789abcdef0123456789abcdef/t/1"],"new_databases":[]})");
+  EXPECT_EQ(page_json_text(call("take_arrivals").value), R"({"files":[],"links":[],"new_databases":[]})");
+  // A second start without arguments brings nothing and nudges no window.
+  shell.second_start({}, "/");
+  EXPECT_EQ(host.brought_forward.size(), 1u);
+  EXPECT_EQ(call("hand_over_link", R"({"link":"velk://record/x/t/1"})").value, false);
+  EXPECT_EQ(layer.journal_lines(), std::vector<std::string>{"a link arrived"});
+}
+
+TEST_F(Bridge, RunsAWindowsSyncCallsInOrderAndAnswersEachOnce) {
+  std::vector<std::future<Reply>> answers;
+  for (int i = 0; i < 20; ++i) {
+    auto promise = std::make_shared<std::promise<Reply>>();
+    answers.push_back(promise->get_future());
+    bridge.invoke("main", "set_window_title", Json{{"title", std::to_string(i)}},
+                  [promise](Reply r) { promise->set_value(std::move(r)); });
+  }
+  for (auto& a : answers) EXPECT_TRUE(a.get().ok);
+  ASSERT_EQ(host.titles.size(), 20u);
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(host.titles[static_cast<std::size_t>(i)], std::to_string(i));
+
+  std::promise<Reply> dialog;
+  bridge.invoke("main", "choose_template_to_open", Json::object(), [&](Reply r) { dialog.set_value(std::move(r)); });
+  EXPECT_EQ(dialog.get_future().get().value, nullptr);
+}
+
+TEST_F(Bridge, NavigatesOnlyToThePageAndJournalsTheScheme) {
+  EXPECT_TRUE(shell.guard_navigation("velkora://localhost/index.html"));
+  EXPECT_FALSE(shell.guard_navigation("https://example.com/private/path?q=secret"));
+  EXPECT_EQ(layer.journal_lines(), std::vector<std::string>{"a window was kept from going to https"});
+  EXPECT_EQ(error_lines, std::vector<std::string>{"Velkora: a window was kept from going to https"});
+}
+
+TEST_F(Bridge, OpensOnlyWebAddressesWithTheSystem) {
+  struct Case {
+    std::string_view url;
+    bool opened;
+  };
+  const Case cases[] = {
+      {"https://example.com/downloads", true}, {"http://example.com", true},      {"https://[::1]:8080/x", true},
+      {"https://", false},                    {"https:///path", false},           {"HTTPS://example.com", false},
+      {" https://example.com", false},        {"https://exa mple.com", false},    {"https://a.com\n", false},
+      {"https://user@example.com", false},    {"https://:443/", false},           {"file:///etc/passwd", false},
+      {"javascript:alert(1)", false},         {"mailto:a@b.c", false},            {"ftp://example.com", false},
+  };
+  for (const Case& c : cases) {
+    const Reply r = call("open_external", write_json_text(Json{{"url", c.url}}));
+    EXPECT_EQ(r.ok, c.opened) << c.url;
+    if (!c.opened) {
+      EXPECT_EQ(r.value, fmt::format("refusing to open {} — only web pages (http and https) open from here", c.url));
+    }
+  }
+  EXPECT_EQ(host.opened, (std::vector<std::string>{"https://example.com/downloads", "http://example.com", "https://[::1]:8080/x"}));
+}
+
+}  // namespace
+}  // namespace velk::shell

@@ -1,0 +1,51 @@
+// The named commands a page may call: name, how each runs and the arguments it reads.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace velk::shell {
+
+enum class Runs : std::uint8_t { sync, async };
+
+// How an argument's JSON value must look before the command sees it.
+enum class ArgType : std::uint8_t {
+  text,       // a JSON string
+  number,     // any JSON number
+  integer,    // a whole JSON number within signed 64 bits
+  boolean,    // true or false
+  text_list,  // an array of strings
+  record,     // an object, read further by the command itself
+};
+
+struct ArgSpec {
+  std::string_view parameter;  // snake_case, as the command names it; the page sends its camelCase form
+  ArgType type;
+  bool optional = false;       // optional arguments accept null (and a missing key)
+};
+
+// The area a command belongs to: commands of an area not built into this program yet
+// answer a refusal that names them.
+enum class Area : std::uint8_t {
+  engine, windows, database_files, backups, text_files, links, import, mail, sharing, diagnostics,
+};
+
+struct CommandSpec {
+  std::string_view name;
+  Runs runs;
+  Area area;
+  std::span<const ArgSpec> args;
+};
+
+// All 69 commands, in the order of their areas.
+std::span<const CommandSpec> command_table();
+
+// Exact, case-sensitive lookup; nothing for a name the table lacks.
+const CommandSpec* find_command(std::string_view name);
+
+// "create_as" -> "createAs": each "_" followed by a letter becomes that letter in capitals.
+std::string camel_case_key(std::string_view parameter);
+
+}  // namespace velk::shell

@@ -1,0 +1,106 @@
+// The command table and the reading of each call's arguments.
+#include "shell/bridge/call_arguments.hpp"
+#include "shell/bridge/command_table.hpp"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace velk::shell {
+namespace {
+
+TEST(CommandTable, ListsSixtyNineCommandsThirtyOfThemAsync) {
+  const auto table = command_table();
+  EXPECT_EQ(table.size(), 69u);
+  std::set<std::string_view> names;
+  int async = 0;
+  for (const CommandSpec& spec : table) {
+    EXPECT_TRUE(names.insert(spec.name).second) << spec.name;
+    EXPECT_GE(spec.name.size(), 7u) << spec.name;
+    EXPECT_LE(spec.name.size(), 26u) << spec.name;
+    async += spec.runs == Runs::async;
+  }
+  EXPECT_EQ(async, 30);
+}
+
+TEST(CommandTable, MatchesNamesExactly) {
+  EXPECT_NE(find_command("execute"), nullptr);
+  EXPECT_EQ(find_command("Execute"), nullptr);
+  EXPECT_EQ(find_command(" execute"), nullptr);
+  EXPECT_EQ(find_command("execute "), nullptr);
+  EXPECT_EQ(find_command(""), nullptr);
+  EXPECT_EQ(unknown_command_text("Execute"), "there is no command named \"Execute\"");
+  EXPECT_EQ(unknown_command_text(std::string(100, 'x')), "there is no command named \"" + std::string(64, 'x') + "…\"");
+}
+
+TEST(CommandTable, SendsParametersUnderCamelCaseKeys) {
+  EXPECT_EQ(camel_case_key("create_as"), "createAs");
+  EXPECT_EQ(camel_case_key("display_name"), "displayName");
+  EXPECT_EQ(camel_case_key("path"), "path");
+  for (const CommandSpec& spec : command_table()) {
+    for (const ArgSpec& arg : spec.args) {
+      EXPECT_EQ(camel_case_key(arg.parameter).find('_'), std::string::npos) << spec.name;
+    }
+  }
+}
+
+Json args(std::string_view text) { return read_json_text(text).value(); }
+
+TEST(CallArguments, ReadsRequiredAndOptionalArguments) {
+  const CommandSpec& open = *find_command("open_database");
+  auto read = read_call_args(open, args(R"({"path":"/a/b.vlk","createAs":null,"extra":1})"));
+  ASSERT_TRUE(read.has_value()) << read.error();
+  EXPECT_EQ(read->text("path"), "/a/b.vlk");
+  EXPECT_EQ(read->optional_text("create_as"), std::nullopt);
+
+  auto named = read_call_args(open, args(R"({"path":"x","createAs":"Books"})"));
+  ASSERT_TRUE(named.has_value());
+  EXPECT_EQ(named->optional_text("create_as"), "Books");
+
+  auto missing_optional = read_call_args(open, args(R"({"path":"x"})"));
+  EXPECT_TRUE(missing_optional.has_value());
+
+  const CommandSpec& none = *find_command("toggle_full_screen");
+  EXPECT_TRUE(read_call_args(none, Json()).has_value());
+  EXPECT_TRUE(read_call_args(none, Json::object()).has_value());
+}
+
+TEST(CallArguments, RefusesMissingAndMistypedArguments) {
+  struct Case {
+    std::string_view command, arguments, error;
+  };
+  const Case cases[] = {
+      {"open_database", R"({"createAs":null})", "the command open_database needs the argument path"},
+      {"create_database", R"({"path":"x","display_name":"D"})", "the command create_database needs the argument displayName"},
+      {"open_database", R"({"path":7})", "the command open_database was given an argument path that is not text"},
+      {"set_zoom", R"({"factor":"2"})", "the command set_zoom was given an argument factor that is not a number"},
+      {"take_function_keys", R"({"keys":["F1",5]})",
+       "the command take_function_keys was given an argument keys that is not a list of texts"},
+      {"message_folder_part", R"({"table":"t","folder":"f","names":[],"file":1})",
+       "the command message_folder_part was given an argument file that is not true or false"},
+      {"open_original", R"({"table":"t","id":1.5})",
+       "the command open_original was given an argument id that is not a whole number"},
+      {"open_original", R"({"table":"t","id":18446744073709551615})",
+       "the command open_original was given an argument id that is not a whole number"},
+      {"execute", R"({"command":"ping"})", "the command execute was given an argument command that is not a JSON object"},
+      {"execute", R"([1])", "the command execute was called with arguments that are not a JSON object"},
+      {"set_window_title", R"({"title":null})", "the command set_window_title needs the argument title"},
+  };
+  for (const Case& c : cases) {
+    auto read = read_call_args(*find_command(c.command), args(c.arguments));
+    ASSERT_FALSE(read.has_value()) << c.command << " " << c.arguments;
+    EXPECT_EQ(read.error(), c.error);
+  }
+}
+
+TEST(CallArguments, TakesWholeDoublesAsWholeNumbers) {
+  auto read = read_call_args(*find_command("open_original"), args(R"({"table":"t","id":42.0})"));
+  ASSERT_TRUE(read.has_value());
+  EXPECT_EQ(read->integer("id"), 42);
+  auto width = read_call_args(*find_command("set_window_min_width"), args(R"({"width":720})"));
+  ASSERT_TRUE(width.has_value());
+  EXPECT_EQ(width->number("width"), 720.0);
+}
+
+}  // namespace
+}  // namespace velk::shell

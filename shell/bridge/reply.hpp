@@ -1,0 +1,25 @@
+// The one answer of a call, and the JSON text it travels back to the page as.
+#pragma once
+
+#include <string>
+
+#include "shell/json_text.hpp"
+
+namespace velk::shell {
+
+struct Reply {
+  bool ok = true;  // resolve with the value, or reject with it
+  Json value;
+
+  static Reply resolve(Json v = nullptr) { return {true, std::move(v)}; }
+  static Reply reject(Json v) { return {false, std::move(v)}; }
+};
+
+// The text of a JSON value sent to the page. Every answer goes through here, so the writer can
+// change in one place.
+std::string page_json_text(const Json& value);
+
+// The window bridge's envelope: {"ok": value} or {"error": value}.
+std::string reply_envelope_text(const Reply& reply);
+
+}  // namespace velk::shell

@@ -1,0 +1,64 @@
+// The bodies of the named commands built into this program, found by name.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "shell/bridge/call_arguments.hpp"
+#include "shell/bridge/reply.hpp"
+#include "shell/shell.hpp"
+
+namespace velk::shell {
+
+struct CallContext {
+  Shell& shell;
+  std::string_view label;  // the calling window
+  const CallArgs& args;
+  std::shared_ptr<DeskHandle> desk;  // set for commands that need the window's desk
+};
+
+using Handler = Reply (*)(CallContext&);
+
+struct HandlerEntry {
+  std::string_view name;
+  Handler handler;
+  bool needs_desk;
+};
+
+// Nothing for a command of an area that is not built into this program yet.
+const HandlerEntry* find_handler(std::string_view name);
+
+// The refusal of a command whose area is not built yet.
+std::string not_built_text(std::string_view name);
+
+// The refusal of a call from a window whose desk is gone.
+inline constexpr std::string_view window_closed_text = "this window has closed";
+
+Reply handle_execute(CallContext&);
+
+Reply handle_close_asking(CallContext&);
+Reply handle_close_cancelled(CallContext&);
+Reply handle_close_window(CallContext&);
+Reply handle_set_window_title(CallContext&);
+Reply handle_set_window_min_width(CallContext&);
+Reply handle_toggle_full_screen(CallContext&);
+Reply handle_set_zoom(CallContext&);
+Reply handle_desktop_text_scale(CallContext&);
+Reply handle_take_function_keys(CallContext&);
+Reply handle_set_shell_words(CallContext&);
+Reply handle_take_arrivals(CallContext&);
+Reply handle_hand_over_link(CallContext&);
+
+Reply handle_choose_export_file(CallContext&);
+Reply handle_choose_template_to_save(CallContext&);
+Reply handle_choose_template_to_open(CallContext&);
+Reply handle_write_text_file(CallContext&);
+Reply handle_read_text_file(CallContext&);
+
+Reply handle_open_external(CallContext&);
+// What open_external hands on: http and https addresses with a host, nothing else.
+bool is_openable_web_address(std::string_view url);
+Reply handle_app_version(CallContext&);
+
+}  // namespace velk::shell

@@ -1,0 +1,84 @@
+// The dialogs for exports and templates, and writing and reading the files they grant.
+#include <filesystem>
+
+#include "shell/commands/file_dialogs.hpp"
+#include "shell/commands/handlers.hpp"
+#include "shell/path_text.hpp"
+#include "shell/text_files.hpp"
+#include "shell/text_space.hpp"
+
+namespace velk::shell {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Shows the dialog and grants the picked path; null when the person cancels.
+template <typename Grant>
+Reply pick(CallContext& call, const DialogRequest& request, Grant grant) {
+  const std::optional<fs::path> picked = call.shell.host().run_file_dialog(request);
+  if (!picked || picked->empty()) return Reply::resolve();
+  const std::string text = path_text(*picked);
+  grant(text);
+  return Reply::resolve(text);
+}
+
+DialogRequest save_dialog(std::string name, std::string extension, const std::string& suggested) {
+  DialogRequest request;
+  request.kind = DialogKind::save_file;
+  request.filters.push_back({std::move(name), {std::move(extension)}});
+  request.file_name = suggested;  // exactly as received
+  return request;
+}
+
+}  // namespace
+
+DialogRequest dialog_from_suggestion(DialogKind kind, std::string_view suggested) {
+  DialogRequest request;
+  request.kind = kind;
+  const fs::path parent = fs::path(suggested).parent_path();
+  std::error_code ec;
+  if (!parent.empty() && fs::is_directory(parent, ec)) request.folder = parent;
+  const std::size_t cut = suggested.find_last_of("/\\");
+  const std::string_view name = trim_unicode_space(cut == std::string_view::npos ? suggested : suggested.substr(cut + 1));
+  if (!name.empty()) request.file_name = std::string(name);
+  return request;
+}
+
+Reply handle_choose_export_file(CallContext& call) {
+  const ShellWords words = call.shell.words().snapshot();
+  return pick(call, save_dialog(words.csv_files, "csv", call.args.text("suggested")),
+              [&](const std::string& p) { call.shell.windows().grant_write(p); });
+}
+
+Reply handle_choose_template_to_save(CallContext& call) {
+  const ShellWords words = call.shell.words().snapshot();
+  return pick(call, save_dialog(words.template_files, "vlkt", call.args.text("suggested")),
+              [&](const std::string& p) { call.shell.windows().grant_write(p); });
+}
+
+Reply handle_choose_template_to_open(CallContext& call) {
+  const ShellWords words = call.shell.words().snapshot();
+  DialogRequest request;
+  request.kind = DialogKind::open_file;
+  request.filters.push_back({words.template_files, {"vlkt", "json"}});
+  return pick(call, request, [&](const std::string& p) { call.shell.windows().grant_template(p); });
+}
+
+Reply handle_write_text_file(CallContext& call) {
+  const std::string& path = call.args.text("path");
+  if (!call.shell.windows().may_write(path)) return Reply::reject(ungranted_path_message(path));
+  if (auto written = write_text_beside(path, call.args.text("text")); !written) {
+    return Reply::reject(path + " could not be written: " + written.error());
+  }
+  return Reply::resolve();
+}
+
+Reply handle_read_text_file(CallContext& call) {
+  const std::string& path = call.args.text("path");
+  if (!call.shell.windows().may_read_text_file(path)) return Reply::reject(ungranted_path_message(path));
+  auto text = read_template_text(path, path);
+  if (!text) return Reply::reject(std::move(text.error()));
+  return Reply::resolve(std::move(*text));
+}
+
+}  // namespace velk::shell

@@ -1,0 +1,59 @@
+// The loopback bridge's stand-in window.
+#include "shell/loopback/headless_window_host.hpp"
+
+#include "shell/system_opener.hpp"
+
+namespace velk::shell {
+
+HostResult HeadlessWindowHost::known(std::string_view label) const {
+  if (label != "main") return std::unexpected(std::string("there is no window ") + std::string(label));
+  return {};
+}
+
+HostResult HeadlessWindowHost::set_title(std::string_view label, std::string_view) { return known(label); }
+HostResult HeadlessWindowHost::set_min_size(std::string_view label, int, int) { return known(label); }
+HostResult HeadlessWindowHost::set_zoom(std::string_view label, double) { return known(label); }
+HostResult HeadlessWindowHost::destroy_window(std::string_view label) { return known(label); }
+
+std::expected<bool, std::string> HeadlessWindowHost::is_full_screen(std::string_view label) {
+  if (auto k = known(label); !k) return std::unexpected(k.error());
+  std::scoped_lock hold(lock_);
+  return full_screen_;
+}
+
+HostResult HeadlessWindowHost::set_full_screen(std::string_view label, bool on) {
+  if (auto k = known(label); !k) return k;
+  std::scoped_lock hold(lock_);
+  full_screen_ = on;
+  return {};
+}
+
+bool HeadlessWindowHost::call_page_hook(std::string_view label, PageHook hook, std::uint64_t number) {
+  if (label != "main") return false;
+  return hub_.publish(page_hook_event(hook, number)) > 0;
+}
+
+std::optional<std::filesystem::path> HeadlessWindowHost::run_file_dialog(const DialogRequest&) {
+  std::scoped_lock hold(lock_);
+  if (answers_.empty()) return std::nullopt;
+  auto answer = std::move(answers_.front());
+  answers_.pop_front();
+  return answer;
+}
+
+HostResult HeadlessWindowHost::open_with_system(std::string_view address) { return open_with_default_program(address); }
+
+std::expected<void, std::string> HeadlessWindowHost::queue_dialog_answers(const Json& answers) {
+  if (!answers.is_array()) return std::unexpected(std::string("the dialog answers are not a list"));
+  std::deque<std::optional<std::filesystem::path>> read;
+  for (const Json& a : answers) {
+    if (a.is_null()) read.emplace_back(std::nullopt);
+    else if (a.is_string() && !a.get_ref<const std::string&>().empty()) read.emplace_back(a.get<std::string>());
+    else return std::unexpected(std::string("each dialog answer is a path text or null"));
+  }
+  std::scoped_lock hold(lock_);
+  for (auto& a : read) answers_.push_back(std::move(a));
+  return {};
+}
+
+}  // namespace velk::shell

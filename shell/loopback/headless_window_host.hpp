@@ -1,0 +1,42 @@
+// The window host of the loopback bridge: one window, "main", that lives in a browser tab. Page
+// hooks travel as server-sent events; file dialogs are answered from a queue a test fills.
+#pragma once
+
+#include <deque>
+#include <mutex>
+
+#include "shell/json_text.hpp"
+#include "shell/loopback/event_hub.hpp"
+#include "shell/window_host.hpp"
+
+namespace velk::shell {
+
+class HeadlessWindowHost final : public WindowHost {
+ public:
+  explicit HeadlessWindowHost(EventHub& hub) : hub_(hub) {}
+
+  HostResult set_title(std::string_view label, std::string_view title) override;
+  HostResult set_min_size(std::string_view label, int width, int height) override;
+  std::expected<bool, std::string> is_full_screen(std::string_view label) override;
+  HostResult set_full_screen(std::string_view label, bool on) override;
+  HostResult set_zoom(std::string_view label, double factor) override;
+  std::optional<double> desktop_text_scale() override { return std::nullopt; }
+  HostResult destroy_window(std::string_view label) override;
+  void bring_forward(std::string_view) override {}
+  bool call_page_hook(std::string_view label, PageHook hook, std::uint64_t number) override;
+  std::optional<std::filesystem::path> run_file_dialog(const DialogRequest& request) override;
+  HostResult open_with_system(std::string_view address) override;
+
+  // Queues answers for the next dialogs: each a path text, or null for a cancelled dialog.
+  // Anything else in the list refuses the whole list.
+  std::expected<void, std::string> queue_dialog_answers(const Json& answers);
+
+ private:
+  HostResult known(std::string_view label) const;
+  EventHub& hub_;
+  std::mutex lock_;
+  bool full_screen_ = false;
+  std::deque<std::optional<std::filesystem::path>> answers_;
+};
+
+}  // namespace velk::shell

@@ -1,0 +1,293 @@
+// The loopback bridge: an HTTP/1.1 server over Asio on 127.0.0.1.
+#include "shell/loopback/loopback_server.hpp"
+
+// g++ 12 takes the sized delete of Asio's coroutine frames for a mismatch with their allocator.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+#include <asio/awaitable.hpp>
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
+#include <asio/io_context.hpp>
+#include <asio/ip/tcp.hpp>
+#include <asio/post.hpp>
+#include <asio/redirect_error.hpp>
+#include <asio/this_coro.hpp>
+#include <asio/signal_set.hpp>
+#include <asio/steady_timer.hpp>
+#include <asio/use_awaitable.hpp>
+#include <asio/write.hpp>
+
+#include <fmt/format.h>
+
+#include <cstdio>
+#include <exception>
+
+#include "shell/app_context.hpp"
+#include "shell/bridge/command_bridge.hpp"
+#include "shell/loopback/event_hub.hpp"
+#include "shell/loopback/headless_window_host.hpp"
+#include "shell/loopback/http_message.hpp"
+#include "shell/loopback/loopback_rules.hpp"
+#include "shell/page_serving.hpp"
+#include "shell/placeholder_window_layer.hpp"
+#include "shell/random_source.hpp"
+#include "shell/shell.hpp"
+
+namespace velk::shell {
+namespace {
+
+using asio::ip::tcp;
+
+constexpr std::size_t most_head_bytes = 32 * 1024;
+constexpr std::size_t most_body_bytes = 128 * 1024 * 1024;
+constexpr auto keep_alive_every = std::chrono::seconds(15);
+
+// Calls a command through the bridge and resumes the coroutine with its one reply.
+template <typename Token>
+auto async_invoke(CommandBridge& bridge, std::string name, Json args, Token&& token) {
+  return asio::async_initiate<Token, void(Reply)>(
+      [&bridge](auto handler, std::string name, Json args) {
+        auto shared = std::make_shared<decltype(handler)>(std::move(handler));
+        auto executor = asio::get_associated_executor(*shared);
+        auto work = std::make_shared<asio::executor_work_guard<decltype(executor)>>(executor);
+        bridge.invoke("main", std::move(name), std::move(args), [shared, executor, work](Reply reply) {
+          asio::post(executor, [shared, work, reply = std::move(reply)]() mutable { (*shared)(std::move(reply)); });
+        });
+      },
+      token, std::move(name), std::move(args));
+}
+
+class Server {
+ public:
+  Server(asio::io_context& io, const AppContext& context, CommandBridge& bridge, HeadlessWindowHost& host, EventHub& hub,
+         std::string token)
+      : io_(io), context_(context), bridge_(bridge), host_(host), hub_(hub), token_(std::move(token)),
+        acceptor_(io) {}
+
+  std::uint16_t listen(std::uint16_t port) {
+    const tcp::endpoint endpoint(asio::ip::make_address_v4("127.0.0.1"), port);
+    acceptor_.open(endpoint.protocol());
+    acceptor_.set_option(tcp::acceptor::reuse_address(true));
+    acceptor_.bind(endpoint);
+    acceptor_.listen();
+    port_ = acceptor_.local_endpoint().port();
+    asio::co_spawn(io_, accept_loop(), asio::detached);
+    return port_;
+  }
+
+  void close() {
+    std::error_code ignored;
+    acceptor_.close(ignored);
+  }
+
+ private:
+  asio::awaitable<void> accept_loop() {
+    for (;;) {
+      std::error_code ec;
+      tcp::socket socket = co_await acceptor_.async_accept(asio::redirect_error(asio::use_awaitable, ec));
+      if (ec) {
+        if (!acceptor_.is_open()) co_return;
+        continue;
+      }
+      asio::co_spawn(io_, serve_connection(std::move(socket)), [](std::exception_ptr) {
+        // A connection that broke off ends quietly; its socket closes with it.
+      });
+    }
+  }
+
+  static asio::awaitable<void> send(tcp::socket& socket, const std::string& text) {
+    co_await asio::async_write(socket, asio::buffer(text), asio::use_awaitable);
+  }
+
+  // Ends a connection after a refusal: the answer is sent, then what the client still sends is
+  // read and dropped for a moment, so closing does not reset the connection before the client
+  // has read the answer.
+  static asio::awaitable<void> close_after(tcp::socket& socket, const std::string& answer) {
+    co_await send(socket, answer);
+    std::error_code ec;
+    socket.shutdown(tcp::socket::shutdown_send, ec);
+    asio::steady_timer limit(socket.get_executor());
+    limit.expires_after(std::chrono::seconds(2));
+    limit.async_wait([&socket](const std::error_code& e) {
+      std::error_code ignored;
+      if (!e) socket.close(ignored);
+    });
+    char sink[4096];
+    for (std::size_t drained = 0; drained < (1u << 20);) {
+      const std::size_t n = co_await socket.async_read_some(asio::buffer(sink), asio::redirect_error(asio::use_awaitable, ec));
+      if (ec) break;
+      drained += n;
+    }
+    limit.cancel();
+  }
+
+  static std::vector<HttpHeader> common_headers(std::string_view type) {
+    return {{"Content-Type", std::string(type)},
+            {"Cache-Control", "no-store"},
+            {"X-Content-Type-Options", "nosniff"},
+            {"Referrer-Policy", "no-referrer"}};
+  }
+
+  static std::string json_answer(int status, const Json& value) {
+    return http_response_text(status, common_headers("application/json"), page_json_text(value));
+  }
+
+  // `closing`: the connection ends after this answer, and the client is told so.
+  static std::string refusal(int status, bool closing = false) {
+    std::vector<HttpHeader> headers = common_headers("text/plain; charset=utf-8");
+    if (closing) headers.push_back({"Connection", "close"});
+    return http_response_text(status, headers, status_reason(status));
+  }
+
+  asio::awaitable<void> serve_connection(tcp::socket socket) {
+    std::string buffer;
+    char chunk[16384];
+    for (;;) {
+      std::size_t head_end = 0;
+      while ((head_end = buffer.find("\r\n\r\n")) == std::string::npos) {
+        if (buffer.size() > most_head_bytes) {
+          co_await close_after(socket, refusal(431, true));
+          co_return;
+        }
+        const std::size_t n = co_await socket.async_read_some(asio::buffer(chunk), asio::use_awaitable);
+        buffer.append(chunk, n);
+      }
+      auto request = parse_request_head(std::string_view(buffer).substr(0, head_end));
+      buffer.erase(0, head_end + 4);
+      if (!request) {
+        co_await close_after(socket, refusal(request.error(), true));
+        co_return;
+      }
+      if (request->content_length > most_body_bytes) {
+        co_await close_after(socket, refusal(413, true));
+        co_return;
+      }
+      while (buffer.size() < request->content_length) {
+        const std::size_t n = co_await socket.async_read_some(asio::buffer(chunk), asio::use_awaitable);
+        buffer.append(chunk, n);
+      }
+      const std::string body = buffer.substr(0, request->content_length);
+      buffer.erase(0, request->content_length);
+
+      const RouteMatch match = match_route(*request);
+      if (const int status = refusal_status(*request, match, token_, port_); status != 0) {
+        if (status == 403) {
+          co_await close_after(socket, refusal(status, true));
+          co_return;
+        }
+        co_await send(socket, refusal(status));
+        continue;
+      }
+      switch (match.route) {
+        case Route::events: co_await stream_events(socket); co_return;
+        case Route::page_file: co_await send(socket, page_answer(*request)); break;
+        case Route::invoke: co_await send(socket, co_await invoke_answer(match.command, body)); break;
+        case Route::dialog_answers: co_await send(socket, dialog_answers(body)); break;
+        case Route::not_found: co_await send(socket, refusal(404)); break;
+      }
+      const auto connection = request->header("connection");
+      if (connection && *connection == "close") co_return;
+    }
+  }
+
+  std::string page_answer(const HttpRequest& request) {
+    const PageAnswer answer = serve_page_file(context_.page_files, request.path, context_.security_policy,
+                                              context_.script_hashes, random_u64);
+    std::vector<HttpHeader> headers = common_headers(answer.content_type);
+    if (answer.security_policy) headers.push_back({"Content-Security-Policy", *answer.security_policy});
+    std::string text = http_response_text(answer.status, headers, answer.body);
+    if (request.method == "HEAD") text.resize(text.size() - answer.body.size());
+    return text;
+  }
+
+  asio::awaitable<std::string> invoke_answer(const std::string& command, const std::string& body) {
+    Json arguments;
+    if (!body.empty()) {
+      auto read = read_json_text(body);
+      if (!read) co_return json_answer(400, "the arguments of " + command + " are not JSON: " + read.error());
+      arguments = std::move(*read);
+    }
+    const Reply reply = co_await async_invoke(bridge_, command, std::move(arguments), asio::use_awaitable);
+    co_return json_answer(reply.ok ? 200 : 400, reply.value);
+  }
+
+  std::string dialog_answers(const std::string& body) {
+    auto read = read_json_text(body);
+    if (!read) return json_answer(400, "the dialog answers are not JSON: " + read.error());
+    if (auto queued = host_.queue_dialog_answers(*read); !queued) return json_answer(400, queued.error());
+    return json_answer(200, nullptr);
+  }
+
+  asio::awaitable<void> stream_events(tcp::socket& socket) {
+    auto executor = co_await asio::this_coro::executor;
+    auto timer = std::make_shared<asio::steady_timer>(executor);
+    auto subscription = hub_.subscribe([timer, executor] { asio::post(executor, [timer] { timer->cancel(); }); });
+    struct Leave {
+      EventHub& hub;
+      std::shared_ptr<EventHub::Subscription> s;
+      ~Leave() { hub.unsubscribe(s); }
+    } leave{hub_, subscription};
+    co_await send(socket, "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nCache-Control: no-store\r\n"
+                          "X-Content-Type-Options: nosniff\r\nConnection: keep-alive\r\n\r\n: ready\n\n");
+    for (;;) {
+      for (const std::string& event : subscription->take()) co_await send(socket, event);
+      timer->expires_after(keep_alive_every);
+      std::error_code ec;
+      co_await timer->async_wait(asio::redirect_error(asio::use_awaitable, ec));
+      // Woken by an event (cancelled) or by the quiet interval: a comment shows a dead stream.
+      if (!ec) co_await send(socket, ": keep-alive\n\n");
+    }
+  }
+
+  asio::io_context& io_;
+  const AppContext& context_;
+  CommandBridge& bridge_;
+  HeadlessWindowHost& host_;
+  EventHub& hub_;
+  std::string token_;
+  tcp::acceptor acceptor_;
+  std::uint16_t port_ = 0;
+};
+
+}  // namespace
+
+int run_loopback_bridge(const LoopbackOptions& options) {
+  EventHub hub;
+  HeadlessWindowHost host(hub);
+  const AppContext context = generate_context();
+  PlaceholderWindowLayer windows;
+  Shell shell(context, windows, host);
+  CommandBridge bridge(shell);
+  // The I/O context and the server go first at the end, while everything their pending
+  // connections refer to still exists.
+  auto io = std::make_unique<asio::io_context>(1);
+  const std::string token = random_hex(32);
+  auto server = std::make_unique<Server>(*io, context, bridge, host, hub, token);
+  std::uint16_t port = 0;
+  try {
+    port = server->listen(options.port);
+  } catch (const std::exception& e) {
+    fmt::print(stderr, "Velkora: the loopback bridge could not listen on 127.0.0.1:{}: {}\n", options.port, e.what());
+    return 1;
+  }
+  shell.setup(options.arguments, options.data_folder, options.velk_database);
+
+  auto stop = std::make_unique<asio::signal_set>(*io, SIGINT, SIGTERM);
+  stop->async_wait([&](const std::error_code&, int) {
+    server->close();
+    io->stop();
+  });
+  fmt::print("serving http://127.0.0.1:{}/?token={}\n", port, token);
+  std::fflush(stdout);
+  io->run();
+
+  // No hook and no answer may reach the I/O context once it is gone.
+  shell.news().stop_all();
+  bridge.join();
+  stop.reset();
+  server.reset();
+  io.reset();
+  return 0;
+}
+
+}  // namespace velk::shell

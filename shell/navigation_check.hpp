@@ -1,0 +1,24 @@
+// Whether a window's web view may go to an address: only the program's own page, never elsewhere.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace velk::shell {
+
+// The scheme under which the shell serves the page ("velkora://localhost/index.html"); the
+// same files are also the page at http(s)://velkora.localhost.
+inline constexpr std::string_view page_scheme = "velkora";
+
+// Yes for about:blank and about:srcdoc, for the page scheme at the host "localhost", and for
+// http and https at page_scheme + ".localhost"; no for anything else, including any address
+// with a user name or a port.
+bool navigation_allowed(std::string_view address);
+
+// The scheme of an address for the journal: the text before its first ":" (never more of it).
+std::string address_scheme(std::string_view address);
+
+// "a window was kept from going to " + the scheme.
+std::string refused_navigation_message(std::string_view address);
+
+}  // namespace velk::shell

@@ -1,0 +1,51 @@
+// Which addresses a window may go to.
+#include "shell/navigation_check.hpp"
+
+#include <gtest/gtest.h>
+
+namespace velk::shell {
+namespace {
+
+TEST(NavigationCheck, AllowsOnlyThePagesOwnAddresses) {
+  struct Case {
+    std::string_view address;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {"about:blank", true},
+      {"  ABOUT:BLANK \t", true},
+      {"About:SrcDoc", true},
+      {"about:blank#x", false},
+      {"about:config", false},
+      {"http://velkora.localhost/", true},
+      {"https://velkora.localhost/index.html?x=1#y", true},
+      {"HTTPS://VELKORA.LOCALHOST/a", true},
+      {"http://velkora.localhost", true},
+      {"velkora://localhost/index.html", true},
+      {"VELKORA://LocalHost/assets/x.js", true},
+      {"velkora://localhost:1420/", false},
+      {"velkora://other/", false},
+      {"velkora:///index.html", false},
+      {"http://velkora.localhost:80/", false},
+      {"https://user@velkora.localhost/", false},
+      {"https://velkora.localhost@evil.example/", false},
+      {"https://velkora.localhost.evil.example/", false},
+      {"http://localhost/", false},
+      {"https://example.com/", false},
+      {"mailto:someone@example.com", false},
+      {"file:///etc/passwd", false},
+      {"data:text/html,hi", false},
+      {"javascript:alert(1)", false},
+      {"", false},
+      {"not an address", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(navigation_allowed(c.address), c.allowed) << c.address;
+}
+
+TEST(NavigationCheck, NamesOnlyTheSchemeOfARefusal) {
+  EXPECT_EQ(refused_navigation_message("https://example.com/secret?q=1"), "a window was kept from going to https");
+  EXPECT_EQ(refused_navigation_message(" file:///home/me/x"), "a window was kept from going to file");
+}
+
+}  // namespace
+}  // namespace velk::shell

@@ -1,0 +1,98 @@
+// A window host without windows that records what the shell asked of it; used by tests.
+#pragma once
+
+#include <deque>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "shell/window_host.hpp"
+
+namespace velk::shell {
+
+class RecordingWindowHost : public WindowHost {
+ public:
+  struct HookCall {
+    std::string label;
+    PageHook hook;
+    std::uint64_t number;
+    bool operator==(const HookCall&) const = default;
+  };
+
+  // Windows that exist; hooks and window operations on others fail.
+  std::set<std::string> windows{"main"};
+  std::deque<std::optional<std::filesystem::path>> dialog_answers;
+
+  HostResult set_title(std::string_view label, std::string_view title) override {
+    std::scoped_lock hold(lock_);
+    if (!windows.contains(std::string(label))) return std::unexpected(std::string("no such window"));
+    titles.emplace_back(title);
+    return {};
+  }
+  HostResult set_min_size(std::string_view, int width, int height) override {
+    std::scoped_lock hold(lock_);
+    min_sizes.emplace_back(width, height);
+    return {};
+  }
+  std::expected<bool, std::string> is_full_screen(std::string_view) override { return full_screen; }
+  HostResult set_full_screen(std::string_view, bool on) override {
+    full_screen = on;
+    return {};
+  }
+  HostResult set_zoom(std::string_view, double factor) override {
+    zoom = factor;
+    return {};
+  }
+  std::optional<double> desktop_text_scale() override { return text_scale; }
+  HostResult destroy_window(std::string_view label) override {
+    std::scoped_lock hold(lock_);
+    destroyed.emplace_back(label);
+    return {};
+  }
+  void bring_forward(std::string_view label) override {
+    std::scoped_lock hold(lock_);
+    brought_forward.emplace_back(label);
+  }
+  bool call_page_hook(std::string_view label, PageHook hook, std::uint64_t number) override {
+    std::scoped_lock hold(lock_);
+    if (!windows.contains(std::string(label))) return false;
+    hooks.push_back({std::string(label), hook, number});
+    return true;
+  }
+  std::optional<std::filesystem::path> run_file_dialog(const DialogRequest& request) override {
+    std::scoped_lock hold(lock_);
+    dialogs.push_back(request);
+    if (dialog_answers.empty()) return std::nullopt;
+    auto answer = dialog_answers.front();
+    dialog_answers.pop_front();
+    return answer;
+  }
+  HostResult open_with_system(std::string_view address) override {
+    std::scoped_lock hold(lock_);
+    opened.emplace_back(address);
+    return {};
+  }
+
+  std::vector<HookCall> hook_calls() {
+    std::scoped_lock hold(lock_);
+    return hooks;
+  }
+
+  std::vector<std::string> titles;
+  std::vector<std::pair<int, int>> min_sizes;
+  bool full_screen = false;
+  double zoom = 1.0;
+  std::optional<double> text_scale;
+  std::vector<std::string> destroyed;
+  std::vector<std::string> brought_forward;
+  std::vector<HookCall> hooks;
+  std::vector<DialogRequest> dialogs;
+  std::vector<std::string> opened;
+
+ private:
+  std::mutex lock_;
+};
+
+}  // namespace velk::shell

@@ -1,0 +1,46 @@
+// Reading the program's command line.
+#include "shell/start_options.hpp"
+
+#include <charconv>
+#include <cstdlib>
+
+#include "shell/text_files.hpp"
+
+namespace velk::shell {
+
+std::expected<StartOptions, std::string> read_start_options(const std::vector<std::string>& arguments) {
+  StartOptions options;
+  bool port_given = false;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& a = arguments[i];
+    if ((a == "--version" || a == "--check") && arguments.size() == 1) {
+      options.mode = a == "--version" ? StartOptions::Mode::version : StartOptions::Mode::check;
+      return options;
+    }
+    if (a == "--serve") {
+      options.mode = StartOptions::Mode::serve;
+    } else if (a == "--port") {
+      if (i + 1 >= arguments.size()) return std::unexpected(std::string("--port needs a number"));
+      const std::string& n = arguments[++i];
+      unsigned value = 0;
+      const auto r = std::from_chars(n.data(), n.data() + n.size(), value);
+      if (r.ec != std::errc{} || r.ptr != n.data() + n.size() || value > 65535) {
+        return std::unexpected("--port needs a number from 0 to 65535, not " + n);
+      }
+      options.port = static_cast<std::uint16_t>(value);
+      port_given = true;
+    } else {
+      options.arguments.push_back(a);
+    }
+  }
+  if (port_given && options.mode != StartOptions::Mode::serve) return std::unexpected(std::string("--port goes with --serve"));
+  return options;
+}
+
+std::optional<std::string> velk_database_variable() {
+  const char* value = std::getenv("VELK_DATABASE");
+  if (value == nullptr || !is_valid_utf8(value)) return std::nullopt;
+  return std::string(value);
+}
+
+}  // namespace velk::shell

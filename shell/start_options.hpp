@@ -1,0 +1,26 @@
+// What the command line asks of this start: a check, the loopback bridge or the window.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace velk::shell {
+
+struct StartOptions {
+  enum class Mode { window, serve, version, check } mode = Mode::window;
+  std::uint16_t port = 0;
+  std::vector<std::string> arguments;  // what start-up reads (database paths, links, options)
+};
+
+// Reads the arguments after the program's name. "--version" and "--check" stand alone;
+// "--serve" may be followed by "--port N" (0 to 65535). Every other argument is kept for
+// start-up in its order.
+std::expected<StartOptions, std::string> read_start_options(const std::vector<std::string>& arguments);
+
+// VELK_DATABASE when it is set and valid UTF-8.
+std::optional<std::string> velk_database_variable();
+
+}  // namespace velk::shell
