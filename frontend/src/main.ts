@@ -4,7 +4,7 @@ import './app.css';
 import { setUpLanguage } from './i18n';
 import App from './app/App.svelte';
 
-setUpLanguage(navigator.language);
+setUpLanguage();
 
 const target = document.getElementById('app');
 if (!target) throw new Error('the page has no #app element');

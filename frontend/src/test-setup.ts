@@ -1,4 +1,4 @@
 import '@testing-library/jest-dom/vitest';
 import { setUpLanguage } from './i18n';
 
-setUpLanguage('en');
+setUpLanguage(['en']);

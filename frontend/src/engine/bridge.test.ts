@@ -1,0 +1,92 @@
+import { describe, expect, it, vi } from 'vitest';
+import { chooseTransport, loopbackTransport, windowTransport } from './bridge';
+
+function fakeStream() {
+  const listeners = new Map<string, (e: { data: string }) => void>();
+  return {
+    stream: {
+      addEventListener: (name: string, l: (e: { data: string }) => void) => listeners.set(name, l),
+      close: vi.fn(),
+    },
+    emit: (name: string, data = '') => listeners.get(name)?.({ data }),
+  };
+}
+
+describe('the loopback transport', () => {
+  it('posts the arguments with the token and reads the answer keeping big integers', async () => {
+    const fetcher = vi.fn(async () => ({
+      status: 200,
+      text: async () => '{"response":"news","data":{"high":9007199254740993,"start_over":false,"notices":[]}}',
+    }));
+    const t = loopbackTransport('http://127.0.0.1:5000/', 'tok', fetcher, () => fakeStream().stream);
+    const answer = await t.invoke('execute', { command: { command: 'catch_up', args: { seen: 0 } } });
+    expect(fetcher).toHaveBeenCalledWith('http://127.0.0.1:5000/invoke/execute', {
+      method: 'POST',
+      headers: { Authorization: 'Bearer tok', 'Content-Type': 'application/json' },
+      body: '{"command":{"command":"catch_up","args":{"seen":0}}}',
+    });
+    expect(answer).toEqual({ response: 'news', data: { high: 9007199254740993n, start_over: false, notices: [] } });
+  });
+
+  it('reads an answer that is itself JSON text for execute', async () => {
+    const fetcher = async () => ({ status: 200, text: async () => JSON.stringify('{"response":"done"}') });
+    const t = loopbackTransport('http://h', 'k', fetcher, () => fakeStream().stream);
+    expect(await t.invoke('execute', {})).toEqual({ response: 'done' });
+    expect(await t.invoke('app_version', {})).toBe('{"response":"done"}');
+  });
+
+  it('rejects a 400 with the JSON error value, and another status with a text', async () => {
+    const refused = { error: 'invalid', data: { message: 'no database is open', said: null } };
+    let status = 400;
+    const fetcher = async () => ({ status, text: async () => JSON.stringify(refused) });
+    const t = loopbackTransport('http://h', 'k', fetcher, () => fakeStream().stream);
+    await expect(t.invoke('execute', {})).rejects.toEqual(refused);
+    status = 403;
+    await expect(t.invoke('execute', {})).rejects.toBe('the bridge answered HTTP 403 to execute');
+  });
+
+  it('delivers the three page hooks from the event stream', () => {
+    const { stream, emit } = fakeStream();
+    const open = vi.fn(() => stream);
+    const t = loopbackTransport('http://h', 'a b', async () => ({ status: 200, text: async () => 'null' }), open);
+    const hooks = { __velkNews: vi.fn(), __velkArrivals: vi.fn(), __velkClosing: vi.fn() };
+    const stop = t.listen(hooks);
+    expect(open).toHaveBeenCalledWith('http://h/events?token=a%20b');
+    emit('news', '42');
+    emit('arrivals');
+    emit('closing');
+    expect(hooks.__velkNews).toHaveBeenCalledWith(42);
+    expect(hooks.__velkArrivals).toHaveBeenCalled();
+    expect(hooks.__velkClosing).toHaveBeenCalled();
+    stop();
+    expect(stream.close).toHaveBeenCalled();
+  });
+});
+
+describe('the window transport', () => {
+  it('posts {name, args} to the backend handler and reads execute answers given as text', async () => {
+    const postMessage = vi.fn(async () => '{"response":"pong","data":"t"}');
+    const t = windowTransport({ webkit: { messageHandlers: { backend: { postMessage } } } })!;
+    expect(await t.invoke('execute', { command: { command: 'ping' } })).toEqual({ response: 'pong', data: 't' });
+    expect(postMessage).toHaveBeenCalledWith({ name: 'execute', args: { command: { command: 'ping' } } });
+  });
+
+  it('rejects with the error value, read from JSON text when it is one', async () => {
+    const postMessage = vi.fn(async () => {
+      throw '{"error":"internal","data":{"message":"x"}}';
+    });
+    const t = windowTransport({ webkit: { messageHandlers: { backend: { postMessage } } } })!;
+    await expect(t.invoke('open_report', {})).rejects.toEqual({ error: 'internal', data: { message: 'x' } });
+  });
+});
+
+describe('choosing the transport', () => {
+  it.each([
+    [{ webkit: { messageHandlers: { backend: { postMessage: async () => null } } } }, 'window'],
+    [{ location: { protocol: 'http:', search: '?token=abc', origin: 'http://127.0.0.1:9' } }, 'loopback'],
+    [{ location: { protocol: 'http:', search: '', origin: 'http://127.0.0.1:9' } }, 'none'],
+    [{}, 'none'],
+  ])('picks %o as %s', (global, kind) => {
+    expect(chooseTransport(global as never).kind).toBe(kind);
+  });
+});

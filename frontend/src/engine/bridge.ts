@@ -1,0 +1,169 @@
+// The one seam between the page and the back end: named commands with JSON arguments, and the three
+// page hooks the shell calls. Inside the desktop window the WebKit message handler carries them;
+// from a browser on this computer the loopback bridge does (HTTP calls and a server-sent event stream).
+import { readJson, settleValues, writeJson, type Json } from './json';
+
+export type TransportKind = 'window' | 'loopback' | 'none';
+
+export interface Transport {
+  kind: TransportKind;
+  /** Calls a named command; resolves with its answer, rejects with its error value. */
+  invoke(name: string, args: Record<string, unknown>): Promise<unknown>;
+  /** Starts delivering the shell's page hooks (news, arrivals, closing); returns a stop function. */
+  listen(hooks: HookTarget): () => void;
+}
+
+/** Where pushed events go: the page hooks on the global object. */
+export interface HookTarget {
+  __velkNews?: (n?: number) => void;
+  __velkArrivals?: () => void;
+  __velkClosing?: () => void;
+}
+
+interface WebkitHost {
+  webkit?: { messageHandlers?: { backend?: { postMessage(message: unknown): Promise<unknown> } } };
+  __velkShell?: boolean;
+}
+
+/** Reads text that may be JSON: a JSON value when it reads, else the text itself. */
+function maybeJson(text: string): unknown {
+  try {
+    return settleValues(readJson(text));
+  } catch {
+    return text;
+  }
+}
+
+/** The window's own transport: the WebKit script message handler named "backend". */
+export function windowTransport(host: WebkitHost): Transport | null {
+  const handler = host.webkit?.messageHandlers?.backend;
+  if (!handler || typeof handler.postMessage !== 'function') return null;
+  return {
+    kind: 'window',
+    invoke: async (name, args) => {
+      try {
+        const answer = await handler.postMessage({ name, args });
+        return typeof answer === 'string' && name === 'execute' ? maybeJson(answer) : answer;
+      } catch (failure) {
+        throw typeof failure === 'string' ? maybeJson(failure) : failure;
+      }
+    },
+    // In the window the shell evaluates the hooks itself.
+    listen: () => () => {},
+  };
+}
+
+type Fetch = (url: string, init: { method: string; headers: Record<string, string>; body: string }) => Promise<{
+  status: number;
+  text(): Promise<string>;
+}>;
+
+interface EventStream {
+  addEventListener(name: string, listener: (event: { data: string }) => void): void;
+  close(): void;
+}
+
+/** The loopback bridge: POST /invoke/<name> with the run's token, events from GET /events. */
+export function loopbackTransport(
+  base: string,
+  token: string,
+  fetcher: Fetch,
+  openEvents: (url: string) => EventStream,
+): Transport {
+  const root = base.replace(/\/+$/, '');
+  return {
+    kind: 'loopback',
+    invoke: async (name, args) => {
+      const answer = await fetcher(`${root}/invoke/${encodeURIComponent(name)}`, {
+        method: 'POST',
+        headers: { Authorization: `Bearer ${token}`, 'Content-Type': 'application/json' },
+        body: writeJson(args),
+      });
+      const text = await answer.text();
+      if (answer.status === 200) {
+        const value = text === '' ? null : maybeJson(text);
+        return typeof value === 'string' && name === 'execute' ? maybeJson(value) : value;
+      }
+      if (answer.status === 400) throw text === '' ? `the bridge refused ${name}` : maybeJson(text);
+      throw `the bridge answered HTTP ${answer.status} to ${name}`;
+    },
+    listen: (hooks) => {
+      const stream = openEvents(`${root}/events?token=${encodeURIComponent(token)}`);
+      stream.addEventListener('news', (event) => {
+        const n = Number(event.data);
+        hooks.__velkNews?.(Number.isFinite(n) && event.data.trim() !== '' ? n : undefined);
+      });
+      stream.addEventListener('arrivals', () => hooks.__velkArrivals?.());
+      stream.addEventListener('closing', () => {
+        if (hooks.__velkClosing) hooks.__velkClosing();
+        else void invokeOn(transportCache, 'close_window', {});
+      });
+      return () => stream.close();
+    },
+  };
+}
+
+/** The absence of a back end (a plain browser): every call fails with the same text. */
+export function noTransport(): Transport {
+  return {
+    kind: 'none',
+    invoke: async (name) => {
+      throw `no back end is reachable from this page, so ${name} cannot run`;
+    },
+    listen: () => () => {},
+  };
+}
+
+interface PageLocation {
+  search: string;
+  origin: string;
+  protocol: string;
+}
+
+/** Picks the transport for this page: the window's handler, else the loopback bridge, else none. */
+export function chooseTransport(global: WebkitHost & { location?: PageLocation } = globalThis as never): Transport {
+  const inWindow = windowTransport(global);
+  if (inWindow) return inWindow;
+  const location = global.location;
+  if (location && location.protocol === 'http:') {
+    const token = new URLSearchParams(location.search).get('token');
+    if (token) {
+      return loopbackTransport(
+        location.origin,
+        token,
+        (url, init) => fetch(url, init),
+        (url) => new EventSource(url),
+      );
+    }
+  }
+  return noTransport();
+}
+
+let transportCache: Transport | null = null;
+
+/** The page's transport, chosen once at start. */
+export function transport(): Transport {
+  transportCache ??= chooseTransport();
+  return transportCache;
+}
+
+/** Replaces the page's transport (tests, and a page that hands over another one). */
+export function useTransport(next: Transport | null): void {
+  transportCache = next;
+}
+
+function invokeOn(chosen: Transport | null, name: string, args: Record<string, unknown>): Promise<unknown> {
+  return (chosen ?? transport()).invoke(name, args);
+}
+
+/** Calls one named command of the back end. */
+export function invoke(name: string, args: Record<string, unknown> = {}): Promise<unknown> {
+  return invokeOn(transportCache, name, args);
+}
+
+/** True when the page has a back end behind it (the window or the loopback bridge). */
+export function inShell(): boolean {
+  return transport().kind !== 'none';
+}
+
+export type { Json };

@@ -1,0 +1,149 @@
+import { describe, expect, it, vi } from 'vitest';
+import { EngineClient, engineClient, provideHost } from './client';
+import { HostError, SaidError, toHostError } from './errors';
+import type { Command, Response } from './protocol';
+
+function fakeHost(answer: (c: Command) => Response | Promise<Response>) {
+  const sent: Command[] = [];
+  const client = new EngineClient({
+    execute: async (c) => {
+      sent.push(c);
+      return answer(c);
+    },
+  });
+  return { client, sent };
+}
+
+const customers = {
+  ident: 'customers',
+  display_name: 'Customers',
+  fields: [{ ident: 'visits', display_name: 'Visits', field_type: { kind: 'integer' } }],
+};
+
+describe('the engine client', () => {
+  it('sends requests without arguments without "args" and unwraps the answer', async () => {
+    const { client, sent } = fakeHost(() => ({ response: 'tables', data: [{ ident: 't', display_name: 'T' }] }));
+    expect(await client.tables()).toEqual([{ ident: 't', display_name: 'T' }]);
+    expect(sent).toEqual([{ command: 'list_tables' }]);
+  });
+
+  it('fails with a plain error on an answer of another kind', async () => {
+    const { client } = fakeHost(() => ({ response: 'done' }));
+    await expect(client.info()).rejects.toThrow('asked for database and the host answered done');
+    await expect(client.info()).rejects.not.toBeInstanceOf(HostError);
+  });
+
+  it('turns a text rejection into an internal HostError naming the command', async () => {
+    const client = new EngineClient({ execute: () => Promise.reject('this window has closed') });
+    const failure = await client.info().catch((e: unknown) => e);
+    expect(failure).toBeInstanceOf(HostError);
+    expect((failure as HostError).kind).toBe('internal');
+    expect((failure as HostError).cause).toEqual({ error: 'internal', data: { message: 'this window has closed' } });
+    expect((failure as HostError).message).toBe('the host failed while running describe_database: this window has closed');
+  });
+
+  it('keeps a CommandError rejection whole', async () => {
+    const stale = { error: 'stale' as const, data: { table: 'orders', rows: [1, 2, 3] } };
+    const client = new EngineClient({ execute: () => Promise.reject(stale) });
+    const failure = (await client.tables().catch((e: unknown) => e)) as HostError;
+    expect(failure.cause).toEqual(stale);
+    expect(failure.staleRows).toEqual([1, 2, 3]);
+    expect(failure.message).toBe("3 row(s) in 'orders' changed since you read them");
+  });
+
+  it.each([
+    ['9223372036854775808', true],
+    ['-9223372036854775809', true],
+    ['12x', true],
+    ['-9223372036854775808', false],
+    [' 42 ', false],
+  ])('refuses an integer edit %j before sending: %s', async (text, refused) => {
+    const { client, sent } = fakeHost((c) =>
+      c.command === 'describe_table' ? { response: 'table', data: customers } : { response: 'committed', data: {} },
+    );
+    const edits = [{ edit: 'update', values: { visits: { type: 'integer' as const, value: text } } }];
+    const outcome = await client.commit('customers', edits).then(
+      () => null,
+      (e: unknown) => e,
+    );
+    if (refused) {
+      expect(outcome).toBeInstanceOf(HostError);
+      expect((outcome as HostError).cause).toEqual({
+        error: 'invalid',
+        data: {
+          message: `'${text.trim()}' is out of range for Visits`,
+          said: { key: 'value.outOfRange', params: { field: 'Visits', got: text.trim() } },
+        },
+      });
+      expect(sent.map((c) => c.command)).toEqual(['describe_table']);
+    } else {
+      expect(outcome).toBeNull();
+      expect(sent.map((c) => c.command)).toEqual(['commit_edit']);
+    }
+  });
+
+  it('never checks integers sent as numbers, nor deletes', async () => {
+    const { client, sent } = fakeHost(() => ({ response: 'committed', data: {} }));
+    await client.commit('t', [
+      { edit: 'update', values: { n: { type: 'integer', value: 1e20 } } },
+      { edit: 'delete', values: { n: { type: 'integer', value: '99999999999999999999' } } },
+    ]);
+    expect(sent.map((c) => c.command)).toEqual(['commit_edit']);
+  });
+
+  it('builds the shown record from the wish and the field type', async () => {
+    const { client, sent } = fakeHost(() => ({ response: 'table', data: customers }));
+    await client.setFieldShown('t', 'f', { separator: false, date: 'year' }, { kind: 'decimal', scale: 2, currency: null });
+    await client.setFieldShown('t', 'g', { separator: false, date: 'year' }, { kind: 'date' });
+    await client.setFieldShown('t', 'h', { separator: false }, { kind: 'decimal', scale: 2, currency: { symbol: '$', after: false, places: 2, brackets: false } });
+    expect(sent.map((c) => c.args?.shown)).toEqual([{ separator: false }, { date: 'year' }, {}]);
+  });
+
+  it('sends the found set only to a report that runs on one', async () => {
+    const { client, sent } = fakeHost(() => ({ response: 'ran', data: {} }));
+    await client.runReport({ name: 'a', records: 'all' }, [], { table: 't' });
+    await client.runReport({ name: 'b', records: 'all', every_record: true }, [], { table: 't' });
+    expect(sent[0]!.args).toEqual({ report: { name: 'a', records: 'all', found_set: true }, answers: [], found: { table: 't' } });
+    expect(sent[1]!.args).toEqual({ report: { name: 'b', records: 'all', every_record: true }, answers: [] });
+  });
+
+  it('drops variable placeholders from saved finds', async () => {
+    const placeholder = { test: 'is', value: { type: 'text', value: '(this find uses a variable: needs Velkora 1.7.4)' } };
+    const find = {
+      requests: [
+        { criteria: [placeholder, { field: 'a', test: 'is', variable: '_var_x', variable_test: { test: 'above' } }] },
+        { criteria: [placeholder] },
+      ],
+    };
+    const { client } = fakeHost(() => ({ response: 'finds', data: [{ name: 'f', find }] }));
+    expect(await client.finds('t')).toEqual([
+      { name: 'f', find: { requests: [{ criteria: [{ field: 'a', test: 'above', variable: '_var_x' }] }] } },
+    ]);
+  });
+
+  it('fails without a host adapter', () => {
+    provideHost(null);
+    expect(() => engineClient()).toThrow('no host has been provided');
+  });
+});
+
+describe('page errors', () => {
+  it('renders a SaidError in English as its message', () => {
+    const e = new SaidError('engine.value.outOfRange', { got: '5', field: 'Age' });
+    expect(e.message).toBe("'5' is out of range for Age");
+  });
+
+  it('passes a HostError through toHostError unchanged', () => {
+    const e = toHostError('x');
+    expect(toHostError(e)).toBe(e);
+    expect(e.message).toBe('the host failed: x');
+  });
+
+  it('counts a sent command in the host error message', async () => {
+    const execute = vi.fn(async () => {
+      throw new Error('boom');
+    });
+    const failure = (await new EngineClient({ execute }).dropTable('t').catch((e: unknown) => e)) as HostError;
+    expect(failure.message).toBe('the host failed while running drop_table: boom');
+  });
+});

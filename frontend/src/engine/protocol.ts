@@ -1,0 +1,278 @@
+// Types of the engine protocol and of the window layer's records as the page receives them.
+import type { Json } from './json';
+
+/** A whole number received from the back end: a number when safe, else exact as BigInt. */
+export type Whole = number | bigint;
+
+export type ValueKind =
+  | 'null'
+  | 'text'
+  | 'integer'
+  | 'number'
+  | 'boolean'
+  | 'decimal'
+  | 'date'
+  | 'time'
+  | 'timestamp';
+
+/** A cell value; an integer beyond 2^53 travels as its decimal text. */
+export type Value =
+  | { type: 'null'; value?: null }
+  | { type: 'text'; value: string }
+  | { type: 'integer'; value: number | string }
+  | { type: 'number'; value: number }
+  | { type: 'boolean'; value: boolean }
+  | { type: 'decimal'; value: string }
+  | { type: 'date'; value: string }
+  | { type: 'time'; value: string }
+  | { type: 'timestamp'; value: string };
+
+/** A user-facing message: a key (without the "engine." prefix) and text parameters. */
+export interface Said {
+  key: string;
+  params: Record<string, string>;
+}
+
+export type CommandError =
+  | { error: 'not_found'; data: { what: string; said: Said | null } }
+  | { error: 'conflict'; data: { what: string; said: Said | null; at?: number } }
+  | { error: 'stale'; data: { table: string; rows: Json[] } }
+  | { error: 'invalid'; data: { message: string; said: Said | null; at?: number } }
+  | { error: 'denied'; data: { action: string; said: Said | null } }
+  | { error: 'internal'; data: { message: string } };
+
+export type CommandErrorKind = CommandError['error'];
+
+/** One engine request: {"command": name, "args": {...}}; requests without arguments carry no args. */
+export interface Command {
+  command: string;
+  args?: Record<string, unknown>;
+}
+
+/** One engine answer: {"response": name, "data": payload}; `done` carries no data. */
+export interface Response {
+  response: string;
+  data?: unknown;
+}
+
+export type Notice =
+  | { notice: 'row_changed'; table: string; id: Whole }
+  | { notice: 'row_deleted'; table: string; id: Whole }
+  | { notice: 'schema_changed' }
+  | { notice: 'record_busy'; table: string; id: Whole; holder: string }
+  | { notice: 'record_freed'; table: string; id: Whole }
+  | { notice: 'maintenance_on'; holder: string }
+  | { notice: 'maintenance_off' }
+  | { notice: 'people_changed' }
+  | { notice: 'database_renamed'; display_name: string };
+
+export interface News {
+  high: Whole;
+  start_over: boolean;
+  notices: Notice[];
+}
+
+export interface MaintenanceState {
+  on: boolean;
+  holder: string | null;
+  blocking: string[];
+}
+
+export interface DatabaseInfo {
+  display_name: string;
+  format_version: number;
+  table_count: Whole;
+  maintenance: string | null;
+  database_id: string | null;
+  share_on_open?: boolean;
+}
+
+export interface Currency {
+  symbol: string;
+  after: boolean;
+  places: number;
+  brackets: boolean;
+}
+
+export type FieldType =
+  | { kind: 'text'; max_len?: number | null }
+  | { kind: 'memo' }
+  | { kind: 'integer' }
+  | { kind: 'number' }
+  | { kind: 'decimal'; scale: number; currency?: Currency | null }
+  | { kind: 'boolean' }
+  | { kind: 'date' }
+  | { kind: 'time' }
+  | { kind: 'timestamp' };
+
+export type FieldDefault =
+  | { default: 'value'; value: Value }
+  | { default: 'now' }
+  | { default: 'today' }
+  | { default: 'expression'; formula?: string }
+  | { default: 'counter'; [key: string]: unknown };
+
+/** A field's formatting as the page reads it. */
+export interface Shown {
+  separator?: boolean;
+  date?: 'day' | 'month_year' | 'year';
+}
+
+/** The members of a field definition that the page reads; the rest is carried whole. */
+export interface FieldDef {
+  ident: string;
+  display_name: string;
+  field_type: FieldType;
+  default_value?: FieldDefault | null;
+  calculated?: boolean;
+  summarises?: unknown;
+  read_only?: boolean;
+  shown?: Shown | null;
+  [key: string]: unknown;
+}
+
+export interface TableSummary {
+  ident: string;
+  display_name: string;
+  folder?: string | null;
+  [key: string]: unknown;
+}
+
+export interface TableDef {
+  ident: string;
+  display_name: string;
+  fields: FieldDef[];
+  folder?: string | null;
+  rights?: { create: boolean; update: boolean; delete: boolean } | null;
+  [key: string]: unknown;
+}
+
+/** One edit of `commit_edit`; only the members the range check reads are named. */
+export interface RecordEdit {
+  edit?: string;
+  values?: Record<string, Value>;
+  [key: string]: unknown;
+}
+
+// Records of the window layer.
+
+export interface RestoredAtOpen {
+  restored_from: string;
+  previous_database: string | null;
+  other_database: boolean;
+}
+
+export interface SharedAtOpen {
+  address: string | null;
+  refused: CommandError | null;
+}
+
+export interface OpenedDatabase {
+  database: string;
+  display_name: string;
+  created: boolean;
+  restore: RestoredAtOpen | null;
+  backups: string;
+  off_machine: string | null;
+  off_machine_error: string | null;
+  backups_running: boolean;
+  database_id: string | null;
+  shared_at_open?: SharedAtOpen;
+}
+
+export interface RecentDatabase {
+  path: string;
+  display_name: string;
+  last_opened: string;
+  exists: boolean;
+  database_id: string | null;
+  set_aside: boolean;
+}
+
+export interface StartNotice {
+  not_found?: { path: string; display_name: string };
+  refused?: { path: string; error: CommandError };
+}
+
+export interface HostConnection {
+  database: string;
+  server: string;
+  signed_in_as: string;
+  address: string;
+  database_id: string | null;
+  here?: string;
+}
+
+export type JoinOutcome = { joined: HostConnection } | { opened: OpenedDatabase };
+
+export interface KnownHost {
+  database: string;
+  server: string;
+  fingerprint: string;
+  address: string | null;
+  database_id: string | null;
+  last_connected: string | null;
+}
+
+export interface NearbyHost {
+  instance: string;
+  database: string;
+  server: string;
+  address: string | null;
+  addresses: string[];
+  fingerprint: string;
+  protocol: number;
+}
+
+export interface Arrivals {
+  links: string[];
+  files: string[];
+  new_databases?: { path: string; display_name: string }[];
+}
+
+export interface LinkKinds {
+  built_in: string[];
+  added: string[];
+  never: string[];
+  ignored: string[];
+}
+
+export interface SharingStatus {
+  on: boolean;
+  address: string | null;
+  fingerprint: string | null;
+  pairing: { code: string; seconds_left: Whole } | null;
+}
+
+export interface ConnectedDesk {
+  person: string;
+  device: string;
+  address: string | null;
+}
+
+export interface BackupStatus {
+  snapshots: Whole;
+  latest: string | null;
+  total_bytes: Whole;
+  failures: Whole;
+  last_error: string | null;
+  same_disk_as_database: boolean;
+  remote: string | null;
+  remote_snapshots: Whole;
+  remote_error: string | null;
+  replaced_copies: Whole;
+  replaced_bytes: Whole;
+  oldest_replaced: Whole | null;
+  [key: string]: unknown;
+}
+
+export interface Latest {
+  version: string;
+  url: string;
+  notes: string;
+}
+
+export interface WindowClock {
+  zone: string;
+  offset_minutes: number;
+}

@@ -1,0 +1,206 @@
+// Dates, times and timestamps as a person types and reads them, in the chosen or the language's shape.
+import { dateShape, type DateShapeSetting } from './dateShape.svelte';
+
+export type Part = 'y' | 'm' | 'd';
+
+export interface Shape {
+  order: [Part, Part, Part];
+  separator: string;
+}
+
+const fixed: Record<Exclude<DateShapeSetting, 'language'>, Shape> = {
+  iso: { order: ['y', 'm', 'd'], separator: '-' },
+  'dmy-dot': { order: ['d', 'm', 'y'], separator: '.' },
+  'dmy-slash': { order: ['d', 'm', 'y'], separator: '/' },
+  'mdy-slash': { order: ['m', 'd', 'y'], separator: '/' },
+};
+
+const languageShapes = new Map<string, Shape>();
+
+/** The order and separator the language's numeric date formatting uses (dmy with "/" when unclear). */
+export function languageShape(language: string): Shape {
+  const known = languageShapes.get(language);
+  if (known) return known;
+  let shape = fixed['dmy-slash'];
+  try {
+    const parts = new Intl.DateTimeFormat(language, {
+      year: 'numeric',
+      month: '2-digit',
+      day: '2-digit',
+      timeZone: 'UTC',
+    }).formatToParts(new Date(Date.UTC(2026, 2, 11)));
+    const order: Part[] = [];
+    let separator: string | null = null;
+    for (const p of parts) {
+      if (p.type === 'year') order.push('y');
+      else if (p.type === 'month') order.push('m');
+      else if (p.type === 'day') order.push('d');
+      else if (p.type === 'literal' && order.length > 0 && order.length < 3 && separator === null) {
+        separator = p.value.trim().charAt(0) || null;
+      }
+    }
+    if (order.length === 3 && new Set(order).size === 3) {
+      shape = { order: order as [Part, Part, Part], separator: separator ?? '/' };
+    }
+  } catch {
+    // An unknown language keeps day/month/year.
+  }
+  languageShapes.set(language, shape);
+  return shape;
+}
+
+export function effectiveShape(language: string, setting: DateShapeSetting = dateShape.setting): Shape {
+  return setting === 'language' ? languageShape(language) : fixed[setting];
+}
+
+function pad(n: number | string, width: number): string {
+  return String(n).padStart(width, '0');
+}
+
+/** A date given as year, month and day, written in a shape. */
+export function writeInShape(shape: Shape, year: number, month: number, day: number): string {
+  const piece = { y: pad(year, 4), m: pad(month, 2), d: pad(day, 2) };
+  return shape.order.map((p) => piece[p]).join(shape.separator);
+}
+
+export function daysInMonth(year: number, month: number): number {
+  if (month === 2) return (year % 4 === 0 && year % 100 !== 0) || year % 400 === 0 ? 29 : 28;
+  return [4, 6, 9, 11].includes(month) ? 30 : 31;
+}
+
+function readWithShape(text: string, shape: Shape): string | null {
+  const pieces = text.split(shape.separator);
+  if (pieces.length !== 3 || !pieces.every((p) => /^\d+$/.test(p))) return null;
+  const got: Record<Part, string> = { y: '', m: '', d: '' };
+  shape.order.forEach((part, i) => (got[part] = pieces[i]!));
+  if (got.y.length !== 4 || got.m.length < 1 || got.m.length > 2 || got.d.length < 1 || got.d.length > 2) return null;
+  const year = Number(got.y);
+  const month = Number(got.m);
+  const day = Number(got.d);
+  if (year < 1 || month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month)) return null;
+  return `${pad(year, 4)}-${pad(month, 2)}-${pad(day, 2)}`;
+}
+
+/** A typed date read in the chosen shape, "iso", or the language's shape: "YYYY-MM-DD" or null. */
+export function readTypedDate(text: string, language: string, setting: DateShapeSetting = dateShape.setting): string | null {
+  const t = text.trim();
+  if (t === '') return null;
+  const own = languageShape(language);
+  let shapes: Shape[];
+  if (setting === 'language') shapes = [fixed.iso, own];
+  else {
+    const chosen = fixed[setting];
+    shapes = [chosen, fixed.iso];
+    if (own.separator !== chosen.separator) shapes.push(own);
+  }
+  for (const shape of shapes) {
+    const read = readWithShape(t, shape);
+    if (read) return read;
+  }
+  return null;
+}
+
+/** A typed time: H:MM or HH:MM with optional :SS, within the day; "HH:MM:SS" or null. */
+export function readTypedTime(text: string): string | null {
+  const m = /^(\d{1,2}):(\d{2})(?::(\d{2}))?$/.exec(text.trim());
+  if (!m) return null;
+  const [h, min, s] = [Number(m[1]), Number(m[2]), Number(m[3] ?? '0')];
+  if (h > 23 || min > 59 || s > 59) return null;
+  return `${pad(h, 2)}:${pad(min, 2)}:${pad(s, 2)}`;
+}
+
+/** A typed timestamp: a date and a time separated by spaces or "T". */
+export function readTypedTimestamp(text: string, language: string, setting: DateShapeSetting = dateShape.setting): string | null {
+  const runs = text.trim().split(/[ T]+/).filter((r) => r !== '');
+  if (runs.length !== 2) return null;
+  const date = readTypedDate(runs[0]!, language, setting);
+  const time = readTypedTime(runs[1]!);
+  return date && time ? `${date} ${time}` : null;
+}
+
+export function typedTimestampDate(text: string, language: string, setting: DateShapeSetting = dateShape.setting): string | null {
+  const first = text.trim().split(/[ T]+/)[0] ?? '';
+  return readTypedDate(first, language, setting);
+}
+
+/** The date of an ISO text in the effective shape; other text unchanged. */
+export function showDateText(text: string, language: string, setting: DateShapeSetting = dateShape.setting): string {
+  const m = /^(\d{4})-(\d{2})-(\d{2})/.exec(text);
+  if (!m) return text;
+  return writeInShape(effectiveShape(language, setting), Number(m[1]), Number(m[2]), Number(m[3]));
+}
+
+/** A date picked from a calendar put in place of the date of a timestamp being typed. */
+export function withPickedDate(typed: string, date: string, language: string, setting: DateShapeSetting = dateShape.setting): string {
+  const rest = typed.trim().split(/[ T]+/).filter((r) => r !== '').slice(1);
+  return `${showDateText(date, language, setting)} ${rest.length ? rest.join(' ') : '00:00'}`;
+}
+
+export function shortTimestampText(text: string, language: string, setting: DateShapeSetting = dateShape.setting): string {
+  const t = text.replace('T', ' ');
+  const space = t.indexOf(' ');
+  if (space < 0) return showDateText(t, language, setting);
+  const time = t.slice(space + 1).replace(/:00$/, '');
+  return `${showDateText(t.slice(0, space), language, setting)} ${time}`;
+}
+
+export function isRealIsoDate(text: string): boolean {
+  const m = /^(\d+)-(\d+)-(\d+)$/.exec(text);
+  if (!m) return false;
+  const [y, mo, d] = [Number(m[1]), Number(m[2]), Number(m[3])];
+  return y >= 100 && mo >= 1 && mo <= 12 && d >= 1 && d <= daysInMonth(y, mo);
+}
+
+/** 11 March of now's year in the effective shape. */
+export function exampleDate(language: string, now: Date = new Date(), setting: DateShapeSetting = dateShape.setting): string {
+  return writeInShape(effectiveShape(language, setting), now.getFullYear(), 3, 11);
+}
+
+export function localDateText(moment: Date): string {
+  return `${pad(moment.getFullYear(), 4)}-${pad(moment.getMonth() + 1, 2)}-${pad(moment.getDate(), 2)}`;
+}
+
+export function localTimeText(moment: Date): string {
+  return `${pad(moment.getHours(), 2)}:${pad(moment.getMinutes(), 2)}:${pad(moment.getSeconds(), 2)}`;
+}
+
+/** A date of the calendar as a UTC moment, so formatting never shifts it by a time zone. */
+export function utcDay(year: number, month: number, day: number, h = 0, min = 0, s = 0): Date {
+  const d = new Date(Date.UTC(2000, month - 1, day, h, min, s));
+  d.setUTCFullYear(year);
+  return d;
+}
+
+function format(language: string, options: Intl.DateTimeFormatOptions, moment: Date): string {
+  try {
+    return new Intl.DateTimeFormat(language, options).format(moment);
+  } catch {
+    return new Intl.DateTimeFormat('en', options).format(moment);
+  }
+}
+
+export function mediumDate(language: string, moment: Date, timeZone: string | undefined = 'UTC'): string {
+  return format(language, { year: 'numeric', month: 'short', day: 'numeric', timeZone }, moment);
+}
+
+export function hourMinute(language: string, moment: Date, timeZone: string | undefined = 'UTC'): string {
+  return format(language, { hour: '2-digit', minute: '2-digit', timeZone }, moment);
+}
+
+export function mediumDateTime(language: string, moment: Date, timeZone: string | undefined = 'UTC'): string {
+  return format(
+    language,
+    { year: 'numeric', month: 'short', day: 'numeric', hour: '2-digit', minute: '2-digit', timeZone },
+    moment,
+  );
+}
+
+/** A stored UTC timestamp shown in this computer's local time. */
+export function showUtcTimestamp(text: string, language: string, setting: DateShapeSetting = dateShape.setting): string {
+  const m = /^(\d{4})-(\d{2})-(\d{2})[ T](\d{2}):(\d{2})(?::(\d{2}))?/.exec(text.trim());
+  if (!m) return text;
+  const moment = utcDay(Number(m[1]), Number(m[2]), Number(m[3]), Number(m[4]), Number(m[5]), Number(m[6] ?? 0));
+  if (setting === 'language') return mediumDateTime(language, moment, undefined);
+  const date = writeInShape(effectiveShape(language, setting), moment.getFullYear(), moment.getMonth() + 1, moment.getDate());
+  return `${date} ${hourMinute(language, moment, undefined)}`;
+}

@@ -1,0 +1,95 @@
+// Numbers in a person's language: decimal and group marks, removing typed group marks, whole numbers.
+
+export interface Marks {
+  decimal: string;
+  group: string;
+}
+
+const marksCache = new Map<string, Marks>();
+
+/** The decimal and group marks a language uses when it writes 12345.6. */
+export function numberMarks(language: string): Marks {
+  const known = marksCache.get(language);
+  if (known) return known;
+  let marks: Marks = { decimal: '.', group: ',' };
+  try {
+    const parts = new Intl.NumberFormat(language, { useGrouping: true }).formatToParts(12345.6);
+    const decimal = parts.find((p) => p.type === 'decimal')?.value;
+    const group = parts.find((p) => p.type === 'group')?.value;
+    if (decimal && group) marks = { decimal, group };
+  } catch {
+    // Point and comma.
+  }
+  marksCache.set(language, marks);
+  return marks;
+}
+
+export function isSpaceMark(mark: string): boolean {
+  return /^\s$/u.test(mark);
+}
+
+/** The text with well-placed group marks of the language removed; otherwise unchanged. */
+export function dropGroupMarks(text: string, language: string, wholeOnly: boolean): string {
+  const n = text.trim();
+  const { group } = numberMarks(language);
+  if (group === '.' && !wholeOnly) return n;
+  let rest = n;
+  let sign = '';
+  if (rest.startsWith('+') || rest.startsWith('-')) {
+    sign = rest[0]!;
+    rest = rest.slice(1);
+  }
+  let fraction = '';
+  if (!wholeOnly) {
+    const point = rest.indexOf('.');
+    if (point >= 0) {
+      fraction = rest.slice(point);
+      rest = rest.slice(0, point);
+    }
+  }
+  const pieces = isSpaceMark(group) ? rest.split(/\s/u) : rest.split(group);
+  if (pieces.length < 2) return n;
+  const [first, ...others] = pieces;
+  if (!/^\d{1,3}$/.test(first!) || !others.every((p) => /^\d{3}$/.test(p))) return n;
+  return sign + pieces.join('') + fraction;
+}
+
+/** Removes every group mark of the language (any white space when the mark is a space). */
+export function stripGroupMarks(text: string, language: string): string {
+  const { group } = numberMarks(language);
+  return isSpaceMark(group) ? text.replace(/\s/gu, '') : text.split(group).join('');
+}
+
+function formatter(language: string, options: Intl.NumberFormatOptions): Intl.NumberFormat {
+  try {
+    return new Intl.NumberFormat(language, options);
+  } catch {
+    return new Intl.NumberFormat('en', options);
+  }
+}
+
+/** A whole number in the language's digits and marks; a text payload is formatted digit for digit. */
+export function formatWhole(payload: number | string | bigint, language: string, grouping = true): string {
+  const f = formatter(language, { useGrouping: grouping, maximumFractionDigits: 0 });
+  if (typeof payload === 'number') return f.format(payload);
+  if (typeof payload === 'bigint') return f.format(payload);
+  const t = payload.trim();
+  return /^[+-]?\d+$/.test(t) ? f.format(BigInt(t)) : t;
+}
+
+/** A number with at most `places` decimals. */
+export function formatNumber(value: number, language: string, places = 6, grouping = true): string {
+  return formatter(language, { useGrouping: grouping, maximumFractionDigits: places }).format(value);
+}
+
+/** An exact decimal text with exactly `places` decimals, digit for digit. */
+export function formatDecimalText(text: string, language: string, places: number, grouping = true): string {
+  const f = formatter(language, { useGrouping: grouping, minimumFractionDigits: places, maximumFractionDigits: places });
+  // Formatting a string keeps every digit of an exact decimal.
+  return f.format(text as unknown as number);
+}
+
+/** The largest 64-bit integer in the language's style. */
+export function largestWhole(language: string): string {
+  return formatWhole('9223372036854775807', language);
+}

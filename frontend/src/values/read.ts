@@ -1,0 +1,122 @@
+// Reading what a person typed into a value of a field's kind, and judging text still being typed.
+import type { FieldType, Value } from '../engine/protocol';
+import { dateShape, type DateShapeSetting } from './dateShape.svelte';
+import { readTypedDate, readTypedTimestamp } from './dates';
+import { readCurrencyTyped } from './currency';
+import { dropGroupMarks, isSpaceMark, numberMarks, stripGroupMarks } from './numbers';
+import { plainYesNo, type ProblemCode, type YesNo } from './problems';
+import { wholeFromTyped, wholeInRange } from './whole';
+
+export type Typed = { value: Value } | { problem: ProblemCode };
+
+function placesOf(decimal: string): number {
+  const point = decimal.indexOf('.');
+  return point < 0 ? 0 : decimal.length - point - 1;
+}
+
+const yesTexts = ['true', 'yes', 'y', '1'];
+const noTexts = ['false', 'no', 'n', '0'];
+
+/** A typed text read as a value of the field's kind, or the problem that keeps it from being one. */
+export function readTyped(
+  text: string,
+  type: FieldType,
+  language: string,
+  words: YesNo = plainYesNo,
+  setting: DateShapeSetting = dateShape.setting,
+): Typed {
+  const n = text.trim();
+  if (n === '') return { value: { type: 'null' } };
+  switch (type.kind) {
+    case 'text':
+    case 'memo':
+      return { value: { type: 'text', value: text } };
+    case 'integer': {
+      const o = dropGroupMarks(n, language, true);
+      if (!/^[+-]?\d+$/.test(o)) return { problem: 'notWhole' };
+      if (!wholeInRange(o)) return { problem: 'tooBigWhole' };
+      return { value: { type: 'integer', value: wholeFromTyped(o) } };
+    }
+    case 'number': {
+      const o = dropGroupMarks(n, language, false);
+      if (!/^[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?$/.test(o)) return { problem: 'notNumber' };
+      const v = Number(o);
+      return Number.isFinite(v) ? { value: { type: 'number', value: v } } : { problem: 'notNumber' };
+    }
+    case 'decimal': {
+      if (type.currency) {
+        const amount = readCurrencyTyped(n, type.currency, language);
+        if (amount === null) return { problem: 'notDecimal' };
+        if (placesOf(amount) > type.scale) return { problem: 'tooManyPlaces' };
+        return { value: { type: 'decimal', value: amount } };
+      }
+      const o = dropGroupMarks(n, language, false);
+      if (!/^[+-]?(\d+\.?\d*|\.\d+)$/.test(o)) return { problem: 'notDecimal' };
+      if (placesOf(o) > type.scale) return { problem: 'tooManyPlaces' };
+      return { value: { type: 'decimal', value: o } };
+    }
+    case 'boolean': {
+      const lower = n.toLowerCase();
+      if (yesTexts.includes(lower) || lower === words.yes.trim().toLowerCase()) return { value: { type: 'boolean', value: true } };
+      if (noTexts.includes(lower) || lower === words.no.trim().toLowerCase()) return { value: { type: 'boolean', value: false } };
+      return { problem: 'notYesNo' };
+    }
+    case 'date': {
+      const d = readTypedDate(n, language, setting);
+      return d ? { value: { type: 'date', value: d } } : { problem: 'notDate' };
+    }
+    case 'time': {
+      if (!/^\d{2}:\d{2}(:\d{2})?$/.test(n)) return { problem: 'notTime' };
+      return { value: { type: 'time', value: n.length === 5 ? `${n}:00` : n } };
+    }
+    case 'timestamp': {
+      const ts = readTypedTimestamp(n, language, setting);
+      return ts ? { value: { type: 'timestamp', value: ts } } : { problem: 'notTimestamp' };
+    }
+  }
+}
+
+const currencyLeftovers = /^[\d\s.,'’()+\-\u00a0\u202f$€£¥]*$/u;
+
+/** The problem of a text still being typed, or null while it can still become a value. */
+export function typingProblem(text: string, type: FieldType, language: string, words: YesNo = plainYesNo): ProblemCode | null {
+  const n = text.trim();
+  if (n === '') return null;
+  switch (type.kind) {
+    case 'text':
+    case 'memo':
+      return null;
+    case 'integer': {
+      const o = stripGroupMarks(n, language);
+      if (!/^[+-]?\d*$/.test(o)) return 'notWhole';
+      return /\d/.test(o) && !wholeInRange(o) ? 'tooBigWhole' : null;
+    }
+    case 'number': {
+      const o = numberMarks(language).group === '.' ? n : stripGroupMarks(n, language);
+      return /^[+-]?\d*\.?\d*([eE][+-]?\d*)?$/.test(o) ? null : 'notNumber';
+    }
+    case 'decimal': {
+      if (type.currency) {
+        const symbol = type.currency.symbol.trim();
+        const o = symbol ? n.split(symbol).join('') : n;
+        return currencyLeftovers.test(o) ? null : 'notDecimal';
+      }
+      const { group } = numberMarks(language);
+      const o = group === '.' || isSpaceMark(group) ? stripGroupMarks(n, language) : n.split(group).join('');
+      const m = /^[+-]?\d*(\.(\d*))?$/.exec(o);
+      if (!m) return 'notDecimal';
+      return (m[2] ?? '').length > type.scale ? 'tooManyPlaces' : null;
+    }
+    case 'boolean': {
+      const lower = n.toLowerCase();
+      const all = ['true', 'yes', 'false', 'no', '1', '0', words.yes.trim().toLowerCase(), words.no.trim().toLowerCase()];
+      return all.some((w) => w.startsWith(lower)) ? null : 'notYesNo';
+    }
+    case 'date':
+      return /^[\d./-]*$/.test(n) ? null : 'notDate';
+    case 'time':
+      return /^\d{0,2}(:\d{0,2}(:\d{0,2})?)?$/.test(n) ? null : 'notTime';
+    case 'timestamp':
+      return /^[\d./-]*([ T]+[\d:]*)?$/.test(n) ? null : 'notTimestamp';
+  }
+}
