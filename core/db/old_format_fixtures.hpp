@@ -134,6 +134,11 @@ inline std::string old_format_sql(int format) {
     sql += "INSERT INTO _sys_history (table_ident, row_id, at, \"by\", kind) "
            "VALUES ('orders', 55, '2021-01-01 00:00:00', 'Ann', 'deleted');\n";
   }
+  if (format >= 18) {
+    // From format 18 the program kept last_id itself as it handed ids out.
+    sql += "UPDATE _sys_table_meta SET last_id = 55 WHERE table_ident = 'orders';\n"
+           "UPDATE _sys_table_meta SET last_id = 2 WHERE table_ident <> 'orders';\n";
+  }
   sql += fmt::format("PRAGMA application_id = {}; PRAGMA user_version = {};\nCOMMIT;\n",
                      0x564C4B00, format);
   return sql;
