@@ -13,6 +13,7 @@
 #include "core/db/meta.hpp"
 #include "core/db/old_format_fixtures.hpp"
 #include "core/db/open_database.hpp"
+#include "core/db/schema_layout.hpp"
 #include "core/db/schema_queries.hpp"
 #include "core/db/test_folder.hpp"
 
@@ -20,59 +21,14 @@ namespace velk::core {
 namespace {
 
 using testing::TestFolder;
+using testing::layout;
+using testing::rows;
 using testing::write_old_format_file;
 
 std::int64_t scalar(const Connection& db, const std::string& sql) {
   auto value = db.first_int64(sql);
   EXPECT_TRUE(value) << sql << ": " << (value ? "" : value.error().message);
   return value && *value ? **value : -1;
-}
-
-std::vector<std::string> rows(const Connection& db, const std::string& sql) {
-  std::vector<std::string> out;
-  auto stmt = db.prepare(sql);
-  EXPECT_TRUE(stmt) << sql;
-  if (!stmt) return out;
-  while (true) {
-    auto row = stmt->step();
-    if (!row || !*row) break;
-    std::string line;
-    for (int c = 0; c < stmt->column_count(); ++c) {
-      if (c > 0) line += "|";
-      line += stmt->column_is_null(c) ? "NULL" : stmt->column_text(c);
-    }
-    out.push_back(line);
-  }
-  return out;
-}
-
-// The _sys_ layout as SQLite describes it: columns, foreign keys and indexes of each table,
-// in an order that does not depend on how the table came to be.
-std::set<std::string> layout(const Connection& db) {
-  std::set<std::string> shape;
-  for (const std::string& table :
-       rows(db, "SELECT name FROM sqlite_schema WHERE type = 'table' AND name LIKE '\\_sys\\_%' ESCAPE '\\'")) {
-    shape.insert("table " + table);
-    for (const std::string& column :
-         rows(db, "SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info('" + table + "')")) {
-      shape.insert(table + " column " + column);
-    }
-    for (const std::string& fk : rows(db, "SELECT \"table\", \"from\", \"to\", on_delete FROM "
-                                          "pragma_foreign_key_list('" + table + "')")) {
-      shape.insert(table + " fk " + fk);
-    }
-    for (const std::string& index :
-         rows(db, "SELECT name, \"unique\", origin FROM pragma_index_list('" + table + "')")) {
-      const std::string name = index.substr(0, index.find('|'));
-      std::string columns;
-      for (const std::string& c :
-           rows(db, "SELECT name, coll FROM pragma_index_xinfo('" + name + "') WHERE key = 1 ORDER BY seqno")) {
-        columns += c + ",";
-      }
-      shape.insert(table + " index " + index.substr(index.find('|')) + " on " + columns);
-    }
-  }
-  return shape;
 }
 
 std::set<std::string> created_layout() {
