@@ -220,7 +220,7 @@ std::filesystem::path migration_copy_path(const std::filesystem::path& path, std
 
 bool parse_migration_copy_name(const std::filesystem::path& path) {
   if (!path.has_filename()) return false;
-  const std::string& name = path.filename().native();
+  const std::string name = path.filename().native();
   if (!is_valid_utf8(name)) return false;
   constexpr std::string_view ending = ".backup.vlk";
   if (name.size() < ending.size() || !name.ends_with(ending)) return false;
