@@ -34,6 +34,11 @@ bool navigation_allowed(std::string_view address) {
   return false;
 }
 
+bool is_own_page_address(std::string_view address) {
+  const std::string lower = ascii_lower(address);
+  return lower.starts_with(std::string(page_scheme) + "://") && navigation_allowed(address);
+}
+
 bool click_opens_with_system(const LinkClick& click) {
   if (click.button != 1 || click.meta || click.alt) return false;
   if (!click.new_window && !click.ctrl && !click.shift) return false;

@@ -28,6 +28,10 @@ struct LinkClick {
 // Ctrl or Shift held.
 bool click_opens_with_system(const LinkClick& click);
 
+// An address of the page itself as the window serves it (page_scheme at "localhost"): the only
+// page whose calls the command bridge takes.
+bool is_own_page_address(std::string_view address);
+
 // The scheme of an address for the journal: the text before its first ":" (never more of it).
 std::string address_scheme(std::string_view address);
 

@@ -69,3 +69,16 @@ TEST(LinkClicks, HandOnlyPlainWebAndMailClicksToTheSystem) {
 
 }  // namespace
 }  // namespace velk::shell
+
+namespace velk::shell {
+namespace {
+
+TEST(NavigationCheck, KnowsThePagesOwnAddresses) {
+  EXPECT_TRUE(is_own_page_address("velkora://localhost/index.html"));
+  EXPECT_FALSE(is_own_page_address("about:blank"));
+  EXPECT_FALSE(is_own_page_address("https://velkora.localhost/"));
+  EXPECT_FALSE(is_own_page_address("velkora://localhost:1/"));
+}
+
+}  // namespace
+}  // namespace velk::shell
