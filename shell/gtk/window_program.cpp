@@ -1,6 +1,7 @@
 // The GTK application: windows, web views, the bridge's message handler and window events.
 #include "shell/gtk/window_program.hpp"
 
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 
 #include <fmt/format.h>
@@ -49,9 +50,15 @@ class Program {
         G_APPLICATION_HANDLES_COMMAND_LINE | (options_.single_instance ? 0 : G_APPLICATION_NON_UNIQUE));
     app_ = gtk_application_new(context_.application_id.c_str(), flags);
     g_signal_connect(app_, "command-line", G_CALLBACK(on_command_line), this);
+    // Asked to stop from outside, the program ends its loop and keeps its windows' geometry.
+    const guint on_term = g_unix_signal_add(SIGTERM, on_stop_signal, app_);
+    const guint on_int = g_unix_signal_add(SIGINT, on_stop_signal, app_);
     std::vector<char*> argv;
     for (const std::string& a : options_.argv) argv.push_back(const_cast<char*>(a.c_str()));
     const int status = g_application_run(G_APPLICATION(app_), static_cast<int>(argv.size()), argv.data());
+    g_source_remove(on_term);
+    g_source_remove(on_int);
+    for (const auto& [label, entry] : windows_) save_geometry(*entry);
     // Nothing may wait for the event loop any more.
     main_.close();
     shell_.news().stop_all();
@@ -66,6 +73,11 @@ class Program {
   }
 
  private:
+  static gboolean on_stop_signal(gpointer app) {
+    g_application_quit(G_APPLICATION(app));
+    return G_SOURCE_CONTINUE;
+  }
+
   static int on_command_line(GApplication*, GApplicationCommandLine* command_line, gpointer data) {
     auto* self = static_cast<Program*>(data);
     int argc = 0;
