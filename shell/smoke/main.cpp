@@ -21,6 +21,11 @@ using velk::shell::Json;
 
 constexpr const char* probe = R"JS(
 const answer = await window.__velkShell.invoke('execute', { command: { command: 'ping' } });
+await window.__velkShell.invoke('set_window_title', { title: 'Smoke — Velkora' });
+await window.__velkShell.invoke('set_zoom', { factor: 1.25 });
+const fullScreen = await window.__velkShell.invoke('toggle_full_screen', {});
+const normal = await window.__velkShell.invoke('toggle_full_screen', {});
+await window.__velkShell.invoke('set_zoom', { factor: 1 });
 let refused = null;
 try { await window.__velkShell.invoke('Execute', {}); } catch (e) { refused = e; }
 const inline = await new Promise((resolve) => {
@@ -41,7 +46,7 @@ const frame = await new Promise((resolve) => {
 });
 const heading = document.querySelector('h1');
 return JSON.stringify({
-  answer, refused, inline, frame,
+  answer, refused, inline, frame, fullScreen, normal,
   heading: heading ? heading.textContent : null,
   pageHandler: !!(window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.velk),
 });
@@ -103,6 +108,9 @@ void on_probe(GObject* source, GAsyncResult* result, gpointer data) {
   if (r["frame"] != "none") return fail(smoke, "a frame reached the bridge");
   if (r["pageHandler"] != false) return fail(smoke, "page scripts see the bridge's message handler");
   if (r["heading"] != "Velkora") return fail(smoke, "the page did not show its heading");
+  if (r["fullScreen"] != true || r["normal"] != false) return fail(smoke, "toggle_full_screen did not answer true, then false");
+  GtkWindow* window = GTK_WINDOW(gtk_widget_get_toplevel(GTK_WIDGET(smoke.view)));
+  if (std::string(gtk_window_get_title(window)) != "Smoke — Velkora") return fail(smoke, "set_window_title did not set it");
   webkit_web_view_get_snapshot(smoke.view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
                                on_snapshot, &smoke);
 }
