@@ -122,6 +122,14 @@ std::optional<double> GtkWindowHost::desktop_text_scale() {
   return scale;
 }
 
+HostResult GtkWindowHost::open_window(std::string_view label, std::string_view title) {
+  bool made = false;
+  const std::string l(label), t(title);
+  if (!main_.run([&] { made = maker_ && !windows_.contains(l) && maker_(l, t); })) return gone();
+  if (!made) return std::unexpected(fmt::format("the window {} could not be made", label));
+  return {};
+}
+
 HostResult GtkWindowHost::destroy_window(std::string_view label) {
   return with_window(label, [&](Entry& e) { gtk_widget_destroy(GTK_WIDGET(e.window)); });
 }

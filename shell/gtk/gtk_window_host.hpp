@@ -5,6 +5,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <functional>
 #include <map>
 #include <string>
 
@@ -21,6 +22,10 @@ class GtkWindowHost final : public WindowHost {
   void add_window(std::string_view label, GtkWindow* window, WebKitWebView* view);
   void remove_window(std::string_view label);
   void note_full_screen(std::string_view label, bool on);
+  // How a new window is made (the program's; runs on the main thread).
+  void set_window_maker(std::function<bool(const std::string& label, const std::string& title)> maker) {
+    maker_ = std::move(maker);
+  }
 
   HostResult set_title(std::string_view label, std::string_view title) override;
   HostResult set_min_size(std::string_view label, int width, int height) override;
@@ -28,6 +33,7 @@ class GtkWindowHost final : public WindowHost {
   HostResult set_full_screen(std::string_view label, bool on) override;
   HostResult set_zoom(std::string_view label, double factor) override;
   std::optional<double> desktop_text_scale() override;
+  HostResult open_window(std::string_view label, std::string_view title) override;
   HostResult destroy_window(std::string_view label) override;
   void bring_forward(std::string_view label) override;
   bool call_page_hook(std::string_view label, PageHook hook, std::uint64_t number) override;
@@ -44,6 +50,7 @@ class GtkWindowHost final : public WindowHost {
   HostResult with_window(std::string_view label, const std::function<void(Entry&)>& work);
 
   MainThread& main_;
+  std::function<bool(const std::string&, const std::string&)> maker_;
   std::map<std::string, Entry, std::less<>> windows_;  // touched on the main thread only
 };
 

@@ -43,7 +43,9 @@ class Program {
         layer_(options.engine),
         shell_(context_, layer_, host_),
         bridge_(shell_),
-        geometry_file_(options.data_folder / ".window-state.json") {}
+        geometry_file_(options.data_folder / ".window-state.json") {
+    host_.set_window_maker([this](const std::string& label, const std::string& title) { return open_window(label, title); });
+  }
 
   int run() {
     const auto flags = static_cast<GApplicationFlags>(
