@@ -38,7 +38,12 @@ AppContext generate_context() {
     if (asset.path.ends_with(".js")) scripts.push_back(&asset);
   }
   std::sort(scripts.begin(), scripts.end(), [](const PageAsset* a, const PageAsset* b) { return a->path < b->path; });
-  for (const PageAsset* script : scripts) context.script_hashes.push_back(script_hash_source(script->bytes));
+  // Hashed as served, so the policy matches what the web view receives.
+  for (const PageAsset* script : scripts) {
+    const std::string served = page_file_bytes(*script);
+    context.script_hashes.push_back(
+        script_hash_source({reinterpret_cast<const unsigned char*>(served.data()), served.size()}));
+  }
   return context;
 }
 

@@ -7,6 +7,7 @@
 
 #include "core/db/sqlite_build.hpp"
 #include "shell/app_context.hpp"
+#include "shell/gtk/window_program.hpp"
 #include "shell/loopback/loopback_server.hpp"
 #include "shell/page_assets.hpp"
 #include "shell/shell.hpp"
@@ -49,8 +50,15 @@ int main(int argc, char** argv) {
                                                velk::shell::application_data_folder(id),
                                                velk::shell::velk_database_variable()});
     }
-    case StartOptions::Mode::window:
-      return print_usage("the window is not built yet");
+    case StartOptions::Mode::window: {
+      const std::string id = velk::shell::generate_context().application_id;
+      velk::shell::WindowProgramOptions window;
+      window.argv.push_back(argc > 0 ? argv[0] : "velkora");
+      window.argv.insert(window.argv.end(), options->arguments.begin(), options->arguments.end());
+      window.data_folder = velk::shell::application_data_folder(id);
+      window.velk_database = velk::shell::velk_database_variable();
+      return velk::shell::run_window_program(window);
+    }
   }
   return 0;
 }

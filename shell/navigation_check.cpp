@@ -34,6 +34,18 @@ bool navigation_allowed(std::string_view address) {
   return false;
 }
 
+bool is_own_page_address(std::string_view address) {
+  const std::string lower = ascii_lower(address);
+  return lower.starts_with(std::string(page_scheme) + "://") && navigation_allowed(address);
+}
+
+bool click_opens_with_system(const LinkClick& click) {
+  if (click.button != 1 || click.meta || click.alt) return false;
+  if (!click.new_window && !click.ctrl && !click.shift) return false;
+  const std::string scheme = ascii_lower(address_scheme(click.address));
+  return scheme == "http" || scheme == "https" || scheme == "mailto" || scheme == "tel";
+}
+
 std::string address_scheme(std::string_view address) {
   const std::string_view text = trim_unicode_space(address);
   return std::string(text.substr(0, text.find(':')));

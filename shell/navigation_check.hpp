@@ -15,6 +15,23 @@ inline constexpr std::string_view page_scheme = "velkora";
 // with a user name or a port.
 bool navigation_allowed(std::string_view address);
 
+// A click on a link in a page, as the web view reports it.
+struct LinkClick {
+  std::string_view address;
+  int button = 1;  // 1: the primary button
+  bool ctrl = false, shift = false, meta = false, alt = false;
+  bool new_window = false;  // the anchor's target is "_blank"
+};
+
+// Whether the click goes to the system's opener instead of the window: the primary button
+// without Meta or Alt, on an http, https, mailto or tel address, with target "_blank" or with
+// Ctrl or Shift held.
+bool click_opens_with_system(const LinkClick& click);
+
+// An address of the page itself as the window serves it (page_scheme at "localhost"): the only
+// page whose calls the command bridge takes.
+bool is_own_page_address(std::string_view address);
+
 // The scheme of an address for the journal: the text before its first ":" (never more of it).
 std::string address_scheme(std::string_view address);
 

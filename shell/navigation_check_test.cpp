@@ -49,3 +49,36 @@ TEST(NavigationCheck, NamesOnlyTheSchemeOfARefusal) {
 
 }  // namespace
 }  // namespace velk::shell
+
+namespace velk::shell {
+namespace {
+
+TEST(LinkClicks, HandOnlyPlainWebAndMailClicksToTheSystem) {
+  EXPECT_TRUE(click_opens_with_system({.address = "https://example.com", .new_window = true}));
+  EXPECT_TRUE(click_opens_with_system({.address = "mailto:a@b.c", .ctrl = true}));
+  EXPECT_TRUE(click_opens_with_system({.address = "tel:+4912345", .shift = true}));
+  EXPECT_TRUE(click_opens_with_system({.address = "HTTP://example.com", .new_window = true}));
+  // Target "_self" without a modifier stays for the navigation check, which refuses it.
+  EXPECT_FALSE(click_opens_with_system({.address = "https://example.com"}));
+  EXPECT_FALSE(click_opens_with_system({.address = "https://example.com", .button = 2, .new_window = true}));
+  EXPECT_FALSE(click_opens_with_system({.address = "https://example.com", .meta = true, .new_window = true}));
+  EXPECT_FALSE(click_opens_with_system({.address = "https://example.com", .ctrl = true, .alt = true}));
+  EXPECT_FALSE(click_opens_with_system({.address = "file:///etc/passwd", .new_window = true}));
+  EXPECT_FALSE(click_opens_with_system({.address = "javascript:alert(1)", .new_window = true}));
+}
+
+}  // namespace
+}  // namespace velk::shell
+
+namespace velk::shell {
+namespace {
+
+TEST(NavigationCheck, KnowsThePagesOwnAddresses) {
+  EXPECT_TRUE(is_own_page_address("velkora://localhost/index.html"));
+  EXPECT_FALSE(is_own_page_address("about:blank"));
+  EXPECT_FALSE(is_own_page_address("https://velkora.localhost/"));
+  EXPECT_FALSE(is_own_page_address("velkora://localhost:1/"));
+}
+
+}  // namespace
+}  // namespace velk::shell

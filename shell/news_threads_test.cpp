@@ -101,3 +101,21 @@ TEST(Setup, NamesTheApplicationDataFolder) {
 
 }  // namespace
 }  // namespace velk::shell
+
+namespace velk::shell {
+namespace {
+
+TEST(Setup, OpensFurtherWindowsWithTheirNewsThreads) {
+  PlaceholderWindowLayer layer;
+  RecordingWindowHost host;
+  const AppContext context = generate_context();
+  Shell shell(context, layer, host, [](std::string_view) {});
+  ASSERT_TRUE(shell.open_window("window-2", "Velkora").has_value());
+  EXPECT_NE(layer.find_desk("window-2"), nullptr);
+  EXPECT_TRUE(shell.news().running("window-2"));
+  shell.window_destroyed("window-2");
+  EXPECT_FALSE(shell.news().running("window-2"));
+}
+
+}  // namespace
+}  // namespace velk::shell

@@ -8,15 +8,16 @@
 namespace velk::shell {
 namespace {
 
-std::string_view text_of(const PageAsset& asset) {
-  return {reinterpret_cast<const char*>(asset.bytes.data()), asset.bytes.size()};
-}
 
 TEST(PageAssets, HoldsTheBuiltPage) {
   const PageAsset* index = find_page_asset("/");
   ASSERT_NE(index, nullptr);
   EXPECT_EQ(index->path, "/index.html");
-  EXPECT_NE(text_of(*index).find("<div id=\"app\">"), std::string_view::npos);
+  EXPECT_NE(page_file_bytes(*index).find("<div id=\"app\">"), std::string::npos);
+  // Stored compressed, served whole.
+  EXPECT_TRUE(index->compressed);
+  EXPECT_EQ(page_file_bytes(*index).size(), index->served_size);
+  EXPECT_LT(index->bytes.size(), index->served_size);
   EXPECT_EQ(find_page_asset("/no/such/file.js"), nullptr);
 
   bool has_script = false;

@@ -1,8 +1,11 @@
 // Finding the page's embedded files by path and naming their content types.
 #include "shell/page_assets.hpp"
 
+#include <brotli/decode.h>
+
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <utility>
 
 namespace velk::shell {
@@ -13,6 +16,16 @@ const PageAsset* find_page_asset(std::string_view path) {
     if (asset.path == path) return &asset;
   }
   return nullptr;
+}
+
+std::string page_file_bytes(const PageAsset& asset) {
+  if (!asset.compressed) return {reinterpret_cast<const char*>(asset.bytes.data()), asset.bytes.size()};
+  std::string out(asset.served_size, '\0');
+  std::size_t size = out.size();
+  const BrotliDecoderResult r = BrotliDecoderDecompress(asset.bytes.size(), asset.bytes.data(), &size,
+                                                        reinterpret_cast<std::uint8_t*>(out.data()));
+  if (r != BROTLI_DECODER_RESULT_SUCCESS || size != asset.served_size) return {};
+  return out;
 }
 
 std::string_view page_content_type(std::string_view path) {

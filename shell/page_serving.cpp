@@ -131,7 +131,7 @@ PageAnswer serve_page_file(std::span<const PageAsset> files, std::string_view re
   const PageAsset* file = resolve_page_path(files, request_path);
   if (file == nullptr) return {404, "text/plain; charset=utf-8", "the page is missing from this build", std::nullopt};
   PageAnswer answer{200, std::string(page_content_type(file->path)),
-                    std::string(reinterpret_cast<const char*>(file->bytes.data()), file->bytes.size()), std::nullopt};
+                    page_file_bytes(*file), std::nullopt};
   if (file->path.ends_with(".html")) {
     const auto style = fill_nonces(answer.body, style_nonce_placeholder, nonce);
     const auto script = fill_nonces(answer.body, script_nonce_placeholder, nonce);

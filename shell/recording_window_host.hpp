@@ -46,6 +46,11 @@ class RecordingWindowHost : public WindowHost {
     return {};
   }
   std::optional<double> desktop_text_scale() override { return text_scale; }
+  HostResult open_window(std::string_view label, std::string_view) override {
+    std::scoped_lock hold(lock_);
+    windows.emplace(label);
+    return {};
+  }
   HostResult destroy_window(std::string_view label) override {
     std::scoped_lock hold(lock_);
     destroyed.emplace_back(label);

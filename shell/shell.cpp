@@ -78,6 +78,13 @@ bool Shell::guard_navigation(std::string_view address) {
   return false;
 }
 
+HostResult Shell::open_window(std::string_view label, std::string_view title) {
+  std::shared_ptr<DeskHandle> desk = windows_.desk_for_window(label);
+  if (auto opened = host_.open_window(label, title); !opened) return opened;
+  news_.attach(label, std::move(desk));
+  return {};
+}
+
 void Shell::window_destroyed(std::string_view label) {
   closing_.forget(label);
   taken_.forget(label);

@@ -64,6 +64,10 @@ class Shell {
   // The navigation check with its journal line on refusal.
   bool guard_navigation(std::string_view address);
 
+  // Opens another window for a desk the window layer made, and starts its news thread; the
+  // host's failure is answered.
+  HostResult open_window(std::string_view label, std::string_view title);
+
   // A window was destroyed: its close state and keys go, its news thread stops, and its desk is
   // released on a thread of its own.
   void window_destroyed(std::string_view label);

@@ -41,6 +41,8 @@ class WindowHost {
   virtual HostResult set_full_screen(std::string_view label, bool on) = 0;
   virtual HostResult set_zoom(std::string_view label, double factor) = 0;
   virtual std::optional<double> desktop_text_scale() = 0;
+  // Opens another window on the page under a new label (the window layer picks the label).
+  virtual HostResult open_window(std::string_view label, std::string_view title) = 0;
   // Destroys the window at once; destroying raises no close request.
   virtual HostResult destroy_window(std::string_view label) = 0;
   virtual void bring_forward(std::string_view label) = 0;

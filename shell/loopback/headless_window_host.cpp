@@ -13,6 +13,11 @@ HostResult HeadlessWindowHost::known(std::string_view label) const {
 HostResult HeadlessWindowHost::set_title(std::string_view label, std::string_view) { return known(label); }
 HostResult HeadlessWindowHost::set_min_size(std::string_view label, int, int) { return known(label); }
 HostResult HeadlessWindowHost::set_zoom(std::string_view label, double) { return known(label); }
+HostResult HeadlessWindowHost::open_window(std::string_view, std::string_view) {
+  // The browser's tab is the one window; further windows are the browser's own tabs.
+  return std::unexpected(std::string("a browser page has no other windows to open"));
+}
+
 HostResult HeadlessWindowHost::destroy_window(std::string_view label) { return known(label); }
 
 std::expected<bool, std::string> HeadlessWindowHost::is_full_screen(std::string_view label) {

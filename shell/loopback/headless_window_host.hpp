@@ -21,6 +21,7 @@ class HeadlessWindowHost final : public WindowHost {
   HostResult set_full_screen(std::string_view label, bool on) override;
   HostResult set_zoom(std::string_view label, double factor) override;
   std::optional<double> desktop_text_scale() override { return std::nullopt; }
+  HostResult open_window(std::string_view label, std::string_view title) override;
   HostResult destroy_window(std::string_view label) override;
   void bring_forward(std::string_view) override {}
   bool call_page_hook(std::string_view label, PageHook hook, std::uint64_t number) override;

@@ -1,6 +1,8 @@
 // Rules and state of the function keys that pages take.
 #include "shell/state/taken_keys.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
@@ -34,7 +36,7 @@ std::vector<std::string> accepted_function_keys(const std::vector<std::string>& 
 
 std::optional<std::string> function_key_name(int number) {
   if (number < 1 || number > 12) return std::nullopt;
-  return "F" + std::to_string(number);
+  return fmt::format("F{}", number);
 }
 
 BrowserKeyAction browser_key_action(std::string_view name) {

@@ -1,0 +1,74 @@
+// Texts of the scripts the window injects into its page.
+#include "shell/page_scripts.hpp"
+
+#include <fmt/format.h>
+
+namespace velk::shell {
+
+std::string_view page_bridge_script() {
+  // Calls travel as DOM events on the document, carrying JSON text: the bridge world reads them
+  // there, and only text crosses between script worlds.
+  return R"JS((() => {
+  if (window.top !== window || window.__velkShell) return;
+  let next = 0;
+  const waiting = new Map();
+  document.addEventListener('velk-answer', (event) => {
+    const text = String(event.detail);
+    const cut = text.indexOf('\n');
+    const id = Number(text.slice(0, cut));
+    const pending = waiting.get(id);
+    if (!pending) return;
+    waiting.delete(id);
+    let answer;
+    try {
+      answer = JSON.parse(text.slice(cut + 1));
+    } catch {
+      pending.reject('the shell answered something that is not JSON');
+      return;
+    }
+    if (Object.prototype.hasOwnProperty.call(answer, 'ok')) pending.resolve(answer.ok);
+    else pending.reject(answer.error);
+  });
+  const invoke = (name, args) =>
+    new Promise((resolve, reject) => {
+      const id = ++next;
+      waiting.set(id, { resolve, reject });
+      const detail = `${id}\n${JSON.stringify({ name: String(name), args: args ?? {} })}`;
+      document.dispatchEvent(new CustomEvent('velk-call', { detail }));
+    });
+  Object.defineProperty(window, '__velkShell', { value: Object.freeze({ invoke }) });
+  Object.defineProperty(window, '__velkInShell', { value: true });
+})();
+)JS";
+}
+
+std::string_view bridge_world_script() {
+  return R"JS((() => {
+  if (window.top !== window) return;
+  const handler = window.webkit.messageHandlers.velk;
+  document.addEventListener('velk-call', (event) => {
+    const text = String(event.detail);
+    const cut = text.indexOf('\n');
+    const id = text.slice(0, cut);
+    const answer = (reply) =>
+      document.dispatchEvent(new CustomEvent('velk-answer', { detail: `${id}\n${reply}` }));
+    handler.postMessage(text.slice(cut + 1)).then(
+      (reply) => answer(String(reply)),
+      (failure) => answer(JSON.stringify({ error: String(failure && failure.message ? failure.message : failure) })),
+    );
+  });
+})();
+)JS";
+}
+
+std::string page_hook_script(PageHook hook, std::uint64_t number) {
+  switch (hook) {
+    case PageHook::news: return fmt::format("window.__velkNews && window.__velkNews({})", number);
+    case PageHook::arrivals: return "window.__velkArrivals && window.__velkArrivals()";
+    case PageHook::closing:
+      return "window.__velkClosing ? window.__velkClosing() : window.__velkShell.invoke('close_window', {})";
+  }
+  return {};
+}
+
+}  // namespace velk::shell

@@ -1,0 +1,155 @@
+// Smoke check of the desktop window, run under Xvfb: opens the real window on the embedded page,
+// calls `execute` with ping through the real bridge (answered by a stand-in engine), checks the
+// page's security policy and that no frame or page script reaches the bridge's handler, takes a
+// screenshot, then closes the window through the closing handshake.
+// Usage: velkora_window_smoke <screenshot.png>
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <fmt/format.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "shell/gtk/window_program.hpp"
+#include "shell/json_text.hpp"
+
+namespace {
+
+using velk::shell::Json;
+
+constexpr const char* probe = R"JS(
+const answer = await window.__velkShell.invoke('execute', { command: { command: 'ping' } });
+await window.__velkShell.invoke('set_window_title', { title: 'Smoke — Velkora' });
+await window.__velkShell.invoke('set_zoom', { factor: 1.25 });
+const fullScreen = await window.__velkShell.invoke('toggle_full_screen', {});
+const normal = await window.__velkShell.invoke('toggle_full_screen', {});
+await window.__velkShell.invoke('set_zoom', { factor: 1 });
+let refused = null;
+try { await window.__velkShell.invoke('Execute', {}); } catch (e) { refused = e; }
+const inline = await new Promise((resolve) => {
+  document.addEventListener('securitypolicyviolation', (e) => resolve(e.violatedDirective), { once: true });
+  const s = document.createElement('script');
+  s.textContent = 'window.__velkInline = 1';
+  document.head.append(s);
+  setTimeout(() => resolve('ran: ' + ('__velkInline' in window)), 5000);
+});
+const frame = await new Promise((resolve) => {
+  const f = document.createElement('iframe');
+  f.srcdoc = '<p>frame</p>';
+  f.onload = () => {
+    const w = f.contentWindow;
+    resolve(w.__velkShell ? 'bridge' : (w.webkit && w.webkit.messageHandlers && w.webkit.messageHandlers.velk ? 'handler' : 'none'));
+  };
+  document.body.append(f);
+});
+const heading = document.querySelector('h1');
+return JSON.stringify({
+  answer, refused, inline, frame, fullScreen, normal,
+  heading: heading ? heading.textContent : null,
+  pageHandler: !!(window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.velk),
+});
+)JS";
+
+struct Smoke {
+  std::string screenshot;
+  WebKitWebView* view = nullptr;
+  int verdict = 1;
+  bool closing = false;
+};
+
+void fail(Smoke& smoke, const std::string& why) {
+  fmt::print(stderr, "window smoke: {}\n", why);
+  smoke.verdict = 1;
+  velk::shell::quit_window_program();
+}
+
+void on_snapshot(GObject* source, GAsyncResult* result, gpointer data) {
+  auto& smoke = *static_cast<Smoke*>(data);
+  GError* error = nullptr;
+  cairo_surface_t* surface = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, &error);
+  if (surface == nullptr) {
+    fail(smoke, std::string("no screenshot: ") + (error ? error->message : "?"));
+    if (error) g_error_free(error);
+    return;
+  }
+  const cairo_status_t written = cairo_surface_write_to_png(surface, smoke.screenshot.c_str());
+  cairo_surface_destroy(surface);
+  if (written != CAIRO_STATUS_SUCCESS) return fail(smoke, "the screenshot could not be written");
+  fmt::print("window smoke: screenshot in {}\n", smoke.screenshot);
+  // Closing goes through the handshake: the page has no closing hook yet, so the close script
+  // asks for close_window through the bridge, and the window goes.
+  smoke.verdict = 0;
+  smoke.closing = true;
+  gtk_window_close(GTK_WINDOW(gtk_widget_get_toplevel(GTK_WIDGET(smoke.view))));
+}
+
+void on_probe(GObject* source, GAsyncResult* result, gpointer data) {
+  auto& smoke = *static_cast<Smoke*>(data);
+  GError* error = nullptr;
+  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+  if (value == nullptr) {
+    fail(smoke, std::string("the page's probe failed: ") + (error ? error->message : "?"));
+    if (error) g_error_free(error);
+    return;
+  }
+  char* text = jsc_value_to_string(value);
+  g_object_unref(value);
+  const std::string got = text;
+  g_free(text);
+  fmt::print("window smoke: {}\n", got);
+  auto read = velk::shell::read_json_text(got);
+  if (!read) return fail(smoke, "the probe answered no JSON");
+  const Json& r = *read;
+  if (r["answer"] != Json{{"response", "pong"}}) return fail(smoke, "execute ping did not answer pong");
+  if (r["refused"] != "there is no command named \"Execute\"") return fail(smoke, "an unknown command was not refused");
+  if (r["inline"] != "script-src-elem" && r["inline"] != "script-src") return fail(smoke, "an inline script ran");
+  if (r["frame"] != "none") return fail(smoke, "a frame reached the bridge");
+  if (r["pageHandler"] != false) return fail(smoke, "page scripts see the bridge's message handler");
+  if (r["heading"] != "Velkora") return fail(smoke, "the page did not show its heading");
+  if (r["fullScreen"] != true || r["normal"] != false) return fail(smoke, "toggle_full_screen did not answer true, then false");
+  GtkWindow* window = GTK_WINDOW(gtk_widget_get_toplevel(GTK_WIDGET(smoke.view)));
+  if (std::string(gtk_window_get_title(window)) != "Smoke — Velkora") return fail(smoke, "set_window_title did not set it");
+  webkit_web_view_get_snapshot(smoke.view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
+                               on_snapshot, &smoke);
+}
+
+gboolean on_timeout(gpointer data) {
+  fail(*static_cast<Smoke*>(data), "the window did not finish within the time allowed");
+  return G_SOURCE_REMOVE;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    fmt::print(stderr, "usage: velkora_window_smoke <screenshot.png>\n");
+    return 2;
+  }
+  Smoke smoke{argv[1]};
+  char folder_template[] = "/tmp/velk-window-smoke-XXXXXX";
+  const char* folder = mkdtemp(folder_template);
+  if (folder == nullptr) return 1;
+  gtk_init(nullptr, nullptr);
+
+  velk::shell::WindowProgramOptions options;
+  options.argv = {argv[0]};
+  options.data_folder = folder;
+  options.single_instance = false;
+  options.engine = [](const Json& command) -> velk::shell::EngineAnswer {
+    if (command["command"] == "ping") return Json{{"response", "pong"}};
+    return std::unexpected(Json{{"error", "internal"}, {"data", {{"message", "the smoke check knows only ping"}}}});
+  };
+  options.on_main_page_loaded = [&smoke](WebKitWebView* view) {
+    smoke.view = view;
+    webkit_web_view_call_async_javascript_function(view, probe, -1, nullptr, nullptr, nullptr, nullptr, on_probe, &smoke);
+  };
+  // Generous: the machine is shared; this bounds a hang, it times nothing.
+  g_timeout_add_seconds(180, on_timeout, &smoke);
+  velk::shell::run_window_program(options);
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
+  if (smoke.verdict == 0) fmt::print("window smoke: passed\n");
+  return smoke.verdict;
+}
