@@ -144,21 +144,21 @@ inline constexpr std::array<std::string_view, 24> step_type_names{
     "RunMacro",     "SaveRecord",      "ShowRelated", "PrintReport",   "ShowMessage", "GoToField",
     "OpenSummary",  "DuplicateRecord", "RunMacroIf",  "ForEachRecord", "FindAgain",   "OpenTable"};
 
-struct Step {
-  StepKind kind;
-
+// A step is its kind; the variant base lets one descriptor read and write every kind.
+struct Step : StepKind {
+  using StepKind::StepKind;
+  using StepKind::operator=;
   Step() = default;
-  template <class K>
-    requires std::is_constructible_v<StepKind, K&&>
-  Step(K&& k) : kind(std::forward<K>(k)) {}  // NOLINT: a kind is a step
 
-  std::string_view name() const { return step_kind_names[kind.index()]; }
+  std::string_view name() const { return step_kind_names[index()]; }
   template <class K>
-  bool is() const { return std::holds_alternative<K>(kind); }
+  bool is() const { return std::holds_alternative<K>(kind()); }
   template <class K>
-  const K* as() const { return std::get_if<K>(&kind); }
+  const K* as() const { return std::get_if<K>(&kind()); }
   template <class K>
-  K* as() { return std::get_if<K>(&kind); }
+  K* as() { return std::get_if<K>(&kind()); }
+  const StepKind& kind() const { return *this; }
+  StepKind& kind() { return *this; }
 
   bool operator==(const Step&) const = default;
 };
