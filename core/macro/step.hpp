@@ -22,8 +22,8 @@ struct Step;
 // One struct per kind; names and members in declaration order.
 namespace step {
 struct ShowForm {
-  std::optional<std::string> form;  // written as null when absent
-  std::optional<std::string> grid;  // left out when absent
+  std::optional<std::string> form{};  // written as null when absent
+  std::optional<std::string> grid{};  // left out when absent
   bool operator==(const ShowForm&) const = default;
 };
 struct GoToRecord {
@@ -59,12 +59,12 @@ struct DeleteRecord {
   bool operator==(const DeleteRecord&) const = default;
 };
 struct ExportRecords {
-  std::optional<WebPageExport> web_page;  // written as null when absent
+  std::optional<WebPageExport> web_page{};  // written as null when absent
   bool operator==(const ExportRecords&) const = default;
 };
 struct OnlyIf {
   std::string when;
-  Boxed<Step> variable_step;  // the step an older-desk wrapper carries; left out when absent
+  Boxed<Step> variable_step{};  // the step an older-desk wrapper carries; left out when absent
   bool operator==(const OnlyIf&) const = default;
 };
 struct FillField {
@@ -81,7 +81,7 @@ struct SaveRecord {
 };
 struct ShowRelated {
   std::string relationship;
-  std::optional<std::string> form;  // written as null when absent
+  std::optional<std::string> form{};  // written as null when absent
   bool operator==(const ShowRelated&) const = default;
 };
 struct PrintReport {
@@ -106,7 +106,7 @@ struct DuplicateRecord {
 struct RunMacroIf {
   std::string when;
   std::string then;
-  std::optional<std::string> otherwise;  // written as null when absent
+  std::optional<std::string> otherwise{};  // written as null when absent
   bool operator==(const RunMacroIf&) const = default;
 };
 struct ForEachRecord {
@@ -118,9 +118,9 @@ struct FindAgain {
 };
 struct OpenTable {
   std::string table;
-  std::optional<std::string> form;  // written as null when absent
-  std::optional<std::string> find;  // written as null when absent
-  std::optional<std::string> app;   // left out when absent
+  std::optional<std::string> form{};  // written as null when absent
+  std::optional<std::string> find{};  // written as null when absent
+  std::optional<std::string> app{};   // left out when absent
   bool operator==(const OpenTable&) const = default;
 };
 }  // namespace step
