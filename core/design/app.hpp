@@ -8,7 +8,7 @@ namespace velk::core {
 
 struct App {
   std::string name;
-  std::vector<std::string> tables;  // table idents in the app's order
+  std::vector<std::string> tables{};  // table idents in the app's order
   bool operator==(const App&) const = default;
 };
 

@@ -19,7 +19,7 @@ struct ListFormsArgs {
 struct SaveFormArgs {
   std::string table;
   Form form;
-  std::optional<std::string> rename_from;  // written as null when absent
+  std::optional<std::string> rename_from{};  // written as null when absent
   bool operator==(const SaveFormArgs&) const = default;
 };
 struct DeleteFormArgs {
@@ -35,7 +35,7 @@ struct ListGridsArgs {
 struct SaveGridArgs {
   std::string table;
   Grid grid;
-  std::optional<std::string> rename_from;
+  std::optional<std::string> rename_from{};
   bool operator==(const SaveGridArgs&) const = default;
 };
 struct DeleteGridArgs {
@@ -46,7 +46,7 @@ struct DeleteGridArgs {
 
 struct SaveStyleArgs {
   Style style;
-  std::optional<std::string> rename_from;
+  std::optional<std::string> rename_from{};
   bool operator==(const SaveStyleArgs&) const = default;
 };
 struct DeleteStyleArgs {
@@ -56,7 +56,7 @@ struct DeleteStyleArgs {
 
 struct SaveAppArgs {
   App app;
-  std::optional<std::string> rename_from;
+  std::optional<std::string> rename_from{};
   bool operator==(const SaveAppArgs&) const = default;
 };
 struct DeleteAppArgs {
@@ -64,7 +64,7 @@ struct DeleteAppArgs {
   bool operator==(const DeleteAppArgs&) const = default;
 };
 struct ReorderAppsArgs {
-  std::vector<std::string> names;
+  std::vector<std::string> names{};
   bool operator==(const ReorderAppsArgs&) const = default;
 };
 

@@ -13,9 +13,9 @@ namespace velk::core {
 struct Form {
   std::string name;
   std::uint16_t width = 96;  // grid squares
-  std::vector<Item> items;
-  std::optional<std::string> when_opened;  // macro names; written as null when absent
-  std::optional<std::string> when_new;
+  std::vector<Item> items{};
+  std::optional<std::string> when_opened{};  // macro names; written as null when absent
+  std::optional<std::string> when_new{};
   bool operator==(const Form&) const = default;
 };
 

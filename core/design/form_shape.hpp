@@ -16,12 +16,12 @@ struct ItemShape {
   bool label_width = false;
   bool sort = false;
   bool read_only = false;
-  std::vector<StepShape> steps;
+  std::vector<StepShape> steps{};
   bool operator==(const ItemShape&) const = default;
 };
 
 struct FormShape {
-  std::vector<ItemShape> items;
+  std::vector<ItemShape> items{};
   bool operator==(const FormShape&) const = default;
 };
 

@@ -10,13 +10,13 @@ namespace velk::core {
 
 struct GridColumn {
   std::string field;
-  std::optional<std::uint16_t> width;  // left out when absent
+  std::optional<std::uint16_t> width{};  // left out when absent
   bool operator==(const GridColumn&) const = default;
 };
 
 struct Grid {
   std::string name;
-  std::vector<GridColumn> columns;
+  std::vector<GridColumn> columns{};
   bool operator==(const Grid&) const = default;
 };
 

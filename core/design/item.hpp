@@ -20,10 +20,10 @@ namespace item {
 struct Field {
   std::string field;  // a field of the form's table, or with `via` of the related table
   Rect at;
-  std::optional<std::string> label;  // none: the field's own display name
+  std::optional<std::string> label{};  // none: the field's own display name
   LabelAt label_at = LabelAt::above;
-  std::optional<std::string> style_name;
-  std::optional<std::string> via;  // the relationship through which the field is reached
+  std::optional<std::string> style_name{};
+  std::optional<std::string> via{};  // the relationship through which the field is reached
   bool read_only = false;
   LabelWidth label_width = label_width::Third{};
   bool several = false;  // written only when true
@@ -33,8 +33,8 @@ struct Text {
   std::string text;
   Rect at;
   TextStyle style = TextStyle::normal;
-  std::optional<std::string> style_name;
-  std::optional<VariableBox> variable;  // left out when absent
+  std::optional<std::string> style_name{};
+  std::optional<VariableBox> variable{};  // left out when absent
   bool operator==(const Text&) const = default;
 };
 struct Box {
@@ -43,16 +43,16 @@ struct Box {
 };
 struct Related {
   std::string relationship;
-  std::vector<std::string> columns;
+  std::vector<std::string> columns{};
   Rect at;
-  std::optional<SortKey> sort;
+  std::optional<SortKey> sort{};
   bool read_only = false;
   bool operator==(const Related&) const = default;
 };
 struct Button {
   std::string label;
   Rect at;
-  std::vector<Step> steps;
+  std::vector<Step> steps{};
   bool operator==(const Button&) const = default;
 };
 }  // namespace item

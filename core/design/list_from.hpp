@@ -17,8 +17,8 @@ struct ListWhen {
 struct ListFrom {
   std::string table;
   std::string field;
-  std::optional<ListWhen> when;
-  std::optional<std::string> order_by;
+  std::optional<ListWhen> when{};
+  std::optional<std::string> order_by{};
   bool only = false;  // only values on the list are accepted
   bool operator==(const ListFrom&) const = default;
 };

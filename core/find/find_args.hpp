@@ -16,7 +16,7 @@ struct SaveFindArgs {
   std::string table;
   std::string name;
   Find find;
-  std::optional<std::string> rename_from;  // written as null when absent
+  std::optional<std::string> rename_from{};  // written as null when absent
   bool operator==(const SaveFindArgs&) const = default;
 };
 struct DeleteFindArgs {

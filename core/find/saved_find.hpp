@@ -17,15 +17,15 @@ struct SavedFind {
 };
 
 struct FindUsage {
-  std::vector<std::string> reports;
-  std::vector<std::string> forms;
-  std::vector<std::string> macros;
+  std::vector<std::string> reports{};
+  std::vector<std::string> forms{};
+  std::vector<std::string> macros{};
   bool operator==(const FindUsage&) const = default;
 };
 
 // A button's test (form present) or a macro's test (form absent) that reads a field.
 struct TestUse {
-  std::optional<std::string> form;  // written as null when absent
+  std::optional<std::string> form{};  // written as null when absent
   std::string name;                 // the button's label, or the macro's name
   bool operator==(const TestUse&) const = default;
 };

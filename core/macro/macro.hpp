@@ -11,8 +11,8 @@ namespace velk::core {
 
 struct Macro {
   std::string name;
-  std::vector<Step> steps;         // in running order
-  std::optional<std::string> key;  // the function key; written as null when absent
+  std::vector<Step> steps{};         // in running order
+  std::optional<std::string> key{};  // the function key; written as null when absent
   bool operator==(const Macro&) const = default;
 };
 
@@ -25,8 +25,8 @@ struct SavedMacro {
 
 // The forms and macros of a table that use one macro.
 struct MacroUsage {
-  std::vector<std::string> forms;
-  std::vector<std::string> macros;
+  std::vector<std::string> forms{};
+  std::vector<std::string> macros{};
   bool operator==(const MacroUsage&) const = default;
 };
 

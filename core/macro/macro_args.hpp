@@ -16,7 +16,7 @@ struct ListMacrosArgs {
 struct SaveMacroArgs {
   std::string table;
   Macro macro;
-  std::optional<std::string> rename_from;  // written as null when absent
+  std::optional<std::string> rename_from{};  // written as null when absent
   bool operator==(const SaveMacroArgs&) const = default;
 };
 

@@ -17,7 +17,7 @@ struct StepShape {
 };
 
 struct MacroShape {
-  std::vector<StepShape> steps;
+  std::vector<StepShape> steps{};
   bool key = false;
   bool operator==(const MacroShape&) const = default;
 };

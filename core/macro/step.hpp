@@ -22,8 +22,8 @@ struct Step;
 // One struct per kind; names and members in declaration order.
 namespace step {
 struct ShowForm {
-  std::optional<std::string> form;  // written as null when absent
-  std::optional<std::string> grid;  // left out when absent
+  std::optional<std::string> form{};  // written as null when absent
+  std::optional<std::string> grid{};  // left out when absent
   bool operator==(const ShowForm&) const = default;
 };
 struct GoToRecord {
@@ -59,12 +59,12 @@ struct DeleteRecord {
   bool operator==(const DeleteRecord&) const = default;
 };
 struct ExportRecords {
-  std::optional<WebPageExport> web_page;  // written as null when absent
+  std::optional<WebPageExport> web_page{};  // written as null when absent
   bool operator==(const ExportRecords&) const = default;
 };
 struct OnlyIf {
   std::string when;
-  Boxed<Step> variable_step;  // the step an older-desk wrapper carries; left out when absent
+  Boxed<Step> variable_step{};  // the step an older-desk wrapper carries; left out when absent
   bool operator==(const OnlyIf&) const = default;
 };
 struct FillField {
@@ -81,7 +81,7 @@ struct SaveRecord {
 };
 struct ShowRelated {
   std::string relationship;
-  std::optional<std::string> form;  // written as null when absent
+  std::optional<std::string> form{};  // written as null when absent
   bool operator==(const ShowRelated&) const = default;
 };
 struct PrintReport {
@@ -106,7 +106,7 @@ struct DuplicateRecord {
 struct RunMacroIf {
   std::string when;
   std::string then;
-  std::optional<std::string> otherwise;  // written as null when absent
+  std::optional<std::string> otherwise{};  // written as null when absent
   bool operator==(const RunMacroIf&) const = default;
 };
 struct ForEachRecord {
@@ -118,9 +118,9 @@ struct FindAgain {
 };
 struct OpenTable {
   std::string table;
-  std::optional<std::string> form;  // written as null when absent
-  std::optional<std::string> find;  // written as null when absent
-  std::optional<std::string> app;   // left out when absent
+  std::optional<std::string> form{};  // written as null when absent
+  std::optional<std::string> find{};  // written as null when absent
+  std::optional<std::string> app{};   // left out when absent
   bool operator==(const OpenTable&) const = default;
 };
 }  // namespace step
@@ -144,21 +144,21 @@ inline constexpr std::array<std::string_view, 24> step_type_names{
     "RunMacro",     "SaveRecord",      "ShowRelated", "PrintReport",   "ShowMessage", "GoToField",
     "OpenSummary",  "DuplicateRecord", "RunMacroIf",  "ForEachRecord", "FindAgain",   "OpenTable"};
 
-struct Step {
-  StepKind kind;
-
+// A step is its kind; the variant base lets one descriptor read and write every kind.
+struct Step : StepKind {
+  using StepKind::StepKind;
+  using StepKind::operator=;
   Step() = default;
-  template <class K>
-    requires std::is_constructible_v<StepKind, K&&>
-  Step(K&& k) : kind(std::forward<K>(k)) {}  // NOLINT: a kind is a step
 
-  std::string_view name() const { return step_kind_names[kind.index()]; }
+  std::string_view name() const { return step_kind_names[index()]; }
   template <class K>
-  bool is() const { return std::holds_alternative<K>(kind); }
+  bool is() const { return std::holds_alternative<K>(kind()); }
   template <class K>
-  const K* as() const { return std::get_if<K>(&kind); }
+  const K* as() const { return std::get_if<K>(&kind()); }
   template <class K>
-  K* as() { return std::get_if<K>(&kind); }
+  K* as() { return std::get_if<K>(&kind()); }
+  const StepKind& kind() const { return *this; }
+  StepKind& kind() { return *this; }
 
   bool operator==(const Step&) const = default;
 };

@@ -19,8 +19,8 @@ struct Related {
   Relationship relationship;
   std::string from_table_name;
   std::string to_table_name;
-  std::vector<std::string> from_field_names;
-  std::vector<std::string> to_field_names;
+  std::vector<std::string> from_field_names{};
+  std::vector<std::string> to_field_names{};
   Several to_many = Several::one;    // to-records one from-record meets
   Several from_many = Several::one;  // from-records one to-record meets
   bool operator==(const Related&) const = default;

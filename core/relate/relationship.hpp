@@ -8,7 +8,7 @@ namespace velk::core {
 
 struct Side {
   std::string table;                // table ident
-  std::vector<std::string> fields;  // field idents in pair order
+  std::vector<std::string> fields{};  // field idents in pair order
   bool operator==(const Side&) const = default;
 };
 

@@ -10,7 +10,7 @@ namespace velk::core {
 
 struct VariableBox {
   std::string ident;                 // the variable's ident ("_var_...")
-  std::optional<std::string> label;  // left out when absent
+  std::optional<std::string> label{};  // left out when absent
   LabelAt label_at = LabelAt::above;
   LabelWidth label_width = label_width::Third{};
   bool operator==(const VariableBox&) const = default;

@@ -1,0 +1,55 @@
+// Reading StepShape and MacroShape from a desk's request text: which members were written.
+#include "core/macro/macro_shape_json.hpp"
+
+#include <array>
+
+#include "core/json/probe_object.hpp"
+
+namespace velk::core::json {
+namespace {
+
+constexpr std::array<std::string_view, 5> step_keys{"step", "web_page", "form", "app", "grid"};
+constexpr std::array<std::string_view, 2> macro_keys{"steps", "key"};
+
+bool* step_flag(StepShape& s, std::size_t slot) {
+  switch (slot) {
+    case 1: return &s.web_page;
+    case 2: return &s.form;
+    case 3: return &s.app;
+    default: return &s.grid;
+  }
+}
+
+}  // namespace
+
+bool Codec<StepShape>::read(TextRoad r, StepShape& out) {
+  out = StepShape{};
+  TextRoad::Obj obj;
+  TextRoad::Seq seq;
+  int form = r.open(&obj, &seq, Expect{"struct ", "StepShape"});
+  if (form < 0) return false;
+  auto member = [&](std::size_t slot, TextRoad v) {
+    if (slot == 0) return v.read_string(out.step);
+    *step_flag(out, slot) = true;
+    return v.skip();
+  };
+  if (form == 0) return read_probe_object(obj, step_keys, member);
+  return read_probe_array<step_keys.size()>(seq, member);
+}
+
+bool Codec<MacroShape>::read(TextRoad r, MacroShape& out) {
+  out = MacroShape{};
+  TextRoad::Obj obj;
+  TextRoad::Seq seq;
+  int form = r.open(&obj, &seq, Expect{"struct ", "MacroShape"});
+  if (form < 0) return false;
+  auto member = [&](std::size_t slot, TextRoad v) {
+    if (slot == 0) return Codec<std::vector<StepShape>>::read(v, out.steps);
+    out.key = true;
+    return v.skip();
+  };
+  if (form == 0) return read_probe_object(obj, macro_keys, member);
+  return read_probe_array<macro_keys.size()>(seq, member);
+}
+
+}  // namespace velk::core::json
