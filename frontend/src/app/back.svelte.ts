@@ -90,15 +90,13 @@ class BackStore {
   start(): void {
     if (this.started) return;
     this.started = true;
-    this.stopWatching = $effect.root(() => {
-      $effect(() => {
-        // Any change of the view, the closing store's questions or the database schedules a recording.
-        void JSON.stringify(navigation.view);
-        void closing.asking;
-        void closing.sharing;
-        this.schedule();
-      });
-    });
+    const watch = () => this.schedule();
+    navigation.watchers.add(watch);
+    closing.watchers.add(watch);
+    this.stopWatching = () => {
+      navigation.watchers.delete(watch);
+      closing.watchers.delete(watch);
+    };
     this.record();
   }
 

@@ -21,10 +21,27 @@ interface SharingQuestion {
 }
 
 class ClosingStore {
-  asking = $state<DesignQuestion | null>(null);
+  #asking = $state<DesignQuestion | null>(null);
+  #sharing = $state<SharingQuestion | null>(null);
+  /** Called after every change of a question (the back store waits while one is open). */
+  readonly watchers = new Set<() => void>();
+
+  get asking(): DesignQuestion | null {
+    return this.#asking;
+  }
+  set asking(q: DesignQuestion | null) {
+    this.#asking = q;
+    for (const watch of this.watchers) watch();
+  }
+  get sharing(): SharingQuestion | null {
+    return this.#sharing;
+  }
+  set sharing(q: SharingQuestion | null) {
+    this.#sharing = q;
+    for (const watch of this.watchers) watch();
+  }
   saving = $state(false);
   problem = $state<string | null>(null);
-  sharing = $state<SharingQuestion | null>(null);
   /** Raised when a design store changes, so that `unsaved` is read again. */
   version = $state(0);
 

@@ -21,7 +21,18 @@ export type Mode = 'browse' | 'find' | 'preview' | 'summarise';
 const recordScreens = new Set(['table', 'find', 'preview']);
 
 class NavigationStore {
-  view = $state<View>({ screen: 'restore' });
+  #view = $state<View>({ screen: 'restore' });
+  /** Called after every change of the view (the back store records places through this). */
+  readonly watchers = new Set<() => void>();
+
+  get view(): View {
+    return this.#view;
+  }
+  set view(next: View) {
+    this.#view = next;
+    for (const watch of this.watchers) watch();
+  }
+
   lastTable = $state<string | null>(null);
   search = $state('');
 
