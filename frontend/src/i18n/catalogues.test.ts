@@ -64,7 +64,7 @@ describe('message catalogues', () => {
 
   it('holds every key the page uses, in all nine languages', () => {
     const used = [...keysUsed().keys(), ...keysBuilt()];
-    expect(used.length).toBeGreaterThan(20);
+    expect(used.length).toBeGreaterThan(300);
     for (const language of languages) {
       expect(used.filter((key) => !Object.hasOwn(catalogues[language]!, key))).toEqual([]);
     }
