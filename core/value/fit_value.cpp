@@ -1,6 +1,7 @@
 // Carrying a value leniently into a field of another type: the value it becomes, or nothing.
 #include "core/value/fit_value.hpp"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -86,11 +87,10 @@ std::optional<Value> fit_number(const Value& v) {
 
 // A double with exactly `scale` decimals, correctly rounded (an exact half to the even digit).
 std::string fixed_decimals(double d, std::uint8_t scale) {
-  const int size = std::snprintf(nullptr, 0, "%.*f", static_cast<int>(scale), d);
-  std::string text(static_cast<std::size_t>(size) + 1, '\0');
-  std::snprintf(text.data(), text.size(), "%.*f", static_cast<int>(scale), d);
-  text.resize(static_cast<std::size_t>(size));
-  return text;
+  // The widest text: a sign, 309 whole digits, the point and 255 decimals.
+  std::array<char, 640> buffer{};
+  const int size = std::snprintf(buffer.data(), buffer.size(), "%.*f", static_cast<int>(scale), d);
+  return std::string(buffer.data(), static_cast<std::size_t>(size));
 }
 
 std::optional<Value> fit_decimal(const Value& v, const FieldType& type) {
