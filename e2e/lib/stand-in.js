@@ -43,11 +43,11 @@ export function standInScript(state) {
       },
     };
     window.__standInCalls = [];
-    window.webkit = { messageHandlers: { backend: { postMessage: async ({ name, args }) => {
+    window.__velkShell = { invoke: async (name, args) => {
       window.__standInCalls.push(name);
       const answer = commands[name];
       if (!answer) return null;
       return answer(args);
-    } } } };
+    } };
   })();`;
 }
