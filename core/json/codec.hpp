@@ -216,7 +216,8 @@ struct Codec<std::map<std::string, T>> {
       if (!obj.value(e)) return false;
       T value{};
       if (!Codec<T>::read(e, value)) return false;
-      out.insert_or_assign(std::move(key), std::move(value));
+      // Keys usually come sorted (every writer sorts them): the end is then the right place.
+      out.insert_or_assign(out.end(), std::move(key), std::move(value));
     }
     return obj.close();
   }
