@@ -226,7 +226,7 @@ std::size_t find_member(const Tuple& t, std::string_view key) {
       [&](const auto&... m) {
         std::size_t i = 0;
         std::size_t found = no_name;
-        (void)((m.name.size() == key.size() && m.name == key ? (found = i, true) : (++i, false)) || ...);
+        (void)((same(m.name, key) ? (found = i, true) : (++i, false)) || ...);
         return found;
       },
       t);
@@ -306,7 +306,7 @@ bool read_object_members(R r, typename R::Obj& obj, T& out, const Tuple& members
     if (i == no_name) {
       if constexpr (R::is_text) {
         if (!tag.empty()) {
-          if (key == tag) return r.fail(duplicate_field(tag));
+          if (same(key, tag)) return r.fail(duplicate_field(tag));
           R v;
           if (!obj.value(v) || !v.rd->check_value()) return false;
           continue;
@@ -422,7 +422,7 @@ bool read_internal_content(ContentRoad r, V& out, const D& d) {
     for (;;) {
       std::string_view key;
       if (obj.next(key) == 0) break;
-      if (key == d.tag) {
+      if (same(key, d.tag)) {
         if (idx != no_name) return r.fail(duplicate_field(d.tag));
         ContentRoad v;
         obj.value(v);
@@ -462,7 +462,7 @@ bool read_internal_text(TextRoad r, V& out, const D& d) {
       std::string_view key;
       int more = obj.next(key);
       if (more < 0) return false;
-      if (more == 1 && key == d.tag) {
+      if (more == 1 && same(key, d.tag)) {
         TextRoad v;
         if (!obj.value(v) || !read_identifier(v, set, idx)) return false;
         return with_element(d.alts, idx, [&](const auto& a, auto i) {
@@ -491,7 +491,7 @@ bool read_internal_text(TextRoad r, V& out, const D& d) {
       if (more < 0) return false;
       if (more == 0) break;
       TextRoad v;
-      if (key == d.tag) {
+      if (same(key, d.tag)) {
         if (idx != no_name) return rd.fail_here(duplicate_field(d.tag));
         if (!obj.value(v) || !read_identifier(v, set, idx)) return false;
       } else {
@@ -576,8 +576,8 @@ int next_relevant(Obj& obj, std::string_view tag, std::string_view content) {
     std::string_view key;
     int more = obj.next(key);
     if (more <= 0) return more;
-    if (key == tag) return 1;
-    if (key == content) return 2;
+    if (same(key, tag)) return 1;
+    if (same(key, content)) return 2;
     if (!obj.skip()) return -1;
   }
 }

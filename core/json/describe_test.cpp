@@ -67,6 +67,19 @@ constexpr auto describe(For<Either>) {
   return untagged<Either>("Either", newtype<AsNumber>("", &AsNumber::n), newtype<AsText>("", &AsText::s));
 }
 
+struct SaveStyle {
+  std::string style;
+  std::optional<std::string> rename_from;
+};
+constexpr auto describe(For<SaveStyle>) {
+  return record("SaveStyle", member("style", &SaveStyle::style), member("rename_from", &SaveStyle::rename_from));
+}
+
+struct Find {
+  std::vector<std::string> requests;
+};
+constexpr auto describe(For<Find>) { return record("Find", member("requests", &Find::requests, defaulted)); }
+
 }  // namespace velk::core::json::sample
 
 namespace velk::core::json {
@@ -208,6 +221,40 @@ TEST(Describe, UnitEnumerations) {
   EXPECT_EQ(content_outcome<Align>(R"({"center":null,"left":null})"),
             "invalid value: map, expected map with a single key");
   EXPECT_EQ(content_outcome<Align>("true"), "invalid type: boolean `true`, expected string or map");
+}
+
+TEST(Describe, KeysAndDefaults) {
+  auto style = from_text<sample::SaveStyle>(R"({"style":"s","rename_from":"r","comment":{"x":[1]}})");
+  ASSERT_TRUE(style);
+  EXPECT_EQ(style->rename_from, "r");
+  EXPECT_EQ(outcome<sample::SaveStyle>(R"({"Style":"s"})"), "missing field `style` at line 1 column 13");
+  EXPECT_EQ(outcome<sample::Find>("{}"), "read");
+  EXPECT_EQ(outcome<sample::Find>("[]"), "read");
+  EXPECT_EQ(outcome<sample::Find>(R"([["a"],1])"), "trailing characters at line 1 column 8");
+  EXPECT_EQ(from_text<sample::Find>(R"({"requests":["a"]})")->requests.size(), 1u);
+  // The key identifier alone, as record readers use it.
+  TextReader rd(R"({"b":1,"x":2,"a":3})");
+  rd.peek_ws();
+  rd.eat();
+  static constexpr std::string_view names[] = {"a", "b"};
+  bool first = true;
+  std::size_t position = 0;
+  std::vector<std::string> seen;
+  for (;;) {
+    Key k = identify_key(rd, first, names, position);
+    ASSERT_NE(k, Key::failure);
+    if (k == Key::end) break;
+    seen.push_back(k == Key::position ? std::to_string(position) : "other");
+    ASSERT_TRUE(rd.map_colon() && rd.skip_value());
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"1", "other", "0"}));
+  TextReader bad(R"({"a":1,})");
+  bad.eat();
+  first = true;
+  EXPECT_EQ(identify_key(bad, first, names, position), Key::position);
+  ASSERT_TRUE(bad.map_colon() && bad.skip_value());
+  EXPECT_EQ(identify_key(bad, first, names, position), Key::failure);
+  EXPECT_EQ(bad.error().text(), "trailing comma at line 1 column 8");
 }
 
 TEST(Describe, Untagged) {
