@@ -217,20 +217,24 @@ bool TextReader::string_body(bool check, std::string_view& out) {
   scratch_.clear();
   bool copied = false;
   const char* start = p_;
+  // Whether a raw byte beyond ASCII was met: only then can the text be malformed UTF-8, since
+  // escapes always decode to well-formed characters.
+  std::uint64_t seen = 0;
+  constexpr std::uint64_t ones = 0x0101010101010101ULL;
+  constexpr std::uint64_t highs = 0x8080808080808080ULL;
   for (;;) {
     // Eight bytes at a time while none of them is a quote, a reverse solidus or a control byte.
     while (end_ - p_ >= 8) {
       std::uint64_t w;
       std::memcpy(&w, p_, 8);
-      constexpr std::uint64_t ones = 0x0101010101010101ULL;
-      constexpr std::uint64_t highs = 0x8080808080808080ULL;
       std::uint64_t quote = w ^ (ones * '"');
       std::uint64_t slash = w ^ (ones * '\\');
       std::uint64_t hits = ((quote - ones) & ~quote) | ((slash - ones) & ~slash) | ((w - ones * 0x20) & ~w);
       if ((hits & highs) != 0) break;
+      seen |= w;
       p_ += 8;
     }
-    while (p_ < end_ && !string_stops[static_cast<unsigned char>(*p_)]) ++p_;
+    while (p_ < end_ && !string_stops[static_cast<unsigned char>(*p_)]) seen |= static_cast<unsigned char>(*p_++);
     if (p_ == end_) return fail_here(msg::eof_string);
     char c = *p_;
     if (c == '"') {
@@ -241,7 +245,7 @@ bool TextReader::string_body(bool check, std::string_view& out) {
         out = std::string_view(start, static_cast<std::size_t>(p_ - start));
       }
       ++p_;
-      if (check && !valid_utf8(out)) return fail_here(msg::invalid_unicode);
+      if (check && (seen & highs) != 0 && !valid_utf8(out)) return fail_here(msg::invalid_unicode);
       return true;
     }
     if (c == '\\') {
