@@ -75,6 +75,19 @@ constexpr auto describe(For<SaveStyle>) {
   return record("SaveStyle", member("style", &SaveStyle::style), member("rename_from", &SaveStyle::rename_from));
 }
 
+struct FromField {
+  std::string field;
+};
+struct FromRelated {
+  std::string relationship;
+};
+using AddressSource = std::variant<FromField, FromRelated>;
+constexpr auto describe(For<AddressSource>) {
+  return internally_tagged<AddressSource>("AddressSource", "source",
+                                          alt<FromField>("field", member("field", &FromField::field)),
+                                          alt<FromRelated>("related", member("relationship", &FromRelated::relationship)));
+}
+
 struct Find {
   std::vector<std::string> requests;
 };
@@ -178,6 +191,28 @@ TEST(Describe, AdjacentlyTaggedThroughContent) {
       {R"(["drop_field",{"table":"t","field":"f"},3])", "invalid length 3, expected 2 elements in sequence"},
   };
   for (const auto& c : cases) EXPECT_EQ(content_outcome<Command>(c.text), c.outcome) << c.text;
+  const Case members[] = {
+      {R"({"command":"query_rows","args":{"limit":1,"offset":0,"small":255}})", "read"},
+      {R"({"command":"query_rows","args":{"limit":1,"offset":0,"small":256}})", "invalid value: integer `256`, expected u8"},
+      {R"({"command":"query_rows","args":{"limit":1,"offset":0,"small":1.0}})",
+       "invalid type: floating point `1.0`, expected u8"},
+      {R"({"command":"query_rows","args":{"limit":1,"offset":0,"id":9223372036854775808}})",
+       "invalid value: integer `9223372036854775808`, expected i64"},
+      {R"({"command":"query_rows","args":{"limit":1,"offset":0,"width":null}})", "read"},
+      {R"({"command":"query_rows","args":{"limit":1}})", "missing field `offset`"},
+      {R"({"command":"query_rows","args":{"limit":1,"offset":0,"limit":2}})", "duplicate field `limit`"},
+      {R"({"command":"drop_field","args":{"table":5,"field":"f"}})", "invalid type: integer `5`, expected a string"},
+      {R"({"command":"ping","args":null})", "invalid type: null, expected a string"},
+  };
+  for (const auto& c : members) EXPECT_EQ(content_outcome<Command>(c.text), c.outcome) << c.text;
+  EXPECT_EQ(outcome<sample::AddressSource>(R"({"source":"x"})"),
+            "unknown variant `x`, expected `field` or `related` at line 1 column 13");
+  EXPECT_EQ(content_outcome<sample::AddressSource>(R"({"source":"x"})"), "unknown variant `x`, expected `field` or `related`");
+  EXPECT_EQ(content_outcome<sample::AddressSource>(R"({"field":"a","source":"field"})"), "read");
+  EXPECT_EQ(content_outcome<sample::AddressSource>(R"({"source":"field","source":"field"})"), "duplicate field `source`");
+  EXPECT_EQ(content_outcome<sample::AddressSource>(R"(["related","r"])"), "read");
+  EXPECT_EQ(content_outcome<sample::AddressSource>(R"("field")"),
+            "invalid type: string \"field\", expected internally tagged enum AddressSource");
   // Content before tag in text: the arguments are buffered and must be an object.
   EXPECT_EQ(outcome<Command>(R"({"args":["t","f"],"command":"drop_field"})"),
             "invalid type: sequence, expected struct variant Command::DropField at line 1 column 40");
