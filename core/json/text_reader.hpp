@@ -1,0 +1,121 @@
+// The pull reader over one JSON text document: strict RFC 8259 scanning with byte-based positions.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/json/content.hpp"
+#include "core/json/error.hpp"
+
+namespace velk::core::json {
+
+// A classified JSON number: digits without sign that fit are unsigned, "-" and digits that fit are
+// signed (always negative), everything else ("-0", a fraction, an exponent, too many digits) is a double.
+struct Number {
+  enum class Kind : std::uint8_t { u64, i64, f64 };
+  Kind kind = Kind::u64;
+  std::uint64_t u = 0;
+  std::int64_t i = 0;
+  double f = 0;
+  Found found() const;
+};
+
+// Containers a document may open inside each other; the 128th is refused.
+inline constexpr int nesting_budget = 128;
+
+// Reads one document. Every step returns false on failure and keeps the one failure in error();
+// positions follow two rules: a failure "here" counts the bytes consumed so far on the line, a
+// failure "at the next byte" counts that byte too. The reader never reads past the text.
+class TextReader {
+ public:
+  explicit TextReader(std::string_view text)
+      : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()) {}
+
+  // Skips whitespace; the next byte, or -1 at the end of the document.
+  int peek_ws() {
+    while (p_ < end_) {
+      char c = *p_;
+      if (c == ' ' || c == '\n' || c == '\t' || c == '\r') {
+        ++p_;
+      } else {
+        return static_cast<unsigned char>(c);
+      }
+    }
+    return -1;
+  }
+  int peek() const { return p_ < end_ ? static_cast<unsigned char>(*p_) : -1; }
+  void eat() { ++p_; }
+
+  // Failures. Both return false so that a step can `return fail_here(...)`.
+  bool fail_here(std::string message);
+  bool fail_next(std::string message);
+  bool fail_here(std::string_view message) { return fail_here(std::string(message)); }
+  bool fail_next(std::string_view message) { return fail_next(std::string(message)); }
+  // Gives a positionless failure (from buffered content) the position "here".
+  bool locate_here(Error error);
+  bool failed() const { return failed_; }
+  const Error& error() const { return error_; }
+  Error take_error() { return std::move(error_); }
+
+  // The nesting budget: called before the opening byte is eaten.
+  bool enter() {
+    if (--depth_ == 0) return fail_next(msg::recursion_limit);
+    return true;
+  }
+  void leave() { ++depth_; }
+
+  // The rest of a literal whose first letter was eaten ("ull" of null).
+  bool ident(std::string_view rest);
+  // A string whose opening quote was eaten: escapes resolved, UTF-8 checked. The view lives until
+  // the next string is read.
+  bool string(std::string_view& out);
+  // A string whose opening quote was eaten, checked for syntax only (no UTF-8 or surrogate check).
+  bool skip_string();
+  // A number at the next byte ("-" or a digit).
+  bool number(Number& out);
+  // One value of any kind, checked for syntax only, nested to any depth without using the budget.
+  bool skip_value();
+  // One value of any kind read whole into buffered content.
+  bool buffer(Content& out);
+  // After the document: only whitespace may follow.
+  bool finish();
+
+  // Array steps. seq_next: 1 when an element follows (the reader stands at it), 0 at "]" (not yet
+  // eaten), -1 on failure; `first` starts true. seq_end eats the "]" or refuses what stands there.
+  int seq_next(bool& first);
+  bool seq_end();
+  // Object steps. map_next: 1 when a key follows (at its quote), 0 at "}" (not eaten), -1 on
+  // failure. map_key reads the key (checked like every string); map_colon the ":" after it.
+  int map_next(bool& first);
+  bool map_key(std::string_view& key);
+  bool map_colon();
+  bool map_end();
+
+  // "invalid type: <what is at the next byte>, expected <expected>". Scalars are consumed to be
+  // described; a byte that starts no value gives "expected value".
+  bool invalid_type(std::string_view expected);
+
+  std::size_t offset() const { return static_cast<std::size_t>(p_ - begin_); }
+
+ private:
+  bool fail_at(const char* at, std::string message);
+  bool escape(std::string& out, bool check);
+  bool unicode_escape(std::string& out, bool check);
+  bool hex4(std::uint16_t& out);
+  bool integer_digits(bool positive, Number& out);
+  bool skip_number();
+  bool string_body(bool check, std::string_view& out);
+
+  const char* begin_;
+  const char* p_;
+  const char* end_;
+  int depth_ = nesting_budget;
+  bool failed_ = false;
+  Error error_;
+  std::string scratch_;
+  std::string skip_stack_;
+};
+
+}  // namespace velk::core::json

@@ -1,0 +1,12 @@
+// UTF-8 well-formedness, as strings read from JSON text and written paths must have it.
+#pragma once
+
+#include <string_view>
+
+namespace velk::core::json {
+
+// True when the bytes are well-formed UTF-8: no stray continuation bytes, no overlong forms, no
+// surrogate code points, nothing above U+10FFFF.
+bool valid_utf8(std::string_view bytes);
+
+}  // namespace velk::core::json

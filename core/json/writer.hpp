@@ -1,0 +1,187 @@
+// The one writer of records, over three outputs: compact text, indented text and a byte counter.
+#pragma once
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/json/error.hpp"
+#include "core/json/number_format.hpp"
+
+namespace velk::core::json {
+
+// Bytes a string byte takes once written: 1 unchanged, 2 for the short escapes, 6 for \u00XX.
+inline constexpr std::array<std::uint8_t, 256> escaped_length = [] {
+  std::array<std::uint8_t, 256> t{};
+  for (auto& v : t) v = 1;
+  for (int c = 0; c < 0x20; ++c) t[static_cast<std::size_t>(c)] = 6;
+  t['"'] = t['\\'] = t['\b'] = t['\t'] = t['\n'] = t['\f'] = t['\r'] = 2;
+  return t;
+}();
+
+// Output into a growing text.
+class TextSink {
+ public:
+  explicit TextSink(std::string& out) : out_(out) {}
+  void put(char c) { out_.push_back(c); }
+  void put(std::string_view s) { out_.append(s); }
+  void quoted(std::string_view s) {
+    out_.push_back('"');
+    const char* p = s.data();
+    const char* end = p + s.size();
+    const char* run = p;
+    for (; p < end; ++p) {
+      auto b = static_cast<unsigned char>(*p);
+      if (escaped_length[b] == 1) continue;
+      out_.append(run, p);
+      run = p + 1;
+      switch (b) {
+        case '"': out_.append("\\\"", 2); break;
+        case '\\': out_.append("\\\\", 2); break;
+        case '\b': out_.append("\\b", 2); break;
+        case '\t': out_.append("\\t", 2); break;
+        case '\n': out_.append("\\n", 2); break;
+        case '\f': out_.append("\\f", 2); break;
+        case '\r': out_.append("\\r", 2); break;
+        default: {
+          static constexpr char hex[] = "0123456789abcdef";
+          char u[6] = {'\\', 'u', '0', '0', hex[b >> 4], hex[b & 15]};
+          out_.append(u, 6);
+        }
+      }
+    }
+    out_.append(run, end);
+    out_.push_back('"');
+  }
+
+ private:
+  std::string& out_;
+};
+
+// Output that only counts the bytes the compact text would have.
+class CountSink {
+ public:
+  void put(char) { ++n_; }
+  void put(std::string_view s) { n_ += s.size(); }
+  void quoted(std::string_view s) {
+    std::uint64_t n = 2;
+    for (unsigned char b : s) n += escaped_length[b];
+    n_ += n;
+  }
+  std::uint64_t count() const { return n_; }
+
+ private:
+  std::uint64_t n_ = 0;
+};
+
+// Writes one document. Each container remembers only whether it has a member yet: once a container
+// closes, the one around it has at least that member, so one flag serves every depth.
+template <class Sink, bool Indented>
+class BasicWriter {
+ public:
+  template <class... A>
+  explicit BasicWriter(A&&... sink_args) : sink_(std::forward<A>(sink_args)...) {}
+
+  void begin_object() { open('{'); }
+  void end_object() { close('}'); }
+  void begin_array() { open('['); }
+  void end_array() { close(']'); }
+
+  void key(std::string_view k) {
+    separate();
+    sink_.quoted(k);
+    if constexpr (Indented) {
+      sink_.put(std::string_view(": "));
+    } else {
+      sink_.put(':');
+    }
+    after_key_ = true;
+  }
+
+  void string(std::string_view s) {
+    separate();
+    sink_.quoted(s);
+  }
+  void boolean(bool b) {
+    separate();
+    sink_.put(b ? std::string_view("true") : std::string_view("false"));
+  }
+  void null() {
+    separate();
+    sink_.put(std::string_view("null"));
+  }
+  void u64(std::uint64_t v) {
+    separate();
+    char buf[20];
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    sink_.put(std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)));
+  }
+  void i64(std::int64_t v) {
+    separate();
+    char buf[20];
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    sink_.put(std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)));
+  }
+  void f64(double v) {
+    if (!std::isfinite(v)) return null();
+    separate();
+    char buf[max_double_text];
+    sink_.put(std::string_view(buf, format_double(v, buf)));
+  }
+
+  // The one refusal: a value that cannot be written (a path that is not valid Unicode). The
+  // document goes on being walked, but its output must not be used.
+  void fail(std::string_view message) {
+    if (!error_) error_ = Error{std::string(message)};
+  }
+  const std::optional<Error>& error() const { return error_; }
+
+  Sink& sink() { return sink_; }
+
+ private:
+  void separate() {
+    if (after_key_) {
+      after_key_ = false;
+      return;
+    }
+    if (!first_) sink_.put(',');
+    first_ = false;
+    if constexpr (Indented) {
+      if (depth_ > 0) newline();
+    }
+  }
+  void open(char c) {
+    separate();
+    sink_.put(c);
+    first_ = true;
+    ++depth_;
+  }
+  void close(char c) {
+    --depth_;
+    if constexpr (Indented) {
+      if (!first_) newline();
+    }
+    sink_.put(c);
+    first_ = false;
+  }
+  void newline() {
+    sink_.put('\n');
+    for (int i = 0; i < depth_; ++i) sink_.put(std::string_view("  "));
+  }
+
+  Sink sink_;
+  bool first_ = true;
+  bool after_key_ = false;
+  int depth_ = 0;
+  std::optional<Error> error_;
+};
+
+using CompactWriter = BasicWriter<TextSink, false>;
+using IndentedWriter = BasicWriter<TextSink, true>;
+using CountingWriter = BasicWriter<CountSink, false>;
+
+}  // namespace velk::core::json

@@ -1,0 +1,237 @@
+// The writer's three outputs: compact and indented text, and a byte count equal to the compact text.
+#include "core/json/json.hpp"
+
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "core/json/tree.hpp"
+#include "core/protocol/engine_state.hpp"
+#include "core/value/said_json.hpp"
+#include "core/value/value_json.hpp"
+
+namespace velk::core::json {
+namespace {
+
+std::string compact_double(double d) {
+  std::string out;
+  CompactWriter w(out);
+  w.f64(d);
+  return out;
+}
+
+TEST(Writer, DoublesTakeTheShortestRoundTripLayout) {
+  struct Case {
+    double value;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0.0, "0.0"},
+      {-0.0, "-0.0"},
+      {1.0, "1.0"},
+      {0.5, "0.5"},
+      {1.5, "1.5"},
+      {0.00001, "0.00001"},
+      {0.0015, "0.0015"},
+      {0.000001, "1e-6"},
+      {2.5e-7, "2.5e-7"},
+      {1e15, "1000000000000000.0"},
+      {1e16, "1e+16"},
+      {1.5e20, "1.5e+20"},
+      {123456.789, "123456.789"},
+      {0.1 + 0.2, "0.30000000000000004"},
+      {-12.5, "-12.5"},
+      {std::numeric_limits<double>::max(), "1.7976931348623157e+308"},
+      {std::numeric_limits<double>::denorm_min(), "5e-324"},
+      {std::nan(""), "null"},
+      {std::numeric_limits<double>::infinity(), "null"},
+      {-std::numeric_limits<double>::infinity(), "null"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(compact_double(c.value), c.text) << c.text;
+    // The shortest digits read back to the same double.
+    if (std::isfinite(c.value)) {
+      std::string t = compact_double(c.value);
+      double back = 0;
+      std::from_chars(t.data(), t.data() + t.size(), back);
+      EXPECT_EQ(back, c.value) << c.text;
+    }
+  }
+}
+
+TEST(Writer, StringsEscapeOnlyWhatMustBeEscaped) {
+  struct Case {
+    std::string text;
+    const char* json;
+  };
+  const Case cases[] = {
+      {"", R"("")"},
+      {"a\nb\tc", R"("a\nb\tc")"},
+      {std::string("\x01", 1), R"("\u0001")"},
+      {"\x1b", R"("\u001b")"},
+      {std::string("\0", 1), R"("\u0000")"},
+      {"\"\\\b\f\r", R"("\"\\\b\f\r")"},
+      {"/é\x7f", "\"/é\x7f\""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(to_text(c.text), c.json);
+    EXPECT_EQ(byte_count(c.text), std::string(c.json).size());
+  }
+}
+
+TEST(Writer, CountsSmallRecordsExactly) {
+  EXPECT_EQ(byte_count(std::string()), 2u);
+  EXPECT_EQ(byte_count(std::string("\t")), 4u);
+  EXPECT_EQ(byte_count(std::string("\x01")), 8u);
+  EXPECT_EQ(byte_count(std::string("é")), 4u);
+  EXPECT_EQ(byte_count(std::vector<std::int64_t>{}), 2u);
+  EXPECT_EQ(byte_count(std::vector<std::int64_t>{1, 22, 333}), 10u);
+  EXPECT_EQ(byte_count(std::uint64_t{18446744073709551615u}), 20u);
+  EXPECT_EQ(byte_count(std::int64_t{-5}), 2u);
+  EXPECT_EQ(byte_count(1.0), 3u);
+  EXPECT_EQ(byte_count(1e16), 5u);
+}
+
+TEST(Writer, IntegersNeverCarrySignsTheyDoNotHave) {
+  EXPECT_EQ(to_text(std::uint16_t{65535}), "65535");
+  EXPECT_EQ(to_text(std::numeric_limits<std::int64_t>::min()), "-9223372036854775808");
+  EXPECT_EQ(to_text(std::numeric_limits<std::uint64_t>::max()), "18446744073709551615");
+}
+
+TEST(Writer, OptionalsAreNullWithTheirKey) {
+  MaintenanceState m{false, std::nullopt, {"Office", "Sales"}};
+  EXPECT_EQ(to_text(m), R"({"on":false,"holder":null,"blocking":["Office","Sales"]})");
+  EXPECT_EQ(to_text(std::optional<bool>{}), "null");
+  EXPECT_EQ(to_text(std::optional<std::uint16_t>{}), "null");
+}
+
+TEST(Writer, IndentedLayoutPutsMembersOnTheirOwnLines) {
+  struct Entry {
+    std::string display_name;
+    bool exists = false;
+    std::vector<std::string> tables;
+  };
+  // A local struct has no namespace to be found in; write it by hand with the same steps.
+  std::string out;
+  IndentedWriter w(out);
+  w.begin_array();
+  w.begin_object();
+  w.key("display_name");
+  w.string("Shop");
+  w.key("exists");
+  w.boolean(true);
+  w.key("tables");
+  w.begin_array();
+  w.end_array();
+  w.end_object();
+  w.end_array();
+  EXPECT_EQ(out, "[\n  {\n    \"display_name\": \"Shop\",\n    \"exists\": true,\n    \"tables\": []\n  }\n]");
+  (void)Entry{};
+  EXPECT_EQ(to_indented_text(std::vector<int>{}), "[]");
+  EXPECT_EQ(to_indented_text(Lock{true, "A"}), "{\n  \"yours\": true,\n  \"holder\": \"A\"\n}");
+}
+
+TEST(Writer, PathsThatAreNotUnicodeCannotBeWritten) {
+  std::string out;
+  std::filesystem::path bad(std::string("/tmp/\xed\xa0\x80.json"));  // an unpaired surrogate
+  auto r = write_text(bad, out);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().message, "path contains invalid UTF-8 characters");
+  out.clear();
+  EXPECT_TRUE(write_text(std::filesystem::path("/tmp/é.json"), out));
+  EXPECT_EQ(out, "\"/tmp/é.json\"");
+}
+
+}  // namespace
+}  // namespace velk::core::json
+
+namespace velk::core::json::count_sample {
+
+// A stand-in for the request that carries a file's rows: {"command":"commit_edit","args":{...}}.
+struct Insert {
+  std::map<std::string, Value> values;
+};
+struct Delete {
+  std::int64_t id = 0;
+};
+struct RowEdit : std::variant<Insert, Delete> {
+  using variant::variant;
+};
+constexpr auto describe(For<RowEdit>) {
+  return internally_tagged<RowEdit>("RowEdit", "edit", alt<Insert>("insert", member("values", &Insert::values)),
+                                    alt<Delete>("delete", member("id", &Delete::id)));
+}
+struct CommitEdit {
+  std::string table;
+  std::vector<RowEdit> edits;
+};
+struct Request : std::variant<CommitEdit> {
+  using variant::variant;
+};
+constexpr auto describe(For<Request>) {
+  return adjacently_tagged<Request>("Command", "command", "args",
+                                    alt<CommitEdit>("commit_edit", member("table", &CommitEdit::table),
+                                                    member("edits", &CommitEdit::edits)));
+}
+
+}  // namespace velk::core::json::count_sample
+
+namespace velk::core::json {
+namespace {
+
+template <class T>
+void expect_count_equals_text(const T& value) {
+  std::string text = to_text(value);
+  EXPECT_EQ(byte_count(value), text.size()) << text;
+  // The indented form holds the same values.
+  auto compact = tree_from_text(text);
+  auto indented = tree_from_text(to_indented_text(value));
+  ASSERT_TRUE(compact && indented) << text;
+  EXPECT_EQ(*compact, *indented) << text;
+}
+
+TEST(Counter, EqualsTheCompactTextForEveryKindOfRecord) {
+  const std::string awkward = std::string("q\"b\\s/\x01\x1f\x7f\b\f\n\r\t é€😀\0z", 25);
+  expect_count_equals_text(Lock{true, awkward});
+  expect_count_equals_text(News{UINT64_MAX, false,
+                                {notice::RowChanged{awkward, INT64_MIN}, notice::SchemaChanged{},
+                                 notice::RecordBusy{"t", -1, "Zoë"}, notice::DatabaseRenamed{""}}});
+  expect_count_equals_text(MaintenanceState{true, awkward, {"a", "\"b\""}});
+  expect_count_equals_text(MaintenanceState{false, std::nullopt, {}});
+  expect_count_equals_text(RecordRights{true, false, true, std::nullopt});
+  expect_count_equals_text(DatabaseInfo{awkward, INT32_MIN, UINT64_MAX, awkward, std::nullopt, true});
+  expect_count_equals_text(std::vector<Value>{
+      Value::null(), Value::integer(INT64_MIN), Value::integer(INT64_MAX), Value::integer(9007199254740991),
+      Value::integer(-9007199254740992), Value::integer(0), Value::number(-0.0), Value::number(5e-324),
+      Value::number(1.7976931348623157e308), Value::number(1e15), Value::number(1e16), Value::number(0.1),
+      Value::number(std::nan("")), Value::boolean(false), Value::text(awkward), Value::decimal("-0.00"),
+      Value::date("2026-01-01"), Value::time("00:00:00"), Value::timestamp("2026-01-01 00:00:00")});
+  expect_count_equals_text(Said{"k.x", {{awkward, awkward}, {"", ""}}});
+  expect_count_equals_text(std::vector<std::optional<std::uint16_t>>{std::nullopt, 0, 65535});
+  expect_count_equals_text(std::vector<std::vector<std::int64_t>>{{}, {-1, 0, 1}, {}});
+  expect_count_equals_text(std::vector<Shade>{Shade::yellow, Shade::grey});
+  expect_count_equals_text(std::map<std::string, double>{{"a", 1e-7}, {"b", -1.5e300}});
+}
+
+TEST(Counter, MeasuresACommitRequestEditByEdit) {
+  using count_sample::CommitEdit;
+  using count_sample::Request;
+  using count_sample::RowEdit;
+  Request empty{CommitEdit{"people", {}}};
+  EXPECT_EQ(to_text(empty), R"({"command":"commit_edit","args":{"table":"people","edits":[]}})");
+  EXPECT_EQ(byte_count(empty), 62u);
+  std::vector<RowEdit> edits{
+      count_sample::Insert{{{"name", Value::text("Ann \"A\"")}, {"n", Value::integer(1LL << 60)}}},
+      count_sample::Delete{-7}, count_sample::Insert{{}}};
+  for (std::size_t n = 0; n <= edits.size(); ++n) {
+    std::uint64_t total = byte_count(empty);
+    for (std::size_t i = 0; i < n; ++i) total += byte_count(edits[i]) + (i > 0 ? 1 : 0);
+    Request whole{CommitEdit{"people", std::vector<RowEdit>(edits.begin(), edits.begin() + static_cast<long>(n))}};
+    EXPECT_EQ(total, to_text(whole).size()) << n;
+  }
+}
+
+}  // namespace
+}  // namespace velk::core::json

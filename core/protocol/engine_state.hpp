@@ -1,0 +1,86 @@
+// The records by which the engine reports its own state: locks, news, maintenance, rights, database.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/json/json.hpp"
+#include "core/protocol/notice.hpp"
+
+namespace velk::core {
+
+// The outcome of locking a record.
+struct Lock {
+  bool yours = false;
+  std::string holder;  // display name of whoever holds the lock
+  bool operator==(const Lock&) const = default;
+};
+constexpr auto describe(json::For<Lock>) {
+  return json::record("Lock", json::member("yours", &Lock::yours), json::member("holder", &Lock::holder));
+}
+
+// The notices a caller has not seen yet.
+struct News {
+  std::uint64_t high = 0;  // number of the latest notice published
+  bool start_over = false; // the caller must reload everything
+  std::vector<Notice> notices;
+  bool operator==(const News&) const = default;
+};
+constexpr auto describe(json::For<News>) {
+  return json::record("News", json::member("high", &News::high), json::member("start_over", &News::start_over),
+                      json::member("notices", &News::notices));
+}
+
+// The maintenance hold.
+struct MaintenanceState {
+  bool on = false;
+  std::optional<std::string> holder;
+  std::vector<std::string> blocking;  // people still holding record locks, byte order, each once
+  bool operator==(const MaintenanceState&) const = default;
+};
+constexpr auto describe(json::For<MaintenanceState>) {
+  return json::record("MaintenanceState", json::member("on", &MaintenanceState::on),
+                      json::member("holder", &MaintenanceState::holder),
+                      json::member("blocking", &MaintenanceState::blocking));
+}
+
+// The caller's rights on one table.
+struct RecordRights {
+  bool create = false;
+  bool update = false;
+  bool del = false;                 // "delete"
+  std::optional<bool> narrowed;     // left out when not told (older hosts)
+  bool operator==(const RecordRights&) const = default;
+};
+constexpr auto describe(json::For<RecordRights>) {
+  return json::record("RecordRights", json::member("create", &RecordRights::create),
+                      json::member("update", &RecordRights::update), json::member("delete", &RecordRights::del),
+                      json::member("narrowed", &RecordRights::narrowed, json::omit_default));
+}
+
+// The summary of the open database.
+struct DatabaseInfo {
+  std::string display_name;
+  std::int32_t format_version = 0;
+  std::uint64_t table_count = 0;
+  std::optional<std::string> maintenance;  // who holds maintenance
+  std::optional<std::string> database_id;
+  bool share_on_open = false;              // written only when true
+  bool operator==(const DatabaseInfo&) const = default;
+};
+constexpr auto describe(json::For<DatabaseInfo>) {
+  return json::record("DatabaseInfo", json::member("display_name", &DatabaseInfo::display_name),
+                      json::member("format_version", &DatabaseInfo::format_version),
+                      json::member("table_count", &DatabaseInfo::table_count, json::usize),
+                      json::member("maintenance", &DatabaseInfo::maintenance),
+                      json::member("database_id", &DatabaseInfo::database_id),
+                      json::member("share_on_open", &DatabaseInfo::share_on_open, json::omit_default));
+}
+
+// A highlight colour of report totals, crosstab layouts and web-page cells.
+enum class Shade : std::uint8_t { yellow, green, blue, grey };
+constexpr auto describe(json::For<Shade>) { return json::names<Shade>("Shade", "yellow", "green", "blue", "grey"); }
+
+}  // namespace velk::core

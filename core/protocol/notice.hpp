@@ -1,0 +1,88 @@
+// Notice: what changed in an open database, as the engine tells other windows and desks.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "core/json/json.hpp"
+
+namespace velk::core {
+
+namespace notice {
+struct RowChanged {
+  std::string table;  // the table's ident
+  std::int64_t id = 0;
+  bool operator==(const RowChanged&) const = default;
+};
+struct RowDeleted {
+  std::string table;
+  std::int64_t id = 0;
+  bool operator==(const RowDeleted&) const = default;
+};
+struct SchemaChanged {
+  bool operator==(const SchemaChanged&) const = default;
+};
+struct RecordBusy {
+  std::string table;
+  std::int64_t id = 0;
+  std::string holder;
+  bool operator==(const RecordBusy&) const = default;
+};
+struct RecordFreed {
+  std::string table;
+  std::int64_t id = 0;
+  bool operator==(const RecordFreed&) const = default;
+};
+struct MaintenanceOn {
+  std::string holder;
+  bool operator==(const MaintenanceOn&) const = default;
+};
+struct MaintenanceOff {
+  bool operator==(const MaintenanceOff&) const = default;
+};
+struct PeopleChanged {
+  bool operator==(const PeopleChanged&) const = default;
+};
+struct DatabaseRenamed {
+  std::string display_name;
+  bool operator==(const DatabaseRenamed&) const = default;
+};
+}  // namespace notice
+
+// The nine kinds in their index order.
+struct Notice : std::variant<notice::RowChanged, notice::RowDeleted, notice::SchemaChanged, notice::RecordBusy,
+                             notice::RecordFreed, notice::MaintenanceOn, notice::MaintenanceOff,
+                             notice::PeopleChanged, notice::DatabaseRenamed> {
+  using variant::variant;
+};
+
+constexpr auto describe(json::For<Notice>) {
+  using namespace notice;
+  using json::alt;
+  using json::member;
+  return json::internally_tagged<Notice>(
+      "Notice", "notice",
+      alt<RowChanged>("row_changed", member("table", &RowChanged::table), member("id", &RowChanged::id)),
+      alt<RowDeleted>("row_deleted", member("table", &RowDeleted::table), member("id", &RowDeleted::id)),
+      alt<SchemaChanged>("schema_changed"),
+      alt<RecordBusy>("record_busy", member("table", &RecordBusy::table), member("id", &RecordBusy::id),
+                      member("holder", &RecordBusy::holder)),
+      alt<RecordFreed>("record_freed", member("table", &RecordFreed::table), member("id", &RecordFreed::id)),
+      alt<MaintenanceOn>("maintenance_on", member("holder", &MaintenanceOn::holder)),
+      alt<MaintenanceOff>("maintenance_off"), alt<PeopleChanged>("people_changed"),
+      alt<DatabaseRenamed>("database_renamed", member("display_name", &DatabaseRenamed::display_name)));
+}
+
+// Appends the compact text of a notice.
+void write_notice(const Notice& n, std::string& out);
+// A notice at the reader's position.
+bool notice_from_json(json::TextReader& rd, Notice& out);
+json::Result<Notice> notice_from_buffered(const json::Content& value);
+json::Result<std::vector<Notice>> notice_list_from_buffered(const json::Content& value);
+// The kind's index 0..8 for its exact name.
+json::Result<std::size_t> notice_kind_from_name(std::string_view name);
+
+}  // namespace velk::core

@@ -1,0 +1,194 @@
+// Reading cell values on the three roads, through the adjacently tagged form of their nine kinds.
+#include "core/value/value_json.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include "core/json/tree.hpp"
+
+namespace velk::core {
+namespace {
+
+// The nine kinds as a tagged record, so that the shared rules of tag and content decide the reading.
+namespace form {
+struct Null {};
+struct Text { std::string s; };
+struct Integer { Written w; };
+struct Number { double d = 0; };
+struct Boolean { bool b = false; };
+struct Decimal { std::string s; };
+struct Date { std::string s; };
+struct Time { std::string s; };
+struct Timestamp { std::string s; };
+struct Form : std::variant<Null, Text, Integer, Number, Boolean, Decimal, Date, Time, Timestamp> {
+  using variant::variant;
+};
+constexpr auto describe(json::For<Form>) {
+  using json::alt;
+  using json::newtype;
+  return json::adjacently_tagged<Form>("Value", "type", "value", alt<Null>("null"), newtype<Text>("text", &Text::s),
+                                       newtype<Integer>("integer", &Integer::w), newtype<Number>("number", &Number::d),
+                                       newtype<Boolean>("boolean", &Boolean::b), newtype<Decimal>("decimal", &Decimal::s),
+                                       newtype<Date>("date", &Date::s), newtype<Time>("time", &Time::s),
+                                       newtype<Timestamp>("timestamp", &Timestamp::s));
+}
+
+Value to_value(Form&& f) {
+  switch (f.index()) {
+    case 1: return Value::text(std::move(std::get<Text>(f).s));
+    case 2: return Value::integer(std::get<Integer>(f).w.value);
+    case 3: return Value::number(std::get<Number>(f).d);
+    case 4: return Value::boolean(std::get<Boolean>(f).b);
+    case 5: return Value::decimal(std::move(std::get<Decimal>(f).s));
+    case 6: return Value::date(std::move(std::get<Date>(f).s));
+    case 7: return Value::time(std::move(std::get<Time>(f).s));
+    case 8: return Value::timestamp(std::move(std::get<Timestamp>(f).s));
+    default: return Value::null();
+  }
+}
+}  // namespace form
+
+// Unicode white space at one end of a text, as the integer's text is trimmed of it.
+bool is_space(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+std::size_t leading_space(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    auto b = static_cast<unsigned char>(s[i]);
+    char32_t c;
+    std::size_t n;
+    if (b < 0x80) {
+      c = b;
+      n = 1;
+    } else if (b >= 0xC0 && b < 0xE0 && i + 1 < s.size()) {
+      c = ((b & 0x1Fu) << 6) | (static_cast<unsigned char>(s[i + 1]) & 0x3Fu);
+      n = 2;
+    } else if (b >= 0xE0 && b < 0xF0 && i + 2 < s.size()) {
+      c = ((b & 0x0Fu) << 12) | ((static_cast<unsigned char>(s[i + 1]) & 0x3Fu) << 6) |
+          (static_cast<unsigned char>(s[i + 2]) & 0x3Fu);
+      n = 3;
+    } else {
+      break;
+    }
+    if (!is_space(c)) break;
+    i += n;
+  }
+  return i;
+}
+
+std::size_t trailing_space(std::string_view s) {
+  std::size_t end = s.size();
+  while (end > 0) {
+    std::size_t start = end - 1;
+    while (start > 0 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80 && end - start < 4) --start;
+    std::string_view ch = s.substr(start, end - start);
+    if (leading_space(ch) != ch.size()) break;
+    end = start;
+  }
+  return s.size() - end;
+}
+
+// "+12", " -7 ", "007": an optional sign and ASCII digits that fit a signed 64-bit integer.
+bool parse_whole(std::string_view text, std::int64_t& out) {
+  std::size_t lead = leading_space(text);
+  std::string_view t = text.substr(lead);
+  t = t.substr(0, t.size() - trailing_space(t));
+  bool negative = false;
+  if (!t.empty() && (t[0] == '+' || t[0] == '-')) {
+    negative = t[0] == '-';
+    t.remove_prefix(1);
+  }
+  if (t.empty()) return false;
+  std::uint64_t magnitude = 0;
+  for (char c : t) {
+    if (c < '0' || c > '9') return false;
+    auto d = static_cast<std::uint64_t>(c - '0');
+    if (magnitude > (UINT64_MAX - d) / 10) return false;
+    magnitude = magnitude * 10 + d;
+  }
+  if (negative) {
+    if (magnitude > static_cast<std::uint64_t>(INT64_MAX) + 1) return false;
+    out = static_cast<std::int64_t>(0 - magnitude);
+  } else {
+    if (magnitude > static_cast<std::uint64_t>(INT64_MAX)) return false;
+    out = static_cast<std::int64_t>(magnitude);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool read_written(const json::Content& c, std::int64_t& out, json::Failure& failure) {
+  if (const auto* u = std::get_if<std::uint64_t>(&c.node); u != nullptr && *u <= static_cast<std::uint64_t>(INT64_MAX)) {
+    out = static_cast<std::int64_t>(*u);
+    return true;
+  }
+  if (const auto* i = std::get_if<std::int64_t>(&c.node)) {
+    out = *i;
+    return true;
+  }
+  if (const auto* s = std::get_if<std::string>(&c.node)) {
+    if (parse_whole(*s, out)) return true;
+    return failure.fail("'" + *s + "' is not a whole number");
+  }
+  return failure.fail(json::no_untagged_match("Written"));
+}
+
+}  // namespace velk::core
+
+namespace velk::core::json {
+
+// The integer payload is held whole first, as a value that may be a number or a text.
+template <>
+struct Codec<Written> {
+  template <class W>
+  static void write(W&, const Written&) {}
+  template <class R>
+  static bool read(R r, Written& out) {
+    Content held;
+    if (!r.buffer(held)) return false;
+    if constexpr (R::is_text) {
+      Failure failure;
+      return read_written(held, out.value, failure) || r.rd->locate_here(std::move(failure.error));
+    } else {
+      return read_written(held, out.value, *r.failure);
+    }
+  }
+};
+
+namespace {
+template <class R>
+bool read_value(R r, Value& out) {
+  form::Form f;
+  if (!Codec<form::Form>::read(r, f)) return false;
+  out = form::to_value(std::move(f));
+  return true;
+}
+}  // namespace
+
+bool Codec<Value>::read(TextRoad r, Value& out) { return read_value(r, out); }
+bool Codec<Value>::read(ContentRoad r, Value& out) { return read_value(r, out); }
+bool Codec<Value>::read(TreeRoad r, Value& out) { return read_value(r, out); }
+
+}  // namespace velk::core::json
+
+namespace velk::core {
+
+void serialize_value(const Value& v, std::string& out) {
+  json::CompactWriter w(out);
+  json::write(w, v);
+}
+
+nlohmann::json value_to_value(const Value& v) { return *json::to_tree(v); }
+
+bool json_read_value(json::TextReader& rd, Value& out) { return json::read(rd, out); }
+
+bool json_read_opt_value(json::TextReader& rd, std::optional<Value>& out) { return json::read(rd, out); }
+
+json::Result<Value> value_from_json(const nlohmann::json& tree) { return json::from_tree<Value>(tree); }
+
+json::Result<Value> content_read_value(const json::Content& content) { return json::from_content<Value>(content); }
+
+}  // namespace velk::core

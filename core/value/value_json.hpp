@@ -1,0 +1,76 @@
+// The JSON form of a cell value: {"type":kind,"value":payload}, whole numbers beyond 2^53-1 as text.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "core/json/json.hpp"
+#include "core/value/value.hpp"
+
+namespace velk::core {
+
+namespace json {
+struct TreeRoad;
+
+// Every writer takes a value through this; every road reads one.
+template <>
+struct Codec<Value> {
+  template <class W>
+  static void write(W& w, const Value& v);
+  static bool read(TextRoad r, Value& out);
+  static bool read(ContentRoad r, Value& out);
+  static bool read(TreeRoad r, Value& out);
+};
+}  // namespace json
+
+// Whole numbers up to this magnitude travel as JSON numbers, larger ones as their digits.
+inline constexpr std::int64_t exact_integer_limit = 9007199254740991;
+
+// Appends the compact text of a value.
+void serialize_value(const Value& v, std::string& out);
+// The value as a tree node, the same object the text writer writes.
+nlohmann::json value_to_value(const Value& v);
+// Reads a value at the reader's position inside a larger document.
+bool json_read_value(json::TextReader& rd, Value& out);
+// Reads an optional value: null gives none.
+bool json_read_opt_value(json::TextReader& rd, std::optional<Value>& out);
+json::Result<Value> value_from_json(const nlohmann::json& tree);
+json::Result<Value> content_read_value(const json::Content& content);
+
+// The integer payload: a whole number, or a text of one (trimmed of white space, an optional sign,
+// ASCII digits). Any other form is refused.
+struct Written {
+  std::int64_t value = 0;
+};
+bool read_written(const json::Content& c, std::int64_t& out, json::Failure& failure);
+
+template <class W>
+void json::Codec<Value>::write(W& w, const Value& v) {
+  w.begin_object();
+  w.key("type");
+  w.string(value_kind_name(v.kind()));
+  switch (v.kind()) {
+    case ValueKind::null: break;
+    case ValueKind::integer: {
+      w.key("value");
+      std::int64_t i = v.as_integer();
+      if (i >= -exact_integer_limit && i <= exact_integer_limit) {
+        w.i64(i);
+      } else {
+        char buf[24];
+        auto r = std::to_chars(buf, buf + sizeof buf, i);
+        w.string(std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)));
+      }
+      break;
+    }
+    case ValueKind::number: w.key("value"); w.f64(v.as_number()); break;
+    case ValueKind::boolean: w.key("value"); w.boolean(v.as_boolean()); break;
+    default: w.key("value"); w.string(v.as_text()); break;
+  }
+  w.end_object();
+}
+
+}  // namespace velk::core
