@@ -45,6 +45,16 @@ bool read_held(R r, const json::Content& held, std::size_t kind, Out& out) {
   }
 }
 
+// The name under the tag key: a string, or a one-key object whose value is null. A kind's index
+// is taken only in the array form of buffered content, never under the tag key.
+template <class R>
+bool read_tag(R r, const json::NameSet& set, std::size_t& kind) {
+  if constexpr (R::is_content) {
+    if (std::holds_alternative<std::uint64_t>(r.node->node)) return r.invalid_type("string or map");
+  }
+  return json::read_name(r, set, kind);
+}
+
 template <class Kinds, class R, class Out>
 bool read(R r, Out& out) {
   const json::NameSet set = Kinds::names();
@@ -71,7 +81,7 @@ bool read(R r, Out& out) {
   if (k == 0) return obj.close() && r.fail(json::missing_field(Kinds::tag));
   R v;
   if (k == 1) {
-    if (!obj.value(v) || !json::read_name(v, set, kind)) return false;
+    if (!obj.value(v) || !read_tag(v, set, kind)) return false;
     k = envelope::next_key_kind(obj, Kinds::tag, Kinds::content);
     if (k < 0) return false;
     if (k == 1) return r.fail(json::duplicate_field(Kinds::tag));
@@ -95,7 +105,7 @@ bool read(R r, Out& out) {
     if (k == 0) return obj.close() && r.fail(json::missing_field(Kinds::tag));
     if (k == 2) return r.fail(json::duplicate_field(Kinds::content));
     R t;
-    if (!obj.value(t) || !json::read_name(t, set, kind)) return false;
+    if (!obj.value(t) || !read_tag(t, set, kind)) return false;
     if (!read_held<Kinds>(r, held, kind, out)) return false;
   }
   k = envelope::next_key_kind(obj, Kinds::tag, Kinds::content);
