@@ -1,6 +1,7 @@
 // The find that the reading, export and fill requests carry.
 #pragma once
 
+#include "core/json/debug_text.hpp"
 #include "core/json/json.hpp"
 
 namespace velk::core {
@@ -30,6 +31,11 @@ struct Codec<PendingFind> {
   static bool read(R r, PendingFind&) {
     return r.fail(std::string(find_pending_text));
   }
+};
+
+template <>
+struct DebugText<PendingFind> {
+  static void append(std::string& out, const PendingFind&) { out += "Find"; }
 };
 
 }  // namespace velk::core::json

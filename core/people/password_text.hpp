@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "core/json/debug_text.hpp"
 #include "core/json/json.hpp"
 
 namespace velk::core {
@@ -56,6 +57,12 @@ struct Codec<PasswordText> {
     out = PasswordText(std::move(text));
     return true;
   }
+};
+
+// Debug texts of commands show the mark, never the password.
+template <>
+struct DebugText<PasswordText> {
+  static void append(std::string& out, const PasswordText&) { out += PasswordText::shown; }
 };
 
 }  // namespace velk::core::json

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <tuple>
 
+#include "core/json/debug_text.hpp"
 #include "core/json/json.hpp"
 
 namespace velk::core {
@@ -54,6 +55,11 @@ struct Codec<Shown> {
   static bool read(R r, Shown& out) {
     return read_fields(r, out, shown_detail::members, Expect{"struct ", "Shown"}, true);
   }
+};
+
+template <>
+struct DebugText<Shown> {
+  static void append(std::string& out, const Shown& v) { debug_members(out, "Shown", v, shown_detail::members); }
 };
 
 }  // namespace velk::core::json
