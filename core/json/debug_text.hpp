@@ -37,11 +37,7 @@ std::string debug_text(const T& v) {
 
 template <>
 struct DebugText<std::string> {
-  static void append(std::string& out, const std::string& v) {
-    out += '"';
-    out += quote_found_text(v);
-    out += '"';
-  }
+  static void append(std::string& out, const std::string& v) { out += quote_found_text(v); }
 };
 
 template <>
