@@ -14,6 +14,8 @@ std::string pending_data_text(ResponseKind kind) {
   return fmt::format("the answer `{}` cannot be read or written by this build yet", response_name(kind));
 }
 
+std::size_t response_kind_from_name(std::string_view name) { return response_json::Kinds::names().find(name); }
+
 namespace response_json {
 namespace {
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/protocol/command_json.hpp"
 #include "core/protocol/roads_test_support.hpp"
 
 namespace velk::core {
@@ -69,6 +70,14 @@ TEST(ResponseJson, EveryCarriedKindRoundTrips) {
   for (std::size_t i = 0; i < response_kind_count; ++i) {
     EXPECT_EQ(covered[i], !response_is_pending(ResponseKind(i))) << response_names[i];
   }
+}
+
+TEST(ResponseJson, KindsByName) {
+  EXPECT_EQ(response_kind_from_name("pong"), 0u);
+  EXPECT_EQ(response_kind_from_name("done"), 56u);
+  EXPECT_EQ(response_kind_from_name("Done"), json::no_name);
+  EXPECT_EQ(command_kind_from_name("read_original"), 108u);
+  EXPECT_EQ(command_kind_from_name("pin"), json::no_name);
 }
 
 TEST(ResponseJson, WrittenForms) {
