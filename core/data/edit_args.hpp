@@ -8,6 +8,7 @@
 
 #include "core/data/find_slot.hpp"
 #include "core/data/row_edit.hpp"
+#include "core/json/json.hpp"
 #include "core/schema/identifier.hpp"
 
 namespace velk::core {
@@ -18,6 +19,11 @@ struct CommitEditArgs {
   bool operator==(const CommitEditArgs&) const = default;
 };
 
+constexpr auto describe(json::For<CommitEditArgs>) {
+  return json::record("CommitEditArgs", json::member("table", &CommitEditArgs::table),
+                      json::member("edits", &CommitEditArgs::edits));
+}
+
 struct FillFieldArgs {
   Identifier table;
   std::optional<Find> find;
@@ -27,6 +33,13 @@ struct FillFieldArgs {
   bool operator==(const FillFieldArgs&) const = default;
 };
 
+constexpr auto describe(json::For<FillFieldArgs>) {
+  using json::member;
+  return json::record("FillFieldArgs", member("table", &FillFieldArgs::table), member("find", &FillFieldArgs::find),
+                      member("field", &FillFieldArgs::field), member("formula", &FillFieldArgs::formula),
+                      member("expect", &FillFieldArgs::expect));
+}
+
 // lock_record, unlock_record and record_history.
 struct TableRecordArgs {
   Identifier table;
@@ -34,10 +47,19 @@ struct TableRecordArgs {
   bool operator==(const TableRecordArgs&) const = default;
 };
 
+constexpr auto describe(json::For<TableRecordArgs>) {
+  return json::record("TableRecordArgs", json::member("table", &TableRecordArgs::table),
+                      json::member("id", &TableRecordArgs::id));
+}
+
 struct CatchUpArgs {
   std::uint64_t seen = 0;  // the last notice number taken; 0 before any
   bool operator==(const CatchUpArgs&) const = default;
 };
+
+constexpr auto describe(json::For<CatchUpArgs>) {
+  return json::record("CatchUpArgs", json::member("seen", &CatchUpArgs::seen));
+}
 
 struct TableHistoryArgs {
   Identifier table;
@@ -45,5 +67,11 @@ struct TableHistoryArgs {
   std::uint32_t page = 0;            // 0 when absent; null is refused
   bool operator==(const TableHistoryArgs&) const = default;
 };
+
+constexpr auto describe(json::For<TableHistoryArgs>) {
+  return json::record("TableHistoryArgs", json::member("table", &TableHistoryArgs::table),
+                      json::member("since", &TableHistoryArgs::since),
+                      json::member("page", &TableHistoryArgs::page, json::defaulted));
+}
 
 }  // namespace velk::core

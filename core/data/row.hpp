@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "core/json/json.hpp"
 #include "core/value/value.hpp"
+#include "core/value/value_json.hpp"
 
 namespace velk::core {
 
@@ -19,14 +21,28 @@ struct Audit {
   bool operator==(const Audit&) const = default;
 };
 
+constexpr auto describe(json::For<Audit>) {
+  using json::defaulted;
+  using json::member;
+  return json::record("Audit", member("created_at", &Audit::created_at, defaulted),
+                      member("created_by", &Audit::created_by, defaulted),
+                      member("updated_at", &Audit::updated_at, defaulted),
+                      member("updated_by", &Audit::updated_by, defaulted));
+}
+
 // `values` follows the `columns` of the answer that carries the row, by position.
 struct Row {
   std::int64_t id = 0;
   std::int64_t version = 0;
   std::vector<Value> values;
-  Audit audit;
+  Audit audit;  // a row read without it has all four members absent
   bool operator==(const Row&) const = default;
 };
+
+constexpr auto describe(json::For<Row>) {
+  return json::record("Row", json::member("id", &Row::id), json::member("version", &Row::version),
+                      json::member("values", &Row::values), json::member("audit", &Row::audit, json::defaulted));
+}
 
 struct RowPage {
   std::vector<std::string> columns;  // idents of the fields the caller may see
@@ -36,5 +52,12 @@ struct RowPage {
   std::uint64_t table_total = 0;
   bool operator==(const RowPage&) const = default;
 };
+
+constexpr auto describe(json::For<RowPage>) {
+  using json::member;
+  return json::record("RowPage", member("columns", &RowPage::columns), member("rows", &RowPage::rows),
+                      member("offset", &RowPage::offset), member("total", &RowPage::total),
+                      member("table_total", &RowPage::table_total));
+}
 
 }  // namespace velk::core

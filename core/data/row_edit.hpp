@@ -1,19 +1,20 @@
 // RowEdit and CommitOutcome: a person's changes to one table's records, and what came of them.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <map>
 #include <string>
-#include <string_view>
 #include <variant>
 #include <vector>
 
+#include "core/json/json.hpp"
 #include "core/value/value.hpp"
+#include "core/value/value_json.hpp"
 
 namespace velk::core {
 
-// Field ident to new value, ordered by ident byte by byte (how `values` is written).
+// Field ident to new value, ordered by ident byte by byte (the order `values` is written in); a
+// field given twice keeps the later value.
 using FieldValues = std::map<std::string, Value>;
 
 namespace row_edit {
@@ -35,9 +36,20 @@ struct Delete {
 };
 }  // namespace row_edit
 
-using RowEdit = std::variant<row_edit::Insert, row_edit::Update, row_edit::Delete>;
+struct RowEdit : std::variant<row_edit::Insert, row_edit::Update, row_edit::Delete> {
+  using variant::variant;
+};
 
-inline constexpr std::array<std::string_view, 3> row_edit_names{"insert", "update", "delete"};
+constexpr auto describe(json::For<RowEdit>) {
+  using namespace row_edit;
+  using json::alt;
+  using json::member;
+  return json::internally_tagged<RowEdit>(
+      "RowEdit", "edit", alt<Insert>("insert", member("values", &Insert::values)),
+      alt<Update>("update", member("id", &Update::id), member("version", &Update::version),
+                  member("values", &Update::values)),
+      alt<Delete>("delete", member("id", &Delete::id), member("version", &Delete::version)));
+}
 
 struct CommitOutcome {
   std::vector<std::int64_t> inserted;  // one id per insert edit, in edit order
@@ -45,5 +57,11 @@ struct CommitOutcome {
   std::uint64_t deleted = 0;
   bool operator==(const CommitOutcome&) const = default;
 };
+
+constexpr auto describe(json::For<CommitOutcome>) {
+  return json::record("CommitOutcome", json::member("inserted", &CommitOutcome::inserted),
+                      json::member("updated", &CommitOutcome::updated),
+                      json::member("deleted", &CommitOutcome::deleted));
+}
 
 }  // namespace velk::core

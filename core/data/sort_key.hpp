@@ -3,12 +3,19 @@
 
 #include <string>
 
+#include "core/json/json.hpp"
+
 namespace velk::core {
 
 struct SortKey {
-  std::string field;        // a field ident, compared byte for byte
+  std::string field;  // a field ident, compared byte for byte
   bool descending = false;
   bool operator==(const SortKey&) const = default;
 };
+
+constexpr auto describe(json::For<SortKey>) {
+  return json::record("SortKey", json::member("field", &SortKey::field),
+                      json::member("descending", &SortKey::descending, json::defaulted));
+}
 
 }  // namespace velk::core

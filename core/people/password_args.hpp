@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/json/json.hpp"
 #include "core/people/password_text.hpp"
 
 namespace velk::core {
@@ -16,11 +17,23 @@ struct CreateUserArgs {
   bool operator==(const CreateUserArgs&) const = default;
 };
 
+constexpr auto describe(json::For<CreateUserArgs>) {
+  using json::member;
+  return json::record("CreateUserArgs", member("login", &CreateUserArgs::login),
+                      member("display_name", &CreateUserArgs::display_name),
+                      member("password", &CreateUserArgs::password), member("role", &CreateUserArgs::role));
+}
+
 struct SetPasswordArgs {
   std::int64_t user_id = 0;
   PasswordText password;
   bool operator==(const SetPasswordArgs&) const = default;
 };
+
+constexpr auto describe(json::For<SetPasswordArgs>) {
+  return json::record("SetPasswordArgs", json::member("user_id", &SetPasswordArgs::user_id),
+                      json::member("password", &SetPasswordArgs::password));
+}
 
 // Always the caller's own account.
 struct SetOwnPasswordArgs {
@@ -28,5 +41,10 @@ struct SetOwnPasswordArgs {
   PasswordText password;
   bool operator==(const SetOwnPasswordArgs&) const = default;
 };
+
+constexpr auto describe(json::For<SetOwnPasswordArgs>) {
+  return json::record("SetOwnPasswordArgs", json::member("current", &SetOwnPasswordArgs::current),
+                      json::member("password", &SetOwnPasswordArgs::password));
+}
 
 }  // namespace velk::core

@@ -8,6 +8,9 @@
 
 #include <fmt/format.h>
 
+#include "core/json/debug_text.hpp"
+#include "core/json/json.hpp"
+
 namespace velk::core {
 
 // The text is reachable only through `reveal()`, which the JSON codec and the account handlers
@@ -37,3 +40,29 @@ struct fmt::formatter<velk::core::PasswordText> : fmt::formatter<std::string_vie
     return fmt::formatter<std::string_view>::format(velk::core::PasswordText::shown, ctx);
   }
 };
+
+namespace velk::core::json {
+
+// On the wire a password is a plain string, read and written like any text.
+template <>
+struct Codec<PasswordText> {
+  template <class W>
+  static void write(W& w, const PasswordText& v) {
+    w.string(v.reveal());
+  }
+  template <class R>
+  static bool read(R r, PasswordText& out) {
+    std::string text;
+    if (!r.read_string(text)) return false;
+    out = PasswordText(std::move(text));
+    return true;
+  }
+};
+
+// Debug texts of commands show the mark, never the password.
+template <>
+struct DebugText<PasswordText> {
+  static void append(std::string& out, const PasswordText&) { out += PasswordText::shown; }
+};
+
+}  // namespace velk::core::json

@@ -69,6 +69,9 @@ constexpr bool command_is_pending(CommandKind kind);
 
 class Command {
  public:
+  // A default command (describe_database) only asks; readers fill it in.
+  Command() : Command(make<CommandKind::describe_database>()) {}
+
   template <CommandKind K>
   static Command make(CommandArgsOf<K> args = {}) {
     return Command(CommandArgs(std::in_place_index<static_cast<std::size_t>(K)>, std::move(args)));

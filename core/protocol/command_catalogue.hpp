@@ -3,6 +3,7 @@
 
 #include "core/data/edit_args.hpp"
 #include "core/data/read_args.hpp"
+#include "core/json/json.hpp"
 #include "core/people/password_args.hpp"
 #include "core/protocol/pending.hpp"
 #include "core/schema/database_args.hpp"
@@ -21,6 +22,10 @@ struct PingArgs {
   std::string token;
   bool operator==(const PingArgs&) const = default;
 };
+
+constexpr auto describe(json::For<PingArgs>) {
+  return json::record("PingArgs", json::member("token", &PingArgs::token));
+}
 
 // X(name, Variant, Args): the wire name, the variant name used in refusal texts, and the
 // argument record. A row's position is the kind's index. Rows with PendingArgs wait for the

@@ -3,14 +3,18 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "core/json/json.hpp"
+#include "core/protocol/command.hpp"
+#include "core/protocol/command_error.hpp"
 #include "core/schema/type_shapes.hpp"
 
 namespace velk::core {
 
-// Stands in for the shapes of forms, reports and macros until their areas deliver them: it
-// notes only that the member was there (and not null), its value skipped unread.
+// Stands in for the shapes of forms, reports and macros until their areas deliver them: present
+// (and not null) is all it notes, its value skipped unread.
 struct PendingShape {
   bool operator==(const PendingShape&) const = default;
 };
@@ -19,14 +23,24 @@ using ReportShape = PendingShape;
 using MacroShape = PendingShape;
 
 struct ArgsShape {
-  std::optional<FormShape> form;              // save_form
-  std::optional<ReportShape> report;          // save_report, run_report
-  std::optional<MacroShape> macro;            // save_macro
+  std::optional<FormShape> form;                // save_form
+  std::optional<ReportShape> report;            // save_report, run_report
+  std::optional<MacroShape> macro;              // save_macro
   std::optional<std::vector<RuleShape>> rules;  // set_field_rules
-  std::optional<FieldTypeShape> field_type;   // check_field_type, change_field_type
-  bool counts = false;                        // set_field_default: the member was there, null too
+  std::optional<FieldTypeShape> field_type;     // check_field_type, change_field_type
+  Presence counts;                              // set_field_default: the member was there, null too
   bool operator==(const ArgsShape&) const = default;
 };
+
+constexpr auto describe(json::For<ArgsShape>) {
+  using json::defaulted;
+  using json::member;
+  return json::record("ArgsShape", member("form", &ArgsShape::form, defaulted),
+                      member("report", &ArgsShape::report, defaulted), member("macro", &ArgsShape::macro, defaulted),
+                      member("rules", &ArgsShape::rules, defaulted),
+                      member("field_type", &ArgsShape::field_type, defaulted),
+                      member("counts", &ArgsShape::counts, defaulted));
+}
 
 struct CommandShape {
   std::string command;  // the name exactly as sent; empty when absent
@@ -34,10 +48,49 @@ struct CommandShape {
   bool operator==(const CommandShape&) const = default;
 };
 
+constexpr auto describe(json::For<CommandShape>) {
+  return json::record("CommandShape", json::member("command", &CommandShape::command, json::defaulted),
+                      json::member("args", &CommandShape::args, json::defaulted));
+}
+
 // The request frame read with its "command" only; "id" and the rest are skipped.
 struct RequestShape {
   CommandShape command;
   bool operator==(const RequestShape&) const = default;
 };
 
+constexpr auto describe(json::For<RequestShape>) {
+  return json::record("RequestShape", json::member("command", &RequestShape::command, json::defaulted));
+}
+
+// The nine commands whose requests the host reads a second time as a shape.
+bool command_needs_shape(CommandKind kind);
+
+// The answer to a request this host cannot carry out as sent: invalid, "net.unknownCommand".
+CommandError unknown_command_error();
+
+// The whole request text as received read as a shape; nothing but white space may follow it.
+json::Result<RequestShape> request_shape_from_text(std::string_view text);
+
+// The host's second reading of a desk's request before its older-desk checks. A request whose
+// shape cannot be read is refused with unknown_command_error() rather than run as decoded: run
+// as decoded, an older desk's defaults could overwrite what the database keeps.
+std::expected<RequestShape, CommandError> shape_for_desk_check(std::string_view text);
+
 }  // namespace velk::core
+
+namespace velk::core::json {
+
+template <>
+struct Codec<PendingShape> {
+  template <class W>
+  static void write(W& w, const PendingShape&) {
+    w.null();
+  }
+  template <class R>
+  static bool read(R r, PendingShape&) {
+    return r.skip();
+  }
+};
+
+}  // namespace velk::core::json

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "core/json/json.hpp"
 #include "core/value/value.hpp"
+#include "core/value/value_json.hpp"
 
 namespace velk::core {
 
@@ -15,6 +17,10 @@ struct ListWhen {
   Value value;        // the value that field must hold (a null-kind value is a value too)
   bool operator==(const ListWhen&) const = default;
 };
+
+constexpr auto describe(json::For<ListWhen>) {
+  return json::record("ListWhen", json::member("field", &ListWhen::field), json::member("value", &ListWhen::value));
+}
 
 // Names the table and field whose distinct values make the list.
 struct ListFrom {
@@ -26,10 +32,18 @@ struct ListFrom {
   bool operator==(const ListFrom&) const = default;
 };
 
+constexpr auto describe(json::For<ListFrom>) {
+  return json::record("ListFrom", json::member("table", &ListFrom::table), json::member("field", &ListFrom::field),
+                      json::member("when", &ListFrom::when, json::defaulted),
+                      json::member("order_by", &ListFrom::order_by, json::defaulted),
+                      json::member("only", &ListFrom::only, json::defaulted));
+}
+
+// Described as a variant of Rule, beside the tag "rule".
 struct OneOf {
   std::vector<Value> values;
-  bool several = false;           // one record may hold several values, one per line
-  std::optional<ListFrom> from;   // when present, the list is read from there, not from `values`
+  bool several = false;          // one record may hold several values, one per line
+  std::optional<ListFrom> from;  // when present, the list is read from there, not from `values`
   bool operator==(const OneOf&) const = default;
 };
 

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "core/json/json.hpp"
+
 namespace velk::core {
 
 struct RenameDatabaseArgs {
@@ -10,9 +12,17 @@ struct RenameDatabaseArgs {
   bool operator==(const RenameDatabaseArgs&) const = default;
 };
 
+constexpr auto describe(json::For<RenameDatabaseArgs>) {
+  return json::record("RenameDatabaseArgs", json::member("display_name", &RenameDatabaseArgs::display_name));
+}
+
 struct SetShareOnOpenArgs {
   bool on = false;
   bool operator==(const SetShareOnOpenArgs&) const = default;
 };
+
+constexpr auto describe(json::For<SetShareOnOpenArgs>) {
+  return json::record("SetShareOnOpenArgs", json::member("on", &SetShareOnOpenArgs::on));
+}
 
 }  // namespace velk::core

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/json/json.hpp"
 #include "core/schema/field_default.hpp"
 #include "core/schema/field_type.hpp"
 #include "core/schema/highlight.hpp"
@@ -24,11 +25,21 @@ struct TableFieldArgs {
   bool operator==(const TableFieldArgs&) const = default;
 };
 
+constexpr auto describe(json::For<TableFieldArgs>) {
+  return json::record("TableFieldArgs", json::member("table", &TableFieldArgs::table),
+                      json::member("field", &TableFieldArgs::field));
+}
+
 struct CheckFormulaArgs {
   Identifier table;
   std::string formula;
   bool operator==(const CheckFormulaArgs&) const = default;
 };
+
+constexpr auto describe(json::For<CheckFormulaArgs>) {
+  return json::record("CheckFormulaArgs", json::member("table", &CheckFormulaArgs::table),
+                      json::member("formula", &CheckFormulaArgs::formula));
+}
 
 struct RenameFieldArgs {
   Identifier table;
@@ -37,12 +48,24 @@ struct RenameFieldArgs {
   bool operator==(const RenameFieldArgs&) const = default;
 };
 
+constexpr auto describe(json::For<RenameFieldArgs>) {
+  return json::record("RenameFieldArgs", json::member("table", &RenameFieldArgs::table),
+                      json::member("field", &RenameFieldArgs::field),
+                      json::member("display_name", &RenameFieldArgs::display_name));
+}
+
 struct SetFieldRequiredArgs {
   Identifier table;
   Identifier field;
   bool required = false;
   bool operator==(const SetFieldRequiredArgs&) const = default;
 };
+
+constexpr auto describe(json::For<SetFieldRequiredArgs>) {
+  return json::record("SetFieldRequiredArgs", json::member("table", &SetFieldRequiredArgs::table),
+                      json::member("field", &SetFieldRequiredArgs::field),
+                      json::member("required", &SetFieldRequiredArgs::required));
+}
 
 struct SetFieldFormattingArgs {
   Identifier table;
@@ -51,6 +74,12 @@ struct SetFieldFormattingArgs {
   bool operator==(const SetFieldFormattingArgs&) const = default;
 };
 
+constexpr auto describe(json::For<SetFieldFormattingArgs>) {
+  return json::record("SetFieldFormattingArgs", json::member("table", &SetFieldFormattingArgs::table),
+                      json::member("field", &SetFieldFormattingArgs::field),
+                      json::member("formatting", &SetFieldFormattingArgs::formatting));
+}
+
 struct SetFieldShownArgs {
   Identifier table;
   Identifier field;
@@ -58,11 +87,22 @@ struct SetFieldShownArgs {
   bool operator==(const SetFieldShownArgs&) const = default;
 };
 
+constexpr auto describe(json::For<SetFieldShownArgs>) {
+  return json::record("SetFieldShownArgs", json::member("table", &SetFieldShownArgs::table),
+                      json::member("field", &SetFieldShownArgs::field),
+                      json::member("shown", &SetFieldShownArgs::shown));
+}
+
 struct AddFieldArgs {
   Identifier table;
   NewField field;
   bool operator==(const AddFieldArgs&) const = default;
 };
+
+constexpr auto describe(json::For<AddFieldArgs>) {
+  return json::record("AddFieldArgs", json::member("table", &AddFieldArgs::table),
+                      json::member("field", &AddFieldArgs::field));
+}
 
 struct SetFieldRulesArgs {
   Identifier table;
@@ -71,6 +111,12 @@ struct SetFieldRulesArgs {
   bool operator==(const SetFieldRulesArgs&) const = default;
 };
 
+constexpr auto describe(json::For<SetFieldRulesArgs>) {
+  return json::record("SetFieldRulesArgs", json::member("table", &SetFieldRulesArgs::table),
+                      json::member("field", &SetFieldRulesArgs::field),
+                      json::member("rules", &SetFieldRulesArgs::rules));
+}
+
 struct SetFieldDefaultArgs {
   Identifier table;
   Identifier field;
@@ -78,6 +124,13 @@ struct SetFieldDefaultArgs {
   std::optional<Counter> counts;              // left out when none
   bool operator==(const SetFieldDefaultArgs&) const = default;
 };
+
+constexpr auto describe(json::For<SetFieldDefaultArgs>) {
+  return json::record("SetFieldDefaultArgs", json::member("table", &SetFieldDefaultArgs::table),
+                      json::member("field", &SetFieldDefaultArgs::field),
+                      json::member("default_value", &SetFieldDefaultArgs::default_value),
+                      json::member("counts", &SetFieldDefaultArgs::counts, json::omit_default));
+}
 
 // check_field_type and change_field_type.
 struct FieldTypeChangeArgs {
@@ -88,5 +141,13 @@ struct FieldTypeChangeArgs {
   bool keep_values = false;            // left out when false
   bool operator==(const FieldTypeChangeArgs&) const = default;
 };
+
+constexpr auto describe(json::For<FieldTypeChangeArgs>) {
+  return json::record("FieldTypeChangeArgs", json::member("table", &FieldTypeChangeArgs::table),
+                      json::member("field", &FieldTypeChangeArgs::field),
+                      json::member("field_type", &FieldTypeChangeArgs::field_type),
+                      json::member("formula", &FieldTypeChangeArgs::formula, json::omit_default),
+                      json::member("keep_values", &FieldTypeChangeArgs::keep_values, json::omit_default));
+}
 
 }  // namespace velk::core

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/json/json.hpp"
 #include "core/schema/field_default.hpp"
 #include "core/schema/field_type.hpp"
 #include "core/schema/highlight.hpp"
@@ -28,12 +29,29 @@ struct FieldDef {
   std::optional<std::string> formula;
   bool summarises = false;
   std::optional<FieldDefault> default_value;
-  std::optional<Counter> counts;     // left out when none
+  std::optional<Counter> counts;  // left out when none
   std::vector<Rule> rules;
   std::vector<Highlight> formatting;
   bool read_only = false;
-  Shown shown;                       // left out when it is the plain display
+  Shown shown;  // left out when it is the plain display
   bool operator==(const FieldDef&) const = default;
 };
+
+constexpr auto describe(json::For<FieldDef>) {
+  using json::defaulted;
+  using json::member;
+  return json::record("FieldDef", member("ident", &FieldDef::ident), member("display_name", &FieldDef::display_name),
+                      member("field_type", &FieldDef::field_type), member("required", &FieldDef::required),
+                      member("unique", &FieldDef::unique), member("display_order", &FieldDef::display_order),
+                      member("calculated", &FieldDef::calculated, defaulted),
+                      member("formula", &FieldDef::formula, defaulted),
+                      member("summarises", &FieldDef::summarises, defaulted),
+                      member("default_value", &FieldDef::default_value, defaulted),
+                      member("counts", &FieldDef::counts, json::omit_default),
+                      member("rules", &FieldDef::rules, defaulted),
+                      member("formatting", &FieldDef::formatting, defaulted),
+                      member("read_only", &FieldDef::read_only, defaulted),
+                      member("shown", &FieldDef::shown, json::omit_default));
+}
 
 }  // namespace velk::core

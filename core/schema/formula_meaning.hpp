@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/json/json.hpp"
 #include "core/schema/field_type.hpp"
 
 namespace velk::core {
@@ -15,5 +16,12 @@ struct FormulaMeaning {
   std::vector<std::string> summarises;   // names of the relationships it summarises
   bool operator==(const FormulaMeaning&) const = default;
 };
+
+constexpr auto describe(json::For<FormulaMeaning>) {
+  using json::member;
+  return json::record("FormulaMeaning", member("field_type", &FormulaMeaning::field_type),
+                      member("describes", &FormulaMeaning::describes), member("uses", &FormulaMeaning::uses),
+                      member("summarises", &FormulaMeaning::summarises, json::defaulted));
+}
 
 }  // namespace velk::core

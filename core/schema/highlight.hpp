@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "core/json/json.hpp"
+
 namespace velk::core {
 
 // A field's highlights are an ordered list: the first whose condition holds decides the style.
@@ -11,5 +13,9 @@ struct Highlight {
   std::string style;  // the name of a saved text style
   bool operator==(const Highlight&) const = default;
 };
+
+constexpr auto describe(json::For<Highlight>) {
+  return json::record("Highlight", json::member("when", &Highlight::when), json::member("style", &Highlight::style));
+}
 
 }  // namespace velk::core

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "core/json/json.hpp"
 #include "core/schema/field_default.hpp"
 #include "core/schema/field_type.hpp"
 
@@ -19,5 +20,14 @@ struct NewField {
   std::optional<FieldDefault> default_value;
   bool operator==(const NewField&) const = default;
 };
+
+constexpr auto describe(json::For<NewField>) {
+  return json::record("NewField", json::member("display_name", &NewField::display_name),
+                      json::member("field_type", &NewField::field_type),
+                      json::member("required", &NewField::required, json::defaulted),
+                      json::member("unique", &NewField::unique, json::defaulted),
+                      json::member("formula", &NewField::formula, json::defaulted),
+                      json::member("default_value", &NewField::default_value, json::defaulted));
+}
 
 }  // namespace velk::core

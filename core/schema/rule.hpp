@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/json/json.hpp"
 #include "core/schema/choice_list.hpp"
 #include "core/value/value.hpp"
 
@@ -26,9 +27,24 @@ struct MustBeTrue {
 };
 }  // namespace rule
 
-// A rule's position in its list is part of its identity (the table checks are named after it).
-using Rule = std::variant<rule::Between, rule::OneOf, rule::MustBeTrue>;
+// A rule's position in its list is part of its identity: the table's checks are named after it.
+struct Rule : std::variant<rule::Between, rule::OneOf, rule::MustBeTrue> {
+  using variant::variant;
+};
 
-inline constexpr std::array<std::string_view, 3> rule_names{"between", "one_of", "must_be_true"};
+// between always writes both bounds (null when none); one_of writes `several` only when true and
+// `from` only when present.
+constexpr auto describe(json::For<Rule>) {
+  using namespace rule;
+  using json::alt;
+  using json::member;
+  return json::internally_tagged<Rule>(
+      "Rule", "rule",
+      alt<Between>("between", member("from", &Between::from, json::defaulted),
+                   member("to", &Between::to, json::defaulted)),
+      alt<OneOf>("one_of", member("values", &OneOf::values), member("several", &OneOf::several, json::omit_default),
+                 member("from", &OneOf::from, json::omit_default)),
+      alt<MustBeTrue>("must_be_true", member("formula", &MustBeTrue::formula)));
+}
 
 }  // namespace velk::core

@@ -1,23 +1,65 @@
 // Shown: how a field's values are displayed (thousands separator, dates as day, month or year).
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string_view>
+#include <tuple>
+
+#include "core/json/debug_text.hpp"
+#include "core/json/json.hpp"
 
 namespace velk::core {
 
-// Read leniently: every name but "year" and "month_year" reads as day.
 enum class DateShown : std::uint8_t { year, month_year, day };
 
-inline constexpr std::array<std::string_view, 3> date_shown_names{"year", "month_year", "day"};
+// Read leniently: every name but "year" and "month_year" reads as day.
+constexpr auto describe(json::For<DateShown>) {
+  return json::names<DateShown>("DateShown", "year", "month_year", "day").otherwise(DateShown::day);
+}
 
 struct Shown {
   bool separator = true;
   DateShown date = DateShown::day;
   bool operator==(const Shown&) const = default;
   // The plain display, which writers leave out and stored types do not carry.
-  bool is_default() const { return separator && date == DateShown::day; }
+  bool is_default() const { return *this == Shown{}; }
 };
 
+namespace shown_detail {
+inline constexpr auto members = std::tuple{json::member("separator", &Shown::separator, json::defaulted),
+                                           json::member("date", &Shown::date, json::defaulted)};
+}
+
 }  // namespace velk::core
+
+namespace velk::core::json {
+
+// Only the settings that differ from the plain display are written: {}, {"separator":false},
+// {"date":"year"}, {"separator":false,"date":"month_year"}.
+template <>
+struct Codec<Shown> {
+  template <class W>
+  static void write(W& w, const Shown& v) {
+    w.begin_object();
+    if (!v.separator) {
+      w.key("separator");
+      w.boolean(false);
+    }
+    if (v.date != DateShown::day) {
+      w.key("date");
+      Codec<DateShown>::write(w, v.date);
+    }
+    w.end_object();
+  }
+  template <class R>
+  static bool read(R r, Shown& out) {
+    return read_fields(r, out, shown_detail::members, Expect{"struct ", "Shown"}, true);
+  }
+};
+
+template <>
+struct DebugText<Shown> {
+  static void append(std::string& out, const Shown& v) { debug_members(out, "Shown", v, shown_detail::members); }
+};
+
+}  // namespace velk::core::json

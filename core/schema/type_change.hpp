@@ -6,10 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "core/json/json.hpp"
 #include "core/schema/field_type.hpp"
 #include "core/schema/field_usage.hpp"
 #include "core/value/said.hpp"
+#include "core/value/said_json.hpp"
 #include "core/value/value.hpp"
+#include "core/value/value_json.hpp"
 
 namespace velk::core {
 
@@ -20,6 +23,11 @@ struct Difference {
   Value works_out;
   bool operator==(const Difference&) const = default;
 };
+
+constexpr auto describe(json::For<Difference>) {
+  return json::record("Difference", json::member("id", &Difference::id), json::member("held", &Difference::held),
+                      json::member("works_out", &Difference::works_out));
+}
 
 struct TypeChange {
   std::string field;  // shown name
@@ -39,5 +47,20 @@ struct TypeChange {
   std::vector<std::string> hidden_from;
   bool operator==(const TypeChange&) const = default;
 };
+
+// All fifteen members are always written. The first seven and `usage` are required; in the
+// array form the members standing between them may be left out too.
+constexpr auto describe(json::For<TypeChange>) {
+  using json::defaulted;
+  using json::member;
+  using T = TypeChange;
+  return json::record("TypeChange", member("field", &T::field), member("from", &T::from), member("to", &T::to),
+                      member("records", &T::records), member("kept", &T::kept), member("lost", &T::lost),
+                      member("examples", &T::examples), member("blocked", &T::blocked, defaulted),
+                      member("blocked_said", &T::blocked_said, defaulted), member("usage", &T::usage),
+                      member("formula", &T::formula, defaulted), member("differ", &T::differ, defaulted),
+                      member("filled", &T::filled, defaulted), member("differences", &T::differences, defaulted),
+                      member("hidden_from", &T::hidden_from, defaulted));
+}
 
 }  // namespace velk::core

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "core/json/json.hpp"
+
 namespace velk::core {
 
 struct Counter {
@@ -15,5 +17,12 @@ struct Counter {
   std::optional<std::int64_t> next{};  // kept by the engine; a counter the page sends has none
   bool operator==(const Counter&) const = default;
 };
+
+constexpr auto describe(json::For<Counter>) {
+  return json::record("Counter", json::member("start", &Counter::start), json::member("step", &Counter::step),
+                      json::member("letters", &Counter::letters, json::omit_default),
+                      json::member("digits", &Counter::digits, json::omit_default),
+                      json::member("next", &Counter::next, json::omit_default));
+}
 
 }  // namespace velk::core

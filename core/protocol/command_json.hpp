@@ -1,0 +1,71 @@
+// Command as JSON: written as {"command":name,"args":{...}}, read on the page's and the wire's roads.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "core/json/json.hpp"
+#include "core/json/tree.hpp"
+#include "core/protocol/command.hpp"
+
+namespace velk::core {
+
+// "the arguments of `save_form` cannot be read by this build yet": the refusal of a kind whose
+// argument record has not arrived.
+std::string pending_args_text(CommandKind kind);
+
+// The kind of a name, compared exactly; no_name when it is none of the 109.
+std::size_t command_kind_from_name(std::string_view name);
+
+namespace command_json {
+
+struct Kinds {
+  static constexpr std::string_view type = "Command";
+  static constexpr std::string_view tag = "command";
+  static constexpr std::string_view content = "args";
+  static json::NameSet names() { return json::NameSet{"Command", command_names}; }
+  static bool is_unit(std::size_t kind) { return command_is_unit(static_cast<CommandKind>(kind)); }
+  template <class R>
+  static bool read_payload(R r, std::size_t kind, Command& out);
+};
+
+template <class W>
+void write(W& w, const Command& c);
+
+}  // namespace command_json
+
+// The compact text, appended; fails only for a kind whose arguments cannot be written yet.
+json::Result<void> write_command(const Command& c, std::string& out);
+// The bytes write_command appends, counted without writing them.
+void command_json_size(const Command& c, std::uint64_t& count);
+
+// The value form: keys in byte order, so "args" comes before "command" once written as text.
+json::Result<nlohmann::json> command_to_value(const Command& c);
+
+// The page road: the `command` argument of the bridge's `execute`, already parsed into a tree.
+json::Result<Command> command_arg_from_value(const nlohmann::json& tree);
+
+// The wire road: the command at the reader's position (the value of a frame's "command").
+bool command_from_json(json::TextReader& rd, Command& out);
+// A whole document holding one command.
+json::Result<Command> command_from_text(std::string_view text);
+// Buffered content (a command held before it could be read).
+json::Result<Command> command_from_content(const json::Content& content);
+
+}  // namespace velk::core
+
+namespace velk::core::json {
+
+template <>
+struct Codec<Command> {
+  template <class W>
+  static void write(W& w, const Command& c) {
+    command_json::write(w, c);
+  }
+  template <class R>
+  static bool read(R r, Command& out);
+};
+
+}  // namespace velk::core::json

@@ -1,0 +1,511 @@
+// Commands as JSON: the envelope on both roads, every kind's arguments, value form and byte counts.
+#include "core/protocol/command_json.hpp"
+
+#include <gtest/gtest.h>
+
+#include "core/json/tree.hpp"
+#include "core/protocol/roads_test_support.hpp"
+
+namespace velk::core {
+namespace {
+
+using testing::without_position;
+
+std::string wire(std::string_view text) {
+  auto r = command_from_text(text);
+  return r ? "(read)" : r.error().text();
+}
+
+std::string page(std::string_view text) {
+  auto tree = json::tree_from_text(text);
+  if (!tree) return "(not JSON)";
+  auto r = command_arg_from_value(*tree);
+  return r ? "(read)" : r.error().text();
+}
+
+std::string text_of(const Command& c) {
+  std::string out;
+  EXPECT_TRUE(write_command(c, out));
+  return out;
+}
+
+const std::string all_names = [] {
+  std::string s = "one of ";
+  for (std::size_t i = 0; i < command_kind_count; ++i) {
+    if (i > 0) s += ", ";
+    s += "`" + std::string(command_names[i]) + "`";
+  }
+  return s;
+}();
+
+TEST(CommandEnvelope, AcceptedForms) {
+  const auto list_tables = Command::make<CommandKind::list_tables>();
+  const auto ping = Command::make<CommandKind::ping>({"x"});
+  struct Case {
+    std::string text;
+    Command command;
+  };
+  const Case cases[] = {
+      {R"({"command": "list_tables"})", list_tables},
+      {R"({"command": "list_tables", "args": null})", list_tables},
+      {R"({"command": {"list_tables": null}})", list_tables},
+      {R"(["list_tables", null])", list_tables},
+      {R"({"args": {"token": "x"}, "command": "ping"})", ping},
+      {R"({"command": "ping", "args": {"token": "x"}})", ping},
+      {R"({"command": "ping", "args": {"token": "x"}, "extra": [1, 2]})", ping},
+      {R"({"note": {"a": [1]}, "args": {"token": "x", "other": 1}, "command": "ping"})", ping},
+      {R"({"command": "p\u0069ng", "args": {"token": "x"}})", ping},
+      {R"(["ping", {"token": "x"}])", ping},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(command_from_text(c.text), c.command) << c.text;
+    auto tree = json::tree_from_text(c.text);
+    ASSERT_TRUE(tree);
+    EXPECT_EQ(command_arg_from_value(*tree), c.command) << c.text;
+  }
+}
+
+TEST(CommandEnvelope, RefusalsOnEachRoad) {
+  struct Case {
+    std::string text;
+    std::string wire;  // without the position
+    std::string page;
+  };
+  const std::string unit_map = "invalid type: map, expected unit variant Command::ListTables";
+  const Case cases[] = {
+      {R"({"command":"list_tables","args":{}})", unit_map, unit_map},
+      {R"({"command":"ping"})", "missing field `args`", "missing field `args`"},
+      {R"({"command":"ping","args":{}})", "missing field `token`", "missing field `token`"},
+      {R"({"command":"ping","args":null})", "invalid type: null, expected struct variant Command::Ping",
+       "invalid type: null, expected struct variant Command::Ping"},
+      {R"({"command":"ping","args":{"token":7}})", "invalid type: integer `7`, expected a string",
+       "invalid type: integer `7`, expected a string"},
+      {R"({"command":"Ping","args":{"token":"x"}})", "unknown variant `Ping`, expected " + all_names,
+       "unknown variant `Ping`, expected " + all_names},
+      // The name is judged before the arguments, whatever the order.
+      {R"({"command":"pong","args":5})", "unknown variant `pong`, expected " + all_names,
+       "unknown variant `pong`, expected " + all_names},
+      {R"({"args":5,"command":"pong"})", "unknown variant `pong`, expected " + all_names,
+       "unknown variant `pong`, expected " + all_names},
+      {"{}", "missing field `command`", "missing field `command`"},
+      {R"({"args":{"token":"x"}})", "missing field `command`", "missing field `command`"},
+      {R"({"command":{"list_tables":1}})", "invalid type: integer `1`, expected unit", "invalid type: integer `1`, expected unit"},
+      {R"({"command":{}})", "expected value", "invalid value: map, expected map with a single key"},
+      {R"({"command":{"list_tables":null,"ping":null}})", "expected value", "invalid value: map, expected map with a single key"},
+      {R"({"command":5})", "expected value", "invalid type: integer `5`, expected string or map"},
+      {R"(["list_tables"])", "invalid length 1, expected adjacently tagged enum Command",
+       "invalid length 1, expected adjacently tagged enum Command"},
+      {"[]", "invalid length 0, expected adjacently tagged enum Command",
+       "invalid length 0, expected adjacently tagged enum Command"},
+      {R"([5,null])", "invalid type: integer `5`, expected variant identifier",
+       "invalid type: integer `5`, expected variant identifier"},
+      {R"([{"list_tables":null},null])", "invalid type: map, expected variant identifier",
+       "invalid type: map, expected variant identifier"},
+      {R"(["ping",{"token":"x"},3])", "trailing characters", "invalid length 3, expected fewer elements in array"},
+      {"null", "invalid type: null, expected adjacently tagged enum Command",
+       "invalid type: null, expected adjacently tagged enum Command"},
+      {R"("ping")", "invalid type: string \"ping\", expected adjacently tagged enum Command",
+       "invalid type: string \"ping\", expected adjacently tagged enum Command"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(without_position(wire(c.text)), c.wire) << c.text;
+    EXPECT_EQ(page(c.text), c.page) << c.text;
+  }
+}
+
+TEST(CommandEnvelope, WireRefusalsCarryTheirPosition) {
+  EXPECT_EQ(wire(R"({"command":"ping","command":"ping","args":{"token":"x"}})"),
+            "duplicate field `command` at line 1 column 27");
+  EXPECT_EQ(wire(R"({"args":{},"args":{},"command":"ping"})"), "duplicate field `args` at line 1 column 17");
+  EXPECT_EQ(wire(R"({"command":"ping","args":{"token":"x"},"args":1})"), "duplicate field `args` at line 1 column 45");
+  EXPECT_EQ(wire("{\n\"command\":\n5}"), "expected value at line 3 column 1");
+  EXPECT_EQ(wire(R"({"command":"ping","args":{"token":"x","token":"y"}})"), "duplicate field `token` at line 1 column 45");
+  // The page's tree keeps one value per key: the last.
+  EXPECT_EQ(command_arg_from_value(*json::tree_from_text(R"({"command":"ping","args":{"token":"x","token":"y"}})")),
+            Command::make<CommandKind::ping>({"y"}));
+}
+
+TEST(CommandEnvelope, PendingKindsAreKnownByNameButNotRead) {
+  EXPECT_TRUE(command_is_pending(CommandKind::save_form));
+  EXPECT_EQ(without_position(wire(R"({"command":"save_form","args":{"table":"t"}})")),
+            "the arguments of `save_form` cannot be read by this build yet");
+  EXPECT_EQ(page(R"({"args":{"table":"t"},"command":"save_form"})"),
+            "the arguments of `save_form` cannot be read by this build yet");
+  std::string out;
+  auto written = write_command(Command::make<CommandKind::save_form>(), out);
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error().message, pending_args_text(CommandKind::save_form));
+}
+
+// One command of every kind that this build can carry, with arguments that exercise escapes,
+// optional members and left-out members.
+std::vector<Command> samples() {
+  using K = CommandKind;
+  NewField nf{"Due \"date\"", field_type::Date{}, true, false, std::nullopt, FieldDefault{field_default::Today{}}};
+  std::vector<Command> v;
+  v.push_back(Command::make<K::ping>({"a\\b\"c\x01"}));
+  v.push_back(Command::make<K::describe_database>());
+  v.push_back(Command::make<K::rename_database>({" Shop "}));
+  v.push_back(Command::make<K::set_share_on_open>({true}));
+  v.push_back(Command::make<K::list_tables>());
+  v.push_back(Command::make<K::describe_table>({"t1"}));
+  v.push_back(Command::make<K::create_table>({"Orders", {nf, NewField{"Qty", field_type::Integer{}, false, false, {}, {}}}}));
+  v.push_back(Command::make<K::add_field>({"t1", nf}));
+  v.push_back(Command::make<K::drop_field>({"orders", "qty"}));
+  v.push_back(Command::make<K::check_formula>({"t1", "Qty * 2"}));
+  v.push_back(Command::make<K::add_unique_together>({"t1", {"a", "b"}}));
+  v.push_back(Command::make<K::drop_unique_together>({"t1", {}}));
+  v.push_back(Command::make<K::set_field_unique>({"t1", "f"}));
+  v.push_back(Command::make<K::clear_field_unique>({"t1", "f"}));
+  v.push_back(Command::make<K::set_field_required>({"t1", "f", false}));
+  v.push_back(Command::make<K::set_field_rules>(
+      {"t1", "f", {Rule{rule::Between{Value::integer(1), {}}}, Rule{rule::OneOf{{Value::text("x")}, true, {}}}}}));
+  v.push_back(Command::make<K::list_choices>({"t1", "f"}));
+  v.push_back(Command::make<K::set_field_formatting>({"t1", "f", {Highlight{"f > 1", "red"}}}));
+  v.push_back(Command::make<K::set_field_shown>({"t1", "f", Shown{false, DateShown::year}}));
+  v.push_back(Command::make<K::set_field_default>({"t1", "f", {}, Counter{1, 1, "C", 3, {}}}));
+  v.push_back(Command::make<K::number_records>({"t1", "f"}));
+  v.push_back(Command::make<K::drop_table>({"t1"}));
+  v.push_back(Command::make<K::rename_table>({"t1", "Clients"}));
+  v.push_back(Command::make<K::set_table_folder>({"t1", std::nullopt}));
+  v.push_back(Command::make<K::list_apps>());
+  v.push_back(Command::make<K::rename_field>({"t1", "f", ""}));
+  v.push_back(Command::make<K::field_usage>({"t1", "f"}));
+  v.push_back(Command::make<K::reorder_fields>({"t1", {"b", "a", "a"}}));
+  v.push_back(Command::make<K::check_field_type>({"t1", "f", field_type::Decimal{2, Currency{"$"}}, "", true}));
+  v.push_back(Command::make<K::change_field_type>({"t1", "f", field_type::Memo{}, std::nullopt, false}));
+  v.push_back(Command::make<K::export_csv>({"t1", std::nullopt, {SortKey{"a", true}}, "/tmp/x.csv", std::nullopt}));
+  v.push_back(Command::make<K::export_csv_text>({"t1", std::nullopt, {}, std::vector<Identifier>{}}));
+  v.push_back(Command::make<K::query_rows>({"t1", std::nullopt, {}, 18446744073709551615u, 4294967295u}));
+  v.push_back(Command::make<K::found_ids>({"t1", std::nullopt, {SortKey{"b", false}}}));
+  v.push_back(Command::make<K::read_records>({"t1", {5, 3, 5, -1}}));
+  v.push_back(Command::make<K::locate_record>({"t1", -5, std::nullopt, {}, "2026-01-01 10:00:00"}));
+  v.push_back(Command::make<K::list_reports>());
+  v.push_back(Command::make<K::list_pins>());
+  v.push_back(Command::make<K::list_queries>());
+  v.push_back(Command::make<K::list_styles>());
+  v.push_back(Command::make<K::list_relationships>());
+  v.push_back(Command::make<K::related_rows>({"Orders", "customers", 7, {}, 0, 50}));
+  v.push_back(Command::make<K::ensure_sort_index>({"customers", "born"}));
+  v.push_back(Command::make<K::commit_edit>(
+      {"t", {RowEdit{row_edit::Insert{{{"a", Value::integer(9007199254740993)}}}}, RowEdit{row_edit::Delete{4, 1}}}}));
+  v.push_back(Command::make<K::restore_deleted>({"t", {3, 3, -1}}));
+  v.push_back(Command::make<K::fill_field>({"t", std::nullopt, "f", "1", 2}));
+  v.push_back(Command::make<K::list_users>());
+  v.push_back(Command::make<K::create_user>({"ann", "Ann", PasswordText("s3cret-one"), "Clerk"}));
+  v.push_back(Command::make<K::set_password>({-3, PasswordText("s3cret-two")}));
+  v.push_back(Command::make<K::set_own_password>({PasswordText("s3cret-old"), PasswordText("s3cret-new")}));
+  v.push_back(Command::make<K::list_roles>());
+  v.push_back(Command::make<K::lock_record>({"t", 12}));
+  v.push_back(Command::make<K::unlock_record>({"t", -12}));
+  v.push_back(Command::make<K::catch_up>({18446744073709551615u}));
+  v.push_back(Command::make<K::leave_maintenance>());
+  v.push_back(Command::make<K::list_devices>());
+  v.push_back(Command::make<K::record_history>({"t", 1}));
+  v.push_back(Command::make<K::table_history>({"t", "", 4294967295u}));
+  v.push_back(Command::make<K::list_message_tables>());
+  return v;
+}
+
+TEST(CommandJson, EveryCarriedKindRoundTripsOnEveryRoad) {
+  std::vector<bool> covered(command_kind_count, false);
+  for (const Command& c : samples()) {
+    covered[static_cast<std::size_t>(c.kind())] = true;
+    std::string text = text_of(c);
+    std::uint64_t count = 0;
+    command_json_size(c, count);
+    EXPECT_EQ(count, text.size()) << text;
+    EXPECT_EQ(text.rfind(R"({"command":")", 0), 0u) << "the text form names the command first: " << text;
+    EXPECT_EQ(command_from_text(text), c) << text;
+
+    auto value = command_to_value(c);
+    ASSERT_TRUE(value) << text;
+    std::string sorted = json::tree_to_text(*value);
+    EXPECT_EQ(sorted.size(), text.size()) << sorted;
+    if (!command_is_unit(c.kind())) {
+      EXPECT_EQ(sorted.rfind(R"({"args":)", 0), 0u) << sorted;
+    }
+    EXPECT_EQ(command_arg_from_value(*value), c) << sorted;
+    EXPECT_EQ(command_from_text(sorted), c) << sorted;  // the wire road, "args" first
+    auto content = json::content_from_text(text);
+    EXPECT_EQ(command_from_content(*content), c) << text;
+  }
+  for (std::size_t i = 0; i < command_kind_count; ++i) {
+    EXPECT_EQ(covered[i], !command_is_pending(CommandKind(i))) << command_names[i];
+  }
+}
+
+TEST(CommandJson, WrittenFormsAndSizes) {
+  using K = CommandKind;
+  struct Case {
+    Command command;
+    std::string text;
+    std::uint64_t size;
+  };
+  const Case cases[] = {
+      {Command::make<K::list_tables>(), R"({"command":"list_tables"})", 25},
+      {Command::make<K::drop_table>({"a\"b"}), R"({"command":"drop_table","args":{"table":"a\"b"}})", 48},
+      {Command::make<K::drop_table>({"\xC3\xA9\x01\n"}), "{\"command\":\"drop_table\",\"args\":{\"table\":\"\xC3\xA9\\u0001\\n\"}}", 54},
+      {Command::make<K::commit_edit>({"t", {}}), R"({"command":"commit_edit","args":{"table":"t","edits":[]}})", 57},
+      {Command::make<K::set_share_on_open>({true}), R"({"command":"set_share_on_open","args":{"on":true}})", 50},
+      {Command::make<K::set_field_required>({"t", "f", true}),
+       R"({"command":"set_field_required","args":{"table":"t","field":"f","required":true}})", 81},
+      {Command::make<K::set_field_required>({"t", "f", false}),
+       R"({"command":"set_field_required","args":{"table":"t","field":"f","required":false}})", 82},
+      {Command::make<K::set_field_default>({"t", "f", {}, {}}),
+       R"({"command":"set_field_default","args":{"table":"t","field":"f","default_value":null}})", 85},
+      {Command::make<K::related_rows>({"Orders", "customers", 7, {}, 0, 50}),
+       R"({"command":"related_rows","args":{"relationship":"Orders","table":"customers","id":7,"sort":[],"offset":0,"limit":50}})",
+       118},
+      {Command::make<K::related_rows>({"Orders", "customers", -7, {SortKey{"sent", true}}, 100, 50}),
+       R"({"command":"related_rows","args":{"relationship":"Orders","table":"customers","id":-7,"sort":[{"field":"sent","descending":true}],"offset":100,"limit":50}})",
+       155},
+      {Command::make<K::ensure_sort_index>({"customers", "born"}),
+       R"({"command":"ensure_sort_index","args":{"table":"customers","field":"born"}})", 75},
+      {Command::make<K::catch_up>({0}), R"({"command":"catch_up","args":{"seen":0}})", 40},
+      {Command::make<K::field_usage>({"orders", "qty"}),
+       R"({"command":"field_usage","args":{"table":"orders","field":"qty"}})", 0},
+      {Command::make<K::set_field_shown>({"orders", "qty", Shown{}}),
+       R"({"command":"set_field_shown","args":{"table":"orders","field":"qty","shown":{}}})", 0},
+      {Command::make<K::check_field_type>({"t", "f", field_type::Memo{}, {}, false}),
+       R"({"command":"check_field_type","args":{"table":"t","field":"f","field_type":{"kind":"memo"}}})", 0},
+      {Command::make<K::check_field_type>({"t", "f", field_type::Memo{}, {}, true}),
+       R"({"command":"check_field_type","args":{"table":"t","field":"f","field_type":{"kind":"memo"},"keep_values":true}})", 0},
+      {Command::make<K::export_csv>({"t", {}, {}, "p", {}}),
+       R"({"command":"export_csv","args":{"table":"t","find":null,"sort":[],"path":"p"}})", 0},
+      {Command::make<K::export_csv>({"t", {}, {}, "p", std::vector<Identifier>{}}),
+       R"({"command":"export_csv","args":{"table":"t","find":null,"sort":[],"path":"p","columns":[]}})", 0},
+      {Command::make<K::locate_record>({"t", -5, {}, {}, {}}),
+       R"({"command":"locate_record","args":{"table":"t","id":-5,"find":null,"sort":[],"made":null}})", 0},
+      {Command::make<K::query_rows>({"t", {}, {}, 18446744073709551615u, 1}),
+       R"({"command":"query_rows","args":{"table":"t","find":null,"sort":[],"offset":18446744073709551615,"limit":1}})", 0},
+      {Command::make<K::table_history>({"t", {}, 2}), R"({"command":"table_history","args":{"table":"t","since":null,"page":2}})", 0},
+      {Command::make<K::fill_field>({"t", {}, "f", "1", 2}),
+       R"({"command":"fill_field","args":{"table":"t","find":null,"field":"f","formula":"1","expect":2}})", 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(text_of(c.command), c.text);
+    std::uint64_t count = 0;
+    command_json_size(c.command, count);
+    EXPECT_EQ(count, c.size == 0 ? c.text.size() : c.size) << c.text;
+  }
+  // The argument records alone.
+  EXPECT_EQ(json::byte_count(CatchUpArgs{0}), 10u);
+  EXPECT_EQ(json::byte_count(TableHistoryArgs{"t", {}, 0}), 35u);
+  EXPECT_EQ(json::byte_count(TableIdsArgs{"t", {}}), 22u);
+  // A running count adds to what it held.
+  std::uint64_t running = 100;
+  command_json_size(Command::make<K::list_tables>(), running);
+  EXPECT_EQ(running, 125u);
+}
+
+TEST(CommandJson, ACommitRequestMeasuresEditByEdit) {
+  std::vector<RowEdit> edits{RowEdit{row_edit::Insert{{{"a\n", Value::text("é")}}}},
+                             RowEdit{row_edit::Update{3, 2, {}}}, RowEdit{row_edit::Delete{-9, 0}}};
+  std::uint64_t empty = 0;
+  command_json_size(Command::make<CommandKind::commit_edit>({"t", {}}), empty);
+  std::uint64_t sum = empty;
+  for (const RowEdit& e : edits) sum += json::byte_count(e);
+  sum += edits.size() - 1;
+  std::uint64_t whole = 0;
+  auto c = Command::make<CommandKind::commit_edit>({"t", edits});
+  command_json_size(c, whole);
+  EXPECT_EQ(whole, sum);
+  EXPECT_EQ(whole, text_of(c).size());
+}
+
+TEST(CommandJson, TheValueFormSortsEveryObject) {
+  auto c = Command::make<CommandKind::set_field_rules>({"t", "f", {Rule{rule::OneOf{{}, false, {}}}}});
+  EXPECT_EQ(text_of(c), R"({"command":"set_field_rules","args":{"table":"t","field":"f","rules":[{"rule":"one_of","values":[]}]}})");
+  EXPECT_EQ(json::tree_to_text(*command_to_value(c)),
+            R"({"args":{"field":"f","rules":[{"rule":"one_of","values":[]}],"table":"t"},"command":"set_field_rules"})");
+  EXPECT_EQ(json::tree_to_text(*command_to_value(Command::make<CommandKind::list_tables>())), R"({"command":"list_tables"})");
+}
+
+TEST(CommandArgs, RefusalsOnEachRoad) {
+  struct Case {
+    std::string text;
+    std::string wire;
+    std::string page;  // empty: the same as on the wire
+  };
+  const Case cases[] = {
+      // Table and database commands.
+      {R"({"command":"rename_database","args":{}})", "missing field `display_name`", ""},
+      {R"({"command":"rename_database","args":["Shop"]})", "invalid type: sequence, expected struct variant Command::RenameDatabase", ""},
+      {R"({"command":"rename_database","args":{"displayName":"Shop"}})", "missing field `display_name`", ""},
+      {R"({"command":"set_share_on_open","args":{"on":1}})", "invalid type: integer `1`, expected a boolean", ""},
+      {R"({"command":"set_share_on_open","args":{"on":"true"}})", "invalid type: string \"true\", expected a boolean", ""},
+      {R"({"command":"set_share_on_open","args":{}})", "missing field `on`", ""},
+      {R"({"command":"describe_table","args":{"table":null}})", "invalid type: null, expected a string", ""},
+      {R"({"command":"describe_table","args":{"Table":"t1"}})", "missing field `table`", ""},
+      {R"({"command":"create_table","args":{"display_name":"Orders"}})", "missing field `fields`", ""},
+      {R"({"command":"create_table","args":{"fields":[]}})", "missing field `display_name`", ""},
+      {R"({"command":"create_table","args":{"display_name":"Orders","fields":null}})", "invalid type: null, expected a sequence", ""},
+      {R"({"command":"create_table","args":{"display_name":"Orders","fields":[{"display_name":"a"}]}})", "missing field `field_type`", ""},
+      {R"({"command":"drop_table","args":["t1"]})", "invalid type: sequence, expected struct variant Command::DropTable", ""},
+      {R"({"command":"drop_table","args":"t1"})", "invalid type: string \"t1\", expected struct variant Command::DropTable", ""},
+      {R"({"command":"rename_table","args":{"display_name":"Clients"}})", "missing field `table`", ""},
+      {R"({"command":"rename_table","args":{"table":"t1"}})", "missing field `display_name`", ""},
+      {R"({"command":"rename_table","args":{"table":5,"display_name":6}})", "invalid type: integer `5`, expected a string",
+       "invalid type: integer `6`, expected a string"},
+      {R"({"command":"set_table_folder","args":{"table":"t1","folder":5}})", "invalid type: integer `5`, expected a string", ""},
+      {R"({"command":"set_table_folder","args":{"folder":"Sales"}})", "missing field `table`", ""},
+      {R"({"command":"add_unique_together","args":{"fields":["a","b"]}})", "missing field `table`", ""},
+      {R"({"command":"drop_unique_together","args":{"table":"t1","fields":["a",2]}})", "invalid type: integer `2`, expected a string", ""},
+      {R"({"command":"add_unique_together","args":{"table":1,"fields":2}})", "invalid type: integer `1`, expected a string",
+       "invalid type: integer `2`, expected a sequence"},
+      // Field commands naming a table and a field.
+      {R"({"command":"drop_field","args":{}})", "missing field `table`", ""},
+      {R"({"command":"drop_field","args":{"table":"orders"}})", "missing field `field`", ""},
+      {R"({"command":"number_records","args":{"field":"qty"}})", "missing field `table`", ""},
+      {R"({"command":"drop_field","args":["orders","qty"]})", "invalid type: sequence, expected struct variant Command::DropField", ""},
+      {R"({"command":"set_field_unique","args":null})", "invalid type: null, expected struct variant Command::SetFieldUnique", ""},
+      {R"({"command":"field_usage","args":{"table":"orders","field":true}})", "invalid type: boolean `true`, expected a string", ""},
+      {R"({"command":"list_choices","args":{"table":1,"field":2}})", "invalid type: integer `1`, expected a string",
+       "invalid type: integer `2`, expected a string"},
+      // Formula, list and rename arguments.
+      {R"({"command":"check_formula","args":{"table":"t"}})", "missing field `formula`", ""},
+      {R"({"command":"rename_field","args":{"table":"t","display_name":"x"}})", "missing field `field`", ""},
+      {R"({"command":"rename_field","args":{"table":"t","field":"f"}})", "missing field `display_name`", ""},
+      {R"({"command":"reorder_fields","args":["t",[]]})", "invalid type: sequence, expected struct variant Command::ReorderFields", ""},
+      {R"({"command":"reorder_fields","args":{"table":"t","fields":"a"}})", "invalid type: string \"a\", expected a sequence", ""},
+      {R"({"command":"check_formula","args":{"table":"t","formula":null}})", "invalid type: null, expected a string", ""},
+      // Field settings.
+      {R"({"command":"set_field_required","args":{"table":"orders","required":true}})", "missing field `field`", ""},
+      {R"({"command":"set_field_required","args":{"table":"orders","field":"qty"}})", "missing field `required`", ""},
+      {R"({"command":"set_field_formatting","args":{"table":"orders","field":"qty"}})", "missing field `formatting`", ""},
+      {R"({"command":"set_field_shown","args":{"table":"orders","field":"qty"}})", "missing field `shown`", ""},
+      {R"({"command":"set_field_shown","args":{"table":"t","field":"f","shown":null}})", "invalid type: null, expected struct Shown", ""},
+      {R"({"command":"set_field_formatting","args":{"table":"t","field":"f","formatting":null}})", "invalid type: null, expected a sequence", ""},
+      {R"({"command":"set_field_formatting","args":{"table":"t","field":"f","formatting":{}}})", "invalid type: map, expected a sequence", ""},
+      {R"({"command":"set_field_formatting","args":{"table":"t","field":"f","formatting":[null]}})", "invalid type: null, expected struct Highlight", ""},
+      {R"({"command":"set_field_required","args":{"table":"t","field":"f","required":"true"}})", "invalid type: string \"true\", expected a boolean", ""},
+      {R"({"command":"set_field_required","args":{"Required":true,"table":"t","field":"f"}})", "missing field `required`", ""},
+      {R"({"command":"set_field_required","args":{"table":1,"field":"qty","required":"yes"}})", "invalid type: integer `1`, expected a string",
+       "invalid type: string \"yes\", expected a boolean"},
+      // add_field, set_field_rules, set_field_default, the type changes.
+      {R"({"command":"add_field","args":{"table":"t","field":"Qty"}})", "invalid type: string \"Qty\", expected struct NewField", ""},
+      {R"({"command":"set_field_rules","args":{"table":"t","field":"f"}})", "missing field `rules`", ""},
+      {R"({"command":"set_field_rules","args":{"field":"f"}})", "missing field `table`", ""},
+      {R"({"command":"set_field_rules","args":{"table":"t","field":"f","rules":null}})", "invalid type: null, expected a sequence", ""},
+      {R"({"command":"set_field_rules","args":["t","f",[]]})", "invalid type: sequence, expected struct variant Command::SetFieldRules", ""},
+      {R"({"command":"set_field_rules","args":{"table":"t","field":"f","rules":[{"rule":"between"},{"rule":"nope"}]}})",
+       "unknown variant `nope`, expected one of `between`, `one_of`, `must_be_true`", ""},
+      {R"({"command":"set_field_default","args":{"table":"t"}})", "missing field `field`", ""},
+      {R"({"command":"set_field_default","args":{"table":"t","field":[]}})", "invalid type: sequence, expected a string", ""},
+      {R"({"command":"set_field_default","args":{"table":"t","field":"f","default_value":{}}})", "missing field `default`", ""},
+      {R"({"command":"set_field_default","args":["t","f",null,null]})", "invalid type: sequence, expected struct variant Command::SetFieldDefault", ""},
+      {R"({"command":"check_field_type","args":{"table":"t","field":"f"}})", "missing field `field_type`", ""},
+      {R"({"command":"change_field_type","args":{"field":"f"}})", "missing field `table`", ""},
+      {R"({"command":"check_field_type","args":{"table":"t","field":"f","field_type":{"kind":"memo"},"keep_values":null}})",
+       "invalid type: null, expected a boolean", ""},
+      {R"({"command":"check_field_type","args":{"table":"t","field":"f","field_type":{"kind":"memo"},"formula":5}})",
+       "invalid type: integer `5`, expected a string", ""},
+      {R"({"command":"change_field_type","args":null})", "invalid type: null, expected struct variant Command::ChangeFieldType", ""},
+      // Reading and exporting.
+      {R"({"command":"query_rows","args":{"table":"t"}})", "missing field `limit`", ""},
+      {R"({"command":"query_rows","args":{"table":"t","limit":4294967296}})", "invalid value: integer `4294967296`, expected u32", ""},
+      {R"({"command":"query_rows","args":{"table":"t","limit":1,"offset":10.0}})", "invalid type: floating point `10.0`, expected u64", ""},
+      {R"({"command":"query_rows","args":{"table":"t","limit":1,"offset":-1}})", "invalid value: integer `-1`, expected u64", ""},
+      {R"({"command":"query_rows","args":{"table":"t","limit":"1"}})", "invalid type: string \"1\", expected u32", ""},
+      {R"({"command":"query_rows","args":{"table":"t","limit":1,"sort":null}})", "invalid type: null, expected a sequence", ""},
+      {R"({"command":"found_ids","args":{"table":null}})", "invalid type: null, expected a string", ""},
+      {R"({"command":"read_records","args":{"table":"t"}})", "missing field `ids`", ""},
+      {R"({"command":"read_records","args":{"table":"t","ids":null}})", "invalid type: null, expected a sequence", ""},
+      {R"({"command":"locate_record","args":{"table":"t","id":17.0}})", "invalid type: floating point `17.0`, expected i64", ""},
+      {R"({"command":"locate_record","args":{"table":"t","id":"17"}})", "invalid type: string \"17\", expected i64", ""},
+      {R"({"command":"locate_record","args":{"table":"t","id":9223372036854775808}})", "invalid value: integer `9223372036854775808`, expected i64", ""},
+      {R"({"command":"locate_record","args":{"table":"t","id":1,"made":5}})", "invalid type: integer `5`, expected a string", ""},
+      {R"({"command":"related_rows","args":{"relationship":"r","table":"t","id":1}})", "missing field `limit`", ""},
+      {R"({"command":"export_csv","args":{"table":"t"}})", "missing field `path`", ""},
+      {R"({"command":"export_csv_text","args":{"table":"t","columns":[1]}})", "invalid type: integer `1`, expected a string", ""},
+      // Editing, locking, catch-up and history.
+      {R"({"command":"commit_edit","args":[]})", "invalid type: sequence, expected struct variant Command::CommitEdit", ""},
+      {R"({"command":"commit_edit","args":{"table":"t"}})", "missing field `edits`", ""},
+      {R"({"command":"commit_edit","args":{"edits":5}})", "invalid type: integer `5`, expected a sequence", ""},
+      {R"({"command":"restore_deleted","args":{"table":"t","ids":[9223372036854775808]}})", "invalid value: integer `9223372036854775808`, expected i64", ""},
+      {R"({"command":"restore_deleted","args":{"table":"t","ids":[1.5]}})", "invalid type: floating point `1.5`, expected i64", ""},
+      {R"({"command":"fill_field","args":{"table":"t","find":null,"field":"f","formula":"1"}})", "missing field `expect`", ""},
+      {R"({"command":"fill_field","args":{"table":"t","field":"f","formula":"1","expect":-1}})", "invalid value: integer `-1`, expected u64", ""},
+      {R"({"command":"fill_field","args":{"table":"t","field":"f","formula":"1","expect":null}})", "invalid type: null, expected u64", ""},
+      {R"({"command":"lock_record","args":["t",12]})", "invalid type: sequence, expected struct variant Command::LockRecord", ""},
+      {R"({"command":"lock_record","args":{"table":"t"}})", "missing field `id`", ""},
+      {R"({"command":"unlock_record","args":{"id":12}})", "missing field `table`", ""},
+      {R"({"command":"record_history","args":{"table":"t","id":12.0}})", "invalid type: floating point `12.0`, expected i64", ""},
+      {R"({"command":"catch_up","args":{"seen":-1}})", "invalid value: integer `-1`, expected u64", ""},
+      {R"({"command":"catch_up","args":{"seen":null}})", "invalid type: null, expected u64", ""},
+      {R"({"command":"catch_up","args":{}})", "missing field `seen`", ""},
+      {R"({"command":"table_history","args":{"table":"t","page":null}})", "invalid type: null, expected u32", ""},
+      {R"({"command":"table_history","args":{"table":"t","page":4294967296}})", "invalid value: integer `4294967296`, expected u32", ""},
+      {R"({"command":"table_history","args":{"table":"t","since":5}})", "invalid type: integer `5`, expected a string", ""},
+      {R"({"command":"table_history","args":{"table":"t","page":18446744073709551616}})",
+       "invalid type: floating point `1.8446744073709552e19`, expected u32", ""},
+      // Accounts.
+      {R"({"command":"create_user","args":null})", "invalid type: null, expected struct variant Command::CreateUser", ""},
+      {R"({"command":"set_password","args":{"password":"x"}})", "missing field `user_id`", ""},
+      {R"({"command":"set_own_password","args":{"current":5,"password":"x"}})", "invalid type: integer `5`, expected a string", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(without_position(wire(c.text)), c.wire) << c.text;
+    EXPECT_EQ(page(c.text), c.page.empty() ? c.wire : c.page) << c.text;
+  }
+}
+
+TEST(CommandArgs, DuplicatesReachOnlyTheWire) {
+  const std::string cases[][2] = {
+      {R"({"command":"set_table_folder","args":{"table":"t1","folder":null,"folder":"Sales"}})", "duplicate field `folder`"},
+      {R"({"command":"drop_field","args":{"table":"a","table":"b","field":"qty"}})", "duplicate field `table`"},
+      {R"({"command":"set_field_shown","args":{"table":"o","field":"q","shown":{},"shown":{"separator":false}}})", "duplicate field `shown`"},
+      {R"({"command":"set_field_default","args":{"table":"t","field":"f","counts":null,"counts":null}})", "duplicate field `counts`"},
+      {R"({"command":"check_field_type","args":{"table":"t","table":"t","field":"f","field_type":{"kind":"memo"}}})", "duplicate field `table`"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(without_position(wire(c[0])), c[1]) << c[0];
+    EXPECT_EQ(page(c[0]), "(read)") << c[0];
+  }
+}
+
+TEST(CommandArgs, WhatTheReadersFillIn) {
+  using K = CommandKind;
+  struct Case {
+    std::string text;
+    Command command;
+  };
+  const Case cases[] = {
+      {R"({"command":"set_table_folder","args":{"table":"t1"}})", Command::make<K::set_table_folder>({"t1", {}})},
+      {R"({"command":"set_table_folder","args":{"table":"t1","folder":""}})", Command::make<K::set_table_folder>({"t1", ""})},
+      {R"({"command":"drop_table","args":{"table":"t1","folder":"x"}})", Command::make<K::drop_table>({"t1"})},
+      {R"({"command":"set_share_on_open","args":{"on":false,"note":1}})", Command::make<K::set_share_on_open>({false})},
+      {R"({"command":"drop_field","args":{"t\u0061ble":"orders","field":"qty","note":[1,{"x":null}]}})",
+       Command::make<K::drop_field>({"orders", "qty"})},
+      {R"({"command":"set_field_default","args":{"counts":null,"default_value":null,"field":"f","table":"t"}})",
+       Command::make<K::set_field_default>({"t", "f", {}, {}})},
+      {R"({"command":"check_field_type","args":{"keep_values":false,"field_type":{"kind":"decimal","scale":2,"currency":null},"field":"f","table":"t"}})",
+       Command::make<K::check_field_type>({"t", "f", field_type::Decimal{2, {}}, {}, false})},
+      {R"({"command":"related_rows","args":{"relationship":"r","table":"t","id":-1,"limit":0,"page":3}})",
+       Command::make<K::related_rows>({"r", "t", -1, {}, 0, 0})},
+      {R"({"command":"locate_record","args":{"table":"t","id":3,"offset":9}})", Command::make<K::locate_record>({"t", 3, {}, {}, {}})},
+      {R"({"command":"export_csv_text","args":{"table":"t","path":"x","columns":null}})",
+       Command::make<K::export_csv_text>({"t", {}, {}, {}})},
+      {R"({"command":"table_history","args":{"page":2,"table":"t"}})", Command::make<K::table_history>({"t", {}, 2})},
+      {R"({"command":"commit_edit","args":{"Table":"t","table":"u","edits":[],"note":1}})", Command::make<K::commit_edit>({"u", {}})},
+      {R"({"command":"lock_record","args":{"table":"t","id":3,"row":9,"Table":"u"}})", Command::make<K::lock_record>({"t", 3})},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(command_from_text(c.text), c.command) << c.text;
+    EXPECT_EQ(command_arg_from_value(*json::tree_from_text(c.text)), c.command) << c.text;
+  }
+  // The page's buffered road takes a kind's index for a tagged record; the array form does not buffer.
+  EXPECT_EQ(page(R"({"command":"set_field_rules","args":{"table":"t","field":"f","rules":[{"rule":2,"formula":"x"}]}})"),
+            "(read)");
+  EXPECT_EQ(without_position(wire(R"({"command":"set_field_rules","args":{"table":"t","field":"f","rules":[{"rule":2,"formula":"x"}]}})")),
+            "invalid type: integer `2`, expected variant identifier");
+  EXPECT_EQ(without_position(wire(R"({"args":{"table":"t","field":"f","rules":[{"rule":2,"formula":"x"}]},"command":"set_field_rules"})")),
+            "(read)");
+  // Finds have not arrived: requests travel without one.
+  EXPECT_EQ(without_position(wire(R"({"command":"found_ids","args":{"table":"t","find":{"requests":[]}}})")),
+            std::string(find_pending_text));
+}
+
+}  // namespace
+}  // namespace velk::core

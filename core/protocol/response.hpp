@@ -1,0 +1,100 @@
+// Response: the engine's answer to one command that succeeded, of one of the catalogue's kinds.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <variant>
+
+#include "core/protocol/response_catalogue.hpp"
+
+namespace velk::core {
+
+enum class ResponseKind : std::uint8_t {
+#define VELK_KIND(name, variant, data) name,
+  VELK_RESPONSE_CATALOGUE(VELK_KIND)
+#undef VELK_KIND
+};
+
+inline constexpr std::array response_names{
+#define VELK_NAME(name, variant, data) std::string_view{#name},
+    VELK_RESPONSE_CATALOGUE(VELK_NAME)
+#undef VELK_NAME
+};
+
+inline constexpr std::array response_variant_names{
+#define VELK_VARIANT(name, variant, data) std::string_view{#variant},
+    VELK_RESPONSE_CATALOGUE(VELK_VARIANT)
+#undef VELK_VARIANT
+};
+
+inline constexpr std::size_t response_kind_count = response_names.size();
+static_assert(response_kind_count == 57);
+
+namespace detail {
+struct ResponseCatalogueEnd {};
+template <class Tuple, class Seq>
+struct ResponseVariantOf;
+template <class Tuple, std::size_t... I>
+struct ResponseVariantOf<Tuple, std::index_sequence<I...>> {
+  using type = std::variant<std::tuple_element_t<I, Tuple>...>;
+};
+using ResponseDataTuple = std::tuple<
+#define VELK_DATA(name, variant, data) data,
+    VELK_RESPONSE_CATALOGUE(VELK_DATA)
+#undef VELK_DATA
+        ResponseCatalogueEnd>;
+}  // namespace detail
+
+// One alternative per kind, at the kind's index.
+using ResponseData = detail::ResponseVariantOf<detail::ResponseDataTuple,
+                                               std::make_index_sequence<response_kind_count>>::type;
+
+template <ResponseKind K>
+using ResponseDataOf = std::variant_alternative_t<static_cast<std::size_t>(K), ResponseData>;
+
+constexpr std::string_view response_name(ResponseKind kind) { return response_names[static_cast<std::size_t>(kind)]; }
+
+namespace detail {
+template <std::size_t... I>
+constexpr std::array<bool, sizeof...(I)> pending_responses(std::index_sequence<I...>) {
+  return {std::is_same_v<std::variant_alternative_t<I, ResponseData>, PendingData>...};
+}
+}  // namespace detail
+
+// True for the kinds whose data record has not arrived yet.
+constexpr bool response_is_pending(ResponseKind kind) {
+  constexpr auto pending = detail::pending_responses(std::make_index_sequence<response_kind_count>{});
+  return pending[static_cast<std::size_t>(kind)];
+}
+
+class Response {
+ public:
+  Response() : Response(make<ResponseKind::done>()) {}
+
+  template <ResponseKind K>
+  static Response make(ResponseDataOf<K> data = {}) {
+    return Response(ResponseData(std::in_place_index<static_cast<std::size_t>(K)>, std::move(data)));
+  }
+
+  ResponseKind kind() const { return static_cast<ResponseKind>(data_.index()); }
+  std::string_view name() const { return response_name(kind()); }
+
+  template <ResponseKind K>
+  const ResponseDataOf<K>& data() const { return std::get<static_cast<std::size_t>(K)>(data_); }
+  template <ResponseKind K>
+  const ResponseDataOf<K>* data_if() const { return std::get_if<static_cast<std::size_t>(K)>(&data_); }
+  const ResponseData& all_data() const { return data_; }
+
+  bool operator==(const Response&) const = default;
+
+ private:
+  explicit Response(ResponseData data) : data_(std::move(data)) {}
+  ResponseData data_;
+};
+
+}  // namespace velk::core

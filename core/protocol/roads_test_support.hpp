@@ -1,0 +1,78 @@
+// Test support: a record written, counted and read back on every road, and refusals on each road.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include <gtest/gtest.h>
+
+#include "core/json/json.hpp"
+#include "core/json/tree.hpp"
+
+namespace velk::core::testing {
+
+// Writes `v` as text (declaration order) and as a value tree (byte order), checks both forms and
+// the byte count, then reads each form back on the text, tree and buffered roads.
+template <class T>
+void expect_round_trip(const T& v, std::string_view text_form, std::string_view value_form = {}) {
+  std::string text = json::to_text(v);
+  EXPECT_EQ(text, text_form);
+  EXPECT_EQ(json::byte_count(v), text.size()) << text;
+  auto tree = json::to_tree(v);
+  ASSERT_TRUE(tree.has_value());
+  std::string sorted = json::tree_to_text(*tree);
+  if (!value_form.empty()) {
+    EXPECT_EQ(sorted, value_form);
+  }
+  EXPECT_EQ(sorted.size(), text.size()) << "member order never changes the length";
+
+  auto from_text = json::from_text<T>(text);
+  ASSERT_TRUE(from_text.has_value()) << from_text.error().text() << " reading " << text;
+  EXPECT_TRUE(*from_text == v) << text;
+  auto from_sorted = json::from_text<T>(sorted);
+  ASSERT_TRUE(from_sorted.has_value()) << from_sorted.error().text() << " reading " << sorted;
+  EXPECT_TRUE(*from_sorted == v) << sorted;
+  auto from_tree = json::from_tree<T>(*tree);
+  ASSERT_TRUE(from_tree.has_value()) << from_tree.error().text();
+  EXPECT_TRUE(*from_tree == v) << sorted;
+  auto content = json::content_from_text(text);
+  ASSERT_TRUE(content.has_value());
+  auto from_content = json::from_content<T>(*content);
+  ASSERT_TRUE(from_content.has_value()) << from_content.error().text();
+  EXPECT_TRUE(*from_content == v) << text;
+}
+
+// The refusal of a document on the wire road (text, with a position) and on the page road (the
+// document parsed into a tree first, no position).
+template <class T>
+std::string wire_refusal(std::string_view text) {
+  auto r = json::from_text<T>(text);
+  if (r) return "(read)";
+  return r.error().text();
+}
+
+template <class T>
+std::string page_refusal(std::string_view text) {
+  auto tree = json::tree_from_text(text);
+  if (!tree) return "(not JSON: " + tree.error().text() + ")";
+  auto r = json::from_tree<T>(*tree);
+  if (r) return "(read)";
+  return r.error().text();
+}
+
+template <class T>
+std::string content_refusal(std::string_view text) {
+  auto content = json::content_from_text(text);
+  if (!content) return "(not JSON: " + content.error().text() + ")";
+  auto r = json::from_content<T>(*content);
+  if (r) return "(read)";
+  return r.error().text();
+}
+
+// The message alone, without " at line L column C".
+inline std::string without_position(const std::string& text) {
+  auto at = text.rfind(" at line ");
+  return at == std::string::npos ? text : text.substr(0, at);
+}
+
+}  // namespace velk::core::testing
