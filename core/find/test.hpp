@@ -10,12 +10,6 @@
 
 namespace velk::core {
 
-struct TestBetween {
-  Value from;
-  Value to;
-  bool operator==(const TestBetween&) const = default;
-};
-
 namespace test {
 struct Is {
   Value value;
@@ -41,8 +35,10 @@ struct AtLeast {
   Value value;
   bool operator==(const AtLeast&) const = default;
 };
+// Both ends included.
 struct Between {
-  TestBetween value;
+  Value from;
+  Value to;
   bool operator==(const Between&) const = default;
 };
 struct Contains {
@@ -68,6 +64,8 @@ struct NotEmpty {
   bool operator==(const NotEmpty&) const = default;
 };
 }  // namespace test
+
+using TestBetween = test::Between;
 
 using Test = std::variant<test::Is, test::IsNot, test::LessThan, test::AtMost, test::MoreThan, test::AtLeast,
                           test::Between, test::Contains, test::StartsWith, test::EndsWith, test::Matches,
