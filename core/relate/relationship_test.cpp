@@ -1,5 +1,6 @@
 // Relationships, their sides and listing, and the relationship command arguments on every road.
-#include "core/relate/relate_json.hpp"
+#include "core/relate/relate_args.hpp"
+#include "core/relate/related.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,6 @@
 // Finds, requests, criteria and tests on every road, with the refusals of their readers.
-#include "core/find/find_json.hpp"
+#include "core/find/find_args.hpp"
+#include "core/find/saved_find.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Choice lists drawn from a table, with their condition, on every road.
-#include "core/design/list_from_json.hpp"
+#include "core/design/list_from.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,7 @@
 // Grids, styles, apps and their saved forms on every road, with the refusals.
-#include "core/design/grid_style_app_json.hpp"
+#include "core/design/app.hpp"
+#include "core/design/grid.hpp"
+#include "core/design/style.hpp"
 
 #include <gtest/gtest.h>
 
