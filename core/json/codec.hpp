@@ -216,7 +216,8 @@ struct Codec<std::map<std::string, T>> {
       if (!obj.value(e)) return false;
       T value{};
       if (!Codec<T>::read(e, value)) return false;
-      out.insert_or_assign(std::move(key), std::move(value));
+      // Keys usually come sorted (every writer sorts them): the end is then the right place.
+      out.insert_or_assign(out.end(), std::move(key), std::move(value));
     }
     return obj.close();
   }
@@ -261,6 +262,16 @@ struct Codec<Content> {
 
 inline constexpr std::size_t no_name = static_cast<std::size_t>(-1);
 
+// Exact byte equality, written out for the short names of members and variants (a call of
+// memcmp costs more than comparing them).
+inline bool same(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
 struct NameSet {
   std::string_view record;                   // for messages
   std::span<const std::string_view> names;   // in declaration order
@@ -268,11 +279,29 @@ struct NameSet {
 
   std::size_t find(std::string_view s) const {
     for (std::size_t i = 0; i < names.size(); ++i) {
-      if (names[i].size() == s.size() && names[i] == s) return i;
+      if (same(names[i], s)) return i;
     }
     return no_name;
   }
 };
+
+// The key identifier of a record reader on the text road: the next key of an object that is
+// open, as the position of the member it names in `names`, or other, or the end of the object.
+enum class Key { end, position, other, failure };
+inline Key identify_key(TextReader& rd, bool& first, std::span<const std::string_view> names, std::size_t& position) {
+  int more = rd.map_next(first);
+  if (more < 0) return Key::failure;
+  if (more == 0) return Key::end;
+  std::string_view key;
+  if (!rd.map_key(key)) return Key::failure;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (same(names[i], key)) {
+      position = i;
+      return Key::position;
+    }
+  }
+  return Key::other;
+}
 
 template <class R>
 bool name_from_string(R r, const NameSet& set, std::string_view s, std::size_t& out) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <concepts>
 #include <cstddef>
 #include <string_view>
 #include <tuple>
@@ -42,8 +43,31 @@ struct Member {
   unsigned bits;
 };
 
+// Whether `==` really compiles for M (std::variant, optional and vector declare it for any content).
+template <class M>
+constexpr bool comparable();
+template <class... Ts>
+constexpr bool variant_comparable(const std::variant<Ts...>*) {
+  return (comparable<Ts>() && ...);
+}
+constexpr bool variant_comparable(const void*) { return true; }
+template <class M>
+constexpr bool comparable() {
+  if constexpr (!std::equality_comparable<M>) {
+    return false;
+  } else if constexpr (requires { typename M::value_type; } && !std::is_same_v<M, std::string>) {
+    return comparable<typename M::value_type>() && variant_comparable(static_cast<const M*>(nullptr));
+  } else {
+    return variant_comparable(static_cast<const M*>(nullptr));
+  }
+}
+
 template <class T, class M>
 constexpr Member<T, M> member(std::string_view name, M T::*ptr, Options options = {}) {
+  if constexpr (!comparable<M>()) {
+    // Evaluated while the descriptor is built at compile time, so this is a compile error.
+    if (options.bits & omit_default_bit) throw "omit_default needs a member type with ==";
+  }
   return {name, ptr, options.bits};
 }
 
@@ -191,7 +215,7 @@ template <class Tuple, class F>
 bool with_element(const Tuple& t, std::size_t i, F&& f) {
   return [&]<std::size_t... I>(std::index_sequence<I...>) {
     bool ok = false;
-    ((i == I ? (ok = f(std::get<I>(t), std::integral_constant<std::size_t, I>{}), true) : false) || ...);
+    (void)((i == I ? (ok = f(std::get<I>(t), std::integral_constant<std::size_t, I>{}), true) : false) || ...);
     return ok;
   }(std::make_index_sequence<std::tuple_size_v<Tuple>>{});
 }
@@ -202,7 +226,7 @@ std::size_t find_member(const Tuple& t, std::string_view key) {
       [&](const auto&... m) {
         std::size_t i = 0;
         std::size_t found = no_name;
-        ((m.name.size() == key.size() && m.name == key ? (found = i, true) : (++i, false)) || ...);
+        (void)((same(m.name, key) ? (found = i, true) : (++i, false)) || ...);
         return found;
       },
       t);
@@ -231,8 +255,8 @@ void write_members(W& w, const T& value, const Tuple& members) {
         auto one = [&](const auto& d) {
           using M = typename std::remove_cvref_t<decltype(d)>::Type;
           const M& v = value.*d.ptr;
-          if (d.bits & omit_default_bit) {
-            if (v == M{}) return;
+          if constexpr (comparable<M>()) {
+            if ((d.bits & omit_default_bit) && v == M{}) return;
           }
           w.key(d.name);
           write_member_value(w, v);
@@ -260,6 +284,68 @@ bool read_member_value(R r, M& out, unsigned bits) {
   return Codec<M>::read(r, out);
 }
 
+// The members of an object already opened, up to and including its closing brace. A key equal to
+// `tag` (the tag of an internally tagged record, already read) is refused as given twice; unknown
+// keys are skipped, or, beside such a tag, checked as if they were held.
+template <class T, class Tuple, class R>
+bool read_object_members(R r, typename R::Obj& obj, T& out, const Tuple& members, std::string_view tag) {
+  constexpr std::size_t n = std::tuple_size_v<Tuple>;
+  auto read_at = [&](std::size_t i, R v) {
+    return with_element(members, i, [&](const auto& m, auto) {
+      using M = typename std::remove_cvref_t<decltype(m)>::Type;
+      return read_member_value<M>(v, out.*m.ptr, m.bits);
+    });
+  };
+  std::array<bool, n> seen{};
+  for (;;) {
+    std::string_view key;
+    int more = obj.next(key);
+    if (more < 0) return false;
+    if (more == 0) break;
+    std::size_t i = find_member(members, key);
+    if (i == no_name) {
+      if constexpr (R::is_text) {
+        if (!tag.empty()) {
+          if (same(key, tag)) return r.fail(duplicate_field(tag));
+          R v;
+          if (!obj.value(v) || !v.rd->check_value()) return false;
+          continue;
+        }
+      }
+      if (!obj.skip()) return false;
+      continue;
+    }
+    if (seen[i]) return r.fail(duplicate_field(member_name(members, i)));
+    seen[i] = true;
+    R v;
+    if (!obj.value(v) || !read_at(i, v)) return false;
+  }
+  if (!obj.close()) return false;
+  // Members never given, in declaration order: absent, default, or the first missing one.
+  std::size_t missing = no_name;
+  std::apply(
+      [&](const auto&... m) {
+        std::size_t i = 0;
+        auto settle = [&](const auto& d) {
+          using M = typename std::remove_cvref_t<decltype(d)>::Type;
+          if (!seen[i]) {
+            if constexpr (is_optional<M>) {
+              (out.*d.ptr).reset();
+            } else {
+              if (!(d.bits & defaulted_bit) && missing == no_name) missing = i;
+            }
+          }
+          ++i;
+        };
+        (settle(m), ...);
+        (void)settle;
+        (void)i;
+      },
+      members);
+  if (missing != no_name) return r.fail(missing_field(member_name(members, missing)));
+  return true;
+}
+
 // A record's members from an object (any order, unknown keys skipped, each key once) or, where
 // allowed, from an array of them in declaration order.
 template <class T, class Tuple, class R>
@@ -275,46 +361,7 @@ bool read_fields(R r, T& out, const Tuple& members, const Expect& expect, bool a
       return read_member_value<M>(v, out.*m.ptr, m.bits);
     });
   };
-  if (form == 0) {
-    std::array<bool, n> seen{};
-    for (;;) {
-      std::string_view key;
-      int more = obj.next(key);
-      if (more < 0) return false;
-      if (more == 0) break;
-      std::size_t i = find_member(members, key);
-      if (i == no_name) {
-        if (!obj.skip()) return false;
-        continue;
-      }
-      if (seen[i]) return r.fail(duplicate_field(member_name(members, i)));
-      seen[i] = true;
-      R v;
-      if (!obj.value(v) || !read_at(i, v)) return false;
-    }
-    if (!obj.close()) return false;
-    // Members never given, in declaration order: absent, default, or the first missing one.
-    std::size_t missing = no_name;
-    std::apply(
-        [&](const auto&... m) {
-          std::size_t i = 0;
-          auto settle = [&](const auto& d) {
-            using M = typename std::remove_cvref_t<decltype(d)>::Type;
-            if (!seen[i]) {
-              if constexpr (is_optional<M>) {
-                (out.*d.ptr).reset();
-              } else {
-                if (!(d.bits & defaulted_bit) && missing == no_name) missing = i;
-              }
-            }
-            ++i;
-          };
-          (settle(m), ...);
-        },
-        members);
-    if (missing != no_name) return r.fail(missing_field(member_name(members, missing)));
-    return true;
-  }
+  if (form == 0) return read_object_members(r, obj, out, members, std::string_view{});
   for (std::size_t i = 0; i < n; ++i) {
     R e;
     int more = seq.next(e);
@@ -325,7 +372,7 @@ bool read_fields(R r, T& out, const Tuple& members, const Expect& expect, bool a
       std::apply(
           [&](const auto&... m) {
             std::size_t j = 0;
-            ((j >= i && !(m.bits & defaulted_bit) && need == no_name ? (need = j, ++j) : ++j), ...);
+            ((void)(j >= i && !(m.bits & defaulted_bit) && need == no_name ? (need = j, ++j) : ++j), ...);
           },
           members);
       if (!seq.close()) return false;
@@ -375,7 +422,7 @@ bool read_internal_content(ContentRoad r, V& out, const D& d) {
     for (;;) {
       std::string_view key;
       if (obj.next(key) == 0) break;
-      if (key == d.tag) {
+      if (same(key, d.tag)) {
         if (idx != no_name) return r.fail(duplicate_field(d.tag));
         ContentRoad v;
         obj.value(v);
@@ -408,6 +455,35 @@ bool read_internal_text(TextRoad r, V& out, const D& d) {
   std::size_t idx = no_name;
   Content held;
   if (form == 0) {
+    // The tag first (as every writer puts it): the variant is known, so its members are read
+    // straight from the text, unknown ones checked exactly as if they had been held.
+    {
+      TextReader::Mark start = rd.mark();
+      std::string_view key;
+      int more = obj.next(key);
+      if (more < 0) return false;
+      if (more == 1 && same(key, d.tag)) {
+        TextRoad v;
+        if (!obj.value(v) || !read_identifier(v, set, idx)) return false;
+        return with_element(d.alts, idx, [&](const auto& a, auto i) {
+          using A = std::remove_cvref_t<decltype(a)>;
+          typename A::Type value{};
+          if constexpr (A::shape == Shape::fields) {
+            if (!read_object_members(r, obj, value, a.members, d.tag)) return false;
+          } else if constexpr (A::shape == Shape::unit) {
+            if (!read_object_members(r, obj, value, std::tuple<>{}, d.tag)) return false;
+          } else {
+            if (!read_object_members(r, obj, value.*a.payload, desc_of<typename A::Payload>.members, d.tag)) {
+              return false;
+            }
+          }
+          out.template emplace<decltype(i)::value>(std::move(value));
+          return true;
+        });
+      }
+      rd.rewind(start);
+      obj = TextRoad::Obj{&rd};
+    }
     Content::Map kept;
     for (;;) {
       std::string_view key;
@@ -415,7 +491,7 @@ bool read_internal_text(TextRoad r, V& out, const D& d) {
       if (more < 0) return false;
       if (more == 0) break;
       TextRoad v;
-      if (key == d.tag) {
+      if (same(key, d.tag)) {
         if (idx != no_name) return rd.fail_here(duplicate_field(d.tag));
         if (!obj.value(v) || !read_identifier(v, set, idx)) return false;
       } else {
@@ -500,8 +576,8 @@ int next_relevant(Obj& obj, std::string_view tag, std::string_view content) {
     std::string_view key;
     int more = obj.next(key);
     if (more <= 0) return more;
-    if (key == tag) return 1;
-    if (key == content) return 2;
+    if (same(key, tag)) return 1;
+    if (same(key, content)) return 2;
     if (!obj.skip()) return -1;
   }
 }

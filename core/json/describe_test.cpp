@@ -67,6 +67,32 @@ constexpr auto describe(For<Either>) {
   return untagged<Either>("Either", newtype<AsNumber>("", &AsNumber::n), newtype<AsText>("", &AsText::s));
 }
 
+struct SaveStyle {
+  std::string style;
+  std::optional<std::string> rename_from;
+};
+constexpr auto describe(For<SaveStyle>) {
+  return record("SaveStyle", member("style", &SaveStyle::style), member("rename_from", &SaveStyle::rename_from));
+}
+
+struct FromField {
+  std::string field;
+};
+struct FromRelated {
+  std::string relationship;
+};
+using AddressSource = std::variant<FromField, FromRelated>;
+constexpr auto describe(For<AddressSource>) {
+  return internally_tagged<AddressSource>("AddressSource", "source",
+                                          alt<FromField>("field", member("field", &FromField::field)),
+                                          alt<FromRelated>("related", member("relationship", &FromRelated::relationship)));
+}
+
+struct Find {
+  std::vector<std::string> requests;
+};
+constexpr auto describe(For<Find>) { return record("Find", member("requests", &Find::requests, defaulted)); }
+
 }  // namespace velk::core::json::sample
 
 namespace velk::core::json {
@@ -165,6 +191,28 @@ TEST(Describe, AdjacentlyTaggedThroughContent) {
       {R"(["drop_field",{"table":"t","field":"f"},3])", "invalid length 3, expected 2 elements in sequence"},
   };
   for (const auto& c : cases) EXPECT_EQ(content_outcome<Command>(c.text), c.outcome) << c.text;
+  const Case members[] = {
+      {R"({"command":"query_rows","args":{"limit":1,"offset":0,"small":255}})", "read"},
+      {R"({"command":"query_rows","args":{"limit":1,"offset":0,"small":256}})", "invalid value: integer `256`, expected u8"},
+      {R"({"command":"query_rows","args":{"limit":1,"offset":0,"small":1.0}})",
+       "invalid type: floating point `1.0`, expected u8"},
+      {R"({"command":"query_rows","args":{"limit":1,"offset":0,"id":9223372036854775808}})",
+       "invalid value: integer `9223372036854775808`, expected i64"},
+      {R"({"command":"query_rows","args":{"limit":1,"offset":0,"width":null}})", "read"},
+      {R"({"command":"query_rows","args":{"limit":1}})", "missing field `offset`"},
+      {R"({"command":"query_rows","args":{"limit":1,"offset":0,"limit":2}})", "duplicate field `limit`"},
+      {R"({"command":"drop_field","args":{"table":5,"field":"f"}})", "invalid type: integer `5`, expected a string"},
+      {R"({"command":"ping","args":null})", "invalid type: null, expected a string"},
+  };
+  for (const auto& c : members) EXPECT_EQ(content_outcome<Command>(c.text), c.outcome) << c.text;
+  EXPECT_EQ(outcome<sample::AddressSource>(R"({"source":"x"})"),
+            "unknown variant `x`, expected `field` or `related` at line 1 column 13");
+  EXPECT_EQ(content_outcome<sample::AddressSource>(R"({"source":"x"})"), "unknown variant `x`, expected `field` or `related`");
+  EXPECT_EQ(content_outcome<sample::AddressSource>(R"({"field":"a","source":"field"})"), "read");
+  EXPECT_EQ(content_outcome<sample::AddressSource>(R"({"source":"field","source":"field"})"), "duplicate field `source`");
+  EXPECT_EQ(content_outcome<sample::AddressSource>(R"(["related","r"])"), "read");
+  EXPECT_EQ(content_outcome<sample::AddressSource>(R"("field")"),
+            "invalid type: string \"field\", expected internally tagged enum AddressSource");
   // Content before tag in text: the arguments are buffered and must be an object.
   EXPECT_EQ(outcome<Command>(R"({"args":["t","f"],"command":"drop_field"})"),
             "invalid type: sequence, expected struct variant Command::DropField at line 1 column 40");
@@ -208,6 +256,40 @@ TEST(Describe, UnitEnumerations) {
   EXPECT_EQ(content_outcome<Align>(R"({"center":null,"left":null})"),
             "invalid value: map, expected map with a single key");
   EXPECT_EQ(content_outcome<Align>("true"), "invalid type: boolean `true`, expected string or map");
+}
+
+TEST(Describe, KeysAndDefaults) {
+  auto style = from_text<sample::SaveStyle>(R"({"style":"s","rename_from":"r","comment":{"x":[1]}})");
+  ASSERT_TRUE(style);
+  EXPECT_EQ(style->rename_from, "r");
+  EXPECT_EQ(outcome<sample::SaveStyle>(R"({"Style":"s"})"), "missing field `style` at line 1 column 13");
+  EXPECT_EQ(outcome<sample::Find>("{}"), "read");
+  EXPECT_EQ(outcome<sample::Find>("[]"), "read");
+  EXPECT_EQ(outcome<sample::Find>(R"([["a"],1])"), "trailing characters at line 1 column 8");
+  EXPECT_EQ(from_text<sample::Find>(R"({"requests":["a"]})")->requests.size(), 1u);
+  // The key identifier alone, as record readers use it.
+  TextReader rd(R"({"b":1,"x":2,"a":3})");
+  rd.peek_ws();
+  rd.eat();
+  static constexpr std::string_view names[] = {"a", "b"};
+  bool first = true;
+  std::size_t position = 0;
+  std::vector<std::string> seen;
+  for (;;) {
+    Key k = identify_key(rd, first, names, position);
+    ASSERT_NE(k, Key::failure);
+    if (k == Key::end) break;
+    seen.push_back(k == Key::position ? std::to_string(position) : "other");
+    ASSERT_TRUE(rd.map_colon() && rd.skip_value());
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"1", "other", "0"}));
+  TextReader bad(R"({"a":1,})");
+  bad.eat();
+  first = true;
+  EXPECT_EQ(identify_key(bad, first, names, position), Key::position);
+  ASSERT_TRUE(bad.map_colon() && bad.skip_value());
+  EXPECT_EQ(identify_key(bad, first, names, position), Key::failure);
+  EXPECT_EQ(bad.error().text(), "trailing comma at line 1 column 8");
 }
 
 TEST(Describe, Untagged) {

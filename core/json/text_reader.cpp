@@ -217,8 +217,24 @@ bool TextReader::string_body(bool check, std::string_view& out) {
   scratch_.clear();
   bool copied = false;
   const char* start = p_;
+  // Whether a raw byte beyond ASCII was met: only then can the text be malformed UTF-8, since
+  // escapes always decode to well-formed characters.
+  std::uint64_t seen = 0;
+  constexpr std::uint64_t ones = 0x0101010101010101ULL;
+  constexpr std::uint64_t highs = 0x8080808080808080ULL;
   for (;;) {
-    while (p_ < end_ && !string_stops[static_cast<unsigned char>(*p_)]) ++p_;
+    // Eight bytes at a time while none of them is a quote, a reverse solidus or a control byte.
+    while (end_ - p_ >= 8) {
+      std::uint64_t w;
+      std::memcpy(&w, p_, 8);
+      std::uint64_t quote = w ^ (ones * '"');
+      std::uint64_t slash = w ^ (ones * '\\');
+      std::uint64_t hits = ((quote - ones) & ~quote) | ((slash - ones) & ~slash) | ((w - ones * 0x20) & ~w);
+      if ((hits & highs) != 0) break;
+      seen |= w;
+      p_ += 8;
+    }
+    while (p_ < end_ && !string_stops[static_cast<unsigned char>(*p_)]) seen |= static_cast<unsigned char>(*p_++);
     if (p_ == end_) return fail_here(msg::eof_string);
     char c = *p_;
     if (c == '"') {
@@ -229,7 +245,7 @@ bool TextReader::string_body(bool check, std::string_view& out) {
         out = std::string_view(start, static_cast<std::size_t>(p_ - start));
       }
       ++p_;
-      if (check && !valid_utf8(out)) return fail_here(msg::invalid_unicode);
+      if (check && (seen & highs) != 0 && !valid_utf8(out)) return fail_here(msg::invalid_unicode);
       return true;
     }
     if (c == '\\') {
@@ -562,6 +578,54 @@ bool TextReader::buffer(Content& out) {
       case Number::Kind::f64: out.node = n.f; break;
     }
     return true;
+  }
+  return fail_next(msg::expected_value);
+}
+
+bool TextReader::check_value() {
+  int c = peek_ws();
+  switch (c) {
+    case -1: return fail_next(msg::eof_value);
+    case 'n': eat(); return ident("ull");
+    case 't': eat(); return ident("rue");
+    case 'f': eat(); return ident("alse");
+    case '"': {
+      eat();
+      std::string_view s;
+      return string(s);
+    }
+    case '[': {
+      if (!enter()) return false;
+      eat();
+      bool first = true;
+      for (;;) {
+        int more = seq_next(first);
+        if (more < 0) return false;
+        if (more == 0) break;
+        if (!check_value()) return false;
+      }
+      leave();
+      return seq_end();
+    }
+    case '{': {
+      if (!enter()) return false;
+      eat();
+      bool first = true;
+      for (;;) {
+        int more = map_next(first);
+        if (more < 0) return false;
+        if (more == 0) break;
+        std::string_view key;
+        if (!map_key(key) || !map_colon() || !check_value()) return false;
+      }
+      leave();
+      return map_end();
+    }
+    default: break;
+  }
+  if (c == '-' || is_digit(c)) {
+    Number n;
+    return number(n);
   }
   return fail_next(msg::expected_value);
 }

@@ -81,10 +81,15 @@ TEST(EngineState, Readers) {
       {outcome<Notice>, R"({"notice":"nope"})",
        "unknown variant `nope`, expected one of `row_changed`, `row_deleted`, `schema_changed`, `record_busy`, "
        "`record_freed`, `maintenance_on`, `maintenance_off`, `people_changed`, `database_renamed` at line 1 column 16"},
-      {outcome<Notice>, R"({"notice":"row_changed","table":"t","id":1.5})",
+      // With the tag after the members, they are held first and judged where the notice ends.
+      {outcome<Notice>, R"({"table":"t","id":1.5,"notice":"row_changed"})",
        "invalid type: floating point `1.5`, expected i64 at line 1 column 45"},
+      {outcome<Notice>, "{\"notice\":\"schema_changed\",\"x\":\"\xff\"}", "invalid unicode code point at line 1 column 34"},
+      {outcome<Notice>, "{\"x\":\"\xff\",\"notice\":\"schema_changed\"}", "invalid unicode code point at line 1 column 8"},
+      {outcome<Notice>, R"({"notice":"row_changed","table":"t","id":1.5})",
+       "invalid type: floating point `1.5`, expected i64 at line 1 column 44"},
       {outcome<Notice>, R"({"notice":"row_changed","table":"t","table":"u","id":1})",
-       "duplicate field `table` at line 1 column 55"},
+       "duplicate field `table` at line 1 column 43"},
       {outcome<Notice>, R"(["row_changed","t"])",
        "invalid length 1, expected struct variant Notice::RowChanged with 2 elements at line 1 column 19"},
       {outcome<Notice>, R"(["row_changed","t",1,2])", "invalid length 3, expected 2 elements in sequence at line 1 column 23"},

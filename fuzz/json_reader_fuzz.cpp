@@ -1,0 +1,63 @@
+// Fuzz target for the JSON text reader: any bytes end in a record or one failure, and what reads
+// writes back to text that reads the same, with a byte count equal to its length.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "core/json/json.hpp"
+#include "core/json/tree.hpp"
+#include "core/protocol/engine_state.hpp"
+#include "core/value/said_json.hpp"
+#include "core/value/value_json.hpp"
+
+namespace json = velk::core::json;
+
+namespace {
+
+void check(bool ok) {
+  if (!ok) std::abort();
+}
+
+// Reads the text as T; when it reads, its text must read again to the same text.
+template <class T>
+void round_trip(std::string_view text) {
+  auto r = json::from_text<T>(text);
+  if (!r) {
+    check(!r.error().message.empty() && r.error().line >= 1);
+    return;
+  }
+  std::string again = json::to_text(*r);
+  check(json::byte_count(*r) == again.size());
+  auto back = json::from_text<T>(again);
+  check(back.has_value());
+  check(json::to_text(*back) == again);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string_view text(reinterpret_cast<const char*>(data), size);
+  round_trip<json::Content>(text);
+  round_trip<velk::core::Value>(text);
+  round_trip<velk::core::Notice>(text);
+  round_trip<velk::core::News>(text);
+  round_trip<velk::core::MaintenanceState>(text);
+  round_trip<velk::core::DatabaseInfo>(text);
+  round_trip<velk::core::Said>(text);
+  round_trip<std::vector<velk::core::Shade>>(text);
+  // The tree road must agree with the text road on what a document holds.
+  auto tree = json::tree_from_text(text);
+  auto content = json::content_from_text(text);
+  check(tree.has_value() == content.has_value());
+  if (tree) {
+    check(*tree == json::tree_from_content(*content));
+    auto notice_text = json::from_text<velk::core::Notice>(text);
+    auto notice_tree = json::from_tree<velk::core::Notice>(*tree);
+    if (notice_tree) (void)json::to_text(*notice_tree);
+    auto value_tree = json::from_tree<velk::core::Value>(*tree);
+    if (value_tree) (void)json::to_text(*value_tree);
+    (void)notice_text;
+  }
+  return 0;
+}
