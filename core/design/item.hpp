@@ -13,6 +13,7 @@
 #include "core/macro/step.hpp"
 #include "core/variable/variable_box.hpp"
 #include "core/design/sort_key_seam.hpp"
+#include "core/json/held_tagged.hpp"
 #include "core/json/json.hpp"
 
 namespace velk::core {
@@ -90,3 +91,11 @@ constexpr auto describe(json::For<Item>) {
 }
 
 }  // namespace velk::core::item
+
+namespace velk::core::json {
+
+// Fields are read from the held members on every road, as a nested or stored item always is.
+template <>
+struct Codec<Item> : HeldTaggedCodec<Item> {};
+
+}  // namespace velk::core::json
