@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/macro/macro_shape.hpp"
+#include "core/json/json.hpp"
 
 namespace velk::core {
 
@@ -26,3 +27,18 @@ struct FormShape {
 };
 
 }  // namespace velk::core
+
+namespace velk::core::json {
+
+// Read from JSON text only and never written; a failed probe turns the older-desk filling off.
+template <>
+struct Codec<ItemShape> {
+  static bool read(TextRoad r, ItemShape& out);
+};
+
+template <>
+struct Codec<FormShape> {
+  static bool read(TextRoad r, FormShape& out);
+};
+
+}  // namespace velk::core::json

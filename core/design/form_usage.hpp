@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "core/json/json.hpp"
+
 namespace velk::core {
 
 struct FormOnTable {
@@ -16,5 +18,16 @@ struct ButtonUse {
   std::string label;
   bool operator==(const ButtonUse&) const = default;
 };
+
+
+constexpr auto describe(json::For<FormOnTable>) {
+  namespace j = json;
+  return j::record("FormOnTable", j::member("form", &FormOnTable::form), j::member("table", &FormOnTable::table));
+}
+
+constexpr auto describe(json::For<ButtonUse>) {
+  namespace j = json;
+  return j::record("ButtonUse", j::member("form", &ButtonUse::form), j::member("label", &ButtonUse::label));
+}
 
 }  // namespace velk::core

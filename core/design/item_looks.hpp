@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string_view>
 #include <variant>
+#include "core/json/json.hpp"
+#include "core/json/strict_names.hpp"
 
 namespace velk::core {
 
@@ -30,4 +32,54 @@ struct Cells {
 using LabelWidth = std::variant<label_width::Third, label_width::Fit, label_width::Cells>;
 inline constexpr std::array<std::string_view, 3> label_width_names{"third", "fit", "cells"};
 
+
+constexpr auto describe(json::For<TextStyle>) {
+  return json::names<TextStyle>("TextStyle", "heading", "subheading", "normal");
+}
+
+constexpr auto describe(json::For<LabelAt>) { return json::names<LabelAt>("LabelAt", "above", "left", "hidden"); }
+
+// Read from buffered content: "third", "fit", {"third": null}, {"cells": 12}. The bare "cells"
+// lacks its count and is refused.
+bool read_label_width(json::ContentRoad r, LabelWidth& out);
+
 }  // namespace velk::core
+
+namespace velk::core::json {
+
+// Plain names: buffered content may not give them by position.
+template <>
+struct Codec<TextStyle> : StrictNamesCodec<TextStyle> {};
+template <>
+struct Codec<LabelAt> : StrictNamesCodec<LabelAt> {};
+
+// "third", "fit", or {"cells": count}. Items are always read through buffered content; the
+// other roads hold the value whole first and read it the same way.
+template <>
+struct Codec<LabelWidth> {
+  template <class W>
+  static void write(W& w, const LabelWidth& v) {
+    if (const auto* cells = std::get_if<label_width::Cells>(&v)) {
+      w.begin_object();
+      w.key("cells");
+      w.u64(cells->count);
+      w.end_object();
+    } else {
+      w.string(label_width_names[v.index()]);
+    }
+  }
+  template <class R>
+  static bool read(R r, LabelWidth& out) {
+    if constexpr (R::is_content) {
+      return read_label_width(r, out);
+    } else {
+      Content held;
+      if (!r.buffer(held)) return false;
+      Failure failure;
+      if (read_label_width(ContentRoad{&held, &failure}, out)) return true;
+      return r.fail(std::move(failure.error.message));
+    }
+  }
+};
+
+}  // namespace velk::core::json

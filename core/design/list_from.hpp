@@ -5,6 +5,8 @@
 #include <string>
 
 #include "core/value/value.hpp"
+#include "core/json/json.hpp"
+#include "core/value/value_json.hpp"
 
 namespace velk::core {
 
@@ -22,5 +24,20 @@ struct ListFrom {
   bool only = false;  // only values on the list are accepted
   bool operator==(const ListFrom&) const = default;
 };
+
+
+constexpr auto describe(json::For<ListWhen>) {
+  namespace j = json;
+  return j::record("ListWhen", j::member("field", &ListWhen::field), j::member("value", &ListWhen::value));
+}
+
+// All five keys are always written; when and order_by as null when absent.
+constexpr auto describe(json::For<ListFrom>) {
+  namespace j = json;
+  return j::record("ListFrom", j::member("table", &ListFrom::table), j::member("field", &ListFrom::field),
+                   j::member("when", &ListFrom::when, j::defaulted),
+                   j::member("order_by", &ListFrom::order_by, j::defaulted),
+                   j::member("only", &ListFrom::only, j::defaulted));
+}
 
 }  // namespace velk::core

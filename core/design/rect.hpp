@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include "core/json/json.hpp"
 
 namespace velk::core {
 
@@ -12,5 +13,12 @@ struct Rect {
   std::uint16_t h = 0;
   bool operator==(const Rect&) const = default;
 };
+
+
+constexpr auto describe(json::For<Rect>) {
+  namespace j = json;
+  return j::record("Rect", j::member("x", &Rect::x), j::member("y", &Rect::y), j::member("w", &Rect::w),
+                   j::member("h", &Rect::h));
+}
 
 }  // namespace velk::core

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include "core/json/json.hpp"
+#include "core/json/strict_names.hpp"
 
 namespace velk::core {
 
@@ -28,4 +30,29 @@ struct SavedStyle {
   bool operator==(const SavedStyle&) const = default;
 };
 
+
+constexpr auto describe(json::For<Align>) { return json::names<Align>("Align", "left", "center", "right"); }
+
+// All six keys are always written, defaults included.
+constexpr auto describe(json::For<Style>) {
+  namespace j = json;
+  return j::record("Style", j::member("name", &Style::name), j::member("size_pt", &Style::size_pt),
+                   j::member("bold", &Style::bold, j::defaulted), j::member("italic", &Style::italic, j::defaulted),
+                   j::member("align", &Style::align, j::defaulted), j::member("color", &Style::color, j::defaulted));
+}
+
+constexpr auto describe(json::For<SavedStyle>) {
+  namespace j = json;
+  return j::record("SavedStyle", j::member("style", &SavedStyle::style),
+                   j::member("created_at", &SavedStyle::created_at), j::member("updated_at", &SavedStyle::updated_at));
+}
+
 }  // namespace velk::core
+
+namespace velk::core::json {
+
+// Plain names: buffered content may not give them by position.
+template <>
+struct Codec<Align> : StrictNamesCodec<Align> {};
+
+}  // namespace velk::core::json

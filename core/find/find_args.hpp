@@ -5,6 +5,8 @@
 #include <string>
 
 #include "core/find/find.hpp"
+#include "core/json/json.hpp"
+#include "core/value/value_json.hpp"
 
 namespace velk::core {
 
@@ -29,5 +31,23 @@ struct FindUsageArgs {
   std::string name;
   bool operator==(const FindUsageArgs&) const = default;
 };
+
+
+constexpr auto describe(json::For<ListFindsArgs>) {
+  return json::record("ListFinds", json::member("table", &ListFindsArgs::table));
+}
+constexpr auto describe(json::For<SaveFindArgs>) {
+  namespace j = json;
+  return j::record("SaveFind", j::member("table", &SaveFindArgs::table), j::member("name", &SaveFindArgs::name),
+                   j::member("find", &SaveFindArgs::find), j::member("rename_from", &SaveFindArgs::rename_from));
+}
+constexpr auto describe(json::For<DeleteFindArgs>) {
+  namespace j = json;
+  return j::record("DeleteFind", j::member("table", &DeleteFindArgs::table), j::member("name", &DeleteFindArgs::name));
+}
+constexpr auto describe(json::For<FindUsageArgs>) {
+  namespace j = json;
+  return j::record("FindUsage", j::member("table", &FindUsageArgs::table), j::member("name", &FindUsageArgs::name));
+}
 
 }  // namespace velk::core

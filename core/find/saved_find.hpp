@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "core/find/find.hpp"
+#include "core/json/json.hpp"
+#include "core/value/value_json.hpp"
 
 namespace velk::core {
 
@@ -29,5 +31,24 @@ struct TestUse {
   std::string name;                 // the button's label, or the macro's name
   bool operator==(const TestUse&) const = default;
 };
+
+
+constexpr auto describe(json::For<SavedFind>) {
+  namespace j = json;
+  return j::record("SavedFind", j::member("name", &SavedFind::name), j::member("find", &SavedFind::find),
+                   j::member("created_at", &SavedFind::created_at));
+}
+
+constexpr auto describe(json::For<FindUsage>) {
+  namespace j = json;
+  return j::record("FindUsage", j::member("reports", &FindUsage::reports), j::member("forms", &FindUsage::forms),
+                   j::member("macros", &FindUsage::macros, j::defaulted));
+}
+
+// An absent form is written null, never left out.
+constexpr auto describe(json::For<TestUse>) {
+  namespace j = json;
+  return j::record("TestUse", j::member("form", &TestUse::form, j::defaulted), j::member("name", &TestUse::name));
+}
 
 }  // namespace velk::core

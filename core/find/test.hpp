@@ -7,14 +7,10 @@
 #include <variant>
 
 #include "core/value/value.hpp"
+#include "core/json/json.hpp"
+#include "core/value/value_json.hpp"
 
 namespace velk::core {
-
-struct TestBetween {
-  Value from;
-  Value to;
-  bool operator==(const TestBetween&) const = default;
-};
 
 namespace test {
 struct Is {
@@ -41,8 +37,10 @@ struct AtLeast {
   Value value;
   bool operator==(const AtLeast&) const = default;
 };
+// Both ends included.
 struct Between {
-  TestBetween value;
+  Value from;
+  Value to;
   bool operator==(const Between&) const = default;
 };
 struct Contains {
@@ -69,6 +67,8 @@ struct NotEmpty {
 };
 }  // namespace test
 
+using TestBetween = test::Between;
+
 using Test = std::variant<test::Is, test::IsNot, test::LessThan, test::AtMost, test::MoreThan, test::AtLeast,
                           test::Between, test::Contains, test::StartsWith, test::EndsWith, test::Matches,
                           test::Empty, test::NotEmpty>;
@@ -77,3 +77,20 @@ inline constexpr std::array<std::string_view, 13> test_names{
     "contains", "starts_with", "ends_with", "matches", "empty",     "not_empty"};
 
 }  // namespace velk::core
+
+namespace velk::core::test {
+
+// {"test": name, "value": payload}; empty and not_empty carry no value.
+constexpr auto describe(json::For<Test>) {
+  namespace j = json;
+  return j::adjacently_tagged<Test>(
+      "Test", "test", "value", j::newtype<Is>("is", &Is::value), j::newtype<IsNot>("is_not", &IsNot::value),
+      j::newtype<LessThan>("less_than", &LessThan::value), j::newtype<AtMost>("at_most", &AtMost::value),
+      j::newtype<MoreThan>("more_than", &MoreThan::value), j::newtype<AtLeast>("at_least", &AtLeast::value),
+      j::alt<Between>("between", j::member("from", &Between::from), j::member("to", &Between::to)),
+      j::newtype<Contains>("contains", &Contains::value), j::newtype<StartsWith>("starts_with", &StartsWith::value),
+      j::newtype<EndsWith>("ends_with", &EndsWith::value), j::newtype<Matches>("matches", &Matches::value),
+      j::alt<Empty>("empty"), j::alt<NotEmpty>("not_empty"));
+}
+
+}  // namespace velk::core::test

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/macro/step.hpp"
+#include "core/json/json.hpp"
 
 namespace velk::core {
 
@@ -29,5 +30,25 @@ struct MacroUsage {
   std::vector<std::string> macros{};
   bool operator==(const MacroUsage&) const = default;
 };
+
+
+// A missing key is written null, never left out.
+constexpr auto describe(json::For<Macro>) {
+  namespace j = json;
+  return j::record("Macro", j::member("name", &Macro::name), j::member("steps", &Macro::steps, j::defaulted),
+                   j::member("key", &Macro::key, j::defaulted));
+}
+
+constexpr auto describe(json::For<SavedMacro>) {
+  namespace j = json;
+  return j::record("SavedMacro", j::member("macro", &SavedMacro::macro),
+                   j::member("created_at", &SavedMacro::created_at),
+                   j::member("updated_at", &SavedMacro::updated_at));
+}
+
+constexpr auto describe(json::For<MacroUsage>) {
+  namespace j = json;
+  return j::record("MacroUsage", j::member("forms", &MacroUsage::forms), j::member("macros", &MacroUsage::macros));
+}
 
 }  // namespace velk::core

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/macro/macro.hpp"
+#include "core/json/json.hpp"
 
 namespace velk::core {
 
@@ -31,5 +32,30 @@ struct MacroUsageArgs {
   std::string name;
   bool operator==(const MacroUsageArgs&) const = default;
 };
+
+
+// Argument records: objects only, named "struct variant Command::..." by the catalogue.
+constexpr auto describe(json::For<ListMacrosArgs>) {
+  namespace j = json;
+  return j::record("ListMacros", j::member("table", &ListMacrosArgs::table));
+}
+
+constexpr auto describe(json::For<SaveMacroArgs>) {
+  namespace j = json;
+  return j::record("SaveMacro", j::member("table", &SaveMacroArgs::table), j::member("macro", &SaveMacroArgs::macro),
+                   j::member("rename_from", &SaveMacroArgs::rename_from));
+}
+
+constexpr auto describe(json::For<DeleteMacroArgs>) {
+  namespace j = json;
+  return j::record("DeleteMacro", j::member("table", &DeleteMacroArgs::table),
+                   j::member("name", &DeleteMacroArgs::name));
+}
+
+constexpr auto describe(json::For<MacroUsageArgs>) {
+  namespace j = json;
+  return j::record("MacroUsage", j::member("table", &MacroUsageArgs::table),
+                   j::member("name", &MacroUsageArgs::name));
+}
 
 }  // namespace velk::core

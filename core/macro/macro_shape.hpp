@@ -3,6 +3,7 @@
 
 #include <string>
 #include <vector>
+#include "core/json/json.hpp"
 
 namespace velk::core {
 
@@ -23,3 +24,18 @@ struct MacroShape {
 };
 
 }  // namespace velk::core
+
+namespace velk::core::json {
+
+// The probes are read from JSON text only and never written. A flag's value is read over unseen.
+template <>
+struct Codec<StepShape> {
+  static bool read(TextRoad r, StepShape& out);
+};
+
+template <>
+struct Codec<MacroShape> {
+  static bool read(TextRoad r, MacroShape& out);
+};
+
+}  // namespace velk::core::json

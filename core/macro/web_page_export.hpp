@@ -3,6 +3,9 @@
 
 #include <string>
 
+#include "core/json/json.hpp"
+#include "core/json/strict_names.hpp"
+
 namespace velk::core {
 
 struct WebPageExport {
@@ -10,5 +13,12 @@ struct WebPageExport {
   std::string path;    // the file the page is written to
   bool operator==(const WebPageExport&) const = default;
 };
+
+
+constexpr auto describe(json::For<WebPageExport>) {
+  namespace j = json;
+  return j::record("WebPageExport", j::member("report", &WebPageExport::report),
+                   j::member("path", &WebPageExport::path));
+}
 
 }  // namespace velk::core

@@ -3,6 +3,8 @@
 
 #include <string>
 #include <vector>
+#include "core/json/json.hpp"
+#include "core/json/strict_names.hpp"
 
 namespace velk::core {
 
@@ -18,5 +20,17 @@ struct Relationship {
   Side to;
   bool operator==(const Relationship&) const = default;
 };
+
+
+constexpr auto describe(json::For<Side>) {
+  namespace j = json;
+  return j::record("Side", j::member("table", &Side::table), j::member("fields", &Side::fields));
+}
+
+constexpr auto describe(json::For<Relationship>) {
+  namespace j = json;
+  return j::record("Relationship", j::member("name", &Relationship::name), j::member("from", &Relationship::from),
+                   j::member("to", &Relationship::to));
+}
 
 }  // namespace velk::core

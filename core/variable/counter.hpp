@@ -14,7 +14,7 @@ struct Counter {
   std::int64_t step = 0;
   std::string letters;               // written in front of the number; left out when empty
   std::uint8_t digits = 0;           // least count of digits in a text field; left out when 0
-  std::optional<std::int64_t> next{};  // kept by the engine; a counter the page sends has none
+  std::optional<std::int64_t> next;  // kept by the engine; a counter the page sends has none
   bool operator==(const Counter&) const = default;
 };
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/design/item_looks.hpp"
+#include "core/json/json.hpp"
 
 namespace velk::core {
 
@@ -15,5 +16,14 @@ struct VariableBox {
   LabelWidth label_width = label_width::Third{};
   bool operator==(const VariableBox&) const = default;
 };
+
+
+constexpr auto describe(json::For<VariableBox>) {
+  namespace j = json;
+  return j::record("VariableBox", j::member("ident", &VariableBox::ident),
+                   j::member("label", &VariableBox::label, j::omit_default),
+                   j::member("label_at", &VariableBox::label_at, j::defaulted),
+                   j::member("label_width", &VariableBox::label_width, j::defaulted));
+}
 
 }  // namespace velk::core

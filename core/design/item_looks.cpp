@@ -1,5 +1,5 @@
 // The JSON forms of TextStyle, LabelAt and LabelWidth.
-#include "core/design/item_looks_json.hpp"
+#include "core/design/item_looks.hpp"
 
 namespace velk::core {
 

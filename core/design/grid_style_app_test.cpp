@@ -1,5 +1,7 @@
 // Grids, styles, apps and their saved forms on every road, with the refusals.
-#include "core/design/grid_style_app_json.hpp"
+#include "core/design/app.hpp"
+#include "core/design/grid.hpp"
+#include "core/design/style.hpp"
 
 #include <gtest/gtest.h>
 
@@ -56,8 +58,12 @@ TEST(GridJson, Refusals) {
   expect_refused<GridDeleted>(R"({"steps":1.5})", "invalid type: floating point `1.5`, expected u64");
   expect_refused<GridDeleted>("{}", "missing field `steps`");
   expect_refused<GridDeleted>(R"({"steps":1,"steps":1})", "duplicate field `steps`");
-  EXPECT_EQ(refusal(json::args_from_text<GridDeleted>("[]", "GridDeleted")),
-            "invalid type: sequence, expected struct variant Command::GridDeleted");
+  // As the payload of the answer grid_deleted it is the content of a Response variant.
+  json::Result<json::Content> held = json::content_from_text("[]");
+  json::Failure failure;
+  GridDeleted out;
+  EXPECT_FALSE(json::read_variant_content(json::ContentRoad{&*held, &failure}, out, "Response", "GridDeleted"));
+  EXPECT_EQ(failure.error.message, "invalid type: sequence, expected struct variant Response::GridDeleted");
 }
 
 TEST(StyleJson, RoundTripsAndReads) {

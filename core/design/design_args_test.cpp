@@ -1,5 +1,5 @@
 // The form, grid, style and app command arguments: objects only, every key written.
-#include "core/design/design_args_json.hpp"
+#include "core/design/design_args.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Macros, saved macros, macro usage and the macro command arguments on every road.
-#include "core/macro/macro_json.hpp"
+#include "core/macro/macro_args.hpp"
 
 #include <gtest/gtest.h>
 

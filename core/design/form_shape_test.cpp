@@ -1,5 +1,5 @@
 // Item and form probes tell which keys each item of a desk's form carried.
-#include "core/design/form_shape_json.hpp"
+#include "core/design/form_shape.hpp"
 
 #include <gtest/gtest.h>
 

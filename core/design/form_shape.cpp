@@ -1,5 +1,5 @@
 // Reading FormShape and ItemShape from a desk's request text: which keys each item carried.
-#include "core/design/form_shape_json.hpp"
+#include "core/design/form_shape.hpp"
 
 #include <array>
 

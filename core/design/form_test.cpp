@@ -1,5 +1,6 @@
 // Forms, saved forms and the records naming a form, on every road, with the refusals.
-#include "core/design/form_json.hpp"
+#include "core/design/form.hpp"
+#include "core/design/form_usage.hpp"
 
 #include <gtest/gtest.h>
 

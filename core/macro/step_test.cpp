@@ -1,5 +1,5 @@
 // Steps of all 24 kinds are written, counted and read back on every road, with the refusals.
-#include "core/macro/step_json.hpp"
+#include "core/macro/step.hpp"
 
 #include <gtest/gtest.h>
 

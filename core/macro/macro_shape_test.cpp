@@ -1,5 +1,5 @@
 // Step and macro probes tell which members a desk wrote; a probe that does not read fails whole.
-#include "core/macro/macro_shape_json.hpp"
+#include "core/macro/macro_shape.hpp"
 
 #include <gtest/gtest.h>
 

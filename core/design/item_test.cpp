@@ -1,5 +1,5 @@
 // Form items, their rectangles and appearance values on every road, with the refusals.
-#include "core/design/item_json.hpp"
+#include "core/design/item.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Reading StepShape and MacroShape from a desk's request text: which members were written.
-#include "core/macro/macro_shape_json.hpp"
+#include "core/macro/macro_shape.hpp"
 
 #include <array>
 
