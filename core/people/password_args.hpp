@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/json/json.hpp"
 #include "core/people/password_text.hpp"
 
 namespace velk::core {
@@ -15,12 +16,24 @@ struct CreateUserArgs {
   std::string role;  // the role's name, not its id
   bool operator==(const CreateUserArgs&) const = default;
 };
+constexpr auto describe(json::For<CreateUserArgs>) {
+  return json::record("CreateUserArgs",
+                      json::member("login", &CreateUserArgs::login),
+                      json::member("display_name", &CreateUserArgs::display_name),
+                      json::member("password", &CreateUserArgs::password),
+                      json::member("role", &CreateUserArgs::role));
+}
 
 struct SetPasswordArgs {
   std::int64_t user_id = 0;
   PasswordText password;
   bool operator==(const SetPasswordArgs&) const = default;
 };
+constexpr auto describe(json::For<SetPasswordArgs>) {
+  return json::record("SetPasswordArgs",
+                      json::member("user_id", &SetPasswordArgs::user_id),
+                      json::member("password", &SetPasswordArgs::password));
+}
 
 // Always the caller's own account.
 struct SetOwnPasswordArgs {
@@ -28,5 +41,30 @@ struct SetOwnPasswordArgs {
   PasswordText password;
   bool operator==(const SetOwnPasswordArgs&) const = default;
 };
+constexpr auto describe(json::For<SetOwnPasswordArgs>) {
+  return json::record("SetOwnPasswordArgs",
+                      json::member("current", &SetOwnPasswordArgs::current),
+                      json::member("password", &SetOwnPasswordArgs::password));
+}
 
 }  // namespace velk::core
+
+namespace velk::core::json {
+
+// A password travels as a plain string; only the codec and the account handlers reveal it.
+template <>
+struct Codec<PasswordText> {
+  template <class W>
+  static void write(W& w, const PasswordText& v) {
+    w.string(v.reveal());
+  }
+  template <class R>
+  static bool read(R r, PasswordText& out) {
+    std::string text;
+    if (!r.read_string(text)) return false;
+    out = PasswordText(std::move(text));
+    return true;
+  }
+};
+
+}  // namespace velk::core::json

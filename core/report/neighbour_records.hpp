@@ -4,14 +4,26 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "core/json/json.hpp"
+#include "core/json/tree.hpp"
 
 #if __has_include("core/find/find.hpp")
 #include "core/find/find.hpp"
 #else
 namespace velk::core {
 struct Find {
+  std::vector<nlohmann::json> requests;
   bool operator==(const Find&) const = default;
 };
+constexpr auto describe(json::For<Find>) {
+  return json::record("Find", json::member("requests", &Find::requests, json::defaulted));
+}
 }  // namespace velk::core
 #endif
 
@@ -20,8 +32,18 @@ struct Find {
 #else
 namespace velk::core {
 struct Form {
+  std::string name;
+  std::uint16_t width = 0;
+  std::vector<nlohmann::json> items;
+  std::optional<std::string> when_opened;
+  std::optional<std::string> when_new;
   bool operator==(const Form&) const = default;
 };
+constexpr auto describe(json::For<Form>) {
+  return json::record("Form", json::member("name", &Form::name), json::member("width", &Form::width),
+                      json::member("items", &Form::items), json::member("when_opened", &Form::when_opened),
+                      json::member("when_new", &Form::when_new));
+}
 }  // namespace velk::core
 #endif
 
@@ -30,8 +52,12 @@ struct Form {
 #else
 namespace velk::core {
 struct FormShape {
+  std::vector<nlohmann::json> items;
   bool operator==(const FormShape&) const = default;
 };
+constexpr auto describe(json::For<FormShape>) {
+  return json::record("FormShape", json::member("items", &FormShape::items, json::defaulted));
+}
 }  // namespace velk::core
 #endif
 
@@ -40,8 +66,14 @@ struct FormShape {
 #else
 namespace velk::core {
 struct FieldDef {
+  std::string ident;
+  std::string display_name;
   bool operator==(const FieldDef&) const = default;
 };
+constexpr auto describe(json::For<FieldDef>) {
+  return json::record("FieldDef", json::member("ident", &FieldDef::ident),
+                      json::member("display_name", &FieldDef::display_name, json::defaulted));
+}
 }  // namespace velk::core
 #endif
 
@@ -50,8 +82,14 @@ struct FieldDef {
 #else
 namespace velk::core {
 struct CommandError {
+  std::string error;
+  nlohmann::json data;
   bool operator==(const CommandError&) const = default;
 };
+constexpr auto describe(json::For<CommandError>) {
+  return json::record("CommandError", json::member("error", &CommandError::error),
+                      json::member("data", &CommandError::data));
+}
 }  // namespace velk::core
 #endif
 
@@ -60,5 +98,6 @@ struct CommandError {
 #else
 namespace velk::core {
 enum class Shade : std::uint8_t { yellow, green, blue, grey };
+constexpr auto describe(json::For<Shade>) { return json::names<Shade>("Shade", "yellow", "green", "blue", "grey"); }
 }  // namespace velk::core
 #endif
