@@ -1,9 +1,12 @@
 // The update feed's version manifest and the answers of check_for_update and update_keeper.
 #pragma once
 
+#include <expected>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
+
 #include "core/json/json.hpp"
 
 namespace velk::app {
@@ -48,5 +51,25 @@ constexpr auto describe(json::For<UpdateManaged>) {
                       json::member("managed", &UpdateManaged::managed));
 }
 using UpdateAnswer = std::optional<std::variant<UpdateOffer, UpdateManaged>>;
+
+}  // namespace velk::app
+
+namespace velk::app {
+
+// The answer of check_for_update: null, the offer, or {"managed":"flathub"}.
+std::string update_answer_text(const UpdateAnswer& answer);
+// The answer of update_keeper: "flathub" or null.
+std::string update_keeper_text(std::optional<UpdateKeeper> keeper);
+
+// The manifest's body read as Latest: one JSON object, nothing but white space after it.
+core::json::Result<Latest> read_latest(std::string_view body);
+
+// What the feed's manifest means for a program of version `own`: nothing new, an offer (version and
+// notes trimmed, url as given), or one of the check's two failures.
+std::expected<UpdateAnswer, std::string> answer_from_manifest(std::string_view body, std::string_view own);
+
+inline constexpr std::string_view update_unreachable = "the downloads site could not be reached";
+inline constexpr std::string_view update_not_a_manifest =
+    "the downloads site answered with something that is not a version manifest";
 
 }  // namespace velk::app

@@ -101,6 +101,12 @@ constexpr auto describe(json::For<BlockKind>) {
 
 struct Part;
 
+// One column's flag of a table part: true when the column holds numbers (a JSON boolean).
+struct Numeric {
+  bool on = false;
+  bool operator==(const Numeric&) const = default;
+};
+
 // Internally tagged by "part".
 namespace part {
 struct Heading {
@@ -114,7 +120,7 @@ struct Paragraph {
 struct Table {
   std::vector<Cell> head;
   std::vector<TableRow> rows;
-  std::vector<bool> numeric;
+  std::vector<Numeric> numeric;  // one flag per column
   bool operator==(const Table&) const = default;
 };
 struct Grid {
@@ -185,3 +191,19 @@ constexpr auto describe(json::For<SavedWebPage>) {
 }
 
 }  // namespace velk::app
+
+namespace velk::core::json {
+
+template <>
+struct Codec<app::Numeric> {
+  template <class W>
+  static void write(W& w, const app::Numeric& v) {
+    w.boolean(v.on);
+  }
+  template <class R>
+  static bool read(R r, app::Numeric& out) {
+    return r.read_bool(out.on);
+  }
+};
+
+}  // namespace velk::core::json
