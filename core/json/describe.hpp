@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <concepts>
 #include <cstddef>
 #include <string_view>
 #include <tuple>
@@ -42,8 +43,31 @@ struct Member {
   unsigned bits;
 };
 
+// Whether `==` really compiles for M (std::variant, optional and vector declare it for any content).
+template <class M>
+constexpr bool comparable();
+template <class... Ts>
+constexpr bool variant_comparable(const std::variant<Ts...>*) {
+  return (comparable<Ts>() && ...);
+}
+constexpr bool variant_comparable(const void*) { return true; }
+template <class M>
+constexpr bool comparable() {
+  if constexpr (!std::equality_comparable<M>) {
+    return false;
+  } else if constexpr (requires { typename M::value_type; } && !std::is_same_v<M, std::string>) {
+    return comparable<typename M::value_type>() && variant_comparable(static_cast<const M*>(nullptr));
+  } else {
+    return variant_comparable(static_cast<const M*>(nullptr));
+  }
+}
+
 template <class T, class M>
 constexpr Member<T, M> member(std::string_view name, M T::*ptr, Options options = {}) {
+  if constexpr (!comparable<M>()) {
+    // Evaluated while the descriptor is built at compile time, so this is a compile error.
+    if (options.bits & omit_default_bit) throw "omit_default needs a member type with ==";
+  }
   return {name, ptr, options.bits};
 }
 
@@ -231,8 +255,8 @@ void write_members(W& w, const T& value, const Tuple& members) {
         auto one = [&](const auto& d) {
           using M = typename std::remove_cvref_t<decltype(d)>::Type;
           const M& v = value.*d.ptr;
-          if (d.bits & omit_default_bit) {
-            if (v == M{}) return;
+          if constexpr (comparable<M>()) {
+            if ((d.bits & omit_default_bit) && v == M{}) return;
           }
           w.key(d.name);
           write_member_value(w, v);

@@ -4,6 +4,32 @@
 #include "core/json/json.hpp"
 #include "core/protocol/engine_state.hpp"
 
+namespace velk::core::json::text_sample {
+
+struct Text {
+  std::optional<std::uint32_t> max_len;
+};
+struct Memo {};
+struct FieldType : std::variant<Text, Memo> {
+  using variant::variant;
+};
+constexpr auto describe(For<FieldType>) {
+  return internally_tagged<FieldType>("FieldType", "kind", alt<Text>("text", member("max_len", &Text::max_len)),
+                                      alt<Memo>("memo"));
+}
+
+struct Field {
+  std::string name;
+  Content held;
+  std::vector<FieldType> types;
+};
+constexpr auto describe(For<Field>) {
+  return record("Field", member("name", &Field::name), member("held", &Field::held, defaulted),
+                member("types", &Field::types, defaulted));
+}
+
+}  // namespace velk::core::json::text_sample
+
 namespace velk::core {
 namespace {
 
@@ -90,6 +116,76 @@ TEST(ReadText, SyntaxFailures) {
       {"[1]/*c*/", "trailing characters at line 1 column 4"},
   };
   for (const auto& c : cases) EXPECT_EQ(failure<json::Content>(c.text), c.failure) << c.text;
+}
+
+}  // namespace
+}  // namespace velk::core
+
+namespace velk::core {
+namespace {
+
+using json::text_sample::Field;
+using json::text_sample::FieldType;
+
+TEST(ReadText, InternallyTaggedRecords) {
+  const Case cases[] = {
+      {R"({"max_len":40,"kind":"text"})", "read"},
+      {R"({"kind":"memo","max_len":40})", "read"},
+      {R"({"kind":"text","kind":"memo"})", "duplicate field `kind` at line 1 column 21"},
+      {R"({"max_len":40})", "missing field `kind` at line 1 column 14"},
+      {R"("memo")", "invalid type: string \"memo\", expected internally tagged enum FieldType at line 1 column 6"},
+      {R"({"kind":"text","max_len":-1})", "invalid value: integer `-1`, expected u32 at line 1 column 28"},
+      {R"({"kind":"text","max_len":1,"max_len":2})", "duplicate field `max_len` at line 1 column 39"},
+      {R"(["text",40])", "read"},
+      {R"(["text"])", "invalid length 0, expected struct variant FieldType::Text with 1 element at line 1 column 8"},
+      {R"({"kind":"memo","x":"\ud800"})", "unexpected end of hex escape at line 1 column 27"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(failure<FieldType>(c.text), c.failure) << c.text;
+  auto memo = json::from_text<FieldType>(R"({"kind":"memo","max_len":40})");
+  EXPECT_EQ(memo->index(), 1u);
+  auto text = json::from_text<FieldType>(R"({"max_len":40,"kind":"text"})");
+  EXPECT_EQ(std::get<0>(*text).max_len, 40u);
+  EXPECT_EQ(json::to_text(*text), R"({"kind":"text","max_len":40})");
+  EXPECT_EQ(json::to_text(FieldType{json::text_sample::Memo{}}), R"({"kind":"memo"})");
+}
+
+std::string nested(int levels, const char* open, const char* close) {
+  std::string s;
+  for (int i = 0; i < levels; ++i) s += open;
+  for (int i = 0; i < levels; ++i) s += close;
+  return s;
+}
+
+TEST(ReadText, NestingBudget) {
+  // The record's own object is the first level.
+  EXPECT_EQ(failure<Field>(R"({"name":"a","held":)" + nested(126, "[", "]") + "}"), "read");
+  EXPECT_EQ(failure<Field>(R"({"name":"a","held":)" + nested(127, "[", "]") + "}"),
+            "recursion limit exceeded at line 1 column 146");
+  // Skipped values nest as deep as they like.
+  EXPECT_EQ(failure<Field>(R"({"name":"a","skipped":)" + nested(500, "[", "]") + "}"), "read");
+  EXPECT_EQ(failure<Field>(R"({"name":"a","skipped":)" + std::string(100000, '[') + "{\"a\":1}" + std::string(100000, ']') + "}"), "read");
+  EXPECT_EQ(failure<json::Content>(nested(100000, "[", "]")), "recursion limit exceeded at line 1 column 128");
+  EXPECT_EQ(failure<json::Content>(nested(127, "[", "]")), "read");
+  EXPECT_EQ(failure<std::vector<FieldType>>(nested(1, "[", "") + R"({"kind":"memo","x":)" + nested(126, "[", "]") + "}]"),
+            "recursion limit exceeded at line 1 column 146");
+}
+
+TEST(ReadText, SkippedMembersAreCheckedForSyntaxOnly) {
+  EXPECT_EQ(failure<Field>("{\"name\":\"a\",\"x\":\"\xff\"}"), "read");
+  EXPECT_EQ(failure<Field>("{\"name\":\"\xff\"}"), "invalid unicode code point at line 1 column 11");
+  EXPECT_EQ(failure<Field>(R"({"name":"a","x":"\udc00\ud800x"})"), "read");
+  EXPECT_EQ(failure<Field>(R"({"name":"a","x":"\q"})"), "invalid escape at line 1 column 19");
+  EXPECT_EQ(failure<Field>(R"({"name":"a","x":[1,]})"), "expected value at line 1 column 20");
+  EXPECT_EQ(failure<Field>(R"({"name":"a","x":{"a":1,}})"), "key must be a string at line 1 column 24");
+  EXPECT_EQ(failure<Field>(R"({"name":"a","x":1.})"), "invalid number at line 1 column 19");
+  EXPECT_EQ(failure<Field>(R"({"name":"a","x":[1 2]})"), "expected `,` or `]` at line 1 column 20");
+  EXPECT_EQ(failure<Field>(R"({"name":"a","x":{"a" 1}})"), "expected `:` at line 1 column 22");
+  EXPECT_EQ(failure<Field>(R"({"name":"a","x":[)"), "EOF while parsing a list at line 1 column 17");
+  EXPECT_EQ(failure<Field>(R"({"name":"a","x":1e999})"), "read");
+  // A held member keeps what it was given, repeated keys included.
+  auto f = json::from_text<Field>(R"({"name":"a","held":{"k":1,"k":[2.5,-3,"s",null,true]}})");
+  ASSERT_TRUE(f);
+  EXPECT_EQ(json::to_text(f->held), R"({"k":1,"k":[2.5,-3,"s",null,true]})");
 }
 
 }  // namespace

@@ -7,7 +7,10 @@
 #include <cmath>
 #include <limits>
 
+#include "core/json/tree.hpp"
 #include "core/protocol/engine_state.hpp"
+#include "core/value/said_json.hpp"
+#include "core/value/value_json.hpp"
 
 namespace velk::core::json {
 namespace {
@@ -139,6 +142,95 @@ TEST(Writer, PathsThatAreNotUnicodeCannotBeWritten) {
   out.clear();
   EXPECT_TRUE(write_text(std::filesystem::path("/tmp/é.json"), out));
   EXPECT_EQ(out, "\"/tmp/é.json\"");
+}
+
+}  // namespace
+}  // namespace velk::core::json
+
+namespace velk::core::json::count_sample {
+
+// A stand-in for the request that carries a file's rows: {"command":"commit_edit","args":{...}}.
+struct Insert {
+  std::map<std::string, Value> values;
+};
+struct Delete {
+  std::int64_t id = 0;
+};
+struct RowEdit : std::variant<Insert, Delete> {
+  using variant::variant;
+};
+constexpr auto describe(For<RowEdit>) {
+  return internally_tagged<RowEdit>("RowEdit", "edit", alt<Insert>("insert", member("values", &Insert::values)),
+                                    alt<Delete>("delete", member("id", &Delete::id)));
+}
+struct CommitEdit {
+  std::string table;
+  std::vector<RowEdit> edits;
+};
+struct Request : std::variant<CommitEdit> {
+  using variant::variant;
+};
+constexpr auto describe(For<Request>) {
+  return adjacently_tagged<Request>("Command", "command", "args",
+                                    alt<CommitEdit>("commit_edit", member("table", &CommitEdit::table),
+                                                    member("edits", &CommitEdit::edits)));
+}
+
+}  // namespace velk::core::json::count_sample
+
+namespace velk::core::json {
+namespace {
+
+template <class T>
+void expect_count_equals_text(const T& value) {
+  std::string text = to_text(value);
+  EXPECT_EQ(byte_count(value), text.size()) << text;
+  // The indented form holds the same values.
+  auto compact = tree_from_text(text);
+  auto indented = tree_from_text(to_indented_text(value));
+  ASSERT_TRUE(compact && indented) << text;
+  EXPECT_EQ(*compact, *indented) << text;
+}
+
+TEST(Counter, EqualsTheCompactTextForEveryKindOfRecord) {
+  const std::string awkward = std::string("q\"b\\s/\x01\x1f\x7f\b\f\n\r\t é€😀\0z", 25);
+  expect_count_equals_text(Lock{true, awkward});
+  expect_count_equals_text(News{UINT64_MAX, false,
+                                {notice::RowChanged{awkward, INT64_MIN}, notice::SchemaChanged{},
+                                 notice::RecordBusy{"t", -1, "Zoë"}, notice::DatabaseRenamed{""}}});
+  expect_count_equals_text(MaintenanceState{true, awkward, {"a", "\"b\""}});
+  expect_count_equals_text(MaintenanceState{false, std::nullopt, {}});
+  expect_count_equals_text(RecordRights{true, false, true, std::nullopt});
+  expect_count_equals_text(DatabaseInfo{awkward, INT32_MIN, UINT64_MAX, awkward, std::nullopt, true});
+  expect_count_equals_text(std::vector<Value>{
+      Value::null(), Value::integer(INT64_MIN), Value::integer(INT64_MAX), Value::integer(9007199254740991),
+      Value::integer(-9007199254740992), Value::integer(0), Value::number(-0.0), Value::number(5e-324),
+      Value::number(1.7976931348623157e308), Value::number(1e15), Value::number(1e16), Value::number(0.1),
+      Value::number(std::nan("")), Value::boolean(false), Value::text(awkward), Value::decimal("-0.00"),
+      Value::date("2026-01-01"), Value::time("00:00:00"), Value::timestamp("2026-01-01 00:00:00")});
+  expect_count_equals_text(Said{"k.x", {{awkward, awkward}, {"", ""}}});
+  expect_count_equals_text(std::vector<std::optional<std::uint16_t>>{std::nullopt, 0, 65535});
+  expect_count_equals_text(std::vector<std::vector<std::int64_t>>{{}, {-1, 0, 1}, {}});
+  expect_count_equals_text(std::vector<Shade>{Shade::yellow, Shade::grey});
+  expect_count_equals_text(std::map<std::string, double>{{"a", 1e-7}, {"b", -1.5e300}});
+}
+
+TEST(Counter, MeasuresACommitRequestEditByEdit) {
+  using count_sample::CommitEdit;
+  using count_sample::Request;
+  using count_sample::RowEdit;
+  Request empty{CommitEdit{"people", {}}};
+  EXPECT_EQ(to_text(empty), R"({"command":"commit_edit","args":{"table":"people","edits":[]}})");
+  EXPECT_EQ(byte_count(empty), 62u);
+  std::vector<RowEdit> edits{
+      count_sample::Insert{{{"name", Value::text("Ann \"A\"")}, {"n", Value::integer(1LL << 60)}}},
+      count_sample::Delete{-7}, count_sample::Insert{{}}};
+  for (std::size_t n = 0; n <= edits.size(); ++n) {
+    std::uint64_t total = byte_count(empty);
+    for (std::size_t i = 0; i < n; ++i) total += byte_count(edits[i]) + (i > 0 ? 1 : 0);
+    Request whole{CommitEdit{"people", std::vector<RowEdit>(edits.begin(), edits.begin() + static_cast<long>(n))}};
+    EXPECT_EQ(total, to_text(whole).size()) << n;
+  }
 }
 
 }  // namespace

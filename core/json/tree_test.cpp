@@ -1,0 +1,153 @@
+// Reading records from value trees, writing records into them, and the tree's text form.
+#include "core/json/tree.hpp"
+
+#include <gtest/gtest.h>
+
+#include "core/protocol/engine_state.hpp"
+#include "core/value/value_json.hpp"
+
+namespace velk::core::json::tree_sample {
+
+struct ListTables {};
+struct DropField {
+  std::string table, field;
+};
+struct Widths {
+  std::uint8_t small = 0;
+  std::uint32_t mid = 0;
+  std::uint64_t big = 0;
+  std::int64_t id = 0;
+  std::optional<std::string> note;
+  bool flag = false;
+};
+struct Command : std::variant<ListTables, DropField, Widths> {
+  using variant::variant;
+};
+constexpr auto describe(For<Command>) {
+  return adjacently_tagged<Command>(
+      "Command", "command", "args", alt<ListTables>("list_tables"),
+      alt<DropField>("drop_field", member("table", &DropField::table), member("field", &DropField::field)),
+      alt<Widths>("widths", member("small", &Widths::small, defaulted), member("mid", &Widths::mid, defaulted),
+                  member("big", &Widths::big, defaulted), member("id", &Widths::id, defaulted),
+                  member("note", &Widths::note), member("flag", &Widths::flag, defaulted)));
+}
+
+struct Request {
+  std::uint64_t id = 0;
+  Command command;
+};
+constexpr auto describe(For<Request>) {
+  return record("Request", member("id", &Request::id), member("command", &Request::command));
+}
+
+enum class Align { left, center, right };
+constexpr auto describe(For<Align>) { return names<Align>("Align", "left", "center", "right"); }
+
+}  // namespace velk::core::json::tree_sample
+
+namespace velk::core::json {
+namespace {
+
+using tree_sample::Command;
+
+template <class T>
+std::string outcome(const char* text) {
+  auto tree = tree_from_text(text);
+  if (!tree) return "bad text: " + tree.error().text();
+  auto r = from_tree<T>(*tree);
+  return r ? std::string("read") : r.error().text();
+}
+
+struct Case {
+  const char* text;
+  const char* outcome;
+};
+
+TEST(TreeRoad, CommandsAndMembers) {
+  const Case cases[] = {
+      {R"({"command":"drop_field","args":{"table":"t","field":"f"}})", "read"},
+      {R"({"args":{"field":"f","table":"t"},"command":"drop_field"})", "read"},
+      {R"({"command":"list_tables"})", "read"},
+      {R"({"command":"list_tables","args":null})", "read"},
+      {R"({"command":"list_tables","args":{}})", "invalid type: map, expected unit variant Command::ListTables"},
+      {R"({"command":"drop_field","args":["t","f"]})", "invalid type: sequence, expected struct variant Command::DropField"},
+      {R"({"args":{"table":"t","field":"f"}})", "missing field `command`"},
+      {R"({"command":"drop_field"})", "missing field `args`"},
+      {R"({"command":"drop_field","args":{"table":"t","field":"f","x":1},"y":2})", "read"},
+      {R"({"command":"widths","args":{"small":255}})", "read"},
+      {R"({"command":"widths","args":{"small":256}})", "invalid value: integer `256`, expected u8"},
+      {R"({"command":"widths","args":{"small":1.0}})", "invalid type: floating point `1.0`, expected u8"},
+      {R"({"command":"widths","args":{"mid":5.0}})", "invalid type: floating point `5.0`, expected u32"},
+      {R"({"command":"widths","args":{"big":-1}})", "invalid value: integer `-1`, expected u64"},
+      {R"({"command":"widths","args":{"big":18446744073709551616}})",
+       "invalid type: floating point `1.8446744073709552e19`, expected u64"},
+      {R"({"command":"widths","args":{"id":9223372036854775807}})", "read"},
+      {R"({"command":"widths","args":{"id":9223372036854775808}})",
+       "invalid value: integer `9223372036854775808`, expected i64"},
+      {R"({"command":"widths","args":{"id":-9223372036854775808}})", "read"},
+      {R"({"command":"widths","args":{"note":5}})", "invalid type: integer `5`, expected a string"},
+      {R"({"command":"widths","args":{"note":null}})", "read"},
+      {R"({"command":"widths","args":{"flag":0}})", "invalid type: integer `0`, expected a boolean"},
+      {R"({"command":"widths","args":{"flag":"true"}})", "invalid type: string \"true\", expected a boolean"},
+      {R"({"command":"widths","args":{"flag":null}})", "invalid type: null, expected a boolean"},
+      {R"({"command":"drop","args":{}})", "unknown variant `drop`, expected one of `list_tables`, `drop_field`, `widths`"},
+      {R"(["drop_field",{"table":"t","field":"f"}])", "read"},
+      {R"("list_tables")", "invalid type: string \"list_tables\", expected adjacently tagged enum Command"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(outcome<Command>(c.text), c.outcome) << c.text;
+}
+
+TEST(TreeRoad, RecordsAndNames) {
+  const Case locks[] = {
+      {R"({"yours":true,"holder":"A"})", "read"},
+      {R"([true,"A"])", "read"},
+      {R"([true])", "invalid length 1, expected struct Lock with 2 elements"},
+      {R"([true,"A",3])", "invalid length 3, expected fewer elements in array"},
+      {R"({"yours":true})", "missing field `holder`"},
+      {R"({"yours":true,"yours":false,"holder":"A"})", "read"},  // the tree kept the later key
+      {R"(7)", "invalid type: integer `7`, expected struct Lock"},
+  };
+  for (const auto& c : locks) EXPECT_EQ(outcome<Lock>(c.text), c.outcome) << c.text;
+  const Case aligns[] = {
+      {R"("center")", "read"},
+      {R"({"center":null})", "read"},
+      {R"({"center":null,"left":null})", "invalid value: map, expected map with a single key"},
+      {R"({})", "invalid value: map, expected map with a single key"},
+      {R"({"center":5})", "invalid type: integer `5`, expected unit"},
+      {R"(3)", "invalid type: integer `3`, expected string or map"},
+      {R"("Center")", "unknown variant `Center`, expected one of `left`, `center`, `right`"},
+  };
+  for (const auto& c : aligns) EXPECT_EQ(outcome<tree_sample::Align>(c.text), c.outcome) << c.text;
+  // Notices are read through buffered content, so their tag may be a position.
+  EXPECT_EQ(outcome<Notice>(R"({"notice":2})"), "read");
+  EXPECT_EQ(outcome<Notice>(R"({"notice":"row_changed","table":"t"})"), "missing field `id`");
+}
+
+TEST(TreeRoad, WritingSortsKeys) {
+  tree_sample::Request request{12, tree_sample::DropField{"people", "name"}};
+  auto tree = to_tree(request);
+  ASSERT_TRUE(tree);
+  EXPECT_EQ(tree_to_text(*tree), R"({"command":{"args":{"field":"name","table":"people"},"command":"drop_field"},"id":12})");
+  EXPECT_EQ(to_text(request), R"({"id":12,"command":{"command":"drop_field","args":{"table":"people","field":"name"}}})");
+  auto back = from_tree<tree_sample::Request>(*tree);
+  ASSERT_TRUE(back) << back.error().text();
+  EXPECT_EQ(std::get<tree_sample::DropField>(back->command).field, "name");
+  // Numbers keep their kind; doubles that are not finite become null.
+  auto numbers = *to_tree(std::vector<double>{1.5, std::nan("")});
+  EXPECT_TRUE(numbers[0].is_number_float());
+  EXPECT_TRUE(numbers[1].is_null());
+  EXPECT_TRUE((*to_tree(std::int64_t{5})).is_number_unsigned());
+  EXPECT_TRUE((*to_tree(std::int64_t{-5})).is_number_integer());
+  EXPECT_EQ(tree_to_text(*to_tree(Value::integer(9007199254740992))), R"({"type":"integer","value":"9007199254740992"})");
+}
+
+TEST(TreeRoad, TextIntoTree) {
+  auto t = tree_from_text(R"({"b":1,"a":[true,null,-2,2.5,"x"],"b":3})");
+  ASSERT_TRUE(t);
+  EXPECT_EQ(tree_to_text(*t), R"({"a":[true,null,-2,2.5,"x"],"b":3})");
+  EXPECT_EQ(tree_from_text("[1,]").error().text(), "trailing comma at line 1 column 4");
+  EXPECT_EQ(tree_to_text(*tree_from_text("-0")), "-0.0");
+}
+
+}  // namespace
+}  // namespace velk::core::json
