@@ -55,7 +55,8 @@ template <class M>
 constexpr bool comparable() {
   if constexpr (!std::equality_comparable<M>) {
     return false;
-  } else if constexpr (requires { typename M::value_type; } && !std::is_same_v<M, std::string>) {
+  } else if constexpr (requires { requires !std::is_same_v<typename M::value_type, M>; } &&
+                       !std::is_same_v<M, std::string>) {  // a value tree's value_type is itself
     return comparable<typename M::value_type>() && variant_comparable(static_cast<const M*>(nullptr));
   } else {
     return variant_comparable(static_cast<const M*>(nullptr));
