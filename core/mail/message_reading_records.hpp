@@ -15,6 +15,7 @@ namespace velk::core {
 // The content of a mail file; travels as one base64 string.
 struct Base64Bytes {
   ByteList bytes;
+  const ByteList& debug_value() const { return bytes; }
   bool operator==(const Base64Bytes&) const = default;
 };
 

@@ -16,6 +16,7 @@ namespace velk::core {
 // (12, not 12.0), in the shortest double form otherwise (10.5).
 struct TextPoints {
   double value = 0;
+  double debug_value() const { return value; }
   bool operator==(const TextPoints&) const = default;
 };
 
@@ -24,6 +25,7 @@ struct TextPoints {
 // always leave it out (and a report read back from what was written equals the report written).
 struct HeldPath {
   std::optional<std::string> path;
+  const std::optional<std::string>& debug_value() const { return path; }
   bool operator==(const HeldPath&) const { return true; }
 };
 

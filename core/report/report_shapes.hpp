@@ -13,6 +13,7 @@ namespace velk::core {
 // True when the key was there, whatever its value (null included); its value is skipped unread.
 struct Present {
   bool sent = false;
+  bool debug_value() const { return sent; }
   bool operator==(const Present&) const = default;
 };
 
