@@ -4,13 +4,17 @@
 
 #include <cstdint>
 #include <map>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <utility>
 #include <variant>
 #include <vector>
+#include "core/json/json.hpp"
 
 namespace velk::app {
+
+namespace json = core::json;
 
 struct BackupStatus {
   std::uint64_t snapshots = 0;
@@ -27,6 +31,21 @@ struct BackupStatus {
   std::optional<std::string> oldest_replaced;
   bool operator==(const BackupStatus&) const = default;
 };
+constexpr auto describe(json::For<BackupStatus>) {
+  return json::record("BackupStatus",
+                      json::member("snapshots", &BackupStatus::snapshots),
+                      json::member("latest", &BackupStatus::latest),
+                      json::member("total_bytes", &BackupStatus::total_bytes),
+                      json::member("failures", &BackupStatus::failures),
+                      json::member("last_error", &BackupStatus::last_error),
+                      json::member("same_disk_as_database", &BackupStatus::same_disk_as_database),
+                      json::member("remote", &BackupStatus::remote),
+                      json::member("remote_snapshots", &BackupStatus::remote_snapshots),
+                      json::member("remote_error", &BackupStatus::remote_error),
+                      json::member("replaced_copies", &BackupStatus::replaced_copies),
+                      json::member("replaced_bytes", &BackupStatus::replaced_bytes),
+                      json::member("oldest_replaced", &BackupStatus::oldest_replaced));
+}
 
 struct SnapshotStamp {
   std::int32_t year = 0;
@@ -37,25 +56,50 @@ struct SnapshotStamp {
   std::uint32_t second = 0;
   bool operator==(const SnapshotStamp&) const = default;
 };
+constexpr auto describe(json::For<SnapshotStamp>) {
+  return json::record("SnapshotStamp",
+                      json::member("year", &SnapshotStamp::year),
+                      json::member("month", &SnapshotStamp::month),
+                      json::member("day", &SnapshotStamp::day),
+                      json::member("hour", &SnapshotStamp::hour),
+                      json::member("minute", &SnapshotStamp::minute),
+                      json::member("second", &SnapshotStamp::second));
+}
 
 struct RestorePoint {
   std::string stamp;
   SnapshotStamp at;
   std::int64_t days_ago = 0;
   std::uint64_t bytes = 0;
-  std::optional<std::string> on_this_computer;
+  std::optional<std::filesystem::path> on_this_computer;
   std::optional<std::string> off_machine;
   bool operator==(const RestorePoint&) const = default;
 };
+constexpr auto describe(json::For<RestorePoint>) {
+  return json::record("RestorePoint",
+                      json::member("stamp", &RestorePoint::stamp),
+                      json::member("at", &RestorePoint::at),
+                      json::member("days_ago", &RestorePoint::days_ago),
+                      json::member("bytes", &RestorePoint::bytes),
+                      json::member("on_this_computer", &RestorePoint::on_this_computer),
+                      json::member("off_machine", &RestorePoint::off_machine));
+}
 
 // The restore marker beside a database.
 struct PendingRestore {
-  std::string pending;
-  std::string replaced;
-  std::string source;
+  std::filesystem::path pending;
+  std::filesystem::path replaced;
+  std::filesystem::path source;
   std::string staged_at;
   bool operator==(const PendingRestore&) const = default;
 };
+constexpr auto describe(json::For<PendingRestore>) {
+  return json::record("PendingRestore",
+                      json::member("pending", &PendingRestore::pending),
+                      json::member("replaced", &PendingRestore::replaced),
+                      json::member("source", &PendingRestore::source),
+                      json::member("staged_at", &PendingRestore::staged_at));
+}
 
 struct RestorePoints {
   std::vector<RestorePoint> points;
@@ -64,15 +108,27 @@ struct RestorePoints {
   std::optional<PendingRestore> pending;
   bool operator==(const RestorePoints&) const = default;
 };
+constexpr auto describe(json::For<RestorePoints>) {
+  return json::record("RestorePoints",
+                      json::member("points", &RestorePoints::points),
+                      json::member("off_machine", &RestorePoints::off_machine),
+                      json::member("off_machine_error", &RestorePoints::off_machine_error),
+                      json::member("pending", &RestorePoints::pending));
+}
 
 struct IntegrityProblem {
   std::string invariant;
   std::string detail;
   bool operator==(const IntegrityProblem&) const = default;
 };
+constexpr auto describe(json::For<IntegrityProblem>) {
+  return json::record("IntegrityProblem",
+                      json::member("invariant", &IntegrityProblem::invariant),
+                      json::member("detail", &IntegrityProblem::detail));
+}
 
 struct SnapshotInfo {
-  std::string path;
+  std::filesystem::path path;
   std::string database_name;
   std::int32_t format_version = 0;
   std::optional<std::string> taken_at;
@@ -83,6 +139,18 @@ struct SnapshotInfo {
   std::uint64_t paired_devices = 0;
   bool operator==(const SnapshotInfo&) const = default;
 };
+constexpr auto describe(json::For<SnapshotInfo>) {
+  return json::record("SnapshotInfo",
+                      json::member("path", &SnapshotInfo::path),
+                      json::member("database_name", &SnapshotInfo::database_name),
+                      json::member("format_version", &SnapshotInfo::format_version),
+                      json::member("taken_at", &SnapshotInfo::taken_at),
+                      json::member("bytes", &SnapshotInfo::bytes),
+                      json::member("tables", &SnapshotInfo::tables),
+                      json::member("total_rows", &SnapshotInfo::total_rows),
+                      json::member("problems", &SnapshotInfo::problems),
+                      json::member("paired_devices", &SnapshotInfo::paired_devices));
+}
 
 // Tagged by "kind" with capitalised names; each variant's keys in the order it writes them.
 namespace restore_check {
@@ -109,17 +177,37 @@ struct RowsLost {
   bool operator==(const RowsLost&) const = default;
 };
 }  // namespace restore_check
-using RestoreCheck = std::variant<restore_check::Damaged, restore_check::CameFromOffMachine,
-                                  restore_check::DevicesChange, restore_check::NotTheNewest, restore_check::RowsLost>;
+struct RestoreCheck : std::variant<restore_check::Damaged, restore_check::CameFromOffMachine,
+                                   restore_check::DevicesChange, restore_check::NotTheNewest, restore_check::RowsLost> {
+  using variant::variant;
+};
+constexpr auto describe(json::For<RestoreCheck>) {
+  using namespace restore_check;
+  return json::internally_tagged<RestoreCheck>(
+      "RestoreCheck", "kind", json::alt<Damaged>("Damaged", json::member("problems", &Damaged::problems)),
+      json::alt<CameFromOffMachine>("CameFromOffMachine", json::member("store", &CameFromOffMachine::store)),
+      json::alt<DevicesChange>("DevicesChange", json::member("in_backup", &DevicesChange::in_backup),
+                               json::member("now", &DevicesChange::now)),
+      json::alt<NotTheNewest>("NotTheNewest", json::member("newer", &NotTheNewest::newer)),
+      json::alt<RowsLost>("RowsLost", json::member("now", &RowsLost::now), json::member("in_backup", &RowsLost::in_backup)));
+}
 
 struct StagedRestore {
   RestorePoint point;
-  std::string file;
+  std::filesystem::path file;
   SnapshotInfo report;
   std::vector<RestoreCheck> warnings;
   bool can_restore = false;
   bool operator==(const StagedRestore&) const = default;
 };
+constexpr auto describe(json::For<StagedRestore>) {
+  return json::record("StagedRestore",
+                      json::member("point", &StagedRestore::point),
+                      json::member("file", &StagedRestore::file),
+                      json::member("report", &StagedRestore::report),
+                      json::member("warnings", &StagedRestore::warnings),
+                      json::member("can_restore", &StagedRestore::can_restore));
+}
 
 struct ColumnShape {
   std::string name;
@@ -129,14 +217,65 @@ struct ColumnShape {
   bool primary_key = false;
   bool operator==(const ColumnShape&) const = default;
 };
+constexpr auto describe(json::For<ColumnShape>) {
+  return json::record("ColumnShape",
+                      json::member("name", &ColumnShape::name),
+                      json::member("declared_type", &ColumnShape::declared_type),
+                      json::member("not_null", &ColumnShape::not_null),
+                      json::member("default", &ColumnShape::default_, json::defaulted),
+                      json::member("primary_key", &ColumnShape::primary_key));
+}
+
+// One field of the field catalog, written as a two-element array [ident, type tag].
+struct FieldTag {
+  std::string ident;
+  std::string type;
+  bool operator==(const FieldTag&) const = default;
+};
 
 // A summary of a database's content and structure; maps keep their keys in byte order.
 struct Fingerprint {
   std::map<std::string, std::int64_t> row_counts;
   std::map<std::string, std::int64_t> numeric_sums;
   std::map<std::string, std::vector<ColumnShape>> schema;
-  std::map<std::string, std::vector<std::pair<std::string, std::string>>> catalog;
+  std::map<std::string, std::vector<FieldTag>> catalog;  // [field ident, type tag] pairs
   bool operator==(const Fingerprint&) const = default;
 };
+constexpr auto describe(json::For<Fingerprint>) {
+  return json::record("Fingerprint",
+                      json::member("row_counts", &Fingerprint::row_counts),
+                      json::member("numeric_sums", &Fingerprint::numeric_sums),
+                      json::member("schema", &Fingerprint::schema),
+                      json::member("catalog", &Fingerprint::catalog));
+}
 
 }  // namespace velk::app
+
+namespace velk::core::json {
+
+template <>
+struct Codec<app::FieldTag> {
+  template <class W>
+  static void write(W& w, const app::FieldTag& v) {
+    w.begin_array();
+    w.string(v.ident);
+    w.string(v.type);
+    w.end_array();
+  }
+  template <class R>
+  static bool read(R r, app::FieldTag& out) {
+    typename R::Seq seq;
+    if (r.open(nullptr, &seq, Expect{"a tuple of size 2"}) < 0) return false;
+    std::string* parts[] = {&out.ident, &out.type};
+    for (std::size_t i = 0; i < 2; ++i) {
+      R e;
+      int more = seq.next(e);
+      if (more < 0) return false;
+      if (more == 0) return seq.close() && r.fail(invalid_length(i, "a tuple of size 2"));
+      if (!e.read_string(*parts[i])) return false;
+    }
+    return seq.close();
+  }
+};
+
+}  // namespace velk::core::json

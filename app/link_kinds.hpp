@@ -4,8 +4,11 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#include "core/json/json.hpp"
 
 namespace velk::app {
+
+namespace json = core::json;
 
 // The answer of link_kinds, add_link_kind and remove_link_kind.
 struct LinkKinds {
@@ -15,12 +18,23 @@ struct LinkKinds {
   std::vector<std::string> ignored;
   bool operator==(const LinkKinds&) const = default;
 };
+constexpr auto describe(json::For<LinkKinds>) {
+  return json::record("LinkKinds",
+                      json::member("built_in", &LinkKinds::built_in),
+                      json::member("added", &LinkKinds::added),
+                      json::member("never", &LinkKinds::never),
+                      json::member("ignored", &LinkKinds::ignored));
+}
 
 // The content of "link-kinds.json".
 struct StoredLinkKinds {
   std::vector<std::string> added;
   bool operator==(const StoredLinkKinds&) const = default;
 };
+constexpr auto describe(json::For<StoredLinkKinds>) {
+  return json::record("StoredLinkKinds",
+                      json::member("added", &StoredLinkKinds::added, json::defaulted));
+}
 
 // Always opened: the web, mail, telephone, files and the program's own deep links.
 const std::vector<std::string>& built_in_link_kinds();

@@ -1,33 +1,50 @@
 // What a window opened, created or joined, and what went wrong when it opened a database at start.
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <variant>
 
+#include <nlohmann/json.hpp>
+
+#include "core/json/json.hpp"
 #include "core/report/neighbour_records.hpp"
 
 namespace velk::app {
 
+namespace json = core::json;
+
 struct RestoreApplied {
-  std::string restored_from;
-  std::optional<std::string> previous_database;
+  std::filesystem::path restored_from;
+  std::optional<std::filesystem::path> previous_database;
   bool other_database = false;
   bool operator==(const RestoreApplied&) const = default;
 };
+constexpr auto describe(json::For<RestoreApplied>) {
+  return json::record("RestoreApplied",
+                      json::member("restored_from", &RestoreApplied::restored_from),
+                      json::member("previous_database", &RestoreApplied::previous_database),
+                      json::member("other_database", &RestoreApplied::other_database));
+}
 
 struct SharedAtOpen {
   std::optional<std::string> address;
   std::optional<core::CommandError> refused;
   bool operator==(const SharedAtOpen&) const = default;
 };
+constexpr auto describe(json::For<SharedAtOpen>) {
+  return json::record("SharedAtOpen",
+                      json::member("address", &SharedAtOpen::address),
+                      json::member("refused", &SharedAtOpen::refused));
+}
 
 struct OpenReport {
-  std::string database;
+  std::filesystem::path database;
   std::string display_name;
   bool created = false;
   std::optional<RestoreApplied> restore;
-  std::string backups;
+  std::filesystem::path backups;
   std::optional<std::string> off_machine;
   std::optional<std::string> off_machine_error;
   bool backups_running = false;
@@ -35,18 +52,41 @@ struct OpenReport {
   std::optional<SharedAtOpen> shared_at_open;  // left out when absent
   bool operator==(const OpenReport&) const = default;
 };
+constexpr auto describe(json::For<OpenReport>) {
+  return json::record("OpenReport",
+                      json::member("database", &OpenReport::database),
+                      json::member("display_name", &OpenReport::display_name),
+                      json::member("created", &OpenReport::created),
+                      json::member("restore", &OpenReport::restore),
+                      json::member("backups", &OpenReport::backups),
+                      json::member("off_machine", &OpenReport::off_machine),
+                      json::member("off_machine_error", &OpenReport::off_machine_error),
+                      json::member("backups_running", &OpenReport::backups_running),
+                      json::member("database_id", &OpenReport::database_id),
+                      json::member("shared_at_open", &OpenReport::shared_at_open, json::omit_default));
+}
 
 struct DatabaseNotFound {
-  std::string path;
+  std::filesystem::path path;
   std::string display_name;
   bool operator==(const DatabaseNotFound&) const = default;
 };
+constexpr auto describe(json::For<DatabaseNotFound>) {
+  return json::record("DatabaseNotFound",
+                      json::member("path", &DatabaseNotFound::path),
+                      json::member("display_name", &DatabaseNotFound::display_name));
+}
 
 struct OpenRefused {
-  std::string path;
+  std::filesystem::path path;
   core::CommandError error;
   bool operator==(const OpenRefused&) const = default;
 };
+constexpr auto describe(json::For<OpenRefused>) {
+  return json::record("OpenRefused",
+                      json::member("path", &OpenRefused::path),
+                      json::member("error", &OpenRefused::error));
+}
 
 // Both members are left out when absent; with neither the notice is {}.
 struct StartNotice {
@@ -54,5 +94,25 @@ struct StartNotice {
   std::optional<OpenRefused> refused;
   bool operator==(const StartNotice&) const = default;
 };
+constexpr auto describe(json::For<StartNotice>) {
+  return json::record("StartNotice",
+                      json::member("not_found", &StartNotice::not_found, json::omit_default),
+                      json::member("refused", &StartNotice::refused, json::omit_default));
+}
+
+}  // namespace velk::app
+
+namespace velk::app {
+
+// The answer of join_shared_here: {"joined": connection} or {"opened": report}. The connection is
+// the sharing client's record, held here as the value it writes.
+struct JoinedHost {
+  nlohmann::json connection;
+  bool operator==(const JoinedHost&) const = default;
+};
+using JoinResult = std::variant<JoinedHost, OpenReport>;
+
+// The compact text of the answer; fails only for a path that is not valid Unicode.
+core::json::Result<std::string> join_result_text(const JoinResult& result);
 
 }  // namespace velk::app

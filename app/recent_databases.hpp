@@ -1,15 +1,21 @@
 // The recent databases list kept in "recent.json", and a database a window is asked to create.
 #pragma once
 
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/json/json.hpp"
+
 namespace velk::app {
 
+namespace json = core::json;
+
 struct RecentDatabase {
-  std::string path;
+  std::filesystem::path path;
   std::string display_name;
   std::string last_opened;  // local "%Y-%m-%d %H:%M:%S"
   bool exists = false;
@@ -17,17 +23,28 @@ struct RecentDatabase {
   bool set_aside = false;
   bool operator==(const RecentDatabase&) const = default;
 };
+constexpr auto describe(json::For<RecentDatabase>) {
+  return json::record("RecentDatabase",
+                      json::member("path", &RecentDatabase::path),
+                      json::member("display_name", &RecentDatabase::display_name),
+                      json::member("last_opened", &RecentDatabase::last_opened),
+                      json::member("exists", &RecentDatabase::exists, json::defaulted),
+                      json::member("database_id", &RecentDatabase::database_id, json::defaulted),
+                      json::member("set_aside", &RecentDatabase::set_aside, json::defaulted));
+}
 
 struct NewDatabase {
-  std::string path;
+  std::filesystem::path path;
   std::string display_name;
   bool operator==(const NewDatabase&) const = default;
 };
+constexpr auto describe(json::For<NewDatabase>) {
+  return json::record("NewDatabase",
+                      json::member("path", &NewDatabase::path),
+                      json::member("display_name", &NewDatabase::display_name));
+}
 
 }  // namespace velk::app
-
-#include <filesystem>
-#include <functional>
 
 namespace velk::app {
 

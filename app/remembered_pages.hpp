@@ -1,12 +1,17 @@
 // Links and files handed to a window, and the web-page choices kept in "web-pages.json".
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/recent_databases.hpp"
+#include "core/json/json.hpp"
 
 namespace velk::app {
+
+namespace json = core::json;
 
 struct Arrivals {
   std::vector<std::string> links;
@@ -14,6 +19,12 @@ struct Arrivals {
   std::vector<NewDatabase> new_databases;
   bool operator==(const Arrivals&) const = default;
 };
+constexpr auto describe(json::For<Arrivals>) {
+  return json::record("Arrivals",
+                      json::member("links", &Arrivals::links),
+                      json::member("files", &Arrivals::files),
+                      json::member("new_databases", &Arrivals::new_databases));
+}
 
 // One choice of a report of a database; compared byte for byte, the last match wins.
 struct Kept {
@@ -22,6 +33,12 @@ struct Kept {
   std::string path;
   bool operator==(const Kept&) const = default;
 };
+constexpr auto describe(json::For<Kept>) {
+  return json::record("Kept",
+                      json::member("database", &Kept::database),
+                      json::member("report", &Kept::report),
+                      json::member("path", &Kept::path));
+}
 
 struct Remembered {
   std::vector<Kept> granted;
@@ -30,11 +47,15 @@ struct Remembered {
   std::vector<Kept> chosen_templates;
   bool operator==(const Remembered&) const = default;
 };
+constexpr auto describe(json::For<Remembered>) {
+  return json::record("Remembered",
+                      json::member("granted", &Remembered::granted, json::defaulted),
+                      json::member("saved", &Remembered::saved, json::defaulted),
+                      json::member("templates", &Remembered::templates, json::defaulted),
+                      json::member("chosen_templates", &Remembered::chosen_templates, json::defaulted));
+}
 
 }  // namespace velk::app
-
-#include <optional>
-#include <string_view>
 
 namespace velk::app {
 

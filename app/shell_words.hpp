@@ -3,8 +3,11 @@
 
 #include <cstdint>
 #include <string>
+#include "core/json/json.hpp"
 
 namespace velk::app {
+
+namespace json = core::json;
 
 // Starts as the built-in English texts; the page replaces it whole. JSON keys are camelCase.
 struct ShellWords {
@@ -22,11 +25,31 @@ struct ShellWords {
   std::string web_pages = "Web pages";
   bool operator==(const ShellWords&) const = default;
 };
+constexpr auto describe(json::For<ShellWords>) {
+  return json::record("ShellWords",
+                      json::member("dataFiles", &ShellWords::data_files),
+                      json::member("allFiles", &ShellWords::all_files),
+                      json::member("csvFiles", &ShellWords::csv_files),
+                      json::member("textFiles", &ShellWords::text_files, json::defaulted),
+                      json::member("templateFiles", &ShellWords::template_files),
+                      json::member("databaseFiles", &ShellWords::database_files),
+                      json::member("importTitle", &ShellWords::import_title),
+                      json::member("importQuestion", &ShellWords::import_question),
+                      json::member("importFolderQuestion", &ShellWords::import_folder_question, json::defaulted),
+                      json::member("import", &ShellWords::import_),
+                      json::member("cancel", &ShellWords::cancel),
+                      json::member("webPages", &ShellWords::web_pages, json::defaulted));
+}
 
 struct WindowClock {
   std::string zone;
   std::int64_t offset_minutes = 0;
   bool operator==(const WindowClock&) const = default;
 };
+constexpr auto describe(json::For<WindowClock>) {
+  return json::record("WindowClock",
+                      json::member("zone", &WindowClock::zone, json::defaulted),
+                      json::member("offset_minutes", &WindowClock::offset_minutes, json::defaulted));
+}
 
 }  // namespace velk::app

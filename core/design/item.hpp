@@ -12,7 +12,7 @@
 #include "core/design/rect.hpp"
 #include "core/macro/step.hpp"
 #include "core/variable/variable_box.hpp"
-#include "core/design/sort_key_seam.hpp"
+#include "core/data/sort_key.hpp"
 #include "core/json/held_tagged.hpp"
 #include "core/json/json.hpp"
 

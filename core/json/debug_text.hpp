@@ -1,8 +1,9 @@
-// The debugging text of a record: its name, then its members by name and value, for the internal
-// error texts that quote an unexpected answer whole ("the host answered ...").
+// Debug texts of declared records, for diagnostics only: Type { member: value, ... }, enumerations
+// by their capitalised names, optionals as None or Some(..), texts quoted. Never read back.
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -11,94 +12,28 @@
 #include <variant>
 #include <vector>
 
-#include <fmt/format.h>
-
 #include "core/json/describe.hpp"
 #include "core/json/error.hpp"
+#include "core/json/float32_text.hpp"
+#include "core/json/json.hpp"
+#include "core/json/number_format.hpp"
+#include "core/json/tree.hpp"
 
 namespace velk::core::json {
 
-// DebugText<T>: static void append(std::string&, const T&). Described records get theirs from
-// their descriptor; a type may specialise it (a secret shows a mark instead of its content).
+// A type with a debug text of its own specialises this with
+// `static void append(std::string&, const T&)` (a password shows only a placeholder).
 template <class T, class = void>
 struct DebugText;
 
-template <class T>
-void debug_append(std::string& out, const T& v) {
-  DebugText<T>::append(out, v);
-}
+namespace debug_detail {
 
 template <class T>
-std::string debug_text(const T& v) {
-  std::string out;
-  debug_append(out, v);
-  return out;
-}
+void show(std::string& out, const T& v);
 
-template <>
-struct DebugText<std::string> {
-  static void append(std::string& out, const std::string& v) { out += quote_found_text(v); }
-};
-
-template <>
-struct DebugText<bool> {
-  static void append(std::string& out, bool v) { out += v ? "true" : "false"; }
-};
-
-template <class I>
-struct DebugText<I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I, bool>>> {
-  static void append(std::string& out, I v) { out += fmt::format("{}", +v); }
-};
-
-template <>
-struct DebugText<double> {
-  static void append(std::string& out, double v) { out += fmt::format("{}", v); }
-};
-
-template <class T>
-struct DebugText<std::optional<T>> {
-  static void append(std::string& out, const std::optional<T>& v) {
-    if (!v) {
-      out += "None";
-      return;
-    }
-    out += "Some(";
-    debug_append(out, *v);
-    out += ')';
-  }
-};
-
-template <class T>
-struct DebugText<std::vector<T>> {
-  static void append(std::string& out, const std::vector<T>& v) {
-    out += '[';
-    for (std::size_t i = 0; i < v.size(); ++i) {
-      if (i > 0) out += ", ";
-      debug_append(out, v[i]);
-    }
-    out += ']';
-  }
-};
-
-template <class T>
-struct DebugText<std::map<std::string, T>> {
-  static void append(std::string& out, const std::map<std::string, T>& v) {
-    out += '{';
-    bool first = true;
-    for (const auto& [k, e] : v) {
-      if (!first) out += ", ";
-      first = false;
-      debug_append(out, k);
-      out += ": ";
-      debug_append(out, e);
-    }
-    out += '}';
-  }
-};
-
-template <class T, class Tuple>
-void debug_members(std::string& out, std::string_view name, const T& v, const Tuple& members) {
-  out += name;
+template <class Tuple, class T>
+void show_members(std::string& out, std::string_view name, const T& value, const Tuple& members) {
+  out.append(name);
   if constexpr (std::tuple_size_v<Tuple> == 0) {
     return;
   } else {
@@ -109,9 +44,9 @@ void debug_members(std::string& out, std::string_view name, const T& v, const Tu
           auto one = [&](const auto& d) {
             if (!first) out += ", ";
             first = false;
-            out += d.name;
+            out.append(d.name);
             out += ": ";
-            debug_append(out, v.*d.ptr);
+            show(out, value.*d.ptr);
           };
           (one(m), ...);
         },
@@ -120,38 +55,103 @@ void debug_members(std::string& out, std::string_view name, const T& v, const Tu
   }
 }
 
-template <class T, class... Ms>
-void debug_described(std::string& out, const T& v, const RecordDesc<T, Ms...>& d) {
-  debug_members(out, d.name, v, d.members);
-}
-
-template <class E, std::size_t N>
-void debug_described(std::string& out, const E& v, const NamesDesc<E, N>& d) {
-  out += camel_case(d.names[static_cast<std::size_t>(v)]);
-}
-
-template <class V, Tagging K, class... As>
-void debug_described(std::string& out, const V& v, const TaggedDesc<V, K, As...>& d) {
-  const auto& base = static_cast<const variant_of<V>&>(v);
-  with_element(d.alts, base.index(), [&](const auto& a, auto i) {
-    using A = std::remove_cvref_t<decltype(a)>;
-    const auto& value = std::get<decltype(i)::value>(base);
-    std::string name = a.camel.empty() ? camel_case(a.name) : std::string(a.camel);
-    if constexpr (A::shape == Shape::newtype) {
-      out += name;
-      out += '(';
-      debug_append(out, value.*a.payload);
-      out += ')';
+template <class T>
+void show(std::string& out, const T& v) {
+  if constexpr (requires { DebugText<T>::append(out, v); }) {
+    DebugText<T>::append(out, v);
+  } else if constexpr (requires { v.debug_value(); }) {
+    show(out, v.debug_value());
+  } else if constexpr (std::is_same_v<T, bool>) {
+    out += v ? "true" : "false";
+  } else if constexpr (std::is_integral_v<T>) {
+    out += std::to_string(v);
+  } else if constexpr (std::is_same_v<T, float>) {
+    out += std::isfinite(v) ? float32_text(v) : (std::isnan(v) ? "NaN" : (v < 0 ? "-inf" : "inf"));
+  } else if constexpr (std::is_same_v<T, double>) {
+    out += found_double_text(v);
+  } else if constexpr (std::is_same_v<T, std::string>) {
+    out += quote_found_text(v);
+  } else if constexpr (std::is_same_v<T, std::filesystem::path>) {
+    out += quote_found_text(v.string());
+  } else if constexpr (std::is_same_v<T, nlohmann::json>) {
+    out += tree_to_text(v);
+  } else if constexpr (is_optional<T>) {
+    if (!v) {
+      out += "None";
     } else {
-      debug_members(out, name, value, a.members);
+      out += "Some(";
+      show(out, *v);
+      out += ")";
     }
-    return true;
-  });
+  } else if constexpr (requires { typename T::mapped_type; }) {
+    out += "{";
+    bool first = true;
+    for (const auto& [k, e] : v) {
+      out += first ? "" : ", ";
+      first = false;
+      show(out, k);
+      out += ": ";
+      show(out, e);
+    }
+    out += "}";
+  } else if constexpr (requires { typename T::value_type; v.begin(); }) {
+    out += "[";
+    bool first = true;
+    for (const auto& e : v) {
+      out += first ? "" : ", ";
+      first = false;
+      show(out, static_cast<const typename T::value_type&>(e));
+    }
+    out += "]";
+  } else if constexpr (Described<T>) {
+    const auto& d = desc_of<T>;
+    if constexpr (requires { d.members; }) {
+      show_members(out, d.name, v, d.members);
+    } else if constexpr (requires { d.names; d.fallback; }) {
+      out += camel_case(d.names[static_cast<std::size_t>(v)]);
+    } else {
+      const auto& base = static_cast<const variant_of<T>&>(v);
+      with_element(d.alts, base.index(), [&](const auto& a, auto i) {
+        using A = std::remove_cvref_t<decltype(a)>;
+        const auto& value = std::get<decltype(i)::value>(base);
+        std::string name = a.camel.empty() ? camel_case(a.name) : std::string(a.camel);
+        if constexpr (A::shape == Shape::newtype) {
+          out += name + "(";
+          show(out, value.*a.payload);
+          out += ")";
+        } else {
+          show_members(out, name, value, a.members);
+        }
+        return true;
+      });
+    }
+  } else {
+    // Records with a codec of their own show their JSON text.
+    std::string text;
+    (void)write_text(v, text);
+    out += text;
+  }
 }
+
+}  // namespace debug_detail
 
 template <class T>
-struct DebugText<T, std::enable_if_t<Described<T>>> {
-  static void append(std::string& out, const T& v) { debug_described(out, v, desc_of<T>); }
-};
+std::string debug_text(const T& value) {
+  std::string out;
+  debug_detail::show(out, value);
+  return out;
+}
+
+
+template <class T>
+void debug_append(std::string& out, const T& v) {
+  debug_detail::show(out, v);
+}
+
+// A record's name and its members, for types that write their own debug text from a member list.
+template <class T, class Tuple>
+void debug_members(std::string& out, std::string_view name, const T& v, const Tuple& members) {
+  debug_detail::show_members(out, name, v, members);
+}
 
 }  // namespace velk::core::json

@@ -55,7 +55,8 @@ template <class M>
 constexpr bool comparable() {
   if constexpr (!std::equality_comparable<M>) {
     return false;
-  } else if constexpr (requires { typename M::value_type; } && !std::is_same_v<M, std::string>) {
+  } else if constexpr (requires { requires !std::is_same_v<typename M::value_type, M>; } &&
+                       !std::is_same_v<M, std::string>) {  // a value tree's value_type is itself
     return comparable<typename M::value_type>() && variant_comparable(static_cast<const M*>(nullptr));
   } else {
     return variant_comparable(static_cast<const M*>(nullptr));
@@ -455,35 +456,6 @@ bool read_internal_text(TextRoad r, V& out, const D& d) {
   std::size_t idx = no_name;
   Content held;
   if (form == 0) {
-    // The tag first (as every writer puts it): the variant is known, so its members are read
-    // straight from the text, unknown ones checked exactly as if they had been held.
-    {
-      TextReader::Mark start = rd.mark();
-      std::string_view key;
-      int more = obj.next(key);
-      if (more < 0) return false;
-      if (more == 1 && same(key, d.tag)) {
-        TextRoad v;
-        if (!obj.value(v) || !read_identifier(v, set, idx)) return false;
-        return with_element(d.alts, idx, [&](const auto& a, auto i) {
-          using A = std::remove_cvref_t<decltype(a)>;
-          typename A::Type value{};
-          if constexpr (A::shape == Shape::fields) {
-            if (!read_object_members(r, obj, value, a.members, d.tag)) return false;
-          } else if constexpr (A::shape == Shape::unit) {
-            if (!read_object_members(r, obj, value, std::tuple<>{}, d.tag)) return false;
-          } else {
-            if (!read_object_members(r, obj, value.*a.payload, desc_of<typename A::Payload>.members, d.tag)) {
-              return false;
-            }
-          }
-          out.template emplace<decltype(i)::value>(std::move(value));
-          return true;
-        });
-      }
-      rd.rewind(start);
-      obj = TextRoad::Obj{&rd};
-    }
     Content::Map kept;
     for (;;) {
       std::string_view key;

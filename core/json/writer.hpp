@@ -132,6 +132,11 @@ class BasicWriter {
     char buf[max_double_text];
     sink_.put(std::string_view(buf, format_double(v, buf)));
   }
+  // A number already laid out by its codec (a 32-bit float's own layout, for one).
+  void number_text(std::string_view text) {
+    separate();
+    sink_.put(text);
+  }
 
   // The one refusal: a value that cannot be written (a path that is not valid Unicode). The
   // document goes on being walked, but its output must not be used.

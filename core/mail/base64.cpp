@@ -26,7 +26,7 @@ std::string invalid_symbol(unsigned char byte, std::size_t offset) {
 
 std::size_t base64_size(std::size_t byte_count) { return 4 * ((byte_count + 2) / 3); }
 
-std::string base64_encode(const MailBytes& bytes) {
+std::string base64_encode(const ByteList& bytes) {
   std::string out;
   out.reserve(base64_size(bytes.size()));
   std::size_t i = 0;
@@ -53,7 +53,7 @@ std::string base64_encode(const MailBytes& bytes) {
   return out;
 }
 
-std::expected<MailBytes, std::string> base64_decode(std::string_view text) {
+std::expected<ByteList, std::string> base64_decode(std::string_view text) {
   // The position of the padding decides how many symbols the last group holds; symbols are
   // checked first, in order, so the first foreign character is the one reported.
   std::size_t symbols = text.size();
@@ -73,7 +73,7 @@ std::expected<MailBytes, std::string> base64_decode(std::string_view text) {
     }
     return std::unexpected(std::string("Invalid padding"));
   }
-  MailBytes out;
+  ByteList out;
   out.reserve(symbols * 3 / 4);
   std::uint32_t acc = 0;
   int bits = 0;

@@ -6,7 +6,7 @@
 namespace velk::core {
 namespace {
 
-MailBytes bytes_of(std::string_view s) { return MailBytes(s.begin(), s.end()); }
+ByteList bytes_of(std::string_view s) { return ByteList(s.begin(), s.end()); }
 
 TEST(Base64, EncodesWithCanonicalPadding) {
   const std::pair<std::string_view, std::string_view> cases[] = {

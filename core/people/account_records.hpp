@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "core/json/json.hpp"
+
 namespace velk::core {
 
 struct Role {
@@ -13,6 +15,12 @@ struct Role {
   bool is_admin = false;
   bool operator==(const Role&) const = default;
 };
+constexpr auto describe(json::For<Role>) {
+  return json::record("Role",
+                      json::member("id", &Role::id),
+                      json::member("name", &Role::name),
+                      json::member("is_admin", &Role::is_admin));
+}
 
 struct User {
   std::int64_t id = 0;
@@ -23,6 +31,15 @@ struct User {
   std::string role;  // the first role's name; empty when the account holds none
   bool operator==(const User&) const = default;
 };
+constexpr auto describe(json::For<User>) {
+  return json::record("User",
+                      json::member("id", &User::id),
+                      json::member("login", &User::login),
+                      json::member("display_name", &User::display_name),
+                      json::member("is_active", &User::is_active),
+                      json::member("is_admin", &User::is_admin),
+                      json::member("role", &User::role));
+}
 
 struct Device {
   std::int64_t id = 0;
@@ -32,5 +49,13 @@ struct Device {
   bool revoked = false;
   bool operator==(const Device&) const = default;
 };
+constexpr auto describe(json::For<Device>) {
+  return json::record("Device",
+                      json::member("id", &Device::id),
+                      json::member("name", &Device::name),
+                      json::member("paired_at", &Device::paired_at),
+                      json::member("last_seen", &Device::last_seen),
+                      json::member("revoked", &Device::revoked));
+}
 
 }  // namespace velk::core

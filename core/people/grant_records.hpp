@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/json/json.hpp"
 #include "core/people/account_records.hpp"
 
 namespace velk::core {
@@ -18,9 +19,19 @@ struct TablePermissions {
   bool delete_ = false;  // JSON key "delete"
   bool operator==(const TablePermissions&) const = default;
 };
+constexpr auto describe(json::For<TablePermissions>) {
+  return json::record("TablePermissions",
+                      json::member("read", &TablePermissions::read),
+                      json::member("create", &TablePermissions::create),
+                      json::member("update", &TablePermissions::update),
+                      json::member("delete", &TablePermissions::delete_));
+}
 
 // From the more open to the less open kind.
 enum class FieldAccessKind : std::uint8_t { read_only, hidden };
+constexpr auto describe(json::For<FieldAccessKind>) {
+  return json::names<FieldAccessKind>("FieldAccessKind", "read_only", "hidden");
+}
 
 // Field ident to access, in ascending byte order of the idents; a field not named is open.
 using FieldAccess = std::map<std::string, FieldAccessKind>;
@@ -33,11 +44,24 @@ struct TableGrant {
   FieldAccess field_access;
   bool operator==(const TableGrant&) const = default;
 };
+constexpr auto describe(json::For<TableGrant>) {
+  return json::record("TableGrant",
+                      json::member("table", &TableGrant::table),
+                      json::member("display_name", &TableGrant::display_name),
+                      json::member("permissions", &TableGrant::permissions),
+                      json::member("filter", &TableGrant::filter, json::defaulted),
+                      json::member("field_access", &TableGrant::field_access, json::defaulted));
+}
 
 struct RoleDef {
   Role role;
   std::vector<TableGrant> grants;
   bool operator==(const RoleDef&) const = default;
 };
+constexpr auto describe(json::For<RoleDef>) {
+  return json::record("RoleDef",
+                      json::member("role", &RoleDef::role),
+                      json::member("grants", &RoleDef::grants));
+}
 
 }  // namespace velk::core

@@ -16,12 +16,12 @@ struct CreateUserArgs {
   std::string role;  // the role's name, not its id
   bool operator==(const CreateUserArgs&) const = default;
 };
-
 constexpr auto describe(json::For<CreateUserArgs>) {
-  using json::member;
-  return json::record("CreateUserArgs", member("login", &CreateUserArgs::login),
-                      member("display_name", &CreateUserArgs::display_name),
-                      member("password", &CreateUserArgs::password), member("role", &CreateUserArgs::role));
+  return json::record("CreateUserArgs",
+                      json::member("login", &CreateUserArgs::login),
+                      json::member("display_name", &CreateUserArgs::display_name),
+                      json::member("password", &CreateUserArgs::password),
+                      json::member("role", &CreateUserArgs::role));
 }
 
 struct SetPasswordArgs {
@@ -29,9 +29,9 @@ struct SetPasswordArgs {
   PasswordText password;
   bool operator==(const SetPasswordArgs&) const = default;
 };
-
 constexpr auto describe(json::For<SetPasswordArgs>) {
-  return json::record("SetPasswordArgs", json::member("user_id", &SetPasswordArgs::user_id),
+  return json::record("SetPasswordArgs",
+                      json::member("user_id", &SetPasswordArgs::user_id),
                       json::member("password", &SetPasswordArgs::password));
 }
 
@@ -41,9 +41,9 @@ struct SetOwnPasswordArgs {
   PasswordText password;
   bool operator==(const SetOwnPasswordArgs&) const = default;
 };
-
 constexpr auto describe(json::For<SetOwnPasswordArgs>) {
-  return json::record("SetOwnPasswordArgs", json::member("current", &SetOwnPasswordArgs::current),
+  return json::record("SetOwnPasswordArgs",
+                      json::member("current", &SetOwnPasswordArgs::current),
                       json::member("password", &SetOwnPasswordArgs::password));
 }
 

@@ -7,7 +7,7 @@
 
 #include "core/find/find.hpp"
 #include "core/json/json.hpp"
-#include "core/query/report_pieces_seam.hpp"
+#include "core/report/report_parts.hpp"
 
 namespace velk::core {
 

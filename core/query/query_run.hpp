@@ -7,10 +7,10 @@
 
 #include "core/design/form_usage.hpp"
 #include "core/json/json.hpp"
-#include "core/query/report_pieces_seam.hpp"
-#include "core/query/shown_seam.hpp"
+#include "core/report/report_parts.hpp"
+#include "core/schema/shown.hpp"
 #include "core/value/value_json.hpp"
-#include "core/variable/field_type_seam.hpp"
+#include "core/schema/field_type.hpp"
 
 namespace velk::core {
 

@@ -25,6 +25,16 @@ struct LabelSheet {
   FillOrder order = FillOrder::across;
   bool operator==(const LabelSheet&) const = default;
 };
+constexpr auto describe(json::For<LabelSheet>) {
+  return json::record("LabelSheet", json::member("columns", &LabelSheet::columns),
+                      json::member("rows", &LabelSheet::rows), json::member("label_w_mm", &LabelSheet::label_w_mm),
+                      json::member("label_h_mm", &LabelSheet::label_h_mm),
+                      json::member("margin_top_mm", &LabelSheet::margin_top_mm),
+                      json::member("margin_left_mm", &LabelSheet::margin_left_mm),
+                      json::member("gap_x_mm", &LabelSheet::gap_x_mm, json::defaulted),
+                      json::member("gap_y_mm", &LabelSheet::gap_y_mm, json::defaulted),
+                      json::member("order", &LabelSheet::order, json::defaulted));
+}
 
 // Internally tagged by "layout"; variant names in declaration order.
 namespace layout {
@@ -69,7 +79,33 @@ struct Chart {
   bool operator==(const Chart&) const = default;
 };
 }  // namespace layout
-using Layout = std::variant<layout::List, layout::Certificate, layout::Labels, layout::Letter, layout::Crosstab,
-                            layout::Chart>;
+struct Layout : std::variant<layout::List, layout::Certificate, layout::Labels, layout::Letter, layout::Crosstab,
+                             layout::Chart> {
+  using variant::variant;
+};
+constexpr auto describe(json::For<Layout>) {
+  using namespace layout;
+  return json::internally_tagged<Layout>(
+      "Layout", "layout",
+      json::alt<List>("list", json::member("columns", &List::columns),
+                      json::member("group_by", &List::group_by, json::defaulted),
+                      json::member("totals", &List::totals, json::defaulted)),
+      json::alt<Certificate>("certificate", json::member("form", &Certificate::form)),
+      json::alt<Labels>("labels", json::member("text", &Labels::text), json::member("sheet", &Labels::sheet)),
+      json::alt<Letter>("letter", json::member("text", &Letter::text)),
+      json::alt<Crosstab>("crosstab", json::member("down", &Crosstab::down), json::member("across", &Crosstab::across),
+                          json::member("cell", &Crosstab::cell),
+                          json::member("down_inner", &Crosstab::down_inner, json::defaulted),
+                          json::member("across_inner", &Crosstab::across_inner, json::defaulted),
+                          json::member("subtotals", &Crosstab::subtotals, json::defaulted),
+                          json::member("more", &Crosstab::more, json::omit_default),
+                          json::member("side_by_side", &Crosstab::side_by_side, json::omit_default),
+                          json::member("last_columns", &Crosstab::last_columns, json::omit_default),
+                          json::member("row_totals", &Crosstab::row_totals, json::omit_default),
+                          json::member("average_label", &Crosstab::average_label, json::omit_default),
+                          json::member("shade_total_rows", &Crosstab::shade_total_rows, json::omit_default)),
+      json::alt<Chart>("chart", json::member("kind", &Chart::kind), json::member("label", &Chart::label),
+                       json::member("cell", &Chart::cell)));
+}
 
 }  // namespace velk::core

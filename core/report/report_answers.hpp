@@ -9,7 +9,7 @@
 
 #include "core/report/report.hpp"
 #include "core/report/neighbour_records.hpp"
-#include "core/value/value.hpp"
+#include "core/value/value_json.hpp"
 
 namespace velk::core {
 
@@ -20,6 +20,13 @@ struct SavedReport {
   std::string updated_at;
   bool operator==(const SavedReport&) const = default;
 };
+constexpr auto describe(json::For<SavedReport>) {
+  return json::record("SavedReport",
+                      json::member("report", &SavedReport::report),
+                      json::member("folder", &SavedReport::folder, json::defaulted),
+                      json::member("created_at", &SavedReport::created_at),
+                      json::member("updated_at", &SavedReport::updated_at));
+}
 
 struct Figure {
   std::string field;
@@ -27,6 +34,12 @@ struct Figure {
   Value value;
   bool operator==(const Figure&) const = default;
 };
+constexpr auto describe(json::For<Figure>) {
+  return json::record("Figure",
+                      json::member("field", &Figure::field),
+                      json::member("summary", &Figure::summary),
+                      json::member("value", &Figure::value));
+}
 
 struct Group {
   Value key;
@@ -36,6 +49,14 @@ struct Group {
   std::vector<std::int64_t> ids;
   bool operator==(const Group&) const = default;
 };
+constexpr auto describe(json::For<Group>) {
+  return json::record("Group",
+                      json::member("key", &Group::key),
+                      json::member("rows", &Group::rows),
+                      json::member("count", &Group::count),
+                      json::member("totals", &Group::totals),
+                      json::member("ids", &Group::ids, json::defaulted));
+}
 
 struct CrosstabDown {
   Value key;
@@ -44,6 +65,13 @@ struct CrosstabDown {
   std::vector<Value> averages;  // left out when empty
   bool operator==(const CrosstabDown&) const = default;
 };
+constexpr auto describe(json::For<CrosstabDown>) {
+  return json::record("CrosstabDown",
+                      json::member("key", &CrosstabDown::key),
+                      json::member("cells", &CrosstabDown::cells),
+                      json::member("total", &CrosstabDown::total),
+                      json::member("averages", &CrosstabDown::averages, json::omit_default));
+}
 
 struct CrosstabLine {
   std::vector<Value> keys;
@@ -52,6 +80,13 @@ struct CrosstabLine {
   std::vector<Value> averages;  // left out when empty
   bool operator==(const CrosstabLine&) const = default;
 };
+constexpr auto describe(json::For<CrosstabLine>) {
+  return json::record("CrosstabLine",
+                      json::member("keys", &CrosstabLine::keys),
+                      json::member("cells", &CrosstabLine::cells),
+                      json::member("total", &CrosstabLine::total),
+                      json::member("averages", &CrosstabLine::averages, json::omit_default));
+}
 
 struct CrosstabFigures {
   FieldDef field;
@@ -62,6 +97,15 @@ struct CrosstabFigures {
   Value grand_total;
   bool operator==(const CrosstabFigures&) const = default;
 };
+constexpr auto describe(json::For<CrosstabFigures>) {
+  return json::record("CrosstabFigures",
+                      json::member("field", &CrosstabFigures::field),
+                      json::member("summary", &CrosstabFigures::summary),
+                      json::member("cells", &CrosstabFigures::cells),
+                      json::member("totals", &CrosstabFigures::totals),
+                      json::member("column_totals", &CrosstabFigures::column_totals),
+                      json::member("grand_total", &CrosstabFigures::grand_total));
+}
 
 struct CrosstabLevels {
   std::vector<FieldDef> down_fields;
@@ -72,6 +116,15 @@ struct CrosstabLevels {
   std::vector<CrosstabFigures> more;  // left out when empty
   bool operator==(const CrosstabLevels&) const = default;
 };
+constexpr auto describe(json::For<CrosstabLevels>) {
+  return json::record("CrosstabLevels",
+                      json::member("down_fields", &CrosstabLevels::down_fields),
+                      json::member("across_fields", &CrosstabLevels::across_fields),
+                      json::member("across", &CrosstabLevels::across),
+                      json::member("down", &CrosstabLevels::down),
+                      json::member("column_totals", &CrosstabLevels::column_totals),
+                      json::member("more", &CrosstabLevels::more, json::omit_default));
+}
 
 struct CrosstabRun {
   std::vector<Value> across;
@@ -86,6 +139,19 @@ struct CrosstabRun {
   bool average_blank_left_out = false;
   bool operator==(const CrosstabRun&) const = default;
 };
+constexpr auto describe(json::For<CrosstabRun>) {
+  return json::record("CrosstabRun",
+                      json::member("across", &CrosstabRun::across),
+                      json::member("down", &CrosstabRun::down),
+                      json::member("column_totals", &CrosstabRun::column_totals),
+                      json::member("grand_total", &CrosstabRun::grand_total),
+                      json::member("levels", &CrosstabRun::levels, json::defaulted),
+                      json::member("more", &CrosstabRun::more, json::omit_default),
+                      json::member("all_columns", &CrosstabRun::all_columns, json::omit_default),
+                      json::member("averages", &CrosstabRun::averages, json::omit_default),
+                      json::member("average_columns", &CrosstabRun::average_columns, json::omit_default),
+                      json::member("average_blank_left_out", &CrosstabRun::average_blank_left_out, json::omit_default));
+}
 
 struct ChartRun {
   std::vector<Value> labels;
@@ -93,6 +159,12 @@ struct ChartRun {
   Value total;
   bool operator==(const ChartRun&) const = default;
 };
+constexpr auto describe(json::For<ChartRun>) {
+  return json::record("ChartRun",
+                      json::member("labels", &ChartRun::labels),
+                      json::member("figures", &ChartRun::figures),
+                      json::member("total", &ChartRun::total));
+}
 
 struct RunReport {
   Report report;
@@ -107,11 +179,29 @@ struct RunReport {
   std::vector<Value> answers;
   bool operator==(const RunReport&) const = default;
 };
+constexpr auto describe(json::For<RunReport>) {
+  return json::record("RunReport",
+                      json::member("report", &RunReport::report),
+                      json::member("columns", &RunReport::columns),
+                      json::member("column_fields", &RunReport::column_fields),
+                      json::member("groups", &RunReport::groups),
+                      json::member("total_rows", &RunReport::total_rows),
+                      json::member("listed_rows", &RunReport::listed_rows),
+                      json::member("totals", &RunReport::totals),
+                      json::member("crosstab", &RunReport::crosstab, json::defaulted),
+                      json::member("chart", &RunReport::chart, json::defaulted),
+                      json::member("answers", &RunReport::answers, json::defaulted));
+}
 
 struct PinBoard {
   std::vector<std::string> reports;
   std::vector<std::string> queries;
   bool operator==(const PinBoard&) const = default;
 };
+constexpr auto describe(json::For<PinBoard>) {
+  return json::record("PinBoard",
+                      json::member("reports", &PinBoard::reports),
+                      json::member("queries", &PinBoard::queries));
+}
 
 }  // namespace velk::core

@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "core/json/json.hpp"
 #include "core/report/report.hpp"
-#include "core/value/value.hpp"
+#include "core/value/value_json.hpp"
 
 namespace velk::core {
 
@@ -16,11 +17,19 @@ struct SaveReportArgs {
   std::optional<std::string> rename_from;  // written as null when absent
   bool operator==(const SaveReportArgs&) const = default;
 };
+constexpr auto describe(json::For<SaveReportArgs>) {
+  return json::record("SaveReportArgs", json::member("report", &SaveReportArgs::report),
+                      json::member("folder", &SaveReportArgs::folder),
+                      json::member("rename_from", &SaveReportArgs::rename_from));
+}
 
 struct DeleteReportArgs {
   std::string name;
   bool operator==(const DeleteReportArgs&) const = default;
 };
+constexpr auto describe(json::For<DeleteReportArgs>) {
+  return json::record("DeleteReportArgs", json::member("name", &DeleteReportArgs::name));
+}
 
 struct RunReportArgs {
   Report report;
@@ -28,11 +37,19 @@ struct RunReportArgs {
   std::optional<Find> found;  // left out when absent
   bool operator==(const RunReportArgs&) const = default;
 };
+constexpr auto describe(json::For<RunReportArgs>) {
+  return json::record("RunReportArgs", json::member("report", &RunReportArgs::report),
+                      json::member("answers", &RunReportArgs::answers, json::defaulted),
+                      json::member("found", &RunReportArgs::found, json::omit_default));
+}
 
 // pin_report and unpin_report.
 struct ReportNameArgs {
   std::string name;
   bool operator==(const ReportNameArgs&) const = default;
 };
+constexpr auto describe(json::For<ReportNameArgs>) {
+  return json::record("ReportNameArgs", json::member("name", &ReportNameArgs::name));
+}
 
 }  // namespace velk::core

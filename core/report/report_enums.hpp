@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "core/json/json.hpp"
+
 namespace velk::core {
 
 enum class Summary : std::uint8_t { count, sum, average, least, greatest };
@@ -16,15 +18,23 @@ enum class Paper : std::uint8_t { a4, letter, legal };
 enum class Orientation : std::uint8_t { portrait, landscape };
 enum class Asks : std::uint8_t { is, contains, at_least, at_most, more_than, less_than };
 
-// Names in declaration order: the JSON names, then the debug names.
-inline constexpr std::array<std::string_view, 5> summary_names{"count", "sum", "average", "least", "greatest"};
-inline constexpr std::array<std::string_view, 4> total_kind_names{"total", "average", "both", "neither"};
-inline constexpr std::array<std::string_view, 3> chart_kind_names{"bar", "line", "pie"};
-inline constexpr std::array<std::string_view, 2> fill_order_names{"across", "down"};
-inline constexpr std::array<std::string_view, 3> paper_names{"a4", "letter", "legal"};
-inline constexpr std::array<std::string_view, 2> orientation_names{"portrait", "landscape"};
-inline constexpr std::array<std::string_view, 6> asks_names{"is", "contains", "at_least", "at_most", "more_than", "less_than"};
+constexpr auto describe(json::For<Summary>) {
+  return json::names<Summary>("Summary", "count", "sum", "average", "least", "greatest");
+}
+constexpr auto describe(json::For<TotalKind>) {
+  return json::names<TotalKind>("TotalKind", "total", "average", "both", "neither");
+}
+constexpr auto describe(json::For<ChartKind>) { return json::names<ChartKind>("ChartKind", "bar", "line", "pie"); }
+constexpr auto describe(json::For<FillOrder>) { return json::names<FillOrder>("FillOrder", "across", "down"); }
+constexpr auto describe(json::For<Paper>) { return json::names<Paper>("Paper", "a4", "letter", "legal"); }
+constexpr auto describe(json::For<Orientation>) {
+  return json::names<Orientation>("Orientation", "portrait", "landscape");
+}
+constexpr auto describe(json::For<Asks>) {
+  return json::names<Asks>("Asks", "is", "contains", "at_least", "at_most", "more_than", "less_than");
+}
 
+// The names of debug texts, in declaration order.
 inline constexpr std::array<std::string_view, 5> summary_debug_names{"Count", "Sum", "Average", "Least", "Greatest"};
 inline constexpr std::array<std::string_view, 4> total_kind_debug_names{"Total", "Average", "Both", "Neither"};
 inline constexpr std::array<std::string_view, 3> chart_kind_debug_names{"Bar", "Line", "Pie"};

@@ -8,7 +8,7 @@ namespace {
 
 TEST(ReportFeatures, ReportKeysLeftOut) {
   ReportShape shape;
-  shape.found_set = true;  // sent, even as false or null
+  shape.found_set.sent = true;  // sent, even as false or null
   ReportFeatures f = report_features(shape);
   EXPECT_FALSE(f.no_found_set);
   EXPECT_TRUE(f.no_every_record);
@@ -20,10 +20,10 @@ TEST(ReportFeatures, ReportKeysLeftOut) {
 TEST(ReportFeatures, CrosstabSettingsAndShadesLeftOut) {
   LayoutShape layout;
   layout.layout = "crosstab";
-  layout.subtotals = true;
-  layout.cell = TotalShape{false};
-  layout.more = std::vector<TotalShape>{{true}, {false}, {false}};
-  ReportShape shape{true, true, true, true, layout};
+  layout.subtotals.sent = true;
+  layout.cell = TotalShape{};
+  layout.more = SentTotals{true, {TotalShape{Present{true}}, TotalShape{}, TotalShape{}}};
+  ReportShape shape{{true}, {true}, {true}, {true}, layout};
   ReportFeatures f = report_features(shape);
   EXPECT_TRUE(f.no_down_inner);
   EXPECT_FALSE(f.no_subtotals);
@@ -32,10 +32,10 @@ TEST(ReportFeatures, CrosstabSettingsAndShadesLeftOut) {
   EXPECT_EQ(f.more_without_shade, (std::vector<std::uint32_t>{1, 2}));
 
   layout.layout = "list";  // the marks of another kind are not looked at
-  EXPECT_EQ(report_features(ReportShape{true, true, true, true, layout}), ReportFeatures{});
+  EXPECT_EQ(report_features(ReportShape{{true}, {true}, {true}, {true}, layout}), ReportFeatures{});
   layout.layout = "crosstab";
-  layout.more.reset();  // left out: not sent
-  EXPECT_TRUE(report_features(ReportShape{true, true, true, true, layout}).no_more);
+  layout.more = SentTotals{};  // left out: not sent
+  EXPECT_TRUE(report_features(ReportShape{{true}, {true}, {true}, {true}, layout}).no_more);
 }
 
 }  // namespace

@@ -26,8 +26,8 @@ constexpr auto describe(json::For<ListWhen>) {
 struct ListFrom {
   std::string table;
   std::string field;
-  std::optional<ListWhen> when;
-  std::optional<std::string> order_by;  // ident of the field the list is ordered by, ascending
+  std::optional<ListWhen> when{};
+  std::optional<std::string> order_by{};  // ident of the field the list is ordered by, ascending
   bool only = false;                    // true: values off the list are refused
   bool operator==(const ListFrom&) const = default;
 };

@@ -1,0 +1,77 @@
+// The application-data files of the desktop and the restore marker.
+#include "app/desktop_files.hpp"
+
+#include <fstream>
+
+#include "app/app_data_file.hpp"
+
+namespace velk::app {
+namespace {
+
+template <class T>
+T read_leniently(const std::filesystem::path& file) {
+  auto text = read_app_data_file(file);
+  if (!text) return T{};
+  auto record = json::from_text<T>(*text);
+  return record ? std::move(*record) : T{};
+}
+
+template <class T>
+std::expected<void, std::string> write_indented(const std::filesystem::path& file, std::string_view temp_extension,
+                                                const T& record) {
+  std::string text;
+  if (auto written = json::write_indented_text(record, text); !written) return std::unexpected(written.error().text());
+  return replace_app_data_file(file, temp_extension, text);
+}
+
+}  // namespace
+
+std::vector<RecentDatabase> read_recent_file(const std::filesystem::path& file) {
+  return read_leniently<std::vector<RecentDatabase>>(file);
+}
+
+StoredLinkKinds read_stored_link_kinds(const std::filesystem::path& file) { return read_leniently<StoredLinkKinds>(file); }
+
+Remembered read_remembered(const std::filesystem::path& file) { return read_leniently<Remembered>(file); }
+
+std::expected<void, std::string> write_recent_file(const std::filesystem::path& file,
+                                                   const std::vector<RecentDatabase>& list) {
+  return write_indented(file, "json.tmp", list);
+}
+
+std::expected<void, std::string> write_stored_link_kinds(const std::filesystem::path& file,
+                                                         const StoredLinkKinds& kinds) {
+  return write_indented(file, "json.part", kinds);
+}
+
+void write_remembered(const std::filesystem::path& file, const Remembered& remembered) {
+  (void)write_indented(file, "json.part", remembered);
+}
+
+std::filesystem::path restore_marker_path(const std::filesystem::path& database) {
+  std::filesystem::path marker = database;
+  marker += ".restore-marker.json";
+  return marker;
+}
+
+std::optional<PendingRestore> read_restore_marker(const std::filesystem::path& database) {
+  auto text = read_app_data_file(restore_marker_path(database));
+  if (!text) return std::nullopt;
+  auto marker = json::from_text<PendingRestore>(*text);
+  if (!marker) return std::nullopt;
+  return std::move(*marker);
+}
+
+std::expected<void, std::string> write_restore_marker(const std::filesystem::path& database,
+                                                      const PendingRestore& pending) {
+  std::string text;
+  if (auto written = json::write_indented_text(pending, text); !written) return std::unexpected(written.error().text());
+  std::filesystem::path marker = restore_marker_path(database);
+  std::ofstream out(marker, std::ios::binary | std::ios::trunc);
+  out << text;
+  out.flush();
+  if (!out) return std::unexpected(marker.string() + " could not be written");
+  return {};
+}
+
+}  // namespace velk::app

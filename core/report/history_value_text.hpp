@@ -1,0 +1,15 @@
+// The text a field's history keeps for an old or new value: the value's own JSON form.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "core/value/value.hpp"
+
+namespace velk::core {
+
+// None for no value and for the null value; otherwise {"type":kind,"value":...} as the value
+// writer writes it. Writing a value cannot fail, so neither can this.
+std::optional<std::string> history_value_text(const std::optional<Value>& value);
+
+}  // namespace velk::core
