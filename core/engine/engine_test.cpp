@@ -294,3 +294,19 @@ TEST(EngineHelpers, ResponseDebugText) {
 
 }  // namespace
 }  // namespace velk::core
+
+namespace velk::core {
+namespace {
+
+TEST_F(EngineFixture, RecordGateRefusesTheFirstEditWithoutItsRight) {
+  const std::vector<RowEdit> edits{row_edit::Update{}, row_edit::Delete{}, row_edit::Insert{}};
+  const auto refused = check_record_gate(*engine, t::clerk_caller.user_id, false, "t_people", edits);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), denied_error("delete records from 'People'",
+                                          said("denied.deleteRecords", {{"table", "People"}})));
+  EXPECT_TRUE(check_record_gate(*engine, 0, true, "t_people", edits));
+  EXPECT_TRUE(check_record_gate(*engine, t::clerk_caller.user_id, false, "t_people", {row_edit::Update{}}));
+}
+
+}  // namespace
+}  // namespace velk::core

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
+
 #include "core/engine/to_command_error.hpp"
 #include "core/value/said_build.hpp"
 
@@ -50,6 +52,32 @@ std::expected<void, CommandError> check_role_gate(Engine& engine, std::int64_t u
     case ClassKind::Administer:
       if (standing->admin) return {};
       return std::unexpected(denied_error("manage users and devices", said("denied.administer")));
+  }
+  return {};
+}
+
+std::expected<void, CommandError> check_record_gate(Engine& engine, std::int64_t user_id, bool full_rights,
+                                                    std::string_view table, const std::vector<RowEdit>& edits) {
+  if (full_rights) return {};
+  auto rights = caller_table_rights(engine, user_id, table);
+  if (!rights) return std::unexpected(rights.error());
+  for (const RowEdit& edit : edits) {
+    const char* key = nullptr;
+    const char* action = nullptr;
+    if (std::holds_alternative<row_edit::Insert>(edit) && !rights->create) {
+      key = "denied.addRecords";
+      action = "add records to '{}'";
+    } else if (std::holds_alternative<row_edit::Update>(edit) && !rights->update) {
+      key = "denied.changeRecords";
+      action = "change records in '{}'";
+    } else if (std::holds_alternative<row_edit::Delete>(edit) && !rights->del) {
+      key = "denied.deleteRecords";
+      action = "delete records from '{}'";
+    }
+    if (key != nullptr) {
+      const std::string name = table_display_name(engine, table);
+      return std::unexpected(denied_error(fmt::format(fmt::runtime(action), name), said(key, {{"table", name}})));
+    }
   }
   return {};
 }

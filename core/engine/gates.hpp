@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/data/row_edit.hpp"
 #include "core/engine/command_table.hpp"
 #include "core/engine/engine_core.hpp"
 #include "core/engine/people_seam.hpp"
@@ -26,6 +27,9 @@ CommandError denied_error(std::string action, Said said);
 
 std::expected<void, CommandError> check_role_gate(Engine& engine, std::int64_t user_id, bool full_rights,
                                                   const CommandClass& cls);
+// Each edit of a commit against the right its kind needs; the first refused edit answers.
+std::expected<void, CommandError> check_record_gate(Engine& engine, std::int64_t user_id, bool full_rights,
+                                                    std::string_view table, const std::vector<RowEdit>& edits);
 std::expected<TableRights, CommandError> caller_table_rights(Engine& engine, std::int64_t user_id,
                                                              std::string_view table);
 std::expected<Sight, CommandError> table_rights_for(Engine& engine, std::int64_t user_id, bool full_rights,
