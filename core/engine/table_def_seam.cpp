@@ -54,10 +54,22 @@ std::expected<EngineTableDef, CoreError> load_table_def(const Connection& db, st
   def.ident = std::string(table);
   def.display_name = **name;
 
+  // NOT NULL columns, read once (a join on the pragma would run it again for every field).
+  std::map<std::string, bool, std::less<>> not_null;
+  {
+    auto cols = db.prepare("SELECT name, \"notnull\" FROM pragma_table_info(?1)");
+    if (!cols) return std::unexpected(CoreError(cols.error()));
+    cols->bind(1, table);
+    while (true) {
+      auto row = cols->step();
+      if (!row) return std::unexpected(CoreError(row.error()));
+      if (!*row) break;
+      not_null[cols->column_text(0)] = cols->column_int64(1) != 0;
+    }
+  }
   auto stmt = db.prepare(
-      "SELECT f.field_ident, f.display_name, f.type_json, f.display_order, f.formula, "
-      "coalesce(c.\"notnull\", 0) FROM _sys_field_meta f LEFT JOIN pragma_table_info(?1) c "
-      "ON c.name = f.field_ident WHERE f.table_ident = ?1 ORDER BY f.display_order, f.field_ident");
+      "SELECT field_ident, display_name, type_json, display_order, formula FROM _sys_field_meta "
+      "WHERE table_ident = ?1 ORDER BY display_order, field_ident");
   if (!stmt) return std::unexpected(CoreError(stmt.error()));
   stmt->bind(1, table);
   while (true) {
@@ -70,7 +82,8 @@ std::expected<EngineTableDef, CoreError> load_table_def(const Connection& db, st
     f.type_json = stmt->column_text(2);
     f.display_order = stmt->column_int64(3);
     f.formula = stmt->column_optional_text(4);
-    f.required = stmt->column_int64(5) != 0;
+    auto nn = not_null.find(f.ident);
+    f.required = nn != not_null.end() && nn->second;
     def.fields.push_back(std::move(f));
   }
   if (auto u = read_uniques(db, def); !u) return std::unexpected(u.error());
