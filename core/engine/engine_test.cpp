@@ -310,3 +310,18 @@ TEST_F(EngineFixture, RecordGateRefusesTheFirstEditWithoutItsRight) {
 
 }  // namespace
 }  // namespace velk::core
+
+namespace velk::core {
+namespace {
+
+TEST_F(EngineFixture, RemoteGatesForTheSharingHost) {
+  EXPECT_TRUE(gate_remote_request(*engine, t::reader_caller, Command::make<CommandKind::describe_table>({"t_people"})));
+  EXPECT_EQ(gate_remote_request(*engine, t::reader_caller, Command::make<CommandKind::list_users>()).error(),
+            denied_error("manage users and devices", said("denied.administer")));
+  EXPECT_TRUE(remote_table_gate(*engine, t::reader_caller, "t_people"));
+  EXPECT_FALSE(remote_table_gate(*engine, t::reader_caller, "t_secret"));
+  EXPECT_TRUE(remote_table_gate(*engine, t::full_caller, "t_secret"));
+}
+
+}  // namespace
+}  // namespace velk::core
