@@ -13,6 +13,8 @@
 
 #include "core/db/create_database.hpp"
 #include "core/engine/engine.hpp"
+#include "core/engine/table_def_reader.hpp"
+#include "core/protocol/response_json.hpp"
 
 namespace {
 
@@ -57,7 +59,7 @@ void BM_PingThroughEngine(benchmark::State& state) {
 void BM_PingDirect(benchmark::State& state) {
   for (auto _ : state) {
     std::string out;
-    write_response(response::Pong{"abc123"}, out);
+    (void)write_response(Response::make<ResponseKind::pong>({"abc123"}), out);
     benchmark::DoNotOptimize(out);
   }
 }
@@ -71,7 +73,7 @@ void BM_DescribeTableDirect(benchmark::State& state) {
   for (auto _ : state) {
     auto def = load_table_def(bench->engine->database.connection, "t_wide");
     std::string out;
-    write_response(std::move(*def), out);
+    (void)write_response(Response::make<ResponseKind::table>(std::move(*def)), out);
     benchmark::DoNotOptimize(out);
   }
 }

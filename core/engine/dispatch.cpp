@@ -63,8 +63,7 @@ class HandlerSavepoint {
   bool open_;
 };
 
-Answer run_handler(Engine& engine, const Caller& caller, const Command& command, const RequestExtras& extras,
-                   const CommandRow& row) {
+Answer run_handler(Engine& engine, const Caller& caller, const Command& command, const CommandRow& row) {
   const Handler handler = handler_table()[static_cast<std::size_t>(command.kind())];
   std::optional<HandlerSavepoint> savepoint;
   if (row.checkpoint) {
@@ -75,7 +74,7 @@ Answer run_handler(Engine& engine, const Caller& caller, const Command& command,
   const std::size_t news_before = engine.news.size();
   const std::uint64_t seq_before = engine.notice_seq;
   try {
-    Answer answer = handler(engine, caller, command, extras);
+    Answer answer = handler(engine, caller, command);
     if (answer && engine.hooks.after_handler) engine.hooks.after_handler(command);
     if (answer && savepoint) {
       if (auto r = savepoint->release(); !r) return std::unexpected(r.error());
@@ -97,7 +96,7 @@ Answer run_handler(Engine& engine, const Caller& caller, const Command& command,
 
 }  // namespace
 
-Answer execute_command(Engine& engine, const Caller& caller, const Command& command, const RequestExtras& extras) {
+Answer execute_command(Engine& engine, const Caller& caller, const Command& command) {
   const CommandRow& row = command_row(command.kind());
   const CommandClass cls = classify_command(command);
 
@@ -124,14 +123,14 @@ Answer execute_command(Engine& engine, const Caller& caller, const Command& comm
     }
   }
 
-  Answer answer = run_handler(engine, caller, command, extras, row);
+  Answer answer = run_handler(engine, caller, command, row);
   if (!answer) return answer;
 
   if (row.notice == FrameNotice::schema_changed) publish_notice(engine, notice::SchemaChanged{});
   if (row.notice == FrameNotice::people_changed) publish_notice(engine, notice::PeopleChanged{});
   const bool skip_checkpoint = command.kind() == CommandKind::enter_maintenance &&
-                               std::holds_alternative<MaintenanceState>(*answer) &&
-                               !std::get<MaintenanceState>(*answer).on;
+                               answer->kind() == ResponseKind::maintenance &&
+                               !answer->data<ResponseKind::maintenance>().on;
   if (row.checkpoint && !skip_checkpoint) {
     int log = 0;
     int done = 0;

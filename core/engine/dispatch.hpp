@@ -5,23 +5,17 @@
 
 #include "core/engine/engine_core.hpp"
 #include "core/engine/gates.hpp"
-#include "core/engine/response.hpp"
 #include "core/protocol/command.hpp"
+#include "core/protocol/response.hpp"
 
 namespace velk::core {
-
-// What a request carries beyond its Command while argument records are still arriving:
-// `force` of enter_maintenance.
-struct RequestExtras {
-  bool force = false;
-};
 
 using Answer = std::expected<Response, CommandError>;
 
 CommandClass classify_command(const Command& command);
 
 // Runs one command; takes no lock (the caller holds the engine's), so filing may re-enter it.
-Answer execute_command(Engine& engine, const Caller& caller, const Command& command, const RequestExtras& extras = {});
+Answer execute_command(Engine& engine, const Caller& caller, const Command& command);
 
 // The role gate alone, for the sharing host before it hands a desk's command on.
 std::expected<void, CommandError> gate_remote_request(Engine& engine, const Caller& caller, const Command& command);

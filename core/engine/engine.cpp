@@ -4,7 +4,9 @@
 #include <chrono>
 #include <mutex>
 
-#include "core/engine/command_text.hpp"
+#include "core/protocol/command_error_json.hpp"
+#include "core/protocol/command_json.hpp"
+#include "core/protocol/response_json.hpp"
 
 namespace velk::core {
 
@@ -37,24 +39,28 @@ void sweep_cached_answers(Engine& engine) {
   if (engine.message_cache && stale(engine, *engine.message_cache)) engine.message_cache.reset();
 }
 
-Answer handle_request(Engine& engine, const Caller& caller, const Command& command, const RequestExtras& extras) {
+Answer handle_request(Engine& engine, const Caller& caller, const Command& command) {
   std::lock_guard lock(engine.mutex());
   sweep_cached_answers(engine);
-  return execute_command(engine, caller, command, extras);
+  return execute_command(engine, caller, command);
 }
 
 std::string handle_request_text(Engine& engine, const Caller& caller, std::string_view request) {
   std::string out;
   auto read = command_from_text(request);
   if (!read) {
-    write_command_error(CommandError::invalid("invalid request: " + read.error()), out);
+    write_command_error(CommandError::invalid("invalid request: " + read.error().text()), out);
     return out;
   }
-  Answer answer = handle_request(engine, caller, read->command, read->extras);
-  if (answer) {
-    write_response(*answer, out);
-  } else {
+  Answer answer = handle_request(engine, caller, *read);
+  if (!answer) {
     write_command_error(answer.error(), out);
+    return out;
+  }
+  // Only an answer whose record this build cannot write yet fails here.
+  if (auto written = write_response(*answer, out); !written) {
+    out.clear();
+    write_command_error(CommandError::internal(written.error().text()), out);
   }
   return out;
 }

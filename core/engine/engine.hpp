@@ -9,7 +9,6 @@
 #include "core/engine/caller.hpp"
 #include "core/engine/dispatch.hpp"
 #include "core/engine/engine_core.hpp"
-#include "core/engine/response.hpp"
 
 namespace velk::core {
 
@@ -17,7 +16,7 @@ namespace velk::core {
 std::unique_ptr<Engine> new_engine(Database db, EngineClock clock = {}, EngineHooks hooks = {});
 
 // Takes the engine's lock, sweeps the cached answers that went stale, and runs the command.
-Answer handle_request(Engine& engine, const Caller& caller, const Command& command, const RequestExtras& extras = {});
+Answer handle_request(Engine& engine, const Caller& caller, const Command& command);
 
 // The same from request text ({"command":...,"args":...}) to answer text: the Response, or
 // the CommandError as {"error":...,"data":...}; text that cannot be read answers `invalid`.

@@ -53,11 +53,17 @@ struct EngineFixture : ::testing::Test {
     engine = new_engine(std::move(*db), std::move(clock), std::move(hooks));
   }
 
-  Answer run(const Caller& who, const Command& c, RequestExtras extras = {}) {
-    return handle_request(*engine, who, c, extras);
+  Answer run(const Caller& who, const Command& c) {
+    return handle_request(*engine, who, c);
   }
   std::string text(const Caller& who, std::string_view request) { return handle_request_text(*engine, who, request); }
 };
+
+// The data of an answer of a known kind; a different kind fails the test by throwing.
+template <ResponseKind K>
+const ResponseDataOf<K>& data_of(const Response& r) {
+  return std::get<static_cast<std::size_t>(K)>(r.all_data());
+}
 
 inline std::string said_key(const Answer& a) {
   if (a) return "";

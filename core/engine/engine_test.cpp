@@ -11,6 +11,7 @@ namespace velk::core {
 namespace {
 
 using testing::EngineFixture;
+using testing::data_of;
 using testing::said_key;
 namespace t = velk::core::testing;
 
@@ -19,7 +20,7 @@ Command unlock(std::int64_t id) { return Command::make<CommandKind::unlock_recor
 Command catch_up(std::uint64_t seen) { return Command::make<CommandKind::catch_up>({seen}); }
 Command enter() { return Command::make<CommandKind::enter_maintenance>(); }
 
-News news_of(const Answer& a) { return std::get<News>(a.value()); }
+News news_of(const Answer& a) { return data_of<ResponseKind::news>(a.value()); }
 
 TEST_F(EngineFixture, TextRoadAnswersTheListingCommandsFromTheFile) {
   EXPECT_EQ(text(t::reader_caller, R"({"command":"ping","args":{"token":"t\u00e9"}})"),
@@ -35,7 +36,7 @@ TEST_F(EngineFixture, TextRoadAnswersTheListingCommandsFromTheFile) {
   EXPECT_EQ(text(t::full_caller, R"({"command":"catch_up","args":{"seen":0}})"),
             "{\"response\":\"news\",\"data\":{\"high\":0,\"start_over\":false,\"notices\":[]}}");
   EXPECT_EQ(text(t::full_caller, R"({"command":"describe_table","args":{"table":"nope"}})"),
-            "{\"error\":\"not_found\",\"data\":{\"what\":\"no table named 'nope'\",\"said\":{\"key\":"
+            "{\"error\":\"not_found\",\"data\":{\"what\":\"table 'nope'\",\"said\":{\"key\":"
             "\"schema.noSuchTable\",\"params\":{\"table\":\"nope\"}}}}");
   const std::string bad = text(t::full_caller, R"({"command":"ping","args":{}})");
   EXPECT_NE(bad.find("\"error\":\"invalid\""), std::string::npos) << bad;
@@ -48,17 +49,17 @@ TEST_F(EngineFixture, DescribeTableSpeaksAsTheCallerSees) {
   const std::string full = text(t::full_caller, R"({"command":"describe_table","args":{"table":"t_people"}})");
   EXPECT_EQ(full,
             "{\"response\":\"table\",\"data\":{\"ident\":\"t_people\",\"display_name\":\"People\",\"fields\":["
-            "{\"ident\":\"name\",\"display_name\":\"Name\",\"field_type\":{\"kind\":\"text\"},\"required\":true,"
-            "\"unique\":false,\"display_order\":1,\"calculated\":false,\"formula\":null,\"read_only\":false},"
+            "{\"ident\":\"name\",\"display_name\":\"Name\",\"field_type\":{\"kind\":\"text\",\"max_len\":null},\"required\":true,"
+            "\"unique\":false,\"display_order\":1,\"calculated\":false,\"formula\":null,\"summarises\":false,\"default_value\":null,\"rules\":[],\"formatting\":[],\"read_only\":false},"
             "{\"ident\":\"salary\",\"display_name\":\"Salary\",\"field_type\":{\"kind\":\"integer\"},\"required\":"
-            "false,\"unique\":false,\"display_order\":2,\"calculated\":false,\"formula\":null,\"read_only\":false},"
-            "{\"ident\":\"code\",\"display_name\":\"Code\",\"field_type\":{\"kind\":\"text\"},\"required\":false,"
-            "\"unique\":true,\"display_order\":3,\"calculated\":false,\"formula\":null,\"read_only\":false}],"
+            "false,\"unique\":false,\"display_order\":2,\"calculated\":false,\"formula\":null,\"summarises\":false,\"default_value\":null,\"rules\":[],\"formatting\":[],\"read_only\":false},"
+            "{\"ident\":\"code\",\"display_name\":\"Code\",\"field_type\":{\"kind\":\"text\",\"max_len\":null},\"required\":false,"
+            "\"unique\":true,\"display_order\":3,\"calculated\":false,\"formula\":null,\"summarises\":false,\"default_value\":null,\"rules\":[],\"formatting\":[],\"read_only\":false}],"
             "\"unique_together\":[],\"rights\":{\"create\":true,\"update\":true,\"delete\":true,\"narrowed\":false}}}");
 
   const Answer reader = run(t::reader_caller, Command::make<CommandKind::describe_table>({"t_people"}));
   ASSERT_TRUE(reader);
-  const auto& def = std::get<EngineTableDef>(*reader);
+  const auto& def = data_of<ResponseKind::table>(*reader);
   ASSERT_EQ(def.fields.size(), 2u) << "the hidden salary is left out";
   EXPECT_EQ(def.fields[0].ident, "name");
   EXPECT_FALSE(def.fields[0].read_only);
@@ -67,8 +68,8 @@ TEST_F(EngineFixture, DescribeTableSpeaksAsTheCallerSees) {
 
   const Answer clerk = run(t::clerk_caller, Command::make<CommandKind::describe_table>({"t_people"}));
   ASSERT_TRUE(clerk);
-  EXPECT_EQ(std::get<EngineTableDef>(*clerk).rights, (RecordRights{false, true, false, true}));
-  EXPECT_EQ(std::get<EngineTableDef>(*clerk).fields.size(), 3u);
+  EXPECT_EQ(data_of<ResponseKind::table>(*clerk).rights, (RecordRights{false, true, false, true}));
+  EXPECT_EQ(data_of<ResponseKind::table>(*clerk).fields.size(), 3u);
 
   auto hidden = hidden_fields_for(*engine, t::reader_caller.user_id, false, "t_people");
   ASSERT_TRUE(hidden);
@@ -120,15 +121,15 @@ TEST_F(EngineFixture, NoticesOfUnreadableTablesAreLeftOutButHighMoves) {
 
 TEST_F(EngineFixture, RecordLocksRenewRefuseAndRunOut) {
   const Answer first = run(t::clerk_caller, lock(1));
-  EXPECT_EQ(std::get<Lock>(first.value()), (Lock{true, "Carl Clerk"}));
+  EXPECT_EQ(data_of<ResponseKind::lock>(first.value()), (Lock{true, "Carl Clerk"}));
   EXPECT_EQ(engine->notice_seq, 1u);
-  EXPECT_EQ(std::get<Lock>(run(t::clerk_caller, lock(1)).value()), (Lock{true, "Carl Clerk"}));
+  EXPECT_EQ(data_of<ResponseKind::lock>(run(t::clerk_caller, lock(1)).value()), (Lock{true, "Carl Clerk"}));
   EXPECT_EQ(engine->notice_seq, 1u) << "renewing publishes nothing";
-  EXPECT_EQ(std::get<Lock>(run(t::admin_caller, lock(1)).value()), (Lock{false, "Carl Clerk"}));
-  EXPECT_TRUE(std::holds_alternative<response::Done>(run(t::admin_caller, unlock(1)).value()));
+  EXPECT_EQ(data_of<ResponseKind::lock>(run(t::admin_caller, lock(1)).value()), (Lock{false, "Carl Clerk"}));
+  EXPECT_TRUE(run(t::admin_caller, unlock(1)).value().kind() == ResponseKind::done);
   EXPECT_EQ(engine->locks.size(), 1u) << "someone else's unlock leaves it";
   now += std::chrono::seconds(60);
-  EXPECT_EQ(std::get<Lock>(run(t::admin_caller, lock(1)).value()), (Lock{true, "Ada Admin"}));
+  EXPECT_EQ(data_of<ResponseKind::lock>(run(t::admin_caller, lock(1)).value()), (Lock{true, "Ada Admin"}));
   EXPECT_EQ(engine->news.back().notice, Notice(notice::RecordBusy{"t_people", 1, "Ada Admin"}));
 
   EXPECT_EQ(said_key(run(t::reader_caller, lock(1))), "denied.change");
@@ -157,17 +158,17 @@ TEST_F(EngineFixture, MaintenanceWaitsForOthersLocksUnlessForced) {
   run(t::clerk_caller, lock(2));
   const std::uint64_t checkpoints = engine->checkpoints;
   const Answer waiting = run(t::admin_caller, enter());
-  EXPECT_EQ(std::get<MaintenanceState>(waiting.value()), (MaintenanceState{false, std::nullopt, {"Carl Clerk"}}));
+  EXPECT_EQ(data_of<ResponseKind::maintenance>(waiting.value()), (MaintenanceState{false, std::nullopt, {"Carl Clerk"}}));
   EXPECT_EQ(engine->checkpoints, checkpoints) << "a refused entry is not checkpointed";
   EXPECT_FALSE(engine->maintenance);
 
   const std::uint64_t seq = engine->notice_seq;
-  const Answer forced = run(t::admin_caller, enter(), RequestExtras{true});
-  EXPECT_EQ(std::get<MaintenanceState>(forced.value()), (MaintenanceState{true, "Ada Admin", {}}));
+  const Answer forced = run(t::admin_caller, Command::make<CommandKind::enter_maintenance>({true}));
+  EXPECT_EQ(data_of<ResponseKind::maintenance>(forced.value()), (MaintenanceState{true, "Ada Admin", {}}));
   EXPECT_EQ(engine->notice_seq, seq + 3) << "two record_freed and maintenance_on";
   EXPECT_TRUE(engine->locks.empty());
 
-  EXPECT_EQ(std::get<MaintenanceState>(run(t::admin_caller, enter()).value()).on, true);
+  EXPECT_EQ(data_of<ResponseKind::maintenance>(run(t::admin_caller, enter()).value()).on, true);
   EXPECT_EQ(engine->notice_seq, seq + 3) << "entering again publishes nothing";
   EXPECT_EQ(said_key(run(t::full_caller, enter())), "maintenance.alreadyClosed");
   EXPECT_EQ(said_key(run(t::clerk_caller, lock(1))), "maintenance.closed");
@@ -180,7 +181,7 @@ TEST_F(EngineFixture, MaintenanceWaitsForOthersLocksUnlessForced) {
   Caller same_account_elsewhere{"Ada on the laptop", 10, true, false};
   EXPECT_TRUE(run(same_account_elsewhere, Command::make<CommandKind::rename_database>({"Y"})));
 
-  EXPECT_EQ(std::get<MaintenanceState>(run(t::full_caller, Command::make<CommandKind::leave_maintenance>()).value()),
+  EXPECT_EQ(data_of<ResponseKind::maintenance>(run(t::full_caller, Command::make<CommandKind::leave_maintenance>()).value()),
             (MaintenanceState{false, std::nullopt, {}}));
   EXPECT_EQ(engine->news.back().notice, Notice(notice::MaintenanceOff{}));
   const std::uint64_t after = engine->notice_seq;
@@ -191,10 +192,10 @@ TEST_F(EngineFixture, MaintenanceWaitsForOthersLocksUnlessForced) {
 TEST_F(EngineFixture, TwoLocksOfOnePersonBlockOnceAndRunOutLocksDoNotBlock) {
   run(t::clerk_caller, lock(1));
   run(t::clerk_caller, lock(2));
-  auto waiting = std::get<MaintenanceState>(run(t::admin_caller, enter()).value());
+  auto waiting = data_of<ResponseKind::maintenance>(run(t::admin_caller, enter()).value());
   EXPECT_EQ(waiting.blocking, std::vector<std::string>{"Carl Clerk"});
   now += std::chrono::seconds(61);
-  EXPECT_TRUE(std::get<MaintenanceState>(run(t::admin_caller, enter()).value()).on);
+  EXPECT_TRUE(data_of<ResponseKind::maintenance>(run(t::admin_caller, enter()).value()).on);
 }
 
 TEST_F(EngineFixture, RenameDatabaseTrimsStoresAndAnnounces) {
@@ -210,10 +211,10 @@ TEST_F(EngineFixture, RenameDatabaseTrimsStoresAndAnnounces) {
 TEST_F(EngineFixture, ShareOnOpenFollowsTheFile) {
   EXPECT_TRUE(run(t::full_caller, Command::make<CommandKind::set_share_on_open>({false})));
   EXPECT_TRUE(run(t::full_caller, Command::make<CommandKind::set_share_on_open>({true})));
-  EXPECT_TRUE(std::get<DatabaseInfo>(run(t::full_caller, Command::make<CommandKind::describe_database>()).value())
+  EXPECT_TRUE(data_of<ResponseKind::database>(run(t::full_caller, Command::make<CommandKind::describe_database>()).value())
                   .share_on_open);
   engine->database.path = folder / "elsewhere.vlk";
-  EXPECT_FALSE(std::get<DatabaseInfo>(run(t::full_caller, Command::make<CommandKind::describe_database>()).value())
+  EXPECT_FALSE(data_of<ResponseKind::database>(run(t::full_caller, Command::make<CommandKind::describe_database>()).value())
                    .share_on_open);
 }
 
@@ -247,7 +248,7 @@ TEST_F(EngineFixture, AFatalErrorInAHandlerRollsBackAndLeavesTheEngineUsable) {
   EXPECT_EQ(journal.size(), 1u);
   EXPECT_EQ(meta_value(engine->database.connection, "display_name").value(), "Test Base");
   EXPECT_TRUE(engine->news.empty() || engine->news.back().seq <= seq) << "the rename notice is withdrawn";
-  EXPECT_EQ(std::get<response::Pong>(run(t::full_caller, Command::make<CommandKind::ping>({"ok"})).value()).token, "ok");
+  EXPECT_EQ(data_of<ResponseKind::pong>(run(t::full_caller, Command::make<CommandKind::ping>({"ok"})).value()).token, "ok");
   engine->hooks.after_handler = nullptr;
   EXPECT_TRUE(run(t::full_caller, Command::make<CommandKind::rename_database>({"Kept"})));
   EXPECT_EQ(meta_value(engine->database.connection, "display_name").value(), "Kept");
@@ -256,7 +257,7 @@ TEST_F(EngineFixture, AFatalErrorInAHandlerRollsBackAndLeavesTheEngineUsable) {
 TEST_F(EngineFixture, NestedCommandsRunUnderTheHeldLockOnTheSameThread) {
   std::lock_guard held(engine->mutex());
   const Answer nested = execute_command(*engine, t::full_caller, Command::make<CommandKind::ping>({"in"}));
-  EXPECT_EQ(std::get<response::Pong>(nested.value()).token, "in");
+  EXPECT_EQ(data_of<ResponseKind::pong>(nested.value()).token, "in");
 }
 
 TEST_F(EngineFixture, SweepDropsStaleCachedAnswers) {
@@ -278,20 +279,17 @@ TEST_F(EngineFixture, SweepDropsStaleCachedAnswers) {
 }
 
 TEST(EngineHelpers, FieldsNotAmongKeepsTheFirstListsOrder) {
-  std::vector<EngineField> all{{"a", "A", "", false, false, 0, {}, false}, {"b", "B", "", false, false, 0, {}, false},
-                               {"c", "C", "", false, false, 0, {}, false}};
+  auto field = [](std::string ident) {
+    FieldDef f;
+    f.ident = std::move(ident);
+    return f;
+  };
+  std::vector<FieldDef> all{field("a"), field("b"), field("c")};
   const auto out = fields_not_among(all, {all[1]});
   ASSERT_EQ(out.size(), 2u);
   EXPECT_EQ(out[0].ident, "a");
   EXPECT_EQ(out[1].ident, "c");
 }
-
-TEST(EngineHelpers, ResponseDebugText) {
-  EXPECT_EQ(response_debug_text(response::Pong{"x"}), "Pong { token: \"x\" }");
-  EXPECT_EQ(response_debug_text(response::Done{}), "Done");
-  EXPECT_EQ(response_debug_text(Lock{true, "A"}).substr(0, 5), "Lock(");
-}
-
 }  // namespace
 }  // namespace velk::core
 

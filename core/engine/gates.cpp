@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "core/engine/to_command_error.hpp"
+#include "core/value/to_command_error.hpp"
 #include "core/value/said_build.hpp"
 
 namespace velk::core {
@@ -98,13 +98,13 @@ std::expected<bool, CommandError> can_read_table(Engine& engine, std::int64_t us
   return rights->read;
 }
 
-EngineTableDef remove_hidden_fields(EngineTableDef def, const Sight& sight) {
-  std::erase_if(def.fields, [&](const EngineField& f) { return sight.hidden.contains(f.ident); });
-  for (EngineField& f : def.fields) f.read_only = sight.read_only.contains(f.ident);
+TableDef remove_hidden_fields(TableDef def, const Sight& sight) {
+  std::erase_if(def.fields, [&](const FieldDef& f) { return sight.hidden.contains(f.ident); });
+  for (FieldDef& f : def.fields) f.read_only = sight.read_only.contains(f.ident);
   return def;
 }
 
-std::expected<EngineTableDef, CommandError> visible_definition(Engine& engine, const Caller& caller,
+std::expected<TableDef, CommandError> visible_definition(Engine& engine, const Caller& caller,
                                                                std::string_view table) {
   auto sight = table_rights_for(engine, caller.user_id, caller.full_rights, table);
   if (!sight) return std::unexpected(sight.error());
@@ -113,24 +113,24 @@ std::expected<EngineTableDef, CommandError> visible_definition(Engine& engine, c
   return remove_hidden_fields(std::move(*def), *sight);
 }
 
-std::vector<EngineField> fields_not_among(const std::vector<EngineField>& all, const std::vector<EngineField>& kept) {
-  std::vector<EngineField> out;
-  for (const EngineField& f : all) {
-    if (std::none_of(kept.begin(), kept.end(), [&](const EngineField& k) { return k.ident == f.ident; })) {
+std::vector<FieldDef> fields_not_among(const std::vector<FieldDef>& all, const std::vector<FieldDef>& kept) {
+  std::vector<FieldDef> out;
+  for (const FieldDef& f : all) {
+    if (std::none_of(kept.begin(), kept.end(), [&](const FieldDef& k) { return k.ident == f.ident; })) {
       out.push_back(f);
     }
   }
   return out;
 }
 
-std::expected<std::vector<EngineField>, CommandError> hidden_fields_for(Engine& engine, std::int64_t user_id,
+std::expected<std::vector<FieldDef>, CommandError> hidden_fields_for(Engine& engine, std::int64_t user_id,
                                                                         bool full_rights, std::string_view table) {
-  if (full_rights) return std::vector<EngineField>{};
+  if (full_rights) return std::vector<FieldDef>{};
   auto sight = table_rights_for(engine, user_id, false, table);
   if (!sight) return std::unexpected(sight.error());
   auto def = load_table_def(engine.database.connection, table);
   if (!def) return std::unexpected(to_command_error(def.error()));
-  EngineTableDef visible = remove_hidden_fields(*def, *sight);
+  TableDef visible = remove_hidden_fields(*def, *sight);
   return fields_not_among(def->fields, visible.fields);
 }
 

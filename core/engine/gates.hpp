@@ -11,7 +11,7 @@
 #include "core/engine/command_table.hpp"
 #include "core/engine/engine_core.hpp"
 #include "core/engine/people_seam.hpp"
-#include "core/engine/table_def_seam.hpp"
+#include "core/engine/table_def_reader.hpp"
 #include "core/protocol/command_error.hpp"
 
 namespace velk::core {
@@ -39,13 +39,13 @@ std::expected<bool, CommandError> can_read_table(Engine& engine, std::int64_t us
 
 // The definition with the fields the sight hides taken out and read-only marks set from it.
 // Every refusal that names a table's fields works from this, so hidden fields never show.
-EngineTableDef remove_hidden_fields(EngineTableDef def, const Sight& sight);
-std::expected<EngineTableDef, CommandError> visible_definition(Engine& engine, const Caller& caller,
+TableDef remove_hidden_fields(TableDef def, const Sight& sight);
+std::expected<TableDef, CommandError> visible_definition(Engine& engine, const Caller& caller,
                                                                std::string_view table);
 
 // The fields of the first list whose ident is in no field of the second, in the first list's order.
-std::vector<EngineField> fields_not_among(const std::vector<EngineField>& all, const std::vector<EngineField>& kept);
-std::expected<std::vector<EngineField>, CommandError> hidden_fields_for(Engine& engine, std::int64_t user_id,
+std::vector<FieldDef> fields_not_among(const std::vector<FieldDef>& all, const std::vector<FieldDef>& kept);
+std::expected<std::vector<FieldDef>, CommandError> hidden_fields_for(Engine& engine, std::int64_t user_id,
                                                                         bool full_rights, std::string_view table);
 
 // The table's display name, or the ident as given when the definition cannot be read.

@@ -8,8 +8,9 @@
 
 #include "core/db/meta.hpp"
 #include "core/db/quote.hpp"
-#include "core/engine/share_setting.hpp"
-#include "core/engine/to_command_error.hpp"
+#include "core/db/share_on_open.hpp"
+#include "core/engine/table_def_reader.hpp"
+#include "core/value/to_command_error.hpp"
 #include "core/value/said_build.hpp"
 #include "core/value/utf8.hpp"
 
@@ -21,16 +22,16 @@ std::unexpected<CommandError> core_failure(const std::expected<T, CoreError>& r)
   return std::unexpected(to_command_error(r.error()));
 }
 
-Answer not_built(Engine&, const Caller&, const Command& command, const RequestExtras&) {
+Answer not_built(Engine&, const Caller&, const Command& command) {
   return std::unexpected(CommandError::internal(
       fmt::format("the command {} is not available in this version of the engine yet", command.name())));
 }
 
-Answer handle_ping(Engine&, const Caller&, const Command& c, const RequestExtras&) {
-  return response::Pong{c.args<CommandKind::ping>().token};
+Answer handle_ping(Engine&, const Caller&, const Command& c) {
+  return Response::make<ResponseKind::pong>({c.args<CommandKind::ping>().token});
 }
 
-Answer handle_describe_database(Engine& engine, const Caller&, const Command&, const RequestExtras&) {
+Answer handle_describe_database(Engine& engine, const Caller&, const Command&) {
   const Connection& db = engine.database.connection;
   DatabaseInfo info;
   auto name = meta_value(db, "display_name");
@@ -49,39 +50,39 @@ Answer handle_describe_database(Engine& engine, const Caller&, const Command&, c
   if (!id) return core_failure(id);
   info.database_id = *id;
   info.share_on_open = share_on_open_setting(engine.database);
-  return info;
+  return Response::make<ResponseKind::database>(std::move(info));
 }
 
-Answer handle_rename_database(Engine& engine, const Caller&, const Command& c, const RequestExtras&) {
+Answer handle_rename_database(Engine& engine, const Caller&, const Command& c) {
   const std::string name(trim_white_space(c.args<CommandKind::rename_database>().display_name));
   if (name.empty()) {
     return std::unexpected(CommandError::invalid("a database needs a name").with_said(said("schema.databaseNeedsName")));
   }
   if (auto done = set_meta_value(engine.database.connection, "display_name", name); !done) return core_failure(done);
   publish_notice(engine, notice::DatabaseRenamed{name});
-  return response::Done{};
+  return Response::make<ResponseKind::done>();
 }
 
-Answer handle_set_share_on_open(Engine& engine, const Caller&, const Command& c, const RequestExtras&) {
-  if (auto done = set_share_on_open_setting(engine.database, c.args<CommandKind::set_share_on_open>().on); !done) {
+Answer handle_set_share_on_open(Engine& engine, const Caller&, const Command& c) {
+  if (auto done = store_share_on_open(engine.database, c.args<CommandKind::set_share_on_open>().on); !done) {
     return core_failure(done);
   }
-  return response::Done{};
+  return Response::make<ResponseKind::done>();
 }
 
-Answer handle_list_tables(Engine& engine, const Caller&, const Command&, const RequestExtras&) {
+Answer handle_list_tables(Engine& engine, const Caller&, const Command&) {
   auto list = table_summaries(engine.database.connection);
   if (!list) return core_failure(list);
-  return std::move(*list);
+  return Response::make<ResponseKind::tables>(std::move(*list));
 }
 
-Answer handle_describe_table(Engine& engine, const Caller& caller, const Command& c, const RequestExtras&) {
+Answer handle_describe_table(Engine& engine, const Caller& caller, const Command& c) {
   const std::string& table = c.args<CommandKind::describe_table>().table;
   auto sight = table_rights_for(engine, caller.user_id, caller.full_rights, table);
   if (!sight) return std::unexpected(sight.error());
   auto def = load_table_def(engine.database.connection, table);
   if (!def) return core_failure(def);
-  EngineTableDef visible = remove_hidden_fields(std::move(*def), *sight);
+  TableDef visible = remove_hidden_fields(std::move(*def), *sight);
   RecordRights rights{true, true, true, sight->row_filter.has_value()};
   if (!caller.full_rights) {
     auto r = caller_table_rights(engine, caller.user_id, table);
@@ -91,7 +92,7 @@ Answer handle_describe_table(Engine& engine, const Caller& caller, const Command
     rights.del = r->del;
   }
   visible.rights = rights;
-  return visible;
+  return Response::make<ResponseKind::table>(std::move(visible));
 }
 
 // Whether the record exists; the row filter of a limited sight is the records area's to apply.
@@ -104,7 +105,7 @@ std::expected<bool, CommandError> record_in_sight(Engine& engine, std::string_vi
   return found->has_value();
 }
 
-Answer handle_lock_record(Engine& engine, const Caller& caller, const Command& c, const RequestExtras&) {
+Answer handle_lock_record(Engine& engine, const Caller& caller, const Command& c) {
   const auto& args = c.args<CommandKind::lock_record>();
   if (!caller.full_rights) {
     auto r = caller_table_rights(engine, caller.user_id, args.table);
@@ -128,30 +129,30 @@ Answer handle_lock_record(Engine& engine, const Caller& caller, const Command& c
   const LockKey key{args.table, args.id};
   expire_lock(engine, key);
   auto it = engine.locks.find(key);
-  if (it != engine.locks.end() && !it->second.belongs_to(caller)) return Lock{false, it->second.holder};
+  if (it != engine.locks.end() && !it->second.belongs_to(caller)) return Response::make<ResponseKind::lock>(Lock{false, it->second.holder});
   const bool had = it != engine.locks.end();
   engine.locks[key] = RecordLock{caller.name, engine.clock.now() + engine.lock_lease, caller.full_rights, caller.user_id};
   if (!had) publish_notice(engine, notice::RecordBusy{args.table, args.id, caller.name});
-  return Lock{true, caller.name};
+  return Response::make<ResponseKind::lock>(Lock{true, caller.name});
 }
 
-Answer handle_unlock_record(Engine& engine, const Caller& caller, const Command& c, const RequestExtras&) {
+Answer handle_unlock_record(Engine& engine, const Caller& caller, const Command& c) {
   const auto& args = c.args<CommandKind::unlock_record>();
   auto it = engine.locks.find(LockKey{args.table, args.id});
   if (it != engine.locks.end() && it->second.belongs_to(caller)) {
     engine.locks.erase(it);
     publish_notice(engine, notice::RecordFreed{args.table, args.id});
   }
-  return response::Done{};
+  return Response::make<ResponseKind::done>();
 }
 
-Answer handle_catch_up(Engine& engine, const Caller& caller, const Command& c, const RequestExtras&) {
-  return collect_news(engine, caller, c.args<CommandKind::catch_up>().seen);
+Answer handle_catch_up(Engine& engine, const Caller& caller, const Command& c) {
+  return Response::make<ResponseKind::news>(collect_news(engine, caller, c.args<CommandKind::catch_up>().seen));
 }
 
-Answer handle_enter_maintenance(Engine& engine, const Caller& caller, const Command&, const RequestExtras& extras) {
+Answer handle_enter_maintenance(Engine& engine, const Caller& caller, const Command& c) {
   if (engine.maintenance) {
-    if (engine.maintenance->belongs_to(caller)) return MaintenanceState{true, caller.name, {}};
+    if (engine.maintenance->belongs_to(caller)) return Response::make<ResponseKind::maintenance>(MaintenanceState{true, caller.name, {}});
     const std::string& holder = engine.maintenance->name;
     return std::unexpected(
         CommandError::conflict(fmt::format("the database is already closed for maintenance by {}", holder))
@@ -165,7 +166,7 @@ Answer handle_enter_maintenance(Engine& engine, const Caller& caller, const Comm
   }
   std::sort(blocking.begin(), blocking.end());
   blocking.erase(std::unique(blocking.begin(), blocking.end()), blocking.end());
-  if (!blocking.empty() && !extras.force) return MaintenanceState{false, std::nullopt, std::move(blocking)};
+  if (!blocking.empty() && !c.args<CommandKind::enter_maintenance>().force) return Response::make<ResponseKind::maintenance>(MaintenanceState{false, std::nullopt, std::move(blocking)});
   std::vector<LockKey> freed;
   for (const auto& [key, lock] : engine.locks) {
     if (!lock.belongs_to(caller)) freed.push_back(key);
@@ -176,15 +177,15 @@ Answer handle_enter_maintenance(Engine& engine, const Caller& caller, const Comm
   }
   engine.maintenance = MaintenanceHolder{caller.name, caller.full_rights, caller.user_id};
   publish_notice(engine, notice::MaintenanceOn{caller.name});
-  return MaintenanceState{true, caller.name, {}};
+  return Response::make<ResponseKind::maintenance>(MaintenanceState{true, caller.name, {}});
 }
 
-Answer handle_leave_maintenance(Engine& engine, const Caller&, const Command&, const RequestExtras&) {
+Answer handle_leave_maintenance(Engine& engine, const Caller&, const Command&) {
   if (engine.maintenance) {
     engine.maintenance.reset();
     publish_notice(engine, notice::MaintenanceOff{});
   }
-  return MaintenanceState{false, std::nullopt, {}};
+  return Response::make<ResponseKind::maintenance>(MaintenanceState{false, std::nullopt, {}});
 }
 
 constexpr std::array<Handler, command_kind_count> build_table() {

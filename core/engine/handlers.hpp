@@ -7,7 +7,7 @@
 
 namespace velk::core {
 
-using Handler = Answer (*)(Engine&, const Caller&, const Command&, const RequestExtras&);
+using Handler = Answer (*)(Engine&, const Caller&, const Command&);
 
 // One entry per kind; kinds whose area has not landed answer an internal error naming the command.
 const std::array<Handler, command_kind_count>& handler_table();

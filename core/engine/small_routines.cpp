@@ -77,15 +77,15 @@ std::int64_t nth_counter_number(std::int64_t first, std::int64_t step, std::uint
 }
 
 bool rename_report_in_step(Step& step, std::string_view old_name, std::string_view new_name) {
-  if (auto* s = std::get_if<step::PreviewReport>(&step.kind); s && s->name == old_name) {
+  if (auto* s = std::get_if<step::PreviewReport>(&step.kind()); s && s->name == old_name) {
     s->name = std::string(new_name);
     return true;
   }
-  if (auto* s = std::get_if<step::PrintReport>(&step.kind); s && s->name == old_name) {
+  if (auto* s = std::get_if<step::PrintReport>(&step.kind()); s && s->name == old_name) {
     s->name = std::string(new_name);
     return true;
   }
-  if (auto* s = std::get_if<step::ExportRecords>(&step.kind); s && s->web_page && s->web_page->report == old_name) {
+  if (auto* s = std::get_if<step::ExportRecords>(&step.kind()); s && s->web_page && s->web_page->report == old_name) {
     s->web_page->report = std::string(new_name);
     return true;
   }
@@ -141,7 +141,7 @@ std::string original_file_name(std::string_view name, bool outlook) {
   return out + suffix;
 }
 
-std::expected<void, CommandError> check_storage_name(const std::vector<EngineField>& fields,
+std::expected<void, CommandError> check_storage_name(const std::vector<FieldDef>& fields,
                                                      std::string_view renamed_ident,
                                                      std::string_view new_display_name) {
   auto ascii_same = [](std::string_view a, std::string_view b) {
@@ -152,7 +152,7 @@ std::expected<void, CommandError> check_storage_name(const std::vector<EngineFie
     }
     return true;
   };
-  for (const EngineField& f : fields) {
+  for (const FieldDef& f : fields) {
     if (f.ident == renamed_ident) continue;
     if (ascii_same(f.ident, new_display_name)) {
       return std::unexpected(

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/design/form.hpp"
-#include "core/engine/table_def_seam.hpp"
+#include "core/engine/table_def_reader.hpp"
 #include "core/macro/macro.hpp"
 #include "core/protocol/command_error.hpp"
 #include "core/value/core_error.hpp"
@@ -45,7 +45,7 @@ CoreError csv_write_failed(std::string_view path, const std::error_code& error);
 std::string original_file_name(std::string_view name, bool outlook);
 
 // Refuses a display name that a formula would read as another field's storage name.
-std::expected<void, CommandError> check_storage_name(const std::vector<EngineField>& fields,
+std::expected<void, CommandError> check_storage_name(const std::vector<FieldDef>& fields,
                                                      std::string_view renamed_ident,
                                                      std::string_view new_display_name);
 

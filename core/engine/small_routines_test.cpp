@@ -72,8 +72,13 @@ TEST(SmallRoutines, OriginalFileNames) {
 }
 
 TEST(SmallRoutines, StorageNameCheck) {
-  std::vector<EngineField> fields{{"f_name", "Name", "", false, false, 0, {}, false},
-                                  {"f_city", "City", "", false, false, 1, {}, false}};
+  auto field = [](std::string ident, std::string name) {
+    FieldDef f;
+    f.ident = std::move(ident);
+    f.display_name = std::move(name);
+    return f;
+  };
+  std::vector<FieldDef> fields{field("f_name", "Name"), field("f_city", "City")};
   const auto clash = check_storage_name(fields, "f_name", "F_City");
   ASSERT_FALSE(clash);
   EXPECT_EQ(clash.error(), CommandError::conflict("a field shown as 'F_City' would be read as the storage name of "
