@@ -2,6 +2,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -25,6 +26,9 @@ class Journal {
   mutable std::mutex mutex_;
   std::deque<std::string> lines_;
 };
+
+// Where a writer sends its journal line: the window layer's journal, or a test's.
+using JournalNote = std::function<void(std::string_view line)>;
 
 // The local time now as "%Y-%m-%d %H:%M:%S".
 std::string local_time_text();

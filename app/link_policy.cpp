@@ -181,7 +181,7 @@ LinkKinds link_kinds_of(const LinkKindsFile& file) {
 }
 
 std::expected<LinkKinds, std::string> add_link_kind_entry(const LinkKindsFile& file, std::string_view name,
-                                                          Journal& journal) {
+                                                          const JournalNote& journal) {
   FileLock lock(file.path);
   std::vector<std::string> stored = read_link_kinds_file(file.path);
   auto checked = check_new_link_kind(name, link_kinds_table(StoredLinkKinds{stored}).added);
@@ -191,21 +191,21 @@ std::expected<LinkKinds, std::string> add_link_kind_entry(const LinkKindsFile& f
   while (n.ends_with(":")) n.remove_suffix(1);
   stored.push_back(lower_text(n));
   if (auto written = write_link_kinds_file(file.path, stored); !written) {
-    journal.note(written.error());
+    journal(written.error());
     return std::unexpected(written.error());
   }
   return link_kinds_of(file);
 }
 
 std::expected<LinkKinds, std::string> remove_link_kind_entry(const LinkKindsFile& file, std::string_view name,
-                                                             Journal& journal) {
+                                                             const JournalNote& journal) {
   FileLock lock(file.path);
   std::string k = plain_link_kind(name);
   std::vector<std::string> kept;
   for (std::string& entry : read_link_kinds_file(file.path))
     if (plain_link_kind(entry) != k) kept.push_back(std::move(entry));
   if (auto written = write_link_kinds_file(file.path, kept); !written) {
-    journal.note(written.error());
+    journal(written.error());
     return std::unexpected(written.error());
   }
   return link_kinds_of(file);
@@ -242,11 +242,11 @@ std::expected<std::filesystem::path, std::string> file_url_path(std::string_view
 }
 
 std::expected<void, std::string> open_link(std::string_view url, const std::vector<std::string>& added,
-                                           const SystemOpener& opener, Journal& journal) {
+                                           const SystemOpener& opener, const JournalNote& journal) {
   std::string u(trim_white_space(url));
   LinkVerdict verdict = classify_link(u, added);
   if (std::holds_alternative<link_verdict::Open>(verdict)) {
-    journal.note("opened link " + u);
+    journal("opened link " + u);
     return opener.open_url(u);
   }
   if (!std::holds_alternative<link_verdict::File>(verdict)) return std::unexpected(link_refusal_text(verdict, u));
@@ -257,7 +257,7 @@ std::expected<void, std::string> open_link(std::string_view url, const std::vect
   if (ec || !std::filesystem::exists(status)) return std::unexpected("there is no file at " + path->string());
   if (is_program_file(*path))
     return std::unexpected(path->string() + " is a program, and a link in a record opens documents, not programs");
-  journal.note("opened file " + path->string());
+  journal("opened file " + path->string());
   return opener.open_file(*path);
 }
 

@@ -59,9 +59,9 @@ LinkKinds link_kinds_of(const LinkKindsFile& file);
 // Read, change and write under one lock on "link-kinds.json.lock", which also keeps out another
 // running copy; a failed write is journaled.
 std::expected<LinkKinds, std::string> add_link_kind_entry(const LinkKindsFile& file, std::string_view name,
-                                                          Journal& journal);
+                                                          const JournalNote& journal);
 std::expected<LinkKinds, std::string> remove_link_kind_entry(const LinkKindsFile& file, std::string_view name,
-                                                             Journal& journal);
+                                                             const JournalNote& journal);
 
 // Hands an address (a URL) or a local file to the system; the error is the opener's text.
 struct SystemOpener {
@@ -71,7 +71,7 @@ struct SystemOpener {
 
 // The open_link command: classifies, checks a file link's file, journals and hands it over.
 std::expected<void, std::string> open_link(std::string_view url, const std::vector<std::string>& added,
-                                           const SystemOpener& opener, Journal& journal);
+                                           const SystemOpener& opener, const JournalNote& journal);
 
 // A file URL's local path: "file:///a%20b" or "file://localhost/a" give "/a b" and "/a".
 // Errors are the refusal texts of a malformed file address and of a file on another computer.

@@ -108,17 +108,18 @@ TEST(LinkPolicy, OpeningLinksAndFiles) {
   write_file(folder / "notes.txt", "words\n");
   write_file(folder / "script.txt", "#!/bin/sh\n");
   Journal journal;
+  JournalNote note = [&journal](std::string_view line) { journal.note(line); };
   Opened opened;
-  EXPECT_TRUE(open_link("  https://example.org  ", {}, opened.opener(), journal).has_value());
+  EXPECT_TRUE(open_link("  https://example.org  ", {}, opened.opener(), note).has_value());
   EXPECT_EQ(opened.urls, std::vector<std::string>{"https://example.org"});
   std::string doc = "file://" + (folder / "notes.txt").string();
-  EXPECT_TRUE(open_link(doc, {}, opened.opener(), journal).has_value());
+  EXPECT_TRUE(open_link(doc, {}, opened.opener(), note).has_value());
   EXPECT_EQ(opened.files, std::vector<std::filesystem::path>{folder / "notes.txt"});
-  EXPECT_EQ(open_link("file://" + (folder / "gone.txt").string(), {}, opened.opener(), journal).error(),
+  EXPECT_EQ(open_link("file://" + (folder / "gone.txt").string(), {}, opened.opener(), note).error(),
             "there is no file at " + (folder / "gone.txt").string());
-  EXPECT_EQ(open_link("file://" + (folder / "script.txt").string(), {}, opened.opener(), journal).error(),
+  EXPECT_EQ(open_link("file://" + (folder / "script.txt").string(), {}, opened.opener(), note).error(),
             (folder / "script.txt").string() + " is a program, and a link in a record opens documents, not programs");
-  EXPECT_FALSE(open_link("javascript:x", {}, opened.opener(), journal).has_value());
+  EXPECT_FALSE(open_link("javascript:x", {}, opened.opener(), note).has_value());
   std::vector<std::string> lines = journal.lines();
   ASSERT_EQ(lines.size(), 2U);
   EXPECT_TRUE(lines[0].ends_with("  opened link https://example.org"));
@@ -129,19 +130,20 @@ TEST(LinkKindsFile, AddingCleansAndRefusesInOrder) {
   TestFolder folder;
   LinkKindsFile file{folder / "data" / "link-kinds.json"};
   Journal journal;
-  EXPECT_EQ(add_link_kind_entry(file, " Zotero:// ", journal).value().added, std::vector<std::string>{"zotero"});
+  JournalNote note = [&journal](std::string_view line) { journal.note(line); };
+  EXPECT_EQ(add_link_kind_entry(file, " Zotero:// ", note).value().added, std::vector<std::string>{"zotero"});
   EXPECT_EQ(read_app_data_file(file.path).value(), "{\n  \"added\": [\n    \"zotero\"\n  ]\n}");
-  EXPECT_EQ(add_link_kind_entry(file, "ZOTERO:", journal).error(), "zotero links are already opened");
-  EXPECT_EQ(add_link_kind_entry(file, "HTTPS", journal).error(), "https links are always opened");
-  EXPECT_EQ(add_link_kind_entry(file, "smb:", journal).error(),
+  EXPECT_EQ(add_link_kind_entry(file, "ZOTERO:", note).error(), "zotero links are already opened");
+  EXPECT_EQ(add_link_kind_entry(file, "HTTPS", note).error(), "https links are always opened");
+  EXPECT_EQ(add_link_kind_entry(file, "smb:", note).error(),
             "smb links are never opened from a record: they can run something or read what is on this computer");
-  EXPECT_EQ(add_link_kind_entry(file, "9Lives", journal).error(),
+  EXPECT_EQ(add_link_kind_entry(file, "9Lives", note).error(),
             "'9Lives' is not the name of a kind of link: it starts with a letter and holds only letters, digits, +, - "
             "and .");
-  for (int i = 1; i < 40; ++i) ASSERT_TRUE(add_link_kind_entry(file, "k" + std::to_string(i), journal).has_value());
-  EXPECT_EQ(add_link_kind_entry(file, "one-more", journal).error(),
+  for (int i = 1; i < 40; ++i) ASSERT_TRUE(add_link_kind_entry(file, "k" + std::to_string(i), note).has_value());
+  EXPECT_EQ(add_link_kind_entry(file, "one-more", note).error(),
             "this computer already opens the most kinds of link it can add, 40");
-  EXPECT_EQ(add_link_kind_entry(file, "data", journal).error(),
+  EXPECT_EQ(add_link_kind_entry(file, "data", note).error(),
             "data links are never opened from a record: they can run something or read what is on this computer");
 }
 
@@ -149,17 +151,18 @@ TEST(LinkKindsFile, RemovingAndReadingLeniently) {
   TestFolder folder;
   LinkKindsFile file{folder / "link-kinds.json"};
   Journal journal;
+  JournalNote note = [&journal](std::string_view line) { journal.note(line); };
   write_file(file.path, R"({"added": ["obsidian", "OBSIDIAN", " obsidian ", "velk", "a b", "data"], "other": 1})");
   LinkKinds kinds = link_kinds_of(file);
   EXPECT_EQ(kinds.added, std::vector<std::string>{"obsidian"});
   EXPECT_EQ(kinds.ignored, (std::vector<std::string>{"velk", "a b", "data"}));
-  EXPECT_EQ(remove_link_kind_entry(file, "OBSIDIAN ", journal).value().added, std::vector<std::string>{});
+  EXPECT_EQ(remove_link_kind_entry(file, "OBSIDIAN ", note).value().added, std::vector<std::string>{});
   EXPECT_EQ(read_link_kinds_file(file.path), (std::vector<std::string>{"velk", "a b", "data"}));
-  EXPECT_EQ(remove_link_kind_entry(file, "velk", journal).value().ignored, (std::vector<std::string>{"a b", "data"}));
+  EXPECT_EQ(remove_link_kind_entry(file, "velk", note).value().ignored, (std::vector<std::string>{"a b", "data"}));
 
   write_file(file.path, R"({"added": ["x", 3]})");
   EXPECT_TRUE(link_kinds_of(file).added.empty());
-  EXPECT_EQ(add_link_kind_entry(file, "ftp", journal).value().added, std::vector<std::string>{"ftp"});
+  EXPECT_EQ(add_link_kind_entry(file, "ftp", note).value().added, std::vector<std::string>{"ftp"});
   EXPECT_EQ(read_app_data_file(file.path).value(), "{\n  \"added\": [\n    \"ftp\"\n  ]\n}");
 }
 
@@ -168,7 +171,8 @@ TEST(LinkKindsFile, AFailedWriteIsJournaled) {
   write_file(folder / "blocker", "x");
   LinkKindsFile file{folder / "blocker" / "link-kinds.json"};
   Journal journal;
-  auto added = add_link_kind_entry(file, "ftp", journal);
+  JournalNote note = [&journal](std::string_view line) { journal.note(line); };
+  auto added = add_link_kind_entry(file, "ftp", note);
   ASSERT_FALSE(added.has_value());
   ASSERT_EQ(journal.lines().size(), 1U);
   EXPECT_NE(journal.lines()[0].find(added.error()), std::string::npos);
