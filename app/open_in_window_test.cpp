@@ -111,7 +111,7 @@ TEST(RestoreMarker, AStagedCopyTakesThePlaceOfTheDatabase) {
   std::filesystem::path pending = folder / "Shop.vlk.restore-pending";
   std::filesystem::rename(copy, pending);
   PendingRestore marker{pending, folder / "Shop.vlk.replaced-100", folder / "point.vlk", "2026-01-01 10:00:00"};
-  ASSERT_TRUE(replace_app_data_file(restore_marker_for(db), "tmp", marker_text(marker)).has_value());
+  ASSERT_TRUE(replace_app_data_file(restore_marker_path(db), "tmp", marker_text(marker)).has_value());
 
   auto opened = open_in_window({db, std::nullopt}, ann, fake_factory());
   ASSERT_TRUE(opened.has_value()) << window_error_text(opened.error());
@@ -119,7 +119,7 @@ TEST(RestoreMarker, AStagedCopyTakesThePlaceOfTheDatabase) {
   EXPECT_EQ(opened->report.restore->restored_from, folder / "point.vlk");
   EXPECT_EQ(opened->report.restore->previous_database, folder / "Shop.vlk.replaced-100");
   EXPECT_EQ(opened->report.display_name, "Copy");
-  EXPECT_FALSE(std::filesystem::exists(restore_marker_for(db)));
+  EXPECT_FALSE(std::filesystem::exists(restore_marker_path(db)));
 }
 
 TEST(RestoreMarker, AMissingStagedCopyLeavesTheDatabaseAsItWas) {
@@ -127,25 +127,25 @@ TEST(RestoreMarker, AMissingStagedCopyLeavesTheDatabaseAsItWas) {
   std::filesystem::path db = folder / "Shop.vlk";
   ASSERT_TRUE(open_in_window({db, "Shop"}, ann, fake_factory()).has_value());
   PendingRestore marker{folder / "gone", folder / "Shop.vlk.replaced-1", folder / "p", "x"};
-  ASSERT_TRUE(replace_app_data_file(restore_marker_for(db), "tmp", marker_text(marker)).has_value());
+  ASSERT_TRUE(replace_app_data_file(restore_marker_path(db), "tmp", marker_text(marker)).has_value());
   auto opened = open_in_window({db, std::nullopt}, ann, fake_factory());
   ASSERT_FALSE(opened.has_value());
   EXPECT_EQ(window_error_text(opened.error()),
             "the restore could not be completed and " + db.string() + " has been left as it was");
   EXPECT_TRUE(std::filesystem::exists(db));
-  EXPECT_FALSE(std::filesystem::exists(restore_marker_for(db)));
+  EXPECT_FALSE(std::filesystem::exists(restore_marker_path(db)));
   EXPECT_TRUE(open_in_window({db, std::nullopt}, ann, fake_factory()).has_value());
 }
 
 TEST(RestoreMarker, AMalformedMarkerIsNoMarker) {
   TestFolder folder;
   std::filesystem::path db = folder / "Shop.vlk";
-  ASSERT_TRUE(replace_app_data_file(restore_marker_for(db), "tmp", "{\"pending\": 3}").has_value());
+  ASSERT_TRUE(replace_app_data_file(restore_marker_path(db), "tmp", "{\"pending\": 3}").has_value());
   EXPECT_FALSE(read_restore_marker(db).has_value());
   auto created = open_in_window({db, "Shop"}, ann, fake_factory());
   ASSERT_TRUE(created.has_value());
   EXPECT_FALSE(created->report.restore.has_value());
-  EXPECT_TRUE(std::filesystem::exists(restore_marker_for(db)));
+  EXPECT_TRUE(std::filesystem::exists(restore_marker_path(db)));
 }
 
 }  // namespace

@@ -33,18 +33,6 @@ std::expected<void, std::string> move_database_file(const std::filesystem::path&
 
 }  // namespace
 
-std::filesystem::path restore_marker_for(const std::filesystem::path& database) {
-  return with_suffix(database, ".restore-marker.json");
-}
-
-std::optional<PendingRestore> read_restore_marker(const std::filesystem::path& database) {
-  std::optional<std::string> text = read_app_data_file(restore_marker_for(database));
-  if (!text) return std::nullopt;
-  auto marker = json::from_text<PendingRestore>(*text);
-  if (!marker) return std::nullopt;
-  return *marker;
-}
-
 std::expected<std::optional<RestoreApplied>, std::string> finish_staged_restore(const std::filesystem::path& database) {
   std::optional<PendingRestore> marker = read_restore_marker(database);
   if (!marker) return std::optional<RestoreApplied>{};
@@ -66,7 +54,7 @@ std::expected<std::optional<RestoreApplied>, std::string> finish_staged_restore(
   }
   std::error_code ignored;
   if (is_there(database)) {
-    std::filesystem::remove(restore_marker_for(database), ignored);
+    std::filesystem::remove(restore_marker_path(database), ignored);
     return RestoreApplied{marker->source, replaced_kept ? std::optional(marker->replaced) : std::nullopt,
                           other_database};
   }
@@ -74,7 +62,7 @@ std::expected<std::optional<RestoreApplied>, std::string> finish_staged_restore(
     auto back = move_database_file(marker->replaced, database);
     if (!back) return std::unexpected(back.error());
   }
-  std::filesystem::remove(restore_marker_for(database), ignored);
+  std::filesystem::remove(restore_marker_path(database), ignored);
   return std::unexpected("the restore could not be completed and " + database.string() + " has been left as it was");
 }
 

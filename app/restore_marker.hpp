@@ -7,15 +7,10 @@
 #include <string>
 
 #include "app/backup_records.hpp"
+#include "app/desktop_files.hpp"
 #include "app/open_records.hpp"
 
 namespace velk::app {
-
-// "<file>.restore-marker.json".
-std::filesystem::path restore_marker_for(const std::filesystem::path& database);
-
-// The marker's record; none when it is missing, unreadable or not a valid record.
-std::optional<PendingRestore> read_restore_marker(const std::filesystem::path& database);
 
 // Moves the database aside, puts the staged copy in its place and carries the database's
 // identity into it; none when there is no marker. Each step looks at the files afresh, so an
