@@ -239,7 +239,7 @@ TEST_F(Bridge, OpensRecordLinksByTheLinkPolicy) {
   EXPECT_EQ(kinds.value["built_in"].size(), 6U);
   EXPECT_EQ(kinds.value["never"].size(), 45U);
   EXPECT_TRUE(call("open_link", R"({"url":"  mailto:a@b.c "})").ok);
-  const Reply refused = call("open_link", R"({"url":"javascript:alert(1)"})");
+  const Reply refused = call("open_link", R"j({"url":"javascript:alert(1)"})j");
   EXPECT_FALSE(refused.ok);
   EXPECT_EQ(refused.value,
             "javascript:alert(1) is not opened: javascript links are never opened from a record, because they can run "
