@@ -124,13 +124,6 @@ std::optional<std::string> template_to_use(const WebPagesFile& file, const WebPa
   return pick_web_template(load_web_pages_file(file), key.database, key.report, asked);
 }
 
-std::optional<std::string> dialog_file_name(std::string_view suggested) {
-  const std::size_t cut = suggested.find_last_of("/\\");
-  std::string_view name = trim_white_space(cut == std::string_view::npos ? suggested : suggested.substr(cut + 1));
-  if (name.empty()) return std::nullopt;
-  return std::string(name);
-}
-
 bool is_web_page_path(std::string_view path) {
   const std::size_t cut = path.find_last_of("/\\");
   std::string name(trim_white_space(cut == std::string_view::npos ? path : path.substr(cut + 1)));

@@ -48,8 +48,6 @@ std::optional<std::string> web_page_saved_path(const WebPagesFile& file, const W
 bool web_page_granted(const WebPagesFile& file, const WebPageKey& key, std::string_view path);
 std::optional<std::string> template_to_use(const WebPagesFile& file, const WebPageKey& key, std::string_view asked);
 
-// The file name the web-page dialogs offer: the text after the last "/" or "\", trimmed.
-std::optional<std::string> dialog_file_name(std::string_view suggested);
 // The file name, trimmed and in lower case, ends in ".html" or ".htm" after at least one character.
 bool is_web_page_path(std::string_view path);
 

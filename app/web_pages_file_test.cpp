@@ -202,13 +202,5 @@ TEST_F(SavingWebPages, ChangesAtTheSameMomentAreAllKept) {
   EXPECT_EQ(load_web_pages_file(file).granted.size(), 80U);
 }
 
-TEST(WebPageDialogs, OfferTheSuggestionsFileName) {
-  EXPECT_EQ(dialog_file_name("/home/a/Sales 2024.html"), "Sales 2024.html");
-  EXPECT_EQ(dialog_file_name("C:\\x\\ y.htm "), "y.htm");
-  EXPECT_EQ(dialog_file_name("report.html"), "report.html");
-  EXPECT_EQ(dialog_file_name("/home/a/"), std::nullopt);
-  EXPECT_EQ(dialog_file_name("  "), std::nullopt);
-}
-
 }  // namespace
 }  // namespace velk::app
