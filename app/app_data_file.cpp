@@ -17,7 +17,7 @@ namespace {
 class OpenFile {
  public:
   explicit OpenFile(const std::filesystem::path& path)
-      : fd_(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)) {}
+      : fd_(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644)) {}
   OpenFile(const OpenFile&) = delete;
   OpenFile& operator=(const OpenFile&) = delete;
   ~OpenFile() {
@@ -63,6 +63,12 @@ std::expected<void, std::string> write_beside_and_move(const std::filesystem::pa
     std::filesystem::remove(sibling, ignored);
     return std::unexpected(std::move(reason));
   };
+  // A sibling left behind is removed, not written through: in a shared folder it could be a link
+  // planted to make this write land in another file.
+  {
+    std::error_code ignored;
+    std::filesystem::remove(sibling, ignored);
+  }
   {
     OpenFile out(sibling);
     if (out.fd() < 0) return std::unexpected(std::string(std::strerror(errno)));
