@@ -2,9 +2,10 @@
 # *_test.cpp into one GoogleTest binary registered with CTest.
 set(VELK_WARNINGS -Wall -Wextra -Wpedantic -Werror)
 # g++ 12 reports std::variant and std::optional members as "maybe uninitialized" under the
-# sanitizers and at -O2 and above, where they are not; -Wuninitialized stays on.
+# sanitizers and at -O2 and above, where they are not; -Wuninitialized stays on. At -O3 it also
+# reports std::string concatenations as overlapping copies (GCC bug 105329).
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-  list(APPEND VELK_WARNINGS -Wno-maybe-uninitialized)
+  list(APPEND VELK_WARNINGS -Wno-maybe-uninitialized -Wno-restrict)
 endif()
 
 function(velk_warnings target)

@@ -108,6 +108,8 @@ TEST(OpenDatabase, ReadOnlyRefusesOldFormatsItCannotReadAndNeverMigrates) {
   auto rw = check_database_file(p12);
   ASSERT_TRUE(rw) << rw.error().text();
   EXPECT_EQ(*user_version(rw->connection), 19);
+  // The fixture was written with a rollback journal; a connection that may write switches it.
+  EXPECT_EQ(**rw->connection.first_text("PRAGMA journal_mode"), "wal");
 }
 
 TEST(OpenDatabase, ReadOnlyUrisArePercentEncoded) {

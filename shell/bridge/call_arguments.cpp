@@ -87,13 +87,13 @@ std::vector<std::string> CallArgs::text_list(std::string_view parameter) const {
   return value(parameter).get<std::vector<std::string>>();
 }
 
-std::expected<CallArgs, std::string> read_call_args(const CommandSpec& spec, const Json& arguments) {
+std::expected<CallArgs, std::string> read_call_args(const CommandSpec& listed, const Json& arguments) {
   if (!arguments.is_null() && !arguments.is_object()) {
     return std::unexpected(
-        fmt::format("the command {} was called with arguments that are not a JSON object", spec.name));
+        fmt::format("the command {} was called with arguments that are not a JSON object", listed.name));
   }
   CallArgs args;
-  for (const ArgSpec& arg : spec.args) {
+  for (const ArgSpec& arg : listed.args) {
     const std::string key = camel_case_key(arg.parameter);
     const Json* found = nullptr;
     if (arguments.is_object()) {
@@ -104,10 +104,10 @@ std::expected<CallArgs, std::string> read_call_args(const CommandSpec& spec, con
         args.values_.emplace(std::string(arg.parameter), Json());
         continue;
       }
-      return std::unexpected(fmt::format("the command {} needs the argument {}", spec.name, key));
+      return std::unexpected(fmt::format("the command {} needs the argument {}", listed.name, key));
     }
     if (!fits(arg.type, *found)) {
-      return std::unexpected(fmt::format("the command {} was given an argument {} that is not {}", spec.name, key,
+      return std::unexpected(fmt::format("the command {} was given an argument {} that is not {}", listed.name, key,
                                          expected_form(arg.type)));
     }
     args.values_.emplace(std::string(arg.parameter), *found);

@@ -35,7 +35,7 @@ class CallArgs {
 // parameter names are ignored; a missing required key or a value of the wrong type fails with
 // a text that names the argument and the command. A null or absent arguments object counts
 // as empty.
-std::expected<CallArgs, std::string> read_call_args(const CommandSpec& spec, const Json& arguments);
+std::expected<CallArgs, std::string> read_call_args(const CommandSpec& listed, const Json& arguments);
 
 // The shell's text for a call of a name the table lacks.
 std::string unknown_command_text(std::string_view name);

@@ -39,8 +39,8 @@ void CommandBridge::join() {
 }
 
 Reply CommandBridge::call(std::string_view label, std::string_view name, const Json& arguments) {
-  const CommandSpec* spec = find_command(name);
-  if (spec == nullptr) return Reply::reject(unknown_command_text(name));
+  const CommandSpec* listed = find_command(name);
+  if (listed == nullptr) return Reply::reject(unknown_command_text(name));
   const HandlerEntry* entry = find_handler(name);
   if (entry == nullptr) return Reply::reject(not_built_text(name));
   std::shared_ptr<DeskHandle> desk;
@@ -48,7 +48,7 @@ Reply CommandBridge::call(std::string_view label, std::string_view name, const J
     desk = shell_.windows().find_desk(label);
     if (!desk) return Reply::reject(std::string(window_closed_text));
   }
-  auto args = read_call_args(*spec, arguments);
+  auto args = read_call_args(*listed, arguments);
   if (!args) return Reply::reject(std::move(args.error()));
   CallContext context{shell_, label, *args, std::move(desk)};
   try {
@@ -61,11 +61,11 @@ Reply CommandBridge::call(std::string_view label, std::string_view name, const J
 }
 
 void CommandBridge::invoke(std::string label, std::string name, Json arguments, std::function<void(Reply)> done) {
-  const CommandSpec* spec = find_command(name);
+  const CommandSpec* listed = find_command(name);
   auto task = [this, label, name, arguments = std::move(arguments), done = std::move(done)] {
     done(call(label, name, arguments));
   };
-  if (spec != nullptr && spec->runs == Runs::async) {
+  if (listed != nullptr && listed->runs == Runs::async) {
     asio::post(pools_->async, std::move(task));
   } else {
     asio::post(pools_->queue_of(label), std::move(task));

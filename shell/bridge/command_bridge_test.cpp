@@ -38,9 +38,9 @@ TEST_F(Bridge, RefusesUnknownAndNotYetBuiltCommandsByName) {
   const Reply open = call("open_database", R"({"path":"/x.vlk","createAs":null})");
   EXPECT_FALSE(open.ok);
   EXPECT_EQ(open.value, "the command open_database is not part of this build of Velkora yet");
-  for (const CommandSpec& spec : command_table()) {
-    if (find_handler(spec.name) == nullptr) {
-      EXPECT_EQ(call(spec.name).value, not_built_text(spec.name)) << spec.name;
+  for (const CommandSpec& listed : command_table()) {
+    if (find_handler(listed.name) == nullptr) {
+      EXPECT_EQ(call(listed.name).value, not_built_text(listed.name)) << listed.name;
     }
   }
 }

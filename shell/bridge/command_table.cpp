@@ -130,8 +130,8 @@ constexpr std::array<CommandSpec, 69> commands{{
 std::span<const CommandSpec> command_table() { return commands; }
 
 const CommandSpec* find_command(std::string_view name) {
-  for (const CommandSpec& spec : commands) {
-    if (spec.name == name) return &spec;
+  for (const CommandSpec& listed : commands) {
+    if (listed.name == name) return &listed;
   }
   return nullptr;
 }

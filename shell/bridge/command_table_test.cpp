@@ -14,11 +14,11 @@ TEST(CommandTable, ListsSixtyNineCommandsThirtyOfThemAsync) {
   EXPECT_EQ(table.size(), 69u);
   std::set<std::string_view> names;
   int async = 0;
-  for (const CommandSpec& spec : table) {
-    EXPECT_TRUE(names.insert(spec.name).second) << spec.name;
-    EXPECT_GE(spec.name.size(), 7u) << spec.name;
-    EXPECT_LE(spec.name.size(), 26u) << spec.name;
-    async += spec.runs == Runs::async;
+  for (const CommandSpec& listed : table) {
+    EXPECT_TRUE(names.insert(listed.name).second) << listed.name;
+    EXPECT_GE(listed.name.size(), 7u) << listed.name;
+    EXPECT_LE(listed.name.size(), 26u) << listed.name;
+    async += listed.runs == Runs::async;
   }
   EXPECT_EQ(async, 30);
 }
@@ -37,9 +37,9 @@ TEST(CommandTable, SendsParametersUnderCamelCaseKeys) {
   EXPECT_EQ(camel_case_key("create_as"), "createAs");
   EXPECT_EQ(camel_case_key("display_name"), "displayName");
   EXPECT_EQ(camel_case_key("path"), "path");
-  for (const CommandSpec& spec : command_table()) {
-    for (const ArgSpec& arg : spec.args) {
-      EXPECT_EQ(camel_case_key(arg.parameter).find('_'), std::string::npos) << spec.name;
+  for (const CommandSpec& listed : command_table()) {
+    for (const ArgSpec& arg : listed.args) {
+      EXPECT_EQ(camel_case_key(arg.parameter).find('_'), std::string::npos) << listed.name;
     }
   }
 }

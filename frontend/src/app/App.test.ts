@@ -1,11 +1,173 @@
-import { render, screen } from '@testing-library/svelte';
-import { describe, expect, it } from 'vitest';
+import { fireEvent, render, screen, waitFor, within } from '@testing-library/svelte';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import App from './App.svelte';
+import { installDesktopAdapters } from './desktop';
+import { clearAdapters } from './adapters';
+import { app } from './appStore.svelte';
+import { schema } from './schema.svelte';
+import { navigation } from './navigation.svelte';
+import { back } from './back.svelte';
+import { news } from '../engine/news.svelte';
+import { files } from '../screens/databases/files.svelte';
+import { chooseLanguage } from '../i18n';
+import type { OpenedDatabase, RecentDatabase } from '../engine/protocol';
 
-describe('App', () => {
-  it("shows the program's name from the English catalogue", () => {
+const shop: OpenedDatabase = {
+  database: '/home/ann/Shop.vlk',
+  display_name: 'Shop',
+  created: false,
+  restore: null,
+  backups: '/home/ann/Shop backups',
+  off_machine: null,
+  off_machine_error: null,
+  backups_running: true,
+  database_id: '0123456789abcdef0123456789abcdef',
+};
+
+function backEnd(overrides: Record<string, (args: Record<string, unknown>) => unknown> = {}) {
+  const calls: [string, Record<string, unknown>][] = [];
+  const commands: Record<string, (args: Record<string, unknown>) => unknown> = {
+    open_report: () => null,
+    start_notice: () => ({}),
+    connection_status: () => null,
+    recent_databases: (): RecentDatabase[] => [],
+    take_arrivals: () => ({ links: [], files: [], new_databases: [] }),
+    update_keeper: () => null,
+    check_for_update: () => null,
+    link_kinds: () => ({ built_in: [], added: [], never: [], ignored: [] }),
+    set_window_title: () => null,
+    set_window_min_width: () => null,
+    execute: ({ command }) => {
+      const c = command as { command: string };
+      if (c.command === 'list_tables') throw { error: 'invalid', data: { message: 'no database is open', said: { key: 'file.nothingOpen', params: {} } } };
+      if (c.command === 'catch_up') return { response: 'news', data: { high: 0, start_over: false, notices: [] } };
+      throw { error: 'invalid', data: { message: 'no database is open', said: null } };
+    },
+    ...overrides,
+  };
+  installDesktopAdapters(async (name, args = {}) => {
+    calls.push([name, args]);
+    const answer = commands[name];
+    if (!answer) throw `no ${name} here`;
+    return answer(args);
+  });
+  return calls;
+}
+
+beforeEach(() => {
+  localStorage.clear();
+  app.reset();
+  schema.reset();
+  navigation.reset();
+  files.declineJoin();
+  chooseLanguage('en');
+});
+
+afterEach(() => {
+  news.stop();
+  back.stop();
+  clearAdapters();
+});
+
+describe('the page frame', () => {
+  it('starts on the databases screen when no database is open', async () => {
+    backEnd();
     render(App);
-    expect(screen.getByRole('heading', { level: 1 })).toHaveTextContent('Velkora');
-    expect(screen.getByText('A desktop database for small offices')).toBeInTheDocument();
+    expect(await screen.findByRole('heading', { level: 1, name: 'Databases' })).toBeInTheDocument();
+    expect(await screen.findByText('Nothing yet. The databases you open will be listed here.')).toBeInTheDocument();
+    expect(screen.getByRole('navigation', { name: 'Side panel' })).toHaveTextContent('No database open');
+  });
+
+  it('creates a database: suggests a file name, creates it and lands in its schema', async () => {
+    const calls = backEnd({
+      choose_database_to_create: ({ suggested }) => `/home/ann/${suggested}`,
+      create_database: () => shop,
+      recent_databases: () => [{ path: shop.database, display_name: 'Shop', last_opened: '2026-03-09 10:00:00', exists: true, database_id: shop.database_id, set_aside: false }],
+    });
+    render(App);
+    await screen.findByRole('heading', { level: 1, name: 'Databases' });
+    await fireEvent.input(screen.getByRole('textbox', { name: 'Name' }), { target: { value: ' Shop / Till ' } });
+    await fireEvent.click(screen.getByRole('button', { name: 'Choose where to keep it…' }));
+    await waitFor(() => expect(navigation.view.screen).toBe('schema'));
+    expect(calls.find(([n]) => n === 'choose_database_to_create')![1]).toEqual({ suggested: 'Shop Till.vlk' });
+    expect(calls.find(([n]) => n === 'create_database')![1]).toEqual({ path: '/home/ann/Shop Till.vlk', displayName: 'Shop / Till' });
+    expect(app.databaseName).toBe('Shop');
+    expect(document.title).toBe('Velkora | Shop | SCHEMA Schema');
+  });
+
+  it('shows every text in the chosen language', async () => {
+    const calls = backEnd();
+    render(App);
+    await screen.findByRole('heading', { level: 1, name: 'Databases' });
+    await fireEvent.change(screen.getByRole('combobox', { name: 'Language' }), { target: { value: 'de' } });
+    expect(await screen.findByRole('heading', { level: 1, name: 'Datenbanken' })).toBeInTheDocument();
+    expect(document.documentElement.lang).toBe('de');
+    expect(localStorage.getItem('velk.language')).toBe('de');
+    expect(screen.getByRole('button', { name: 'Datenbank öffnen …' })).toBeInTheDocument();
+    expect(calls.some(([n]) => n === 'set_shell_words')).toBe(false);
+  });
+
+  it('moves with the keyboard shortcuts and comes back with Alt+Left', async () => {
+    backEnd();
+    render(App);
+    await screen.findByRole('heading', { level: 1, name: 'Databases' });
+    await fireEvent.keyDown(window, { key: ',', ctrlKey: true });
+    expect(await screen.findByRole('heading', { level: 1, name: 'General' })).toBeInTheDocument();
+    await new Promise((r) => setTimeout(r, 5));
+    await fireEvent.keyDown(window, { key: 'ArrowLeft', altKey: true });
+    expect(await screen.findByRole('heading', { level: 1, name: 'Databases' })).toBeInTheDocument();
+  });
+
+  it('opens a file that another window shares through the join dialog', async () => {
+    backEnd({
+      open_database: () => {
+        throw {
+          error: 'invalid',
+          data: { message: 'shared here', said: { key: 'here.sharedHere', params: { path: '/srv/Shop.vlk', who: 'Ann' } } },
+        };
+      },
+      join_shared_here: () => {
+        throw { error: 'invalid', data: { message: 'wrong password', said: null } };
+      },
+    });
+    render(App);
+    await screen.findByRole('heading', { level: 1, name: 'Databases' });
+    await fireEvent.input(screen.getByLabelText('Or type a path'), { target: { value: '  /srv/Shop.vlk ' } });
+    await fireEvent.submit(screen.getByLabelText('Or type a path'));
+    const dialog = await screen.findByRole('dialog', { name: 'Shop.vlk is shared on this computer' });
+    expect(dialog).toHaveTextContent('Ann has it open and shares it.');
+    const login = within(dialog).getByRole('textbox', { name: 'Name' });
+    await fireEvent.input(login, { target: { value: 'bo' } });
+    await fireEvent.submit(login);
+    expect(await screen.findByRole('alert')).toHaveTextContent('wrong password');
+    expect(screen.queryByText('That could not be done')).toBeNull();
+    await fireEvent.keyDown(dialog, { key: 'Escape' });
+    await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
+  });
+
+  it('asks the engine to rename the database from the settings screen', async () => {
+    const executed: unknown[] = [];
+    backEnd({
+      open_report: () => shop,
+      execute: ({ command }) => {
+        executed.push(command);
+        const c = command as { command: string };
+        if (c.command === 'list_tables') return { response: 'tables', data: [{ ident: 'customers', display_name: 'Customers' }] };
+        if (c.command === 'describe_database') return { response: 'database', data: { display_name: 'Shop', maintenance: null } };
+        if (c.command === 'rename_database') return { response: 'done' };
+        return { response: 'news', data: { high: 0, start_over: false, notices: [] } };
+      },
+      backup_status: () => null,
+    });
+    render(App);
+    await waitFor(() => expect(navigation.view).toEqual({ screen: 'table', table: 'customers', form: null }));
+    navigation.show({ screen: 'settings' });
+    await fireEvent.click(await screen.findByRole('button', { name: 'Rename…' }));
+    const box = screen.getByRole('textbox', { name: 'Name' });
+    await fireEvent.input(box, { target: { value: '  Bishop & Daughters ' } });
+    await fireEvent.submit(box);
+    await waitFor(() => expect(app.databaseName).toBe('Bishop & Daughters'));
+    expect(executed).toContainEqual({ command: 'rename_database', args: { display_name: 'Bishop & Daughters' } });
+    expect(document.title).toBe('Velkora | Bishop & Daughters | General');
   });
 });

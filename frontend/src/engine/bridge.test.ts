@@ -64,25 +64,25 @@ describe('the loopback transport', () => {
 });
 
 describe('the window transport', () => {
-  it('posts {name, args} to the backend handler and reads execute answers given as text', async () => {
-    const postMessage = vi.fn(async () => '{"response":"pong","data":"t"}');
-    const t = windowTransport({ webkit: { messageHandlers: { backend: { postMessage } } } })!;
+  it('calls the shell bridge with the name and arguments and reads execute answers given as text', async () => {
+    const invoke = vi.fn(async (_name: string, _args: Record<string, unknown>): Promise<unknown> => '{"response":"pong","data":"t"}');
+    const t = windowTransport({ __velkShell: { invoke } })!;
     expect(await t.invoke('execute', { command: { command: 'ping' } })).toEqual({ response: 'pong', data: 't' });
-    expect(postMessage).toHaveBeenCalledWith({ name: 'execute', args: { command: { command: 'ping' } } });
+    expect(invoke).toHaveBeenCalledWith('execute', { command: { command: 'ping' } });
   });
 
   it('rejects with the error value, read from JSON text when it is one', async () => {
-    const postMessage = vi.fn(async () => {
+    const invoke = vi.fn(async (): Promise<unknown> => {
       throw '{"error":"internal","data":{"message":"x"}}';
     });
-    const t = windowTransport({ webkit: { messageHandlers: { backend: { postMessage } } } })!;
+    const t = windowTransport({ __velkShell: { invoke } })!;
     await expect(t.invoke('open_report', {})).rejects.toEqual({ error: 'internal', data: { message: 'x' } });
   });
 });
 
 describe('choosing the transport', () => {
   it.each([
-    [{ webkit: { messageHandlers: { backend: { postMessage: async () => null } } } }, 'window'],
+    [{ __velkShell: { invoke: async () => null } }, 'window'],
     [{ location: { protocol: 'http:', search: '?token=abc', origin: 'http://127.0.0.1:9' } }, 'loopback'],
     [{ location: { protocol: 'http:', search: '', origin: 'http://127.0.0.1:9' } }, 'none'],
     [{}, 'none'],

@@ -21,8 +21,8 @@ export interface HookTarget {
 }
 
 interface WebkitHost {
-  webkit?: { messageHandlers?: { backend?: { postMessage(message: unknown): Promise<unknown> } } };
-  __velkShell?: boolean;
+  // The desktop shell's bridge object, set in the window's top frame only.
+  __velkShell?: { invoke(name: string, args: Record<string, unknown>): Promise<unknown> };
 }
 
 /** Reads text that may be JSON: a JSON value when it reads, else the text itself. */
@@ -34,15 +34,15 @@ function maybeJson(text: string): unknown {
   }
 }
 
-/** The window's own transport: the WebKit script message handler named "backend". */
+/** The window's own transport: the shell's bridge object, which carries calls to the back end. */
 export function windowTransport(host: WebkitHost): Transport | null {
-  const handler = host.webkit?.messageHandlers?.backend;
-  if (!handler || typeof handler.postMessage !== 'function') return null;
+  const shell = host.__velkShell;
+  if (!shell || typeof shell.invoke !== 'function') return null;
   return {
     kind: 'window',
     invoke: async (name, args) => {
       try {
-        const answer = await handler.postMessage({ name, args });
+        const answer = await shell.invoke(name, args);
         return typeof answer === 'string' && name === 'execute' ? maybeJson(answer) : answer;
       } catch (failure) {
         throw typeof failure === 'string' ? maybeJson(failure) : failure;

@@ -21,7 +21,7 @@ function keysUsed(): Map<string, string> {
 
 /** Keys the page builds from parts: every module that does so exports the family as `...Keys`. */
 function keysBuilt(): string[] {
-  const modules = import.meta.glob(['../**/*.ts', '!../**/*.test.ts', '!../main.ts', '!../test-setup.ts'], {
+  const modules = import.meta.glob(['../**/*.ts', '!../**/*.test.ts', '!../main.svelte.ts', '!../test-setup.ts'], {
     eager: true,
   }) as Record<string, Record<string, unknown>>;
   return Object.values(modules).flatMap((exports) =>
@@ -64,7 +64,7 @@ describe('message catalogues', () => {
 
   it('holds every key the page uses, in all nine languages', () => {
     const used = [...keysUsed().keys(), ...keysBuilt()];
-    expect(used.length).toBeGreaterThan(20);
+    expect(used.length).toBeGreaterThan(300);
     for (const language of languages) {
       expect(used.filter((key) => !Object.hasOwn(catalogues[language]!, key))).toEqual([]);
     }

@@ -1,0 +1,19 @@
+// The database clock: "now" as SQLite sees it, local and UTC, without any database open.
+#pragma once
+
+#include <expected>
+#include <string>
+
+#include "core/db/sqlite_error.hpp"
+
+namespace velk::core {
+
+struct DatabaseClock {
+  std::string local;  // YYYY-MM-DD HH:MM:SS
+  std::string utc;
+};
+
+// Both texts come from one statement, so they describe the same instant.
+std::expected<DatabaseClock, SqliteError> database_clock();
+
+}  // namespace velk::core

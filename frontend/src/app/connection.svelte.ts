@@ -1,0 +1,50 @@
+// The connection store: whether this window works in a database another computer shares.
+import type { HostConnection } from '../engine/protocol';
+import { sharingAdapter } from './adapters';
+import { messageOf } from '../engine/said';
+
+class ConnectionStore {
+  remote = $state<HostConnection | null>(null);
+  problem = $state<string | null>(null);
+
+  async load(): Promise<void> {
+    const sharing = sharingAdapter();
+    if (!sharing) {
+      this.remote = null;
+      return;
+    }
+    try {
+      this.remote = await sharing.connection();
+    } catch {
+      this.remote = null;
+    }
+  }
+
+  /** A connection made by a join or a link's sign-in. */
+  tookSeat(host: HostConnection): void {
+    this.remote = host;
+    this.problem = null;
+  }
+
+  renamed(name: string): void {
+    if (this.remote) this.remote = { ...this.remote, database: name };
+  }
+
+  async disconnect(): Promise<boolean> {
+    const sharing = sharingAdapter();
+    if (!sharing) return false;
+    this.problem = null;
+    try {
+      await sharing.disconnect();
+      this.remote = null;
+      const { app } = await import('./appStore.svelte');
+      await app.load();
+      return true;
+    } catch (failure) {
+      this.problem = messageOf(failure);
+      return false;
+    }
+  }
+}
+
+export const connection = new ConnectionStore();

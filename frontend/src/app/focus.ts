@@ -1,0 +1,55 @@
+// Focus helpers: settling an edit before the window moves, and moving the focus quietly.
+import { tick } from 'svelte';
+
+type Root = Document | HTMLElement;
+
+/** The focused editable box of the page (its data-test begins with "edit-") inside root, if any. */
+export function activeEditField(root: Root = document): HTMLElement | null {
+  const active = document.activeElement;
+  if (!(active instanceof HTMLElement)) return null;
+  if (!(active.dataset.test ?? '').startsWith('edit-')) return null;
+  return root === document || (root as HTMLElement).contains(active) ? active : null;
+}
+
+export function dropEditFocus(root: Root = document): void {
+  activeEditField(root)?.blur();
+}
+
+/** Takes the focus from the edit field so that it commits or refuses what was typed, then waits a tick. */
+export async function settleEdit(root: Root = document): Promise<void> {
+  dropEditFocus(root);
+  await tick();
+}
+
+let quiet = false;
+
+export function focusQuietly(element: HTMLElement | null | undefined): void {
+  if (!element) return;
+  quiet = true;
+  try {
+    element.focus();
+  } finally {
+    quiet = false;
+  }
+}
+
+export function isQuietFocus(): boolean {
+  return quiet;
+}
+
+/** Focuses the main area's first heading (h1, else h2, else the area), focusable only while it has the focus. */
+export function focusMainHeading(): void {
+  const main = document.querySelector<HTMLElement>('[data-main-pane]');
+  const target = main?.querySelector<HTMLElement>('h1') ?? main?.querySelector<HTMLElement>('h2') ?? main;
+  if (!target) return;
+  if (!target.hasAttribute('tabindex')) {
+    target.setAttribute('tabindex', '-1');
+    target.addEventListener('blur', () => target.removeAttribute('tabindex'), { once: true });
+  }
+  target.focus();
+}
+
+/** True while a modal dialog is open in the page. */
+export function modalOpen(): boolean {
+  return document.querySelector('[aria-modal="true"]') !== null;
+}

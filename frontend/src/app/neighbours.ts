@@ -1,0 +1,83 @@
+// What the frame's stores ask of the stores of other areas (grid, panels, designers, macros, ...).
+// Those areas fill these in when they are built; until then each does nothing and reports nothing.
+import type { Notice, Said } from '../engine/protocol';
+
+export interface GridPlace {
+  table: string;
+  find: unknown;
+  findName: string | null;
+  findSaid: Said | null;
+  relatedTo: unknown;
+  sort: unknown[];
+  id: number | null;
+  offset: number;
+  /** The grid is leaving, loading or visiting a record: the place is not settled. */
+  busy: boolean;
+}
+
+export interface Neighbours {
+  grid: {
+    table(): string | null;
+    place(): GridPlace | null;
+    reload(): Promise<void>;
+    refreshKeepingEdits(): Promise<void>;
+    markChanged(ids: unknown[]): void;
+    markDeparted(ids: unknown[]): void;
+    markBusy(id: unknown, holder: string): void;
+    markFreed(id: unknown): void;
+    hasUnsavedEdits(): boolean;
+    /** Asks about unsaved record edits, then calls going or stayed. */
+    leaveThen(going: () => void, stayed: () => void): void;
+    forget(): void;
+    restore(place: GridPlace): Promise<void>;
+  };
+  panels: { noticed(notice: Notice): boolean; rereadAll(): Promise<void> };
+  choices: { noticed(table: string): void };
+  lists: {
+    reloadMacros(): Promise<void>;
+    reloadGrids(): Promise<void>;
+    reloadVariables(): Promise<void>;
+    reloadMessageTables(): Promise<void>;
+    reloadPeople(): Promise<void>;
+  };
+  designs: {
+    /** The designs with unsaved changes: the form, then the report, then the macro. */
+    unsaved(): { kind: 'form' | 'report' | 'macro'; name: string }[];
+    save(kind: 'form' | 'report' | 'macro'): Promise<string | null>;
+    discard(kind: 'form' | 'report' | 'macro'): void;
+    openReportName(): string | null;
+  };
+  pressing: { dismissMessage(): void; stopRuns(): Promise<void> };
+  imports: { stop(): Promise<void> };
+}
+
+const idle = async () => {};
+
+export const neighbours: Neighbours = {
+  grid: {
+    table: () => null,
+    place: () => null,
+    reload: idle,
+    refreshKeepingEdits: idle,
+    markChanged: () => {},
+    markDeparted: () => {},
+    markBusy: () => {},
+    markFreed: () => {},
+    hasUnsavedEdits: () => false,
+    leaveThen: (going) => going(),
+    forget: () => {},
+    restore: idle,
+  },
+  panels: { noticed: () => false, rereadAll: idle },
+  choices: { noticed: () => {} },
+  lists: {
+    reloadMacros: idle,
+    reloadGrids: idle,
+    reloadVariables: idle,
+    reloadMessageTables: idle,
+    reloadPeople: idle,
+  },
+  designs: { unsaved: () => [], save: async () => null, discard: () => {}, openReportName: () => null },
+  pressing: { dismissMessage: () => {}, stopRuns: idle },
+  imports: { stop: idle },
+};

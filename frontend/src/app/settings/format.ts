@@ -1,0 +1,51 @@
+// Figures of the settings screen: sizes in decimal units, backup stamps and times.
+
+const units = ['byte', 'kilobyte', 'megabyte', 'gigabyte', 'terabyte'] as const;
+const symbols = ['B', 'kB', 'MB', 'GB', 'TB'];
+
+export function sizeText(bytes: number, locale: string): string {
+  let value = bytes;
+  let unit = 0;
+  while (value >= 1000 && unit < units.length - 1) {
+    value /= 1000;
+    unit++;
+  }
+  const digits = unit === 0 || value >= 100 ? 0 : 1;
+  try {
+    return new Intl.NumberFormat(locale, {
+      style: 'unit',
+      unit: units[unit],
+      unitDisplay: 'short',
+      maximumFractionDigits: digits,
+      minimumFractionDigits: digits,
+    }).format(value);
+  } catch {
+    return `${value.toFixed(digits)} ${symbols[unit]}`;
+  }
+}
+
+/** A backup stamp YYYYMMDD-HHMMSS as a local medium date and short time; other text unchanged. */
+export function stampText(stamp: string, locale: string): string {
+  const m = /^(\d{4})(\d{2})(\d{2})-(\d{2})(\d{2})(\d{2})$/.exec(stamp);
+  if (!m) return stamp;
+  const d = new Date(Number(m[1]), Number(m[2]) - 1, Number(m[3]), Number(m[4]), Number(m[5]));
+  return new Intl.DateTimeFormat(locale, { dateStyle: 'medium', timeStyle: 'short' }).format(d);
+}
+
+export function secondsText(seconds: number | null, locale: string): string {
+  if (seconds === null) return '—';
+  return new Intl.DateTimeFormat(locale, { dateStyle: 'medium' }).format(new Date(seconds * 1000));
+}
+
+/** The page's regional locale: the date language setting, else the browser's language, else en-GB. */
+export function regionalLocale(): string {
+  const nav = globalThis.navigator as Navigator | undefined;
+  for (const tag of [nav?.language]) {
+    try {
+      if (tag) return Intl.getCanonicalLocales(tag)[0]!;
+    } catch {
+      // Next.
+    }
+  }
+  return 'en-GB';
+}

@@ -1,0 +1,45 @@
+// The window-title store: the composed title goes to the document and to the window.
+import { app } from './appStore.svelte';
+import { navigation } from './navigation.svelte';
+import { schema } from './schema.svelte';
+import { neighbours } from './neighbours';
+import { windowAdapter } from './adapters';
+import { screenPart, windowTitle as compose, type TitleFacts } from './titles';
+import { language } from '../i18n';
+
+function facts(): TitleFacts {
+  return {
+    database: app.databaseName,
+    view: navigation.view,
+    tableName: (ident) => schema.displayName(ident),
+    findName: neighbours.grid.place()?.findName ?? null,
+    reportName: neighbours.designs.openReportName(),
+    macroName: null,
+    formName: null,
+  };
+}
+
+class WindowTitleStore {
+  private started = false;
+  get title(): string {
+    void language.current;
+    return compose(facts());
+  }
+  get onScreen(): string | null {
+    void language.current;
+    return screenPart(facts());
+  }
+  start(): void {
+    if (this.started) return;
+    this.started = true;
+    $effect.root(() => {
+      $effect(() => {
+        const title = this.title;
+        document.title = title;
+        void windowAdapter()?.setTitle(title).catch(() => undefined);
+      });
+    });
+  }
+}
+
+export const windowTitleStore = new WindowTitleStore();

@@ -1,0 +1,127 @@
+// The news store: asks the engine for what changed every 5 seconds and whenever the shell nudges,
+// and brings the affected stores up to date.
+import { engineClient } from './client';
+import type { Notice, Whole } from './protocol';
+import { neighbours } from '../app/neighbours';
+import { app } from '../app/appStore.svelte';
+import { schema } from '../app/schema.svelte';
+import { connection } from '../app/connection.svelte';
+
+export const newsInterval = 5000;
+
+class NewsStore {
+  seen = $state<Whole>(0);
+  private timer: ReturnType<typeof setInterval> | null = null;
+
+  get running(): boolean {
+    return this.timer !== null;
+  }
+
+  async check(): Promise<void> {
+    let answer;
+    try {
+      answer = await engineClient().catchUp(this.seen);
+    } catch {
+      return;
+    }
+    this.seen = answer.high;
+    const grid = neighbours.grid;
+    const shown = grid.table();
+    if (answer.start_over) {
+      await schema.reintrospect();
+      if (shown) await grid.reload();
+      await neighbours.panels.rereadAll();
+      try {
+        app.maintenanceBy = (await engineClient().info()).maintenance ?? null;
+      } catch {
+        // The next check tries again.
+      }
+      return;
+    }
+    let schemaChange = false;
+    let peopleChange = false;
+    let rowsChange = false;
+    let panelNoted = false;
+    const changed: unknown[] = [];
+    const departed: unknown[] = [];
+    for (const notice of answer.notices as Notice[]) {
+      switch (notice.notice) {
+        case 'schema_changed':
+          schemaChange = true;
+          break;
+        case 'people_changed':
+          schemaChange = true;
+          peopleChange = true;
+          break;
+        case 'database_renamed':
+          app.renamed(notice.display_name);
+          connection.renamed(notice.display_name);
+          break;
+        case 'row_changed':
+        case 'row_deleted':
+          if (neighbours.panels.noticed(notice)) panelNoted = true;
+          neighbours.choices.noticed(notice.table);
+          if (notice.table === shown) {
+            rowsChange = true;
+            (notice.notice === 'row_changed' ? changed : departed).push(notice.id);
+          }
+          break;
+        case 'record_busy':
+          if (neighbours.panels.noticed(notice)) panelNoted = true;
+          if (notice.table === shown) grid.markBusy(notice.id, notice.holder);
+          break;
+        case 'record_freed':
+          if (neighbours.panels.noticed(notice)) panelNoted = true;
+          if (notice.table === shown) grid.markFreed(notice.id);
+          break;
+        case 'maintenance_on':
+          app.maintenanceBy = notice.holder;
+          break;
+        case 'maintenance_off':
+          app.maintenanceBy = null;
+          break;
+      }
+    }
+    if (schemaChange) {
+      await schema.reintrospect();
+      if (shown) await grid.reload();
+      await neighbours.panels.rereadAll();
+      const lists = neighbours.lists;
+      await Promise.all([lists.reloadMacros(), lists.reloadGrids(), lists.reloadVariables(), lists.reloadMessageTables()]);
+    }
+    if (peopleChange) await neighbours.lists.reloadPeople();
+    if (!schemaChange && shown && (rowsChange || panelNoted)) await grid.refreshKeepingEdits();
+    if (shown) {
+      if (changed.length) grid.markChanged(changed);
+      if (departed.length) grid.markDeparted(departed);
+    }
+  }
+
+  /** A check, unless the number given is not above what was seen. */
+  nudge(number?: number | bigint): Promise<void> | undefined {
+    if (number !== undefined && number !== null && !(number > this.seen)) return undefined;
+    return this.check();
+  }
+
+  start(): void {
+    if (this.timer) return;
+    this.timer = setInterval(() => void this.check(), newsInterval);
+  }
+
+  stop(): void {
+    if (this.timer) clearInterval(this.timer);
+    this.timer = null;
+  }
+
+  /** Forgets what was seen and learns the current number without handling any notice. */
+  async restart(): Promise<void> {
+    this.seen = 0;
+    try {
+      this.seen = (await engineClient().catchUp(0)).high;
+    } catch {
+      // Stays 0; the next check learns it.
+    }
+  }
+}
+
+export const news = new NewsStore();

@@ -1,0 +1,175 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { news, newsInterval } from './news.svelte';
+import { maintenance } from './maintenance.svelte';
+import { provideHost } from './client';
+import type { Command, News, Response } from './protocol';
+import { neighbours } from '../app/neighbours';
+import { app } from '../app/appStore.svelte';
+import { schema } from '../app/schema.svelte';
+
+let answers: ((c: Command) => Response | Promise<Response>) | null;
+let sent: Command[];
+
+function catchUp(data: News): Response {
+  return { response: 'news', data };
+}
+
+beforeEach(() => {
+  sent = [];
+  answers = null;
+  news.stop();
+  news.seen = 0;
+  app.reset();
+  provideHost({
+    execute: async (c) => {
+      sent.push(c);
+      if (c.command === 'list_tables') return { response: 'tables', data: [] };
+      if (c.command === 'describe_database') return { response: 'database', data: { maintenance: 'Ann' } };
+      if (!answers) throw { error: 'internal', data: { message: 'no answer' } };
+      return answers(c);
+    },
+  });
+});
+
+afterEach(() => {
+  vi.useRealTimers();
+  vi.restoreAllMocks();
+  news.stop();
+});
+
+describe('the news store', () => {
+  it('asks catch_up every 5 seconds once started', async () => {
+    vi.useFakeTimers();
+    answers = () => catchUp({ high: 3, start_over: false, notices: [] });
+    news.start();
+    news.start();
+    expect(sent).toEqual([]);
+    await vi.advanceTimersByTimeAsync(newsInterval - 1);
+    expect(sent).toEqual([]);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(sent).toEqual([{ command: 'catch_up', args: { seen: 0 } }]);
+    await vi.advanceTimersByTimeAsync(newsInterval);
+    expect(sent.at(-1)).toEqual({ command: 'catch_up', args: { seen: 3 } });
+    expect(sent).toHaveLength(2);
+  });
+
+  it('keeps going after a failed check', async () => {
+    vi.useFakeTimers();
+    news.start();
+    await vi.advanceTimersByTimeAsync(newsInterval * 2);
+    expect(news.seen).toBe(0);
+    answers = () => catchUp({ high: 9, start_over: false, notices: [] });
+    await vi.advanceTimersByTimeAsync(newsInterval);
+    expect(news.seen).toBe(9);
+  });
+
+  it('checks on a nudge only above what was seen', async () => {
+    answers = () => catchUp({ high: 5, start_over: false, notices: [] });
+    news.seen = 5;
+    expect(news.nudge(5)).toBeUndefined();
+    await news.nudge(6);
+    await news.nudge();
+    expect(sent.filter((c) => c.command === 'catch_up')).toHaveLength(2);
+  });
+
+  it('handles no notice of a start-over answer, and reloads instead', async () => {
+    const reload = vi.spyOn(neighbours.grid, 'reload');
+    vi.spyOn(neighbours.grid, 'table').mockReturnValue('orders');
+    const busy = vi.spyOn(neighbours.grid, 'markBusy');
+    answers = () =>
+      catchUp({ high: 2, start_over: true, notices: [{ notice: 'record_busy', table: 'orders', id: 1, holder: 'B' }] });
+    await news.check();
+    expect(busy).not.toHaveBeenCalled();
+    expect(reload).toHaveBeenCalled();
+    expect(app.maintenanceBy).toBe('Ann');
+    expect(sent.map((c) => c.command)).toEqual(['catch_up', 'list_tables', 'describe_database']);
+  });
+
+  it('reloads for people_changed what a schema change reloads, and the people too', async () => {
+    const calls: string[] = [];
+    for (const name of ['reloadMacros', 'reloadGrids', 'reloadVariables', 'reloadMessageTables', 'reloadPeople'] as const) {
+      vi.spyOn(neighbours.lists, name).mockImplementation(async () => void calls.push(name));
+    }
+    const reintrospect = vi.spyOn(schema, 'reintrospect');
+    answers = () => catchUp({ high: 1, start_over: false, notices: [{ notice: 'people_changed' }] });
+    await news.check();
+    expect(reintrospect).toHaveBeenCalled();
+    expect(calls.sort()).toEqual(['reloadGrids', 'reloadMacros', 'reloadMessageTables', 'reloadPeople', 'reloadVariables']);
+  });
+
+  it('refreshes the grid only for rows of the table shown, unless a panel shows the record', async () => {
+    vi.spyOn(neighbours.grid, 'table').mockReturnValue('orders');
+    const refresh = vi.spyOn(neighbours.grid, 'refreshKeepingEdits');
+    const marked = vi.spyOn(neighbours.grid, 'markChanged');
+    const departed = vi.spyOn(neighbours.grid, 'markDeparted');
+    const noticed = vi.spyOn(neighbours.panels, 'noticed').mockReturnValue(false);
+    answers = () => catchUp({ high: 1, start_over: false, notices: [{ notice: 'row_changed', table: 'people', id: 4 }] });
+    await news.check();
+    expect(refresh).not.toHaveBeenCalled();
+    noticed.mockReturnValue(true);
+    await news.check();
+    expect(refresh).toHaveBeenCalledTimes(1);
+    answers = () =>
+      catchUp({
+        high: 3,
+        start_over: false,
+        notices: [
+          { notice: 'row_changed', table: 'orders', id: 7 },
+          { notice: 'row_deleted', table: 'orders', id: 8 },
+        ],
+      });
+    noticed.mockReturnValue(false);
+    await news.check();
+    expect(refresh).toHaveBeenCalledTimes(2);
+    expect(marked).toHaveBeenCalledWith([7]);
+    expect(departed).toHaveBeenCalledWith([8]);
+  });
+
+  it('follows maintenance and renames', async () => {
+    app.report = { display_name: 'Old' } as never;
+    answers = () =>
+      catchUp({
+        high: 4,
+        start_over: false,
+        notices: [{ notice: 'maintenance_on', holder: 'Bo' }, { notice: 'database_renamed', display_name: 'New' }],
+      });
+    await news.check();
+    expect(app.maintenanceBy).toBe('Bo');
+    expect(app.databaseName).toBe('New');
+    answers = () => catchUp({ high: 5, start_over: false, notices: [{ notice: 'maintenance_off' }] });
+    await news.check();
+    expect(app.maintenanceBy).toBeNull();
+  });
+
+  it('restarts from the current number without handling notices', async () => {
+    news.seen = 40;
+    answers = () => catchUp({ high: 12n ** 20n, start_over: false, notices: [{ notice: 'maintenance_off' }] });
+    app.maintenanceBy = 'X';
+    await news.restart();
+    expect(news.seen).toBe(12n ** 20n);
+    expect(app.maintenanceBy).toBe('X');
+  });
+});
+
+describe('the maintenance store', () => {
+  it('keeps the blocking names and leaves the holder when the close did not happen', async () => {
+    app.maintenanceBy = null;
+    answers = () => ({ response: 'maintenance', data: { on: false, holder: null, blocking: ['Ann', 'Bo'] } });
+    await maintenance.close(false);
+    expect(maintenance.blocking).toEqual(['Ann', 'Bo']);
+    expect(app.maintenanceBy).toBeNull();
+    answers = () => ({ response: 'maintenance', data: { on: true, holder: 'Me', blocking: [] } });
+    await maintenance.close(true);
+    expect(sent.at(-1)).toEqual({ command: 'enter_maintenance', args: { force: true } });
+    expect(app.maintenanceBy).toBe('Me');
+  });
+
+  it('shows a refused reopen as its problem', async () => {
+    answers = () => {
+      throw { error: 'denied', data: { action: 'reopen', said: null } };
+    };
+    await maintenance.reopen();
+    expect(maintenance.problem).toBe('You are not allowed to reopen.');
+    expect(maintenance.closing).toBe(false);
+  });
+});

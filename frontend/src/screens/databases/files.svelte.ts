@@ -1,0 +1,229 @@
+// The files store: every opening, creation and join of a database for the page, then the landing.
+import type { OpenedDatabase, RecentDatabase } from '../../engine/protocol';
+import { HostError } from '../../engine/errors';
+import { errorSaid } from '../../engine/errors';
+import { messageOf } from '../../engine/said';
+import { news } from '../../engine/news.svelte';
+import { filesAdapter, filesApi } from '../../app/adapters';
+import { app } from '../../app/appStore.svelte';
+import { schema } from '../../app/schema.svelte';
+import { connection } from '../../app/connection.svelte';
+import { navigation } from '../../app/navigation.svelte';
+import { neighbours } from '../../app/neighbours';
+import { closing } from '../../app/closing.svelte';
+import { back } from '../../app/back.svelte';
+import { t } from '../../i18n';
+
+/** What runs after landing; answering true means the caller shows what it wants. */
+export type AfterLanding = () => boolean | Promise<boolean>;
+
+/** Other stores that forget the previous database when another lands (links, ...). */
+export const onLanding: (() => void)[] = [];
+
+/** The file name offered for a new database of that name. */
+export function suggestedFileName(name: string): string {
+  const cleaned = name
+    .trim()
+    .replace(/[\\/:*?"<>|]+/g, ' ')
+    .replace(/\s+/g, ' ')
+    .trim();
+  return `${cleaned === '' ? t('databases.untitledFile') : cleaned}.vlk`;
+}
+
+class FilesStore {
+  recent = $state<RecentDatabase[]>([]);
+  loaded = $state(false);
+  busy = $state(false);
+  problem = $state<string | null>(null);
+  joinable = $state<{ path: string; who: string } | null>(null);
+  joinProblem = $state<string | null>(null);
+  joining = $state(false);
+
+  async load(): Promise<void> {
+    try {
+      this.recent = (await filesApi().recent()) ?? [];
+    } catch {
+      this.recent = [];
+    }
+    this.loaded = true;
+  }
+
+  /** Settles running work and unsaved edits or designs, then runs the operation. */
+  private async guard(
+    operation: () => Promise<OpenedDatabase | null>,
+    after?: AfterLanding,
+    failed: (text: string) => void = (text) => (this.problem = text),
+  ): Promise<boolean> {
+    await Promise.all([neighbours.pressing.stopRuns(), neighbours.imports.stop()]);
+    const goOn = await new Promise<boolean>((resolve) => {
+      const designs = () => closing.designsThen(() => resolve(true), () => resolve(false));
+      if (neighbours.grid.hasUnsavedEdits()) neighbours.grid.leaveThen(designs, () => resolve(false));
+      else designs();
+    });
+    if (!goOn) return false;
+    this.busy = true;
+    this.problem = null;
+    try {
+      const report = await operation();
+      if (!report) return false;
+      await this.landed(report, after);
+      return true;
+    } catch (failure) {
+      if (!this.offerJoin(failure)) failed(messageOf(failure));
+      return false;
+    } finally {
+      this.busy = false;
+    }
+  }
+
+  async openPath(path: string, after?: AfterLanding): Promise<boolean> {
+    const p = path.trim();
+    if (p === '') return false;
+    return this.guard(() => filesApi().open(p), after);
+  }
+
+  async createAt(path: string, name: string, after?: AfterLanding): Promise<boolean> {
+    return this.guard(() => filesApi().create(path, name), after);
+  }
+
+  async openDialog(): Promise<boolean> {
+    this.problem = null;
+    let path: string | null;
+    try {
+      path = await filesApi().chooseToOpen();
+    } catch (failure) {
+      this.problem = messageOf(failure);
+      return false;
+    }
+    return path ? this.openPath(path) : false;
+  }
+
+  async createNew(name: string): Promise<boolean> {
+    const trimmed = name.trim();
+    this.problem = null;
+    if (trimmed === '') return false;
+    let path: string | null;
+    try {
+      path = await filesApi().chooseToCreate(suggestedFileName(trimmed));
+    } catch (failure) {
+      this.problem = messageOf(failure);
+      return false;
+    }
+    return path ? this.guard(() => filesApi().create(path, trimmed)) : false;
+  }
+
+  canOpenNewWindow(): boolean {
+    return typeof filesAdapter()?.openInNewWindow === 'function';
+  }
+
+  async openInNewWindow(path: string): Promise<boolean> {
+    const p = path.trim();
+    const files = filesAdapter();
+    if (p === '' || !files?.openInNewWindow) return false;
+    this.busy = true;
+    this.problem = null;
+    try {
+      await files.openInNewWindow(p);
+      return true;
+    } catch (failure) {
+      this.problem = messageOf(failure);
+      return false;
+    } finally {
+      this.busy = false;
+      await this.load();
+    }
+  }
+
+  async openDialogInNewWindow(): Promise<boolean> {
+    this.problem = null;
+    let path: string | null;
+    try {
+      path = await filesApi().chooseToOpen();
+    } catch (failure) {
+      this.problem = messageOf(failure);
+      return false;
+    }
+    return path ? this.openInNewWindow(path) : false;
+  }
+
+  async forget(path: string): Promise<void> {
+    try {
+      await filesApi().forget(path);
+    } catch (failure) {
+      this.problem = messageOf(failure);
+    }
+    await this.load();
+  }
+
+  offerJoin(failure: unknown): boolean {
+    const said = failure instanceof HostError ? errorSaid(failure.cause) : null;
+    if (said?.key !== 'here.sharedHere' || typeof filesAdapter()?.joinHere !== 'function') return false;
+    this.joinable = { path: said.params.path ?? '', who: said.params.who ?? '' };
+    this.joinProblem = null;
+    return true;
+  }
+
+  declineJoin(): void {
+    this.joinable = null;
+    this.joinProblem = null;
+  }
+
+  async joinHere(login: string, password: string): Promise<boolean> {
+    const target = this.joinable;
+    const files = filesAdapter();
+    if (!target || !files?.joinHere || this.joining) return false;
+    this.joining = true;
+    this.joinProblem = null;
+    let host = null;
+    try {
+      const ok = await this.guard(async () => {
+        const outcome = await files.joinHere!(target.path, login, password);
+        if ('joined' in outcome) {
+          host = outcome.joined;
+          connection.tookSeat(host);
+          return {
+            database: `on ${host.server}`,
+            display_name: host.database,
+            created: false,
+            restore: null,
+            backups: '',
+            off_machine: null,
+            off_machine_error: null,
+            backups_running: false,
+            database_id: host.database_id ?? null,
+          };
+        }
+        return outcome.opened;
+      }, undefined, (text) => (this.joinProblem = text));
+      if (ok) {
+        this.joinable = null;
+        if (host) connection.tookSeat(host);
+      }
+      return ok;
+    } finally {
+      this.joining = false;
+    }
+  }
+
+  /** The landing step: the page forgets the previous database and shows the new one. */
+  async landed(report: OpenedDatabase, after?: AfterLanding): Promise<void> {
+    await app.switched(report);
+    for (const forget of onLanding) forget();
+    neighbours.grid.forget();
+    navigation.lastTable = null;
+    back.forget();
+    await schema.reintrospect();
+    await Promise.all([connection.load(), news.restart(), this.load()]);
+    if (after && (await after())) return;
+    showLanding();
+  }
+}
+
+/** Shows the first table of the database, or the schema designer when it has none. */
+export function showLanding(): void {
+  const first = schema.tables[0];
+  if (first) navigation.openTable(first.ident);
+  else navigation.design();
+}
+
+export const files = new FilesStore();
