@@ -16,4 +16,8 @@ inline constexpr std::size_t max_formula_depth = 100;
 // of SQLite's default limit of 1000, leaving room for what callers wrap around the formula.
 inline constexpr std::size_t max_formula_sql_depth = 500;
 
+// Bytes of generated SQL. Some forms repeat an operand (a date shift twice, an amount's text
+// form five times), so nesting them grows the SQL geometrically; this keeps memory bounded.
+inline constexpr std::size_t max_formula_sql_length = 1000000;
+
 }  // namespace velk::core

@@ -10,25 +10,15 @@
 #include "core/formula/combine_binary.hpp"
 #include "core/formula/compile_call.hpp"
 #include "core/formula/formula_limits.hpp"
+#include "core/formula/letter_case.hpp"
+#include "core/formula/text_literal.hpp"
 #include "core/value/said_build.hpp"
 
 namespace velk::core {
 namespace {
 
 FormulaProblem problem(std::string message, std::size_t at) {
-  return FormulaProblem{std::move(message), std::nullopt, at};
-}
-
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
-bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && ascii_lower(a) == ascii_lower(b);
+  return formula_problem(std::move(message), at);
 }
 
 const Token* peek(const FormulaParser& parser) {
@@ -48,6 +38,11 @@ bool is_whole(FormulaType type) {
 }
 
 std::expected<void, FormulaProblem> check_sql_depth(const Fragment& piece, std::size_t at) {
+  if (piece.sql.size() > max_formula_sql_length) {
+    return std::unexpected(problem(
+        "this formula is too long to work out: what it says grows too large once written out",
+        at));
+  }
   if (piece.depth <= max_formula_sql_depth) return {};
   return std::unexpected(problem(
       fmt::format("this formula is too long to work out: it chains more than {} steps",
@@ -188,15 +183,8 @@ Parsed parse_primary(FormulaParser& parser) {
   const Token& token = *next;
   ++parser.at;
   switch (token.kind) {
-    case TokenKind::text: {
-      std::string sql = "'";
-      for (const char c : token.text) {
-        sql.push_back(c);
-        if (c == '\'') sql.push_back('\'');
-      }
-      sql.push_back('\'');
-      return Fragment{std::nullopt, std::move(sql), FormulaType{FormulaTag::text}};
-    }
+    case TokenKind::text:
+      return Fragment{std::nullopt, text_literal_sql(token.text), FormulaType{FormulaTag::text}};
     case TokenKind::number: {
       const Literal literal{token.mantissa, token.scale};
       if (token.scale == 0) {
@@ -211,7 +199,10 @@ Parsed parse_primary(FormulaParser& parser) {
     case TokenKind::name: {
       if (is_symbol(peek(parser), "(")) {
         ++parser.at;
-        return compile_call(parser, token.text, token.at);
+        auto call = compile_call(parser, token.text, token.at);
+        if (!call) return call;
+        if (auto deep = check_sql_depth(*call, token.at); !deep) return std::unexpected(deep.error());
+        return call;
       }
       const std::string lower = ascii_lower(token.text);
       if (lower == "true" || lower == "false") {

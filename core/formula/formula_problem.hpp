@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "core/value/said.hpp"
 
@@ -15,5 +16,10 @@ struct FormulaProblem {
   std::size_t at = 0;         // Unicode code points from the start of the formula text
   bool operator==(const FormulaProblem&) const = default;
 };
+
+// A problem with its English message alone, as all but the few keyed problems are.
+inline FormulaProblem formula_problem(std::string message, std::size_t at) {
+  return FormulaProblem{std::move(message), std::nullopt, at};
+}
 
 }  // namespace velk::core
