@@ -3,6 +3,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "core/formula/arithmetic.hpp"
 #include "core/formula/operand_forms.hpp"
 
@@ -48,8 +50,9 @@ Parsed combine_binary(FormulaParser& parser, std::string_view op, Fragment left,
     if (!a) return std::unexpected(std::move(a.error()));
     auto b = text_form(right, "&", at);
     if (!b) return std::unexpected(std::move(b.error()));
+    const std::size_t levels = std::max(text_form_levels(left.kind), text_form_levels(right.kind));
     return made(fmt::format("({} || {})", *a, *b), FormulaType{FormulaTag::text}, {&left, &right},
-                text_form_levels + 1);
+                levels + 1);
   }
   if (op == "+" || op == "-") return add_or_subtract(parser, op, left, right, at);
   if (op == "*") return multiply_values(parser, op, left, right, at);

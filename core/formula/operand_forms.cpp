@@ -143,6 +143,15 @@ std::expected<std::string, FormulaProblem> text_form(const Fragment& piece, std:
       at));
 }
 
+std::size_t text_form_levels(FormulaType type) {
+  switch (type.tag) {
+    case FormulaTag::integer: return 2;
+    case FormulaTag::number: return 5;
+    case FormulaTag::money: return type.scale == 0 ? 2 : 7;
+    default: return 1;
+  }
+}
+
 std::string rounded_division(std::string_view a, std::string_view b) {
   return fmt::format(
       "(({0} * 2 + (CASE WHEN ({0} < 0) <> ({1} < 0) THEN -1 ELSE 1 END) * {1}) / ({1} * 2))", a,

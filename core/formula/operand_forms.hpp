@@ -54,8 +54,8 @@ std::string rounded_division(std::string_view a, std::string_view b);
 Fragment made(std::string sql, FormulaType kind, std::initializer_list<const Fragment*> from,
               std::size_t levels);
 
-// SQL levels a text form adds, at most.
-inline constexpr std::size_t text_form_levels = 7;
+// SQL levels the text form of a piece of that type adds, at most.
+std::size_t text_form_levels(FormulaType type);
 // SQL levels a rounded division adds, at most.
 inline constexpr std::size_t rounded_division_levels = 6;
 
