@@ -183,8 +183,11 @@ Parsed parse_primary(FormulaParser& parser) {
   const Token& token = *next;
   ++parser.at;
   switch (token.kind) {
-    case TokenKind::text:
-      return Fragment{std::nullopt, text_literal_sql(token.text), FormulaType{FormulaTag::text}};
+    case TokenKind::text: {
+      TextLiteralSql literal = text_literal_sql(token.text);
+      return Fragment{std::nullopt, std::move(literal.sql), FormulaType{FormulaTag::text},
+                      literal.depth};
+    }
     case TokenKind::number: {
       const Literal literal{token.mantissa, token.scale};
       if (token.scale == 0) {

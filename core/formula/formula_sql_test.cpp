@@ -84,7 +84,8 @@ TEST(FormulaSql, WritesAmountsAndGuardsAsScaledWholeNumbers) {
       {"ISBLANK([Qty])", "(\"qty\" IS NULL)"},
       {"'a' & 'b'", "(coalesce('a', '') || coalesce('b', ''))"},
       // A zero character would end SQLite's reading of the literal, so it is written apart.
-      {std::string("'a\0b'", 5), "('a' || char(0) || 'b')"},
+      {std::string("'a\0b'", 5), "('a' || (char(0) || 'b'))"},
+      {std::string("'\0'", 3), "char(0)"},
   };
   for (const auto& c : cases) {
     const auto compiled = parse_formula(c.formula, scope);

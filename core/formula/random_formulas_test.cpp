@@ -59,6 +59,8 @@ TEST(RandomFormulas, DeepFormsStayWithinWhatSqliteTakes) {
       nest("(", chain("N", " * N", 4), ") * N", 98),
       nest("IF(b, ", chain("[M]", " + [M]", 4), ", [M])", 98),
       nest("COUNTOF(Far) + (", "COUNTOF(Self)", ")", 98),
+      // Zero characters in a text are written apart; thousands of them must not nest deeply.
+      "'" + std::string(4000, '\0') + "x" + std::string(4000, '\0') + "' & a",
   };
   for (const std::string& formula : formulas) {
     const std::string bad = check.check(formula);

@@ -13,7 +13,9 @@
 #include "core/db/connection_setup.hpp"
 #include "core/db/quote.hpp"
 #include "core/formula/formula_meaning.hpp"
+#include "core/formula/formula_references.hpp"
 #include "core/formula/parse_formula.hpp"
+#include "core/formula/rename_in_formula.hpp"
 #include "core/json/json.hpp"
 #include "core/json/tree.hpp"
 
@@ -277,6 +279,28 @@ TEST(SharedFormulaCases, CheckFormulaAnswersTheSameCases) {
     EXPECT_EQ(invalid->message, c.at("message").get<std::string>()) << formula;
     EXPECT_FALSE(invalid->at.has_value()) << formula;
     EXPECT_EQ(invalid->said.has_value(), c.contains("said")) << formula;
+  }
+}
+
+TEST(SharedFormulaCases, RenamesAndSummariesAnswerAlike) {
+  const Json all = read_cases();
+  ASSERT_TRUE(all.contains("renames"));
+  for (const auto& c : all.at("renames")) {
+    const std::string formula = c.at("formula").get<std::string>();
+    const std::string table = c.at("table").get<std::string>();
+    const FormulaScope scope = scope_of(all.at("tables"), table);
+    std::optional<std::string> expected;
+    if (!c.at("result").is_null()) expected = c.at("result").get<std::string>();
+    EXPECT_EQ(rename_in_formula(formula, scope, c.value("far", table), c.at("field").get<std::string>(),
+                                c.at("to").get<std::string>()),
+              expected)
+        << formula;
+  }
+  for (const auto& c : all.at("summarised")) {
+    EXPECT_EQ(formula_summarises_over(c.at("formula").get<std::string>(),
+                                      c.at("relationship").get<std::string>()),
+              c.at("answer").get<bool>())
+        << c.at("formula");
   }
 }
 
