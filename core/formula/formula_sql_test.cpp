@@ -107,7 +107,8 @@ TEST(FormulaSql, SummarisesThroughACorrelatedSubquery) {
       // A table related to itself: the far side is aliased, or the condition would compare the
       // inner table's columns with themselves.
       {"COUNTOF(Staff)",
-       "(SELECT count(*) FROM \"sales\" AS \"_far\" WHERE \"_far\".\"boss\" = \"sales\".\"_id\")"},
+       "(SELECT count(*) FROM \"sales\" AS \"_far_sales\" WHERE \"_far_sales\".\"boss\" = "
+       "\"sales\".\"_id\")"},
       // Without join fields no record is related.
       {"COUNTOF(Loose)", "(SELECT count(*) FROM \"lines\" WHERE 0)"},
   };

@@ -14,9 +14,6 @@
 namespace velk::core {
 namespace {
 
-// Table idents never begin with "_", so this alias cannot meet one.
-constexpr std::string_view self_alias = "_far";
-
 struct SummaryName {
   std::string name;
   std::size_t at = 0;
@@ -126,8 +123,9 @@ Parsed compile_summary(FormulaParser& parser, const FormulaCall& call) {
 
   // A relationship of a table with itself names the far side by an alias, or the join
   // condition would compare the inner table's columns with themselves.
+  // The alias is longer than the table's ident, so it can never be that ident.
   const bool to_itself = reach->far.ident == scope.table.ident;
-  const std::string far_name = to_itself ? std::string(self_alias) : reach->far.ident;
+  const std::string far_name = to_itself ? "_far_" + reach->far.ident : reach->far.ident;
   std::string join;
   const std::size_t pairs = std::min(reach->near.size(), reach->far_fields.size());
   for (std::size_t i = 0; i < pairs; ++i) {
@@ -147,7 +145,7 @@ Parsed compile_summary(FormulaParser& parser, const FormulaCall& call) {
     if (near != "_id") add_once(parser.uses, near);
   }
   std::string from = quote_ident(reach->far.ident);
-  if (to_itself) from += " AS " + quote_ident(self_alias);
+  if (to_itself) from += " AS " + quote_ident(far_name);
   return Fragment{std::nullopt,
                   fmt::format("(SELECT {} FROM {} WHERE {})", aggregate->sql, from, join),
                   aggregate->kind, 8};
