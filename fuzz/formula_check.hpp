@@ -48,7 +48,7 @@ inline FormulaScope fuzz_scope() {
       fuzz_field("q\"uote'd; --", "Odd", field_type::Text{}),
       fuzz_field("w", "W", field_type::Integer{}, true),
   };
-  FormulaTable far;
+  TableDef far;
   far.ident = "far\"; DROP TABLE t; --";
   far.display_name = "Far";
   far.fields = {
@@ -109,7 +109,7 @@ class FormulaSqlCheck {
   std::size_t compiled() const { return compiled_; }
 
  private:
-  void create(const FormulaTable& table) {
+  void create(const TableDef& table) {
     std::string sql = "CREATE TABLE " + quote_ident(table.ident) + " (\"_id\" INTEGER PRIMARY KEY";
     for (const FieldDef& f : table.fields) sql += ", " + quote_ident(f.ident);
     sql += ")";

@@ -1,5 +1,6 @@
-// One entry of an off-machine store's listing read as a snapshot of a database. A stand-in for
-// the backup records until they exist: it keeps their names, so switching is a change of include.
+// One entry of an off-machine store's listing read as a snapshot of a database. The listing's
+// record belongs to the backups, which have none in core yet (the app's backup records sit above
+// core); it keeps the names they will use, so switching is a change of include.
 #pragma once
 
 #include <cstdint>

@@ -76,7 +76,7 @@ std::string decimal_sql(const Literal& literal) {
 }
 
 Parsed field_reference(FormulaParser& parser, const Token& token) {
-  const FormulaTable& table = parser.around->table;
+  const TableDef& table = parser.around->table;
   const FieldDef* field = find_formula_field(table, token.text);
   if (field == nullptr) return std::unexpected(no_such_field_problem(token.text, table.display_name, token.at));
   if ((field->calculated || field->formula.has_value()) && !parser.around->reads_worked_out) {
@@ -238,7 +238,7 @@ std::expected<void, FormulaProblem> expect_symbol(FormulaParser& parser, std::st
       fmt::format("I expected '{}' and found '{}'", symbol, describe_token(*next)), next->at));
 }
 
-const FieldDef* find_formula_field(const FormulaTable& table, std::string_view name) {
+const FieldDef* find_formula_field(const TableDef& table, std::string_view name) {
   for (const FieldDef& field : table.fields) {
     if (equal_ignoring_ascii_case(field.display_name, name)) return &field;
   }

@@ -40,7 +40,7 @@ std::expected<void, FormulaProblem> expect_symbol(FormulaParser& parser, std::st
 std::optional<int> operator_power(std::string_view text);
 
 // The field a name denotes: display name first, then ident, ignoring ASCII letter case.
-const FieldDef* find_formula_field(const FormulaTable& table, std::string_view name);
+const FieldDef* find_formula_field(const TableDef& table, std::string_view name);
 
 FormulaProblem no_such_field_problem(std::string_view name, std::string_view table_name,
                                      std::size_t at);

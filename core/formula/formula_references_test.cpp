@@ -31,7 +31,7 @@ FormulaScope customers() {
   scope.table.fields = {field("unit_price", "Unit price", field_type::Decimal{2, std::nullopt}),
                         field("qty", "Qty", field_type::Integer{}),
                         field("size", "Größe", field_type::Integer{})};
-  FormulaTable orders;
+  TableDef orders;
   orders.ident = "orders";
   orders.display_name = "Orders";
   orders.fields = {field("customer_id", "Customer", field_type::Integer{}),
@@ -126,20 +126,18 @@ TEST(FormulaReferences, FindsTheVariableAMissingFieldMeant) {
             std::nullopt);
 }
 
+// Field types are compared with == inside whole records or EXPECT_TRUE: the value layer still has
+// a second record named FieldType, and GoogleTest's comparer of two FieldTypes would be one symbol
+// shared by both.
 TEST(FormulaMeaning, AnswersTypeUsesAndSummaries) {
   const FormulaScope scope = customers();
   const auto price = check_formula("[Unit price] * 2 + [unit price]", scope);
   ASSERT_TRUE(price.has_value());
-  EXPECT_EQ(price->field_type, FieldType(field_type::Decimal{2, std::nullopt}));
-  EXPECT_EQ(price->describes, "an amount");
-  EXPECT_EQ(price->uses, std::vector<std::string>{"unit_price"});
-  EXPECT_TRUE(price->summarises.empty());
+  EXPECT_EQ(*price, (FormulaMeaning{field_type::Decimal{2, std::nullopt}, "an amount", {"unit_price"}, {}}));
 
   const auto count = check_formula("COUNTOF(Orders)", scope);
   ASSERT_TRUE(count.has_value());
-  EXPECT_EQ(count->field_type, FieldType(field_type::Integer{}));
-  EXPECT_TRUE(count->uses.empty());
-  EXPECT_EQ(count->summarises, std::vector<std::string>{"Orders"});
+  EXPECT_EQ(*count, (FormulaMeaning{field_type::Integer{}, "a whole number", {}, {"Orders"}}));
 
   const auto nope = check_formula("[Nope]", scope);
   ASSERT_FALSE(nope.has_value());
@@ -148,8 +146,8 @@ TEST(FormulaMeaning, AnswersTypeUsesAndSummaries) {
       Said{"formula.noSuchField", {{"field", "Nope"}, {"table", "Customers"}}}, std::nullopt};
   EXPECT_EQ(nope.error(), CommandError{expected});
 
-  EXPECT_EQ(field_type_of_formula(FormulaType{FormulaTag::text}), FieldType(field_type::Text{}));
-  EXPECT_EQ(field_type_of_formula(FormulaType{FormulaTag::time}), FieldType(field_type::Time{}));
+  EXPECT_TRUE(field_type_of_formula(FormulaType{FormulaTag::text}) == FieldType(field_type::Text{}));
+  EXPECT_TRUE(field_type_of_formula(FormulaType{FormulaTag::time}) == FieldType(field_type::Time{}));
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ FormulaScope sales() {
       field("region", "Region", field_type::Text{}),
       field("boss", "Boss", field_type::Integer{}),
   };
-  FormulaTable lines;
+  TableDef lines;
   lines.ident = "lines";
   lines.display_name = "Lines";
   lines.fields = {field("sale_id", "Sale", field_type::Integer{}),

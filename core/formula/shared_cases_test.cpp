@@ -50,8 +50,8 @@ FieldType field_type_named(const std::string& name, const Json& field) {
   return field_type::Text{};
 }
 
-FormulaTable table_of(const std::string& ident, const Json& table) {
-  FormulaTable out;
+TableDef table_of(const std::string& ident, const Json& table) {
+  TableDef out;
   out.ident = ident;
   out.display_name = table.at("display_name").get<std::string>();
   for (const auto& f : table.at("fields")) {
@@ -162,7 +162,7 @@ class CaseDatabase {
 
  private:
   void create(const std::string& ident, const Json& table) {
-    const FormulaTable def = table_of(ident, table);
+    const TableDef def = table_of(ident, table);
     std::string columns = "\"_id\" INTEGER PRIMARY KEY";
     for (const FieldDef& field : def.fields) {
       columns += ", " + quote_ident(field.ident) + " " + column_declaration(field.field_type);
