@@ -5,25 +5,11 @@
 
 namespace velk::core {
 
-FieldType field_type_of_formula(FormulaType type) {
-  switch (type.tag) {
-    case FormulaTag::text: return field_type::Text{};
-    case FormulaTag::integer: return field_type::Integer{};
-    case FormulaTag::number: return field_type::Number{};
-    case FormulaTag::money: return field_type::Decimal{type.scale, std::nullopt};
-    case FormulaTag::boolean: return field_type::Boolean{};
-    case FormulaTag::date: return field_type::Date{};
-    case FormulaTag::time: return field_type::Time{};
-    case FormulaTag::timestamp: return field_type::Timestamp{};
-  }
-  return field_type::Text{};
-}
-
 std::expected<FormulaMeaning, FormulaProblem> formula_meaning(std::string_view text,
                                                               const FormulaScope& scope) {
   auto compiled = parse_formula(text, scope);
   if (!compiled) return std::unexpected(std::move(compiled.error()));
-  return FormulaMeaning{field_type_of_formula(compiled->kind),
+  return FormulaMeaning{std::move(compiled->field_type),
                         std::string(describe_formula_type(compiled->kind)),
                         std::move(compiled->uses), std::move(compiled->summarises)};
 }

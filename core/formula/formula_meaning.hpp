@@ -12,10 +12,6 @@
 
 namespace velk::core {
 
-// The field type a result of that type is stored as: text without a maximum length, amounts as
-// decimals of their scale without a currency.
-FieldType field_type_of_formula(FormulaType type);
-
 std::expected<FormulaMeaning, FormulaProblem> formula_meaning(std::string_view text,
                                                               const FormulaScope& scope);
 

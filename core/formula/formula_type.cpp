@@ -1,4 +1,4 @@
-// The mapping from a field's type to the type its value has inside a formula.
+// The mappings between a field's type and the type its value has inside a formula.
 #include "core/formula/formula_type.hpp"
 
 #include "core/value/overload.hpp"
@@ -19,6 +19,20 @@ FormulaType formula_type_of(const FieldType& type) {
           [](const field_type::Timestamp&) { return FormulaType{FormulaTag::timestamp}; },
       },
       type);
+}
+
+FieldType field_type_of_formula(FormulaType type) {
+  switch (type.tag) {
+    case FormulaTag::text: return field_type::Text{};
+    case FormulaTag::integer: return field_type::Integer{};
+    case FormulaTag::number: return field_type::Number{};
+    case FormulaTag::money: return field_type::Decimal{type.scale, std::nullopt};
+    case FormulaTag::boolean: return field_type::Boolean{};
+    case FormulaTag::date: return field_type::Date{};
+    case FormulaTag::time: return field_type::Time{};
+    case FormulaTag::timestamp: return field_type::Timestamp{};
+  }
+  return field_type::Text{};
 }
 
 }  // namespace velk::core

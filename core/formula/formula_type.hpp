@@ -1,4 +1,5 @@
-// FormulaType: the type of a compiled piece of a formula, and the words messages use for it.
+// FormulaType: the type of a compiled piece of a formula, the words messages use for it, and
+// how it maps to and from field types.
 #pragma once
 
 #include <array>
@@ -28,5 +29,9 @@ inline std::string_view describe_formula_type(FormulaType type) {
 
 // What a field of that type is inside a formula; amounts keep their scale.
 FormulaType formula_type_of(const FieldType& type);
+
+// The field type a result of that type is stored as: text without a maximum length, amounts as
+// decimals of their scale without a currency.
+FieldType field_type_of_formula(FormulaType type);
 
 }  // namespace velk::core

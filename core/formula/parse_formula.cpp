@@ -29,8 +29,8 @@ std::expected<CompiledFormula, FormulaProblem> parse_formula(std::string_view te
   if (parser.guard_integer && (tag == FormulaTag::integer || tag == FormulaTag::money)) {
     sql = fmt::format("(CASE WHEN typeof({0}) = 'integer' THEN {0} END)", sql);
   }
-  return CompiledFormula{std::move(sql), std::move(parser.uses), std::move(parser.summarises),
-                         std::move(parser.reads_far), result->kind};
+  return CompiledFormula{std::move(sql), field_type_of_formula(result->kind), std::move(parser.uses),
+                         std::move(parser.summarises), std::move(parser.reads_far), result->kind};
 }
 
 }  // namespace velk::core

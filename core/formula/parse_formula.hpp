@@ -2,24 +2,14 @@
 #pragma once
 
 #include <expected>
-#include <string>
 #include <string_view>
-#include <utility>
-#include <vector>
 
+#include "core/formula/compiled_formula.hpp"
 #include "core/formula/formula_problem.hpp"
 #include "core/formula/formula_scope.hpp"
 #include "core/formula/formula_type.hpp"
 
 namespace velk::core {
-
-struct CompiledFormula {
-  std::string sql;
-  std::vector<Identifier> uses;
-  std::vector<std::string> summarises;
-  std::vector<std::pair<Identifier, Identifier>> reads_far;
-  FormulaType kind;
-};
 
 // The only entry the rest of the engine compiles through; reads nothing but `scope`.
 std::expected<CompiledFormula, FormulaProblem> parse_formula(std::string_view text,
