@@ -15,7 +15,8 @@ if [ ! -s "$out/sqlite3.o" ]; then
     -c "$amalgamation/sqlite3.c" -o "$out/sqlite3.o"
 fi
 sources=("$top"/core/formula/*.cpp "$top/core/db/quote.cpp" "$top/core/value/said_build.cpp"
-         "$top/core/value/utf8.cpp")
+         "$top/core/value/utf8.cpp" "$top/core/value/core_error.cpp" "$top/core/db/file_place.cpp"
+         "$top/core/db/sqlite_error.cpp")
 kept=()
 for s in "${sources[@]}"; do [[ $s == *_test.cpp ]] || kept+=("$s"); done
 "$cxx" -std=c++23 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \

@@ -13,20 +13,12 @@
 #include "core/db/quote.hpp"
 #include "core/formula/code_points.hpp"
 #include "core/formula/formula_limits.hpp"
+#include "core/formula/test_fields.hpp"
 #include "core/formula/parse_formula.hpp"
 
 namespace velk::core::fuzz {
 
-inline FieldDef fuzz_field(std::string ident, std::string display, FieldType type,
-                           bool worked_out = false, bool summarises = false) {
-  FieldDef f;
-  f.ident = std::move(ident);
-  f.display_name = std::move(display);
-  f.field_type = type;
-  f.calculated = worked_out;
-  f.summarises = summarises;
-  return f;
-}
+using core::testing::formula_field;
 
 // A table "t" with a field of every type, names that need quoting, and relationships to "far"
 // and to itself.
@@ -35,29 +27,29 @@ inline FormulaScope fuzz_scope() {
   scope.table.ident = "t";
   scope.table.display_name = "T";
   scope.table.fields = {
-      fuzz_field("a", "A", field_type::Text{}),
-      fuzz_field("n", "N", field_type::Integer{}),
-      fuzz_field("x", "X", field_type::Number{}),
-      fuzz_field("m", "M", field_type::Decimal{2, std::nullopt}),
-      fuzz_field("m4", "M4", field_type::Decimal{4, std::nullopt}),
-      fuzz_field("m0", "M0", field_type::Decimal{0, std::nullopt}),
-      fuzz_field("b", "B", field_type::Boolean{}),
-      fuzz_field("d", "D", field_type::Date{}),
-      fuzz_field("h", "H", field_type::Time{}),
-      fuzz_field("s", "S", field_type::Timestamp{}),
-      fuzz_field("q\"uote'd; --", "Odd", field_type::Text{}),
-      fuzz_field("w", "W", field_type::Integer{}, true),
+      formula_field("a", "A", field_type::Text{}),
+      formula_field("n", "N", field_type::Integer{}),
+      formula_field("x", "X", field_type::Number{}),
+      formula_field("m", "M", field_type::Decimal{2, std::nullopt}),
+      formula_field("m4", "M4", field_type::Decimal{4, std::nullopt}),
+      formula_field("m0", "M0", field_type::Decimal{0, std::nullopt}),
+      formula_field("b", "B", field_type::Boolean{}),
+      formula_field("d", "D", field_type::Date{}),
+      formula_field("h", "H", field_type::Time{}),
+      formula_field("s", "S", field_type::Timestamp{}),
+      formula_field("q\"uote'd; --", "Odd", field_type::Text{}),
+      formula_field("w", "W", field_type::Integer{}, true),
   };
   TableDef far;
   far.ident = "far\"; DROP TABLE t; --";
   far.display_name = "Far";
   far.fields = {
-      fuzz_field("t_id", "Link", field_type::Integer{}),
-      fuzz_field("v", "V", field_type::Decimal{3, std::nullopt}),
-      fuzz_field("k", "K", field_type::Integer{}),
-      fuzz_field("txt", "Txt", field_type::Text{}),
-      fuzz_field("y", "Y", field_type::Boolean{}),
-      fuzz_field("z", "Z", field_type::Number{}, true, true),
+      formula_field("t_id", "Link", field_type::Integer{}),
+      formula_field("v", "V", field_type::Decimal{3, std::nullopt}),
+      formula_field("k", "K", field_type::Integer{}),
+      formula_field("txt", "Txt", field_type::Text{}),
+      formula_field("y", "Y", field_type::Boolean{}),
+      formula_field("z", "Z", field_type::Number{}, true, true),
   };
   scope.reachable = {
       Reach{"Far", far, {"_id"}, {"t_id"}},

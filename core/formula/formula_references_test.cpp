@@ -13,30 +13,26 @@
 #include "core/formula/variable_named_by_problem.hpp"
 #include "core/formula/qualified_column.hpp"
 
+#include "core/formula/test_fields.hpp"
+
 namespace velk::core {
 namespace {
 
-FieldDef field(std::string ident, std::string display, FieldType type) {
-  FieldDef f;
-  f.ident = std::move(ident);
-  f.display_name = std::move(display);
-  f.field_type = type;
-  return f;
-}
+using testing::formula_field;
 
 FormulaScope customers() {
   FormulaScope scope;
   scope.table.ident = "customers";
   scope.table.display_name = "Customers";
-  scope.table.fields = {field("unit_price", "Unit price", field_type::Decimal{2, std::nullopt}),
-                        field("qty", "Qty", field_type::Integer{}),
-                        field("size", "Größe", field_type::Integer{})};
+  scope.table.fields = {formula_field("unit_price", "Unit price", field_type::Decimal{2, std::nullopt}),
+                        formula_field("qty", "Qty", field_type::Integer{}),
+                        formula_field("size", "Größe", field_type::Integer{})};
   TableDef orders;
   orders.ident = "orders";
   orders.display_name = "Orders";
-  orders.fields = {field("customer_id", "Customer", field_type::Integer{}),
-                   field("amount", "Amount", field_type::Decimal{2, std::nullopt}),
-                   field("qty", "Qty", field_type::Integer{})};
+  orders.fields = {formula_field("customer_id", "Customer", field_type::Integer{}),
+                   formula_field("amount", "Amount", field_type::Decimal{2, std::nullopt}),
+                   formula_field("qty", "Qty", field_type::Integer{})};
   scope.reachable = {Reach{"Orders", orders, {"_id"}, {"customer_id"}},
                      Reach{"Open orders", orders, {"_id"}, {"customer_id"}}};
   return scope;

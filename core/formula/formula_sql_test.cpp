@@ -8,37 +8,33 @@
 #include "core/formula/formula_limits.hpp"
 #include "core/formula/parse_formula.hpp"
 
+#include "core/formula/test_fields.hpp"
+
 namespace velk::core {
 namespace {
 
-FieldDef field(std::string ident, std::string display, FieldType type) {
-  FieldDef f;
-  f.ident = std::move(ident);
-  f.display_name = std::move(display);
-  f.field_type = type;
-  return f;
-}
+using testing::formula_field;
 
 FormulaScope sales() {
   FormulaScope scope;
   scope.table.ident = "sales";
   scope.table.display_name = "Sales";
   scope.table.fields = {
-      field("price", "Price", field_type::Decimal{2, std::nullopt}),
-      field("total", "Total", field_type::Decimal{4, std::nullopt}),
-      field("qty", "Qty", field_type::Integer{}),
-      field("rate", "Rate", field_type::Number{}),
-      field("due", "Due", field_type::Date{}),
-      field("name", "Name", field_type::Text{}),
-      field("region", "Region", field_type::Text{}),
-      field("boss", "Boss", field_type::Integer{}),
+      formula_field("price", "Price", field_type::Decimal{2, std::nullopt}),
+      formula_field("total", "Total", field_type::Decimal{4, std::nullopt}),
+      formula_field("qty", "Qty", field_type::Integer{}),
+      formula_field("rate", "Rate", field_type::Number{}),
+      formula_field("due", "Due", field_type::Date{}),
+      formula_field("name", "Name", field_type::Text{}),
+      formula_field("region", "Region", field_type::Text{}),
+      formula_field("boss", "Boss", field_type::Integer{}),
   };
   TableDef lines;
   lines.ident = "lines";
   lines.display_name = "Lines";
-  lines.fields = {field("sale_id", "Sale", field_type::Integer{}),
-                  field("region", "Region", field_type::Text{}),
-                  field("amount", "Amount", field_type::Decimal{2, std::nullopt})};
+  lines.fields = {formula_field("sale_id", "Sale", field_type::Integer{}),
+                  formula_field("region", "Region", field_type::Text{}),
+                  formula_field("amount", "Amount", field_type::Decimal{2, std::nullopt})};
   scope.reachable = {Reach{"Lines", lines, {"_id"}, {"sale_id"}},
                      Reach{"Local", lines, {"_id", "region"}, {"sale_id", "region"}},
                      Reach{"Staff", scope.table, {"_id"}, {"boss"}},
@@ -125,7 +121,7 @@ TEST(FormulaSql, SummarisesThroughACorrelatedSubquery) {
 
 TEST(FormulaSql, RefusesWhatCannotBeWorkedOutExactly) {
   FormulaScope scope = sales();
-  scope.table.fields.push_back(field("fine", "Fine", field_type::Decimal{30, std::nullopt}));
+  scope.table.fields.push_back(formula_field("fine", "Fine", field_type::Decimal{30, std::nullopt}));
   const std::string too_precise =
       "that needs more than 18 decimal places or 19 digits, more than a formula can work out "
       "exactly";
