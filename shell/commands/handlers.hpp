@@ -66,4 +66,15 @@ Reply handle_add_link_kind(CallContext&);
 Reply handle_remove_link_kind(CallContext&);
 Reply handle_open_link(CallContext&);
 
+Reply handle_choose_database_to_open(CallContext&);
+Reply handle_choose_database_to_create(CallContext&);
+Reply handle_open_database(CallContext&);
+Reply handle_create_database(CallContext&);
+Reply handle_open_in_new_window(CallContext&);
+Reply handle_recent_databases(CallContext&);
+Reply handle_recent_databases_for_links(CallContext&);
+Reply handle_forget_recent_database(CallContext&);
+Reply handle_start_notice(CallContext&);
+Reply handle_open_report(CallContext&);
+
 }  // namespace velk::shell

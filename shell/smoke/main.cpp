@@ -20,7 +20,7 @@ namespace {
 using velk::shell::Json;
 
 constexpr const char* probe = R"JS(
-const answer = await window.__velkShell.invoke('execute', { command: { command: 'ping' } });
+const answer = await window.__velkShell.invoke('execute', { command: { command: 'ping', args: { token: 'smoke' } } });
 await window.__velkShell.invoke('set_window_title', { title: 'Smoke — Velkora' });
 await window.__velkShell.invoke('set_zoom', { factor: 1.25 });
 const fullScreen = await window.__velkShell.invoke('toggle_full_screen', {});
@@ -102,7 +102,9 @@ void on_probe(GObject* source, GAsyncResult* result, gpointer data) {
   auto read = velk::shell::read_json_text(got);
   if (!read) return fail(smoke, "the probe answered no JSON");
   const Json& r = *read;
-  if (r["answer"] != Json{{"response", "pong"}}) return fail(smoke, "execute ping did not answer pong");
+  if (r["answer"] != Json{{"response", "pong"}, {"data", {{"token", "smoke"}}}}) {
+    return fail(smoke, "execute ping did not answer pong from the main window's database");
+  }
   if (r["refused"] != "there is no command named \"Execute\"") return fail(smoke, "an unknown command was not refused");
   if (r["inline"] != "script-src-elem" && r["inline"] != "script-src") return fail(smoke, "an inline script ran");
   if (r["frame"] != "none") return fail(smoke, "a frame reached the bridge");
@@ -139,10 +141,6 @@ int main(int argc, char** argv) {
   options.argv = {argv[0]};
   options.data_folder = folder;
   options.single_instance = false;
-  options.engine = [](const Json& command) -> velk::shell::EngineAnswer {
-    if (command["command"] == "ping") return Json{{"response", "pong"}};
-    return std::unexpected(Json{{"error", "internal"}, {"data", {{"message", "the smoke check knows only ping"}}}});
-  };
   options.on_main_page_loaded = [&smoke](WebKitWebView* view) {
     smoke.view = view;
     webkit_web_view_call_async_javascript_function(view, probe, -1, nullptr, nullptr, nullptr, nullptr, on_probe, &smoke);
