@@ -109,12 +109,16 @@ void on_probe(GObject* source, GAsyncResult* result, gpointer data) {
   if (r["inline"] != "script-src-elem" && r["inline"] != "script-src") return fail(smoke, "an inline script ran");
   if (r["frame"] != "none") return fail(smoke, "a frame reached the bridge");
   if (r["pageHandler"] != false) return fail(smoke, "page scripts see the bridge's message handler");
-  if (r["heading"] != "Databases") return fail(smoke, "the page did not show its heading");
+  // The first start opened "My Database", so the page lands in it; the databases screen shows
+  // when it asked before the database was open.
+  if (r["heading"] != "Schema" && r["heading"] != "Databases") return fail(smoke, "the page did not show its heading");
   if (r["fullScreen"] != true || r["normal"] != false) return fail(smoke, "toggle_full_screen did not answer true, then false");
   GtkWindow* window = GTK_WINDOW(gtk_widget_get_toplevel(GTK_WIDGET(smoke.view)));
   // The page sets its own titles through the same command, so either call may be the last one.
   const char* title = gtk_window_get_title(window);
-  if (title == nullptr || !std::string_view(title).ends_with("Velkora")) return fail(smoke, "set_window_title did not set it");
+  // With a database open the page's own titles begin "Velkora | ".
+  if (title == nullptr || !(std::string_view(title).ends_with("Velkora") || std::string_view(title).starts_with("Velkora | ")))
+    return fail(smoke, "set_window_title did not set it");
   webkit_web_view_get_snapshot(smoke.view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
                                on_snapshot, &smoke);
 }
