@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include "app/desk_test_support.hpp"
 #include "app/record_links.hpp"
 
@@ -40,6 +42,29 @@ TEST_F(WindowsTest, ASecondWindowOfThisProgramIsRefusedTheFile) {
   auto closed = windows.desk_open_database("window-9", {shop, std::nullopt});
   ASSERT_FALSE(closed);
   EXPECT_EQ(said_key(closed.error()), "file.nothingOpen");
+}
+
+TEST(WindowsOpeningAtOnce, TheSecondWindowFindsTheFirstOneOpening) {
+  testing::DeskLayer layer;
+  const std::filesystem::path file = layer.folder / "Race.vlk";
+  std::promise<void> in_open, go_on;
+  auto proceed = go_on.get_future().share();
+  const EngineFactory real = layer.services->make_engine;
+  // The first open waits inside the engine's making until the second window has asked.
+  layer.services->make_engine = [&, real, proceed](core::Database db) {
+    in_open.set_value();
+    proceed.wait();
+    return real(std::move(db));
+  };
+  layer.windows.desk_for_window("main");
+  layer.windows.desk_for_window("window-2");
+  auto first = std::async(std::launch::async, [&] { return layer.windows.desk_create_database("main", file, "Race"); });
+  in_open.get_future().wait();
+  auto second = layer.windows.desk_open_database("window-2", {file, std::nullopt});
+  go_on.set_value();
+  ASSERT_FALSE(second);
+  EXPECT_EQ(std::get<window_error::OpenInAnotherWindow>(second.error()).label, "main");
+  EXPECT_TRUE(first.get());
 }
 
 TEST_F(WindowsTest, TheLockKeepsASecondDeskOutEvenWithoutTheRegistry) {
