@@ -44,6 +44,9 @@ std::expected<OpenedInWindow, WindowError> open_in_window(const OpenRequest& req
   std::error_code ec;
   bool marker = read_restore_marker(path).has_value();
   if (!marker && !request.create_as && !std::filesystem::exists(path, ec)) return std::unexpected(no_database_at(path));
+  // Read-only looks may come first: a folder gets no lock file beside it.
+  if (!marker && std::filesystem::is_directory(path, ec))
+    return std::unexpected(core_error(core::errors::CannotOpen{path.string(), "it is a folder, not a file"}));
 
   // Everything from here on may write, so the file is ours first.
   auto lock = claim_database(path, identity);

@@ -13,23 +13,33 @@
 #include "app/open_records.hpp"
 #include "app/window_errors.hpp"
 #include "core/db/database.hpp"
+#include "core/engine/caller.hpp"
+#include "core/engine/dispatch.hpp"
 #include "core/value/core_error.hpp"
 
 namespace velk::app {
 
 // What a window needs of the engine working in its database. The Engine fits behind it; tests
 // use a fake.
+// Each call takes the engine's own lock for as long as it works.
 class WindowEngine {
  public:
   virtual ~WindowEngine() = default;
-  // Runs one request, given and answered as the protocol's JSON text.
-  virtual std::string execute(std::string_view request) = 0;
+  virtual core::Answer run(const core::Caller& caller, const core::Command& command) = 0;
   // The file's format number, 0 when it cannot be read.
   virtual std::int32_t format_version() = 0;
+  // The number of the last notice the engine published.
+  virtual std::uint64_t latest_notice() = 0;
+  // The stored display name; none when the row is missing or cannot be read.
+  virtual std::optional<std::string> stored_display_name() = 0;
 };
 
 // Builds the engine over an opened, checked database.
 using EngineFactory = std::function<std::expected<std::unique_ptr<WindowEngine>, core::CoreError>(core::Database)>;
+
+// The factory of the real engine: core's Engine over the database. Its fatal failures are written
+// through `journal`.
+EngineFactory core_engine_factory(std::function<void(std::string_view)> journal = {});
 
 struct OpenRequest {
   std::filesystem::path path;           // kept exactly as the caller gave it

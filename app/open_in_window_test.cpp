@@ -17,8 +17,12 @@ const ClaimIdentity ann{"ann", "1.7.5"};
 class FakeEngine : public WindowEngine {
  public:
   explicit FakeEngine(core::Database db) : db_(std::move(db)) {}
-  std::string execute(std::string_view request) override { return std::string(request); }
+  core::Answer run(const core::Caller&, const core::Command&) override {
+    return std::unexpected(core::CommandError::internal("not here"));
+  }
   std::int32_t format_version() override { return 19; }
+  std::uint64_t latest_notice() override { return 0; }
+  std::optional<std::string> stored_display_name() override { return std::nullopt; }
 
  private:
   core::Database db_;

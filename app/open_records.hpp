@@ -9,7 +9,8 @@
 #include <nlohmann/json.hpp>
 
 #include "core/json/json.hpp"
-#include "core/report/neighbour_records.hpp"
+#include "core/protocol/command_error.hpp"
+#include "core/protocol/command_error_json.hpp"
 
 namespace velk::app {
 

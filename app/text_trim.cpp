@@ -27,13 +27,15 @@ std::pair<char32_t, std::size_t> decode_at(std::string_view s, std::size_t at) {
   return {c, len};
 }
 
-}  // namespace
+// Link white space: Unicode white space without U+0085 (next line), with U+FEFF (byte-order mark).
+bool is_link_space(char32_t c) { return (is_white_space(c) && c != 0x85) || c == 0xFEFF; }
 
-std::string_view trim_white_space(std::string_view text) {
+template <class IsSpace>
+std::string_view trim_by(std::string_view text, IsSpace is_space) {
   std::size_t begin = 0;
   while (begin < text.size()) {
     auto [c, len] = decode_at(text, begin);
-    if (!is_white_space(c)) break;
+    if (!is_space(c)) break;
     begin += len;
   }
   std::size_t end = text.size();
@@ -42,10 +44,25 @@ std::string_view trim_white_space(std::string_view text) {
     std::size_t start = end - 1;
     while (start > begin && (static_cast<unsigned char>(text[start]) >> 6) == 0x2) --start;
     auto [c, len] = decode_at(text, start);
-    if (start + len != end || !is_white_space(c)) break;
+    if (start + len != end || !is_space(c)) break;
     end = start;
   }
   return text.substr(begin, end - begin);
+}
+
+}  // namespace
+
+std::string_view trim_white_space(std::string_view text) { return trim_by(text, is_white_space); }
+
+std::string_view trim_link_space(std::string_view text) { return trim_by(text, is_link_space); }
+
+bool holds_link_space(std::string_view text) {
+  for (std::size_t at = 0; at < text.size();) {
+    auto [c, len] = decode_at(text, at);
+    if (is_link_space(c)) return true;
+    at += len;
+  }
+  return false;
 }
 
 }  // namespace velk::app

@@ -27,7 +27,11 @@ struct MessageWithSaid {
   std::string message;
   core::Said said;
 };
-struct OpenInAnotherWindow {};
+// The label names the window that holds the database, so it can be brought forward; the page is
+// not told it.
+struct OpenInAnotherWindow {
+  std::string label;
+};
 // Another window of this computer shares the database: joining it is offered instead.
 struct SharedHere {
   std::string message;

@@ -5,7 +5,7 @@
 
 #include <atomic>
 
-#include "shell/placeholder_window_layer.hpp"
+#include "shell/app_window_layer.hpp"
 #include "shell/recording_window_host.hpp"
 #include "shell/shell.hpp"
 
@@ -25,7 +25,7 @@ TEST(NewsWatch, NudgesOnlyWhenTheNumberMoved) {
 
 class CountingDesk : public DeskHandle {
  public:
-  EngineAnswer run_command(const Json&) override { return std::unexpected(nothing_open_error()); }
+  EngineAnswer run_command(const Json&) override { return std::unexpected(Json{{"error", "invalid"}}); }
   std::optional<std::uint64_t> latest_notice_number() override {
     ++readings;
     return number.load();
@@ -35,7 +35,7 @@ class CountingDesk : public DeskHandle {
 };
 
 TEST(NewsThreads, PushesTheNumberToThePageAndStops) {
-  PlaceholderWindowLayer layer;
+  AppWindowLayer layer{"1.7.5"};
   RecordingWindowHost host;
   layer.desk_for_window("main");
   NewsThreads news(layer, host);
@@ -55,7 +55,7 @@ TEST(NewsThreads, PushesTheNumberToThePageAndStops) {
 }
 
 TEST(NewsThreads, KeepsOneThreadPerWindowAndNoneForUnknownWindows) {
-  PlaceholderWindowLayer layer;
+  AppWindowLayer layer{"1.7.5"};
   RecordingWindowHost host;
   layer.desk_for_window("main");
   NewsThreads news(layer, host);
@@ -71,7 +71,7 @@ TEST(NewsThreads, KeepsOneThreadPerWindowAndNoneForUnknownWindows) {
 }
 
 TEST(Setup, DeliversStartLinksAndWatchesTheMainWindow) {
-  PlaceholderWindowLayer layer;
+  AppWindowLayer layer{"1.7.5"};
   RecordingWindowHost host;
   const AppContext context = generate_context();
   Shell shell(context, layer, host, [](std::string_view) {});
@@ -106,7 +106,7 @@ namespace velk::shell {
 namespace {
 
 TEST(Setup, OpensFurtherWindowsWithTheirNewsThreads) {
-  PlaceholderWindowLayer layer;
+  AppWindowLayer layer{"1.7.5"};
   RecordingWindowHost host;
   const AppContext context = generate_context();
   Shell shell(context, layer, host, [](std::string_view) {});

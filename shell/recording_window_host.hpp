@@ -46,9 +46,11 @@ class RecordingWindowHost : public WindowHost {
     return {};
   }
   std::optional<double> desktop_text_scale() override { return text_scale; }
-  HostResult open_window(std::string_view label, std::string_view) override {
+  HostResult open_window(std::string_view label, std::string_view title) override {
     std::scoped_lock hold(lock_);
+    if (window_refusal) return std::unexpected(*window_refusal);
     windows.emplace(label);
+    opened_windows.emplace_back(label, title);
     return {};
   }
   HostResult destroy_window(std::string_view label) override {
@@ -95,6 +97,8 @@ class RecordingWindowHost : public WindowHost {
   std::vector<HookCall> hooks;
   std::vector<DialogRequest> dialogs;
   std::vector<std::string> opened;
+  std::vector<std::pair<std::string, std::string>> opened_windows;  // label, title
+  std::optional<std::string> window_refusal;                         // set: new windows fail so
 
  private:
   std::mutex lock_;

@@ -1,6 +1,6 @@
 // What the shell needs of the window layer: the registry of windows and their desks, the
-// engine road of a window, arrivals, the journal and the file grants. The database-windows
-// code implements it; until then the placeholder layer stands in.
+// engine road of a window, opening and creating databases, the recent list, arrivals, the
+// journal and the file grants.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "app/diagnostics_report.hpp"
+#include "app/open_in_window.hpp"
+#include "app/recent_databases.hpp"
 #include "shell/arrivals/arrivals.hpp"
 #include "shell/json_text.hpp"
 
@@ -45,6 +47,15 @@ struct StartInputs {
   std::filesystem::path data_folder;           // the application-data folder
 };
 
+// An open, a creation or a new window: its record, or the window layer's error (which names the
+// other window when another one holds the file).
+using OpenAnswer = std::expected<app::OpenReport, app::WindowError>;
+struct OpenedWindow {
+  std::string label;
+  app::OpenReport report;
+};
+using NewWindowAnswer = std::expected<std::optional<OpenedWindow>, app::WindowError>;
+
 class WindowLayer {
  public:
   virtual ~WindowLayer() = default;
@@ -64,6 +75,18 @@ class WindowLayer {
   virtual std::vector<std::string> deliver_arrivals(const Arrivals& arrivals) = 0;
   virtual std::optional<std::string> hand_over_link(std::string_view caller, std::string_view link) = 0;
   virtual Arrivals take_arrivals(std::string_view label) = 0;
+
+  // The database files of a window (by its label; a window without a desk gets "no database
+  // is open"). A new window's desk is registered before the shell builds its window.
+  virtual OpenAnswer open_database(std::string_view label, const app::OpenRequest& request) = 0;
+  virtual OpenAnswer create_database(std::string_view label, const std::string& path,
+                                     const std::string& display_name) = 0;
+  virtual NewWindowAnswer open_in_new_window(std::string_view label, const std::string& path) = 0;
+  // The recent list as the window sees it; `for_links` fills in missing database ids first.
+  virtual std::vector<app::RecentDatabase> recent_databases(std::string_view label, bool for_links) = 0;
+  virtual std::expected<void, std::string> forget_recent_database(std::string_view label, const std::string& path) = 0;
+  virtual std::optional<app::StartNotice> start_notice(std::string_view label) = 0;
+  virtual std::optional<app::OpenReport> open_report(std::string_view label) = 0;
 
   virtual void journal(std::string_view text) = 0;
   // The journal's lines, oldest first, for the diagnostics report.

@@ -101,16 +101,14 @@ test('the page calls named commands and opens the event stream with its token', 
       events.onerror = () => resolve(false);
     });
     return {
-      ping: await call('execute', { command: { command: 'ping' } }),
+      ping: await call('execute', { command: { command: 'ping', args: { token: 'page' } } }),
       arrivals: await call('take_arrivals', {}),
       noToken: await call('take_arrivals', {}, false),
       opened,
     };
   });
-  assert.deepEqual(result.ping, {
-    status: 400,
-    value: { error: 'invalid', data: { message: 'no database is open', said: null } },
-  });
+  // The first start made "My Database" in the data folder, and the page's requests reach it.
+  assert.deepEqual(result.ping, { status: 200, value: { response: 'pong', data: { token: 'page' } } });
   assert.deepEqual(result.arrivals, { status: 200, value: { links: [], files: [], new_databases: [] } });
   assert.equal(result.noToken.status, 401);
   assert.equal(result.opened, true);
@@ -138,9 +136,9 @@ test('calls without the token, or from another host or origin, are refused', asy
 
 test('named commands answer their results and their refusals', async () => {
   assert.deepEqual(await invoke('Execute', {}), { status: 400, value: 'there is no command named "Execute"' });
-  assert.deepEqual(await invoke('open_database', { createAs: null }), {
+  assert.deepEqual(await invoke('backup_status', {}), {
     status: 400,
-    value: 'the command open_database is not part of this build of Velkora yet',
+    value: 'the command backup_status is not part of this build of Velkora yet',
   });
   assert.deepEqual(await invoke('set_window_min_width', {}), {
     status: 400,
@@ -178,4 +176,47 @@ test('a file chosen in a queued dialog answer can be written once', async () => 
       },
     },
   );
+});
+
+test('a database is created, renamed, listed among the recent ones and refused to a second window', async () => {
+  const path = join(bridge.home, 'Shop.vlk');
+  const created = await invoke('create_database', { path, displayName: ' Shop ' });
+  assert.equal(created.status, 200);
+  assert.equal(created.value.database, path);
+  assert.equal(created.value.display_name, 'Shop');
+  assert.equal(created.value.created, true);
+  const renamed = await invoke('execute', { command: { command: 'rename_database', args: { display_name: 'Books' } } });
+  assert.equal(renamed.status, 200);
+  const info = await invoke('execute', { command: { command: 'describe_database' } });
+  assert.equal(info.value.response, 'database');
+  assert.equal(info.value.data.display_name, 'Books');
+  assert.equal((await invoke('open_report', {})).value.display_name, 'Books');
+  const recent = await invoke('recent_databases', {});
+  assert.deepEqual(
+    recent.value.slice(0, 2).map((r) => [r.display_name, r.exists]),
+    [['Books', true], ['My Database', true]],
+  );
+  assert.deepEqual(await invoke('create_database', { path, displayName: 'Again' }), {
+    status: 400,
+    value: {
+      error: 'invalid',
+      data: {
+        message: `there is already a file at ${path} — open it instead, or choose another name`,
+        said: { key: 'file.exists', params: { path } },
+      },
+    },
+  });
+  assert.deepEqual(await invoke('open_database', { path: join(bridge.home, 'none.vlk'), createAs: null }), {
+    status: 400,
+    value: {
+      error: 'invalid',
+      data: {
+        message: `there is no database at ${join(bridge.home, 'none.vlk')}`,
+        said: { key: 'file.noDatabaseAt', params: { path: join(bridge.home, 'none.vlk') } },
+      },
+    },
+  });
+  assert.deepEqual(await invoke('start_notice', {}), { status: 200, value: null });
+  assert.deepEqual(await invoke('forget_recent_database', { path }), { status: 200, value: null });
+  assert.equal((await invoke('recent_databases', {})).value[0].display_name, 'My Database');
 });

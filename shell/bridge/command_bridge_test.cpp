@@ -7,7 +7,8 @@
 #include <future>
 
 #include "shell/commands/handlers.hpp"
-#include "shell/placeholder_window_layer.hpp"
+#include "core/db/test_folder.hpp"
+#include "shell/app_window_layer.hpp"
 #include "shell/recording_window_host.hpp"
 
 namespace velk::shell {
@@ -17,9 +18,8 @@ Json parse(std::string_view text) { return read_json_text(text).value(); }
 
 class Bridge : public ::testing::Test {
  protected:
-  explicit Bridge(StandInEngine engine = {}) : layer(std::move(engine)) {}
   AppContext context = generate_context();
-  PlaceholderWindowLayer layer;
+  AppWindowLayer layer{"1.7.5"};
   RecordingWindowHost host;
   std::vector<std::string> error_lines;
   Shell shell{context, layer, host, [this](std::string_view l) { error_lines.emplace_back(l); }};
@@ -35,9 +35,9 @@ TEST_F(Bridge, RefusesUnknownAndNotYetBuiltCommandsByName) {
   EXPECT_FALSE(call("Execute").ok);
   // The shell's own operations are not commands: the page reaches them only through ours.
   EXPECT_EQ(call("window.set_title", R"({"title":"x"})").value, "there is no command named \"window.set_title\"");
-  const Reply open = call("open_database", R"({"path":"/x.vlk","createAs":null})");
-  EXPECT_FALSE(open.ok);
-  EXPECT_EQ(open.value, "the command open_database is not part of this build of Velkora yet");
+  const Reply status = call("backup_status");
+  EXPECT_FALSE(status.ok);
+  EXPECT_EQ(status.value, "the command backup_status is not part of this build of Velkora yet");
   for (const CommandSpec& listed : command_table()) {
     if (find_handler(listed.name) == nullptr) {
       EXPECT_EQ(call(listed.name).value, not_built_text(listed.name)) << listed.name;
@@ -56,7 +56,7 @@ TEST_F(Bridge, ExecuteNeedsTheWindowsDeskFirst) {
 }
 
 TEST_F(Bridge, ExecuteWithNothingOpenAnswersTheRefusal) {
-  const Reply ping = call("execute", R"({"command":{"command":"ping"}})");
+  const Reply ping = call("execute", R"({"command":{"command":"ping","args":{"token":"t"}}})");
   EXPECT_FALSE(ping.ok);
   EXPECT_EQ(page_json_text(ping.value), R"({"data":{"message":"no database is open","said":null},"error":"invalid"})");
 }
@@ -83,28 +83,23 @@ TEST_F(Bridge, ExportsOnlyToAPathPickedOncePerPick) {
             "invalid");
 }
 
-class BridgeWithEngine : public Bridge {
- protected:
-  BridgeWithEngine()
-      : Bridge([](const Json& command) -> EngineAnswer {
-          if (command["command"] == "ping") return Json{{"response", "pong"}};
-          return std::unexpected(Json{{"error", "internal"}, {"data", {{"message", "no"}}}});
-        }) {}
-};
-
-TEST_F(BridgeWithEngine, ExecutePassesTheEnginesAnswerOn) {
-  const Reply pong = call("execute", R"({"command":{"command":"ping"}})");
+TEST_F(Bridge, ExecutePassesTheEnginesAnswerOn) {
+  core::testing::TestFolder folder;
+  const std::string path = (folder / "Shop.vlk").string();
+  ASSERT_TRUE(call("create_database", write_json_text(Json{{"path", path}, {"displayName", "Shop"}})).ok);
+  const Reply pong = call("execute", R"({"command":{"command":"ping","args":{"token":"t"}}})");
   EXPECT_TRUE(pong.ok);
-  EXPECT_EQ(reply_envelope_text(pong), R"({"ok":{"response":"pong"}})");
-  const Reply other = call("execute", R"({"command":{"command":"list_tables"}})");
-  EXPECT_EQ(reply_envelope_text(other), R"({"error":{"data":{"message":"no"},"error":"internal"}})");
+  EXPECT_EQ(reply_envelope_text(pong), R"({"ok":{"data":{"token":"t"},"response":"pong"}})");
+  const Reply refused = call("execute", R"({"command":{"command":"describe_table","args":{"table":"nope"}}})");
+  EXPECT_FALSE(refused.ok);
+  EXPECT_EQ(refused.value["error"], "not_found");
 }
 
 TEST_F(Bridge, ACallFromADestroyedWindowFindsNoDesk) {
   layer.desk_for_window("window-2");
-  EXPECT_EQ(call("execute", R"({"command":{"command":"ping"}})", "window-2").value["error"], "invalid");
+  EXPECT_EQ(call("execute", R"({"command":{"command":"ping","args":{"token":"t"}}})", "window-2").value["error"], "invalid");
   shell.window_destroyed("window-2");
-  EXPECT_EQ(call("execute", R"({"command":{"command":"ping"}})", "window-2").value, "this window has closed");
+  EXPECT_EQ(call("execute", R"({"command":{"command":"ping","args":{"token":"t"}}})", "window-2").value, "this window has closed");
 }
 
 TEST_F(Bridge, SetsTitleMinimumWidthZoomAndFullScreen) {

@@ -8,7 +8,7 @@
 namespace velk::shell {
 namespace {
 
-constexpr std::array<HandlerEntry, 32> handlers{{
+constexpr auto handlers = std::to_array<HandlerEntry>({
     {"execute", handle_execute, true},
     {"close_asking", handle_close_asking, false},
     {"close_cancelled", handle_close_cancelled, false},
@@ -41,7 +41,17 @@ constexpr std::array<HandlerEntry, 32> handlers{{
     {"save_diagnostics", handle_save_diagnostics, false},
     {"check_for_update", handle_check_for_update, false},
     {"update_keeper", handle_update_keeper, false},
-}};
+    {"choose_database_to_open", handle_choose_database_to_open, false},
+    {"choose_database_to_create", handle_choose_database_to_create, false},
+    {"open_database", handle_open_database, true},
+    {"create_database", handle_create_database, true},
+    {"open_in_new_window", handle_open_in_new_window, true},
+    {"recent_databases", handle_recent_databases, true},
+    {"recent_databases_for_links", handle_recent_databases_for_links, true},
+    {"forget_recent_database", handle_forget_recent_database, true},
+    {"start_notice", handle_start_notice, true},
+    {"open_report", handle_open_report, true},
+});
 
 }  // namespace
 

@@ -84,5 +84,15 @@ Reply handle_check_for_update(CallContext&);
 Reply handle_update_keeper(CallContext&);
 // "velkora-diagnostics-20260311.txt": today's date in UTC; a clock before 1970 gives 19700101.
 std::string diagnostics_file_name(std::int64_t seconds_since_1970);
+Reply handle_choose_database_to_open(CallContext&);
+Reply handle_choose_database_to_create(CallContext&);
+Reply handle_open_database(CallContext&);
+Reply handle_create_database(CallContext&);
+Reply handle_open_in_new_window(CallContext&);
+Reply handle_recent_databases(CallContext&);
+Reply handle_recent_databases_for_links(CallContext&);
+Reply handle_forget_recent_database(CallContext&);
+Reply handle_start_notice(CallContext&);
+Reply handle_open_report(CallContext&);
 
 }  // namespace velk::shell

@@ -6,7 +6,7 @@
 
 #include "shell/bridge/command_bridge.hpp"
 #include "shell/commands/file_dialogs.hpp"
-#include "shell/placeholder_window_layer.hpp"
+#include "shell/app_window_layer.hpp"
 #include "shell/recording_window_host.hpp"
 #include "shell/text_files.hpp"
 
@@ -45,7 +45,7 @@ class TextFiles : public ::testing::Test {
 
   fs::path dir;
   AppContext context = generate_context();
-  PlaceholderWindowLayer layer;
+  AppWindowLayer layer{"1.7.5"};
   RecordingWindowHost host;
   Shell shell{context, layer, host, [](std::string_view) {}};
   CommandBridge bridge{shell};

@@ -9,7 +9,7 @@
 
 #include "shell/bridge/command_bridge.hpp"
 #include "shell/commands/handlers.hpp"
-#include "shell/placeholder_window_layer.hpp"
+#include "shell/app_window_layer.hpp"
 #include "shell/recording_window_host.hpp"
 
 namespace velk::shell {
@@ -47,7 +47,7 @@ class WebPageCommands : public ::testing::Test {
 
   fs::path dir;
   AppContext context = generate_context();
-  PlaceholderWindowLayer layer;
+  AppWindowLayer layer{"1.7.5"};
   RecordingWindowHost host;
   Shell shell{context, layer, host, [](std::string_view) {}};
   CommandBridge bridge{shell};

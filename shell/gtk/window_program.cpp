@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "shell/app_context.hpp"
+#include "shell/app_window_layer.hpp"
 #include "shell/bridge/command_bridge.hpp"
 #include "shell/gtk/gtk_window_host.hpp"
 #include "shell/gtk/main_thread.hpp"
@@ -40,7 +41,7 @@ class Program {
       : options_(options),
         context_(generate_context()),
         host_(main_),
-        layer_(options.engine),
+        layer_(context_.version, write_to_stderr),
         shell_(context_, layer_, host_),
         bridge_(shell_),
         geometry_file_(options.data_folder / ".window-state.json") {
@@ -355,7 +356,7 @@ class Program {
   AppContext context_;
   MainThread main_;
   GtkWindowHost host_;
-  PlaceholderWindowLayer layer_;
+  AppWindowLayer layer_;
   Shell shell_;
   CommandBridge bridge_;
   std::filesystem::path geometry_file_;

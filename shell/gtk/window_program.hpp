@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "shell/placeholder_window_layer.hpp"
 
 namespace velk::shell {
 
@@ -19,7 +18,6 @@ struct WindowProgramOptions {
   std::filesystem::path data_folder;
   std::optional<std::string> velk_database;
   bool single_instance = true;
-  StandInEngine engine;  // what answers engine requests while no database layer is built in
   // Called once, on the main thread, when the main window's page has finished loading.
   std::function<void(WebKitWebView* view)> on_main_page_loaded;
 };

@@ -29,7 +29,7 @@
 #include "shell/loopback/http_message.hpp"
 #include "shell/loopback/loopback_rules.hpp"
 #include "shell/page_serving.hpp"
-#include "shell/placeholder_window_layer.hpp"
+#include "shell/app_window_layer.hpp"
 #include "shell/random_source.hpp"
 #include "shell/shell.hpp"
 
@@ -255,7 +255,7 @@ int run_loopback_bridge(const LoopbackOptions& options) {
   EventHub hub;
   HeadlessWindowHost host(hub);
   const AppContext context = generate_context();
-  PlaceholderWindowLayer windows;
+  AppWindowLayer windows(context.version, write_to_stderr);
   Shell shell(context, windows, host);
   CommandBridge bridge(shell);
   // The I/O context and the server go first at the end, while everything their pending

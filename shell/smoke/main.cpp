@@ -20,7 +20,7 @@ namespace {
 using velk::shell::Json;
 
 constexpr const char* probe = R"JS(
-const answer = await window.__velkShell.invoke('execute', { command: { command: 'ping' } });
+const answer = await window.__velkShell.invoke('execute', { command: { command: 'ping', args: { token: 'smoke' } } });
 await window.__velkShell.invoke('set_window_title', { title: 'Smoke — Velkora' });
 await window.__velkShell.invoke('set_zoom', { factor: 1.25 });
 const fullScreen = await window.__velkShell.invoke('toggle_full_screen', {});
@@ -102,17 +102,23 @@ void on_probe(GObject* source, GAsyncResult* result, gpointer data) {
   auto read = velk::shell::read_json_text(got);
   if (!read) return fail(smoke, "the probe answered no JSON");
   const Json& r = *read;
-  if (r["answer"] != Json{{"response", "pong"}}) return fail(smoke, "execute ping did not answer pong");
+  if (r["answer"] != Json{{"response", "pong"}, {"data", {{"token", "smoke"}}}}) {
+    return fail(smoke, "execute ping did not answer pong from the main window's database");
+  }
   if (r["refused"] != "there is no command named \"Execute\"") return fail(smoke, "an unknown command was not refused");
   if (r["inline"] != "script-src-elem" && r["inline"] != "script-src") return fail(smoke, "an inline script ran");
   if (r["frame"] != "none") return fail(smoke, "a frame reached the bridge");
   if (r["pageHandler"] != false) return fail(smoke, "page scripts see the bridge's message handler");
-  if (r["heading"] != "Databases") return fail(smoke, "the page did not show its heading");
+  // The first start opened "My Database", so the page lands in it; the databases screen shows
+  // when it asked before the database was open.
+  if (r["heading"] != "Schema" && r["heading"] != "Databases") return fail(smoke, "the page did not show its heading");
   if (r["fullScreen"] != true || r["normal"] != false) return fail(smoke, "toggle_full_screen did not answer true, then false");
   GtkWindow* window = GTK_WINDOW(gtk_widget_get_toplevel(GTK_WIDGET(smoke.view)));
   // The page sets its own titles through the same command, so either call may be the last one.
   const char* title = gtk_window_get_title(window);
-  if (title == nullptr || !std::string_view(title).ends_with("Velkora")) return fail(smoke, "set_window_title did not set it");
+  // With a database open the page's own titles begin "Velkora | ".
+  if (title == nullptr || !(std::string_view(title).ends_with("Velkora") || std::string_view(title).starts_with("Velkora | ")))
+    return fail(smoke, "set_window_title did not set it");
   webkit_web_view_get_snapshot(smoke.view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
                                on_snapshot, &smoke);
 }
@@ -139,10 +145,6 @@ int main(int argc, char** argv) {
   options.argv = {argv[0]};
   options.data_folder = folder;
   options.single_instance = false;
-  options.engine = [](const Json& command) -> velk::shell::EngineAnswer {
-    if (command["command"] == "ping") return Json{{"response", "pong"}};
-    return std::unexpected(Json{{"error", "internal"}, {"data", {{"message", "the smoke check knows only ping"}}}});
-  };
   options.on_main_page_loaded = [&smoke](WebKitWebView* view) {
     smoke.view = view;
     webkit_web_view_call_async_javascript_function(view, probe, -1, nullptr, nullptr, nullptr, nullptr, on_probe, &smoke);

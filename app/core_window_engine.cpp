@@ -1,0 +1,49 @@
+// The engine a window works with: core's Engine behind the window's interface.
+#include "app/open_in_window.hpp"
+#include "core/db/meta.hpp"
+#include "core/engine/engine.hpp"
+
+namespace velk::app {
+namespace {
+
+class CoreWindowEngine final : public WindowEngine {
+ public:
+  explicit CoreWindowEngine(std::unique_ptr<core::Engine> engine) : engine_(std::move(engine)) {}
+
+  core::Answer run(const core::Caller& caller, const core::Command& command) override {
+    return core::handle_request(*engine_, caller, command);
+  }
+
+  std::int32_t format_version() override {
+    std::scoped_lock hold(engine_->mutex());
+    return core::user_version(engine_->database.connection).value_or(0);
+  }
+
+  std::uint64_t latest_notice() override {
+    std::scoped_lock hold(engine_->mutex());
+    return engine_->notice_seq;
+  }
+
+  std::optional<std::string> stored_display_name() override {
+    std::scoped_lock hold(engine_->mutex());
+    auto name = core::meta_value(engine_->database.connection, "display_name");
+    if (!name) return std::nullopt;
+    return *name;
+  }
+
+ private:
+  std::unique_ptr<core::Engine> engine_;
+};
+
+}  // namespace
+
+EngineFactory core_engine_factory(std::function<void(std::string_view)> journal) {
+  return [journal = std::move(journal)](core::Database db)
+             -> std::expected<std::unique_ptr<WindowEngine>, core::CoreError> {
+    core::EngineHooks hooks;
+    hooks.journal = journal;
+    return std::make_unique<CoreWindowEngine>(core::new_engine(std::move(db), {}, std::move(hooks)));
+  };
+}
+
+}  // namespace velk::app

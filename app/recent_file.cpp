@@ -1,0 +1,74 @@
+// Reading and changing "recent.json" under its lock.
+#include "app/recent_file.hpp"
+
+#include "app/desktop_files.hpp"
+#include "app/journal.hpp"
+#include "core/db/carry_identity.hpp"
+#include "core/db/migrations.hpp"
+
+namespace velk::app {
+namespace {
+
+bool is_there(const std::filesystem::path& path) {
+  std::error_code ec;
+  return std::filesystem::exists(path, ec) && !ec;
+}
+
+std::vector<RecentDatabase> freshened(std::vector<RecentDatabase> list) {
+  return fresh_recent_entries(std::move(list), [](const std::string& p) { return is_set_aside(p); });
+}
+
+}  // namespace
+
+bool is_set_aside(const std::filesystem::path& path) {
+  if (core::parse_migration_copy_name(path)) return true;
+  const std::string name = path.filename().string();
+  constexpr std::string_view mark = ".replaced-";
+  const std::size_t at = name.rfind(mark);
+  if (at == std::string::npos || at == 0 || at + mark.size() == name.size()) return false;
+  for (std::size_t i = at + mark.size(); i < name.size(); ++i) {
+    if (name[i] < '0' || name[i] > '9') return false;
+  }
+  return true;
+}
+
+std::expected<void, std::string> RecentFile::remember(const std::filesystem::path& file,
+                                                      const std::filesystem::path& database, std::string display_name,
+                                                      std::optional<std::string> database_id) {
+  const std::string absolute = absolute_database_path(database.string());
+  std::scoped_lock hold(lock_);
+  std::vector<RecentDatabase> list = read_recent_file(file);
+  remember_in_list(list, RecentDatabase{absolute, std::move(display_name), local_time_text(), true,
+                                        std::move(database_id), is_set_aside(absolute)});
+  return write_recent_file(file, list);
+}
+
+std::expected<void, std::string> RecentFile::forget(const std::filesystem::path& file, const std::string& database) {
+  const std::string absolute = absolute_database_path(database);
+  std::scoped_lock hold(lock_);
+  std::vector<RecentDatabase> list = read_recent_file(file);
+  if (!forget_in_list(list, absolute)) return {};
+  return write_recent_file(file, list);
+}
+
+std::vector<RecentDatabase> RecentFile::load(const std::filesystem::path& file) {
+  std::scoped_lock hold(lock_);
+  std::vector<RecentDatabase> list = read_recent_file(file);
+  bool changed = false;
+  for (RecentDatabase& entry : list) {
+    if (entry.database_id || !is_there(entry.path)) continue;
+    if (auto id = core::read_file_database_id(entry.path)) {
+      entry.database_id = std::move(*id);
+      changed = true;
+    }
+  }
+  // A failed write only means the ids are looked up again next time.
+  if (changed) (void)write_recent_file(file, list);
+  return freshened(std::move(list));
+}
+
+std::vector<RecentDatabase> RecentFile::read_fresh(const std::filesystem::path& file) {
+  return freshened(read_recent_file(file));
+}
+
+}  // namespace velk::app

@@ -1,0 +1,233 @@
+// The shell's window layer over the app's registry of windows.
+#include "shell/app_window_layer.hpp"
+
+#include "app/file_grants.hpp"
+#include "core/json/tree.hpp"
+#include "core/protocol/command_error_json.hpp"
+#include "core/protocol/command_json.hpp"
+#include "core/protocol/response_json.hpp"
+#include "app/start_plan.hpp"
+
+namespace velk::shell {
+namespace {
+
+// A desk as a command holds it: requests go to its engine as the protocol's text.
+class AppDesk final : public DeskHandle {
+ public:
+  explicit AppDesk(std::shared_ptr<app::Desk> desk) : desk_(std::move(desk)) {}
+
+  EngineAnswer run_command(const Json& command) override {
+    auto request = core::command_arg_from_value(command);
+    if (!request) {
+      return std::unexpected(
+          Json("the command execute was given an argument command that cannot be read: " + request.error().text()));
+    }
+    core::Answer answer = desk_->run_window_command(*request);
+    if (!answer) return std::unexpected(core::command_error_to_value(answer.error()));
+    std::string text;
+    auto written = core::write_response(*answer, text);
+    auto tree = written ? core::json::tree_from_text(text) : std::unexpected(written.error());
+    if (!tree) return std::unexpected(core::command_error_to_value(core::CommandError::internal(tree.error().text())));
+    return std::move(*tree);
+  }
+
+  std::optional<std::uint64_t> latest_notice_number() override { return desk_->latest_notice_number(); }
+  // Sharing is not built yet, so the database's identity is the only part there can be.
+  std::string web_page_database() override { return desk_->database_id().value_or(""); }
+  app::DeskView diagnostics_view() override { return desk_->diagnostics_view(); }
+
+ private:
+  std::shared_ptr<app::Desk> desk_;
+};
+
+std::shared_ptr<app::DeskServices> make_services(app::Journal& journal, std::string release,
+                                                 std::function<void(std::string_view)> error_line,
+                                                 app::EngineFactory make_engine) {
+  auto services = std::make_shared<app::DeskServices>();
+  services->journal = [&journal](std::string_view line) { journal.note(line); };
+  services->error_line = std::move(error_line);
+  services->identity = app::ClaimIdentity{app::local_user_name(), std::move(release)};
+  services->make_engine = make_engine ? std::move(make_engine) : app::core_engine_factory(services->journal);
+  return services;
+}
+
+// A pick is good for one use: the grant is taken away when it is used.
+bool use_grant(std::mutex& lock, std::set<std::string, std::less<>>& set, std::string_view path) {
+  std::scoped_lock hold(lock);
+  auto it = set.find(path);
+  if (it == set.end()) return false;
+  set.erase(it);
+  return true;
+}
+
+}  // namespace
+
+std::string ungranted_path_message(std::string_view path) { return app::ungranted_path_message(path); }
+
+AppWindowLayer::AppWindowLayer(std::string release, std::function<void(std::string_view)> error_line,
+                               app::EngineFactory make_engine)
+    : windows_(make_services(journal_, std::move(release), std::move(error_line), std::move(make_engine))) {}
+
+std::shared_ptr<DeskHandle> AppWindowLayer::handle(std::shared_ptr<app::Desk> desk) {
+  if (!desk) return nullptr;
+  return std::make_shared<AppDesk>(std::move(desk));
+}
+
+std::shared_ptr<ArrivalsQueue> AppWindowLayer::arrivals_of(std::string_view label, bool make) {
+  std::scoped_lock hold(arrivals_lock_);
+  auto it = arrivals_.find(label);
+  if (it != arrivals_.end()) return it->second;
+  if (!make) return nullptr;
+  return arrivals_.emplace(std::string(label), std::make_shared<ArrivalsQueue>()).first->second;
+}
+
+std::shared_ptr<DeskHandle> AppWindowLayer::desk_for_window(std::string_view label) {
+  auto desk = windows_.desk_for_window(label);
+  arrivals_of(label, true);
+  return handle(std::move(desk));
+}
+
+std::shared_ptr<DeskHandle> AppWindowLayer::find_desk(std::string_view label) {
+  return handle(windows_.find_desk(label));
+}
+
+std::shared_ptr<DeskHandle> AppWindowLayer::remove_window(std::string_view label) {
+  {
+    std::scoped_lock hold(arrivals_lock_);
+    if (auto it = arrivals_.find(label); it != arrivals_.end()) arrivals_.erase(it);
+  }
+  return handle(windows_.remove_window(label));
+}
+
+void AppWindowLayer::record_data_folder(const std::filesystem::path& folder) {
+  windows_.record_data_folder(folder);
+  for (const std::string& label : windows_.labels()) {
+    if (auto desk = windows_.find_desk(label)) desk->record_data_folder(folder);
+  }
+}
+
+std::optional<std::string> AppWindowLayer::open_first_database(const StartInputs& start) {
+  auto desk = windows_.desk_for_window("main");
+  arrivals_of("main", true);
+  const std::vector<app::RecentDatabase> recent = windows_.services()->recent.load(start.data_folder / "recent.json");
+  const app::StartPlan plan = app::start_first_window(start.arguments, start.velk_database, start.data_folder, recent);
+  auto opened = app::open_last_database(*desk, plan);
+  if (!opened || !opened->restore) return std::nullopt;
+  return opened->restore->restored_from.string();
+}
+
+std::optional<std::string> AppWindowLayer::deliver_link(std::string_view link) {
+  auto target = windows_.window_for_link(link, std::nullopt);
+  if (!target) target = windows_.first_window();
+  if (!target) return std::nullopt;
+  if (auto queue = arrivals_of(*target, false); queue && queue->add_link(link)) journal("a link arrived");
+  return target;
+}
+
+std::vector<std::string> AppWindowLayer::deliver_arrivals(const Arrivals& arrivals) {
+  if (!arrivals.links.empty()) journal("a link arrived");
+  std::vector<std::string> targets;
+  const auto give = [&](const std::optional<std::string>& target, const auto& add) {
+    if (!target) return;
+    if (auto queue = arrivals_of(*target, false)) add(*queue);
+    if (std::find(targets.begin(), targets.end(), *target) == targets.end()) targets.push_back(*target);
+  };
+  for (const std::string& link : arrivals.links) {
+    auto target = windows_.window_for_link(link, std::nullopt);
+    give(target ? target : windows_.first_window(), [&](ArrivalsQueue& q) { q.add_link(link); });
+  }
+  const auto first = windows_.first_window();
+  for (const std::string& file : arrivals.files) {
+    auto target = windows_.window_holding_database(file, std::nullopt);
+    give(target ? target : first, [&](ArrivalsQueue& q) { q.add_file(file); });
+  }
+  for (const NewDatabase& database : arrivals.new_databases) {
+    give(first, [&](ArrivalsQueue& q) { q.add_new_database(database); });
+  }
+  return targets;
+}
+
+std::optional<std::string> AppWindowLayer::hand_over_link(std::string_view caller, std::string_view link) {
+  auto target = windows_.window_for_link(link, caller);
+  if (!target) return std::nullopt;
+  auto queue = arrivals_of(*target, false);
+  if (!queue) return std::nullopt;
+  queue->add_link(link);
+  return target;
+}
+
+Arrivals AppWindowLayer::take_arrivals(std::string_view label) {
+  auto queue = arrivals_of(label, false);
+  return queue ? queue->take() : Arrivals{};
+}
+
+OpenAnswer AppWindowLayer::open_database(std::string_view label, const app::OpenRequest& request) {
+  return windows_.desk_open_database(label, request);
+}
+
+OpenAnswer AppWindowLayer::create_database(std::string_view label, const std::string& path,
+                                           const std::string& display_name) {
+  return windows_.desk_create_database(label, path, display_name);
+}
+
+NewWindowAnswer AppWindowLayer::open_in_new_window(std::string_view label, const std::string& path) {
+  auto opened = windows_.open_in_new_desk(label, app::OpenRequest{path, std::nullopt});
+  if (!opened) return std::unexpected(std::move(opened.error()));
+  if (!*opened) return std::optional<OpenedWindow>{};
+  arrivals_of((*opened)->label, true);
+  return OpenedWindow{std::move((*opened)->label), std::move((*opened)->report)};
+}
+
+std::vector<app::RecentDatabase> AppWindowLayer::recent_databases(std::string_view label, bool for_links) {
+  auto desk = windows_.find_desk(label);
+  if (!desk) return {};
+  return for_links ? desk->recent_databases_for_links() : desk->recent_databases();
+}
+
+std::expected<void, std::string> AppWindowLayer::forget_recent_database(std::string_view label,
+                                                                        const std::string& path) {
+  auto desk = windows_.find_desk(label);
+  if (!desk) return {};
+  if (auto forgotten = desk->forget_recent(path); !forgotten)
+    return std::unexpected(app::window_error_text(forgotten.error()));
+  return {};
+}
+
+std::optional<app::StartNotice> AppWindowLayer::start_notice(std::string_view label) {
+  auto desk = windows_.find_desk(label);
+  return desk ? desk->start_notice() : std::nullopt;
+}
+
+std::optional<app::OpenReport> AppWindowLayer::open_report(std::string_view label) {
+  auto desk = windows_.find_desk(label);
+  return desk ? desk->open_report() : std::nullopt;
+}
+
+void AppWindowLayer::journal(std::string_view text) { journal_.note(text); }
+
+std::vector<std::string> AppWindowLayer::report_journal() { return journal_lines(); }
+
+std::vector<std::string> AppWindowLayer::journal_lines() const {
+  std::vector<std::string> lines = journal_.lines();
+  // Each line starts with "YYYY-mm-dd HH:MM:SS" and two spaces.
+  for (std::string& line : lines) line.erase(0, std::min<std::size_t>(line.size(), 21));
+  return lines;
+}
+
+void AppWindowLayer::grant_write(std::string_view path) {
+  std::scoped_lock hold(write_lock_);
+  write_set_.emplace(path);
+}
+
+bool AppWindowLayer::may_write(std::string_view path) { return use_grant(write_lock_, write_set_, path); }
+
+void AppWindowLayer::grant_template(std::string_view path) {
+  std::scoped_lock hold(template_lock_);
+  template_set_.emplace(path);
+}
+
+bool AppWindowLayer::may_read_text_file(std::string_view path) {
+  return use_grant(template_lock_, template_set_, path);
+}
+
+}  // namespace velk::shell
