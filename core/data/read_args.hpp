@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/data/find_slot.hpp"
+#include "core/find/find.hpp"
 #include "core/data/sort_key.hpp"
 #include "core/json/json.hpp"
 #include "core/schema/identifier.hpp"

@@ -29,7 +29,8 @@ struct SavedGrid {
   bool operator==(const SavedGrid&) const = default;
 };
 
-// The answer to delete_grid: how many show_form steps lost the grid.
+// The answer to delete_grid: how many steps, in macros and in the buttons of forms and reports,
+// named the deleted grid and lost that reference.
 struct GridDeleted {
   std::uint64_t steps = 0;
   bool operator==(const GridDeleted&) const = default;

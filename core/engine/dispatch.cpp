@@ -16,11 +16,17 @@ CommandClass classify_command(const Command& command) {
   const CommandRow& row = command_row(command.kind());
   CommandClass cls{row.cls, {}};
   if (row.cls == ClassKind::ReadTable || row.cls == ClassKind::ChangeTable) {
-    // Every argument record of these kinds names its table as `table`; the report and query
-    // kinds will take theirs from the design once their records arrive.
+    // Every argument record of these kinds names its table as `table`, except the report and
+    // query kinds, whose table is the one the design sent with them names.
     std::visit(
         [&](const auto& args) {
-          if constexpr (requires { std::string(args.table); }) cls.table = args.table;
+          if constexpr (requires { std::string(args.table); }) {
+            cls.table = args.table;
+          } else if constexpr (requires { args.report.table; }) {
+            cls.table = args.report.table;
+          } else if constexpr (requires { args.query.table; }) {
+            cls.table = args.query.table;
+          }
         },
         command.all_args());
   }

@@ -1,4 +1,4 @@
-// SavedFind, FindUsage and TestUse: saved finds as listed, and what uses them.
+// SavedFind and FindUsage: saved finds as listed, and what uses them (TestUse lives with FieldUsage).
 #pragma once
 
 #include <optional>
@@ -7,6 +7,7 @@
 
 #include "core/find/find.hpp"
 #include "core/json/json.hpp"
+#include "core/schema/field_usage.hpp"
 #include "core/value/value_json.hpp"
 
 namespace velk::core {
@@ -25,13 +26,6 @@ struct FindUsage {
   bool operator==(const FindUsage&) const = default;
 };
 
-// A button's test (form present) or a macro's test (form absent) that reads a field.
-struct TestUse {
-  std::optional<std::string> form{};  // written as null when absent
-  std::string name;                 // the button's label, or the macro's name
-  bool operator==(const TestUse&) const = default;
-};
-
 
 constexpr auto describe(json::For<SavedFind>) {
   namespace j = json;
@@ -43,12 +37,6 @@ constexpr auto describe(json::For<FindUsage>) {
   namespace j = json;
   return j::record("FindUsage", j::member("reports", &FindUsage::reports), j::member("forms", &FindUsage::forms),
                    j::member("macros", &FindUsage::macros, j::defaulted));
-}
-
-// An absent form is written null, never left out.
-constexpr auto describe(json::For<TestUse>) {
-  namespace j = json;
-  return j::record("TestUse", j::member("form", &TestUse::form, j::defaulted), j::member("name", &TestUse::name));
 }
 
 }  // namespace velk::core

@@ -10,7 +10,7 @@ namespace velk::core {
 template <class T>
 class Boxed {
  public:
-  Boxed() = default;
+  Boxed() noexcept {}  // not defaulted: clang would build the destructor while T is incomplete
   Boxed(T value) : held_(std::make_unique<T>(std::move(value))) {}  // NOLINT: converting on purpose
   Boxed(const Boxed& other) : held_(other.held_ ? std::make_unique<T>(*other.held_) : nullptr) {}
   Boxed(Boxed&&) noexcept = default;

@@ -1,5 +1,5 @@
-// The small records declared with the answers themselves (pong and grid_deleted; the reading
-// answers' records live with the data area).
+// The small records declared with the answers themselves (pong; the reading answers' records
+// live with the data area, grid_deleted's with the grids).
 #pragma once
 
 #include <cstdint>
@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "core/data/read_answers.hpp"
+#include "core/design/grid.hpp"
 #include "core/json/json.hpp"
 
 namespace velk::core {
@@ -17,15 +18,6 @@ struct Pong {
 };
 
 constexpr auto describe(json::For<Pong>) { return json::record("Pong", json::member("token", &Pong::token)); }
-
-struct GridDeleted {
-  std::uint64_t steps = 0;  // steps whose reference to the deleted grid was cleared
-  bool operator==(const GridDeleted&) const = default;
-};
-
-constexpr auto describe(json::For<GridDeleted>) {
-  return json::record("GridDeleted", json::member("steps", &GridDeleted::steps));
-}
 
 // The seven answer records are read as struct variants of Response: objects only.
 template <class T>

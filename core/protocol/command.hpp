@@ -64,8 +64,6 @@ constexpr std::string_view command_variant_name(CommandKind kind) {
 
 // True for the thirteen kinds that take no arguments.
 constexpr bool command_is_unit(CommandKind kind);
-// True for the kinds whose argument record has not arrived yet.
-constexpr bool command_is_pending(CommandKind kind);
 
 class Command {
  public:
@@ -101,13 +99,8 @@ constexpr std::array<bool, sizeof...(I)> kinds_whose_args_are(std::index_sequenc
 }
 inline constexpr auto unit_kinds = kinds_whose_args_are(
     std::make_index_sequence<command_kind_count>{}, []<class A>() { return std::is_same_v<A, NoArgs>; });
-inline constexpr auto pending_kinds = kinds_whose_args_are(
-    std::make_index_sequence<command_kind_count>{}, []<class A>() { return std::is_same_v<A, PendingArgs>; });
 }  // namespace detail
 
 constexpr bool command_is_unit(CommandKind kind) { return detail::unit_kinds[static_cast<std::size_t>(kind)]; }
-constexpr bool command_is_pending(CommandKind kind) {
-  return detail::pending_kinds[static_cast<std::size_t>(kind)];
-}
 
 }  // namespace velk::core

@@ -22,6 +22,13 @@ const std::vector<std::string> seeds = {
     R"(["set_field_default",{"table":"t","field":"f","default_value":null,"counts":{"start":1,"step":1,"letters":"C"}}])",
     R"({"command":{"query_rows":null},"args":{"table":"t","find":null,"sort":[{"field":"a","descending":true}],"offset":18446744073709551615,"limit":4294967295}})",
     R"({"command":"set_field_shown","args":{"table":"t","field":"f","shown":{"date":{"month_year":null}}}})",
+    R"({"command":"save_find","args":{"table":"t","name":"n","find":{"requests":[{"criteria":[{"field":"a","via":"r","test":"between","value":{"from":{"type":"integer","value":1},"to":{"type":"null"}}},{"field":"b","variable":"_var_x","test":"contains","value":"q"}],"omit":true}]},"rename_from":null}})",
+    R"({"args":{"report":{"name":"R","table":"t","layout":{"layout":"list","columns":[],"group_by":null,"totals":[]},"records":{"records":"only","value":{"requests":[]}},"text_pt":10.5},"answers":[{"type":"text","value":"x"}],"found":{"requests":[{"omit":false}]}},"command":"run_report"})",
+    R"({"command":"save_macro","args":{"table":"t","macro":{"name":"M","steps":[{"step":"show_all"},{"step":"run_macro","name":"B"}],"key":"F11"},"rename_from":"Old"}})",
+    R"({"command":"save_form","args":{"table":"t","form":{"name":"Card","width":96,"items":[],"when_opened":null,"when_new":null},"rename_from":null}})",
+    R"({"command":"grant","args":{"role":"Clerk","table":"t","permissions":{"read":true,"create":false,"update":true,"delete":false},"filter":"a > 1","field_access":{"price":"hidden"}}})",
+    R"({"command":"run_query","args":{"query":{"table":"t","group_by":["city"],"summaries":[{"field":"amount","summary":"sum","label":"Total"}],"find":null,"sort":[{"field":"city","descending":true}]}}})",
+    R"({"command":"read_messages","args":{"table":"mail","files":[{"name":"a.eml","bytes":"Zm9vYmFy"}],"record":null}})",
 };
 
 std::string mutate(std::string s, std::mt19937& rng) {

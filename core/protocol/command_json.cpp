@@ -10,10 +10,6 @@
 
 namespace velk::core {
 
-std::string pending_args_text(CommandKind kind) {
-  return fmt::format("the arguments of `{}` cannot be read by this build yet", command_name(kind));
-}
-
 std::size_t command_kind_from_name(std::string_view name) {
   // Names are 4 to 20 bytes; any other length is no name at all.
   if (name.size() < 4 || name.size() > 20) return json::no_name;
@@ -32,8 +28,6 @@ bool read_args_at(R r, Command& out) {
     if (!envelope::read_unit_payload(r, "Command", variant)) return false;
     out = Command::make<kind>();
     return true;
-  } else if constexpr (std::is_same_v<A, PendingArgs>) {
-    return r.fail(pending_args_text(kind));
   } else {
     A args{};
     if (!envelope::read_struct_payload(r, args, "Command", variant)) return false;
@@ -65,9 +59,7 @@ void write(W& w, const Command& c) {
   std::visit(
       [&](const auto& args) {
         using A = std::remove_cvref_t<decltype(args)>;
-        if constexpr (std::is_same_v<A, PendingArgs>) {
-          w.fail(pending_args_text(c.kind()));
-        } else if constexpr (!std::is_same_v<A, NoArgs>) {
+        if constexpr (!std::is_same_v<A, NoArgs>) {
           w.key("args");
           json::write(w, args);
         }

@@ -12,10 +12,6 @@
 
 namespace velk::core {
 
-// "the arguments of `save_form` cannot be read by this build yet": the refusal of a kind whose
-// argument record has not arrived.
-std::string pending_args_text(CommandKind kind);
-
 // The kind of a name, compared exactly; no_name when it is none of the 109.
 std::size_t command_kind_from_name(std::string_view name);
 

@@ -125,20 +125,8 @@ TEST(CommandEnvelope, WireRefusalsCarryTheirPosition) {
             Command::make<CommandKind::ping>({"y"}));
 }
 
-TEST(CommandEnvelope, PendingKindsAreKnownByNameButNotRead) {
-  EXPECT_TRUE(command_is_pending(CommandKind::save_form));
-  EXPECT_EQ(without_position(wire(R"({"command":"save_form","args":{"table":"t"}})")),
-            "the arguments of `save_form` cannot be read by this build yet");
-  EXPECT_EQ(page(R"({"args":{"table":"t"},"command":"save_form"})"),
-            "the arguments of `save_form` cannot be read by this build yet");
-  std::string out;
-  auto written = write_command(Command::make<CommandKind::save_form>(), out);
-  ASSERT_FALSE(written);
-  EXPECT_EQ(written.error().message, pending_args_text(CommandKind::save_form));
-}
-
-// One command of every kind that this build can carry, with arguments that exercise escapes,
-// optional members and left-out members.
+// Commands built in code, with arguments that exercise escapes, optional members and left-out
+// members; the kinds that carry design records have example documents below instead.
 std::vector<Command> samples() {
   using K = CommandKind;
   NewField nf{"Due \"date\"", field_type::Date{}, true, false, std::nullopt, FieldDefault{field_default::Today{}}};
@@ -208,6 +196,80 @@ std::vector<Command> samples() {
   return v;
 }
 
+// One example document for each kind whose arguments carry a design record or name one; `written`
+// is the compact form when it differs from the document (members filled in or left out).
+struct Example {
+  std::string_view kind;
+  std::string_view text;
+  std::string_view written = {};
+};
+
+#define VELK_FIND R"({"requests":[{"criteria":[{"field":"city","test":"is","value":{"type":"text","value":"Oslo"}}],"omit":false}]})"
+
+// A report as its writer writes it: every member but the few left out when unset.
+#define VELK_FULL_REPORT R"({"name":"R","table":"t","title":null,"page":{"paper":"a4","orientation":"portrait","margin_mm":15.0},"layout":{"layout":"list","columns":[],"group_by":null,"totals":[]},"records":{"records":"all"},"found_set":false,"sort":[],"parameters":[],"text_pt":null,"web_template":null})"
+
+const Example examples[] = {
+    {"check_numbering", R"({"command":"check_numbering","args":{"table":"t","field":"no","counts":{"start":1,"step":1,"letters":"INV-","digits":4}}})"},
+    {"save_app", R"({"command":"save_app","args":{"app":{"name":"Shop","tables":["t1","t2"]},"rename_from":null}})"},
+    {"delete_app", R"({"command":"delete_app","args":{"name":"Shop"}})"},
+    {"reorder_apps", R"({"command":"reorder_apps","args":{"names":["B","A"]}})"},
+    {"list_finds", R"({"command":"list_finds","args":{"table":"t"}})"},
+    {"save_find", R"({"command":"save_find","args":{"table":"t","name":"Oslo","find":)" VELK_FIND R"(,"rename_from":null}})"},
+    {"delete_find", R"({"command":"delete_find","args":{"table":"t","name":"Oslo"}})"},
+    {"find_usage", R"({"command":"find_usage","args":{"table":"t","name":"Oslo"}})"},
+    {"list_forms", R"({"command":"list_forms","args":{"table":"t"}})"},
+    {"save_form", R"({"command":"save_form","args":{"table":"t","form":{"name":"Card","width":96,"items":[],"when_opened":null,"when_new":null},"rename_from":"Old"}})"},
+    {"delete_form", R"({"command":"delete_form","args":{"table":"t","name":"Card"}})"},
+    {"list_grids", R"({"command":"list_grids","args":{"table":"t"}})"},
+    {"save_grid", R"({"command":"save_grid","args":{"table":"t","grid":{"name":"g","columns":[]},"rename_from":null}})"},
+    {"delete_grid", R"({"command":"delete_grid","args":{"table":"t","name":"g"}})"},
+    {"list_variables", R"({"command":"list_variables","args":{"table":"t"}})"},
+    {"save_variable", R"({"command":"save_variable","args":{"table":"t","ident":null,"name":"Rate","field_type":{"kind":"integer"},"starts":{"type":"integer","value":3}}})"},
+    {"delete_variable", R"({"command":"delete_variable","args":{"table":"t","ident":"_var_1"}})"},
+    {"variable_usage", R"({"command":"variable_usage","args":{"table":"t","ident":"_var_1"}})"},
+    {"list_macros", R"({"command":"list_macros","args":{"table":"t"}})"},
+    {"save_macro", R"({"command":"save_macro","args":{"table":"t","macro":{"name":"M","steps":[{"step":"show_all"}],"key":"F11"},"rename_from":null}})"},
+    {"delete_macro", R"({"command":"delete_macro","args":{"table":"t","name":"M"}})"},
+    {"macro_usage", R"({"command":"macro_usage","args":{"table":"t","name":"M"}})"},
+    {"save_report", R"({"command":"save_report","args":{"report":{"name":"R","table":"t","layout":{"layout":"list","columns":[],"group_by":null,"totals":[]}},"folder":null,"rename_from":null}})",
+     R"({"command":"save_report","args":{"report":)" VELK_FULL_REPORT R"(,"folder":null,"rename_from":null}})"},
+    {"delete_report", R"({"command":"delete_report","args":{"name":"R"}})"},
+    {"run_report", R"({"command":"run_report","args":{"report":{"name":"R","table":"t","layout":{"layout":"list","columns":[],"group_by":null,"totals":[]}},"answers":[]}})",
+     R"({"command":"run_report","args":{"report":)" VELK_FULL_REPORT R"(,"answers":[]}})"},
+    {"run_query", R"({"command":"run_query","args":{"query":{"table":"t","group_by":["city"],"summaries":[],"find":)" VELK_FIND R"(,"sort":[]}}})"},
+    {"pin_report", R"({"command":"pin_report","args":{"name":"R"}})"},
+    {"unpin_report", R"({"command":"unpin_report","args":{"name":"R"}})"},
+    {"save_query", R"({"command":"save_query","args":{"name":"Q","query":{"table":"t","group_by":[],"summaries":[],"find":null,"sort":[]},"rename_from":null}})"},
+    {"delete_query", R"({"command":"delete_query","args":{"name":"Q"}})"},
+    {"query_usage", R"({"command":"query_usage","args":{"name":"Q"}})"},
+    {"pin_query", R"({"command":"pin_query","args":{"name":"Q"}})"},
+    {"unpin_query", R"({"command":"unpin_query","args":{"name":"Q"}})"},
+    {"save_style", R"({"command":"save_style","args":{"style":{"name":"B","size_pt":9,"bold":false,"italic":false,"align":"left","color":"#000000"},"rename_from":null}})"},
+    {"delete_style", R"({"command":"delete_style","args":{"name":"B"}})"},
+    {"save_relationship", R"({"command":"save_relationship","args":{"relationship":{"name":"Orders","from":{"table":"people","fields":["_id"]},"to":{"table":"orders","fields":["person"]}}}})"},
+    {"delete_relationship", R"({"command":"delete_relationship","args":{"name":"Orders","take_dependants":true}})"},
+    {"set_user_active", R"({"command":"set_user_active","args":{"user_id":4,"active":false}})"},
+    {"set_user_role", R"({"command":"set_user_role","args":{"user_id":4,"role":"Clerk"}})"},
+    {"delete_user", R"({"command":"delete_user","args":{"user_id":-4}})"},
+    {"describe_role", R"({"command":"describe_role","args":{"role":"Clerk"}})"},
+    {"grant", R"({"command":"grant","args":{"role":"Clerk","table":"t","permissions":{"read":true,"create":true,"update":false,"delete":false},"filter":null,"field_access":{"price":"read_only"}}})"},
+    {"grant_app", R"({"command":"grant_app","args":{"role":"Clerk","app":"Shop","permissions":{"read":true,"create":false,"update":false,"delete":false}}})"},
+    {"revoke_device", R"({"command":"revoke_device","args":{"device_id":7}})"},
+    {"sign_ins", R"({"command":"sign_ins","args":{"since":null,"page":0}})"},
+    {"set_up_messages",
+     R"({"command":"set_up_messages","args":{"setup":{"customers":"people","key":"email","name":"Mail","join_name":"Customer mail",)"
+     R"("names":{"key":"Email","sent":"Sent","from":"From","to":"To","cc":"Cc","subject":"Subject","text":"Text",)"
+     R"("attachments":"Attachments","message_id":"Message id"},"addresses":[{"source":"field","field":"email"}],)"
+     R"("label":null,"keeps_originals":true,"form":null}}})"},
+    {"read_messages", R"({"command":"read_messages","args":{"table":"mail","files":[{"name":"a.eml","bytes":"Zm9v"}],"record":null}})"},
+    {"add_messages", R"({"command":"add_messages","args":{"table":"mail","files":[],"record":12}})"},
+    {"read_original", R"({"command":"read_original","args":{"table":"mail","id":3}})"},
+};
+
+#undef VELK_FIND
+#undef VELK_FULL_REPORT
+
 TEST(CommandJson, EveryCarriedKindRoundTripsOnEveryRoad) {
   std::vector<bool> covered(command_kind_count, false);
   for (const Command& c : samples()) {
@@ -231,8 +293,29 @@ TEST(CommandJson, EveryCarriedKindRoundTripsOnEveryRoad) {
     auto content = json::content_from_text(text);
     EXPECT_EQ(command_from_content(*content), c) << text;
   }
-  for (std::size_t i = 0; i < command_kind_count; ++i) {
-    EXPECT_EQ(covered[i], !command_is_pending(CommandKind(i))) << command_names[i];
+  for (const Example& e : examples) covered[static_cast<std::size_t>(command_kind_from_name(e.kind))] = true;
+  for (std::size_t i = 0; i < command_kind_count; ++i) EXPECT_TRUE(covered[i]) << command_names[i];
+}
+
+TEST(CommandJson, EveryExampleDocumentReadsAndWritesBack) {
+  for (const Example& e : examples) {
+    SCOPED_TRACE(e.text);
+    auto c = command_from_text(e.text);
+    if (!c) {
+      ADD_FAILURE() << c.error().text();
+      continue;
+    }
+    EXPECT_EQ(c->name(), e.kind);
+    std::string text = text_of(*c);
+    EXPECT_EQ(text, e.written.empty() ? e.text : e.written);
+    std::uint64_t count = 0;
+    command_json_size(*c, count);
+    EXPECT_EQ(count, text.size());
+    auto value = command_to_value(*c);
+    ASSERT_TRUE(value);
+    EXPECT_EQ(command_arg_from_value(*value), *c);
+    EXPECT_EQ(command_from_text(json::tree_to_text(*value)), *c);
+    EXPECT_EQ(command_from_content(*json::content_from_text(text)), *c);
   }
 }
 
@@ -503,9 +586,9 @@ TEST(CommandArgs, WhatTheReadersFillIn) {
             "invalid type: integer `2`, expected variant identifier");
   EXPECT_EQ(without_position(wire(R"({"args":{"table":"t","field":"f","rules":[{"rule":2,"formula":"x"}]},"command":"set_field_rules"})")),
             "(read)");
-  // Finds have not arrived: requests travel without one.
-  EXPECT_EQ(without_position(wire(R"({"command":"found_ids","args":{"table":"t","find":{"requests":[]}}})")),
-            std::string(find_pending_text));
+  // The reading requests carry a find when one is given.
+  EXPECT_EQ(command_from_text(R"({"command":"found_ids","args":{"table":"t","find":{"requests":[{"omit":true}]}}})"),
+            Command::make<K::found_ids>({"t", Find{{FindRequest{{}, true}}}, {}}));
 }
 
 }  // namespace

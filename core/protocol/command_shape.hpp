@@ -6,21 +6,15 @@
 #include <string_view>
 #include <vector>
 
+#include "core/design/form_shape.hpp"
 #include "core/json/json.hpp"
+#include "core/macro/macro_shape.hpp"
 #include "core/protocol/command.hpp"
 #include "core/protocol/command_error.hpp"
+#include "core/report/report_shapes.hpp"
 #include "core/schema/type_shapes.hpp"
 
 namespace velk::core {
-
-// Stands in for the shapes of forms, reports and macros until their areas deliver them: present
-// (and not null) is all it notes, its value skipped unread.
-struct PendingShape {
-  bool operator==(const PendingShape&) const = default;
-};
-using FormShape = PendingShape;
-using ReportShape = PendingShape;
-using MacroShape = PendingShape;
 
 struct ArgsShape {
   std::optional<FormShape> form;                // save_form
@@ -78,19 +72,3 @@ json::Result<RequestShape> request_shape_from_text(std::string_view text);
 std::expected<RequestShape, CommandError> shape_for_desk_check(std::string_view text);
 
 }  // namespace velk::core
-
-namespace velk::core::json {
-
-template <>
-struct Codec<PendingShape> {
-  template <class W>
-  static void write(W& w, const PendingShape&) {
-    w.null();
-  }
-  template <class R>
-  static bool read(R r, PendingShape&) {
-    return r.skip();
-  }
-};
-
-}  // namespace velk::core::json

@@ -18,11 +18,6 @@ struct DebugText<Value> {
   }
 };
 
-template <>
-struct DebugText<PendingData> {
-  static void append(std::string& out, const PendingData&) { out += "Pending"; }
-};
-
 }  // namespace velk::core::json
 
 namespace velk::core {
@@ -32,7 +27,7 @@ std::string debug_text(const Command& c) {
   std::visit(
       [&](const auto& args) {
         using A = std::remove_cvref_t<decltype(args)>;
-        if constexpr (std::is_same_v<A, NoArgs> || std::is_same_v<A, PendingArgs>) {
+        if constexpr (std::is_same_v<A, NoArgs>) {
           out += command_variant_name(c.kind());
         } else {
           json::debug_members(out, command_variant_name(c.kind()), args, json::desc_of<A>.members);

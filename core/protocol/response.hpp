@@ -59,19 +59,6 @@ using ResponseDataOf = std::variant_alternative_t<static_cast<std::size_t>(K), R
 
 constexpr std::string_view response_name(ResponseKind kind) { return response_names[static_cast<std::size_t>(kind)]; }
 
-namespace detail {
-template <std::size_t... I>
-constexpr std::array<bool, sizeof...(I)> pending_responses(std::index_sequence<I...>) {
-  return {std::is_same_v<std::variant_alternative_t<I, ResponseData>, PendingData>...};
-}
-}  // namespace detail
-
-// True for the kinds whose data record has not arrived yet.
-constexpr bool response_is_pending(ResponseKind kind) {
-  constexpr auto pending = detail::pending_responses(std::make_index_sequence<response_kind_count>{});
-  return pending[static_cast<std::size_t>(kind)];
-}
-
 class Response {
  public:
   Response() : Response(make<ResponseKind::done>()) {}

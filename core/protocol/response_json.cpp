@@ -10,10 +10,6 @@
 
 namespace velk::core {
 
-std::string pending_data_text(ResponseKind kind) {
-  return fmt::format("the answer `{}` cannot be read or written by this build yet", response_name(kind));
-}
-
 std::size_t response_kind_from_name(std::string_view name) { return response_json::Kinds::names().find(name); }
 
 namespace response_json {
@@ -28,8 +24,6 @@ bool read_data_at(R r, Response& out) {
     if (!envelope::read_unit_payload(r, "Response", variant)) return false;
     out = Response::make<kind>();
     return true;
-  } else if constexpr (std::is_same_v<D, PendingData>) {
-    return r.fail(pending_data_text(kind));
   } else {
     D data{};
     if constexpr (is_answer_record<D>) {
@@ -65,9 +59,7 @@ void write(W& w, const Response& v) {
   std::visit(
       [&](const auto& data) {
         using D = std::remove_cvref_t<decltype(data)>;
-        if constexpr (std::is_same_v<D, PendingData>) {
-          w.fail(pending_data_text(v.kind()));
-        } else if constexpr (!std::is_same_v<D, NoData>) {
+        if constexpr (!std::is_same_v<D, NoData>) {
           w.key("data");
           json::write(w, data);
         }

@@ -11,8 +11,6 @@
 
 namespace velk::core {
 
-std::string pending_data_text(ResponseKind kind);
-
 // The kind of a name, compared exactly; json::no_name when it is none of the 57.
 std::size_t response_kind_from_name(std::string_view name);
 

@@ -54,6 +54,69 @@ std::vector<Response> samples() {
   return v;
 }
 
+// One example document for each kind whose data is a design, people or mail record; `written`
+// is the compact form when it differs from the document.
+struct Example {
+  std::string_view kind;
+  std::string_view text;
+  std::string_view written = {};
+};
+
+#define VELK_FIND R"({"requests":[{"criteria":[{"field":"_id","test":"more_than","value":{"type":"integer","value":3}}],"omit":false}]})"
+#define VELK_FORM R"({"name":"Card","width":96,"items":[],"when_opened":null,"when_new":null})"
+#define VELK_STYLE R"({"name":"B","size_pt":9,"bold":true,"italic":false,"align":"left","color":"#000000"})"
+#define VELK_REPORT                                                                                    \
+  R"({"name":"R","table":"t","title":null,"page":{"paper":"a4","orientation":"portrait","margin_mm":15.0},)" \
+  R"("layout":{"layout":"list","columns":[],"group_by":null,"totals":[]},"records":{"records":"all"},)"     \
+  R"("found_set":false,"sort":[],"parameters":[],"text_pt":null,"web_template":null})"
+
+const Example examples[] = {
+    {"numbering", R"({"response":"numbering","data":{"next":{"type":"text","value":"INV-0001"},"empty":3,"last":null,"repeats":0}})"},
+    {"numbered", R"({"response":"numbered","data":{"count":2,"first":{"type":"integer","value":1},"last":{"type":"integer","value":2}}})"},
+    {"find_usage", R"({"response":"find_usage","data":{"reports":["R"],"forms":[],"macros":["M"]}})"},
+    {"query_usage", R"({"response":"query_usage","data":{"forms":[{"form":"Card","table":"Customers"}]}})"},
+    {"users", R"({"response":"users","data":[{"id":1,"login":"ann","display_name":"Ann","is_active":true,"is_admin":false,"role":"Clerk"}]})", ""},
+    {"roles", R"({"response":"roles","data":[{"id":1,"name":"Clerk","is_admin":false}]})"},
+    {"role", R"({"response":"role","data":{"role":{"id":2,"name":"Clerk","is_admin":false},"grants":[{"table":"t","display_name":"Orders",)"
+              R"("permissions":{"read":true,"create":true,"update":true,"delete":false},"filter":"paid = no","field_access":{"price":"hidden"}}]}})"},
+    {"devices", R"({"response":"devices","data":[{"id":2,"name":"Desk","paired_at":"2026-01-01 00:00:00","last_seen":null,"revoked":false}]})"},
+    {"finds", R"({"response":"finds","data":[{"name":"Late","find":)" VELK_FIND R"(,"created_at":"2026-08-24 17:02:11"}]})"},
+    {"forms", R"({"response":"forms","data":[{"form":)" VELK_FORM R"(,"created_at":"a","updated_at":"b"}]})"},
+    {"form", R"({"response":"form","data":)" VELK_FORM R"(})"},
+    {"grids", R"({"response":"grids","data":[{"grid":{"name":"g","columns":[]},"created_at":"a","updated_at":"b"}]})"},
+    {"grid", R"({"response":"grid","data":{"name":"g","columns":[{"field":"city","width":120}]}})"},
+    {"variables", R"({"response":"variables","data":[]})"},
+    {"variable", R"({"response":"variable","data":{"ident":"_var_rate","name":"Rate","field_type":{"kind":"integer"}}})"},
+    {"variable_usage", R"({"response":"variable_usage","data":{"forms":["Card"],"buttons":[],"macros":[],"finds":["Late"]}})"},
+    {"macros", R"({"response":"macros","data":[{"macro":{"name":"M","steps":[],"key":null},"created_at":"2026-08-24 17:02:11","updated_at":"2026-08-24 17:02:11"}]})"},
+    {"macro", R"({"response":"macro","data":{"name":"M","steps":[{"step":"show_all"},{"step":"run_macro","name":"B"}],"key":"F11"}})"},
+    {"macro_usage", R"({"response":"macro_usage","data":{"forms":["Card"],"macros":[]}})"},
+    {"relationships", R"({"response":"relationships","data":[]})"},
+    {"relationship", R"({"response":"relationship","data":{"name":"Orders","from":{"table":"people","fields":["_id"]},"to":{"table":"orders","fields":["person"]},)"
+                      R"("from_table_name":"People","to_table_name":"Orders","from_field_names":["Id"],"to_field_names":["Person"],)"
+                      R"("to_many":"several","from_many":"one"}})"},
+    {"apps", R"({"response":"apps","data":[{"name":"Shop","tables":["t1"]},{"name":"Books","tables":[]}]})"},
+    {"reports", R"({"response":"reports","data":[]})"},
+    {"styles", R"({"response":"styles","data":[{"style":)" VELK_STYLE R"(,"created_at":"a","updated_at":"b"}]})"},
+    {"tabulated", R"({"response":"tabulated","data":{"columns":[{"label":"City","field_type":{"kind":"integer"},"summary":null}],"rows":[[{"type":"integer","value":3}]],"truncated":false}})"},
+    {"pins", R"({"response":"pins","data":{"reports":["R"],"queries":[]}})"},
+    {"queries", R"({"response":"queries","data":[{"name":"Q","query":{"table":"t","group_by":[],"summaries":[],"find":null,"sort":[]},"created_at":"a","updated_at":"b"}]})"},
+    {"style", R"({"response":"style","data":)" VELK_STYLE R"(})"},
+    {"report", R"({"response":"report","data":)" VELK_REPORT R"(})"},
+    {"ran", R"({"response":"ran","data":{"report":)" VELK_REPORT R"(,"columns":[],"column_fields":[],"groups":[],"total_rows":0,"listed_rows":0,)"
+             R"("totals":[],"crosstab":null,"chart":null,"answers":[]}})"},
+    {"sign_ins", R"({"response":"sign_ins","data":{"entries":[{"at":"2026-01-01 10:00:00","login":"ann","user_id":1,"person":"Ann","device_id":null,)"
+                  R"("device_name":null,"outcome":"ok","address":"192.168.1.7"}],"more":false}})"},
+    {"message_tables", R"({"response":"message_tables","data":{"tables":[],"may_set_up":true}})"},
+    {"messages_read", R"({"response":"messages_read","data":[{"name":"a.eml","subject":"Hi","from":"ann@example.org","goes_on":[{"id":4,"label":"Ann"}],"already_on":[]}]})"},
+    {"original", R"({"response":"original","data":{"name":"a.eml","bytes":"Zm9v"}})"},
+};
+
+#undef VELK_FIND
+#undef VELK_FORM
+#undef VELK_STYLE
+#undef VELK_REPORT
+
 TEST(ResponseJson, EveryCarriedKindRoundTrips) {
   std::vector<bool> covered(response_kind_count, false);
   for (const Response& r : samples()) {
@@ -67,8 +130,26 @@ TEST(ResponseJson, EveryCarriedKindRoundTrips) {
     std::string sorted = json::tree_to_text(*tree);
     EXPECT_EQ(response_from_text(sorted), r) << sorted;
   }
-  for (std::size_t i = 0; i < response_kind_count; ++i) {
-    EXPECT_EQ(covered[i], !response_is_pending(ResponseKind(i))) << response_names[i];
+  for (const Example& e : examples) covered[response_kind_from_name(e.kind)] = true;
+  for (std::size_t i = 0; i < response_kind_count; ++i) EXPECT_TRUE(covered[i]) << response_names[i];
+}
+
+TEST(ResponseJson, EveryExampleDocumentReadsAndWritesBack) {
+  for (const Example& e : examples) {
+    SCOPED_TRACE(e.text);
+    auto r = response_from_text(e.text);
+    if (!r) {
+      ADD_FAILURE() << r.error().text();
+      continue;
+    }
+    EXPECT_EQ(r->name(), e.kind);
+    auto text = response_to_json_text(*r);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(*text, e.written.empty() ? e.text : e.written);
+    EXPECT_EQ(json::byte_count(*r), text->size());
+    auto tree = json::to_tree(*r);
+    ASSERT_TRUE(tree);
+    EXPECT_EQ(response_from_text(json::tree_to_text(*tree)), *r);
   }
 }
 
@@ -90,7 +171,6 @@ TEST(ResponseJson, WrittenForms) {
   EXPECT_EQ(*response_to_json_text(Response::make<K::tables>({})), R"({"response":"tables","data":[]})");
   EXPECT_EQ(*response_to_json_text(Response::make<K::news>({3, false, {Notice{notice::SchemaChanged{}}}})),
             R"({"response":"news","data":{"high":3,"start_over":false,"notices":[{"notice":"schema_changed"}]}})");
-  EXPECT_FALSE(response_to_json_text(Response::make<K::form>()));
 }
 
 TEST(ResponseJson, ReadingAnswers) {
@@ -135,7 +215,7 @@ TEST(ResponseJson, Refusals) {
       {R"({"response":"ids","data":[1.5]})", "invalid type: floating point `1.5`, expected i64"},
       {R"({"response":"user_id","data":9223372036854775808})", "invalid value: integer `9223372036854775808`, expected i64"},
       {R"({"response":"tables","data":[{"ident":"t"}]})", "missing field `display_name`"},
-      {R"({"response":"form","data":{}})", pending_data_text(ResponseKind::form)},
+      {R"({"response":"form","data":{}})", "missing field `name`"},
   };
   for (const auto& c : cases) EXPECT_EQ(read_error(c[0]), c[1]) << c[0];
   // A pong carries its token byte for byte.
