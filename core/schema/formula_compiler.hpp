@@ -1,0 +1,27 @@
+// FormulaCompiler: how schema changes turn a formula into SQL, handed in by whoever owns the compiler.
+#pragma once
+
+#include <expected>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "core/schema/field_type.hpp"
+#include "core/schema/table_def.hpp"
+#include "core/value/core_error.hpp"
+
+namespace velk::core {
+
+struct CompiledFormula {
+  std::string sql;       // an SQL expression over the table's columns
+  FieldType field_type;  // the type of field the formula's result is held as
+};
+
+// Compiles `formula` as a formula of `scope` (the fields it may name).
+using FormulaCompiler =
+    std::function<std::expected<CompiledFormula, CoreError>(const TableDef& scope, std::string_view formula)>;
+
+// Refuses every formula; used where no compiler is wired in, so worked-out parts read as null.
+FormulaCompiler no_formula_compiler();
+
+}  // namespace velk::core
