@@ -151,7 +151,7 @@ std::expected<TypeChange, CoreError> change_field_type(const Database& database,
     change.kept = tally.kept;
     change.lost = tally.lost;
     change.examples = tally.examples;
-    if ((tally.lost > 0 && old.required) || tally.repeats > 0) {
+    if (tally.refused || (tally.lost > 0 && old.required) || tally.repeats > 0) {
       auto again = plan_retype(db, table, ident, to);
       CoreError refusal = CoreError::invalid(again && again->change.blocked ? *again->change.blocked
                                                                             : std::string("the values no longer fit"));

@@ -181,8 +181,12 @@ std::expected<std::optional<RetypeTally>, CoreError> rebuild_table(ChangeRun& ru
   if (function) {
     if (function->failure()) return std::unexpected(*function->failure());
     tally = function->tally();
-    // A refused conversion is told as what it is, not as the constraint SQLite tripped over.
-    if (tally->repeats > 0 || (tally->lost > 0 && !copied)) return tally;
+    // A refused conversion is told as what it is, not as the constraint SQLite tripped over;
+    // the caller rolls the run back.
+    if (tally->repeats > 0 || (tally->lost > 0 && !copied)) {
+      tally->refused = true;
+      return tally;
+    }
   }
   if (!copied) return std::unexpected(copied.error());
   if (auto done = run.run("DROP TABLE " + t); !done) return std::unexpected(done.error());

@@ -24,7 +24,8 @@ struct RetypeTally {
   std::uint64_t lost = 0;
   std::uint64_t repeats = 0;          // values beyond the first with the same stored form (unique fields)
   std::vector<std::string> examples;  // the first five lost values as they read in the old type
-  std::vector<std::int64_t> lost_ids; // the records whose value is emptied
+  std::vector<std::int64_t> lost_ids;  // the records whose value is emptied
+  bool refused = false;                 // the copy failed over values emptied or repeated
 };
 
 struct ColumnRetype {

@@ -160,6 +160,7 @@ TEST_F(SchemaChanges, AChangeBrokenAtAnyStatementLeavesTheFileAsItWas) {
     for (std::size_t n = 1;; ++n) {
       fresh();
       const std::string before = dump();
+      const auto keys_before = db->connection.first_int64("PRAGMA foreign_keys").value();
       bool hit = false;
       ChangeSettings settings;
       settings.fault = [&](std::size_t number, std::string_view) {
@@ -173,7 +174,7 @@ TEST_F(SchemaChanges, AChangeBrokenAtAnyStatementLeavesTheFileAsItWas) {
       }
       EXPECT_FALSE(done) << change.what << " at statement " << n;
       EXPECT_EQ(dump(), before) << change.what << " at statement " << n;
-      EXPECT_EQ(db->connection.first_int64("PRAGMA foreign_keys").value(), std::optional<std::int64_t>(1));
+      EXPECT_EQ(db->connection.first_int64("PRAGMA foreign_keys").value(), keys_before);
       expect_sound();
     }
   }
