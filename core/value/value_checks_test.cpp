@@ -133,7 +133,7 @@ TEST(FitValue, CarriesWhatCanBeCarried) {
     EXPECT_EQ(fit_value(c.value, c.type), c.fitted)
         << value_text(c.value) << " into " << field_kind_name(field_kind(c.type));
   }
-  for (std::size_t k = 0; k < field_kind_names.size(); ++k) {
+  for (std::size_t k = 0; k < field_type_kind_names.size(); ++k) {
     EXPECT_EQ(fit_value(Value::null(), field_type_of(static_cast<FieldKind>(k))), Value::null());
   }
 }
