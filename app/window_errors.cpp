@@ -26,6 +26,7 @@ std::string window_error_text(const WindowError& error) {
                         [](const window_error::OpenInAnotherWindow&) {
                           return std::string("that database is open in another window");
                         },
+                        [](const window_error::SharedHere& e) { return e.message; },
                     },
                     error);
 }
@@ -40,7 +41,17 @@ const core::Said* window_error_said(const WindowError& error, core::Said& scratc
     return &scratch;
   }
   if (const auto* e = std::get_if<window_error::MessageWithSaid>(&error)) return &e->said;
+  if (const auto* e = std::get_if<window_error::SharedHere>(&error)) return &e->said;
   return nullptr;
+}
+
+core::CommandError open_error_reply(const WindowError& error) {
+  if (std::holds_alternative<window_error::Backup>(error) || std::holds_alternative<window_error::Io>(error))
+    return core::CommandError::internal(window_error_text(error));
+  core::CommandError reply = core::CommandError::invalid(window_error_text(error));
+  core::Said scratch;
+  if (const core::Said* said = window_error_said(error, scratch)) reply.with_said(*said);
+  return reply;
 }
 
 std::string import_run_error_text(const ImportRunError& error) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <variant>
 
+#include "core/protocol/command_error.hpp"
 #include "core/value/said.hpp"
 
 namespace velk::app {
@@ -27,14 +28,23 @@ struct MessageWithSaid {
   core::Said said;
 };
 struct OpenInAnotherWindow {};
+// Another window of this computer shares the database: joining it is offered instead.
+struct SharedHere {
+  std::string message;
+  core::Said said;
+};
 }  // namespace window_error
 
 using WindowError = std::variant<window_error::Database, window_error::Backup, window_error::Io,
                                  window_error::NothingOpen, window_error::Message, window_error::MessageWithSaid,
-                                 window_error::OpenInAnotherWindow>;
+                                 window_error::OpenInAnotherWindow, window_error::SharedHere>;
 
 // The text a window command answers as plain text ("no database is open", ...).
 std::string window_error_text(const WindowError& error);
+
+// The answer the page receives for a window error: "invalid" with the message key when the
+// error has one, "internal" for backup and I/O failures.
+core::CommandError open_error_reply(const WindowError& error);
 
 // The message key a refusal carries to the page, when it has one: "file.nothingOpen",
 // "file.openInAnotherWindow", or the Said of a message that came with one.

@@ -19,24 +19,23 @@ std::string_view page_bridge_script() {
     const pending = waiting.get(id);
     if (!pending) return;
     waiting.delete(id);
-    let answer;
-    try {
-      answer = JSON.parse(text.slice(cut + 1));
-    } catch {
-      pending.reject('the shell answered something that is not JSON');
-      return;
-    }
-    if (Object.prototype.hasOwnProperty.call(answer, 'ok')) pending.resolve(answer.ok);
-    else pending.reject(answer.error);
+    pending.resolve(text.slice(cut + 1));
   });
-  const invoke = (name, args) =>
-    new Promise((resolve, reject) => {
+  // The reply as the shell wrote it, {"ok":...} or {"error":...}: the page reads it with its own
+  // reader, so integers beyond 2^53 arrive exact.
+  const invokeText = (name, argsText) =>
+    new Promise((resolve) => {
       const id = ++next;
-      waiting.set(id, { resolve, reject });
-      const detail = `${id}\n${JSON.stringify({ name: String(name), args: args ?? {} })}`;
+      waiting.set(id, { resolve });
+      const detail = `${id}\n{"name":${JSON.stringify(String(name))},"args":${String(argsText)}}`;
       document.dispatchEvent(new CustomEvent('velk-call', { detail }));
     });
-  Object.defineProperty(window, '__velkShell', { value: Object.freeze({ invoke }) });
+  const invoke = async (name, args) => {
+    const answer = JSON.parse(await invokeText(name, JSON.stringify(args ?? {})));
+    if (Object.prototype.hasOwnProperty.call(answer, 'ok')) return answer.ok;
+    throw answer.error;
+  };
+  Object.defineProperty(window, '__velkShell', { value: Object.freeze({ invoke, invokeText }) });
   Object.defineProperty(window, '__velkInShell', { value: true });
 })();
 )JS";

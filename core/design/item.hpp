@@ -13,7 +13,6 @@
 #include "core/macro/step.hpp"
 #include "core/variable/variable_box.hpp"
 #include "core/data/sort_key.hpp"
-#include "core/json/held_tagged.hpp"
 #include "core/json/json.hpp"
 
 namespace velk::core {
@@ -92,10 +91,3 @@ constexpr auto describe(json::For<Item>) {
 
 }  // namespace velk::core::item
 
-namespace velk::core::json {
-
-// Fields are read from the held members on every road, as a nested or stored item always is.
-template <>
-struct Codec<Item> : HeldTaggedCodec<Item> {};
-
-}  // namespace velk::core::json

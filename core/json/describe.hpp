@@ -285,11 +285,10 @@ bool read_member_value(R r, M& out, unsigned bits) {
   return Codec<M>::read(r, out);
 }
 
-// The members of an object already opened, up to and including its closing brace. A key equal to
-// `tag` (the tag of an internally tagged record, already read) is refused as given twice; unknown
-// keys are skipped, or, beside such a tag, checked as if they were held.
+// The members of an object already opened, up to and including its closing brace; unknown keys
+// are skipped.
 template <class T, class Tuple, class R>
-bool read_object_members(R r, typename R::Obj& obj, T& out, const Tuple& members, std::string_view tag) {
+bool read_object_members(R r, typename R::Obj& obj, T& out, const Tuple& members) {
   constexpr std::size_t n = std::tuple_size_v<Tuple>;
   auto read_at = [&](std::size_t i, R v) {
     return with_element(members, i, [&](const auto& m, auto) {
@@ -305,14 +304,6 @@ bool read_object_members(R r, typename R::Obj& obj, T& out, const Tuple& members
     if (more == 0) break;
     std::size_t i = find_member(members, key);
     if (i == no_name) {
-      if constexpr (R::is_text) {
-        if (!tag.empty()) {
-          if (same(key, tag)) return r.fail(duplicate_field(tag));
-          R v;
-          if (!obj.value(v) || !v.rd->check_value()) return false;
-          continue;
-        }
-      }
       if (!obj.skip()) return false;
       continue;
     }
@@ -362,7 +353,7 @@ bool read_fields(R r, T& out, const Tuple& members, const Expect& expect, bool a
       return read_member_value<M>(v, out.*m.ptr, m.bits);
     });
   };
-  if (form == 0) return read_object_members(r, obj, out, members, std::string_view{});
+  if (form == 0) return read_object_members(r, obj, out, members);
   for (std::size_t i = 0; i < n; ++i) {
     R e;
     int more = seq.next(e);

@@ -582,54 +582,6 @@ bool TextReader::buffer(Content& out) {
   return fail_next(msg::expected_value);
 }
 
-bool TextReader::check_value() {
-  int c = peek_ws();
-  switch (c) {
-    case -1: return fail_next(msg::eof_value);
-    case 'n': eat(); return ident("ull");
-    case 't': eat(); return ident("rue");
-    case 'f': eat(); return ident("alse");
-    case '"': {
-      eat();
-      std::string_view s;
-      return string(s);
-    }
-    case '[': {
-      if (!enter()) return false;
-      eat();
-      bool first = true;
-      for (;;) {
-        int more = seq_next(first);
-        if (more < 0) return false;
-        if (more == 0) break;
-        if (!check_value()) return false;
-      }
-      leave();
-      return seq_end();
-    }
-    case '{': {
-      if (!enter()) return false;
-      eat();
-      bool first = true;
-      for (;;) {
-        int more = map_next(first);
-        if (more < 0) return false;
-        if (more == 0) break;
-        std::string_view key;
-        if (!map_key(key) || !map_colon() || !check_value()) return false;
-      }
-      leave();
-      return map_end();
-    }
-    default: break;
-  }
-  if (c == '-' || is_digit(c)) {
-    Number n;
-    return number(n);
-  }
-  return fail_next(msg::expected_value);
-}
-
 bool TextReader::finish() {
   if (peek_ws() < 0) return true;
   return fail_next(msg::trailing_characters);

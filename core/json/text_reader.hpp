@@ -79,8 +79,6 @@ class TextReader {
   bool skip_value();
   // One value of any kind read whole into buffered content.
   bool buffer(Content& out);
-  // One value checked exactly as buffering checks it (strings, numbers, nesting), then dropped.
-  bool check_value();
   // After the document: only whitespace may follow.
   bool finish();
 
@@ -101,16 +99,6 @@ class TextReader {
 
   std::size_t offset() const { return static_cast<std::size_t>(p_ - begin_); }
 
-  // A place to come back to when a look ahead (without failure) finds what it did not want.
-  struct Mark {
-    const char* p;
-    int depth;
-  };
-  Mark mark() const { return {p_, depth_}; }
-  void rewind(Mark m) {
-    p_ = m.p;
-    depth_ = m.depth;
-  }
 
  private:
   bool fail_at(const char* at, std::string message);

@@ -10,7 +10,6 @@
 
 #include "core/macro/boxed.hpp"
 #include "core/macro/web_page_export.hpp"
-#include "core/json/held_tagged.hpp"
 #include "core/json/json.hpp"
 #include "core/json/strict_names.hpp"
 
@@ -213,13 +212,6 @@ constexpr auto describe(json::For<Step>) {
 
 }  // namespace velk::core
 
-namespace velk::core::json {
-
-// Fields are read from the held members on every road, as a nested or stored step always is.
-template <>
-struct Codec<Step> : HeldTaggedCodec<Step> {};
-
-}  // namespace velk::core::json
 
 namespace velk::core::json {
 

@@ -5,6 +5,7 @@
 #include "core/data/read_args.hpp"
 #include "core/json/json.hpp"
 #include "core/people/password_args.hpp"
+#include "core/people/people_args.hpp"
 #include "core/protocol/pending.hpp"
 #include "core/schema/database_args.hpp"
 #include "core/schema/field_args.hpp"
@@ -128,7 +129,7 @@ constexpr auto describe(json::For<PingArgs>) {
   X(lock_record, LockRecord, TableRecordArgs)                                      \
   X(unlock_record, UnlockRecord, TableRecordArgs)                                  \
   X(catch_up, CatchUp, CatchUpArgs)                                                \
-  X(enter_maintenance, EnterMaintenance, PendingArgs) /* force */                  \
+  X(enter_maintenance, EnterMaintenance, EnterMaintenanceArgs)                     \
   X(leave_maintenance, LeaveMaintenance, NoArgs)                                   \
   X(list_devices, ListDevices, NoArgs)                                             \
   X(revoke_device, RevokeDevice, PendingArgs)      /* devices */                   \

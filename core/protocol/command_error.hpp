@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -59,6 +61,12 @@ inline constexpr std::array<std::string_view, 6> command_error_variant_names{"No
 
 struct CommandError {
   CommandErrorKind kind;
+
+  CommandError() = default;
+  // Any one kind is a command error of that kind.
+  template <class K>
+    requires std::is_constructible_v<CommandErrorKind, K&&>
+  CommandError(K&& k) : kind(std::forward<K>(k)) {}  // NOLINT: implicit by design
 
   static CommandError not_found(std::string what) { return {command_error::NotFound{std::move(what), {}}}; }
   static CommandError conflict(std::string what) { return {command_error::Conflict{std::move(what), {}, {}}}; }

@@ -199,6 +199,7 @@ std::vector<Command> samples() {
   v.push_back(Command::make<K::lock_record>({"t", 12}));
   v.push_back(Command::make<K::unlock_record>({"t", -12}));
   v.push_back(Command::make<K::catch_up>({18446744073709551615u}));
+  v.push_back(Command::make<K::enter_maintenance>({true}));
   v.push_back(Command::make<K::leave_maintenance>());
   v.push_back(Command::make<K::list_devices>());
   v.push_back(Command::make<K::record_history>({"t", 1}));

@@ -6,7 +6,7 @@
 
 namespace velk::core {
 
-using namespace command_errors;
+using namespace command_error;
 
 CommandError command_error_with_said(CommandError error, Said said) {
   std::visit(Overload{
@@ -17,7 +17,7 @@ CommandError command_error_with_said(CommandError error, Said said) {
                  [](Stale&) {},
                  [](Internal&) {},
              },
-             error);
+             error.kind);
   return error;
 }
 
@@ -60,8 +60,8 @@ CommandError to_command_error(const CoreError& error) {
           },
           [&](const errors::At& e) -> CommandError {
             CommandError inner = to_command_error(*e.source);
-            if (auto* c = std::get_if<Conflict>(&inner)) c->at = e.at;
-            if (auto* i = std::get_if<Invalid>(&inner)) i->at = e.at;
+            if (auto* c = std::get_if<Conflict>(&inner.kind)) c->at = e.at;
+            if (auto* i = std::get_if<Invalid>(&inner.kind)) i->at = e.at;
             return inner;
           },
       },

@@ -8,7 +8,7 @@
 namespace velk::core {
 namespace {
 
-using namespace command_errors;
+using namespace command_error;
 
 TEST(ToCommandError, EachVariantHasItsKind) {
   struct Case {

@@ -233,5 +233,20 @@ TEST_F(Bridge, OpensOnlyWebAddressesWithTheSystem) {
   EXPECT_EQ(host.opened, (std::vector<std::string>{"https://example.com/downloads", "http://example.com", "https://[::1]:8080/x"}));
 }
 
+TEST_F(Bridge, OpensRecordLinksByTheLinkPolicy) {
+  const Reply kinds = call("link_kinds");
+  ASSERT_TRUE(kinds.ok);
+  EXPECT_EQ(kinds.value["built_in"].size(), 6U);
+  EXPECT_EQ(kinds.value["never"].size(), 45U);
+  EXPECT_TRUE(call("open_link", R"({"url":"  mailto:a@b.c "})").ok);
+  const Reply refused = call("open_link", R"j({"url":"javascript:alert(1)"})j");
+  EXPECT_FALSE(refused.ok);
+  EXPECT_EQ(refused.value,
+            "javascript:alert(1) is not opened: javascript links are never opened from a record, because they can run "
+            "something or read what is on this computer");
+  EXPECT_EQ(host.opened, std::vector<std::string>{"mailto:a@b.c"});
+  EXPECT_EQ(layer.journal_lines(), std::vector<std::string>{"opened link mailto:a@b.c"});
+}
+
 }  // namespace
 }  // namespace velk::shell

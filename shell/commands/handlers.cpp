@@ -8,7 +8,7 @@
 namespace velk::shell {
 namespace {
 
-constexpr std::array<HandlerEntry, 20> handlers{{
+constexpr std::array<HandlerEntry, 24> handlers{{
     {"execute", handle_execute, true},
     {"close_asking", handle_close_asking, false},
     {"close_cancelled", handle_close_cancelled, false},
@@ -29,6 +29,10 @@ constexpr std::array<HandlerEntry, 20> handlers{{
     {"read_text_file", handle_read_text_file, false},
     {"open_external", handle_open_external, false},
     {"app_version", handle_app_version, false},
+    {"link_kinds", handle_link_kinds, false},
+    {"add_link_kind", handle_add_link_kind, false},
+    {"remove_link_kind", handle_remove_link_kind, false},
+    {"open_link", handle_open_link, false},
 }};
 
 }  // namespace

@@ -61,4 +61,9 @@ Reply handle_open_external(CallContext&);
 bool is_openable_web_address(std::string_view url);
 Reply handle_app_version(CallContext&);
 
+Reply handle_link_kinds(CallContext&);
+Reply handle_add_link_kind(CallContext&);
+Reply handle_remove_link_kind(CallContext&);
+Reply handle_open_link(CallContext&);
+
 }  // namespace velk::shell

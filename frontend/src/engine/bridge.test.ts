@@ -80,6 +80,30 @@ describe('the window transport', () => {
   });
 });
 
+describe('the window transport reading reply text', () => {
+  it('keeps integers beyond 2^53 exact, in plain answers and in execute answers', async () => {
+    const invoke = vi.fn();
+    const invokeText = vi.fn(async (name: string) =>
+      name === 'execute'
+        ? JSON.stringify({ ok: '{"response":"ids","data":[9007199254740993]}' })
+        : '{"ok":{"id":9007199254740993}}',
+    );
+    const t = windowTransport({ __velkShell: { invoke, invokeText } })!;
+    expect(await t.invoke('read_thing', { id: 9007199254740995n })).toEqual({ id: 9007199254740993n });
+    expect(invokeText).toHaveBeenCalledWith('read_thing', '{"id":9007199254740995}');
+    expect(await t.invoke('execute', {})).toEqual({ response: 'ids', data: [9007199254740993n] });
+    expect(invoke).not.toHaveBeenCalled();
+  });
+
+  it('rejects with the error of the reply', async () => {
+    const invokeText = vi.fn(async () => '{"error":"{\\"error\\":\\"internal\\",\\"data\\":{\\"message\\":\\"x\\"}}"}');
+    const t = windowTransport({ __velkShell: { invoke: vi.fn(), invokeText } })!;
+    await expect(t.invoke('execute', {})).rejects.toEqual({ error: 'internal', data: { message: 'x' } });
+    const plain = windowTransport({ __velkShell: { invoke: vi.fn(), invokeText: async () => '{"error":"no such command"}' } })!;
+    await expect(plain.invoke('nope', {})).rejects.toBe('no such command');
+  });
+});
+
 describe('choosing the transport', () => {
   it.each([
     [{ __velkShell: { invoke: async () => null } }, 'window'],

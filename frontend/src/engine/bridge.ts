@@ -22,7 +22,11 @@ export interface HookTarget {
 
 interface WebkitHost {
   // The desktop shell's bridge object, set in the window's top frame only.
-  __velkShell?: { invoke(name: string, args: Record<string, unknown>): Promise<unknown> };
+  __velkShell?: {
+    invoke(name: string, args: Record<string, unknown>): Promise<unknown>;
+    /** The reply text as the shell wrote it: {"ok":...} or {"error":...}. */
+    invokeText?(name: string, argsText: string): Promise<string>;
+  };
 }
 
 /** Reads text that may be JSON: a JSON value when it reads, else the text itself. */
@@ -41,6 +45,16 @@ export function windowTransport(host: WebkitHost): Transport | null {
   return {
     kind: 'window',
     invoke: async (name, args) => {
+      if (typeof shell.invokeText === 'function') {
+        // Read with the page's own reader, so large integers survive the crossing.
+        const reply = maybeJson(await shell.invokeText(name, writeJson(args)));
+        if (reply !== null && typeof reply === 'object' && Object.prototype.hasOwnProperty.call(reply, 'ok')) {
+          const answer = (reply as { ok: unknown }).ok;
+          return typeof answer === 'string' && name === 'execute' ? maybeJson(answer) : answer;
+        }
+        const failure = reply !== null && typeof reply === 'object' ? (reply as { error?: unknown }).error : reply;
+        throw typeof failure === 'string' ? maybeJson(failure) : failure;
+      }
       try {
         const answer = await shell.invoke(name, args);
         return typeof answer === 'string' && name === 'execute' ? maybeJson(answer) : answer;

@@ -1,0 +1,115 @@
+// Claiming a database file for one window.
+#include "app/database_claim.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+#include "app/app_data_file.hpp"
+#include "app/journal.hpp"
+
+namespace velk::app {
+namespace {
+
+std::filesystem::path with_suffix(const std::filesystem::path& database, const char* suffix) {
+  std::filesystem::path out = database;
+  out += suffix;
+  return out;
+}
+
+window_error::MessageWithSaid refusal(std::string message, std::string key, std::map<std::string, std::string> params) {
+  return {std::move(message), core::Said{std::move(key), std::move(params)}};
+}
+
+WindowError held_elsewhere(const std::filesystem::path& database) {
+  std::string path = database.string();
+  std::optional<Presence> presence = read_presence(database);
+  if (!presence) {
+    return refusal(path +
+                       " is already open in Velkora on this computer — in another window, or under someone else's "
+                       "sign-in if others use this computer too. Only one window can open a database file: to work "
+                       "in it together, have that window press Start sharing on the Sharing screen, then connect to "
+                       "it from here",
+                   "file.alreadyOpen", {{"path", path}});
+  }
+  const std::string& who = presence->person;
+  if (presence->sharing) {
+    return window_error::SharedHere{who + " has " + path + " open on this computer, and shares it. Sign in to work in it with them.",
+                                    core::Said{"here.sharedHere", {{"path", path}, {"who", who}}}};
+  }
+  return refusal(who + " has " + path + " open on this computer, and it is not shared. Ask " + who +
+                     " to press Start sharing on the Sharing screen, or to close the database. Then open it again here.",
+                 "here.openNotShared", {{"path", path}, {"who", who}});
+}
+
+}  // namespace
+
+std::filesystem::path lock_file_for(const std::filesystem::path& database) { return with_suffix(database, ".lock"); }
+std::filesystem::path host_folder_for(const std::filesystem::path& database) { return with_suffix(database, ".host"); }
+std::filesystem::path presence_file_for(const std::filesystem::path& database) {
+  return host_folder_for(database) / "open-here.json";
+}
+
+std::optional<Presence> read_presence(const std::filesystem::path& database) {
+  std::optional<std::string> text = read_app_data_file(presence_file_for(database));
+  if (!text) return std::nullopt;
+  auto presence = json::from_text<Presence>(*text);
+  if (!presence) return std::nullopt;
+  return *presence;
+}
+
+DatabaseLock::DatabaseLock(DatabaseLock&& other) noexcept
+    : database_(std::move(other.database_)), fd_(std::exchange(other.fd_, -1)) {}
+
+DatabaseLock& DatabaseLock::operator=(DatabaseLock&& other) noexcept {
+  if (this != &other) {
+    release();
+    database_ = std::move(other.database_);
+    fd_ = std::exchange(other.fd_, -1);
+  }
+  return *this;
+}
+
+DatabaseLock::~DatabaseLock() { release(); }
+
+void DatabaseLock::release() {
+  if (fd_ < 0) return;
+  std::error_code ignored;
+  std::filesystem::remove(presence_file_for(database_), ignored);
+  ::close(fd_);
+  fd_ = -1;
+}
+
+std::expected<DatabaseLock, WindowError> claim_database(const std::filesystem::path& database,
+                                                        const ClaimIdentity& identity) {
+  std::filesystem::path lock_path = lock_file_for(database);
+  if (lock_path.has_parent_path()) {
+    std::error_code ec;
+    std::filesystem::create_directories(lock_path.parent_path(), ec);
+    if (ec) return std::unexpected(window_error::Io{lock_path.parent_path().string() + ": " + ec.message()});
+  }
+  int fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return std::unexpected(window_error::Io{lock_path.string() + ": " + std::strerror(errno)});
+  struct ::flock whole {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  whole.l_start = 0;
+  whole.l_len = 0;  // to the end of the file, however far it grows
+  if (::fcntl(fd, F_OFD_SETLK, &whole) != 0) {
+    int error = errno;
+    ::close(fd);
+    if (error == EAGAIN || error == EACCES) return std::unexpected(held_elsewhere(database));
+    return std::unexpected(window_error::Io{lock_path.string() + ": " + std::strerror(error)});
+  }
+  std::error_code ec;
+  if (std::filesystem::is_directory(host_folder_for(database), ec)) {
+    Presence presence{identity.person, local_time_text(), identity.release, std::nullopt};
+    (void)replace_app_data_file(presence_file_for(database), "json.tmp", json::to_text(presence));
+  }
+  return DatabaseLock(database, fd);
+}
+
+}  // namespace velk::app

@@ -1,0 +1,86 @@
+// Opening or creating a database for a window.
+#include "app/open_in_window.hpp"
+
+#include <system_error>
+
+#include "app/restore_marker.hpp"
+#include "core/db/create_database.hpp"
+#include "core/db/meta.hpp"
+#include "core/db/open_database.hpp"
+
+namespace velk::app {
+namespace {
+
+WindowError core_error(const core::CoreError& error) { return window_error::Database{error.text()}; }
+
+WindowError no_database_at(const std::filesystem::path& path) {
+  return window_error::MessageWithSaid{"there is no database at " + path.string(),
+                                       core::Said{"file.noDatabaseAt", {{"path", path.string()}}}};
+}
+
+std::expected<core::Database, WindowError> create_file(const std::filesystem::path& path, const std::string& name) {
+  if (path.has_parent_path()) {
+    std::error_code ec;
+    std::filesystem::create_directories(path.parent_path(), ec);
+    if (ec) return std::unexpected(window_error::Io{path.parent_path().string() + ": " + ec.message()});
+  }
+  auto db = core::create_database_file(path, name);
+  if (!db) return std::unexpected(core_error(db.error()));
+  return std::move(*db);
+}
+
+}  // namespace
+
+std::filesystem::path backup_folder_for(const std::filesystem::path& database) {
+  std::string stem = database.stem().string();
+  if (stem.empty()) stem = "database";
+  std::filesystem::path parent = database.has_parent_path() ? database.parent_path() : std::filesystem::path(".");
+  return parent / (stem + " Backups");
+}
+
+std::expected<OpenedInWindow, WindowError> open_in_window(const OpenRequest& request, const ClaimIdentity& identity,
+                                                          const EngineFactory& make_engine) {
+  const std::filesystem::path& path = request.path;
+  std::error_code ec;
+  bool marker = read_restore_marker(path).has_value();
+  if (!marker && !request.create_as && !std::filesystem::exists(path, ec)) return std::unexpected(no_database_at(path));
+
+  // Everything from here on may write, so the file is ours first.
+  auto lock = claim_database(path, identity);
+  if (!lock) return std::unexpected(lock.error());
+
+  OpenReport report;
+  report.database = path;
+  auto restored = finish_staged_restore(path);
+  if (!restored) return std::unexpected(window_error::Backup{restored.error()});
+  report.restore = *restored;
+
+  std::expected<core::Database, WindowError> db = std::unexpected(no_database_at(path));
+  if (std::filesystem::exists(path, ec)) {
+    if (std::filesystem::is_directory(path, ec))
+      return std::unexpected(core_error(core::errors::CannotOpen{path.string(), "it is a folder, not a file"}));
+    auto opened = core::open_database_file(path);
+    if (!opened) return std::unexpected(core_error(opened.error()));
+    db = std::move(*opened);
+  } else if (request.create_as) {
+    db = create_file(path, *request.create_as);
+    report.created = db.has_value();
+  }
+  if (!db) return std::unexpected(db.error());
+
+  auto name = core::meta_value(db->connection, "display_name");
+  if (!name) return std::unexpected(core_error(name.error()));
+  report.display_name = name->value_or("");
+  auto id = core::read_database_id(db->connection);
+  if (!id) return std::unexpected(core_error(id.error()));
+  report.database_id = *id;
+  report.backups = backup_folder_for(path);
+  // The automatic-backup thread comes with the backup services; until then none runs.
+  report.backups_running = false;
+
+  auto engine = make_engine(std::move(*db));
+  if (!engine) return std::unexpected(core_error(engine.error()));
+  return OpenedInWindow{LocalDatabase{path, std::move(*lock), std::move(*engine)}, std::move(report)};
+}
+
+}  // namespace velk::app

@@ -1,0 +1,21 @@
+// The restore marker beside a database, and the exchange of files it asks for at the next open.
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "app/backup_records.hpp"
+#include "app/desktop_files.hpp"
+#include "app/open_records.hpp"
+
+namespace velk::app {
+
+// Moves the database aside, puts the staged copy in its place and carries the database's
+// identity into it; none when there is no marker. Each step looks at the files afresh, so an
+// interrupted exchange resumes where it stopped. The caller holds the database's claim.
+// The error is the backup error's text.
+std::expected<std::optional<RestoreApplied>, std::string> finish_staged_restore(const std::filesystem::path& database);
+
+}  // namespace velk::app

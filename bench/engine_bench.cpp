@@ -1,0 +1,106 @@
+// The engine's full road (Command text -> engine -> Response text) for ping and describe_table on
+// a 50-field table, against a direct C++ call doing the same work in the same run.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "core/db/create_database.hpp"
+#include "core/engine/engine.hpp"
+#include "core/engine/table_def_reader.hpp"
+#include "core/protocol/response_json.hpp"
+
+namespace {
+
+using namespace velk::core;
+
+struct Bench {
+  std::filesystem::path folder;
+  std::unique_ptr<Engine> engine;
+  Caller caller{"Bench", 0, false, true};
+
+  explicit Bench(int fields) {
+    folder = std::filesystem::temp_directory_path() / fmt::format("velk-engine-bench-{}", ::getpid());
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    auto db = create_database_file(folder / "bench.vlk", "Bench");
+    if (!db) std::abort();
+    std::string create = "CREATE TABLE t_wide (id INTEGER PRIMARY KEY";
+    std::string meta = "INSERT INTO _sys_table_meta (table_ident, display_name) VALUES ('t_wide', 'Wide');";
+    for (int i = 0; i < fields; ++i) {
+      create += fmt::format(", f{} TEXT", i);
+      meta += fmt::format(
+          "INSERT INTO _sys_field_meta (table_ident, field_ident, display_name, type_tag, type_json, display_order) "
+          "VALUES ('t_wide', 'f{0}', 'Field {0}', 'text', '{{\"kind\":\"text\"}}', {0});",
+          i);
+    }
+    if (!db->connection.exec(create + ");" + meta)) std::abort();
+    engine = new_engine(std::move(*db));
+  }
+  ~Bench() {
+    engine.reset();
+    std::filesystem::remove_all(folder);
+  }
+};
+
+Bench* bench = nullptr;
+
+void BM_PingThroughEngine(benchmark::State& state) {
+  const std::string request = R"({"command":"ping","args":{"token":"abc123"}})";
+  for (auto _ : state) benchmark::DoNotOptimize(handle_request_text(*bench->engine, bench->caller, request));
+}
+
+void BM_PingDirect(benchmark::State& state) {
+  for (auto _ : state) {
+    std::string out;
+    (void)write_response(Response::make<ResponseKind::pong>({"abc123"}), out);
+    benchmark::DoNotOptimize(out);
+  }
+}
+
+void BM_DescribeTableThroughEngine(benchmark::State& state) {
+  const std::string request = R"({"command":"describe_table","args":{"table":"t_wide"}})";
+  for (auto _ : state) benchmark::DoNotOptimize(handle_request_text(*bench->engine, bench->caller, request));
+}
+
+void BM_DescribeTableDirect(benchmark::State& state) {
+  for (auto _ : state) {
+    auto def = load_table_def(bench->engine->database.connection, "t_wide");
+    std::string out;
+    (void)write_response(Response::make<ResponseKind::table>(std::move(*def)), out);
+    benchmark::DoNotOptimize(out);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // "--velk_small" shrinks the table for a smoke run; Google Benchmark never sees it.
+  int fields = 50;
+  int kept = 0;
+  for (int i = 0; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--velk_small") == 0) {
+      fields = 5;
+    } else {
+      argv[kept++] = argv[i];
+    }
+  }
+  argc = kept;
+  Bench b(fields);
+  bench = &b;
+  benchmark::RegisterBenchmark("engine/ping_text", BM_PingThroughEngine)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("direct/ping", BM_PingDirect)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("engine/describe_table_text", BM_DescribeTableThroughEngine)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("direct/describe_table", BM_DescribeTableDirect)->Unit(benchmark::kMicrosecond);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

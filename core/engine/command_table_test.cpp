@@ -1,0 +1,136 @@
+// The command table walked row by row under full rights, an administrator, a reader and a suspended account.
+#include "core/engine/command_table.hpp"
+
+#include <set>
+
+#include <fmt/format.h>
+
+#include "core/engine/engine_fixture.hpp"
+#include "core/engine/handlers.hpp"
+
+namespace velk::core {
+namespace {
+
+using testing::EngineFixture;
+using testing::said_key;
+
+constexpr std::size_t count(auto pick) { return command_table_detail::count_if(pick); }
+
+TEST(CommandTable, CountsAndDerivedSetsHold) {
+  EXPECT_EQ(count([](const CommandRow& r) { return r.cls == ClassKind::Open; }), 19u);
+  EXPECT_EQ(count([](const CommandRow& r) { return r.cls == ClassKind::ReadTable; }), 24u);
+  EXPECT_EQ(count([](const CommandRow& r) { return r.cls == ClassKind::ChangeTable; }), 17u);
+  EXPECT_EQ(count([](const CommandRow& r) { return r.cls == ClassKind::Schema; }), 33u);
+  EXPECT_EQ(count([](const CommandRow& r) { return r.cls == ClassKind::TypeCheck; }), 1u);
+  EXPECT_EQ(count([](const CommandRow& r) { return r.cls == ClassKind::Styles; }), 2u);
+  EXPECT_EQ(count([](const CommandRow& r) { return r.cls == ClassKind::Administer; }), 13u);
+  EXPECT_EQ(count([](const CommandRow& r) { return r.notice == FrameNotice::schema_changed; }), 28u);
+  EXPECT_EQ(count([](const CommandRow& r) { return r.notice == FrameNotice::people_changed; }), 7u);
+
+  for (const CommandRow& r : command_table) {
+    SCOPED_TRACE(std::string(command_name(r.kind)));
+    const bool changing_class =
+        r.cls == ClassKind::ChangeTable || r.cls == ClassKind::Schema || r.cls == ClassKind::Styles;
+    const bool maintenance_kind = r.kind == CommandKind::enter_maintenance || r.kind == CommandKind::leave_maintenance;
+    EXPECT_EQ(r.held, changing_class && !maintenance_kind);
+    const bool people_daily =
+        r.kind == CommandKind::create_user || r.kind == CommandKind::grant || r.kind == CommandKind::grant_app;
+    EXPECT_EQ(r.daily, changing_class || people_daily);
+    const bool extra_checkpoint = std::set<CommandKind>{
+        CommandKind::set_password, CommandKind::set_own_password, CommandKind::set_user_active,
+        CommandKind::set_user_role, CommandKind::delete_user, CommandKind::revoke_device,
+        CommandKind::delete_report, CommandKind::pin_report, CommandKind::unpin_report,
+        CommandKind::delete_query, CommandKind::pin_query, CommandKind::unpin_query}.contains(r.kind);
+    EXPECT_EQ(r.checkpoint, r.daily || extra_checkpoint);
+    if (r.notice != FrameNotice::none) {
+      EXPECT_TRUE(r.checkpoint);
+    }
+  }
+}
+
+// A command of the kind with its arguments defaulted and `table` pointing at the fixture's table.
+template <std::size_t I>
+Command sample_command() {
+  CommandArgsOf<static_cast<CommandKind>(I)> args{};
+  if constexpr (requires { args.table = std::string(); }) args.table = "t_people";
+  return Command::make<static_cast<CommandKind>(I)>(std::move(args));
+}
+template <std::size_t... I>
+std::array<Command (*)(), sizeof...(I)> sample_makers(std::index_sequence<I...>) {
+  return {&sample_command<I>...};
+}
+const auto samples = sample_makers(std::make_index_sequence<command_kind_count>{});
+
+bool names_table(const Command& c) { return !classify_command(c).table.empty(); }
+
+std::string expected_refusal(ClassKind cls, bool table_known) {
+  switch (cls) {
+    case ClassKind::Open: return "";
+    case ClassKind::ReadTable: return table_known ? "" : "denied.read";
+    case ClassKind::ChangeTable: return "denied.change";
+    case ClassKind::Schema:
+    case ClassKind::TypeCheck: return "denied.schema";
+    case ClassKind::Styles: return "denied.styles";
+    case ClassKind::Administer: return "denied.administer";
+  }
+  return "?";
+}
+
+bool is_denied(const Answer& a) { return !a && std::holds_alternative<command_error::Denied>(a.error().kind); }
+
+TEST_F(EngineFixture, EveryRowUnderFourCallers) {
+  for (const CommandRow& row : command_table) {
+    const Command c = samples[static_cast<std::size_t>(row.kind)]();
+    SCOPED_TRACE(std::string(c.name()));
+    EXPECT_EQ(classify_command(c).kind, row.cls);
+
+    for (const Caller* who : {&testing::full_caller, &testing::admin_caller}) {
+      const Answer a = run(*who, c);
+      EXPECT_FALSE(is_denied(a)) << who->name << ": " << said_key(a);
+      if (!has_handler(row.kind)) {
+        ASSERT_FALSE(a);
+        const auto* internal = std::get_if<command_error::Internal>(&a.error().kind);
+        ASSERT_NE(internal, nullptr);
+        EXPECT_NE(internal->message.find(std::string(c.name())), std::string::npos);
+      }
+      engine->maintenance.reset();
+      engine->locks.clear();
+    }
+
+    const Answer gone = run(testing::suspended_caller, c);
+    EXPECT_EQ(said_key(gone), "denied.accountGone");
+
+    const Answer read = run(testing::reader_caller, c);
+    const std::string want = expected_refusal(row.cls, names_table(c));
+    if (want.empty()) {
+      EXPECT_FALSE(is_denied(read)) << said_key(read);
+    } else {
+      EXPECT_EQ(said_key(read), want);
+    }
+    engine->maintenance.reset();
+  }
+}
+
+TEST_F(EngineFixture, EveryRowUnderAnotherCallersMaintenance) {
+  for (const CommandRow& row : command_table) {
+    const Command c = samples[static_cast<std::size_t>(row.kind)]();
+    SCOPED_TRACE(std::string(c.name()));
+    engine->maintenance = MaintenanceHolder{"Ada Admin", false, 10};
+    const std::uint64_t seq = engine->notice_seq;
+    const int purges_before = purges;
+    today += 1;
+    const Answer a = run(testing::full_caller, c);
+    EXPECT_EQ(said_key(a) == "maintenance.closed", row.held);
+    if (row.held) {
+      EXPECT_EQ(engine->notice_seq, seq) << "a held command publishes nothing";
+      EXPECT_EQ(purges, purges_before) << "nor purges";
+    } else {
+      EXPECT_EQ(purges - purges_before, row.daily ? 1 : 0);
+    }
+    engine->maintenance.reset();
+    engine->locks.clear();
+  }
+}
+
+}  // namespace
+}  // namespace velk::core

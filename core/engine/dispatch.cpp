@@ -1,0 +1,144 @@
+// The dispatch frame around every command handler.
+#include "core/engine/dispatch.hpp"
+
+#include <exception>
+#include <string>
+
+#include <fmt/format.h>
+#include <sqlite3.h>
+
+#include "core/engine/handlers.hpp"
+#include "core/value/said_build.hpp"
+
+namespace velk::core {
+
+CommandClass classify_command(const Command& command) {
+  const CommandRow& row = command_row(command.kind());
+  CommandClass cls{row.cls, {}};
+  if (row.cls == ClassKind::ReadTable || row.cls == ClassKind::ChangeTable) {
+    // Every argument record of these kinds names its table as `table`; the report and query
+    // kinds will take theirs from the design once their records arrive.
+    std::visit(
+        [&](const auto& args) {
+          if constexpr (requires { std::string(args.table); }) cls.table = args.table;
+        },
+        command.all_args());
+  }
+  return cls;
+}
+
+std::expected<void, CommandError> gate_remote_request(Engine& engine, const Caller& caller, const Command& command) {
+  return check_role_gate(engine, caller.user_id, caller.full_rights, classify_command(command));
+}
+
+bool remote_table_gate(Engine& engine, const Caller& caller, std::string_view table) {
+  auto read = can_read_table(engine, caller.user_id, caller.full_rights, table);
+  return read && *read;
+}
+
+namespace {
+
+// A savepoint around a changing handler, so a handler that fails half-way leaves nothing behind.
+// Nested commands (filing) nest their savepoints inside the outer one.
+class HandlerSavepoint {
+ public:
+  explicit HandlerSavepoint(const Connection& db) : db_(db), open_(db.exec("SAVEPOINT velk_command").has_value()) {}
+  ~HandlerSavepoint() {
+    if (open_) (void)db_.exec("ROLLBACK TO velk_command; RELEASE velk_command");
+  }
+  HandlerSavepoint(const HandlerSavepoint&) = delete;
+  HandlerSavepoint& operator=(const HandlerSavepoint&) = delete;
+  bool open() const { return open_; }
+  // A commit that fails rolls back and reports it.
+  std::expected<void, CommandError> release() {
+    if (!open_) return {};
+    auto done = db_.exec("RELEASE velk_command");
+    if (!done) return std::unexpected(CommandError::internal(done.error().message));
+    open_ = false;
+    return {};
+  }
+
+ private:
+  const Connection& db_;
+  bool open_;
+};
+
+Answer run_handler(Engine& engine, const Caller& caller, const Command& command, const CommandRow& row) {
+  const Handler handler = handler_table()[static_cast<std::size_t>(command.kind())];
+  std::optional<HandlerSavepoint> savepoint;
+  if (row.checkpoint) {
+    savepoint.emplace(engine.database.connection);
+    if (!savepoint->open()) savepoint.reset();
+  }
+  // Notices a failed handler published would describe changes that were rolled back.
+  const std::size_t news_before = engine.news.size();
+  const std::uint64_t seq_before = engine.notice_seq;
+  try {
+    Answer answer = handler(engine, caller, command);
+    if (answer && engine.hooks.after_handler) engine.hooks.after_handler(command);
+    if (answer && savepoint) {
+      if (auto r = savepoint->release(); !r) return std::unexpected(r.error());
+    }
+    return answer;
+  } catch (const std::exception& e) {
+    savepoint.reset();
+    while (engine.news.size() > news_before && engine.news.back().seq > seq_before) engine.news.pop_back();
+    const std::string text = fmt::format("the command {} failed inside the engine: {}", command.name(), e.what());
+    if (engine.hooks.journal) engine.hooks.journal(text);
+    return std::unexpected(CommandError::internal(text));
+  } catch (...) {
+    savepoint.reset();
+    const std::string text = fmt::format("the command {} failed inside the engine", command.name());
+    if (engine.hooks.journal) engine.hooks.journal(text);
+    return std::unexpected(CommandError::internal(text));
+  }
+}
+
+}  // namespace
+
+Answer execute_command(Engine& engine, const Caller& caller, const Command& command) {
+  const CommandRow& row = command_row(command.kind());
+  const CommandClass cls = classify_command(command);
+
+  if (auto gate = check_role_gate(engine, caller.user_id, caller.full_rights, cls); !gate) {
+    return std::unexpected(gate.error());
+  }
+
+  // The hold is by the table's "held" column, which is exactly the changing classes less
+  // enter_maintenance and leave_maintenance.
+  if (engine.maintenance && !engine.maintenance->belongs_to(caller) && row.held) {
+    const std::string& holder = engine.maintenance->name;
+    return std::unexpected(
+        CommandError::invalid(fmt::format("the database is closed for maintenance by {} — you can look, but changes "
+                                          "must wait until it reopens",
+                                          holder))
+            .with_said(said("maintenance.closed", {{"holder", holder}})));
+  }
+
+  if (row.daily) {
+    const std::int64_t today = engine.clock.local_day();
+    if (today > engine.purged_on) {
+      if (engine.hooks.purge_old_history) engine.hooks.purge_old_history(engine.database);
+      engine.purged_on = today;
+    }
+  }
+
+  Answer answer = run_handler(engine, caller, command, row);
+  if (!answer) return answer;
+
+  if (row.notice == FrameNotice::schema_changed) publish_notice(engine, notice::SchemaChanged{});
+  if (row.notice == FrameNotice::people_changed) publish_notice(engine, notice::PeopleChanged{});
+  const bool skip_checkpoint = command.kind() == CommandKind::enter_maintenance &&
+                               answer->kind() == ResponseKind::maintenance &&
+                               !answer->data<ResponseKind::maintenance>().on;
+  if (row.checkpoint && !skip_checkpoint) {
+    int log = 0;
+    int done = 0;
+    (void)sqlite3_wal_checkpoint_v2(engine.database.connection.handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &log,
+                                    &done);
+    ++engine.checkpoints;
+  }
+  return answer;
+}
+
+}  // namespace velk::core

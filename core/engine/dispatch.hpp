@@ -1,0 +1,25 @@
+// The dispatch frame: class, role gate, maintenance hold, daily purge, handler, notices, checkpoint.
+#pragma once
+
+#include <expected>
+
+#include "core/engine/engine_core.hpp"
+#include "core/engine/gates.hpp"
+#include "core/protocol/command.hpp"
+#include "core/protocol/response.hpp"
+
+namespace velk::core {
+
+using Answer = std::expected<Response, CommandError>;
+
+CommandClass classify_command(const Command& command);
+
+// Runs one command; takes no lock (the caller holds the engine's), so filing may re-enter it.
+Answer execute_command(Engine& engine, const Caller& caller, const Command& command);
+
+// The role gate alone, for the sharing host before it hands a desk's command on.
+std::expected<void, CommandError> gate_remote_request(Engine& engine, const Caller& caller, const Command& command);
+// True when the caller may read the table; a failure to read the rights counts as no.
+bool remote_table_gate(Engine& engine, const Caller& caller, std::string_view table);
+
+}  // namespace velk::core

@@ -1,0 +1,68 @@
+// The engine entry: the lock, the sweep of cached answers, and the text road around dispatch.
+#include "core/engine/engine.hpp"
+
+#include <chrono>
+#include <mutex>
+
+#include "core/protocol/command_error_json.hpp"
+#include "core/protocol/command_json.hpp"
+#include "core/protocol/response_json.hpp"
+
+namespace velk::core {
+
+std::unique_ptr<Engine> new_engine(Database db, EngineClock clock, EngineHooks hooks) {
+  return std::make_unique<Engine>(std::move(db), std::move(clock), std::move(hooks));
+}
+
+namespace {
+
+std::uint64_t version_of(const Engine& engine, const std::string& table) {
+  auto it = engine.table_changes.find(table);
+  return it == engine.table_changes.end() ? 0 : it->second;
+}
+
+bool stale(const Engine& engine, const CachedAnswer& entry) {
+  const auto age = std::chrono::duration_cast<std::chrono::seconds>(engine.clock.now() - entry.made_at);
+  if (age.count() > 119) return true;
+  if (entry.generation != engine.shape_seq) return true;
+  const std::size_t n = std::min(entry.tables.size(), entry.versions.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    if (version_of(engine, entry.tables[i]) != entry.versions[i]) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void sweep_cached_answers(Engine& engine) {
+  if (engine.address_cache && stale(engine, *engine.address_cache)) engine.address_cache.reset();
+  if (engine.message_cache && stale(engine, *engine.message_cache)) engine.message_cache.reset();
+}
+
+Answer handle_request(Engine& engine, const Caller& caller, const Command& command) {
+  std::lock_guard lock(engine.mutex());
+  sweep_cached_answers(engine);
+  return execute_command(engine, caller, command);
+}
+
+std::string handle_request_text(Engine& engine, const Caller& caller, std::string_view request) {
+  std::string out;
+  auto read = command_from_text(request);
+  if (!read) {
+    write_command_error(CommandError::invalid("invalid request: " + read.error().text()), out);
+    return out;
+  }
+  Answer answer = handle_request(engine, caller, *read);
+  if (!answer) {
+    write_command_error(answer.error(), out);
+    return out;
+  }
+  // Only an answer whose record this build cannot write yet fails here.
+  if (auto written = write_response(*answer, out); !written) {
+    out.clear();
+    write_command_error(CommandError::internal(written.error().text()), out);
+  }
+  return out;
+}
+
+}  // namespace velk::core

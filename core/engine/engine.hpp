@@ -1,0 +1,28 @@
+// The engine entry: open an engine on a database and run requests on it, as records or as text.
+#pragma once
+
+#include <expected>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "core/engine/caller.hpp"
+#include "core/engine/dispatch.hpp"
+#include "core/engine/engine_core.hpp"
+
+namespace velk::core {
+
+// Takes the database over; the history purge runs first (through the hook) and its failure is dropped.
+std::unique_ptr<Engine> new_engine(Database db, EngineClock clock = {}, EngineHooks hooks = {});
+
+// Takes the engine's lock, sweeps the cached answers that went stale, and runs the command.
+Answer handle_request(Engine& engine, const Caller& caller, const Command& command);
+
+// The same from request text ({"command":...,"args":...}) to answer text: the Response, or
+// the CommandError as {"error":...,"data":...}; text that cannot be read answers `invalid`.
+std::string handle_request_text(Engine& engine, const Caller& caller, std::string_view request);
+
+// Drops each cached answer that is older than 119 whole seconds or whose markers moved.
+void sweep_cached_answers(Engine& engine);
+
+}  // namespace velk::core

@@ -1,0 +1,114 @@
+// The engine's state: construction, publishing and collecting notices, the lock table, deleted records.
+#include "core/engine/engine_core.hpp"
+
+#include <cstdio>
+#include <ctime>
+
+#include "core/engine/people_seam.hpp"
+
+namespace velk::core {
+
+std::int64_t local_day_now() {
+  const std::time_t t = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&t, &local);
+  // Days from the civil date (proleptic Gregorian), so the count follows local midnight.
+  const int y = local.tm_year + 1900 - (local.tm_mon < 2 ? 1 : 0);
+  const int era = (y >= 0 ? y : y - 399) / 400;
+  const int yoe = y - era * 400;
+  const int m = local.tm_mon + 1;
+  const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + local.tm_mday - 1;
+  const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return static_cast<std::int64_t>(era) * 146097 + doe - 719468;
+}
+
+Engine::Engine(Database db, EngineClock c, EngineHooks h)
+    : database(std::move(db)), clock(std::move(c)), hooks(std::move(h)) {
+  if (!hooks.journal) hooks.journal = [](std::string_view line) { std::fprintf(stderr, "Velkora: %.*s\n", static_cast<int>(line.size()), line.data()); };
+  if (hooks.purge_old_history) hooks.purge_old_history(database);
+  if (!clock.now) clock.now = [] { return MonoClock::now(); };
+  if (!clock.local_day) clock.local_day = local_day_now;
+  purged_on = clock.local_day();
+}
+
+void publish_notice(Engine& engine, Notice notice) {
+  const std::uint64_t seq = ++engine.notice_seq;
+  if (const auto* c = std::get_if<notice::RowChanged>(&notice)) engine.table_changes[c->table] = seq;
+  if (const auto* d = std::get_if<notice::RowDeleted>(&notice)) engine.table_changes[d->table] = seq;
+  if (std::holds_alternative<notice::SchemaChanged>(notice) || std::holds_alternative<notice::PeopleChanged>(notice)) {
+    engine.shape_seq = seq;
+  }
+  engine.news.push_back({seq, std::move(notice)});
+  if (engine.news.size() > Engine::news_capacity) engine.news.pop_front();
+}
+
+namespace {
+const std::string* notice_table(const Notice& n) {
+  return std::visit(
+      [](const auto& v) -> const std::string* {
+        if constexpr (requires { v.table; }) {
+          return &v.table;
+        } else {
+          return nullptr;
+        }
+      },
+      static_cast<const Notice::variant&>(n));
+}
+}  // namespace
+
+bool notice_visible(Engine& engine, const Caller& caller, std::unordered_map<std::string, bool>& memo,
+                    const Notice& notice) {
+  const std::string* table = notice_table(notice);
+  if (table == nullptr || caller.full_rights) return true;
+  if (auto it = memo.find(*table); it != memo.end()) return it->second;
+  auto rights = user_table_rights(engine.database.connection, caller.user_id, *table);
+  const bool may = rights && rights->read;
+  memo.emplace(*table, may);
+  return may;
+}
+
+News collect_news(Engine& engine, const Caller& caller, std::uint64_t seen) {
+  News out;
+  out.high = engine.notice_seq;
+  const std::uint64_t oldest = engine.news.empty() ? out.high + 1 : engine.news.front().seq;
+  // seen + 1 < oldest, written so that seen near the top of the range cannot wrap.
+  if (seen > out.high || seen < oldest - 1) {
+    out.start_over = true;
+    return out;
+  }
+  std::unordered_map<std::string, bool> memo;
+  for (const NewsEntry& e : engine.news) {
+    if (e.seq > seen && notice_visible(engine, caller, memo, e.notice)) out.notices.push_back(e.notice);
+  }
+  return out;
+}
+
+void release_user_locks(Engine& engine, std::int64_t user_id) {
+  std::vector<LockKey> keys;
+  for (const auto& [key, lock] : engine.locks) {
+    if (lock.user_id == user_id && !lock.full_rights) keys.push_back(key);
+  }
+  for (LockKey& key : keys) {
+    engine.locks.erase(key);
+    publish_notice(engine, notice::RecordFreed{std::move(key.table), key.id});
+  }
+}
+
+void expire_lock(Engine& engine, const LockKey& key) {
+  auto it = engine.locks.find(key);
+  if (it != engine.locks.end() && it->second.expires <= engine.clock.now()) engine.locks.erase(it);
+}
+
+void remember_deleted(Engine& engine, const std::string& table, std::vector<DeletedRecord> records) {
+  const auto now = engine.clock.now();
+  for (DeletedRecord& r : records) {
+    r.table = table;
+    r.deleted_at = now;
+    engine.recently_deleted.push_back(std::move(r));
+  }
+  std::erase_if(engine.recently_deleted,
+                [&](const DeletedRecord& r) { return now - r.deleted_at >= Engine::deleted_keep; });
+  while (engine.recently_deleted.size() > Engine::deleted_capacity) engine.recently_deleted.pop_front();
+}
+
+}  // namespace velk::core

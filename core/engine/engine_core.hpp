@@ -1,0 +1,143 @@
+// Engine: the in-memory state of one open database — news ring, record locks, maintenance holder,
+// recently deleted records, answer-cache slots and the markers that make them stale.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string_view>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "core/db/database.hpp"
+#include "core/engine/caller.hpp"
+#include "core/protocol/command.hpp"
+#include "core/protocol/engine_state.hpp"
+#include "core/protocol/notice.hpp"
+
+namespace velk::core {
+
+using MonoClock = std::chrono::steady_clock;
+
+struct NewsEntry {
+  std::uint64_t seq = 0;
+  Notice notice;
+};
+
+struct RecordLock {
+  std::string holder;
+  MonoClock::time_point expires;
+  bool full_rights = false;
+  std::int64_t user_id = 0;
+  bool belongs_to(const Caller& c) const { return c.same_person(user_id, full_rights); }
+};
+
+struct MaintenanceHolder {
+  std::string name;
+  bool full_rights = false;
+  std::int64_t user_id = 0;
+  bool belongs_to(const Caller& c) const { return c.same_person(user_id, full_rights); }
+};
+
+// A deleted record as the commit's write gave it; kept as its JSON text until the records area
+// delivers the row record.
+struct DeletedRecord {
+  std::string table;
+  std::int64_t id = 0;
+  std::string record_json;
+  MonoClock::time_point deleted_at;
+};
+
+struct LockKey {
+  std::string table;
+  std::int64_t id = 0;
+  bool operator==(const LockKey&) const = default;
+};
+struct LockKeyHash {
+  std::size_t operator()(const LockKey& k) const {
+    return std::hash<std::string>{}(k.table) ^ (std::hash<std::int64_t>{}(k.id) * 0x9e3779b97f4a7c15ULL);
+  }
+};
+
+// One cached answer slot of the engine entry: the markers it was built against and when.
+struct CachedAnswer {
+  std::vector<std::string> tables;
+  std::vector<std::uint64_t> versions;
+  std::uint64_t generation = 0;
+  MonoClock::time_point made_at;
+};
+
+// What the engine reads of time; tests move it by hand.
+struct EngineClock {
+  std::function<MonoClock::time_point()> now = [] { return MonoClock::now(); };
+  // Days since 1970-01-01 in local time.
+  std::function<std::int64_t()> local_day;
+};
+
+// Where the engine reaches other areas, and where tests inject faults.
+struct EngineHooks {
+  // Removes history older than the records area keeps; none until that area lands.
+  std::function<void(Database&)> purge_old_history;
+  // Runs after a handler succeeded, inside its savepoint (tests make it fail).
+  std::function<void(const Command&)> after_handler;
+  // A line for the journal when a handler fails fatally.
+  std::function<void(std::string_view)> journal;
+};
+
+class Engine {
+ public:
+  static constexpr std::size_t news_capacity = 1000;
+  static constexpr std::size_t deleted_capacity = 500;
+  static constexpr std::chrono::seconds deleted_keep{900};
+
+  explicit Engine(Database db, EngineClock clock = {}, EngineHooks hooks = {});
+
+  Database database;
+  std::deque<NewsEntry> news;
+  std::deque<DeletedRecord> recently_deleted;
+  std::optional<MaintenanceHolder> maintenance;
+  std::optional<CachedAnswer> address_cache;
+  std::optional<CachedAnswer> message_cache;
+  bool held_message_read = false;
+  std::chrono::seconds lock_lease{60};
+  std::unordered_map<LockKey, RecordLock, LockKeyHash> locks;
+  std::unordered_map<std::string, std::uint64_t> table_changes;
+  std::uint64_t notice_seq = 0;
+  std::uint64_t shape_seq = 0;
+  std::int64_t purged_on = 0;
+  EngineClock clock;
+  EngineHooks hooks;
+  std::uint64_t checkpoints = 0;  // passive checkpoints run after changing commands
+
+  // The one lock of this engine: handle_request takes it; nested filing calls execute_command
+  // directly on the same thread and never takes it again.
+  std::mutex& mutex() { return mutex_; }
+
+  // The latest notice number, read under the engine's lock (for the window's news watcher).
+  std::uint64_t latest_notice_number() {
+    std::lock_guard lock(mutex_);
+    return notice_seq;
+  }
+
+ private:
+  std::mutex mutex_;
+};
+
+// Today's local date as days since the epoch.
+std::int64_t local_day_now();
+
+void publish_notice(Engine& engine, Notice notice);
+// Whether the caller may see a notice; `memo` keeps one decision per table for one call.
+bool notice_visible(Engine& engine, const Caller& caller, std::unordered_map<std::string, bool>& memo,
+                    const Notice& notice);
+News collect_news(Engine& engine, const Caller& caller, std::uint64_t seen);
+void release_user_locks(Engine& engine, std::int64_t user_id);
+void expire_lock(Engine& engine, const LockKey& key);
+void remember_deleted(Engine& engine, const std::string& table, std::vector<DeletedRecord> records);
+
+}  // namespace velk::core

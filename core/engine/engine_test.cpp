@@ -1,0 +1,325 @@
+// The engine from a real file: listing commands, news, locks, maintenance, rights, faults and re-entry.
+#include "core/engine/engine.hpp"
+
+#include <stdexcept>
+
+#include "core/db/meta.hpp"
+#include "core/engine/engine_fixture.hpp"
+#include "core/value/said_build.hpp"
+
+namespace velk::core {
+namespace {
+
+using testing::EngineFixture;
+using testing::data_of;
+using testing::said_key;
+namespace t = velk::core::testing;
+
+Command lock(std::int64_t id) { return Command::make<CommandKind::lock_record>({"t_people", id}); }
+Command unlock(std::int64_t id) { return Command::make<CommandKind::unlock_record>({"t_people", id}); }
+Command catch_up(std::uint64_t seen) { return Command::make<CommandKind::catch_up>({seen}); }
+Command enter() { return Command::make<CommandKind::enter_maintenance>(); }
+
+News news_of(const Answer& a) { return data_of<ResponseKind::news>(a.value()); }
+
+TEST_F(EngineFixture, TextRoadAnswersTheListingCommandsFromTheFile) {
+  EXPECT_EQ(text(t::reader_caller, R"({"command":"ping","args":{"token":"t\u00e9"}})"),
+            "{\"response\":\"pong\",\"data\":{\"token\":\"t\xC3\xA9\"}}");
+  const std::string db = text(t::reader_caller, R"({"command":"describe_database"})");
+  EXPECT_NE(db.find("\"display_name\":\"Test Base\""), std::string::npos) << db;
+  EXPECT_NE(db.find("\"table_count\":1"), std::string::npos) << db;
+  EXPECT_NE(db.find("\"maintenance\":null"), std::string::npos) << db;
+  EXPECT_EQ(db.find("share_on_open"), std::string::npos) << db;
+  EXPECT_EQ(text(t::clerk_caller, R"({"command":"list_tables"})"),
+            "{\"response\":\"tables\",\"data\":[{\"ident\":\"t_people\",\"display_name\":\"People\","
+            "\"field_count\":3,\"folder\":\"Staff\"}]}");
+  EXPECT_EQ(text(t::full_caller, R"({"command":"catch_up","args":{"seen":0}})"),
+            "{\"response\":\"news\",\"data\":{\"high\":0,\"start_over\":false,\"notices\":[]}}");
+  EXPECT_EQ(text(t::full_caller, R"({"command":"describe_table","args":{"table":"nope"}})"),
+            "{\"error\":\"not_found\",\"data\":{\"what\":\"table 'nope'\",\"said\":{\"key\":"
+            "\"schema.noSuchTable\",\"params\":{\"table\":\"nope\"}}}}");
+  const std::string bad = text(t::full_caller, R"({"command":"ping","args":{}})");
+  EXPECT_NE(bad.find("\"error\":\"invalid\""), std::string::npos) << bad;
+  const std::string later = text(t::full_caller, R"({"command":"list_apps"})");
+  EXPECT_NE(later.find("\"error\":\"internal\""), std::string::npos) << later;
+  EXPECT_NE(later.find("list_apps"), std::string::npos) << later;
+}
+
+TEST_F(EngineFixture, DescribeTableSpeaksAsTheCallerSees) {
+  const std::string full = text(t::full_caller, R"({"command":"describe_table","args":{"table":"t_people"}})");
+  EXPECT_EQ(full,
+            "{\"response\":\"table\",\"data\":{\"ident\":\"t_people\",\"display_name\":\"People\",\"fields\":["
+            "{\"ident\":\"name\",\"display_name\":\"Name\",\"field_type\":{\"kind\":\"text\",\"max_len\":null},\"required\":true,"
+            "\"unique\":false,\"display_order\":1,\"calculated\":false,\"formula\":null,\"summarises\":false,\"default_value\":null,\"rules\":[],\"formatting\":[],\"read_only\":false},"
+            "{\"ident\":\"salary\",\"display_name\":\"Salary\",\"field_type\":{\"kind\":\"integer\"},\"required\":"
+            "false,\"unique\":false,\"display_order\":2,\"calculated\":false,\"formula\":null,\"summarises\":false,\"default_value\":null,\"rules\":[],\"formatting\":[],\"read_only\":false},"
+            "{\"ident\":\"code\",\"display_name\":\"Code\",\"field_type\":{\"kind\":\"text\",\"max_len\":null},\"required\":false,"
+            "\"unique\":true,\"display_order\":3,\"calculated\":false,\"formula\":null,\"summarises\":false,\"default_value\":null,\"rules\":[],\"formatting\":[],\"read_only\":false}],"
+            "\"unique_together\":[],\"rights\":{\"create\":true,\"update\":true,\"delete\":true,\"narrowed\":false}}}");
+
+  const Answer reader = run(t::reader_caller, Command::make<CommandKind::describe_table>({"t_people"}));
+  ASSERT_TRUE(reader);
+  const auto& def = data_of<ResponseKind::table>(*reader);
+  ASSERT_EQ(def.fields.size(), 2u) << "the hidden salary is left out";
+  EXPECT_EQ(def.fields[0].ident, "name");
+  EXPECT_FALSE(def.fields[0].read_only);
+  EXPECT_TRUE(def.fields[1].read_only);
+  EXPECT_EQ(def.rights, (RecordRights{false, false, false, false}));
+
+  const Answer clerk = run(t::clerk_caller, Command::make<CommandKind::describe_table>({"t_people"}));
+  ASSERT_TRUE(clerk);
+  EXPECT_EQ(data_of<ResponseKind::table>(*clerk).rights, (RecordRights{false, true, false, true}));
+  EXPECT_EQ(data_of<ResponseKind::table>(*clerk).fields.size(), 3u);
+
+  auto hidden = hidden_fields_for(*engine, t::reader_caller.user_id, false, "t_people");
+  ASSERT_TRUE(hidden);
+  ASSERT_EQ(hidden->size(), 1u);
+  EXPECT_EQ((*hidden)[0].display_name, "Salary");
+  EXPECT_TRUE(hidden_fields_for(*engine, 0, true, "t_people")->empty());
+}
+
+TEST_F(EngineFixture, RefusalsNameTablesByDisplayNameOrIdentWhenUnreadable) {
+  engine->database.connection.exec("CREATE TABLE t_secret (id INTEGER PRIMARY KEY);"
+                                   "INSERT INTO _sys_table_meta (table_ident, display_name) VALUES ('t_secret', 'Secret');");
+  const Answer a = run(t::reader_caller, Command::make<CommandKind::describe_table>({"t_secret"}));
+  ASSERT_FALSE(a);
+  EXPECT_EQ(a.error(), denied_error("read 'Secret'", said("denied.read", {{"table", "Secret"}})));
+  const Answer b = run(t::reader_caller, Command::make<CommandKind::describe_table>({"t_gone"}));
+  EXPECT_EQ(b.error(), denied_error("read 't_gone'", said("denied.read", {{"table", "t_gone"}})));
+  engine->database.connection.exec("DELETE FROM _sys_users WHERE id = 11");
+  EXPECT_EQ(said_key(run(t::reader_caller, Command::make<CommandKind::ping>({"x"}))), "denied.accountGone");
+}
+
+TEST_F(EngineFixture, NewsRingKeepsTheLatestThousand) {
+  for (int i = 0; i < 1500; ++i) publish_notice(*engine, notice::SchemaChanged{});
+  EXPECT_EQ(engine->news.size(), 1000u);
+  EXPECT_TRUE(news_of(run(t::full_caller, catch_up(499))).start_over);
+  const News from500 = news_of(run(t::full_caller, catch_up(500)));
+  EXPECT_FALSE(from500.start_over);
+  EXPECT_EQ(from500.high, 1500u);
+  EXPECT_EQ(from500.notices.size(), 1000u);
+  const News ahead = news_of(run(t::full_caller, catch_up(1501)));
+  EXPECT_TRUE(ahead.start_over);
+  EXPECT_TRUE(ahead.notices.empty());
+  EXPECT_EQ(news_of(run(t::full_caller, catch_up(1500))).notices.size(), 0u);
+  EXPECT_EQ(engine->shape_seq, 1500u);
+}
+
+TEST_F(EngineFixture, NoticesOfUnreadableTablesAreLeftOutButHighMoves) {
+  publish_notice(*engine, notice::RowChanged{"t_people", 1});
+  publish_notice(*engine, notice::RowChanged{"t_secret", 1});
+  publish_notice(*engine, notice::RecordFreed{"t_secret", 1});
+  publish_notice(*engine, notice::SchemaChanged{});
+  EXPECT_EQ(engine->table_changes.at("t_secret"), 2u);
+  const News n = news_of(run(t::reader_caller, catch_up(0)));
+  EXPECT_EQ(n.high, 4u);
+  ASSERT_EQ(n.notices.size(), 2u);
+  EXPECT_EQ(n.notices[0], Notice(notice::RowChanged{"t_people", 1}));
+  EXPECT_EQ(n.notices[1], Notice(notice::SchemaChanged{}));
+  EXPECT_EQ(news_of(run(t::full_caller, catch_up(0))).notices.size(), 4u);
+}
+
+TEST_F(EngineFixture, RecordLocksRenewRefuseAndRunOut) {
+  const Answer first = run(t::clerk_caller, lock(1));
+  EXPECT_EQ(data_of<ResponseKind::lock>(first.value()), (Lock{true, "Carl Clerk"}));
+  EXPECT_EQ(engine->notice_seq, 1u);
+  EXPECT_EQ(data_of<ResponseKind::lock>(run(t::clerk_caller, lock(1)).value()), (Lock{true, "Carl Clerk"}));
+  EXPECT_EQ(engine->notice_seq, 1u) << "renewing publishes nothing";
+  EXPECT_EQ(data_of<ResponseKind::lock>(run(t::admin_caller, lock(1)).value()), (Lock{false, "Carl Clerk"}));
+  EXPECT_TRUE(run(t::admin_caller, unlock(1)).value().kind() == ResponseKind::done);
+  EXPECT_EQ(engine->locks.size(), 1u) << "someone else's unlock leaves it";
+  now += std::chrono::seconds(60);
+  EXPECT_EQ(data_of<ResponseKind::lock>(run(t::admin_caller, lock(1)).value()), (Lock{true, "Ada Admin"}));
+  EXPECT_EQ(engine->news.back().notice, Notice(notice::RecordBusy{"t_people", 1, "Ada Admin"}));
+
+  EXPECT_EQ(said_key(run(t::reader_caller, lock(1))), "denied.change");
+  EXPECT_EQ(said_key(run(t::clerk_caller, lock(99))), "sight.noSuchRecord");
+  EXPECT_EQ(run(t::clerk_caller, lock(99)).error(),
+            CommandError::invalid("there is no record 99 in 'People' that you can see")
+                .with_said(said("sight.noSuchRecord", {{"id", "99"}, {"table", "People"}})));
+  run(t::admin_caller, unlock(1));
+  EXPECT_EQ(engine->news.back().notice, Notice(notice::RecordFreed{"t_people", 1}));
+  EXPECT_TRUE(engine->locks.empty());
+}
+
+TEST_F(EngineFixture, ReleaseUserLocksFreesOnlyThatDesksLocks) {
+  run(t::clerk_caller, lock(1));
+  run(t::clerk_caller, lock(2));
+  Caller same_id_full = t::clerk_caller;
+  same_id_full.full_rights = true;
+  engine->locks[{"t_people", 3}] = RecordLock{"Here", now + std::chrono::seconds(60), true, 13};
+  release_user_locks(*engine, 13);
+  EXPECT_EQ(engine->locks.size(), 1u);
+  EXPECT_EQ(engine->notice_seq, 4u);
+}
+
+TEST_F(EngineFixture, MaintenanceWaitsForOthersLocksUnlessForced) {
+  run(t::clerk_caller, lock(1));
+  run(t::clerk_caller, lock(2));
+  const std::uint64_t checkpoints = engine->checkpoints;
+  const Answer waiting = run(t::admin_caller, enter());
+  EXPECT_EQ(data_of<ResponseKind::maintenance>(waiting.value()), (MaintenanceState{false, std::nullopt, {"Carl Clerk"}}));
+  EXPECT_EQ(engine->checkpoints, checkpoints) << "a refused entry is not checkpointed";
+  EXPECT_FALSE(engine->maintenance);
+
+  const std::uint64_t seq = engine->notice_seq;
+  const Answer forced = run(t::admin_caller, Command::make<CommandKind::enter_maintenance>({true}));
+  EXPECT_EQ(data_of<ResponseKind::maintenance>(forced.value()), (MaintenanceState{true, "Ada Admin", {}}));
+  EXPECT_EQ(engine->notice_seq, seq + 3) << "two record_freed and maintenance_on";
+  EXPECT_TRUE(engine->locks.empty());
+
+  EXPECT_EQ(data_of<ResponseKind::maintenance>(run(t::admin_caller, enter()).value()).on, true);
+  EXPECT_EQ(engine->notice_seq, seq + 3) << "entering again publishes nothing";
+  EXPECT_EQ(said_key(run(t::full_caller, enter())), "maintenance.alreadyClosed");
+  EXPECT_EQ(said_key(run(t::clerk_caller, lock(1))), "maintenance.closed");
+  EXPECT_EQ(said_key(run(t::full_caller, Command::make<CommandKind::rename_database>({"X"}))), "maintenance.closed");
+  EXPECT_TRUE(run(t::clerk_caller, Command::make<CommandKind::describe_table>({"t_people"})));
+  const std::string info = text(t::reader_caller, R"({"command":"describe_database"})");
+  EXPECT_NE(info.find("\"maintenance\":\"Ada Admin\""), std::string::npos) << info;
+  EXPECT_EQ(said_key(run(t::reader_caller, Command::make<CommandKind::leave_maintenance>())), "denied.schema");
+
+  Caller same_account_elsewhere{"Ada on the laptop", 10, true, false};
+  EXPECT_TRUE(run(same_account_elsewhere, Command::make<CommandKind::rename_database>({"Y"})));
+
+  EXPECT_EQ(data_of<ResponseKind::maintenance>(run(t::full_caller, Command::make<CommandKind::leave_maintenance>()).value()),
+            (MaintenanceState{false, std::nullopt, {}}));
+  EXPECT_EQ(engine->news.back().notice, Notice(notice::MaintenanceOff{}));
+  const std::uint64_t after = engine->notice_seq;
+  run(t::full_caller, Command::make<CommandKind::leave_maintenance>());
+  EXPECT_EQ(engine->notice_seq, after) << "leaving when open publishes nothing";
+}
+
+TEST_F(EngineFixture, TwoLocksOfOnePersonBlockOnceAndRunOutLocksDoNotBlock) {
+  run(t::clerk_caller, lock(1));
+  run(t::clerk_caller, lock(2));
+  auto waiting = data_of<ResponseKind::maintenance>(run(t::admin_caller, enter()).value());
+  EXPECT_EQ(waiting.blocking, std::vector<std::string>{"Carl Clerk"});
+  now += std::chrono::seconds(61);
+  EXPECT_TRUE(data_of<ResponseKind::maintenance>(run(t::admin_caller, enter()).value()).on);
+}
+
+TEST_F(EngineFixture, RenameDatabaseTrimsStoresAndAnnounces) {
+  EXPECT_TRUE(run(t::admin_caller, Command::make<CommandKind::rename_database>({"  Shop  "})));
+  EXPECT_EQ(meta_value(engine->database.connection, "display_name").value(), "Shop");
+  EXPECT_EQ(engine->news.back().notice, Notice(notice::DatabaseRenamed{"Shop"}));
+  const std::uint64_t seq = engine->notice_seq;
+  EXPECT_EQ(said_key(run(t::admin_caller, Command::make<CommandKind::rename_database>({"   "}))),
+            "schema.databaseNeedsName");
+  EXPECT_EQ(engine->notice_seq, seq);
+}
+
+TEST_F(EngineFixture, ShareOnOpenFollowsTheFile) {
+  EXPECT_TRUE(run(t::full_caller, Command::make<CommandKind::set_share_on_open>({false})));
+  EXPECT_TRUE(run(t::full_caller, Command::make<CommandKind::set_share_on_open>({true})));
+  EXPECT_TRUE(data_of<ResponseKind::database>(run(t::full_caller, Command::make<CommandKind::describe_database>()).value())
+                  .share_on_open);
+  engine->database.path = folder / "elsewhere.vlk";
+  EXPECT_FALSE(data_of<ResponseKind::database>(run(t::full_caller, Command::make<CommandKind::describe_database>()).value())
+                   .share_on_open);
+}
+
+TEST_F(EngineFixture, SchemaNoticeOnlyAfterSuccessAndPurgeOncePerDay) {
+  EXPECT_EQ(purges, 1) << "the engine purges when it opens";
+  run(t::full_caller, Command::make<CommandKind::rename_database>({"A"}));
+  run(t::full_caller, Command::make<CommandKind::rename_database>({"B"}));
+  EXPECT_EQ(purges, 1) << "same date as the opening";
+  today += 1;
+  run(t::full_caller, Command::make<CommandKind::rename_database>({"C"}));
+  run(t::full_caller, Command::make<CommandKind::rename_database>({"D"}));
+  EXPECT_EQ(purges, 2);
+  const std::uint64_t shape = engine->shape_seq;
+  EXPECT_FALSE(run(t::full_caller, Command::make<CommandKind::drop_table>({"t_people"})));
+  EXPECT_EQ(engine->shape_seq, shape) << "a failed schema command publishes no schema_changed";
+}
+
+TEST_F(EngineFixture, AFatalErrorInAHandlerRollsBackAndLeavesTheEngineUsable) {
+  std::vector<std::string> journal;
+  engine->hooks.journal = [&](std::string_view line) { journal.emplace_back(line); };
+  engine->hooks.after_handler = [](const Command& c) {
+    if (c.kind() == CommandKind::rename_database) throw std::runtime_error("disk on fire");
+  };
+  const std::uint64_t seq = engine->notice_seq;
+  const Answer a = run(t::full_caller, Command::make<CommandKind::rename_database>({"Lost"}));
+  ASSERT_FALSE(a);
+  const auto* internal = std::get_if<command_error::Internal>(&a.error().kind);
+  ASSERT_NE(internal, nullptr);
+  EXPECT_NE(internal->message.find("rename_database"), std::string::npos);
+  EXPECT_NE(internal->message.find("disk on fire"), std::string::npos);
+  EXPECT_EQ(journal.size(), 1u);
+  EXPECT_EQ(meta_value(engine->database.connection, "display_name").value(), "Test Base");
+  EXPECT_TRUE(engine->news.empty() || engine->news.back().seq <= seq) << "the rename notice is withdrawn";
+  EXPECT_EQ(data_of<ResponseKind::pong>(run(t::full_caller, Command::make<CommandKind::ping>({"ok"})).value()).token, "ok");
+  engine->hooks.after_handler = nullptr;
+  EXPECT_TRUE(run(t::full_caller, Command::make<CommandKind::rename_database>({"Kept"})));
+  EXPECT_EQ(meta_value(engine->database.connection, "display_name").value(), "Kept");
+}
+
+TEST_F(EngineFixture, NestedCommandsRunUnderTheHeldLockOnTheSameThread) {
+  std::lock_guard held(engine->mutex());
+  const Answer nested = execute_command(*engine, t::full_caller, Command::make<CommandKind::ping>({"in"}));
+  EXPECT_EQ(data_of<ResponseKind::pong>(nested.value()).token, "in");
+}
+
+TEST_F(EngineFixture, SweepDropsStaleCachedAnswers) {
+  engine->address_cache = CachedAnswer{{"t_people"}, {0}, 0, now};
+  engine->message_cache = CachedAnswer{{"t_mail"}, {0}, 0, now};
+  now += std::chrono::milliseconds(119900);
+  sweep_cached_answers(*engine);
+  EXPECT_TRUE(engine->address_cache && engine->message_cache);
+  publish_notice(*engine, notice::RowChanged{"t_other", 1});
+  sweep_cached_answers(*engine);
+  EXPECT_TRUE(engine->address_cache);
+  publish_notice(*engine, notice::RowChanged{"t_people", 1});
+  sweep_cached_answers(*engine);
+  EXPECT_FALSE(engine->address_cache);
+  EXPECT_TRUE(engine->message_cache);
+  now += std::chrono::milliseconds(100);
+  sweep_cached_answers(*engine);
+  EXPECT_FALSE(engine->message_cache);
+}
+
+TEST(EngineHelpers, FieldsNotAmongKeepsTheFirstListsOrder) {
+  auto field = [](std::string ident) {
+    FieldDef f;
+    f.ident = std::move(ident);
+    return f;
+  };
+  std::vector<FieldDef> all{field("a"), field("b"), field("c")};
+  const auto out = fields_not_among(all, {all[1]});
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(out[0].ident, "a");
+  EXPECT_EQ(out[1].ident, "c");
+}
+}  // namespace
+}  // namespace velk::core
+
+namespace velk::core {
+namespace {
+
+TEST_F(EngineFixture, RecordGateRefusesTheFirstEditWithoutItsRight) {
+  const std::vector<RowEdit> edits{row_edit::Update{}, row_edit::Delete{}, row_edit::Insert{}};
+  const auto refused = check_record_gate(*engine, t::clerk_caller.user_id, false, "t_people", edits);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), denied_error("delete records from 'People'",
+                                          said("denied.deleteRecords", {{"table", "People"}})));
+  EXPECT_TRUE(check_record_gate(*engine, 0, true, "t_people", edits));
+  EXPECT_TRUE(check_record_gate(*engine, t::clerk_caller.user_id, false, "t_people", {row_edit::Update{}}));
+}
+
+}  // namespace
+}  // namespace velk::core
+
+namespace velk::core {
+namespace {
+
+TEST_F(EngineFixture, RemoteGatesForTheSharingHost) {
+  EXPECT_TRUE(gate_remote_request(*engine, t::reader_caller, Command::make<CommandKind::describe_table>({"t_people"})));
+  EXPECT_EQ(gate_remote_request(*engine, t::reader_caller, Command::make<CommandKind::list_users>()).error(),
+            denied_error("manage users and devices", said("denied.administer")));
+  EXPECT_TRUE(remote_table_gate(*engine, t::reader_caller, "t_people"));
+  EXPECT_FALSE(remote_table_gate(*engine, t::reader_caller, "t_secret"));
+  EXPECT_TRUE(remote_table_gate(*engine, t::full_caller, "t_secret"));
+}
+
+}  // namespace
+}  // namespace velk::core

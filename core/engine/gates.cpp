@@ -1,0 +1,142 @@
+// Rights gates over accounts, roles and grants; refusals name tables by their display names.
+#include "core/engine/gates.hpp"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "core/value/to_command_error.hpp"
+#include "core/value/said_build.hpp"
+
+namespace velk::core {
+
+CommandError denied_error(std::string action, Said s) { return CommandError::denied(std::move(action)).with_said(std::move(s)); }
+
+std::expected<TableRights, CommandError> caller_table_rights(Engine& engine, std::int64_t user_id,
+                                                             std::string_view table) {
+  auto rights = user_table_rights(engine.database.connection, user_id, table);
+  if (!rights) return std::unexpected(to_command_error(rights.error()));
+  return *rights;
+}
+
+std::expected<void, CommandError> check_role_gate(Engine& engine, std::int64_t user_id, bool full_rights,
+                                                  const CommandClass& cls) {
+  if (full_rights) return {};
+  auto standing = account_standing(engine.database.connection, user_id);
+  if (!standing) return std::unexpected(to_command_error(standing.error()));
+  if (!standing->present || !standing->active) {
+    return std::unexpected(denied_error("use this database: the account has been suspended or removed",
+                                        said("denied.accountGone")));
+  }
+  switch (cls.kind) {
+    case ClassKind::Open:
+      return {};
+    case ClassKind::ReadTable:
+    case ClassKind::ChangeTable: {
+      auto rights = caller_table_rights(engine, user_id, cls.table);
+      if (!rights) return std::unexpected(rights.error());
+      const bool read = cls.kind == ClassKind::ReadTable;
+      const bool ok = read ? rights->read : (rights->create || rights->update || rights->del);
+      if (ok) return {};
+      const std::string name = table_display_name(engine, cls.table);
+      return std::unexpected(denied_error(read ? "read '" + name + "'" : "change '" + name + "'",
+                                          said(read ? "denied.read" : "denied.change", {{"table", name}})));
+    }
+    case ClassKind::Schema:
+    case ClassKind::TypeCheck:
+      if (standing->admin) return {};
+      return std::unexpected(denied_error("change the database schema", said("denied.schema")));
+    case ClassKind::Styles:
+      if (standing->admin) return {};
+      return std::unexpected(denied_error("change the text styles", said("denied.styles")));
+    case ClassKind::Administer:
+      if (standing->admin) return {};
+      return std::unexpected(denied_error("manage users and devices", said("denied.administer")));
+  }
+  return {};
+}
+
+std::expected<void, CommandError> check_record_gate(Engine& engine, std::int64_t user_id, bool full_rights,
+                                                    std::string_view table, const std::vector<RowEdit>& edits) {
+  if (full_rights) return {};
+  auto rights = caller_table_rights(engine, user_id, table);
+  if (!rights) return std::unexpected(rights.error());
+  for (const RowEdit& edit : edits) {
+    const char* key = nullptr;
+    const char* action = nullptr;
+    if (std::holds_alternative<row_edit::Insert>(edit) && !rights->create) {
+      key = "denied.addRecords";
+      action = "add records to '{}'";
+    } else if (std::holds_alternative<row_edit::Update>(edit) && !rights->update) {
+      key = "denied.changeRecords";
+      action = "change records in '{}'";
+    } else if (std::holds_alternative<row_edit::Delete>(edit) && !rights->del) {
+      key = "denied.deleteRecords";
+      action = "delete records from '{}'";
+    }
+    if (key != nullptr) {
+      const std::string name = table_display_name(engine, table);
+      return std::unexpected(denied_error(fmt::format(fmt::runtime(action), name), said(key, {{"table", name}})));
+    }
+  }
+  return {};
+}
+
+std::expected<Sight, CommandError> table_rights_for(Engine& engine, std::int64_t user_id, bool full_rights,
+                                                    std::string_view table) {
+  if (full_rights) return Sight{};
+  auto sight = user_sight(engine.database.connection, user_id, table);
+  if (!sight) return std::unexpected(to_command_error(sight.error()));
+  return *sight;
+}
+
+std::expected<bool, CommandError> can_read_table(Engine& engine, std::int64_t user_id, bool full_rights,
+                                                 std::string_view table) {
+  if (full_rights) return true;
+  auto rights = caller_table_rights(engine, user_id, table);
+  if (!rights) return std::unexpected(rights.error());
+  return rights->read;
+}
+
+TableDef remove_hidden_fields(TableDef def, const Sight& sight) {
+  std::erase_if(def.fields, [&](const FieldDef& f) { return sight.hidden.contains(f.ident); });
+  for (FieldDef& f : def.fields) f.read_only = sight.read_only.contains(f.ident);
+  return def;
+}
+
+std::expected<TableDef, CommandError> visible_definition(Engine& engine, const Caller& caller,
+                                                               std::string_view table) {
+  auto sight = table_rights_for(engine, caller.user_id, caller.full_rights, table);
+  if (!sight) return std::unexpected(sight.error());
+  auto def = load_table_def(engine.database.connection, table);
+  if (!def) return std::unexpected(to_command_error(def.error()));
+  return remove_hidden_fields(std::move(*def), *sight);
+}
+
+std::vector<FieldDef> fields_not_among(const std::vector<FieldDef>& all, const std::vector<FieldDef>& kept) {
+  std::vector<FieldDef> out;
+  for (const FieldDef& f : all) {
+    if (std::none_of(kept.begin(), kept.end(), [&](const FieldDef& k) { return k.ident == f.ident; })) {
+      out.push_back(f);
+    }
+  }
+  return out;
+}
+
+std::expected<std::vector<FieldDef>, CommandError> hidden_fields_for(Engine& engine, std::int64_t user_id,
+                                                                        bool full_rights, std::string_view table) {
+  if (full_rights) return std::vector<FieldDef>{};
+  auto sight = table_rights_for(engine, user_id, false, table);
+  if (!sight) return std::unexpected(sight.error());
+  auto def = load_table_def(engine.database.connection, table);
+  if (!def) return std::unexpected(to_command_error(def.error()));
+  TableDef visible = remove_hidden_fields(*def, *sight);
+  return fields_not_among(def->fields, visible.fields);
+}
+
+std::string table_display_name(Engine& engine, std::string_view table) {
+  auto def = load_table_def(engine.database.connection, table);
+  return def ? def->display_name : std::string(table);
+}
+
+}  // namespace velk::core

@@ -1,0 +1,54 @@
+// Rights gates: the caller's role, table rights and sight, and the caller's visible definition.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/data/row_edit.hpp"
+#include "core/engine/command_table.hpp"
+#include "core/engine/engine_core.hpp"
+#include "core/engine/people_seam.hpp"
+#include "core/engine/table_def_reader.hpp"
+#include "core/protocol/command_error.hpp"
+
+namespace velk::core {
+
+// The rights class of a command; `table` is set for ReadTable and ChangeTable.
+struct CommandClass {
+  ClassKind kind = ClassKind::Open;
+  std::string table;
+  bool operator==(const CommandClass&) const = default;
+};
+
+CommandError denied_error(std::string action, Said said);
+
+std::expected<void, CommandError> check_role_gate(Engine& engine, std::int64_t user_id, bool full_rights,
+                                                  const CommandClass& cls);
+// Each edit of a commit against the right its kind needs; the first refused edit answers.
+std::expected<void, CommandError> check_record_gate(Engine& engine, std::int64_t user_id, bool full_rights,
+                                                    std::string_view table, const std::vector<RowEdit>& edits);
+std::expected<TableRights, CommandError> caller_table_rights(Engine& engine, std::int64_t user_id,
+                                                             std::string_view table);
+std::expected<Sight, CommandError> table_rights_for(Engine& engine, std::int64_t user_id, bool full_rights,
+                                                    std::string_view table);
+std::expected<bool, CommandError> can_read_table(Engine& engine, std::int64_t user_id, bool full_rights,
+                                                 std::string_view table);
+
+// The definition with the fields the sight hides taken out and read-only marks set from it.
+// Every refusal that names a table's fields works from this, so hidden fields never show.
+TableDef remove_hidden_fields(TableDef def, const Sight& sight);
+std::expected<TableDef, CommandError> visible_definition(Engine& engine, const Caller& caller,
+                                                               std::string_view table);
+
+// The fields of the first list whose ident is in no field of the second, in the first list's order.
+std::vector<FieldDef> fields_not_among(const std::vector<FieldDef>& all, const std::vector<FieldDef>& kept);
+std::expected<std::vector<FieldDef>, CommandError> hidden_fields_for(Engine& engine, std::int64_t user_id,
+                                                                        bool full_rights, std::string_view table);
+
+// The table's display name, or the ident as given when the definition cannot be read.
+std::string table_display_name(Engine& engine, std::string_view table);
+
+}  // namespace velk::core

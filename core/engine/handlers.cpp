@@ -1,0 +1,217 @@
+// The handlers of the database and table listing commands and of the engine's own state
+// commands (locks, news, maintenance); every other kind answers that it is not built yet.
+#include "core/engine/handlers.hpp"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "core/db/meta.hpp"
+#include "core/db/quote.hpp"
+#include "core/db/share_on_open.hpp"
+#include "core/engine/table_def_reader.hpp"
+#include "core/value/to_command_error.hpp"
+#include "core/value/said_build.hpp"
+#include "core/value/utf8.hpp"
+
+namespace velk::core {
+namespace {
+
+template <class T>
+std::unexpected<CommandError> core_failure(const std::expected<T, CoreError>& r) {
+  return std::unexpected(to_command_error(r.error()));
+}
+
+Answer not_built(Engine&, const Caller&, const Command& command) {
+  return std::unexpected(CommandError::internal(
+      fmt::format("the command {} is not available in this version of the engine yet", command.name())));
+}
+
+Answer handle_ping(Engine&, const Caller&, const Command& c) {
+  return Response::make<ResponseKind::pong>({c.args<CommandKind::ping>().token});
+}
+
+Answer handle_describe_database(Engine& engine, const Caller&, const Command&) {
+  const Connection& db = engine.database.connection;
+  DatabaseInfo info;
+  auto name = meta_value(db, "display_name");
+  if (!name) return core_failure(name);
+  info.display_name = name->value_or("");
+  auto version = user_version(db);
+  if (!version) return core_failure(version);
+  info.format_version = *version;
+  auto count = db.first_int64(
+      "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
+      "AND name NOT LIKE '\\_sys\\_%' ESCAPE '\\'");
+  if (!count) return std::unexpected(to_command_error(CoreError(count.error())));
+  info.table_count = static_cast<std::uint64_t>(count->value_or(0));
+  if (engine.maintenance) info.maintenance = engine.maintenance->name;
+  auto id = meta_value(db, "database_id");
+  if (!id) return core_failure(id);
+  info.database_id = *id;
+  info.share_on_open = share_on_open_setting(engine.database);
+  return Response::make<ResponseKind::database>(std::move(info));
+}
+
+Answer handle_rename_database(Engine& engine, const Caller&, const Command& c) {
+  const std::string name(trim_white_space(c.args<CommandKind::rename_database>().display_name));
+  if (name.empty()) {
+    return std::unexpected(CommandError::invalid("a database needs a name").with_said(said("schema.databaseNeedsName")));
+  }
+  if (auto done = set_meta_value(engine.database.connection, "display_name", name); !done) return core_failure(done);
+  publish_notice(engine, notice::DatabaseRenamed{name});
+  return Response::make<ResponseKind::done>();
+}
+
+Answer handle_set_share_on_open(Engine& engine, const Caller&, const Command& c) {
+  if (auto done = store_share_on_open(engine.database, c.args<CommandKind::set_share_on_open>().on); !done) {
+    return core_failure(done);
+  }
+  return Response::make<ResponseKind::done>();
+}
+
+Answer handle_list_tables(Engine& engine, const Caller&, const Command&) {
+  auto list = table_summaries(engine.database.connection);
+  if (!list) return core_failure(list);
+  return Response::make<ResponseKind::tables>(std::move(*list));
+}
+
+Answer handle_describe_table(Engine& engine, const Caller& caller, const Command& c) {
+  const std::string& table = c.args<CommandKind::describe_table>().table;
+  auto sight = table_rights_for(engine, caller.user_id, caller.full_rights, table);
+  if (!sight) return std::unexpected(sight.error());
+  auto def = load_table_def(engine.database.connection, table);
+  if (!def) return core_failure(def);
+  TableDef visible = remove_hidden_fields(std::move(*def), *sight);
+  RecordRights rights{true, true, true, sight->row_filter.has_value()};
+  if (!caller.full_rights) {
+    auto r = caller_table_rights(engine, caller.user_id, table);
+    if (!r) return std::unexpected(r.error());
+    rights.create = r->create;
+    rights.update = r->update;
+    rights.del = r->del;
+  }
+  visible.rights = rights;
+  return Response::make<ResponseKind::table>(std::move(visible));
+}
+
+// Whether the record exists; the row filter of a limited sight is the records area's to apply.
+std::expected<bool, CommandError> record_in_sight(Engine& engine, std::string_view table, std::int64_t id) {
+  auto def = load_table_def(engine.database.connection, table);
+  if (!def) return std::unexpected(to_command_error(def.error()));
+  auto found = engine.database.connection.first_int64(
+      fmt::format("SELECT 1 FROM {} WHERE rowid = ?1", quote_ident(table)), id);
+  if (!found) return std::unexpected(to_command_error(CoreError(found.error())));
+  return found->has_value();
+}
+
+Answer handle_lock_record(Engine& engine, const Caller& caller, const Command& c) {
+  const auto& args = c.args<CommandKind::lock_record>();
+  if (!caller.full_rights) {
+    auto r = caller_table_rights(engine, caller.user_id, args.table);
+    if (!r) return std::unexpected(r.error());
+    if (!r->update && !r->del) {
+      const std::string name = table_display_name(engine, args.table);
+      return std::unexpected(denied_error("change records in '" + name + "'",
+                                          said("denied.changeRecords", {{"table", name}})));
+    }
+  }
+  auto sight = table_rights_for(engine, caller.user_id, caller.full_rights, args.table);
+  if (!sight) return std::unexpected(sight.error());
+  auto present = record_in_sight(engine, args.table, args.id);
+  if (!present) return std::unexpected(present.error());
+  if (!*present) {
+    const std::string name = table_display_name(engine, args.table);
+    return std::unexpected(
+        CommandError::invalid(fmt::format("there is no record {} in '{}' that you can see", args.id, name))
+            .with_said(said("sight.noSuchRecord", {{"id", std::to_string(args.id)}, {"table", name}})));
+  }
+  const LockKey key{args.table, args.id};
+  expire_lock(engine, key);
+  auto it = engine.locks.find(key);
+  if (it != engine.locks.end() && !it->second.belongs_to(caller)) return Response::make<ResponseKind::lock>(Lock{false, it->second.holder});
+  const bool had = it != engine.locks.end();
+  engine.locks[key] = RecordLock{caller.name, engine.clock.now() + engine.lock_lease, caller.full_rights, caller.user_id};
+  if (!had) publish_notice(engine, notice::RecordBusy{args.table, args.id, caller.name});
+  return Response::make<ResponseKind::lock>(Lock{true, caller.name});
+}
+
+Answer handle_unlock_record(Engine& engine, const Caller& caller, const Command& c) {
+  const auto& args = c.args<CommandKind::unlock_record>();
+  auto it = engine.locks.find(LockKey{args.table, args.id});
+  if (it != engine.locks.end() && it->second.belongs_to(caller)) {
+    engine.locks.erase(it);
+    publish_notice(engine, notice::RecordFreed{args.table, args.id});
+  }
+  return Response::make<ResponseKind::done>();
+}
+
+Answer handle_catch_up(Engine& engine, const Caller& caller, const Command& c) {
+  return Response::make<ResponseKind::news>(collect_news(engine, caller, c.args<CommandKind::catch_up>().seen));
+}
+
+Answer handle_enter_maintenance(Engine& engine, const Caller& caller, const Command& c) {
+  if (engine.maintenance) {
+    if (engine.maintenance->belongs_to(caller)) return Response::make<ResponseKind::maintenance>(MaintenanceState{true, caller.name, {}});
+    const std::string& holder = engine.maintenance->name;
+    return std::unexpected(
+        CommandError::conflict(fmt::format("the database is already closed for maintenance by {}", holder))
+            .with_said(said("maintenance.alreadyClosed", {{"holder", holder}})));
+  }
+  const auto now = engine.clock.now();
+  std::erase_if(engine.locks, [&](const auto& entry) { return entry.second.expires <= now; });
+  std::vector<std::string> blocking;
+  for (const auto& [key, lock] : engine.locks) {
+    if (!lock.belongs_to(caller)) blocking.push_back(lock.holder);
+  }
+  std::sort(blocking.begin(), blocking.end());
+  blocking.erase(std::unique(blocking.begin(), blocking.end()), blocking.end());
+  if (!blocking.empty() && !c.args<CommandKind::enter_maintenance>().force) return Response::make<ResponseKind::maintenance>(MaintenanceState{false, std::nullopt, std::move(blocking)});
+  std::vector<LockKey> freed;
+  for (const auto& [key, lock] : engine.locks) {
+    if (!lock.belongs_to(caller)) freed.push_back(key);
+  }
+  for (LockKey& key : freed) {
+    engine.locks.erase(key);
+    publish_notice(engine, notice::RecordFreed{std::move(key.table), key.id});
+  }
+  engine.maintenance = MaintenanceHolder{caller.name, caller.full_rights, caller.user_id};
+  publish_notice(engine, notice::MaintenanceOn{caller.name});
+  return Response::make<ResponseKind::maintenance>(MaintenanceState{true, caller.name, {}});
+}
+
+Answer handle_leave_maintenance(Engine& engine, const Caller&, const Command&) {
+  if (engine.maintenance) {
+    engine.maintenance.reset();
+    publish_notice(engine, notice::MaintenanceOff{});
+  }
+  return Response::make<ResponseKind::maintenance>(MaintenanceState{false, std::nullopt, {}});
+}
+
+constexpr std::array<Handler, command_kind_count> build_table() {
+  std::array<Handler, command_kind_count> t{};
+  for (Handler& h : t) h = &not_built;
+  auto set = [&](CommandKind k, Handler h) { t[static_cast<std::size_t>(k)] = h; };
+  set(CommandKind::ping, &handle_ping);
+  set(CommandKind::describe_database, &handle_describe_database);
+  set(CommandKind::rename_database, &handle_rename_database);
+  set(CommandKind::set_share_on_open, &handle_set_share_on_open);
+  set(CommandKind::list_tables, &handle_list_tables);
+  set(CommandKind::describe_table, &handle_describe_table);
+  set(CommandKind::lock_record, &handle_lock_record);
+  set(CommandKind::unlock_record, &handle_unlock_record);
+  set(CommandKind::catch_up, &handle_catch_up);
+  set(CommandKind::enter_maintenance, &handle_enter_maintenance);
+  set(CommandKind::leave_maintenance, &handle_leave_maintenance);
+  return t;
+}
+
+constexpr std::array<Handler, command_kind_count> handlers = build_table();
+
+}  // namespace
+
+const std::array<Handler, command_kind_count>& handler_table() { return handlers; }
+
+bool has_handler(CommandKind kind) { return handlers[static_cast<std::size_t>(kind)] != &not_built; }
+
+}  // namespace velk::core

@@ -1,0 +1,117 @@
+// Accounts, roles and grants as the gates read them from _sys_users, _sys_roles and _sys_permissions.
+#include "core/engine/people_seam.hpp"
+
+#include <vector>
+
+#include "core/json/json.hpp"
+
+namespace velk::core {
+
+std::expected<AccountStanding, CoreError> account_standing(const Connection& db, std::int64_t user_id) {
+  auto stmt = db.prepare(
+      "SELECT is_active, EXISTS (SELECT 1 FROM _sys_user_roles ur JOIN _sys_roles r ON r.id = ur.role_id "
+      "WHERE ur.user_id = u.id AND r.is_admin = 1) FROM _sys_users u WHERE u.id = ?1");
+  if (!stmt) return std::unexpected(CoreError(stmt.error()));
+  stmt->bind(1, user_id);
+  auto row = stmt->step();
+  if (!row) return std::unexpected(CoreError(row.error()));
+  if (!*row) return AccountStanding{};
+  return AccountStanding{true, stmt->column_int64(0) != 0, stmt->column_int64(1) != 0};
+}
+
+namespace {
+
+std::expected<bool, CoreError> is_admin(const Connection& db, std::int64_t user_id) {
+  auto standing = account_standing(db, user_id);
+  if (!standing) return std::unexpected(standing.error());
+  return standing->present && standing->admin;
+}
+
+}  // namespace
+
+std::expected<TableRights, CoreError> user_table_rights(const Connection& db, std::int64_t user_id,
+                                                        std::string_view table) {
+  auto admin = is_admin(db, user_id);
+  if (!admin) return std::unexpected(admin.error());
+  if (*admin) return TableRights{true, true, true, true};
+  auto stmt = db.prepare(
+      "SELECT coalesce(max(p.can_read), 0), coalesce(max(p.can_create), 0), coalesce(max(p.can_update), 0), "
+      "coalesce(max(p.can_delete), 0) FROM _sys_permissions p JOIN _sys_user_roles ur ON ur.role_id = p.role_id "
+      "WHERE ur.user_id = ?1 AND p.table_ident = ?2");
+  if (!stmt) return std::unexpected(CoreError(stmt.error()));
+  stmt->bind(1, user_id).bind(2, table);
+  auto row = stmt->step();
+  if (!row) return std::unexpected(CoreError(row.error()));
+  if (!*row) return TableRights{};
+  return TableRights{stmt->column_int64(0) != 0, stmt->column_int64(1) != 0, stmt->column_int64(2) != 0,
+                     stmt->column_int64(3) != 0};
+}
+
+std::expected<Sight, CoreError> user_sight(const Connection& db, std::int64_t user_id, std::string_view table) {
+  auto admin = is_admin(db, user_id);
+  if (!admin) return std::unexpected(admin.error());
+  if (*admin) return Sight{};
+  auto stmt = db.prepare(
+      "SELECT p.row_filter, p.field_access FROM _sys_permissions p JOIN _sys_user_roles ur ON ur.role_id = "
+      "p.role_id WHERE ur.user_id = ?1 AND p.table_ident = ?2 AND p.can_read = 1 ORDER BY p.role_id");
+  if (!stmt) return std::unexpected(CoreError(stmt.error()));
+  stmt->bind(1, user_id).bind(2, table);
+  struct Grant {
+    std::optional<std::string> filter;
+    std::set<std::string> hidden, read_only;
+  };
+  std::vector<Grant> grants;
+  while (true) {
+    auto row = stmt->step();
+    if (!row) return std::unexpected(CoreError(row.error()));
+    if (!*row) break;
+    Grant g;
+    g.filter = stmt->column_optional_text(0);
+    if (auto access = stmt->column_optional_text(1)) {
+      auto content = json::content_from_text(*access);
+      if (!content) return std::unexpected(CoreError(errors::Json{content.error().text()}));
+      if (const auto* map = std::get_if<json::Content::Map>(&content->node)) {
+        for (const auto& [field, how] : *map) {
+          const auto* text = std::get_if<std::string>(&how.node);
+          if (!text) continue;
+          if (*text == "hidden") g.hidden.insert(field);
+          if (*text == "read_only") g.read_only.insert(field);
+        }
+      }
+    }
+    grants.push_back(std::move(g));
+  }
+  Sight sight;
+  if (grants.empty()) return sight;
+  // What every grant holds back is held back; a field hidden by one and read-only by another stays read-only.
+  sight.hidden = grants[0].hidden;
+  std::set<std::string> limited = grants[0].hidden;
+  limited.insert(grants[0].read_only.begin(), grants[0].read_only.end());
+  bool all_filtered = grants[0].filter.has_value();
+  std::vector<std::string> filters;
+  if (grants[0].filter) filters.push_back(*grants[0].filter);
+  for (std::size_t i = 1; i < grants.size(); ++i) {
+    std::set<std::string> hidden, lim;
+    for (const std::string& f : sight.hidden) {
+      if (grants[i].hidden.contains(f)) hidden.insert(f);
+    }
+    for (const std::string& f : limited) {
+      if (grants[i].hidden.contains(f) || grants[i].read_only.contains(f)) lim.insert(f);
+    }
+    sight.hidden = std::move(hidden);
+    limited = std::move(lim);
+    all_filtered = all_filtered && grants[i].filter.has_value();
+    if (grants[i].filter) filters.push_back(*grants[i].filter);
+  }
+  for (const std::string& f : limited) {
+    if (!sight.hidden.contains(f)) sight.read_only.insert(f);
+  }
+  if (all_filtered) {
+    std::string combined;
+    for (const std::string& f : filters) combined += (combined.empty() ? "(" : " OR (") + f + ")";
+    sight.row_filter = combined;
+  }
+  return sight;
+}
+
+}  // namespace velk::core

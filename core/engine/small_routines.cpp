@@ -1,0 +1,168 @@
+// Small stateless routines of the engine.
+#include "core/engine/small_routines.hpp"
+
+#include <algorithm>
+#include <limits>
+
+#include <fmt/format.h>
+
+#include "core/db/text_collation.hpp"
+#include "core/value/said_build.hpp"
+#include "core/value/utf8.hpp"
+
+namespace velk::core {
+
+bool step_runs_macro(const Step& step, std::string_view macro) {
+  if (const auto* s = step.as<step::RunMacro>()) return s->name == macro;
+  if (const auto* s = step.as<step::ForEachRecord>()) return s->name == macro;
+  if (const auto* s = step.as<step::RunMacroIf>()) return s->then == macro || (s->otherwise && *s->otherwise == macro);
+  if (const auto* s = step.as<step::OnlyIf>()) return s->variable_step && step_runs_macro(*s->variable_step, macro);
+  return false;
+}
+
+namespace {
+bool steps_run_macro(const std::vector<Step>& steps, std::string_view macro) {
+  return std::any_of(steps.begin(), steps.end(), [&](const Step& s) { return step_runs_macro(s, macro); });
+}
+}  // namespace
+
+std::vector<std::string> forms_running_macro(const std::vector<Form>& forms, std::string_view macro) {
+  std::vector<std::string> out;
+  for (const Form& form : forms) {
+    bool runs = (form.when_opened && *form.when_opened == macro) || (form.when_new && *form.when_new == macro);
+    for (const Item& item : form.items) {
+      if (const auto* button = std::get_if<item::Button>(&item)) runs = runs || steps_run_macro(button->steps, macro);
+    }
+    if (runs && std::find(out.begin(), out.end(), form.name) == out.end()) out.push_back(form.name);
+  }
+  return out;
+}
+
+std::vector<std::string> macros_running_macro(const std::vector<Macro>& macros, std::string_view macro) {
+  std::vector<std::string> out;
+  for (const Macro& m : macros) {
+    if (m.name != macro && steps_run_macro(m.steps, macro)) out.push_back(m.name);
+  }
+  return out;
+}
+
+int order_names(std::string_view a, std::string_view b) {
+  const int folded = lower_text(a).compare(lower_text(b));
+  if (folded != 0) return folded;
+  return a.compare(b);
+}
+
+std::string normalize_code(std::string_view typed) {
+  std::string out;
+  for (const char c : typed) {
+    if (c >= 'a' && c <= 'z') {
+      out += static_cast<char>(c - 'a' + 'A');
+    } else if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::int64_t nth_counter_number(std::int64_t first, std::int64_t step, std::uint64_t n) {
+  constexpr std::int64_t hi = std::numeric_limits<std::int64_t>::max();
+  constexpr std::int64_t lo = std::numeric_limits<std::int64_t>::min();
+  const std::uint64_t times = n == 0 ? 0 : n - 1;
+  std::int64_t span = 0;
+  const std::int64_t t = times > static_cast<std::uint64_t>(hi) ? hi : static_cast<std::int64_t>(times);
+  if (__builtin_mul_overflow(step, t, &span)) span = (step < 0) ? lo : hi;
+  std::int64_t out = 0;
+  if (__builtin_add_overflow(first, span, &out)) out = span < 0 ? lo : hi;
+  return out;
+}
+
+bool rename_report_in_step(Step& step, std::string_view old_name, std::string_view new_name) {
+  if (auto* s = std::get_if<step::PreviewReport>(&step.kind()); s && s->name == old_name) {
+    s->name = std::string(new_name);
+    return true;
+  }
+  if (auto* s = std::get_if<step::PrintReport>(&step.kind()); s && s->name == old_name) {
+    s->name = std::string(new_name);
+    return true;
+  }
+  if (auto* s = std::get_if<step::ExportRecords>(&step.kind()); s && s->web_page && s->web_page->report == old_name) {
+    s->web_page->report = std::string(new_name);
+    return true;
+  }
+  return false;
+}
+
+bool all_values_blank(const std::vector<Value>& values) {
+  return std::all_of(values.begin(), values.end(), [](const Value& v) {
+    if (v.is_null()) return true;
+    return v.kind() == ValueKind::text && trim_white_space(v.as_text()).empty();
+  });
+}
+
+CoreError csv_write_failed(std::string_view path, const std::error_code& error) {
+  return CoreError::invalid(fmt::format("writing {} failed: {}", path, error.message()));
+}
+
+std::string original_file_name(std::string_view name, bool outlook) {
+  const std::size_t cut = name.find_last_of("/\\");
+  std::string_view base = cut == std::string_view::npos ? name : name.substr(cut + 1);
+  std::string safe;
+  for (std::size_t i = 0; i < base.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(base[i]);
+    // U+0080..U+009F arrive as C2 80..C2 9F.
+    if (c == 0xC2 && i + 1 < base.size() && static_cast<unsigned char>(base[i + 1]) <= 0x9F &&
+        static_cast<unsigned char>(base[i + 1]) >= 0x80) {
+      safe += '_';
+      ++i;
+      continue;
+    }
+    if (c < 0x20 || c == 0x7F || std::string_view(":*?\"<>|").find(static_cast<char>(c)) != std::string_view::npos) {
+      safe += '_';
+    } else {
+      safe += static_cast<char>(c);
+    }
+  }
+  // Blanks and dots are trimmed until neither is left at the ends, so a name of only dots and
+  // blanks ends empty.
+  std::string_view trimmed = safe;
+  for (std::size_t before = trimmed.size() + 1; before != trimmed.size();) {
+    before = trimmed.size();
+    trimmed = trim_white_space(trimmed);
+    while (!trimmed.empty() && trimmed.front() == '.') trimmed.remove_prefix(1);
+    while (!trimmed.empty() && trimmed.back() == '.') trimmed.remove_suffix(1);
+  }
+  std::string out = trimmed.empty() ? std::string("message") : std::string(trimmed);
+  const std::string suffix = outlook ? ".msg" : ".eml";
+  std::string lower = out;
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  if (lower.size() >= suffix.size() && lower.ends_with(suffix)) return out;
+  return out + suffix;
+}
+
+std::expected<void, CommandError> check_storage_name(const std::vector<FieldDef>& fields,
+                                                     std::string_view renamed_ident,
+                                                     std::string_view new_display_name) {
+  auto ascii_same = [](std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      auto fold = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+      if (fold(a[i]) != fold(b[i])) return false;
+    }
+    return true;
+  };
+  for (const FieldDef& f : fields) {
+    if (f.ident == renamed_ident) continue;
+    if (ascii_same(f.ident, new_display_name)) {
+      return std::unexpected(
+          CommandError::conflict(fmt::format("a field shown as '{}' would be read as the storage name of '{}' in a formula",
+                                             new_display_name, f.display_name))
+              .with_said(said("rename.storageName",
+                              {{"field", std::string(new_display_name)}, {"other", f.display_name}})));
+    }
+  }
+  return {};
+}
+
+}  // namespace velk::core

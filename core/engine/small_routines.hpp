@@ -1,0 +1,52 @@
+// Small routines the handlers and the sharing host share: macro usage scans, name order, pairing
+// codes, counters, report renames in steps, blank values, file names and the storage-name check.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "core/design/form.hpp"
+#include "core/engine/table_def_reader.hpp"
+#include "core/macro/macro.hpp"
+#include "core/protocol/command_error.hpp"
+#include "core/value/core_error.hpp"
+#include "core/value/value.hpp"
+
+namespace velk::core {
+
+// Whether a step runs the macro: run_macro, for_each_record, run_macro_if (then or otherwise),
+// looking through only_if wrappers however deep.
+bool step_runs_macro(const Step& step, std::string_view macro);
+std::vector<std::string> forms_running_macro(const std::vector<Form>& forms, std::string_view macro);
+std::vector<std::string> macros_running_macro(const std::vector<Macro>& macros, std::string_view macro);
+
+// Negative when a sorts before b: lower-cased first, then byte by byte.
+int order_names(std::string_view a, std::string_view b);
+
+// The ASCII letters (in capitals) and digits of a typed pairing code.
+std::string normalize_code(std::string_view typed);
+
+// first + step * (n - 1), each operation saturating at the 64-bit bounds.
+std::int64_t nth_counter_number(std::int64_t first, std::int64_t step, std::uint64_t n);
+
+// Gives preview_report, print_report and export_records steps naming the old report the new name.
+bool rename_report_in_step(Step& step, std::string_view old_name, std::string_view new_name);
+
+// True when every value is null or a text that is empty after trimming.
+bool all_values_blank(const std::vector<Value>& values);
+
+CoreError csv_write_failed(std::string_view path, const std::error_code& error);
+
+// The file name under which a message's original is offered.
+std::string original_file_name(std::string_view name, bool outlook);
+
+// Refuses a display name that a formula would read as another field's storage name.
+std::expected<void, CommandError> check_storage_name(const std::vector<FieldDef>& fields,
+                                                     std::string_view renamed_ident,
+                                                     std::string_view new_display_name);
+
+}  // namespace velk::core

@@ -1,0 +1,92 @@
+// The small routines: macro scans, name order, codes, counters, report renames, blanks, file names.
+#include "core/engine/small_routines.hpp"
+
+#include <gtest/gtest.h>
+
+#include "core/value/said_build.hpp"
+
+namespace velk::core {
+namespace {
+
+Step wrapped(Step inner) {
+  step::OnlyIf only{"x > 1", {}};
+  only.variable_step = Boxed<Step>(std::move(inner));
+  return only;
+}
+
+TEST(SmallRoutines, MacroScansLookThroughNestedOnlyIfAndSkipSelfCalls) {
+  Form form{"Main", 96, {item::Button{}}, std::nullopt, std::nullopt};
+  std::get<item::Button>(form.items[0]).steps.push_back(wrapped(wrapped(step::RunMacro{"Tidy"})));
+  Form opener{"Opener", 96, {}, std::string("Tidy"), std::nullopt};
+  Form other{"Other", 96, {}, std::string("tidy"), std::nullopt};
+  EXPECT_EQ(forms_running_macro({form, opener, other, form}, "Tidy"), (std::vector<std::string>{"Main", "Opener"}));
+
+  Macro self{"Tidy", {step::RunMacro{"Tidy"}}, std::nullopt};
+  Macro caller{"Daily", {step::RunMacroIf{"a", "Other", std::string("Tidy")}}, std::nullopt};
+  EXPECT_EQ(macros_running_macro({self, caller}, "Tidy"), std::vector<std::string>{"Daily"});
+}
+
+TEST(SmallRoutines, OrderNamesAndCodes) {
+  EXPECT_LT(order_names("Apple", "apple"), 0);
+  EXPECT_LT(order_names("apple", "Banana"), 0);
+  EXPECT_EQ(order_names("x", "x"), 0);
+  EXPECT_EQ(normalize_code("ab3-x 9é"), "AB3X9");
+}
+
+TEST(SmallRoutines, CounterNumbersSaturate) {
+  EXPECT_EQ(nth_counter_number(10, 5, 3), 20);
+  EXPECT_EQ(nth_counter_number(INT64_MAX - 2, 1, 10), INT64_MAX);
+  EXPECT_EQ(nth_counter_number(INT64_MIN + 1, -1, 10), INT64_MIN);
+  EXPECT_EQ(nth_counter_number(0, INT64_MAX, 3), INT64_MAX);
+}
+
+TEST(SmallRoutines, RenameReportInSteps) {
+  Step preview = step::PreviewReport{"Sales"};
+  EXPECT_TRUE(rename_report_in_step(preview, "Sales", "Revenue"));
+  EXPECT_EQ(preview.as<step::PreviewReport>()->name, "Revenue");
+  Step other = step::PrintReport{"sales"};
+  EXPECT_FALSE(rename_report_in_step(other, "Sales", "Revenue"));
+  Step page = step::ExportRecords{WebPageExport{"Sales", "/tmp/x.html"}};
+  EXPECT_TRUE(rename_report_in_step(page, "Sales", "Revenue"));
+  Step none = step::ExportRecords{std::nullopt};
+  EXPECT_FALSE(rename_report_in_step(none, "Sales", "Revenue"));
+}
+
+TEST(SmallRoutines, BlankValues) {
+  EXPECT_TRUE(all_values_blank({}));
+  EXPECT_TRUE(all_values_blank({Value::null(), Value::text("   ")}));
+  EXPECT_FALSE(all_values_blank({Value::null(), Value::integer(0)}));
+}
+
+TEST(SmallRoutines, OriginalFileNames) {
+  struct Case {
+    const char* name;
+    bool outlook;
+    const char* want;
+  };
+  for (const Case& c : {Case{" . .. ", false, "message.eml"}, Case{"REPORT.MSG", true, "REPORT.MSG"},
+                        Case{"letter.eml", true, "letter.eml.msg"}, Case{"mail\\inbox/a:b.eml", false, "a_b.eml"},
+                        Case{"folder\\note", false, "note.eml"}}) {
+    EXPECT_EQ(original_file_name(c.name, c.outlook), c.want) << c.name;
+  }
+}
+
+TEST(SmallRoutines, StorageNameCheck) {
+  auto field = [](std::string ident, std::string name) {
+    FieldDef f;
+    f.ident = std::move(ident);
+    f.display_name = std::move(name);
+    return f;
+  };
+  std::vector<FieldDef> fields{field("f_name", "Name"), field("f_city", "City")};
+  const auto clash = check_storage_name(fields, "f_name", "F_City");
+  ASSERT_FALSE(clash);
+  EXPECT_EQ(clash.error(), CommandError::conflict("a field shown as 'F_City' would be read as the storage name of "
+                                                  "'City' in a formula")
+                               .with_said(said("rename.storageName", {{"field", "F_City"}, {"other", "City"}})));
+  EXPECT_TRUE(check_storage_name(fields, "f_name", "f_name"));
+  EXPECT_TRUE(check_storage_name(fields, "f_name", "f_cit\xC3\xBD"));
+}
+
+}  // namespace
+}  // namespace velk::core
