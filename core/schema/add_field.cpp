@@ -6,9 +6,11 @@
 #include "core/db/field_meta.hpp"
 #include "core/db/quote.hpp"
 #include "core/schema/column_sql.hpp"
+#include "core/schema/field_flags.hpp"
 #include "core/schema/field_meta_write.hpp"
 #include "core/schema/load_table_def.hpp"
 #include "core/schema/rebuild_table.hpp"
+#include "core/schema/refusals.hpp"
 #include "core/schema/rule_sql.hpp"
 #include "core/schema/table_lookup.hpp"
 #include "core/schema/table_view.hpp"
@@ -37,7 +39,32 @@ std::expected<void, CoreError> add_field(const Database& database, std::string_v
                   said("schema.fieldTaken", {{"field", input.ident}, {"table", def->display_name}})));
   }
   FieldDef field = input;
-  field.unique = false;  // uniqueness is set on its own, once the values are known
+  const bool unique = field.unique;
+  field.unique = false;  // a unique index of its own, made below, whichever way the column comes
+  if (field.formula && field.default_value) {
+    return std::unexpected(refusal(
+        fmt::format("'{}' is worked out from other fields, so it cannot also start out as something else — it holds "
+                    "whatever the formula says from the moment the record exists.",
+                    field.display_name),
+        said("schema.formulaWithDefault", {{"field", field.display_name}})));
+  }
+  if (field.formula && field.required) {
+    return std::unexpected(refusal(fmt::format("'{}' is worked out from other fields, so it cannot also be required.",
+                                               field.display_name),
+                                   said("schema.formulaRequired", {{"field", field.display_name}})));
+  }
+  auto records = db.first_int64("SELECT count(*) FROM " + quote_ident(table));
+  if (!records) return std::unexpected(CoreError(records.error()));
+  const std::int64_t n = records->value_or(0);
+  const bool plain_default = field.default_value && std::holds_alternative<field_default::Value>(*field.default_value);
+  if (!field.formula && field.required && n > 0 && !plain_default) {
+    return std::unexpected(refusal(
+        fmt::format("'{}' can't be required: '{}' already has {} row(s), and there is no value to give them. Give it "
+                    "a starting value, or add it optional, fill it in, then make it required.",
+                    field.display_name, def->display_name, n),
+        said("schema.requiredNeedsValue",
+             {{"count", std::to_string(n)}, {"field", field.display_name}, {"table", def->display_name}})));
+  }
   if (field.formula) {
     TableDef scope = *def;
     std::erase_if(scope.fields, [](const FieldDef& f) { return f.calculated; });
@@ -45,8 +72,6 @@ std::expected<void, CoreError> add_field(const Database& database, std::string_v
     if (!compiled) return std::unexpected(compiled.error());
     field.field_type = compiled->field_type;
     field.calculated = true;
-    field.default_value.reset();
-    field.required = false;
   }
   std::int64_t order = 0;
   for (const FieldDef& f : def->fields) order = std::max(order, f.display_order + 1);
@@ -78,12 +103,16 @@ std::expected<void, CoreError> add_field(const Database& database, std::string_v
     if (auto test = type_check_sql(field.field_type, field.ident)) {
       column += fmt::format(" CONSTRAINT {} CHECK ({})", quote_ident(type_check_name(table, field.ident)), *test);
     }
+    // Added in place, the records already there read the plain starting value.
     auto added = run->run(fmt::format("ALTER TABLE {} ADD COLUMN {}", quote_ident(table), column));
     if (!added) return added;
-    if (!field.required && field.default_value) {
-      auto cleared = run->run(fmt::format("UPDATE {} SET {} = NULL", quote_ident(table), quote_ident(field.ident)));
-      if (!cleared) return cleared;
-    }
+  }
+  if (unique) {
+    auto name = free_unique_index_name(db, table, field.ident);
+    if (!name) return std::unexpected(name.error());
+    auto indexed = run->run(fmt::format("CREATE UNIQUE INDEX {} ON {} ({})", quote_ident(*name), quote_ident(table),
+                                        quote_ident(field.ident)));
+    if (!indexed) return indexed;
   }
   if (auto done = run->step("INSERT INTO _sys_field_meta"); !done) return done;
   if (auto done = insert_field_meta(db, field_meta_row_of(table, field)); !done) return done;

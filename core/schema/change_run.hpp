@@ -21,6 +21,7 @@ using StatementFault = std::function<bool(std::size_t number, std::string_view s
 // What a change needs from its caller besides the database.
 struct ChangeSettings {
   FormulaCompiler compile = no_formula_compiler();
+  FormulaRenamer rename = no_formula_renamer();
   StatementFault fault;
 };
 

@@ -4,6 +4,7 @@
 #include "core/schema/field_changes.hpp"
 #include "core/schema/load_table_def.hpp"
 #include "core/schema/rebuild_table.hpp"
+#include "core/schema/refusals.hpp"
 #include "core/schema/table_lookup.hpp"
 #include "core/value/said_build.hpp"
 
@@ -16,9 +17,7 @@ std::expected<void, CoreError> drop_field(const Database& database, std::string_
   if (!def) return std::unexpected(def.error());
   const FieldDef* field = field_by_ident(*def, ident);
   if (field == nullptr) {
-    return std::unexpected(
-        with_said(CoreError::invalid(fmt::format("no field '{}' in '{}'", ident, table)),
-                  said("schema.noSuchField", {{"field", std::string(ident)}, {"table", std::string(table)}})));
+    return std::unexpected(no_such_field(ident, table));
   }
   if (def->fields.size() == 1) {
     return std::unexpected(with_said(

@@ -9,4 +9,9 @@ FormulaCompiler no_formula_compiler() {
   };
 }
 
+FormulaRenamer no_formula_renamer() {
+  return [](const TableDef&, std::string_view formula, std::string_view,
+            std::string_view) -> std::expected<std::string, CoreError> { return std::string(formula); };
+}
+
 }  // namespace velk::core

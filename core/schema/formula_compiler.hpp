@@ -24,4 +24,12 @@ using FormulaCompiler =
 // Refuses every formula; used where no compiler is wired in, so worked-out parts read as null.
 FormulaCompiler no_formula_compiler();
 
+// Rewrites a formula of `scope` so that the field shown as `old_name` is named `new_name`; a
+// formula that does not name it comes back unchanged.
+using FormulaRenamer = std::function<std::expected<std::string, CoreError>(
+    const TableDef& scope, std::string_view formula, std::string_view old_name, std::string_view new_name)>;
+
+// Leaves every formula as it is, for where no formula language is wired in.
+FormulaRenamer no_formula_renamer();
+
 }  // namespace velk::core

@@ -13,6 +13,7 @@
 #include "core/schema/rule_sql.hpp"
 #include "core/schema/system_columns.hpp"
 #include "core/schema/table_view.hpp"
+#include "core/value/value_json.hpp"
 
 namespace velk::core {
 namespace {
@@ -97,6 +98,11 @@ std::expected<std::string, CoreError> create_table_sql(const Connection& db, con
     checks.insert(checks.end(), rules->begin(), rules->end());
   }
   items.insert(items.end(), checks.begin(), checks.end());
+  // The page holds numbers as doubles, so a record id past 2^53 - 1 could not travel to it
+  // exactly: the file refuses to give one out.
+  items.push_back(fmt::format("CONSTRAINT {} CHECK (\"_id\" BETWEEN -{} AND {})",
+                              quote_ident("chk_" + table.ident + "_record_id"), exact_integer_limit,
+                              exact_integer_limit));
   return fmt::format("CREATE TABLE {} (\n  {}\n)", quote_ident(create_as), fmt::join(items, ",\n  "));
 }
 
@@ -212,6 +218,23 @@ std::expected<std::optional<RetypeTally>, CoreError> rebuild_table(ChangeRun& ru
   }
   if (auto done = rebuild_all_views(db, run.settings().compile); !done) return std::unexpected(done.error());
   return tally;
+}
+
+std::expected<void, CoreError> rebuild_change(const Database& database, const TableDef& next,
+                                              const ChangeSettings& settings, std::span<const std::string> left_out,
+                                              const MoreStatements& more) {
+  const Connection& db = database.connection;
+  auto fk = ForeignKeysOff::begin(db);
+  if (!fk) return std::unexpected(fk.error());
+  auto run = ChangeRun::begin(db, settings);
+  if (!run) return std::unexpected(run.error());
+  if (auto rebuilt = rebuild_table(*run, next, left_out, std::nullopt); !rebuilt) {
+    return std::unexpected(rebuilt.error());
+  }
+  if (more) {
+    if (auto done = more(*run); !done) return done;
+  }
+  return run->commit();
 }
 
 }  // namespace velk::core

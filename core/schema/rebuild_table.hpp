@@ -2,11 +2,13 @@
 #pragma once
 
 #include <expected>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "core/db/database.hpp"
 #include "core/schema/change_run.hpp"
 #include "core/schema/retype_values.hpp"
 #include "core/schema/table_def.hpp"
@@ -36,5 +38,14 @@ std::expected<std::int64_t, CoreError> foreign_key_violations(const Connection& 
 std::expected<std::optional<RetypeTally>, CoreError> rebuild_table(ChangeRun& run, const TableDef& table,
                                                                    std::span<const std::string> left_out,
                                                                    const std::optional<ColumnRetype>& retype);
+
+// Statements that belong to the same change as a rebuild (catalog writes), run inside its transaction.
+using MoreStatements = std::function<std::expected<void, CoreError>(ChangeRun&)>;
+
+// Rebuilds the table into `next` as one change of its own: foreign keys off around one
+// transaction holding the rebuild, then `more`, then COMMIT; any failure leaves the file as it was.
+std::expected<void, CoreError> rebuild_change(const Database& db, const TableDef& next, const ChangeSettings& settings,
+                                              std::span<const std::string> left_out = {},
+                                              const MoreStatements& more = {});
 
 }  // namespace velk::core

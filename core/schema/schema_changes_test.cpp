@@ -11,6 +11,12 @@
 #include "core/schema/add_table.hpp"
 #include "core/schema/column_sql.hpp"
 #include "core/schema/field_changes.hpp"
+#include "core/schema/field_default_change.hpp"
+#include "core/schema/field_flags.hpp"
+#include "core/schema/field_rename.hpp"
+#include "core/schema/field_rules.hpp"
+#include "core/schema/table_settings.hpp"
+#include "core/schema/unique_together.hpp"
 #include "core/schema/field_kind.hpp"
 #include "core/schema/load_table_def.hpp"
 #include "core/schema/table_lookup.hpp"
@@ -55,7 +61,7 @@ class SchemaChanges : public ::testing::Test {
                       "('Ann', 'long', 12, 1.5, 1250, 1, '2024-02-29', '10:30:00', '2024-02-29 10:30:00')"));
     ASSERT_TRUE(c.run("INSERT INTO things (name, notes, count, ratio, price, done, due, at, seen) VALUES "
                       "('7', '', 0, 2.0, 0, 0, '2023-01-01', '00:00:00', '2023-01-01 00:00:00')"));
-    ASSERT_TRUE(c.run("INSERT INTO things (name) VALUES (NULL)"));
+    ASSERT_TRUE(c.run("INSERT INTO things (name, count) VALUES (NULL, 3)"));
   }
 
   std::string dump() const {
@@ -134,6 +140,48 @@ std::vector<Change> changes() {
        "SELECT count(*) FROM pragma_table_info('things') WHERE name = 'notes'", "0"},
       {"drop the table", [](const Database& d, const ChangeSettings& s) { return drop_table(d, "things", s); },
        "SELECT count(*) FROM sqlite_schema WHERE name = 'things'", "0"},
+      {"make a field unique", [](const Database& d, const ChangeSettings& s) { return set_field_unique(d, "things", "count", s); },
+       "SELECT count(*) FROM sqlite_schema WHERE name = 'idx_things_count_unique'", "1"},
+      {"make a field required",
+       [](const Database& d, const ChangeSettings& s) { return set_field_required(d, "things", "count", true, s); },
+       "SELECT \"notnull\" FROM pragma_table_info('things') WHERE name = 'count'", "1"},
+      {"give a field a range",
+       [](const Database& d, const ChangeSettings& s) {
+         return set_field_rules(d, "things", "count", {rule::Between{Value::integer(0), Value::integer(100)}}, s);
+       },
+       "SELECT instr(sql, 'chk_things_count_0') > 0 FROM sqlite_schema WHERE name = 'things'", "1"},
+      {"give a field a starting value",
+       [](const Database& d, const ChangeSettings& s) {
+         return set_field_default_value(d, "things", "ratio", field_default::Value{Value::number(0.5)}, s);
+       },
+       "SELECT dflt_value FROM pragma_table_info('things') WHERE name = 'ratio'", "0.5"},
+      {"make a field count",
+       [](const Database& d, const ChangeSettings& s) { return set_field_counter(d, "things", "count", Counter{1, 1, "", 0, std::nullopt}, s); },
+       "SELECT json_extract(counts, '$.next') FROM _sys_field_meta WHERE field_ident = 'count'", "13"},
+      {"two fields unique together",
+       [](const Database& d, const ChangeSettings& s) {
+         const std::vector<std::string> pair = {"name", "count"};
+         return set_unique_rule(d, "things", pair, s);
+       },
+       "SELECT count(*) FROM sqlite_schema WHERE name = 'idx_things_name_count_unique'", "1"},
+      {"reorder the fields",
+       [](const Database& d, const ChangeSettings& s) {
+         const std::vector<std::string> order = {"seen", "at", "due", "done", "price", "ratio", "count", "notes", "name"};
+         return reorder_fields(d, "things", order, s);
+       },
+       "SELECT display_order FROM _sys_field_meta WHERE field_ident = 'name'", "8"},
+      {"rename a field",
+       [](const Database& d, const ChangeSettings& s) { return rename_field(d, "things", "name", " Full name ", s); },
+       "SELECT display_name FROM _sys_field_meta WHERE field_ident = 'name'", "Full name"},
+      {"hide a number's separator",
+       [](const Database& d, const ChangeSettings& s) { return set_field_shown(d, "things", "count", Shown{false}, s); },
+       "SELECT type_json FROM _sys_field_meta WHERE field_ident = 'count'", R"({"kind":"integer","shown":{"separator":false}})"},
+      {"file the table in a folder",
+       [](const Database& d, const ChangeSettings& s) { return set_table_folder(d, "things", std::string(" Stock "), s); },
+       "SELECT folder FROM _sys_table_meta WHERE table_ident = 'things'", "Stock"},
+      {"rename the table",
+       [](const Database& d, const ChangeSettings& s) { return rename_table(d, "things", "Goods", s); },
+       "SELECT display_name FROM _sys_table_meta WHERE table_ident = 'things'", "Goods"},
   };
 }
 
@@ -220,6 +268,23 @@ TEST(ColumnDefaults, AnExpressionIsTakenOnlyAsTheColumnHoldsIt) {
   auto kept = default_clause_sql(*db, "n", field_default::Expression{"(abs(-1))"}, integer, "N", std::string("(abs(-1))"));
   ASSERT_TRUE(kept);
   EXPECT_EQ(*kept, "(abs(-1))");
+}
+
+}  // namespace
+}  // namespace velk::core
+
+namespace velk::core {
+namespace {
+
+TEST_F(SchemaChanges, TheFileNeverGivesOutARecordIdThePageCannotHoldExactly) {
+  const Connection& c = db->connection;
+  ASSERT_TRUE(c.run("INSERT INTO things (\"_id\", name) VALUES (9007199254740991, 'last')"));
+  auto past = c.run("INSERT INTO things (name) VALUES ('one too many')");
+  ASSERT_FALSE(past);
+  EXPECT_NE(past.error().message.find("chk_things_record_id"), std::string::npos) << past.error().message;
+  // A rebuild keeps the guard.
+  ASSERT_TRUE(change_field_type(*db, "things", "count", field_type::Text{}));
+  EXPECT_FALSE(c.run("INSERT INTO things (name) VALUES ('still too many')"));
 }
 
 }  // namespace
