@@ -507,6 +507,21 @@ TEST_F(SchemaCommands, ACommandBrokenAtAnyStatementLeavesEverythingAsItWas) {
   }
 }
 
+TEST_F(SchemaCommands, ARebuildThroughTheEngineRunsWithForeignKeysOffAndPutsThemBack) {
+  // A table made outside the program that cascades deletes from the rebuilt one: with the keys
+  // on, dropping the old table would take its rows with it.
+  const Connection& db = engine->database.connection;
+  ASSERT_TRUE(db.exec("CREATE TABLE notes (id INTEGER PRIMARY KEY, person INTEGER REFERENCES t_people (\"_id\") "
+                      "ON DELETE CASCADE, body TEXT);"
+                      "INSERT INTO notes (person, body) VALUES (1, 'a'), (2, 'b')"));
+  ASSERT_EQ(db.first_int64("PRAGMA foreign_keys").value(), std::optional<std::int64_t>(1));
+  const Answer rebuilt = as_admin(cmd<CommandKind::set_field_required>({"t_people", "code", true}));
+  ASSERT_TRUE(rebuilt) << message(rebuilt);
+  EXPECT_EQ(db.first_int64("SELECT count(*) FROM notes").value(), std::optional<std::int64_t>(2));
+  EXPECT_EQ(db.first_int64("PRAGMA foreign_keys").value(), std::optional<std::int64_t>(1));
+  expect_sound();
+}
+
 TEST(NewTableChecks, NamesDifferOnlyBeyondCaseAndBlanks) {
   EXPECT_FALSE(names_differ("Title", "  title "));
   EXPECT_TRUE(names_differ("Title", "Titles"));

@@ -84,10 +84,10 @@ std::expected<std::string, CoreError> free_unique_index_name(const Connection& d
 std::expected<void, CoreError> set_field_unique(const Database& database, std::string_view table,
                                                 std::string_view ident, const ChangeSettings& settings) {
   const Connection& db = database.connection;
-  auto def = load_table_def(db, table);
-  if (!def) return std::unexpected(def.error());
-  auto field = find_field(*def, ident);
-  if (!field) return std::unexpected(field.error());
+  auto found = table_and_field(db, table, ident);
+  if (!found) return std::unexpected(found.error());
+  auto* def = &found->first;
+  auto* field = &found->second;
   if (field->summarises) return std::unexpected(summary_refusal(*field));
   if (field->unique) return {};
   const std::string t = quote_ident(table);
@@ -109,10 +109,10 @@ std::expected<void, CoreError> set_field_unique(const Database& database, std::s
 std::expected<void, CoreError> clear_field_unique(const Database& database, std::string_view table,
                                                   std::string_view ident, const ChangeSettings& settings) {
   const Connection& db = database.connection;
-  auto def = load_table_def(db, table);
-  if (!def) return std::unexpected(def.error());
-  auto field = find_field(*def, ident);
-  if (!field) return std::unexpected(field.error());
+  auto found = table_and_field(db, table, ident);
+  if (!found) return std::unexpected(found.error());
+  auto* def = &found->first;
+  auto* field = &found->second;
   if (!field->unique) return {};
   if (field->counts) {
     return std::unexpected(refusal(fmt::format("'{}' gives each new record the next number, so each number is on one "
@@ -163,10 +163,10 @@ std::expected<void, CoreError> set_field_required(const Database& database, std:
                                                   std::string_view ident, bool required,
                                                   const ChangeSettings& settings) {
   const Connection& db = database.connection;
-  auto def = load_table_def(db, table);
-  if (!def) return std::unexpected(def.error());
-  auto field = find_field(*def, ident);
-  if (!field) return std::unexpected(field.error());
+  auto found = table_and_field(db, table, ident);
+  if (!found) return std::unexpected(found.error());
+  auto* def = &found->first;
+  auto* field = &found->second;
   if (field->required == required) return {};
   if (required) {
     if (field->summarises) return std::unexpected(summary_refusal(*field));

@@ -15,10 +15,10 @@ namespace velk::core {
 std::expected<void, CoreError> rename_field(const Database& database, std::string_view table, std::string_view ident,
                                             std::string_view display_name, const ChangeSettings& settings) {
   const Connection& db = database.connection;
-  auto def = load_table_def(db, table);
-  if (!def) return std::unexpected(def.error());
-  auto field = find_field(*def, ident);
-  if (!field) return std::unexpected(field.error());
+  auto found = table_and_field(db, table, ident);
+  if (!found) return std::unexpected(found.error());
+  auto* def = &found->first;
+  auto* field = &found->second;
   const std::string name(trim_white_space(display_name));
   if (name.empty()) return std::unexpected(refusal("a field needs a name", said("schema.fieldNeedsName")));
   const std::string old_name = field->display_name;

@@ -11,10 +11,9 @@ namespace velk::core {
 std::expected<FieldUsage, CoreError> field_usage_of(const Database& database, std::string_view table,
                                                     std::string_view ident) {
   const Connection& db = database.connection;
-  auto def = load_table_def(db, table);
-  if (!def) return std::unexpected(def.error());
-  auto field = find_field(*def, ident);
-  if (!field) return std::unexpected(field.error());
+  auto found = table_and_field(db, table, ident);
+  if (!found) return std::unexpected(found.error());
+  const TableDef* def = &found->first;
   FieldUsage usage;
   auto stmt = db.prepare(
       "SELECT DISTINCT r.name FROM _sys_relationships r JOIN _sys_relationship_fields f ON f.relationship = r.id "

@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include "core/schema/load_table_def.hpp"
 #include "core/schema/table_lookup.hpp"
 
 namespace velk::core {
@@ -16,6 +17,15 @@ std::expected<FieldDef, CoreError> find_field(const TableDef& table, std::string
   const FieldDef* field = field_by_ident(table, ident);
   if (field == nullptr) return std::unexpected(no_such_field(ident, table.display_name));
   return *field;
+}
+
+std::expected<std::pair<TableDef, FieldDef>, CoreError> table_and_field(const Connection& db, std::string_view table,
+                                                                        std::string_view ident) {
+  auto def = load_table_def(db, table);
+  if (!def) return std::unexpected(def.error());
+  auto field = find_field(*def, ident);
+  if (!field) return std::unexpected(field.error());
+  return std::pair{std::move(*def), std::move(*field)};
 }
 
 std::optional<SaidItem> list_more(std::uint64_t total, std::uint64_t shown) {

@@ -6,8 +6,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "core/db/connection.hpp"
 #include "core/schema/table_def.hpp"
 #include "core/value/core_error.hpp"
 #include "core/value/said_build.hpp"
@@ -20,6 +22,10 @@ CoreError no_such_field(std::string_view field, std::string_view table);
 
 // A copy of the field of that ident, or the schema.noSuchField refusal naming the table's display name.
 std::expected<FieldDef, CoreError> find_field(const TableDef& table, std::string_view ident);
+
+// The table's definition and a copy of its field of that ident, or the first refusal.
+std::expected<std::pair<TableDef, FieldDef>, CoreError> table_and_field(const Connection& db, std::string_view table,
+                                                                        std::string_view ident);
 
 // "and {count} more" when fewer than all were named.
 std::optional<SaidItem> list_more(std::uint64_t total, std::uint64_t shown);

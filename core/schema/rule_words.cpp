@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include "core/schema/column_sql.hpp"
 #include "core/schema/field_kind.hpp"
 #include "core/schema/refusals.hpp"
 #include "core/schema/type_words.hpp"
@@ -24,20 +25,6 @@ Said with_values(Said base, const std::vector<Value>& values) {
   std::vector<SaidItem> items;
   for (const Value& v : values) items.push_back({value_text(v), std::nullopt});
   return add_said_list(std::move(base), "values", items);
-}
-
-// The words of a field's type in the several-values refusal.
-std::string_view holds_words(const FieldType& type) {
-  switch (field_kind(type)) {
-    case FieldKind::integer: return "whole numbers";
-    case FieldKind::number: return "numbers";
-    case FieldKind::decimal: return "amounts";
-    case FieldKind::boolean: return "yes or no";
-    case FieldKind::date: return "a date";
-    case FieldKind::time: return "a time";
-    case FieldKind::timestamp: return "a date and time";
-    default: return "text";
-  }
 }
 
 }  // namespace
@@ -84,7 +71,7 @@ std::expected<void, CoreError> check_rule(const Rule& rule, const FieldDef& fiel
   if (o == nullptr || !o->several) return {};
   const FieldKind kind = field_kind(field.field_type);
   if (kind != FieldKind::text && kind != FieldKind::memo) {
-    const std::string holds(holds_words(field.field_type));
+    const std::string holds(type_words(field.field_type));
     return std::unexpected(refusal(
         fmt::format("only a text or long text field can hold several values, and '{}' holds {}", field.display_name,
                     holds),

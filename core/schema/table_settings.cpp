@@ -109,10 +109,10 @@ std::expected<void, CoreError> store_field_formatting(const Database& database, 
                                                       std::string_view ident, const std::vector<Highlight>& formatting,
                                                       const ChangeSettings& settings) {
   const Connection& db = database.connection;
-  auto def = load_table_def(db, table);
-  if (!def) return std::unexpected(def.error());
-  auto field = find_field(*def, ident);
-  if (!field) return std::unexpected(field.error());
+  auto found = table_and_field(db, table, ident);
+  if (!found) return std::unexpected(found.error());
+  auto* def = &found->first;
+  auto* field = &found->second;
   field->formatting = formatting;
   std::optional<std::string> stored;
   if (!formatting.empty()) stored = json::to_text(formatting);
