@@ -17,7 +17,7 @@ namespace {
 class OpenFile {
  public:
   explicit OpenFile(const std::filesystem::path& path)
-      : fd_(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)) {}
+      : fd_(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644)) {}
   OpenFile(const OpenFile&) = delete;
   OpenFile& operator=(const OpenFile&) = delete;
   ~OpenFile() {
@@ -55,6 +55,40 @@ std::filesystem::path sibling_file(const std::filesystem::path& file, std::strin
   return sibling;
 }
 
+std::expected<void, std::string> write_beside_and_move(const std::filesystem::path& file,
+                                                       std::string_view temp_extension, std::string_view text) {
+  std::filesystem::path sibling = sibling_file(file, temp_extension);
+  auto failed = [&sibling](std::string reason) -> std::expected<void, std::string> {
+    std::error_code ignored;
+    std::filesystem::remove(sibling, ignored);
+    return std::unexpected(std::move(reason));
+  };
+  // A sibling left behind is removed, not written through: in a shared folder it could be a link
+  // planted to make this write land in another file.
+  {
+    std::error_code ignored;
+    std::filesystem::remove(sibling, ignored);
+  }
+  {
+    OpenFile out(sibling);
+    if (out.fd() < 0) return std::unexpected(std::string(std::strerror(errno)));
+    const char* p = text.data();
+    std::size_t left = text.size();
+    while (left > 0) {
+      ssize_t n = ::write(out.fd(), p, left);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return failed(std::strerror(errno));
+      p += n;
+      left -= static_cast<std::size_t>(n);
+    }
+    if (::fsync(out.fd()) != 0 || !out.close()) return failed(std::strerror(errno));
+  }
+  std::error_code ec;
+  std::filesystem::rename(sibling, file, ec);
+  if (ec) return failed(ec.message());
+  return {};
+}
+
 std::expected<void, std::string> replace_app_data_file(const std::filesystem::path& file,
                                                        std::string_view temp_extension, std::string_view text) {
   std::filesystem::path folder = file.parent_path();
@@ -63,24 +97,8 @@ std::expected<void, std::string> replace_app_data_file(const std::filesystem::pa
     std::filesystem::create_directories(folder, ec);
     if (ec) return std::unexpected(folder.string() + " could not be made: " + ec.message());
   }
-  std::filesystem::path sibling = sibling_file(file, temp_extension);
-  {
-    OpenFile out(sibling);
-    if (out.fd() < 0) return std::unexpected(written_error(file, std::strerror(errno)));
-    const char* p = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-      ssize_t n = ::write(out.fd(), p, left);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return std::unexpected(written_error(file, std::strerror(errno)));
-      p += n;
-      left -= static_cast<std::size_t>(n);
-    }
-    if (::fsync(out.fd()) != 0 || !out.close()) return std::unexpected(written_error(file, std::strerror(errno)));
-  }
-  std::error_code ec;
-  std::filesystem::rename(sibling, file, ec);
-  if (ec) return std::unexpected(written_error(file, ec.message()));
+  if (auto written = write_beside_and_move(file, temp_extension, text); !written)
+    return std::unexpected(written_error(file, written.error()));
   return {};
 }
 

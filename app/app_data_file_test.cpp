@@ -40,5 +40,17 @@ TEST_F(AppDataFile, AFolderInTheWayIsReported) {
   EXPECT_EQ(result.error().rfind((dir_ / "blocker").string() + " could not be made: ", 0), 0U) << result.error();
 }
 
+TEST_F(AppDataFile, ASiblingLeftBehindIsReplacedNotWrittenThrough) {
+  std::filesystem::create_directories(dir_);
+  const auto victim = dir_ / "victim.txt";
+  std::ofstream(victim) << "keep";
+  const auto file = dir_ / "Sales.html";
+  std::filesystem::create_symlink(victim, sibling_file(file, "html.part"));
+  ASSERT_TRUE(write_beside_and_move(file, "html.part", "<p>page</p>").has_value());
+  EXPECT_EQ(read_app_data_file(victim), "keep");
+  EXPECT_EQ(read_app_data_file(file), "<p>page</p>");
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(sibling_file(file, "html.part"))));
+}
+
 }  // namespace
 }  // namespace velk::app

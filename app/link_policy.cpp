@@ -12,6 +12,7 @@
 #include <fstream>
 
 #include "app/app_data_file.hpp"
+#include "app/app_data_lock.hpp"
 #include "app/text_trim.hpp"
 #include "core/json/writer.hpp"
 
@@ -65,27 +66,6 @@ bool gio_calls_executable(const std::filesystem::path& path, const std::string& 
   // GIO calls every text file executable (it could be a script); the checks above catch scripts.
   return g_content_type_can_be_executable(type.text) && !g_content_type_is_a(type.text, "text/plain");
 }
-
-// Holds an exclusive flock on a lock file for a read-change-write of one application-data file.
-class FileLock {
- public:
-  explicit FileLock(const std::filesystem::path& file) {
-    std::error_code ignored;
-    if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ignored);
-    std::filesystem::path lock = file;
-    lock += ".lock";
-    fd_ = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd_ >= 0) ::flock(fd_, LOCK_EX);
-  }
-  FileLock(const FileLock&) = delete;
-  FileLock& operator=(const FileLock&) = delete;
-  ~FileLock() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-
- private:
-  int fd_ = -1;
-};
 
 std::string stored_json_text(const std::vector<std::string>& added) {
   if (added.empty()) return "{\n  \"added\": []\n}";
@@ -182,7 +162,7 @@ LinkKinds link_kinds_of(const LinkKindsFile& file) {
 
 std::expected<LinkKinds, std::string> add_link_kind_entry(const LinkKindsFile& file, std::string_view name,
                                                           const JournalNote& journal) {
-  FileLock lock(file.path);
+  AppDataLock lock(file.path);
   std::vector<std::string> stored = read_link_kinds_file(file.path);
   auto checked = check_new_link_kind(name, link_kinds_table(StoredLinkKinds{stored}).added);
   if (!checked) return std::unexpected(checked.error());
@@ -199,7 +179,7 @@ std::expected<LinkKinds, std::string> add_link_kind_entry(const LinkKindsFile& f
 
 std::expected<LinkKinds, std::string> remove_link_kind_entry(const LinkKindsFile& file, std::string_view name,
                                                              const JournalNote& journal) {
-  FileLock lock(file.path);
+  AppDataLock lock(file.path);
   std::string k = plain_link_kind(name);
   std::vector<std::string> kept;
   for (std::string& entry : read_link_kinds_file(file.path))

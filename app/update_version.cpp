@@ -20,6 +20,41 @@ std::optional<std::uint64_t> read_number(std::string_view run) {
   return n;
 }
 
+bool is_numeric_identifier(std::string_view id) {
+  return !id.empty() && id.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// Pre-release precedence: identifiers separated by "." compare in turn, digits-only ones as
+// numbers (of any length) and below the others, the rest in ASCII order; when all shared ones
+// are equal, the label with more identifiers is greater.
+int compare_labels(std::string_view a, std::string_view b) {
+  while (true) {
+    const std::size_t da = a.find('.');
+    const std::size_t db = b.find('.');
+    std::string_view ia = a.substr(0, da);
+    std::string_view ib = b.substr(0, db);
+    const bool na = is_numeric_identifier(ia);
+    const bool nb = is_numeric_identifier(ib);
+    int order = 0;
+    if (na && nb) {
+      ia.remove_prefix(std::min(ia.find_first_not_of('0'), ia.size()));
+      ib.remove_prefix(std::min(ib.find_first_not_of('0'), ib.size()));
+      order = ia.size() != ib.size() ? (ia.size() < ib.size() ? -1 : 1) : ia.compare(ib);
+    } else if (na != nb) {
+      order = na ? -1 : 1;
+    } else {
+      order = ia.compare(ib);
+    }
+    if (order != 0) return order < 0 ? -1 : 1;
+    if (da == std::string_view::npos || db == std::string_view::npos) {
+      if (da == db) return 0;
+      return da == std::string_view::npos ? -1 : 1;
+    }
+    a.remove_prefix(da + 1);
+    b.remove_prefix(db + 1);
+  }
+}
+
 }  // namespace
 
 std::optional<ReleaseVersion> read_release_version(std::string_view text) {
@@ -56,8 +91,7 @@ bool is_newer_release(std::string_view offered, std::string_view own) {
   if (!a->label) return na >= nb;
   if (!b->label) return false;
   if (na != nb) return na > nb;
-  // Byte order; of two labels where one begins with the other, the longer is greater.
-  return *a->label > *b->label;
+  return compare_labels(*a->label, *b->label) > 0;
 }
 
 }  // namespace velk::app

@@ -22,7 +22,8 @@ std::optional<ReleaseVersion> read_release_version(std::string_view text);
 
 // Whether the feed's version is newer than the program's own; false when either cannot be read.
 // A build without a label follows the labelled builds of the same numbers, and a labelled build
-// is never offered to a copy without a label.
+// is never offered to a copy without a label. Two labels compare by semantic-versioning
+// precedence: beta.10 follows beta.9, and rc.1 follows beta.2.
 bool is_newer_release(std::string_view offered, std::string_view own);
 
 }  // namespace velk::app

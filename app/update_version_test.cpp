@@ -39,5 +39,29 @@ TEST(ReleaseVersion, TellsWhatIsNewer) {
   for (const Case& c : cases) EXPECT_EQ(is_newer_release(c.offered, c.own), c.newer) << c.offered << " vs " << c.own;
 }
 
+TEST(ReleaseVersion, LabelsFollowSemanticVersioningPrecedence) {
+  struct Case {
+    const char* offered;
+    const char* own;
+    bool newer;
+  } cases[] = {
+      {"1.8.0-beta.10", "1.8.0-beta.9", true},  // numbers compare as numbers, not bytes
+      {"1.8.0-beta.9", "1.8.0-beta.10", false},
+      {"1.8.0-beta.2", "1.8.0-beta.1", true},
+      {"1.8.0-alpha.beta", "1.8.0-alpha.1", true},  // a word follows a number
+      {"1.8.0-alpha.1", "1.8.0-alpha.beta", false},
+      {"1.8.0-rc.1", "1.8.0-beta.11", true},
+      {"1.8.0-alpha", "1.8.0-alpha.1", false},  // fewer identifiers come first
+      {"1.8.0-alpha.1", "1.8.0-alpha", true},
+      {"1.8.0-Beta", "1.8.0-beta", false},  // ASCII order: capitals first
+      {"1.8.0-11", "1.8.0-9", true},
+      {"1.8.0-18446744073709551617", "1.8.0-18446744073709551616", true},  // beyond 64 bits
+      {"1.8.0-rc.1+build.9", "1.8.0-rc.1+build.1", false},  // build information is ignored
+      {"1.8.0", "1.8.0-rc.1", true},
+      {"1.8.0+build.7", "1.8.0", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(is_newer_release(c.offered, c.own), c.newer) << c.offered << " vs " << c.own;
+}
+
 }  // namespace
 }  // namespace velk::app

@@ -32,6 +32,7 @@ class PlaceholderWindowLayer final : public WindowLayer {
   std::optional<std::string> hand_over_link(std::string_view caller, std::string_view link) override;
   Arrivals take_arrivals(std::string_view label) override;
   void journal(std::string_view text) override;
+  std::vector<std::string> report_journal() override { return journal_lines(); }
   void grant_write(std::string_view path) override;
   bool may_write(std::string_view path) override;
   void grant_template(std::string_view path) override;

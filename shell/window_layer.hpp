@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/diagnostics_report.hpp"
 #include "shell/arrivals/arrivals.hpp"
 #include "shell/json_text.hpp"
 
@@ -29,6 +30,12 @@ class DeskHandle {
   virtual EngineAnswer run_command(const Json& command) = 0;
   // The latest notice number of the window's database, or nothing when none is open.
   virtual std::optional<std::uint64_t> latest_notice_number() = 0;
+  // The database part of a report's web-page key: the database's identity, else the
+  // fingerprint of the sharing host the window works with, else the empty text.
+  virtual std::string web_page_database() { return {}; }
+  // What the diagnostics report tells of this window, copied under the desk's locks; an empty
+  // caller stands for the local user.
+  virtual app::DeskView diagnostics_view() { return {}; }
 };
 
 // What start-up hands the window layer to open the first window's database.
@@ -59,6 +66,8 @@ class WindowLayer {
   virtual Arrivals take_arrivals(std::string_view label) = 0;
 
   virtual void journal(std::string_view text) = 0;
+  // The journal's lines, oldest first, for the diagnostics report.
+  virtual std::vector<std::string> report_journal() { return {}; }
 
   // File grants: one pick allows one write (or one read of a template); exact text compared.
   virtual void grant_write(std::string_view path) = 0;

@@ -1,5 +1,6 @@
 // The handlers of the database and table listing commands and of the engine's own state
-// commands (locks, news, maintenance); every other kind answers that it is not built yet.
+// commands (locks, news, maintenance), the table of every handler built so far; every other
+// kind answers that it is not built yet.
 #include "core/engine/handlers.hpp"
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include "core/db/meta.hpp"
 #include "core/db/quote.hpp"
 #include "core/db/share_on_open.hpp"
+#include "core/engine/handle_check_formula.hpp"
 #include "core/engine/schema_handlers.hpp"
 #include "core/schema/load_table_def.hpp"
 #include "core/schema/table_view.hpp"
@@ -200,6 +202,7 @@ constexpr std::array<Handler, command_kind_count> build_table() {
   set(CommandKind::set_share_on_open, &handle_set_share_on_open);
   set(CommandKind::list_tables, &handle_list_tables);
   set(CommandKind::describe_table, &handle_describe_table);
+  set(CommandKind::check_formula, &handle_check_formula);
   set(CommandKind::lock_record, &handle_lock_record);
   set(CommandKind::unlock_record, &handle_unlock_record);
   set(CommandKind::catch_up, &handle_catch_up);

@@ -397,10 +397,10 @@ TEST_F(SchemaCommands, RenamesCheckNamesAndRewriteTheFormulasThatNameTheField) {
   EXPECT_EQ(said_key(as_admin(cmd<CommandKind::rename_field>({"t_people", "name", "  "}))), "schema.fieldNeedsName");
 
   // The formula language rewrites formulas; here a stand-in swaps the bracketed name.
-  engine->schema_settings.rename = [](const TableDef&, std::string_view formula, std::string_view old_name,
+  engine->schema_settings.rename = [](const TableDef& scope, std::string_view formula, std::string_view field,
                                       std::string_view new_name) -> std::expected<std::string, CoreError> {
     std::string out(formula);
-    const std::string from = "[" + std::string(old_name) + "]";
+    const std::string from = "[" + field_by_ident(scope, field)->display_name + "]";
     for (auto at = out.find(from); at != std::string::npos; at = out.find(from)) {
       out.replace(at, from.size(), "[" + std::string(new_name) + "]");
     }

@@ -21,9 +21,8 @@ std::expected<void, CoreError> rename_field(const Database& database, std::strin
   auto* field = &found->second;
   const std::string name(trim_white_space(display_name));
   if (name.empty()) return std::unexpected(refusal("a field needs a name", said("schema.fieldNeedsName")));
-  const std::string old_name = field->display_name;
   TableDef scope = *def;
-  const auto renamed = [&](const std::string& formula) { return settings.rename(scope, formula, old_name, name); };
+  const auto renamed = [&](const std::string& formula) { return settings.rename(scope, formula, ident, name); };
 
   auto run = ChangeRun::begin(db, settings);
   if (!run) return std::unexpected(run.error());

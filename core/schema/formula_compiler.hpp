@@ -6,16 +6,12 @@
 #include <string>
 #include <string_view>
 
+#include "core/formula/compiled_formula.hpp"
 #include "core/schema/field_type.hpp"
 #include "core/schema/table_def.hpp"
 #include "core/value/core_error.hpp"
 
 namespace velk::core {
-
-struct CompiledFormula {
-  std::string sql;       // an SQL expression over the table's columns
-  FieldType field_type;  // the type of field the formula's result is held as
-};
 
 // Compiles `formula` as a formula of `scope` (the fields it may name).
 using FormulaCompiler =
@@ -24,10 +20,10 @@ using FormulaCompiler =
 // Refuses every formula; used where no compiler is wired in, so worked-out parts read as null.
 FormulaCompiler no_formula_compiler();
 
-// Rewrites a formula of `scope` so that the field shown as `old_name` is named `new_name`; a
-// formula that does not name it comes back unchanged.
+// Rewrites a formula of `scope` so that it names the field of ident `field` (of `scope`'s table)
+// as `new_name`; a formula that does not name it comes back unchanged.
 using FormulaRenamer = std::function<std::expected<std::string, CoreError>(
-    const TableDef& scope, std::string_view formula, std::string_view old_name, std::string_view new_name)>;
+    const TableDef& scope, std::string_view formula, std::string_view field, std::string_view new_name)>;
 
 // Leaves every formula as it is, for where no formula language is wired in.
 FormulaRenamer no_formula_renamer();

@@ -8,7 +8,7 @@
 namespace velk::shell {
 namespace {
 
-constexpr std::array<HandlerEntry, 24> handlers{{
+constexpr std::array<HandlerEntry, 32> handlers{{
     {"execute", handle_execute, true},
     {"close_asking", handle_close_asking, false},
     {"close_cancelled", handle_close_cancelled, false},
@@ -33,6 +33,14 @@ constexpr std::array<HandlerEntry, 24> handlers{{
     {"add_link_kind", handle_add_link_kind, false},
     {"remove_link_kind", handle_remove_link_kind, false},
     {"open_link", handle_open_link, false},
+    {"choose_web_page", handle_choose_web_page, true},
+    {"choose_web_template", handle_choose_web_template, true},
+    {"save_web_page", handle_save_web_page, true},
+    {"web_page_saved_to", handle_web_page_saved_to, true},
+    {"diagnostics_report", handle_diagnostics_report, true},
+    {"save_diagnostics", handle_save_diagnostics, false},
+    {"check_for_update", handle_check_for_update, false},
+    {"update_keeper", handle_update_keeper, false},
 }};
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The bodies of the named commands built into this program, found by name.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -65,5 +67,22 @@ Reply handle_link_kinds(CallContext&);
 Reply handle_add_link_kind(CallContext&);
 Reply handle_remove_link_kind(CallContext&);
 Reply handle_open_link(CallContext&);
+
+// Where a command's journal lines go: the window layer's journal.
+inline std::function<void(std::string_view)> journal_note(CallContext& call) {
+  return [&call](std::string_view line) { call.shell.windows().journal(line); };
+}
+
+Reply handle_choose_web_page(CallContext&);
+Reply handle_choose_web_template(CallContext&);
+Reply handle_save_web_page(CallContext&);
+Reply handle_web_page_saved_to(CallContext&);
+
+Reply handle_diagnostics_report(CallContext&);
+Reply handle_save_diagnostics(CallContext&);
+Reply handle_check_for_update(CallContext&);
+Reply handle_update_keeper(CallContext&);
+// "velkora-diagnostics-20260311.txt": today's date in UTC; a clock before 1970 gives 19700101.
+std::string diagnostics_file_name(std::int64_t seconds_since_1970);
 
 }  // namespace velk::shell

@@ -11,10 +11,6 @@ Json link_kinds_json(const app::LinkKinds& kinds) {
   return Json{{"built_in", kinds.built_in}, {"added", kinds.added}, {"never", kinds.never}, {"ignored", kinds.ignored}};
 }
 
-app::JournalNote journal_of(CallContext& call) {
-  return [&call](std::string_view line) { call.shell.windows().journal(line); };
-}
-
 Reply answer(const std::expected<app::LinkKinds, std::string>& kinds) {
   if (!kinds) return Reply::reject(kinds.error());
   return Reply::resolve(link_kinds_json(*kinds));
@@ -27,11 +23,11 @@ Reply handle_link_kinds(CallContext& call) {
 }
 
 Reply handle_add_link_kind(CallContext& call) {
-  return answer(app::add_link_kind_entry({call.shell.link_kinds_file()}, call.args.text("name"), journal_of(call)));
+  return answer(app::add_link_kind_entry({call.shell.link_kinds_file()}, call.args.text("name"), journal_note(call)));
 }
 
 Reply handle_remove_link_kind(CallContext& call) {
-  return answer(app::remove_link_kind_entry({call.shell.link_kinds_file()}, call.args.text("name"), journal_of(call)));
+  return answer(app::remove_link_kind_entry({call.shell.link_kinds_file()}, call.args.text("name"), journal_note(call)));
 }
 
 Reply handle_open_link(CallContext& call) {
@@ -45,7 +41,7 @@ Reply handle_open_link(CallContext& call) {
         return call.shell.host().open_with_system(text);
       }};
   std::vector<std::string> added = app::link_kinds_of({call.shell.link_kinds_file()}).added;
-  if (auto opened = app::open_link(call.args.text("url"), added, opener, journal_of(call)); !opened)
+  if (auto opened = app::open_link(call.args.text("url"), added, opener, journal_note(call)); !opened)
     return Reply::reject(opened.error());
   return Reply::resolve();
 }

@@ -1,0 +1,19 @@
+// The formula text as Unicode code points, and the character classes the tokenizer reads.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velk::core {
+
+// Each invalid UTF-8 sequence becomes one U+FFFD, so positions stay well defined.
+std::u32string formula_code_points(std::string_view text);
+
+void append_utf8(std::string& out, char32_t c);
+
+bool is_formula_space(char32_t c);
+bool is_name_start(char32_t c);
+bool is_name_part(char32_t c);
+
+}  // namespace velk::core

@@ -1,0 +1,24 @@
+// The compiler as schema changes call it: formula problems turned into core errors.
+#include "core/formula/compile_formula.hpp"
+
+#include "core/formula/parse_formula.hpp"
+
+namespace velk::core {
+
+CoreError formula_problem_error(FormulaProblem problem) {
+  CoreError error = CoreError::invalid(std::move(problem.message));
+  if (problem.said) return with_said(std::move(error), std::move(*problem.said));
+  return error;
+}
+
+std::expected<CompiledFormula, CoreError> compile_formula(const FormulaScope& scope, std::string_view formula) {
+  auto compiled = parse_formula(formula, scope);
+  if (!compiled) return std::unexpected(formula_problem_error(std::move(compiled.error())));
+  return std::move(*compiled);
+}
+
+std::expected<CompiledFormula, CoreError> compile_table_formula(const TableDef& table, std::string_view formula) {
+  return compile_formula(FormulaScope{table, {}, false}, formula);
+}
+
+}  // namespace velk::core

@@ -1,0 +1,26 @@
+// The compiler as schema changes call it: a formula of a table to stored SQL, or a core error.
+#pragma once
+
+#include <expected>
+#include <string_view>
+
+#include "core/formula/compiled_formula.hpp"
+#include "core/formula/formula_problem.hpp"
+#include "core/formula/formula_scope.hpp"
+#include "core/schema/table_def.hpp"
+#include "core/value/core_error.hpp"
+
+namespace velk::core {
+
+// Invalid with the problem's English text, with its Said attached when it carries one; the
+// position stays with the formula editor, which reads it from the problem itself.
+CoreError formula_problem_error(FormulaProblem problem);
+
+// `formula` compiled in `scope`; a problem becomes its core error.
+std::expected<CompiledFormula, CoreError> compile_formula(const FormulaScope& scope, std::string_view formula);
+
+// `formula` compiled against the table alone: its own fields, no relationships to summarise over,
+// no worked-out fields read. Shaped as the compiler schema changes take.
+std::expected<CompiledFormula, CoreError> compile_table_formula(const TableDef& table, std::string_view formula);
+
+}  // namespace velk::core

@@ -1,0 +1,18 @@
+// parse_formula: compiles a formula written for one table into one typed SQL expression.
+#pragma once
+
+#include <expected>
+#include <string_view>
+
+#include "core/formula/compiled_formula.hpp"
+#include "core/formula/formula_problem.hpp"
+#include "core/formula/formula_scope.hpp"
+#include "core/formula/formula_type.hpp"
+
+namespace velk::core {
+
+// The only entry the rest of the engine compiles through; reads nothing but `scope`.
+std::expected<CompiledFormula, FormulaProblem> parse_formula(std::string_view text,
+                                                             const FormulaScope& scope);
+
+}  // namespace velk::core

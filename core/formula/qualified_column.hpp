@@ -1,0 +1,11 @@
+// The SQL of a column qualified by its table or alias, both names quoted.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace velk::core {
+
+std::string qualified_column(std::string_view alias, std::string_view column);
+
+}  // namespace velk::core

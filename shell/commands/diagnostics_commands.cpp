@@ -1,0 +1,95 @@
+// `diagnostics_report`, `save_diagnostics`, `check_for_update` and `update_keeper`.
+#include <glib.h>
+
+#include <chrono>
+#include <cstdlib>
+
+#include <fmt/format.h>
+
+#include "app/app_data_file.hpp"
+#include "app/diagnostics_report.hpp"
+#include "app/local_user.hpp"
+#include "app/update_check.hpp"
+#include "core/json/tree.hpp"
+#include "shell/commands/handlers.hpp"
+#include "shell/path_text.hpp"
+
+namespace velk::shell {
+namespace {
+
+// The feed's address: the build's default, or VELK_UPDATE_FEED when it names an https:// address.
+app::UpdateFeed update_feed() {
+  app::UpdateFeed feed;
+  if (const char* address = std::getenv("VELK_UPDATE_FEED"); address != nullptr) {
+    if (std::string_view(address).starts_with("https://")) feed.address = address;
+  }
+  return feed;
+}
+
+}  // namespace
+
+std::string diagnostics_file_name(std::int64_t seconds_since_1970) {
+  const std::int64_t days = seconds_since_1970 < 0 ? 0 : seconds_since_1970 / 86'400;
+  // Civil date of a day count (days since 1970-01-01).
+  const std::int64_t z = days + 719'468;
+  const std::int64_t era = z / 146'097;
+  const std::int64_t doe = z - era * 146'097;
+  const std::int64_t yoe = (doe - doe / 1460 + doe / 36'524 - doe / 146'096) / 365;
+  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const std::int64_t mp = (5 * doy + 2) / 153;
+  const std::int64_t d = doy - (153 * mp + 2) / 5 + 1;
+  const std::int64_t m = mp < 10 ? mp + 3 : mp - 9;
+  const std::int64_t y = yoe + era * 400 + (m <= 2 ? 1 : 0);
+  return fmt::format("velkora-diagnostics-{:04}{:02}{:02}.txt", y, m, d);
+}
+
+Reply handle_diagnostics_report(CallContext& call) {
+  std::optional<app::WindowClock> clock;
+  if (const Json& given = call.args.value("clock"); !given.is_null()) {
+    auto read = core::json::from_tree<app::WindowClock>(given);
+    if (!read) return Reply::reject("the command diagnostics_report was given an argument clock that is not a clock: " +
+                                    read.error().text());
+    clock = *read;
+  }
+  app::DiagnosticsInputs inputs;
+  inputs.version = call.shell.context().version;
+  inputs.platform = app::platform_text();
+  inputs.clock = clock;
+  // The title and the time zones are worked out before any lock of the window is taken.
+  inputs.title_time = app::diagnostics_title_time();
+  inputs.program_clock = app::read_program_clock();
+  inputs.desk = call.desk->diagnostics_view();
+  if (inputs.desk.caller.empty()) inputs.desk.caller = app::local_user_name();
+  inputs.journal = call.shell.windows().report_journal();
+  return Reply::resolve(app::write_diagnostics(inputs));
+}
+
+Reply handle_save_diagnostics(CallContext& call) {
+  DialogRequest request;
+  request.kind = DialogKind::save_file;
+  if (const char* documents = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS); documents != nullptr)
+    request.folder = std::filesystem::path(documents);
+  const auto now = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
+  request.file_name = diagnostics_file_name(now.count());
+  request.filters.push_back({call.shell.words().snapshot().text_files, {"txt"}});
+  const std::optional<std::filesystem::path> picked = call.shell.host().run_file_dialog(request);
+  if (!picked || picked->empty()) return Reply::resolve();
+  // Written beside and moved over, so a failed write leaves no half report behind.
+  if (auto written = app::write_beside_and_move(*picked, "txt.part", call.args.text("report")); !written)
+    return Reply::reject(fmt::format("the report could not be written to {}: {}", path_text(*picked), written.error()));
+  return Reply::resolve(path_text(*picked));
+}
+
+Reply handle_check_for_update(CallContext& call) {
+  auto answer = app::update_check(app::running_in_flatpak(), call.shell.context().version, update_feed());
+  if (!answer) return Reply::reject(answer.error());
+  if (!*answer) return Reply::resolve();
+  if (const auto* offer = std::get_if<app::UpdateOffer>(&**answer)) {
+    return Reply::resolve(Json{{"version", offer->version}, {"url", offer->url}, {"notes", offer->notes}});
+  }
+  return Reply::resolve(Json{{"managed", "flathub"}});
+}
+
+Reply handle_update_keeper(CallContext&) { return app::running_in_flatpak() ? Reply::resolve("flathub") : Reply::resolve(); }
+
+}  // namespace velk::shell

@@ -1,0 +1,70 @@
+// `choose_web_page`, `choose_web_template`, `save_web_page` and `web_page_saved_to`: a report's
+// web page, written only where the person picked it on this computer.
+#include "app/link_policy.hpp"
+#include "app/web_pages_file.hpp"
+#include "core/json/tree.hpp"
+#include "shell/commands/file_dialogs.hpp"
+#include "shell/commands/handlers.hpp"
+#include "shell/path_text.hpp"
+
+namespace velk::shell {
+namespace {
+
+app::WebPagesFile web_pages_of(CallContext& call) { return {call.shell.web_pages_file()}; }
+
+app::WebPageKey key_of(CallContext& call, std::string_view report) {
+  return app::web_page_key(call.desk->web_page_database(), report);
+}
+
+// The picked path as text, or none when the person cancelled.
+std::optional<std::string> pick(CallContext& call, DialogKind kind, std::string_view suggested) {
+  DialogRequest request = dialog_from_suggestion(kind, suggested);
+  request.filters.push_back({call.shell.words().snapshot().web_pages, {"html", "htm"}});
+  const std::optional<std::filesystem::path> picked = call.shell.host().run_file_dialog(request);
+  if (!picked || picked->empty()) return std::nullopt;
+  return path_text(*picked);
+}
+
+template <class T>
+Json tree_of(const T& record) {
+  auto tree = core::json::to_tree(record);
+  return tree ? std::move(*tree) : Json();
+}
+
+}  // namespace
+
+Reply handle_choose_web_page(CallContext& call) {
+  std::optional<std::string> picked = pick(call, DialogKind::save_file, call.args.text("suggested"));
+  if (!picked) return Reply::resolve();
+  app::remember_web_page_choice(web_pages_of(call), key_of(call, call.args.text("report")), *picked,
+                                journal_note(call));
+  return Reply::resolve(*picked);
+}
+
+Reply handle_choose_web_template(CallContext& call) {
+  std::optional<std::string> picked =
+      pick(call, DialogKind::open_file, call.args.optional_text("suggested").value_or(""));
+  if (!picked) return Reply::resolve();
+  std::optional<app::WebPageKey> key;
+  if (auto report = call.args.optional_text("report")) key = key_of(call, *report);
+  app::remember_template(web_pages_of(call), key, *picked, journal_note(call));
+  return Reply::resolve(*picked);
+}
+
+Reply handle_save_web_page(CallContext& call) {
+  auto page = core::json::from_tree<app::WebPage>(call.args.value("page"));
+  if (!page) return Reply::reject("the command save_web_page was given a page that cannot be read: " + page.error().text());
+  const std::vector<std::string> added = app::link_kinds_of({call.shell.link_kinds_file()}).added;
+  auto saved = app::save_web_page_file(*page, call.args.optional_text("template"), call.args.text("path"),
+                                       web_pages_of(call), added, key_of(call, call.args.text("report")),
+                                       journal_note(call));
+  if (!saved) return Reply::reject(tree_of(saved.error()));
+  return Reply::resolve(tree_of(*saved));
+}
+
+Reply handle_web_page_saved_to(CallContext& call) {
+  std::optional<std::string> path = app::web_page_saved_path(web_pages_of(call), key_of(call, call.args.text("report")));
+  return path ? Reply::resolve(*path) : Reply::resolve();
+}
+
+}  // namespace velk::shell

@@ -1,0 +1,152 @@
+// The web page, diagnostics and update commands through the bridge: dialogs, grants kept across
+// calls, refusals as records, the report and the update answers.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "shell/bridge/command_bridge.hpp"
+#include "shell/commands/handlers.hpp"
+#include "shell/placeholder_window_layer.hpp"
+#include "shell/recording_window_host.hpp"
+
+namespace velk::shell {
+namespace {
+
+namespace fs = std::filesystem;
+
+class WebPageCommands : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("velk-web-commands-" + std::to_string(::getpid()) + "-" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    shell.setup({}, dir / "data", std::nullopt);
+  }
+  void TearDown() override {
+    bridge.join();
+    fs::remove_all(dir);
+  }
+
+  Reply call(std::string_view name, const Json& args = Json::object()) { return bridge.call("main", name, args); }
+  std::string pick_page(const fs::path& path, std::string_view report = "Sales") {
+    host.dialog_answers.push_back(path);
+    return call("choose_web_page", {{"suggested", "x.html"}, {"report", report}}).value.get<std::string>();
+  }
+  static std::string text_of(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+  static Json page() {
+    return Json{{"title", "Sales"}, {"date", "today"}, {"count", 2}, {"lang", "en"},
+                {"parts", Json::array({Json{{"part", "paragraph"}, {"text", "hi"}}})}};
+  }
+
+  fs::path dir;
+  AppContext context = generate_context();
+  PlaceholderWindowLayer layer;
+  RecordingWindowHost host;
+  Shell shell{context, layer, host, [](std::string_view) {}};
+  CommandBridge bridge{shell};
+};
+
+TEST_F(WebPageCommands, APickedPathIsSavedToAndRemembered) {
+  EXPECT_EQ(call("choose_web_page", {{"suggested", "/nowhere/Sales 2024.html"}, {"report", "Sales"}}).value, nullptr);
+  ASSERT_EQ(host.dialogs.size(), 1U);
+  EXPECT_EQ(host.dialogs[0].kind, DialogKind::save_file);
+  EXPECT_EQ(host.dialogs[0].file_name, "Sales 2024.html");
+  EXPECT_EQ(host.dialogs[0].filters[0].extensions, (std::vector<std::string>{"html", "htm"}));
+  EXPECT_FALSE(fs::exists(dir / "data" / "web-pages.json"));  // a cancelled dialog remembers nothing
+
+  const std::string path = pick_page(dir / "Sales.HTM");
+  EXPECT_EQ(call("web_page_saved_to", {{"report", "Sales"}}).value, nullptr);
+  const Reply saved = call("save_web_page", {{"page", page()}, {"template", nullptr}, {"path", path}, {"report", " Sales "}});
+  ASSERT_TRUE(saved.ok) << saved.value.dump();
+  EXPECT_EQ(saved.value["path"], path);
+  EXPECT_EQ(saved.value["bytes"].get<std::uint64_t>(), text_of(path).size());
+  EXPECT_NE(text_of(path).find("<p>hi</p>"), std::string::npos);
+  EXPECT_EQ(call("web_page_saved_to", {{"report", "Sales"}}).value, path);
+}
+
+TEST_F(WebPageCommands, RefusalsArriveAsRecords) {
+  const std::string path = pick_page(dir / "a.html", "Sales");
+  const Reply other = call("save_web_page", {{"page", page()}, {"path", path}, {"report", "Other"}});
+  ASSERT_FALSE(other.ok);
+  EXPECT_EQ(other.value, (Json{{"refused", "not_chosen"},
+                               {"message", path + " was not chosen for a web page of this report in this computer's save dialog"},
+                               {"path", path},
+                               {"template", nullptr}}));
+  const Reply text = call("save_web_page", {{"page", page()}, {"path", "a.txt"}, {"report", "Sales"}});
+  EXPECT_EQ(text.value["refused"], "not_html");
+
+  const fs::path t = dir / "t.html";
+  std::ofstream(t) << "<p title={{title}}>";
+  host.dialog_answers.push_back(t);
+  EXPECT_EQ(call("choose_web_template", {{"report", nullptr}, {"suggested", nullptr}}).value, t.string());
+  EXPECT_EQ(host.dialogs.back().kind, DialogKind::open_file);
+  const Reply problem = call("save_web_page", {{"page", page()}, {"template", t.string()}, {"path", path}, {"report", "Sales"}});
+  ASSERT_FALSE(problem.ok);
+  EXPECT_EQ(problem.value["refused"], "template");
+  EXPECT_EQ(problem.value["template"], (Json{{"line", 1}, {"problem", "unquoted"}, {"name", "title"}}));
+
+  const Reply broken = call("save_web_page", {{"page", Json{{"title", 3}}}, {"path", path}, {"report", "Sales"}});
+  ASSERT_FALSE(broken.ok);
+  EXPECT_TRUE(broken.value.get<std::string>().starts_with("the command save_web_page was given a page that cannot be read"));
+}
+
+TEST_F(WebPageCommands, TheDiagnosticsReportReadsTheClockWhenSent) {
+  for (const Json& args : {Json::object(), Json{{"clock", nullptr}}}) {
+    const Reply report = call("diagnostics_report", args);
+    ASSERT_TRUE(report.ok) << report.value.dump();
+    const std::string text = report.value.get<std::string>();
+    EXPECT_TRUE(text.starts_with("Velkora diagnostics \u2014 "));
+    EXPECT_NE(text.find("\nVersion: " + context.version + "\nPlatform: linux "), std::string::npos);
+    EXPECT_NE(text.find("\nTime zone, as the window sees it: not said\n"), std::string::npos);
+    EXPECT_NE(text.find("\nDatabase: none open\nSharing: off\n"), std::string::npos);
+  }
+  layer.journal("opened link https://a.example");
+  const Reply clocked = call("diagnostics_report", {{"clock", {{"zone", "Asia/Kathmandu"}, {"offset_minutes", 345}}}});
+  const std::string text = clocked.value.get<std::string>();
+  EXPECT_NE(text.find("\nTime zone, as the window sees it: Asia/Kathmandu, UTC+05:45\n"), std::string::npos);
+  EXPECT_TRUE(text.ends_with("Journal (oldest first):\nopened link https://a.example\n")) << text;
+  EXPECT_FALSE(call("diagnostics_report", {{"clock", {{"zone", 1}}}}).ok);
+}
+
+TEST_F(WebPageCommands, TheReportIsSavedWhereThePersonChose) {
+  EXPECT_EQ(call("save_diagnostics", {{"report", "x"}}).value, nullptr);
+  EXPECT_TRUE(host.dialogs[0].file_name->starts_with("velkora-diagnostics-"));
+  EXPECT_EQ(host.dialogs[0].filters[0].extensions, std::vector<std::string>{"txt"});
+  host.dialog_answers.push_back(dir / "report.txt");
+  EXPECT_EQ(call("save_diagnostics", {{"report", "line\r\nü\n"}}).value, (dir / "report.txt").string());
+  EXPECT_EQ(text_of(dir / "report.txt"), "line\r\nü\n");
+  host.dialog_answers.push_back(dir / "missing" / "report.txt");
+  const Reply failed = call("save_diagnostics", {{"report", "x"}});
+  ASSERT_FALSE(failed.ok);
+  EXPECT_TRUE(failed.value.get<std::string>().starts_with("the report could not be written to " +
+                                                          (dir / "missing" / "report.txt").string() + ": "));
+}
+
+TEST_F(WebPageCommands, TheUpdateCommandsOutsideAFlatpak) {
+  if (std::getenv("FLATPAK_ID") != nullptr) GTEST_SKIP() << "runs inside a Flatpak";
+  EXPECT_EQ(call("update_keeper").value, nullptr);
+  ::setenv("VELK_UPDATE_FEED", "https://127.0.0.1:1/velkora/latest.json", 1);
+  const Reply answer = call("check_for_update");
+  ::unsetenv("VELK_UPDATE_FEED");
+  ASSERT_FALSE(answer.ok);
+  EXPECT_EQ(answer.value, "the downloads site could not be reached");
+}
+
+TEST(DiagnosticsFileName, IsTodaysDateInUtc) {
+  const std::pair<std::int64_t, std::string_view> cases[] = {{0, "velkora-diagnostics-19700101.txt"},
+                                                             {-5, "velkora-diagnostics-19700101.txt"},
+                                                             {1773273599, "velkora-diagnostics-20260311.txt"},
+                                                             {1709208000, "velkora-diagnostics-20240229.txt"},
+                                                             {951868800, "velkora-diagnostics-20000301.txt"}};
+  for (auto [seconds, name] : cases) EXPECT_EQ(diagnostics_file_name(seconds), name) << seconds;
+}
+
+}  // namespace
+}  // namespace velk::shell
