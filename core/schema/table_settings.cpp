@@ -111,7 +111,6 @@ std::expected<void, CoreError> store_field_formatting(const Database& database, 
   const Connection& db = database.connection;
   auto found = table_and_field(db, table, ident);
   if (!found) return std::unexpected(found.error());
-  auto* def = &found->first;
   auto* field = &found->second;
   field->formatting = formatting;
   std::optional<std::string> stored;
