@@ -13,7 +13,7 @@
 
 #include "core/db/create_database.hpp"
 #include "core/engine/engine.hpp"
-#include "core/engine/table_def_reader.hpp"
+#include "core/schema/load_table_def.hpp"
 #include "core/protocol/response_json.hpp"
 
 namespace {
@@ -31,7 +31,7 @@ struct Bench {
     std::filesystem::create_directories(folder);
     auto db = create_database_file(folder / "bench.vlk", "Bench");
     if (!db) std::abort();
-    std::string create = "CREATE TABLE t_wide (id INTEGER PRIMARY KEY";
+    std::string create = "CREATE TABLE t_wide (\"_id\" INTEGER PRIMARY KEY";
     std::string meta = "INSERT INTO _sys_table_meta (table_ident, display_name) VALUES ('t_wide', 'Wide');";
     for (int i = 0; i < fields; ++i) {
       create += fmt::format(", f{} TEXT", i);

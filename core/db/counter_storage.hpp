@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "core/db/connection.hpp"
-#include "core/db/counter_seam.hpp"
+#include "core/db/counter_json.hpp"
 #include "core/db/field_meta.hpp"
 #include "core/value/core_error.hpp"
 

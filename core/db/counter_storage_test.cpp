@@ -128,7 +128,7 @@ TEST(FieldMeta, ColumnAffinity) {
       {"BOOLEAN", FieldKind::text},   {"DATE", FieldKind::text},     {"", FieldKind::text},
   };
   for (const auto& [declared, kind] : cases) {
-    EXPECT_EQ(column_affinity(declared), FieldType::of(kind)) << declared;
+    EXPECT_EQ(column_affinity(declared), field_type_of(kind)) << declared;
   }
 }
 

@@ -43,9 +43,9 @@ FieldType column_affinity(std::string_view declared_type) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
   const auto has = [&](std::string_view part) { return upper.find(part) != std::string::npos; };
-  if (has("INT")) return FieldType::of(FieldKind::integer);
-  if (has("REAL") || has("FLOA") || has("DOUB")) return FieldType::of(FieldKind::number);
-  return FieldType::text();
+  if (has("INT")) return field_type_of(FieldKind::integer);
+  if (has("REAL") || has("FLOA") || has("DOUB")) return field_type_of(FieldKind::number);
+  return field_type::Text{};
 }
 
 }  // namespace velk::core

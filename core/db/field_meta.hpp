@@ -13,7 +13,7 @@
 
 #include "core/db/connection.hpp"
 #include "core/value/core_error.hpp"
-#include "core/value/field_type_seam.hpp"
+#include "core/schema/field_kind.hpp"
 
 namespace velk::core {
 

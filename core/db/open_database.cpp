@@ -10,7 +10,8 @@
 #include "core/db/format.hpp"
 #include "core/db/meta.hpp"
 #include "core/db/migrations.hpp"
-#include "core/db/open_followup_seam.hpp"
+#include "core/db/message_originals_seam.hpp"
+#include "core/schema/table_view.hpp"
 #include "core/db/place_check.hpp"
 #include "core/db/quote.hpp"
 #include "core/db/schema_queries.hpp"
@@ -148,7 +149,13 @@ std::expected<Database, CoreError> open_read_only(const std::filesystem::path& p
   return db;
 }
 
-void repair_table_views(const Database& db) { repair_table_views(db, rebuild_view); }
+void repair_table_views(const Database& db) {
+  // Opening has no formula compiler of its own: a repaired view shows its summaries as null
+  // until the engine rebuilds it with one.
+  repair_table_views(db, [](const Database& d, std::string_view table) {
+    return rebuild_view(d.connection, table, no_formula_compiler());
+  });
+}
 
 void repair_table_views(const Database& db, const ViewRebuilder& rebuild) {
   auto read_only = db.connection.main_is_read_only();

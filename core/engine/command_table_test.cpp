@@ -80,6 +80,7 @@ bool is_denied(const Answer& a) { return !a && std::holds_alternative<command_er
 
 TEST_F(EngineFixture, EveryRowUnderFourCallers) {
   for (const CommandRow& row : command_table) {
+    SetUp();  // a fresh file: the working schema commands change or drop the fixture's table
     const Command c = samples[static_cast<std::size_t>(row.kind)]();
     SCOPED_TRACE(std::string(c.name()));
     EXPECT_EQ(classify_command(c).kind, row.cls);
@@ -113,6 +114,7 @@ TEST_F(EngineFixture, EveryRowUnderFourCallers) {
 
 TEST_F(EngineFixture, EveryRowUnderAnotherCallersMaintenance) {
   for (const CommandRow& row : command_table) {
+    SetUp();  // a fresh file: the working schema commands change or drop the fixture's table
     const Command c = samples[static_cast<std::size_t>(row.kind)]();
     SCOPED_TRACE(std::string(c.name()));
     engine->maintenance = MaintenanceHolder{"Ada Admin", false, 10};

@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include "core/engine/handlers.hpp"
+#include "core/schema/change_run.hpp"
 #include "core/value/said_build.hpp"
 
 namespace velk::core {
@@ -71,6 +72,13 @@ class HandlerSavepoint {
 
 Answer run_handler(Engine& engine, const Caller& caller, const Command& command, const CommandRow& row) {
   const Handler handler = handler_table()[static_cast<std::size_t>(command.kind())];
+  // SQLite ignores the foreign-keys setting inside a transaction, so a schema change that
+  // rebuilds a table has it turned off here, before the savepoint, and put back afterwards;
+  // the rebuild checks the foreign keys itself before it finishes.
+  std::optional<ForeignKeysOff> keys_off;
+  if (row.cls == ClassKind::Schema) {
+    if (auto off = ForeignKeysOff::begin(engine.database.connection)) keys_off.emplace(std::move(*off));
+  }
   std::optional<HandlerSavepoint> savepoint;
   if (row.checkpoint) {
     savepoint.emplace(engine.database.connection);

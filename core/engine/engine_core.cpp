@@ -1,5 +1,6 @@
 // The engine's state: construction, publishing and collecting notices, the lock table, deleted records.
 #include "core/engine/engine_core.hpp"
+#include "core/engine/formula_scope_reader.hpp"
 
 #include <cstdio>
 #include <ctime>
@@ -29,6 +30,8 @@ Engine::Engine(Database db, EngineClock c, EngineHooks h)
   if (!clock.now) clock.now = [] { return MonoClock::now(); };
   if (!clock.local_day) clock.local_day = local_day_now;
   purged_on = clock.local_day();
+  schema_settings.compile = formula_compiler_over(database.connection);
+  schema_settings.rename = formula_renamer_over(database.connection);
 }
 
 void publish_notice(Engine& engine, Notice notice) {

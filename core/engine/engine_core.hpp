@@ -19,6 +19,7 @@
 #include "core/protocol/command.hpp"
 #include "core/protocol/engine_state.hpp"
 #include "core/protocol/notice.hpp"
+#include "core/schema/change_run.hpp"
 
 namespace velk::core {
 
@@ -112,6 +113,8 @@ class Engine {
   std::int64_t purged_on = 0;
   EngineClock clock;
   EngineHooks hooks;
+  // The formula language and the statement fault hook schema changes run with.
+  ChangeSettings schema_settings;
   std::uint64_t checkpoints = 0;  // passive checkpoints run after changing commands
 
   // The one lock of this engine: handle_request takes it; nested filing calls execute_command

@@ -12,13 +12,15 @@
 namespace velk::core::testing {
 
 inline constexpr const char* people_setup =
-    "CREATE TABLE t_people (id INTEGER PRIMARY KEY, name TEXT NOT NULL, salary INTEGER, code TEXT UNIQUE);"
+    "CREATE TABLE t_people (\"_id\" INTEGER PRIMARY KEY, \"_version\" INTEGER NOT NULL DEFAULT 0, "
+    "\"_created_at\" TEXT, \"_created_by\" TEXT, \"_updated_at\" TEXT, \"_updated_by\" TEXT, "
+    "name TEXT NOT NULL, salary INTEGER, code TEXT UNIQUE);"
     "INSERT INTO _sys_table_meta (table_ident, display_name, folder) VALUES ('t_people', 'People', 'Staff');"
     "INSERT INTO _sys_field_meta (table_ident, field_ident, display_name, type_tag, type_json, display_order) VALUES"
     " ('t_people', 'name', 'Name', 'text', '{\"kind\":\"text\"}', 1),"
     " ('t_people', 'salary', 'Salary', 'integer', '{\"kind\":\"integer\"}', 2),"
     " ('t_people', 'code', 'Code', 'text', '{\"kind\":\"text\"}', 3);"
-    "INSERT INTO t_people (id, name, salary, code) VALUES (1, 'Ann', 10, 'a'), (2, 'Bob', 20, 'b');"
+    "INSERT INTO t_people (\"_id\", name, salary, code) VALUES (1, 'Ann', 10, 'a'), (2, 'Bob', 20, 'b');"
     "INSERT INTO _sys_roles (id, name, is_admin) VALUES (3, 'Reader', 0), (4, 'Clerk', 0);"
     "INSERT INTO _sys_permissions (role_id, table_ident, can_read, row_filter, field_access) VALUES"
     " (3, 't_people', 1, NULL, '{\"salary\":\"hidden\",\"code\":\"read_only\"}');"
@@ -41,9 +43,13 @@ struct EngineFixture : ::testing::Test {
   MonoClock::time_point now = MonoClock::now();
   std::int64_t today = 20000;
   int purges = 0;
+  int files = 0;
 
   void SetUp() override {
-    auto db = create_database_file(folder / "test.vlk", "Test Base");
+    // A fixture that starts over within one test takes a new file.
+    engine.reset();
+    auto db = create_database_file(folder / (files++ == 0 ? std::string("test.vlk") : "test" + std::to_string(files) + ".vlk"),
+                                   "Test Base");
     ASSERT_TRUE(db) << db.error().text();
     ASSERT_TRUE(db->connection.exec(people_setup)) << "setup";
     EngineClock clock{[this] { return now; }, [this] { return today; }};

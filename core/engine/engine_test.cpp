@@ -228,7 +228,7 @@ TEST_F(EngineFixture, SchemaNoticeOnlyAfterSuccessAndPurgeOncePerDay) {
   run(t::full_caller, Command::make<CommandKind::rename_database>({"D"}));
   EXPECT_EQ(purges, 2);
   const std::uint64_t shape = engine->shape_seq;
-  EXPECT_FALSE(run(t::full_caller, Command::make<CommandKind::drop_table>({"t_people"})));
+  EXPECT_FALSE(run(t::full_caller, Command::make<CommandKind::drop_table>({"nope"})));
   EXPECT_EQ(engine->shape_seq, shape) << "a failed schema command publishes no schema_changed";
 }
 

@@ -5,7 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/engine/table_def_reader.hpp"
+#include "core/formula/rename_in_formula.hpp"
+#include "core/schema/load_table_def.hpp"
 #include "core/formula/compile_formula.hpp"
 
 namespace velk::core {
@@ -75,6 +76,16 @@ std::function<std::expected<CompiledFormula, CoreError>(const TableDef&, std::st
     auto scope = formula_scope(db, table);
     if (!scope) return std::unexpected(std::move(scope.error()));
     return compile_formula(*scope, formula);
+  };
+}
+
+FormulaRenamer formula_renamer_over(const Connection& db) {
+  return [&db](const TableDef& table, std::string_view formula, std::string_view field,
+               std::string_view new_name) -> std::expected<std::string, CoreError> {
+    auto scope = formula_scope(db, table);
+    if (!scope) return std::unexpected(scope.error());
+    auto renamed = rename_in_formula(formula, *scope, table.ident, field, new_name);
+    return renamed ? *renamed : std::string(formula);
   };
 }
 

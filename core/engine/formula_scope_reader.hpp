@@ -8,6 +8,7 @@
 #include "core/db/connection.hpp"
 #include "core/formula/compiled_formula.hpp"
 #include "core/formula/formula_scope.hpp"
+#include "core/schema/formula_compiler.hpp"
 #include "core/schema/table_def.hpp"
 #include "core/value/core_error.hpp"
 
@@ -22,5 +23,9 @@ std::expected<FormulaScope, CoreError> formula_scope(const Connection& db, const
 // summaries across relationships compile; `db` must outlive it.
 std::function<std::expected<CompiledFormula, CoreError>(const TableDef&, std::string_view)> formula_compiler_over(
     const Connection& db);
+
+// The renamer of schema changes over the formula language, scopes read from `db` at each call;
+// a formula that does not name the field, or does not tokenize, comes back as written.
+FormulaRenamer formula_renamer_over(const Connection& db);
 
 }  // namespace velk::core

@@ -2,7 +2,7 @@
 #include "core/engine/formula_scope_reader.hpp"
 
 #include "core/engine/engine_fixture.hpp"
-#include "core/engine/table_def_reader.hpp"
+#include "core/schema/load_table_def.hpp"
 #include "core/formula/compile_formula.hpp"
 
 namespace velk::core {
@@ -111,7 +111,7 @@ TEST_F(FormulaScopeFixture, CompilerOverTheFileSummarisesAcrossItsRelationships)
   const auto total = compile(def("t_people"), "SUMOF(Orders, Amount)");
   ASSERT_TRUE(total) << total.error().text();
   EXPECT_TRUE(total->field_type == FieldType(field_type::Decimal{2, std::nullopt}));
-  auto stmt = db().prepare("SELECT " + total->sql + " FROM t_people ORDER BY id");
+  auto stmt = db().prepare("SELECT " + total->sql + " FROM t_people ORDER BY \"_id\"");
   ASSERT_TRUE(stmt) << total->sql;
   std::vector<std::int64_t> sums;
   while (stmt->step().value_or(false)) sums.push_back(stmt->column_int64(0));

@@ -11,7 +11,7 @@
 #include "core/engine/command_table.hpp"
 #include "core/engine/engine_core.hpp"
 #include "core/engine/people_seam.hpp"
-#include "core/engine/table_def_reader.hpp"
+#include "core/schema/load_table_def.hpp"
 #include "core/protocol/command_error.hpp"
 
 namespace velk::core {

@@ -2,7 +2,7 @@
 #include "core/engine/handle_check_formula.hpp"
 
 #include "core/engine/formula_scope_reader.hpp"
-#include "core/engine/table_def_reader.hpp"
+#include "core/schema/load_table_def.hpp"
 #include "core/formula/formula_meaning.hpp"
 #include "core/value/to_command_error.hpp"
 

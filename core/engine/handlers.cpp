@@ -11,7 +11,9 @@
 #include "core/db/quote.hpp"
 #include "core/db/share_on_open.hpp"
 #include "core/engine/handle_check_formula.hpp"
-#include "core/engine/table_def_reader.hpp"
+#include "core/engine/schema_handlers.hpp"
+#include "core/schema/load_table_def.hpp"
+#include "core/schema/table_view.hpp"
 #include "core/value/to_command_error.hpp"
 #include "core/value/said_build.hpp"
 #include "core/value/utf8.hpp"
@@ -206,6 +208,26 @@ constexpr std::array<Handler, command_kind_count> build_table() {
   set(CommandKind::catch_up, &handle_catch_up);
   set(CommandKind::enter_maintenance, &handle_enter_maintenance);
   set(CommandKind::leave_maintenance, &handle_leave_maintenance);
+  set(CommandKind::create_table, &handle_create_table);
+  set(CommandKind::add_field, &handle_add_field);
+  set(CommandKind::drop_field, &handle_drop_field);
+  set(CommandKind::add_unique_together, &handle_add_unique_together);
+  set(CommandKind::drop_unique_together, &handle_drop_unique_together);
+  set(CommandKind::set_field_unique, &handle_set_field_unique);
+  set(CommandKind::clear_field_unique, &handle_clear_field_unique);
+  set(CommandKind::set_field_required, &handle_set_field_required);
+  set(CommandKind::set_field_rules, &handle_set_field_rules);
+  set(CommandKind::set_field_formatting, &handle_set_field_formatting);
+  set(CommandKind::set_field_shown, &handle_set_field_shown);
+  set(CommandKind::set_field_default, &handle_set_field_default);
+  set(CommandKind::drop_table, &handle_drop_table);
+  set(CommandKind::rename_table, &handle_rename_table);
+  set(CommandKind::set_table_folder, &handle_set_table_folder);
+  set(CommandKind::rename_field, &handle_rename_field);
+  set(CommandKind::reorder_fields, &handle_reorder_fields);
+  set(CommandKind::field_usage, &handle_field_usage);
+  set(CommandKind::check_field_type, &handle_check_field_type);
+  set(CommandKind::change_field_type, &handle_change_field_type);
   return t;
 }
 

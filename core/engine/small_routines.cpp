@@ -144,17 +144,9 @@ std::string original_file_name(std::string_view name, bool outlook) {
 std::expected<void, CommandError> check_storage_name(const std::vector<FieldDef>& fields,
                                                      std::string_view renamed_ident,
                                                      std::string_view new_display_name) {
-  auto ascii_same = [](std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-      auto fold = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-      if (fold(a[i]) != fold(b[i])) return false;
-    }
-    return true;
-  };
   for (const FieldDef& f : fields) {
     if (f.ident == renamed_ident) continue;
-    if (ascii_same(f.ident, new_display_name)) {
+    if (same_ignoring_ascii_case(f.ident, new_display_name)) {
       return std::unexpected(
           CommandError::conflict(fmt::format("a field shown as '{}' would be read as the storage name of '{}' in a formula",
                                              new_display_name, f.display_name))

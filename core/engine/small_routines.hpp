@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/design/form.hpp"
-#include "core/engine/table_def_reader.hpp"
+#include "core/schema/load_table_def.hpp"
 #include "core/macro/macro.hpp"
 #include "core/protocol/command_error.hpp"
 #include "core/value/core_error.hpp"

@@ -39,7 +39,7 @@ std::expected<SqlValue, ValueError> convert_value(const Value& value, const Fiel
   const auto wrong = [&](std::string_view holds) {
     return std::unexpected(wrong_type_error(field, value, holds));
   };
-  switch (type.kind) {
+  switch (field_kind(type)) {
     case FieldKind::text:
     case FieldKind::memo:
       if (kind != ValueKind::text) return wrong("text");
@@ -59,7 +59,7 @@ std::expected<SqlValue, ValueError> convert_value(const Value& value, const Fiel
       return SqlValue(value.as_number());
     case FieldKind::decimal:
       if (kind == ValueKind::integer) {
-        const auto power = power_of_ten(type.scale);
+        const auto power = power_of_ten(decimal_scale(type));
         std::int64_t scaled = 0;
         if (!power || __builtin_mul_overflow(value.as_integer(), *power, &scaled)) {
           return std::unexpected(out_of_range_error(field, value.as_integer()));
@@ -68,7 +68,7 @@ std::expected<SqlValue, ValueError> convert_value(const Value& value, const Fiel
       }
       if (kind != ValueKind::decimal) return wrong("exact decimal amounts");
       {
-        auto scaled = read_decimal_text(value.as_text(), type.scale, field);
+        auto scaled = read_decimal_text(value.as_text(), decimal_scale(type), field);
         if (!scaled) return std::unexpected(scaled.error());
         return SqlValue(*scaled);
       }
@@ -93,7 +93,7 @@ std::expected<SqlValue, ValueError> convert_value(const Value& value, const Fiel
 std::expected<SqlValue, ValueError> convert_value_or_blank(const Value& value, const FieldType& type,
                                                            std::string_view field) {
   if (value.kind() == ValueKind::text &&
-      (type.kind == FieldKind::text || type.kind == FieldKind::memo) &&
+      (field_kind(type) == FieldKind::text || field_kind(type) == FieldKind::memo) &&
       trim_white_space(value.as_text()).empty()) {
     return SqlValue(SqlNull{});
   }
@@ -130,7 +130,7 @@ Value value_from_column(const FieldType& type, const SqlValue& column) {
   const auto* real = std::get_if<double>(&column);
   const auto* text = std::get_if<std::string>(&column);
   const auto as_text = [&] { return Value::text(text != nullptr ? lossy_utf8(*text) : debug); };
-  switch (type.kind) {
+  switch (field_kind(type)) {
     case FieldKind::integer:
       if (integer != nullptr) return Value::integer(*integer);
       if (real != nullptr) return Value::number(*real);
@@ -140,7 +140,7 @@ Value value_from_column(const FieldType& type, const SqlValue& column) {
       if (real != nullptr) return Value::number(*real);
       return as_text();
     case FieldKind::decimal:
-      if (integer != nullptr) return Value::decimal(decimal_text(*integer, type.scale));
+      if (integer != nullptr) return Value::decimal(decimal_text(*integer, decimal_scale(type)));
       if (real != nullptr) return Value::number(*real);
       return as_text();
     case FieldKind::boolean:

@@ -9,16 +9,16 @@
 namespace velk::core {
 namespace {
 
-const FieldType text_field = FieldType::text();
-const FieldType memo = FieldType::of(FieldKind::memo);
-const FieldType integer = FieldType::of(FieldKind::integer);
-const FieldType number = FieldType::of(FieldKind::number);
-const FieldType money = FieldType::decimal(2);
-const FieldType whole_decimal = FieldType::decimal(0);
-const FieldType boolean = FieldType::of(FieldKind::boolean);
-const FieldType date = FieldType::of(FieldKind::date);
-const FieldType time_field = FieldType::of(FieldKind::time);
-const FieldType timestamp = FieldType::of(FieldKind::timestamp);
+const FieldType text_field = FieldType{field_type::Text{}};
+const FieldType memo = field_type_of(FieldKind::memo);
+const FieldType integer = field_type_of(FieldKind::integer);
+const FieldType number = field_type_of(FieldKind::number);
+const FieldType money = FieldType{field_type::Decimal{2, std::nullopt}};
+const FieldType whole_decimal = FieldType{field_type::Decimal{0, std::nullopt}};
+const FieldType boolean = field_type_of(FieldKind::boolean);
+const FieldType date = field_type_of(FieldKind::date);
+const FieldType time_field = field_type_of(FieldKind::time);
+const FieldType timestamp = field_type_of(FieldKind::timestamp);
 
 struct Stored {
   Value value;

@@ -98,14 +98,14 @@ std::optional<Value> fit_decimal(const Value& v, const FieldType& type) {
   switch (v.kind()) {
     case ValueKind::text: {
       std::optional<std::string> read;
-      if (type.currency) read = read_currency_text(v.as_text(), *type.currency);
+      if (const Currency* money = decimal_currency(type)) read = read_currency_text(v.as_text(), *money);
       written = read ? *read : std::string(trim_white_space(v.as_text()));
       break;
     }
     case ValueKind::integer: written = std::to_string(v.as_integer()); break;
     case ValueKind::number:
       if (!std::isfinite(v.as_number())) return std::nullopt;
-      written = fixed_decimals(v.as_number(), type.scale);
+      written = fixed_decimals(v.as_number(), decimal_scale(type));
       break;
     case ValueKind::decimal: written = std::string(trim_white_space(v.as_text())); break;
     default: return std::nullopt;
@@ -115,9 +115,9 @@ std::optional<Value> fit_decimal(const Value& v, const FieldType& type) {
     while (written.size() > point + 1 && written.back() == '0') written.pop_back();
     if (written.size() == point + 1) written.pop_back();
   }
-  auto scaled = read_decimal_text(written, type.scale, "");
+  auto scaled = read_decimal_text(written, decimal_scale(type), "");
   if (!scaled) return std::nullopt;
-  return Value::decimal(decimal_text(*scaled, type.scale));
+  return Value::decimal(decimal_text(*scaled, decimal_scale(type)));
 }
 
 std::optional<Value> fit_boolean(const Value& v) {
@@ -208,10 +208,10 @@ std::optional<Value> fit_timestamp(const Value& v) {
 
 std::optional<Value> fit_value(const Value& value, const FieldType& type) {
   if (value.is_null()) return Value::null();
-  switch (type.kind) {
+  switch (field_kind(type)) {
     case FieldKind::text: {
       std::string text = value_text(value);
-      if (type.max_len && utf8_length(text) > *type.max_len) return std::nullopt;
+      if (text_max_len(type) && utf8_length(text) > *text_max_len(type)) return std::nullopt;
       return Value::text(std::move(text));
     }
     case FieldKind::memo: return Value::text(value_text(value));

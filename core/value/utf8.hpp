@@ -19,4 +19,7 @@ std::size_t utf8_length(std::string_view text);
 // Trims Unicode White_Space from both ends of valid UTF-8 text.
 std::string_view trim_white_space(std::string_view text);
 
+// Equal when the letters A to Z are compared without regard to case and every other byte exactly.
+bool same_ignoring_ascii_case(std::string_view a, std::string_view b);
+
 }  // namespace velk::core

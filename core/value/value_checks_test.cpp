@@ -63,15 +63,15 @@ struct Fit {
 
 TEST(FitValue, CarriesWhatCanBeCarried) {
   const Currency dollars{"$", false, 2, false};
-  const FieldType integer = FieldType::of(FieldKind::integer);
-  const FieldType number = FieldType::of(FieldKind::number);
-  const FieldType money = FieldType::decimal(2);
-  const FieldType dollar_money = FieldType::decimal(2, dollars);
-  const FieldType boolean = FieldType::of(FieldKind::boolean);
-  const FieldType short_text = FieldType::text(3);
-  const FieldType time_field = FieldType::of(FieldKind::time);
-  const FieldType timestamp = FieldType::of(FieldKind::timestamp);
-  const FieldType date = FieldType::of(FieldKind::date);
+  const FieldType integer = field_type_of(FieldKind::integer);
+  const FieldType number = field_type_of(FieldKind::number);
+  const FieldType money = FieldType{field_type::Decimal{2, std::nullopt}};
+  const FieldType dollar_money = FieldType{field_type::Decimal{2, dollars}};
+  const FieldType boolean = field_type_of(FieldKind::boolean);
+  const FieldType short_text = FieldType{field_type::Text{3}};
+  const FieldType time_field = field_type_of(FieldKind::time);
+  const FieldType timestamp = field_type_of(FieldKind::timestamp);
+  const FieldType date = field_type_of(FieldKind::date);
   const std::optional<Value> none;
   const Fit cases[] = {
       {Value::number(12.0), integer, Value::integer(12)},
@@ -118,7 +118,7 @@ TEST(FitValue, CarriesWhatCanBeCarried) {
       {Value::number(-0.0), boolean, Value::boolean(false)},
       {Value::integer(1234), short_text, none},
       {Value::text("\xC3\xA9t\xC3\xA9"), short_text, Value::text("\xC3\xA9t\xC3\xA9")},
-      {Value::number(2.5), FieldType::of(FieldKind::memo), Value::text("2.5")},
+      {Value::number(2.5), field_type_of(FieldKind::memo), Value::text("2.5")},
       {Value::timestamp("2024-03-09 07:05"), time_field, Value::time("07:05:00")},
       {Value::timestamp("2024-03-09"), time_field, none},
       {Value::text(" 7:5 "), time_field, Value::time("07:05:00")},
@@ -131,10 +131,10 @@ TEST(FitValue, CarriesWhatCanBeCarried) {
   };
   for (const Fit& c : cases) {
     EXPECT_EQ(fit_value(c.value, c.type), c.fitted)
-        << value_text(c.value) << " into " << field_kind_name(c.type.kind);
+        << value_text(c.value) << " into " << field_kind_name(field_kind(c.type));
   }
-  for (std::size_t k = 0; k < field_kind_names.size(); ++k) {
-    EXPECT_EQ(fit_value(Value::null(), FieldType::of(static_cast<FieldKind>(k))), Value::null());
+  for (std::size_t k = 0; k < field_type_kind_names.size(); ++k) {
+    EXPECT_EQ(fit_value(Value::null(), field_type_of(static_cast<FieldKind>(k))), Value::null());
   }
 }
 

@@ -1,5 +1,5 @@
-// The least of a counter field's numbering settings that counter storage needs.
-#include "core/db/counter_seam.hpp"
+// A counter as the JSON object kept in _sys_field_meta.counts.
+#include "core/db/counter_json.hpp"
 
 namespace velk::core {
 namespace {

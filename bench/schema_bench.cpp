@@ -1,0 +1,118 @@
+// Changing a field's type and adding a field on a large table, against the plain SQLite rebuild
+// (CREATE ... AS SELECT, then rename) of the same table in the same run.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include <unistd.h>
+
+#include "core/db/create_database.hpp"
+#include "core/schema/add_table.hpp"
+#include "core/schema/field_changes.hpp"
+
+namespace {
+
+using namespace velk::core;
+
+FieldDef field(std::string ident, FieldType type, std::int64_t order) {
+  FieldDef f;
+  f.ident = ident;
+  f.display_name = ident;
+  f.field_type = std::move(type);
+  f.display_order = order;
+  return f;
+}
+
+Database filled(const std::filesystem::path& path, std::int64_t rows) {
+  std::filesystem::remove(path);
+  auto made = create_database_file(path, "Bench");
+  Database db = std::move(*made);
+  TableDef t;
+  t.ident = "orders";
+  t.display_name = "Orders";
+  t.fields = {field("name", field_type::Text{}, 0), field("amount", field_type::Integer{}, 1),
+              field("ratio", field_type::Number{}, 2)};
+  (void)add_table(db, t);
+  (void)db.connection.run("CREATE TABLE plain (_id INTEGER PRIMARY KEY, name TEXT, amount INTEGER, ratio REAL)");
+  (void)db.connection.run("BEGIN");
+  auto insert = db.connection.prepare("INSERT INTO orders (name, amount, ratio) VALUES (?1, ?2, ?3)");
+  auto plain = db.connection.prepare("INSERT INTO plain (name, amount, ratio) VALUES (?1, ?2, ?3)");
+  for (std::int64_t i = 0; i < rows; ++i) {
+    const std::string name = "customer " + std::to_string(i % 9973);
+    for (auto* stmt : {&*insert, &*plain}) {
+      stmt->reset();
+      stmt->bind_all(name, i, static_cast<double>(i) / 7.0);
+      (void)stmt->run();
+    }
+  }
+  (void)db.connection.run("COMMIT");
+  return db;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // "--velk_small" shrinks the data for a smoke run; Google Benchmark never sees it.
+  std::int64_t rows = 1000000;
+  int kept = 0;
+  for (int i = 0; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--velk_small") == 0) {
+      rows = 1000;
+    } else {
+      argv[kept++] = argv[i];
+    }
+  }
+  argc = kept;
+  const auto path = std::filesystem::temp_directory_path() / ("velk-schema-bench-" + std::to_string(::getpid()) + ".vlk");
+  Database db = filled(path, rows);
+
+  benchmark::RegisterBenchmark("retype/engine", [&db](benchmark::State& state) {
+    bool to_number = true;
+    for (auto _ : state) {
+      const FieldType to = to_number ? FieldType{field_type::Number{}} : FieldType{field_type::Integer{}};
+      auto done = change_field_type(db, "orders", "amount", to);
+      if (!done) state.SkipWithError(done.error().text().c_str());
+      to_number = !to_number;
+    }
+  })->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("retype/plain_sqlite", [&db](benchmark::State& state) {
+    bool to_number = true;
+    for (auto _ : state) {
+      const char* cast = to_number ? "CAST(amount AS REAL)" : "CAST(amount AS INTEGER)";
+      (void)db.connection.run("BEGIN");
+      (void)db.connection.run(std::string("CREATE TABLE plain_new AS SELECT _id, name, ") + cast +
+                              " AS amount, ratio FROM plain");
+      (void)db.connection.run("DROP TABLE plain");
+      (void)db.connection.run("ALTER TABLE plain_new RENAME TO plain");
+      (void)db.connection.run("COMMIT");
+      to_number = !to_number;
+    }
+  })->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("add_field/engine", [&db](benchmark::State& state) {
+    int n = 0;
+    for (auto _ : state) {
+      auto done = add_field(db, "orders", field("extra" + std::to_string(++n), field_type::Integer{}, 0));
+      if (!done) state.SkipWithError(done.error().text().c_str());
+    }
+  })->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("add_field/plain_sqlite", [&db](benchmark::State& state) {
+    int n = 0;
+    for (auto _ : state) {
+      const std::string extra = "extra" + std::to_string(++n);
+      (void)db.connection.run("BEGIN");
+      (void)db.connection.run("CREATE TABLE plain_new AS SELECT *, NULL AS " + extra + " FROM plain");
+      (void)db.connection.run("DROP TABLE plain");
+      (void)db.connection.run("ALTER TABLE plain_new RENAME TO plain");
+      (void)db.connection.run("COMMIT");
+    }
+  })->Unit(benchmark::kMillisecond);
+
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::filesystem::remove(path);
+  return 0;
+}

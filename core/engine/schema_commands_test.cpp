@@ -1,0 +1,532 @@
+// The table and field definition commands through the engine, on a real file: refusals with
+// their messages, the stored definition answered, notices, and a change broken at any statement.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/engine/engine_fixture.hpp"
+#include "core/engine/new_table_checks.hpp"
+#include "core/schema/table_lookup.hpp"
+
+namespace velk::core {
+namespace {
+
+using testing::data_of;
+using testing::EngineFixture;
+using testing::said_key;
+namespace t = velk::core::testing;
+
+template <CommandKind K>
+Command cmd(CommandArgsOf<K> args) {
+  return Command::make<K>(std::move(args));
+}
+
+NewField new_field(std::string name, FieldType type = field_type::Text{}) {
+  NewField f;
+  f.display_name = std::move(name);
+  f.field_type = std::move(type);
+  return f;
+}
+
+const TableDef& table_of(const Answer& a) { return data_of<ResponseKind::table>(a.value()); }
+
+const FieldDef* field_of(const Answer& a, std::string_view ident) { return field_by_ident(table_of(a), ident); }
+
+// The English text of a failed answer.
+std::string message(const Answer& a) {
+  if (a) return "";
+  return std::visit(
+      [](const auto& e) -> std::string {
+        if constexpr (requires { e.message; }) {
+          return e.message;
+        } else if constexpr (requires { e.what; }) {
+          return e.what;
+        } else {
+          return "";
+        }
+      },
+      a.error().kind);
+}
+
+struct SchemaCommands : EngineFixture {
+  Answer as_admin(const Command& c) { return run(t::full_caller, c); }
+
+  std::string param(const Answer& a, const std::string& name) {
+    std::string out;
+    std::visit(
+        [&](const auto& e) {
+          if constexpr (requires { e.said; }) {
+            if (e.said) {
+              auto it = e.said->params.find(name);
+              if (it != e.said->params.end()) out = it->second;
+            }
+          }
+        },
+        a.error().kind);
+    return out;
+  }
+
+  // Everything a change could touch: the file's schema, the rows of every table, the settings.
+  std::string dump() {
+    const Connection& db = engine->database.connection;
+    std::string out;
+    std::vector<std::string> tables;
+    auto stmt = db.prepare("SELECT name, type, sql FROM sqlite_schema WHERE name NOT LIKE 'sqlite_%' ORDER BY name");
+    while (*stmt->step()) {
+      out += stmt->column_text(0) + "|" + stmt->column_optional_text(2).value_or("") + "\n";
+      if (stmt->column_text(1) == "table") tables.push_back(stmt->column_text(0));
+    }
+    for (const std::string& table : tables) {
+      auto rows = db.prepare("SELECT * FROM " + quote_for_test(table) + " ORDER BY 1");
+      while (rows && *rows->step()) {
+        for (int i = 0; i < rows->column_count(); ++i) out += rows->column_optional_text(i).value_or("~") + ",";
+        out += "\n";
+      }
+    }
+    out += "fk=" + std::to_string(db.first_int64("PRAGMA foreign_keys").value().value_or(-1));
+    return out;
+  }
+
+  static std::string quote_for_test(const std::string& name) { return "\"" + name + "\""; }
+
+  void expect_sound() {
+    const Connection& db = engine->database.connection;
+    EXPECT_EQ(db.first_text("PRAGMA integrity_check").value(), std::optional<std::string>("ok"));
+    EXPECT_EQ(db.first_int64("SELECT count(*) FROM pragma_foreign_key_check()").value(), std::optional<std::int64_t>(0));
+  }
+};
+
+TEST_F(SchemaCommands, CreateTableRefusesBadNamesBeforeWritingAnything) {
+  struct Case {
+    const char* what;
+    CreateTableArgs args;
+    const char* key;
+  };
+  const std::vector<Case> cases = {
+      {"no fields, blank name too", {"  ", {}}, "schema.tableNeedsField"},
+      {"a blank name", {" \t ", {new_field("A")}}, "schema.tableNeedsName"},
+      {"a taken name in other case", {"people ", {new_field("A")}}, "schema.tableTaken"},
+      {"a blank field name", {"Books", {new_field("  ")}}, "schema.fieldNeedsName"},
+      {"two fields of one name", {"Books", {new_field("Name"), new_field(" name")}}, "schema.fieldTwice"},
+      {"a currency without a symbol",
+       {"Books", {new_field("Price", field_type::Decimal{2, Currency{" ", false, 2, false}})}},
+       "currency.noSymbol"},
+  };
+  const std::string before = dump();
+  for (const Case& c : cases) {
+    const Answer a = as_admin(cmd<CommandKind::create_table>(c.args));
+    ASSERT_FALSE(a) << c.what;
+    EXPECT_EQ(said_key(a), c.key) << c.what;
+  }
+  EXPECT_EQ(param(as_admin(cmd<CommandKind::create_table>({"Books", {new_field("Name"), new_field("name ")}})), "field"),
+            "name");
+  EXPECT_EQ(dump(), before);
+}
+
+TEST_F(SchemaCommands, CreateTableMakesIdentsOnceAndAnswersTheStoredDefinition) {
+  const std::uint64_t shape = engine->shape_seq;
+  NewField counted = new_field("Ref.");
+  counted.default_value = field_default::Expression{" numbered from C0001, counting up by 1 (set in Velkora 1.7.4) "};
+  const Answer made = as_admin(
+      cmd<CommandKind::create_table>({" Order list ", {new_field("Title"), new_field("Title!"), counted, new_field("?")}}));
+  ASSERT_TRUE(made) << message(made);
+  const TableDef& def = table_of(made);
+  EXPECT_EQ(def.ident, "order_list");
+  EXPECT_EQ(def.display_name, "Order list");
+  ASSERT_EQ(def.fields.size(), 4u);
+  EXPECT_EQ(def.fields[0].ident, "title");
+  EXPECT_EQ(def.fields[1].ident, "title_2");
+  EXPECT_EQ(def.fields[2].ident, "ref");
+  EXPECT_FALSE(def.fields[2].default_value) << "an older version's counter description is no default";
+  EXPECT_EQ(def.fields[3].ident, "field");
+  EXPECT_EQ(def.fields[3].display_order, 3);
+  EXPECT_GT(engine->shape_seq, shape) << "schema_changed published";
+
+  // A dropped table's ident is never given out again.
+  ASSERT_TRUE(as_admin(cmd<CommandKind::drop_table>({"order_list"})));
+  const Answer again = as_admin(cmd<CommandKind::drop_table>({"order_list"}));
+  ASSERT_FALSE(again);
+  EXPECT_EQ(said_key(again), "schema.noSuchTable");
+  const Answer remade = as_admin(cmd<CommandKind::create_table>({"Order list", {new_field("Title")}}));
+  ASSERT_TRUE(remade);
+  EXPECT_EQ(table_of(remade).ident, "order_list_2");
+  // An SQL keyword is no ident.
+  const Answer keyword = as_admin(cmd<CommandKind::create_table>({"Select", {new_field("Where")}}));
+  ASSERT_TRUE(keyword);
+  EXPECT_EQ(table_of(keyword).ident, "select_");
+  EXPECT_EQ(table_of(keyword).fields[0].ident, "where_");
+}
+
+TEST_F(SchemaCommands, AddFieldChecksTheNameAndNumbersTheNewField) {
+  struct Case {
+    const char* what;
+    NewField field;
+    const char* key;
+  };
+  NewField required = new_field("Phone");
+  required.required = true;
+  NewField worked_out = new_field("Twice", field_type::Integer{});
+  worked_out.formula = "[Salary] * 2";
+  worked_out.required = true;
+  const std::vector<Case> cases = {
+      {"blank", new_field("   "), "schema.fieldNeedsName"},
+      {"taken in other case", new_field(" name"), "schema.fieldTaken"},
+      {"required on a table with records", required, "schema.requiredNeedsValue"},
+      {"a required worked-out field", worked_out, "schema.formulaRequired"},
+  };
+  const std::string before = dump();
+  for (const Case& c : cases) {
+    const Answer a = as_admin(cmd<CommandKind::add_field>({"t_people", c.field}));
+    ASSERT_FALSE(a) << c.what;
+    EXPECT_EQ(said_key(a), c.key) << c.what;
+  }
+  EXPECT_EQ(dump(), before);
+
+  NewField phone = new_field("Phone");
+  phone.unique = false;
+  phone.default_value = field_default::Value{Value::text("none")};
+  const Answer added = as_admin(cmd<CommandKind::add_field>({"t_people", phone}));
+  ASSERT_TRUE(added) << message(added);
+  const FieldDef* f = field_of(added, "phone");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->display_order, 4) << "one more than the largest order (1, 2, 3)";
+  // Added in place, the records already there read the plain starting value.
+  const Connection& db = engine->database.connection;
+  EXPECT_EQ(db.first_int64("SELECT count(phone) FROM t_people").value(), std::optional<std::int64_t>(2));
+  ASSERT_TRUE(db.run("INSERT INTO t_people (name) VALUES ('Cy')"));
+  EXPECT_EQ(db.first_text("SELECT phone FROM t_people WHERE name = 'Cy'").value(), std::optional<std::string>("none"));
+
+  // A dropped field's ident is not given again while the history names it.
+  ASSERT_TRUE(db.exec("INSERT INTO _sys_history (table_ident, row_id, field_ident, at, \"by\", kind) "
+                      "VALUES ('t_people', 1, 'phone', '2024-01-01 00:00:00', 'Ann', 'changed')"));
+  ASSERT_TRUE(as_admin(cmd<CommandKind::drop_field>({"t_people", "phone"})));
+  const Answer back = as_admin(cmd<CommandKind::add_field>({"t_people", new_field("Phone")}));
+  ASSERT_TRUE(back);
+  EXPECT_NE(field_of(back, "phone_2"), nullptr);
+}
+
+TEST_F(SchemaCommands, UniqueAndRequiredAreRefusedWhileRecordsBreakThem) {
+  const Connection& db = engine->database.connection;
+  ASSERT_TRUE(db.exec("INSERT INTO t_people (name, salary) VALUES ('Cy', 10), ('Di', 20), ('Ed', NULL)"));
+  const Answer repeats = as_admin(cmd<CommandKind::set_field_unique>({"t_people", "salary"}));
+  ASSERT_FALSE(repeats);
+  EXPECT_EQ(said_key(repeats), "unique.repeats");
+  EXPECT_TRUE(std::holds_alternative<command_error::Conflict>(repeats.error().kind));
+  EXPECT_EQ(param(repeats, "count"), "2");
+  EXPECT_EQ(param(repeats, "values.1"), "'10' on 2 records");
+  EXPECT_EQ(message(repeats),
+            "2 values of Salary are each on more than one record in 'People' — '10' on 2 records, '20' on 2 records. "
+            "Sort those out first, and then nothing can add another.");
+
+  const Answer empty = as_admin(cmd<CommandKind::set_field_required>({"t_people", "salary", true}));
+  ASSERT_FALSE(empty);
+  EXPECT_EQ(said_key(empty), "required.empty");
+  EXPECT_EQ(message(empty),
+            "'Salary' can't be required: 1 record in 'People' holds nothing there — record 5. Fill it in first, and "
+            "then it can be.");
+
+  ASSERT_TRUE(db.run("DELETE FROM t_people WHERE \"_id\" > 2"));
+  const Answer unique = as_admin(cmd<CommandKind::set_field_unique>({"t_people", "salary"}));
+  ASSERT_TRUE(unique) << message(unique);
+  EXPECT_TRUE(field_of(unique, "salary")->unique);
+  const Answer required = as_admin(cmd<CommandKind::set_field_required>({"t_people", "salary", true}));
+  ASSERT_TRUE(required) << message(required);
+  EXPECT_TRUE(field_of(required, "salary")->required);
+  EXPECT_TRUE(field_of(required, "salary")->unique) << "the rebuild keeps the unique index";
+  const Answer cleared = as_admin(cmd<CommandKind::clear_field_unique>({"t_people", "salary"}));
+  ASSERT_TRUE(cleared) << message(cleared);
+  EXPECT_FALSE(field_of(cleared, "salary")->unique);
+  // code carries UNIQUE in its column: clearing it takes a rebuild.
+  const Answer column = as_admin(cmd<CommandKind::clear_field_unique>({"t_people", "code"}));
+  ASSERT_TRUE(column) << message(column);
+  EXPECT_FALSE(field_of(column, "code")->unique);
+  EXPECT_EQ(db.first_int64("SELECT count(*) FROM t_people").value(), std::optional<std::int64_t>(2));
+  expect_sound();
+}
+
+TEST_F(SchemaCommands, UniqueIndexNamesThatWouldCollideGetASuffix) {
+  // Table a_b with field c and table a with field b_c would both name idx_a_b_c_unique.
+  ASSERT_TRUE(as_admin(cmd<CommandKind::create_table>({"A b", {new_field("C")}})));
+  ASSERT_TRUE(as_admin(cmd<CommandKind::create_table>({"A", {new_field("B c")}})));
+  const Answer first = as_admin(cmd<CommandKind::set_field_unique>({"a_b", "c"}));
+  ASSERT_TRUE(first) << message(first);
+  const Answer second = as_admin(cmd<CommandKind::set_field_unique>({"a", "b_c"}));
+  ASSERT_TRUE(second) << message(second);
+  EXPECT_TRUE(field_of(first, "c")->unique);
+  EXPECT_TRUE(field_of(second, "b_c")->unique);
+  const Connection& db = engine->database.connection;
+  EXPECT_EQ(db.first_text("SELECT tbl_name FROM sqlite_schema WHERE name = 'idx_a_b_c_unique'").value(),
+            std::optional<std::string>("a_b"));
+  EXPECT_EQ(db.first_text("SELECT tbl_name FROM sqlite_schema WHERE name = 'idx_a_b_c_unique_2'").value(),
+            std::optional<std::string>("a"));
+}
+
+TEST_F(SchemaCommands, RulesAreCheckedAgainstTheRecordsAndKeptByTheFile) {
+  const Answer tight = as_admin(cmd<CommandKind::set_field_rules>(
+      {"t_people", "salary", {rule::Between{Value::integer(0), Value::integer(15)}}}));
+  ASSERT_FALSE(tight);
+  EXPECT_EQ(said_key(tight), "rules.broken");
+  EXPECT_EQ(message(tight),
+            "1 record(s) in 'People' already break that rule: 'Salary' has to be between 0 and 15. Sort those out "
+            "first, and then the file can hold it.");
+  EXPECT_EQ(param(tight, "ruleKey"), "rule.between");
+
+  const Answer nine = as_admin(cmd<CommandKind::set_field_rules>(
+      {"t_people", "salary", std::vector<Rule>(9, rule::Between{Value::integer(0), std::nullopt})}));
+  EXPECT_EQ(said_key(nine), "rules.tooMany");
+  EXPECT_EQ(param(nine, "count"), "9");
+
+  rule::OneOf several;
+  several.values = {Value::integer(1)};
+  several.several = true;
+  const Answer not_text = as_admin(cmd<CommandKind::set_field_rules>({"t_people", "salary", {several}}));
+  EXPECT_EQ(said_key(not_text), "rules.severalNotText");
+  EXPECT_EQ(param(not_text, "holds"), "whole numbers");
+
+  const Answer ok = as_admin(cmd<CommandKind::set_field_rules>(
+      {"t_people", "salary", {rule::Between{Value::integer(0), Value::integer(100)}}}));
+  ASSERT_TRUE(ok) << message(ok);
+  EXPECT_EQ(field_of(ok, "salary")->rules.size(), 1u);
+  const Connection& db = engine->database.connection;
+  EXPECT_FALSE(db.run("UPDATE t_people SET salary = 500 WHERE \"_id\" = 1")) << "the file keeps the rule";
+  const Answer none = as_admin(cmd<CommandKind::set_field_rules>({"t_people", "salary", {}}));
+  ASSERT_TRUE(none);
+  EXPECT_TRUE(field_of(none, "salary")->rules.empty());
+  EXPECT_EQ(db.first_int64("SELECT rules IS NULL FROM _sys_field_meta WHERE field_ident = 'salary'").value(),
+            std::optional<std::int64_t>(1));
+  EXPECT_TRUE(db.run("UPDATE t_people SET salary = 500 WHERE \"_id\" = 1"));
+}
+
+TEST_F(SchemaCommands, UniqueTogetherRulesAreIndexesFoundByTheirColumns) {
+  const Connection& db = engine->database.connection;
+  ASSERT_TRUE(db.exec("INSERT INTO t_people (name, salary) VALUES ('Ann', NULL), ('Ann', NULL)"));
+  const Answer clash = as_admin(cmd<CommandKind::add_unique_together>({"t_people", {"name", "salary"}}));
+  ASSERT_FALSE(clash);
+  EXPECT_EQ(said_key(clash), "unique.recordsClash");
+  EXPECT_EQ(message(clash),
+            "more than one record in 'People' already has Name 'Ann', Salary empty. Sort those out first, and then "
+            "nothing can add another.");
+  EXPECT_EQ(said_key(as_admin(cmd<CommandKind::add_unique_together>({"t_people", {"name"}}))), "unique.needsTwo");
+  EXPECT_EQ(said_key(as_admin(cmd<CommandKind::add_unique_together>({"t_people", {"name", "_id"}}))),
+            "schema.noSuchField");
+  EXPECT_EQ(said_key(as_admin(cmd<CommandKind::add_unique_together>({"t_people", {"name", "name"}}))),
+            "unique.fieldTwice");
+
+  ASSERT_TRUE(db.run("DELETE FROM t_people WHERE \"_id\" > 2"));
+  const Answer added = as_admin(cmd<CommandKind::add_unique_together>({"t_people", {"name", "salary"}}));
+  ASSERT_TRUE(added) << message(added);
+  EXPECT_EQ(table_of(added).unique_together, (std::vector<std::vector<Identifier>>{{"name", "salary"}}));
+  EXPECT_EQ(said_key(as_admin(cmd<CommandKind::add_unique_together>({"t_people", {"salary", "name"}}))),
+            "unique.alreadyHas");
+  // An index made by hand under another name is found by its columns.
+  ASSERT_TRUE(db.run("CREATE UNIQUE INDEX by_hand ON t_people (salary, code)"));
+  const Answer dropped = as_admin(cmd<CommandKind::drop_unique_together>({"t_people", {"code", "salary"}}));
+  ASSERT_TRUE(dropped) << message(dropped);
+  EXPECT_EQ(table_of(dropped).unique_together.size(), 1u);
+  EXPECT_EQ(said_key(as_admin(cmd<CommandKind::drop_unique_together>({"t_people", {"code", "salary"}}))),
+            "unique.noSuchRule");
+}
+
+TEST_F(SchemaCommands, DefaultsCountersAndDisplaySettings) {
+  const Connection& db = engine->database.connection;
+  const Answer seven =
+      as_admin(cmd<CommandKind::set_field_default>({"t_people", "salary", field_default::Value{Value::integer(7)}, {}}));
+  ASSERT_TRUE(seven) << message(seven);
+  EXPECT_EQ(field_of(seven, "salary")->default_value, (FieldDefault{field_default::Value{Value::integer(7)}}));
+  // A request's expression never becomes DDL: only the column's own text is taken back.
+  const Answer injected = as_admin(cmd<CommandKind::set_field_default>(
+      {"t_people", "salary", field_default::Expression{"0); DROP TABLE t_people; --"}, {}}));
+  EXPECT_FALSE(injected);
+  EXPECT_TRUE(table_exists(db, "t_people").value());
+  const Answer today = as_admin(cmd<CommandKind::set_field_default>({"t_people", "salary", field_default::Today{}, {}}));
+  ASSERT_FALSE(today);
+  EXPECT_EQ(message(today), "'Salary' holds whole numbers, so it cannot start out as today's date.");
+
+  // A counter makes the field unique and takes its starting value away; its digits go on a number.
+  const Answer counted =
+      as_admin(cmd<CommandKind::set_field_default>({"t_people", "salary", field_default::Value{Value::integer(1)},
+                                                    Counter{100, 5, "", 6, std::nullopt}}));
+  ASSERT_TRUE(counted) << message(counted);
+  const FieldDef* salary = field_of(counted, "salary");
+  EXPECT_TRUE(salary->unique);
+  EXPECT_FALSE(salary->default_value);
+  ASSERT_TRUE(salary->counts);
+  EXPECT_EQ(salary->counts->digits, 0);
+  EXPECT_EQ(salary->counts->next, std::optional<std::int64_t>(100));
+  EXPECT_EQ(said_key(as_admin(cmd<CommandKind::clear_field_unique>({"t_people", "salary"}))), "counter.keepUnique");
+  const Answer plain = as_admin(cmd<CommandKind::set_field_default>({"t_people", "salary", std::nullopt, {}}));
+  ASSERT_TRUE(plain);
+  EXPECT_FALSE(field_of(plain, "salary")->counts);
+  EXPECT_TRUE(field_of(plain, "salary")->unique) << "taking the counter away leaves the field unique";
+
+  EXPECT_EQ(said_key(as_admin(cmd<CommandKind::set_field_shown>({"t_people", "name", Shown{false}}))),
+            "shown.separatorNotNumber");
+  const Answer shown = as_admin(cmd<CommandKind::set_field_shown>({"t_people", "salary", Shown{false}}));
+  ASSERT_TRUE(shown);
+  EXPECT_FALSE(field_of(shown, "salary")->shown.separator);
+
+  const Answer twice = as_admin(cmd<CommandKind::reorder_fields>({"t_people", {"code", "code", "name"}}));
+  EXPECT_EQ(said_key(twice), "reorder.twice");
+  EXPECT_EQ(said_key(as_admin(cmd<CommandKind::reorder_fields>({"t_people", {"code", "name"}}))), "reorder.everyField");
+  const Answer order = as_admin(cmd<CommandKind::reorder_fields>({"t_people", {"code", "name", "salary"}}));
+  ASSERT_TRUE(order);
+  EXPECT_EQ(table_of(order).fields.front().ident, "code");
+
+  const Answer folder = as_admin(cmd<CommandKind::set_table_folder>({"t_people", std::string("  ")}));
+  ASSERT_TRUE(folder);
+  EXPECT_EQ(db.first_text("SELECT folder FROM _sys_table_meta WHERE table_ident = 't_people'").value(),
+            std::optional<std::string>());
+  EXPECT_EQ(said_key(as_admin(cmd<CommandKind::set_table_folder>({"nope", std::string("X")}))), "schema.noSuchTable");
+}
+
+TEST_F(SchemaCommands, RenamesCheckNamesAndRewriteTheFormulasThatNameTheField) {
+  ASSERT_TRUE(as_admin(cmd<CommandKind::create_table>({"Staff", {new_field("X")}})));
+  EXPECT_EQ(said_key(as_admin(cmd<CommandKind::rename_table>({"t_people", " staff"}))), "schema.tableTaken");
+  const Answer same = as_admin(cmd<CommandKind::rename_table>({"t_people", "People"}));
+  ASSERT_TRUE(same);
+  const Answer renamed = as_admin(cmd<CommandKind::rename_table>({"t_people", " Folk "}));
+  ASSERT_TRUE(renamed);
+  EXPECT_EQ(table_of(renamed).display_name, "Folk");
+
+  ASSERT_TRUE(as_admin(cmd<CommandKind::add_field>({"t_people", new_field("Phone number")})));
+  EXPECT_EQ(said_key(as_admin(cmd<CommandKind::rename_field>({"t_people", "name", "PHONE_NUMBER"}))),
+            "rename.storageName");
+  EXPECT_EQ(said_key(as_admin(cmd<CommandKind::rename_field>({"t_people", "name", "code "}))), "schema.fieldTaken");
+  EXPECT_EQ(said_key(as_admin(cmd<CommandKind::rename_field>({"t_people", "name", "  "}))), "schema.fieldNeedsName");
+
+  // The formula language rewrites formulas; here a stand-in swaps the bracketed name.
+  engine->schema_settings.rename = [](const TableDef& scope, std::string_view formula, std::string_view field,
+                                      std::string_view new_name) -> std::expected<std::string, CoreError> {
+    std::string out(formula);
+    const std::string from = "[" + field_by_ident(scope, field)->display_name + "]";
+    for (auto at = out.find(from); at != std::string::npos; at = out.find(from)) {
+      out.replace(at, from.size(), "[" + std::string(new_name) + "]");
+    }
+    return out;
+  };
+  ASSERT_TRUE(as_admin(cmd<CommandKind::set_field_formatting>({"t_people", "code", {Highlight{"[Salary] > 10", "Red"}}})));
+  const Connection& db = engine->database.connection;
+  // Only the grants on the field's own table are rewritten.
+  ASSERT_TRUE(db.run("UPDATE _sys_permissions SET row_filter = '[Salary] < 100' WHERE role_id = 4"));
+  const Answer pay = as_admin(cmd<CommandKind::rename_field>({"t_people", "salary", " Pay "}));
+  ASSERT_TRUE(pay) << message(pay);
+  EXPECT_EQ(db.first_text("SELECT row_filter FROM _sys_permissions WHERE role_id = 4 AND table_ident = 't_people'")
+                .value(),
+            std::optional<std::string>("[Pay] < 100"));
+  EXPECT_EQ(db.first_text("SELECT row_filter FROM _sys_permissions WHERE role_id = 4 AND table_ident = 'staff'").value(),
+            std::optional<std::string>("[Salary] < 100"));
+  EXPECT_EQ(field_of(pay, "salary")->display_name, "Pay");
+  ASSERT_EQ(field_of(pay, "code")->formatting.size(), 1u);
+  EXPECT_EQ(field_of(pay, "code")->formatting[0].when, "[Pay] > 10");
+  // A change of case alone is a rename too.
+  const Answer cased = as_admin(cmd<CommandKind::rename_field>({"t_people", "salary", "PAY"}));
+  ASSERT_TRUE(cased);
+  EXPECT_EQ(field_of(cased, "salary")->display_name, "PAY");
+}
+
+TEST_F(SchemaCommands, TypeChangesConvertTheRecordsAndDropsRemoveWhatGoes) {
+  const Answer checked = as_admin(cmd<CommandKind::check_field_type>({"t_people", "name", field_type::Integer{}, {}, false}));
+  ASSERT_TRUE(checked);
+  const TypeChange& plan = data_of<ResponseKind::conversion>(*checked);
+  EXPECT_EQ(plan.lost, 2u);
+  EXPECT_TRUE(plan.blocked) << "a required field cannot lose values";
+  EXPECT_EQ(plan.blocked_said->key, "change.requiredLoses");
+  const Answer refused = as_admin(cmd<CommandKind::change_field_type>({"t_people", "name", field_type::Integer{}, {}, false}));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(said_key(refused), "change.requiredLoses");
+
+  const Answer euros = as_admin(cmd<CommandKind::change_field_type>(
+      {"t_people", "salary", field_type::Decimal{2, Currency{" € ", false, 2, false}}, {}, false}));
+  ASSERT_TRUE(euros) << message(euros);
+  EXPECT_EQ(data_of<ResponseKind::conversion>(*euros).kept, 2u);
+  const Connection& db = engine->database.connection;
+  EXPECT_EQ(db.first_int64("SELECT salary FROM t_people WHERE \"_id\" = 2").value(), std::optional<std::int64_t>(2000));
+  const Answer described = as_admin(Command::make<CommandKind::describe_table>({"t_people"}));
+  const auto* decimal = std::get_if<field_type::Decimal>(&field_by_ident(table_of(described), "salary")->field_type);
+  ASSERT_NE(decimal, nullptr);
+  EXPECT_EQ(decimal->currency->symbol, "€") << "the symbol is stored trimmed";
+  EXPECT_EQ(said_key(as_admin(cmd<CommandKind::check_field_type>(
+                {"t_people", "salary", field_type::Decimal{2, Currency{"1$", false, 2, false}}, {}, false}))),
+            "currency.symbolReadsAsNumber");
+
+  const Answer usage = as_admin(cmd<CommandKind::field_usage>({"t_people", "salary"}));
+  ASSERT_TRUE(usage);
+  EXPECT_TRUE(data_of<ResponseKind::usage>(*usage).relationships.empty());
+
+  EXPECT_EQ(said_key(as_admin(cmd<CommandKind::drop_field>({"t_people", "nothing"}))), "schema.noSuchField");
+  const Answer dropped = as_admin(cmd<CommandKind::drop_field>({"t_people", "salary"}));
+  ASSERT_TRUE(dropped);
+  EXPECT_EQ(field_of(dropped, "salary"), nullptr);
+  EXPECT_EQ(db.first_text("SELECT name FROM t_people WHERE \"_id\" = 2").value(), std::optional<std::string>("Bob"));
+  expect_sound();
+}
+
+// Each command broken at each of its statements answers an error and leaves the file, the
+// foreign-key setting and the news exactly as they were.
+TEST_F(SchemaCommands, ACommandBrokenAtAnyStatementLeavesEverythingAsItWas) {
+  const std::vector<std::pair<const char*, Command>> commands = {
+      {"create_table", cmd<CommandKind::create_table>({"Books", {new_field("Title"), new_field("Pages", field_type::Integer{})}})},
+      {"add_field", cmd<CommandKind::add_field>({"t_people", new_field("Phone")})},
+      {"set_field_unique", cmd<CommandKind::set_field_unique>({"t_people", "salary"})},
+      {"clear_field_unique", cmd<CommandKind::clear_field_unique>({"t_people", "code"})},
+      {"set_field_required", cmd<CommandKind::set_field_required>({"t_people", "salary", true})},
+      {"set_field_rules",
+       cmd<CommandKind::set_field_rules>({"t_people", "salary", {rule::Between{Value::integer(0), std::nullopt}}})},
+      {"set_field_default",
+       cmd<CommandKind::set_field_default>({"t_people", "salary", field_default::Value{Value::integer(1)}, {}})},
+      {"counter", cmd<CommandKind::set_field_default>({"t_people", "salary", {}, Counter{1, 1, "", 0, std::nullopt}})},
+      {"add_unique_together", cmd<CommandKind::add_unique_together>({"t_people", {"name", "salary"}})},
+      {"reorder_fields", cmd<CommandKind::reorder_fields>({"t_people", {"code", "name", "salary"}})},
+      {"rename_field", cmd<CommandKind::rename_field>({"t_people", "salary", "Pay"})},
+      {"change_field_type", cmd<CommandKind::change_field_type>({"t_people", "salary", field_type::Text{}, {}, false})},
+      {"drop_field", cmd<CommandKind::drop_field>({"t_people", "salary"})},
+      {"drop_table", cmd<CommandKind::drop_table>({"t_people"})},
+  };
+  for (const auto& [what, command] : commands) {
+    for (std::size_t n = 1;; ++n) {
+      SetUp();
+      const std::string before = dump();
+      const std::uint64_t notices = engine->notice_seq;
+      bool hit = false;
+      engine->schema_settings.fault = [&](std::size_t number, std::string_view) {
+        if (number == n) hit = true;
+        return number == n;
+      };
+      const Answer a = as_admin(command);
+      if (!hit) {
+        EXPECT_TRUE(a) << what << ": " << message(a);
+        break;
+      }
+      EXPECT_FALSE(a) << what << " at statement " << n;
+      EXPECT_EQ(dump(), before) << what << " at statement " << n;
+      EXPECT_EQ(engine->notice_seq, notices) << what << " at statement " << n;
+      expect_sound();
+    }
+  }
+}
+
+TEST_F(SchemaCommands, ARebuildThroughTheEngineRunsWithForeignKeysOffAndPutsThemBack) {
+  // A table made outside the program that cascades deletes from the rebuilt one: with the keys
+  // on, dropping the old table would take its rows with it.
+  const Connection& db = engine->database.connection;
+  ASSERT_TRUE(db.exec("CREATE TABLE notes (id INTEGER PRIMARY KEY, person INTEGER REFERENCES t_people (\"_id\") "
+                      "ON DELETE CASCADE, body TEXT);"
+                      "INSERT INTO notes (person, body) VALUES (1, 'a'), (2, 'b')"));
+  ASSERT_EQ(db.first_int64("PRAGMA foreign_keys").value(), std::optional<std::int64_t>(1));
+  const Answer rebuilt = as_admin(cmd<CommandKind::set_field_required>({"t_people", "code", true}));
+  ASSERT_TRUE(rebuilt) << message(rebuilt);
+  EXPECT_EQ(db.first_int64("SELECT count(*) FROM notes").value(), std::optional<std::int64_t>(2));
+  EXPECT_EQ(db.first_int64("PRAGMA foreign_keys").value(), std::optional<std::int64_t>(1));
+  expect_sound();
+}
+
+TEST(NewTableChecks, NamesDifferOnlyBeyondCaseAndBlanks) {
+  EXPECT_FALSE(names_differ("Title", "  title "));
+  EXPECT_TRUE(names_differ("Title", "Titles"));
+  EXPECT_TRUE(names_differ("Été", "été")) << "only A to Z fold";
+}
+
+}  // namespace
+}  // namespace velk::core

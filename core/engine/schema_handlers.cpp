@@ -1,0 +1,281 @@
+// The table and field definition commands: checks of the engine's own, the schema change, and
+// the table's definition read again for the answer.
+#include "core/engine/schema_handlers.hpp"
+
+#include <algorithm>
+#include <set>
+
+#include <fmt/format.h>
+
+#include "core/engine/new_table_checks.hpp"
+#include "core/engine/small_routines.hpp"
+#include "core/schema/add_table.hpp"
+#include "core/schema/currency_check.hpp"
+#include "core/schema/field_changes.hpp"
+#include "core/schema/field_default_change.hpp"
+#include "core/schema/field_flags.hpp"
+#include "core/schema/field_rename.hpp"
+#include "core/schema/field_rules.hpp"
+#include "core/schema/field_usage_of.hpp"
+#include "core/schema/load_table_def.hpp"
+#include "core/schema/make_ident.hpp"
+#include "core/schema/system_columns.hpp"
+#include "core/schema/table_lookup.hpp"
+#include "core/schema/table_settings.hpp"
+#include "core/schema/unique_together.hpp"
+#include "core/value/said_build.hpp"
+#include "core/value/to_command_error.hpp"
+#include "core/value/utf8.hpp"
+
+namespace velk::core {
+namespace {
+
+std::unexpected<CommandError> failed(const CoreError& error) { return std::unexpected(to_command_error(error)); }
+
+// The table's stored definition as the answer, not narrowed to the caller.
+Answer reload(Engine& engine, std::string_view table) {
+  auto def = load_table_def(engine.database.connection, table);
+  if (!def) return failed(def.error());
+  return Response::make<ResponseKind::table>(std::move(*def));
+}
+
+Answer reload_after(Engine& engine, std::string_view table, const std::expected<void, CoreError>& done) {
+  if (!done) return failed(done.error());
+  return reload(engine, table);
+}
+
+const FieldDef* field_named(const TableDef& def, std::string_view name, std::string_view except = {}) {
+  for (const FieldDef& f : def.fields) {
+    if (f.ident != except && same_ignoring_ascii_case(trim_white_space(f.display_name), name)) return &f;
+  }
+  return nullptr;
+}
+
+CommandError field_taken(std::string_view name) {
+  return CommandError::conflict(fmt::format("a field named '{}' already exists", name))
+      .with_said(said("schema.fieldTaken", {{"field", std::string(name)}}));
+}
+
+// Field idents the table's history still names, so a dropped field's ident is never given again.
+std::expected<std::set<std::string>, CoreError> remembered_field_idents(const Connection& db, std::string_view table) {
+  std::set<std::string> idents;
+  auto has = db.first_int64("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = '_sys_history'");
+  if (!has) return std::unexpected(CoreError(has.error()));
+  if (has->value_or(0) == 0) return idents;
+  auto stmt = db.prepare("SELECT DISTINCT field_ident FROM _sys_history WHERE table_ident = ?1");
+  if (!stmt) return idents;  // an older history table without field idents remembers none
+  stmt->bind(1, table);
+  while (true) {
+    auto row = stmt->step();
+    if (!row) return std::unexpected(CoreError(row.error()));
+    if (!*row) break;
+    if (!stmt->column_is_null(0)) idents.insert(stmt->column_text(0));
+  }
+  return idents;
+}
+
+}  // namespace
+
+Answer handle_create_table(Engine& engine, const Caller&, const Command& c) {
+  const auto& args = c.args<CommandKind::create_table>();
+  std::vector<NewField> fields = args.fields;
+  for (NewField& f : fields) drop_legacy_numbering_default(f.default_value);
+  auto def = validate_new_table(engine, args.display_name, fields);
+  if (!def) return std::unexpected(def.error());
+  if (auto done = add_table(engine.database, *def, engine.schema_settings); !done) return failed(done.error());
+  return reload(engine, def->ident);
+}
+
+Answer handle_add_field(Engine& engine, const Caller&, const Command& c) {
+  const auto& args = c.args<CommandKind::add_field>();
+  NewField given = args.field;
+  drop_legacy_numbering_default(given.default_value);
+  const Connection& db = engine.database.connection;
+  auto def = load_table_def(db, args.table);
+  if (!def) return failed(def.error());
+  const std::string name(trim_white_space(given.display_name));
+  if (name.empty()) return std::unexpected(CommandError::invalid("a field needs a name").with_said(said("schema.fieldNeedsName")));
+  if (field_named(*def, name) != nullptr) return std::unexpected(field_taken(name));
+  if (auto ok = check_type_currency(given.field_type, name); !ok) return failed(ok.error());
+  auto remembered = remembered_field_idents(db, args.table);
+  if (!remembered) return failed(remembered.error());
+  std::set<std::string> taken(system_columns.begin(), system_columns.end());
+  taken.insert(remembered->begin(), remembered->end());
+  std::int64_t order = 0;
+  for (const FieldDef& f : def->fields) {
+    taken.insert(f.ident);
+    order = std::max(order, f.display_order + 1);
+  }
+  FieldDef field;
+  field.ident = make_ident(name, "field", taken);
+  field.display_name = name;
+  field.field_type = tidy_field_type(given.field_type);
+  field.required = given.required;
+  field.unique = given.unique;
+  field.display_order = order;
+  field.calculated = given.formula.has_value();
+  field.formula = given.formula;
+  field.default_value = given.default_value;
+  return reload_after(engine, args.table, add_field(engine.database, args.table, field, engine.schema_settings));
+}
+
+Answer handle_drop_field(Engine& engine, const Caller&, const Command& c) {
+  const auto& args = c.args<CommandKind::drop_field>();
+  return reload_after(engine, args.table, drop_field(engine.database, args.table, args.field, engine.schema_settings));
+}
+
+Answer handle_add_unique_together(Engine& engine, const Caller&, const Command& c) {
+  const auto& args = c.args<CommandKind::add_unique_together>();
+  return reload_after(engine, args.table,
+                      set_unique_rule(engine.database, args.table, args.fields, engine.schema_settings));
+}
+
+Answer handle_drop_unique_together(Engine& engine, const Caller&, const Command& c) {
+  const auto& args = c.args<CommandKind::drop_unique_together>();
+  return reload_after(engine, args.table,
+                      drop_unique_rule(engine.database, args.table, args.fields, engine.schema_settings));
+}
+
+Answer handle_set_field_unique(Engine& engine, const Caller&, const Command& c) {
+  const auto& args = c.args<CommandKind::set_field_unique>();
+  return reload_after(engine, args.table,
+                      set_field_unique(engine.database, args.table, args.field, engine.schema_settings));
+}
+
+Answer handle_clear_field_unique(Engine& engine, const Caller&, const Command& c) {
+  const auto& args = c.args<CommandKind::clear_field_unique>();
+  return reload_after(engine, args.table,
+                      clear_field_unique(engine.database, args.table, args.field, engine.schema_settings));
+}
+
+Answer handle_set_field_required(Engine& engine, const Caller&, const Command& c) {
+  const auto& args = c.args<CommandKind::set_field_required>();
+  return reload_after(
+      engine, args.table,
+      set_field_required(engine.database, args.table, args.field, args.required, engine.schema_settings));
+}
+
+Answer handle_set_field_rules(Engine& engine, const Caller&, const Command& c) {
+  const auto& args = c.args<CommandKind::set_field_rules>();
+  return reload_after(engine, args.table,
+                      set_field_rules(engine.database, args.table, args.field, args.rules, engine.schema_settings));
+}
+
+Answer handle_set_field_formatting(Engine& engine, const Caller&, const Command& c) {
+  const auto& args = c.args<CommandKind::set_field_formatting>();
+  return reload_after(
+      engine, args.table,
+      store_field_formatting(engine.database, args.table, args.field, args.formatting, engine.schema_settings));
+}
+
+Answer handle_set_field_shown(Engine& engine, const Caller&, const Command& c) {
+  const auto& args = c.args<CommandKind::set_field_shown>();
+  return reload_after(engine, args.table,
+                      set_field_shown(engine.database, args.table, args.field, args.shown, engine.schema_settings));
+}
+
+Answer handle_set_field_default(Engine& engine, const Caller&, const Command& c) {
+  const auto& args = c.args<CommandKind::set_field_default>();
+  if (args.counts) {
+    return reload_after(engine, args.table,
+                        set_field_counter(engine.database, args.table, args.field, args.counts, engine.schema_settings));
+  }
+  auto done =
+      set_field_default_value(engine.database, args.table, args.field, args.default_value, engine.schema_settings);
+  if (!done) return failed(done.error());
+  return reload_after(engine, args.table,
+                      set_field_counter(engine.database, args.table, args.field, std::nullopt, engine.schema_settings));
+}
+
+Answer handle_drop_table(Engine& engine, const Caller&, const Command& c) {
+  const auto& args = c.args<CommandKind::drop_table>();
+  if (auto done = drop_table(engine.database, args.table, engine.schema_settings); !done) return failed(done.error());
+  return Response::make<ResponseKind::done>();
+}
+
+Answer handle_rename_table(Engine& engine, const Caller&, const Command& c) {
+  const auto& args = c.args<CommandKind::rename_table>();
+  return reload_after(engine, args.table,
+                      rename_table(engine.database, args.table, args.display_name, engine.schema_settings));
+}
+
+Answer handle_set_table_folder(Engine& engine, const Caller&, const Command& c) {
+  const auto& args = c.args<CommandKind::set_table_folder>();
+  return reload_after(engine, args.table,
+                      set_table_folder(engine.database, args.table, args.folder, engine.schema_settings));
+}
+
+Answer handle_rename_field(Engine& engine, const Caller&, const Command& c) {
+  const auto& args = c.args<CommandKind::rename_field>();
+  auto def = load_table_def(engine.database.connection, args.table);
+  if (!def) return failed(def.error());
+  const std::string name(trim_white_space(args.display_name));
+  if (!name.empty()) {
+    if (field_named(*def, name, args.field) != nullptr) return std::unexpected(field_taken(name));
+    if (auto free = check_storage_name(def->fields, args.field, name); !free) return std::unexpected(free.error());
+  }
+  return reload_after(engine, args.table,
+                      rename_field(engine.database, args.table, args.field, args.display_name, engine.schema_settings));
+}
+
+Answer handle_reorder_fields(Engine& engine, const Caller&, const Command& c) {
+  const auto& args = c.args<CommandKind::reorder_fields>();
+  return reload_after(engine, args.table,
+                      reorder_fields(engine.database, args.table, args.fields, engine.schema_settings));
+}
+
+Answer handle_field_usage(Engine& engine, const Caller&, const Command& c) {
+  const auto& args = c.args<CommandKind::field_usage>();
+  auto usage = field_usage_of(engine.database, args.table, args.field);
+  if (!usage) return failed(usage.error());
+  return Response::make<ResponseKind::usage>(std::move(*usage));
+}
+
+namespace {
+
+// The new type for a retype: tidied, its currency checked under the field's display name.
+std::expected<FieldType, CommandError> prepared_type(Engine& engine, const FieldTypeChangeArgs& args) {
+  FieldType to = tidy_field_type(args.field_type);
+  auto def = load_table_def(engine.database.connection, args.table);
+  if (!def) return failed(def.error());
+  const FieldDef* field = field_by_ident(*def, args.field);
+  const std::string name = field != nullptr ? field->display_name : args.field;
+  if (auto ok = check_type_currency(to, name); !ok) return failed(ok.error());
+  return to;
+}
+
+// Turning a field into a worked-out one rests on the formula language; until it is wired in,
+// the formula's own problem is the answer.
+std::expected<void, CommandError> refuse_formula_road(Engine& engine, const FieldTypeChangeArgs& args) {
+  auto def = load_table_def(engine.database.connection, args.table);
+  if (!def) return failed(def.error());
+  TableDef scope = *def;
+  std::erase_if(scope.fields, [](const FieldDef& f) { return f.calculated; });
+  auto compiled = engine.schema_settings.compile(scope, *args.formula);
+  if (!compiled) return failed(compiled.error());
+  return std::unexpected(CommandError::internal("changing a field into a worked-out one is not available yet"));
+}
+
+}  // namespace
+
+Answer handle_check_field_type(Engine& engine, const Caller&, const Command& c) {
+  const auto& args = c.args<CommandKind::check_field_type>();
+  if (args.formula) return std::unexpected(refuse_formula_road(engine, args).error());
+  auto to = prepared_type(engine, args);
+  if (!to) return std::unexpected(to.error());
+  auto change = check_field_type(engine.database, args.table, args.field, *to);
+  if (!change) return failed(change.error());
+  return Response::make<ResponseKind::conversion>(std::move(*change));
+}
+
+Answer handle_change_field_type(Engine& engine, const Caller&, const Command& c) {
+  const auto& args = c.args<CommandKind::change_field_type>();
+  if (args.formula) return std::unexpected(refuse_formula_road(engine, args).error());
+  auto to = prepared_type(engine, args);
+  if (!to) return std::unexpected(to.error());
+  auto change = change_field_type(engine.database, args.table, args.field, *to, engine.schema_settings);
+  if (!change) return failed(change.error());
+  return Response::make<ResponseKind::conversion>(std::move(*change));
+}
+
+}  // namespace velk::core

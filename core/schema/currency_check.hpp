@@ -1,0 +1,22 @@
+// The stored form of a requested field type, and the checks of a currency's settings.
+#pragma once
+
+#include <expected>
+#include <string_view>
+
+#include "core/schema/field_type.hpp"
+#include "core/value/core_error.hpp"
+
+namespace velk::core {
+
+// A decimal's currency symbol loses the white space around it; every other type is unchanged.
+FieldType tidy_field_type(FieldType type);
+
+// Refuses a currency whose symbol is empty, too long or reads as part of an amount, or that
+// shows too many places. `name` is the field (or variable) that gets the type.
+std::expected<void, CoreError> check_currency(const Currency& currency, std::string_view name);
+
+// check_currency for a decimal type with a currency; nothing for every other type.
+std::expected<void, CoreError> check_type_currency(const FieldType& type, std::string_view name);
+
+}  // namespace velk::core

@@ -1,0 +1,65 @@
+// Dropping a table with everything stored about it.
+#include <algorithm>
+
+#include "core/db/quote.hpp"
+#include "core/json/tree.hpp"
+#include "core/schema/field_changes.hpp"
+#include "core/schema/table_lookup.hpp"
+#include "core/schema/table_view.hpp"
+
+namespace velk::core {
+namespace {
+
+// The tables ever dropped, so that a later table of the same name is not mistaken for the old one.
+std::expected<std::string, CoreError> retired_tables_with(const Connection& db, std::string_view table) {
+  auto stored = db.first_text("SELECT value FROM _sys_meta WHERE key = ?1", std::string_view("retired_tables"));
+  if (!stored) return std::unexpected(CoreError(stored.error()));
+  std::vector<std::string> names;
+  if (*stored) {
+    if (auto list = json::from_text<std::vector<std::string>>(**stored)) names = *list;
+  }
+  if (std::find(names.begin(), names.end(), table) == names.end()) names.emplace_back(table);
+  return json::to_text(names);
+}
+
+}  // namespace
+
+std::expected<void, CoreError> drop_table(const Database& database, std::string_view table,
+                                          const ChangeSettings& settings) {
+  const Connection& db = database.connection;
+  auto exists = table_exists(db, table);
+  if (!exists) return std::unexpected(exists.error());
+  if (!*exists) return std::unexpected(CoreError(errors::NoSuchTable{std::string(table)}));
+  auto retired = retired_tables_with(db, table);
+  if (!retired) return std::unexpected(retired.error());
+
+  const std::string ident(table);
+  auto run = ChangeRun::begin(db, settings);
+  if (!run) return std::unexpected(run.error());
+  if (auto done = drop_table_views(db); !done) return done;
+  if (auto done = run->run("DROP TABLE " + quote_ident(table)); !done) return done;
+  for (std::string_view sql : {"DELETE FROM _sys_table_meta WHERE table_ident = ?1",
+                               "DELETE FROM _sys_field_meta WHERE table_ident = ?1",
+                               "DELETE FROM _sys_finds WHERE table_ident = ?1",
+                               "DELETE FROM _sys_forms WHERE table_ident = ?1",
+                               "DELETE FROM _sys_macros WHERE table_ident = ?1",
+                               "DELETE FROM _sys_relationships WHERE from_table = ?1 OR to_table = ?1",
+                               "DELETE FROM _sys_permissions WHERE table_ident = ?1"}) {
+    if (auto done = run->run(sql, ident); !done) return done;
+  }
+  auto history = db.first_int64("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = '_sys_history'");
+  if (!history) return std::unexpected(CoreError(history.error()));
+  if (history->value_or(0) > 0) {
+    if (auto done = run->run("DELETE FROM _sys_history WHERE table_ident = ?1", ident); !done) return done;
+  }
+  if (auto done = run->run("INSERT INTO _sys_meta (key, value) VALUES (?1, ?2) "
+                           "ON CONFLICT (key) DO UPDATE SET value = excluded.value",
+                           std::string("retired_tables"), *retired);
+      !done) {
+    return done;
+  }
+  if (auto done = rebuild_all_views(db, settings.compile); !done) return done;
+  return run->commit();
+}
+
+}  // namespace velk::core

@@ -1,0 +1,38 @@
+// A field's catalog row made from its definition.
+#include "core/schema/field_meta_write.hpp"
+
+#include "core/json/tree.hpp"
+#include "core/schema/load_table_def.hpp"
+
+namespace velk::core {
+
+std::string type_json(const FieldType& type, const Shown& shown) {
+  const Shown applies = shown_for_type(shown, type);
+  if (applies.is_default()) return json::to_text(type);
+  auto tree = json::to_tree(type);
+  auto shown_tree = json::to_tree(applies);
+  if (!tree || !shown_tree) return json::to_text(type);
+  (*tree)["shown"] = std::move(*shown_tree);
+  return json::tree_to_text(*tree);
+}
+
+std::optional<std::string> rules_json(const std::vector<Rule>& rules) {
+  if (rules.empty()) return std::nullopt;
+  return json::to_text(rules);
+}
+
+FieldMetaRow field_meta_row_of(std::string_view table_ident, const FieldDef& field) {
+  FieldMetaRow row;
+  row.table_ident = std::string(table_ident);
+  row.field_ident = field.ident;
+  row.display_name = field.display_name;
+  row.type_tag = std::string(field_type_kind_name(field.field_type));
+  row.type_json = type_json(field.field_type, field.shown);
+  row.display_order = field.display_order;
+  row.formula = field.formula;
+  row.rules_json = rules_json(field.rules);
+  if (!field.formatting.empty()) row.formatting_json = json::to_text(field.formatting);
+  return row;
+}
+
+}  // namespace velk::core

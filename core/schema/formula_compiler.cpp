@@ -1,0 +1,17 @@
+// The compiler used where none is wired in.
+#include "core/schema/formula_compiler.hpp"
+
+namespace velk::core {
+
+FormulaCompiler no_formula_compiler() {
+  return [](const TableDef&, std::string_view) -> std::expected<CompiledFormula, CoreError> {
+    return std::unexpected(CoreError::invalid("formulas cannot be worked out here"));
+  };
+}
+
+FormulaRenamer no_formula_renamer() {
+  return [](const TableDef&, std::string_view formula, std::string_view,
+            std::string_view) -> std::expected<std::string, CoreError> { return std::string(formula); };
+}
+
+}  // namespace velk::core

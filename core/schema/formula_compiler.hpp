@@ -1,0 +1,31 @@
+// FormulaCompiler: how schema changes turn a formula into SQL, handed in by whoever owns the compiler.
+#pragma once
+
+#include <expected>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "core/formula/compiled_formula.hpp"
+#include "core/schema/field_type.hpp"
+#include "core/schema/table_def.hpp"
+#include "core/value/core_error.hpp"
+
+namespace velk::core {
+
+// Compiles `formula` as a formula of `scope` (the fields it may name).
+using FormulaCompiler =
+    std::function<std::expected<CompiledFormula, CoreError>(const TableDef& scope, std::string_view formula)>;
+
+// Refuses every formula; used where no compiler is wired in, so worked-out parts read as null.
+FormulaCompiler no_formula_compiler();
+
+// Rewrites a formula of `scope` so that it names the field of ident `field` (of `scope`'s table)
+// as `new_name`; a formula that does not name it comes back unchanged.
+using FormulaRenamer = std::function<std::expected<std::string, CoreError>(
+    const TableDef& scope, std::string_view formula, std::string_view field, std::string_view new_name)>;
+
+// Leaves every formula as it is, for where no formula language is wired in.
+FormulaRenamer no_formula_renamer();
+
+}  // namespace velk::core

@@ -1,0 +1,45 @@
+// Reading, moving and storing a table's record id mark.
+#include "core/schema/id_well.hpp"
+
+#include <fmt/format.h>
+
+#include "core/db/quote.hpp"
+#include "core/schema/refusals.hpp"
+#include "core/value/value_json.hpp"
+
+namespace velk::core {
+
+std::expected<IdWell, CoreError> IdWell::read(const Connection& db, std::string_view table) {
+  auto high = db.first_int64(
+      fmt::format("SELECT max(coalesce((SELECT last_id FROM _sys_table_meta WHERE table_ident = ?1), 0), "
+                  "coalesce((SELECT max({}) FROM {}), 0))",
+                  quote_ident("_id"), quote_ident(table)),
+      std::string(table));
+  if (!high) return std::unexpected(CoreError(high.error()));
+  return IdWell(std::string(table), high->value_or(0));
+}
+
+std::expected<std::int64_t, CoreError> IdWell::take_next() {
+  if (high_ >= exact_integer_limit) {
+    return std::unexpected(refusal(
+        fmt::format("'{}' has given out every record id it can; no record can be added to it", table_),
+        said("records.idsExhausted", {{"table", table_}})));
+  }
+  dirty_ = true;
+  return ++high_;
+}
+
+void IdWell::put_back(std::int64_t id) {
+  if (id <= high_) return;
+  high_ = id;
+  dirty_ = true;
+}
+
+std::expected<void, CoreError> IdWell::store(const Connection& db) const {
+  if (!dirty_) return {};
+  auto done = db.run("UPDATE _sys_table_meta SET last_id = max(last_id, ?2) WHERE table_ident = ?1", table_, high_);
+  if (!done) return std::unexpected(CoreError(done.error()));
+  return {};
+}
+
+}  // namespace velk::core

@@ -1,0 +1,53 @@
+// Refusals several field settings share.
+#include "core/schema/refusals.hpp"
+
+#include <fmt/format.h>
+
+#include "core/schema/load_table_def.hpp"
+#include "core/schema/table_lookup.hpp"
+
+namespace velk::core {
+
+CoreError no_such_field(std::string_view field, std::string_view table) {
+  return refusal(fmt::format("no field '{}' in '{}'", field, table),
+                 said("schema.noSuchField", {{"field", std::string(field)}, {"table", std::string(table)}}));
+}
+
+std::expected<FieldDef, CoreError> find_field(const TableDef& table, std::string_view ident) {
+  const FieldDef* field = field_by_ident(table, ident);
+  if (field == nullptr) return std::unexpected(no_such_field(ident, table.display_name));
+  return *field;
+}
+
+std::expected<std::pair<TableDef, FieldDef>, CoreError> table_and_field(const Connection& db, std::string_view table,
+                                                                        std::string_view ident) {
+  auto def = load_table_def(db, table);
+  if (!def) return std::unexpected(def.error());
+  auto field = find_field(*def, ident);
+  if (!field) return std::unexpected(field.error());
+  return std::pair{std::move(*def), std::move(*field)};
+}
+
+std::optional<SaidItem> list_more(std::uint64_t total, std::uint64_t shown) {
+  if (total <= shown) return std::nullopt;
+  const std::string count = std::to_string(total - shown);
+  return SaidItem{fmt::format("and {} more", count), said("list.more", {{"count", count}})};
+}
+
+Said add_said_items(Said base, std::string_view name, const std::vector<SaidItem>& items) {
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    base = add_said_part(std::move(base), fmt::format("{}.{}", name, i + 1), items[i].text, items[i].message);
+  }
+  return base;
+}
+
+std::string item_texts(const std::vector<SaidItem>& items) {
+  std::string out;
+  for (const SaidItem& item : items) {
+    if (!out.empty()) out += ", ";
+    out += item.text;
+  }
+  return out;
+}
+
+}  // namespace velk::core

@@ -1,0 +1,87 @@
+// The SQL tests of a field's rules.
+#include "core/schema/rule_sql.hpp"
+
+#include <memory>
+
+#include <fmt/format.h>
+
+#include "core/db/field_meta.hpp"
+#include "core/db/quote.hpp"
+#include "core/schema/column_sql.hpp"
+#include "core/schema/field_kind.hpp"
+#include "core/value/convert.hpp"
+#include "core/value/value_error.hpp"
+
+namespace velk::core {
+namespace {
+
+std::expected<std::string, std::string> bound_literal(const Value& value, const FieldDef& field) {
+  auto stored = convert_value(value, field.field_type, field.display_name);
+  if (!stored) return std::unexpected(value_error_text(stored.error()));
+  return sql_literal(*stored);
+}
+
+}  // namespace
+
+std::expected<std::string, std::string> rule_test_sql(const Rule& rule, const FieldDef& field, const TableDef& scope,
+                                                      const FormulaCompiler& compile) {
+  const std::string q = quote_ident(field.ident);
+  if (const auto* between = std::get_if<rule::Between>(&rule)) {
+    if (field_kind(field.field_type) == FieldKind::boolean) {
+      return std::unexpected(fmt::format("'{}' is a yes-or-no field, so it has no range.", field.display_name));
+    }
+    std::vector<std::string> conditions;
+    for (const auto& [bound, op] : {std::pair{&between->from, ">="}, std::pair{&between->to, "<="}}) {
+      if (!*bound || (*bound)->is_null()) continue;
+      auto literal = bound_literal(**bound, field);
+      if (!literal) return std::unexpected(literal.error());
+      conditions.push_back(fmt::format("{} {} {}", q, op, *literal));
+    }
+    if (conditions.empty()) {
+      return std::unexpected(fmt::format("a range for '{}' needs a bottom, a top, or both.", field.display_name));
+    }
+    return fmt::format("{} IS NULL OR ({})", q, fmt::join(conditions, " AND "));
+  }
+  if (const auto* must = std::get_if<rule::MustBeTrue>(&rule)) {
+    auto compiled = compile(scope, must->formula);
+    if (!compiled) return std::unexpected(compiled.error().text());
+    if (field_kind(compiled->field_type) != FieldKind::boolean) {
+      return std::unexpected(fmt::format(
+          "a rule has to be a yes-or-no test, and this works out to {}. Try something like {} > 0.",
+          type_words(compiled->field_type), field.display_name));
+    }
+    return fmt::format("({}) IS NOT 0", compiled->sql);
+  }
+  const auto& one_of = std::get<rule::OneOf>(rule);
+  if (one_of.from) return std::string("1");
+  if (one_of.values.empty()) {
+    return std::unexpected(fmt::format("a list for '{}' needs something in it.", field.display_name));
+  }
+  std::vector<std::string> literals;
+  for (const Value& value : one_of.values) {
+    auto literal = bound_literal(value, field);
+    if (!literal) return std::unexpected(literal.error());
+    literals.push_back(*literal);
+  }
+  if (!one_of.several) return fmt::format("{0} IS NULL OR {0} IN ({1})", q, fmt::join(literals, ", "));
+  const std::string n = "char(10)";
+  std::string text = fmt::format("{0} || replace({1}, {0}, {0} || {0}) || {0}", n, q);
+  for (const std::string& literal : literals) text = fmt::format("replace({0}, {1} || {2} || {1}, '')", text, n, literal);
+  return fmt::format("{} IS NULL OR {} = ''", q, text);
+}
+
+std::expected<std::vector<std::string>, CoreError> rule_constraints_sql(std::string_view table_ident,
+                                                                        const FieldDef& field, const TableDef& scope,
+                                                                        const FormulaCompiler& compile) {
+  // vector<bool> has no contiguous storage for the span the shared routine takes.
+  const std::size_t count = field.rules.size();
+  auto fixed = std::make_unique<bool[]>(count);
+  for (std::size_t n = 0; n < count; ++n) {
+    const auto* one_of = std::get_if<rule::OneOf>(&field.rules[n]);
+    fixed[n] = one_of == nullptr || !one_of->from;
+  }
+  return column_constraints_sql(table_ident, field.ident, std::span<const bool>(fixed.get(), count),
+                                [&](std::size_t position) { return rule_test_sql(field.rules[position], field, scope, compile); });
+}
+
+}  // namespace velk::core

@@ -1,0 +1,24 @@
+// The SQL tests of a field's rules and the named CHECK constraints that carry them.
+#pragma once
+
+#include <expected>
+#include <string>
+#include <vector>
+
+#include "core/schema/field_def.hpp"
+#include "core/schema/formula_compiler.hpp"
+#include "core/schema/table_def.hpp"
+#include "core/value/core_error.hpp"
+
+namespace velk::core {
+
+// The rule's yes-or-no test on the field's column, or the refusal's English text.
+std::expected<std::string, std::string> rule_test_sql(const Rule& rule, const FieldDef& field, const TableDef& scope,
+                                                      const FormulaCompiler& compile);
+
+// The constraints of the field's rules that the file enforces, named by each rule's place.
+std::expected<std::vector<std::string>, CoreError> rule_constraints_sql(std::string_view table_ident,
+                                                                        const FieldDef& field, const TableDef& scope,
+                                                                        const FormulaCompiler& compile);
+
+}  // namespace velk::core

@@ -1,0 +1,28 @@
+// The view of a table's summary fields, and the list of user tables.
+#pragma once
+
+#include <expected>
+#include <string_view>
+#include <vector>
+
+#include "core/db/connection.hpp"
+#include "core/schema/formula_compiler.hpp"
+#include "core/schema/table_def.hpp"
+#include "core/value/core_error.hpp"
+
+namespace velk::core {
+
+// Drops and, while the table has summary fields, recreates "_view_" + table. A summary whose
+// formula no longer compiles reads as null. Runs in the caller's transaction, if any.
+std::expected<void, CoreError> rebuild_view(const Connection& db, std::string_view table,
+                                            const FormulaCompiler& compile);
+
+// Drops every user table's view (before a rebuild renames tables under them).
+std::expected<void, CoreError> drop_table_views(const Connection& db);
+
+// Rebuilds every user table's view.
+std::expected<void, CoreError> rebuild_all_views(const Connection& db, const FormulaCompiler& compile);
+
+std::expected<std::vector<TableSummary>, CoreError> table_summaries(const Connection& db);
+
+}  // namespace velk::core
