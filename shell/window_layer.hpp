@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "shell/arrivals/arrivals.hpp"
-#include "shell/json_text.hpp"
+#include "shell/json_tree.hpp"
 
 namespace velk::shell {
 
