@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "shell/json_text.hpp"
+#include "shell/json_tree.hpp"
 
 namespace velk::shell {
 

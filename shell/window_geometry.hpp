@@ -7,7 +7,7 @@
 #include <map>
 #include <string>
 
-#include "shell/json_text.hpp"
+#include "shell/json_tree.hpp"
 
 namespace velk::shell {
 
@@ -24,6 +24,16 @@ struct WindowGeometry {
   bool fullscreen = false;
   bool operator==(const WindowGeometry&) const = default;
 };
+
+constexpr auto describe(core::json::For<WindowGeometry>) {
+  namespace j = core::json;
+  return j::record("WindowGeometry", j::member("width", &WindowGeometry::width),
+                   j::member("height", &WindowGeometry::height), j::member("x", &WindowGeometry::x),
+                   j::member("y", &WindowGeometry::y), j::member("prev_x", &WindowGeometry::prev_x),
+                   j::member("prev_y", &WindowGeometry::prev_y), j::member("maximized", &WindowGeometry::maximized),
+                   j::member("visible", &WindowGeometry::visible), j::member("decorated", &WindowGeometry::decorated),
+                   j::member("fullscreen", &WindowGeometry::fullscreen));
+}
 
 using WindowStates = std::map<std::string, WindowGeometry>;
 

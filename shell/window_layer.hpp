@@ -16,7 +16,7 @@
 #include "app/open_in_window.hpp"
 #include "app/recent_databases.hpp"
 #include "shell/arrivals/arrivals.hpp"
-#include "shell/json_text.hpp"
+#include "shell/json_tree.hpp"
 
 namespace velk::shell {
 

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "core/db/json_text_seam.hpp"
 #include "core/db/schema_queries.hpp"
+#include "core/json/tree.hpp"
 
 namespace velk::core {
 namespace {
@@ -18,7 +18,7 @@ std::expected<std::optional<nlohmann::json>, CoreError> stored_json(const Connec
   auto text = db.first_text(select_counts, table, field);
   if (!text) return std::unexpected(CoreError(text.error()));
   if (!*text) return std::optional<nlohmann::json>();
-  auto parsed = json_seam::parse_json_text(**text);
+  auto parsed = json::tree_from_text(**text);
   if (!parsed) return std::optional<nlohmann::json>();  // malformed text reads as nothing
   return std::optional<nlohmann::json>(std::move(*parsed));
 }
@@ -70,7 +70,7 @@ std::expected<void, CoreError> store_counter(const Connection& db, const FieldMe
       for (const auto& [prefix, next] : *history) was[prefix] = next;
       object["was"] = std::move(was);
     }
-    text = json_seam::write_json_text(object);
+    text = json::tree_to_text(object);
   }
 
   constexpr std::string_view update =

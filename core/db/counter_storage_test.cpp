@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "core/db/create_database.hpp"
-#include "core/db/json_text_seam.hpp"
 #include "core/db/schema_queries.hpp"
 #include "core/db/test_folder.hpp"
 #include "core/value/name_filters.hpp"
@@ -174,17 +173,6 @@ TEST(NameFilters, KeepOnlyWhatMatches) {
   EXPECT_EQ(field_display_name_or(&fields[0], "x"), "Sent");
   EXPECT_EQ(field_display_name_or<NamedField>(nullptr, ""), "");
   EXPECT_EQ(field_display_name_or<NamedField>(nullptr, "as sent"), "as sent");
-}
-
-TEST(JsonSeam, ReadsStrictlyAndWritesCompactly) {
-  auto value = json_seam::parse_json_text(" {\"b\":[1,-2,3.5,true,null],\"a\":\"\\u00e9\\n\\ud83d\\ude00\"} ");
-  ASSERT_TRUE(value);
-  EXPECT_EQ(json_seam::write_json_text(*value),
-            "{\"a\":\"\xC3\xA9\\n\xF0\x9F\x98\x80\",\"b\":[1,-2,3.5,true,null]}");
-  for (const char* bad : {"", "{", "[1,]", "01", "\"a", "{\"a\" 1}", "1 2", "\"\\ud800\"", "nul"}) {
-    EXPECT_FALSE(json_seam::parse_json_text(bad)) << bad;
-  }
-  EXPECT_EQ(json_seam::write_json_text(nlohmann::json("\x01")), "\"\\u0001\"");
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <array>
 #include <cerrno>
 
-#include "core/db/json_text_seam.hpp"
+#include "core/json/tree.hpp"
 
 namespace velk::core {
 
@@ -81,7 +81,7 @@ std::expected<std::vector<std::string>, CoreError> read_retired_tables(const Con
   if (!stored) return std::unexpected(stored.error());
   std::vector<std::string> names;
   if (!*stored) return names;
-  auto parsed = json_seam::parse_json_text(**stored);
+  auto parsed = json::tree_from_text(**stored);
   if (!parsed || !parsed->is_array()) return names;
   for (const auto& item : *parsed) {
     if (!item.is_string()) return std::vector<std::string>();

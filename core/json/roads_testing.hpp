@@ -75,6 +75,10 @@ void expect_round_trip(const T& value, std::string_view text) {
   Result<T> v = via_tree<T>(text);
   ASSERT_TRUE(v.has_value()) << v.error().text();
   EXPECT_EQ(*v, value);
+  // Written as a value tree, the record is the tree its text reads as.
+  Result<nlohmann::json> tree = to_tree(value);
+  ASSERT_TRUE(tree.has_value()) << tree.error().text();
+  EXPECT_EQ(*tree, *tree_from_text(text));
 }
 
 // `input` reads on both roads as the record that the writer gives as `written`.

@@ -149,5 +149,70 @@ TEST(TreeRoad, TextIntoTree) {
   EXPECT_EQ(tree_to_text(*tree_from_text("-0")), "-0.0");
 }
 
+// Free-form text (stored settings, the page's calls) goes through the tree: it keeps whole numbers
+// exact and refuses what is not JSON with the text reader's own messages.
+TEST(TreeRoad, TextIntoTreeKeepsNumbersAndRefusesBadText) {
+  const Case kept[] = {
+      {"18446744073709551615", "18446744073709551615"},
+      {"-9223372036854775808", "-9223372036854775808"},
+      {"9007199254740993", "9007199254740993"},
+      {"18446744073709551616", "1.8446744073709552e+19"},
+      {"2.0", "2.0"},
+      {" [1,-2,3.5,true,null] \n", "[1,-2,3.5,true,null]"},
+      {R"("x\u00e9\ud83d\ude00\n\/")", "\"x\xC3\xA9\xF0\x9F\x98\x80\\n/\""},
+      {R"({"b\u0000c":"\u001f","a":[{},[],""]})", R"({"a":[{},[],""],"b\u0000c":"\u001f"})"},
+  };
+  for (const auto& c : kept) {
+    auto t = tree_from_text(c.text);
+    ASSERT_TRUE(t) << c.text << ": " << t.error().text();
+    EXPECT_EQ(tree_to_text(*t), c.outcome) << c.text;
+    EXPECT_EQ(tree_from_text(tree_to_text(*t)), t) << c.text;
+  }
+  EXPECT_TRUE(tree_from_text("18446744073709551615")->is_number_unsigned());
+  EXPECT_TRUE(tree_from_text("-1")->is_number_integer());
+  EXPECT_TRUE(tree_from_text("-0")->is_number_float());
+
+  const Case refused[] = {
+      {"", "EOF while parsing a value at line 1 column 0"},
+      {"{", "EOF while parsing an object at line 1 column 1"},
+      {"[1", "EOF while parsing a list at line 1 column 2"},
+      {R"({"a":1,})", "trailing comma at line 1 column 8"},
+      {R"({"a" 1})", "expected `:` at line 1 column 6"},
+      {"{a:1}", "key must be a string at line 1 column 2"},
+      {"[1 2]", "expected `,` or `]` at line 1 column 4"},
+      {"01", "invalid number at line 1 column 2"},
+      {"1.", "EOF while parsing a value at line 1 column 2"},
+      {".5", "expected value at line 1 column 1"},
+      {"-", "EOF while parsing a value at line 1 column 1"},
+      {"+1", "expected value at line 1 column 1"},
+      {"1e999", "number out of range at line 1 column 5"},
+      {"NaN", "expected value at line 1 column 1"},
+      {"tru", "EOF while parsing a value at line 1 column 3"},
+      {"nul!", "expected ident at line 1 column 4"},
+      {"'a'", "expected value at line 1 column 1"},
+      {"\"a", "EOF while parsing a string at line 1 column 2"},
+      {R"("\x")", "invalid escape at line 1 column 3"},
+      {R"("\ud800")", "unexpected end of hex escape at line 1 column 8"},
+      {R"("\ud800\u0041")", "lone leading surrogate in hex escape at line 1 column 13"},
+      {"\"a\tb\"", "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 3"},
+      {"\"\xC3\"", "invalid unicode code point at line 1 column 3"},
+      {"\"\xED\xA0\x80\"", "invalid unicode code point at line 1 column 5"},
+      {"[1] [2]", "trailing characters at line 1 column 5"},
+      {"[1,\n]", "trailing comma at line 2 column 1"},
+  };
+  for (const auto& c : refused) {
+    auto t = tree_from_text(c.text);
+    ASSERT_FALSE(t) << c.text;
+    EXPECT_EQ(t.error().text(), c.outcome) << c.text;
+  }
+}
+
+TEST(TreeRoad, TextIntoTreeKeepsTheNestingBudget) {
+  const auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+  EXPECT_TRUE(tree_from_text(nested(127)));
+  EXPECT_EQ(tree_from_text(nested(128)).error().message, "recursion limit exceeded");
+  EXPECT_EQ(tree_from_text(nested(100000)).error().message, "recursion limit exceeded");
+}
+
 }  // namespace
 }  // namespace velk::core::json

@@ -27,13 +27,8 @@ bool add_once(std::vector<T>& list, T item) {
 
 }  // namespace
 
-Json arrivals_json(const Arrivals& arrivals) {
-  Json news = Json::array();
-  for (const NewDatabase& d : arrivals.new_databases) {
-    news.push_back(Json{{"path", d.path}, {"display_name", d.display_name}});
-  }
-  return Json{{"links", arrivals.links}, {"files", arrivals.files}, {"new_databases", std::move(news)}};
-}
+// Holds no path, so it cannot fail to be written.
+Json arrivals_json(const Arrivals& arrivals) { return *core::json::to_tree(arrivals); }
 
 std::optional<std::string> start_argument_link(std::string_view argument) {
   const std::string_view trimmed = trim_link_space(argument);

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/json_text.hpp"
+#include "shell/json_tree.hpp"
 #include "shell/text_space.hpp"
 
 namespace velk::shell {
@@ -19,6 +19,12 @@ struct NewDatabase {
   bool operator==(const NewDatabase&) const = default;
 };
 
+constexpr auto describe(core::json::For<NewDatabase>) {
+  namespace j = core::json;
+  return j::record("NewDatabase", j::member("path", &NewDatabase::path),
+                   j::member("display_name", &NewDatabase::display_name));
+}
+
 struct Arrivals {
   std::vector<std::string> links;
   std::vector<std::string> files;
@@ -27,6 +33,12 @@ struct Arrivals {
   bool empty() const { return links.empty() && files.empty() && new_databases.empty(); }
   bool operator==(const Arrivals&) const = default;
 };
+
+constexpr auto describe(core::json::For<Arrivals>) {
+  namespace j = core::json;
+  return j::record("Arrivals", j::member("links", &Arrivals::links), j::member("files", &Arrivals::files),
+                   j::member("new_databases", &Arrivals::new_databases));
+}
 
 // {"links": [...], "files": [...], "new_databases": [{"path", "display_name"}]}.
 Json arrivals_json(const Arrivals& arrivals);

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "shell/bridge/command_table.hpp"
-#include "shell/json_text.hpp"
+#include "shell/json_tree.hpp"
 
 namespace velk::shell {
 

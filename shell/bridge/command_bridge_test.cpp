@@ -14,7 +14,7 @@
 namespace velk::shell {
 namespace {
 
-Json parse(std::string_view text) { return read_json_text(text).value(); }
+Json parse(std::string_view text) { return core::json::tree_from_text(text).value(); }
 
 class Bridge : public ::testing::Test {
  protected:
@@ -141,8 +141,7 @@ TEST_F(Bridge, ReplacesTheDialogTextsOnlyWithAWholeRecord) {
   const Reply refused = call("set_shell_words", R"({"said":{"allFiles":"Alle"}})");
   EXPECT_FALSE(refused.ok);
   EXPECT_EQ(refused.value,
-            "the command set_shell_words was given an argument said that cannot be read: missing field `dataFiles` of "
-            "struct ShellWords");
+            "the command set_shell_words was given an argument said that cannot be read: missing field `dataFiles`");
   EXPECT_EQ(shell.words().snapshot(), ShellWords::built_in());
   EXPECT_TRUE(call("set_shell_words", R"({"said":{"dataFiles":"D","allFiles":"A","csvFiles":"C","templateFiles":"T",
       "databaseFiles":"B","importTitle":"I","importQuestion":"Q {path}","import":"Im","cancel":"Abbrechen"}})")
@@ -219,7 +218,7 @@ TEST_F(Bridge, OpensOnlyWebAddressesWithTheSystem) {
       {"javascript:alert(1)", false},         {"mailto:a@b.c", false},            {"ftp://example.com", false},
   };
   for (const Case& c : cases) {
-    const Reply r = call("open_external", write_json_text(Json{{"url", c.url}}));
+    const Reply r = call("open_external", core::json::tree_to_text(Json{{"url", c.url}}));
     EXPECT_EQ(r.ok, c.opened) << c.url;
     if (!c.opened) {
       EXPECT_EQ(r.value, fmt::format("refusing to open {} — only web pages (http and https) open from here", c.url));

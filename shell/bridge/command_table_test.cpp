@@ -44,7 +44,7 @@ TEST(CommandTable, SendsParametersUnderCamelCaseKeys) {
   }
 }
 
-Json args(std::string_view text) { return read_json_text(text).value(); }
+Json args(std::string_view text) { return core::json::tree_from_text(text).value(); }
 
 TEST(CallArguments, ReadsRequiredAndOptionalArguments) {
   const CommandSpec& open = *find_command("open_database");

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "shell/json_text.hpp"
+#include "shell/json_tree.hpp"
 
 namespace velk::shell {
 

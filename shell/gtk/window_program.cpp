@@ -229,7 +229,7 @@ class Program {
       return TRUE;
     }
     char* text = jsc_value_to_string(value);
-    auto call = read_json_text(text);
+    auto call = core::json::tree_from_text(text);
     g_free(text);
     if (!call || !call->is_object() || !call->contains("name") || !(*call)["name"].is_string()) {
       self.layer_.journal("a call that the bridge could not read was dropped");

@@ -5,7 +5,7 @@
 #include <deque>
 #include <mutex>
 
-#include "shell/json_text.hpp"
+#include "shell/json_tree.hpp"
 #include "shell/loopback/event_hub.hpp"
 #include "shell/window_host.hpp"
 

@@ -125,9 +125,9 @@ TEST(LoopbackHooks, AnswersDialogsFromTheQueue) {
   EventHub hub;
   HeadlessWindowHost host(hub);
   EXPECT_EQ(host.run_file_dialog({}), std::nullopt);
-  EXPECT_FALSE(host.queue_dialog_answers(read_json_text(R"(["/a", 3])").value()).has_value());
-  EXPECT_FALSE(host.queue_dialog_answers(read_json_text(R"({"a":1})").value()).has_value());
-  ASSERT_TRUE(host.queue_dialog_answers(read_json_text(R"(["/a.csv", null, "/b.vlkt"])").value()).has_value());
+  EXPECT_FALSE(host.queue_dialog_answers(core::json::tree_from_text(R"(["/a", 3])").value()).has_value());
+  EXPECT_FALSE(host.queue_dialog_answers(core::json::tree_from_text(R"({"a":1})").value()).has_value());
+  ASSERT_TRUE(host.queue_dialog_answers(core::json::tree_from_text(R"(["/a.csv", null, "/b.vlkt"])").value()).has_value());
   EXPECT_EQ(host.run_file_dialog({}), std::filesystem::path("/a.csv"));
   EXPECT_EQ(host.run_file_dialog({}), std::nullopt);
   EXPECT_EQ(host.run_file_dialog({}), std::filesystem::path("/b.vlkt"));

@@ -203,8 +203,8 @@ class Server {
   asio::awaitable<std::string> invoke_answer(const std::string& command, const std::string& body) {
     Json arguments;
     if (!body.empty()) {
-      auto read = read_json_text(body);
-      if (!read) co_return json_answer(400, "the arguments of " + command + " are not JSON: " + read.error());
+      auto read = core::json::tree_from_text(body);
+      if (!read) co_return json_answer(400, "the arguments of " + command + " are not JSON: " + read.error().text());
       arguments = std::move(*read);
     }
     const Reply reply = co_await async_invoke(bridge_, command, std::move(arguments), asio::use_awaitable);
@@ -212,8 +212,8 @@ class Server {
   }
 
   std::string dialog_answers(const std::string& body) {
-    auto read = read_json_text(body);
-    if (!read) return json_answer(400, "the dialog answers are not JSON: " + read.error());
+    auto read = core::json::tree_from_text(body);
+    if (!read) return json_answer(400, "the dialog answers are not JSON: " + read.error().text());
     if (auto queued = host_.queue_dialog_answers(*read); !queued) return json_answer(400, queued.error());
     return json_answer(200, nullptr);
   }

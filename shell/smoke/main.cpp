@@ -13,7 +13,7 @@
 #include <string>
 
 #include "shell/gtk/window_program.hpp"
-#include "shell/json_text.hpp"
+#include "shell/json_tree.hpp"
 
 namespace {
 
@@ -99,7 +99,7 @@ void on_probe(GObject* source, GAsyncResult* result, gpointer data) {
   const std::string got = text;
   g_free(text);
   fmt::print("window smoke: {}\n", got);
-  auto read = velk::shell::read_json_text(got);
+  auto read = velk::core::json::tree_from_text(got);
   if (!read) return fail(smoke, "the probe answered no JSON");
   const Json& r = *read;
   if (r["answer"] != Json{{"response", "pong"}, {"data", {{"token", "smoke"}}}}) {

@@ -1,10 +1,6 @@
 // Built-in dialog texts and the reading of the page's ShellWords record.
 #include "shell/state/shell_words.hpp"
 
-#include <fmt/format.h>
-
-#include <array>
-
 namespace velk::shell {
 
 ShellWords ShellWords::built_in() {
@@ -25,35 +21,11 @@ ShellWords ShellWords::built_in() {
 }
 
 std::expected<ShellWords, std::string> read_shell_words(const Json& said) {
-  if (!said.is_object()) return std::unexpected(std::string("expected struct ShellWords"));
+  // Read over the built-in texts, so that the members the page may leave out keep them.
   ShellWords words = ShellWords::built_in();
-  struct Member {
-    const char* key;
-    std::string ShellWords::*field;
-    bool required;
-  };
-  static constexpr std::array<Member, 12> members{{
-      {"dataFiles", &ShellWords::data_files, true},
-      {"allFiles", &ShellWords::all_files, true},
-      {"csvFiles", &ShellWords::csv_files, true},
-      {"textFiles", &ShellWords::text_files, false},
-      {"templateFiles", &ShellWords::template_files, true},
-      {"databaseFiles", &ShellWords::database_files, true},
-      {"importTitle", &ShellWords::import_title, true},
-      {"importQuestion", &ShellWords::import_question, true},
-      {"importFolderQuestion", &ShellWords::import_folder_question, false},
-      {"import", &ShellWords::import, true},
-      {"cancel", &ShellWords::cancel, true},
-      {"webPages", &ShellWords::web_pages, false},
-  }};
-  for (const Member& m : members) {
-    auto it = said.find(m.key);
-    if (it == said.end()) {
-      if (m.required) return std::unexpected(fmt::format("missing field `{}` of struct ShellWords", m.key));
-      continue;
-    }
-    if (!it->is_string()) return std::unexpected(fmt::format("field `{}` of struct ShellWords is not text", m.key));
-    words.*m.field = it->get<std::string>();
+  core::json::Failure failure;
+  if (!core::json::Codec<ShellWords>::read(core::json::TreeRoad{&said, &failure}, words)) {
+    return std::unexpected(failure.error.text());
   }
   return words;
 }

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <string>
 
-#include "shell/json_text.hpp"
+#include "shell/json_tree.hpp"
 
 namespace velk::shell {
 
@@ -27,8 +27,22 @@ struct ShellWords {
   bool operator==(const ShellWords&) const = default;
 };
 
+// The page's member names; a member it may leave out keeps the text already there.
+constexpr auto describe(core::json::For<ShellWords>) {
+  namespace j = core::json;
+  using W = ShellWords;
+  return j::record("ShellWords", j::member("dataFiles", &W::data_files), j::member("allFiles", &W::all_files),
+                   j::member("csvFiles", &W::csv_files), j::member("textFiles", &W::text_files, j::defaulted),
+                   j::member("templateFiles", &W::template_files), j::member("databaseFiles", &W::database_files),
+                   j::member("importTitle", &W::import_title), j::member("importQuestion", &W::import_question),
+                   j::member("importFolderQuestion", &W::import_folder_question, j::defaulted),
+                   j::member("import", &W::import), j::member("cancel", &W::cancel),
+                   j::member("webPages", &W::web_pages, j::defaulted));
+}
+
 // Reads the page's record (camelCase members); every member is required text except
 // textFiles, importFolderQuestion and webPages, which take the built-in texts when missing.
+// A failure is the JSON layer's message.
 std::expected<ShellWords, std::string> read_shell_words(const Json& said);
 
 // The managed texts: the last page to send its words wins, for every window.

@@ -88,11 +88,11 @@ TEST(ShellWords, ReadsThePagesRecord) {
 
   Json without = said;
   without.erase("dataFiles");
-  EXPECT_EQ(read_shell_words(without).error(), "missing field `dataFiles` of struct ShellWords");
+  EXPECT_EQ(read_shell_words(without).error(), "missing field `dataFiles`");
   Json wrong = said;
   wrong["cancel"] = 3;
-  EXPECT_EQ(read_shell_words(wrong).error(), "field `cancel` of struct ShellWords is not text");
-  EXPECT_EQ(read_shell_words(Json::array()).error(), "expected struct ShellWords");
+  EXPECT_EQ(read_shell_words(wrong).error(), "invalid type: integer `3`, expected a string");
+  EXPECT_EQ(read_shell_words(Json("words")).error(), "invalid type: string \"words\", expected struct ShellWords");
 }
 
 TEST(ShellWords, StartsInEnglishAndTakesTheLastPagesWords) {
