@@ -7,7 +7,6 @@
 
 #include "core/db/counter_json.hpp"
 #include "core/db/field_meta.hpp"
-#include "core/db/json_text_seam.hpp"
 #include "core/db/quote.hpp"
 #include "core/db/schema_queries.hpp"
 #include "core/json/tree.hpp"
@@ -80,7 +79,7 @@ std::expected<std::map<std::string, Counter>, CoreError> stored_counters(const C
     auto row = stmt->step();
     if (!row) return std::unexpected(CoreError(row.error()));
     if (!*row) break;
-    auto tree = json_seam::parse_json_text(stmt->column_text(1));
+    auto tree = json::tree_from_text(stmt->column_text(1));
     if (!tree) continue;
     if (auto counter = counter_from_json(*tree)) counters.emplace(stmt->column_text(0), *counter);
   }

@@ -86,7 +86,7 @@ TEST_F(Bridge, ExportsOnlyToAPathPickedOncePerPick) {
 TEST_F(Bridge, ExecutePassesTheEnginesAnswerOn) {
   core::testing::TestFolder folder;
   const std::string path = (folder / "Shop.vlk").string();
-  ASSERT_TRUE(call("create_database", write_json_text(Json{{"path", path}, {"displayName", "Shop"}})).ok);
+  ASSERT_TRUE(call("create_database", core::json::tree_to_text(Json{{"path", path}, {"displayName", "Shop"}})).ok);
   const Reply pong = call("execute", R"({"command":{"command":"ping","args":{"token":"t"}}})");
   EXPECT_TRUE(pong.ok);
   EXPECT_EQ(reply_envelope_text(pong), R"({"ok":{"data":{"token":"t"},"response":"pong"}})");

@@ -105,13 +105,16 @@ TEST_F(WebPageCommands, TheDiagnosticsReportReadsTheClockWhenSent) {
     EXPECT_TRUE(text.starts_with("Velkora diagnostics \u2014 "));
     EXPECT_NE(text.find("\nVersion: " + context.version + "\nPlatform: linux "), std::string::npos);
     EXPECT_NE(text.find("\nTime zone, as the window sees it: not said\n"), std::string::npos);
-    EXPECT_NE(text.find("\nDatabase: none open\nSharing: off\n"), std::string::npos);
+    // The first start opened the default database in the data folder.
+    const std::string file = (dir / "data" / "My Database.vlk").string();
+    EXPECT_NE(text.find("\nDatabase: " + file + " ("), std::string::npos) << text;
+    EXPECT_NE(text.find(" tables\nName: My Database\nBackups: not running\nSharing: off\n"), std::string::npos);
   }
   layer.journal("opened link https://a.example");
   const Reply clocked = call("diagnostics_report", {{"clock", {{"zone", "Asia/Kathmandu"}, {"offset_minutes", 345}}}});
   const std::string text = clocked.value.get<std::string>();
   EXPECT_NE(text.find("\nTime zone, as the window sees it: Asia/Kathmandu, UTC+05:45\n"), std::string::npos);
-  EXPECT_TRUE(text.ends_with("Journal (oldest first):\nopened link https://a.example\n")) << text;
+  EXPECT_TRUE(text.ends_with("made now\nopened link https://a.example\n")) << text;
   EXPECT_FALSE(call("diagnostics_report", {{"clock", {{"zone", 1}}}}).ok);
 }
 
