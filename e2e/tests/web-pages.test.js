@@ -93,7 +93,9 @@ test('the diagnostics report tells the version, the window clock and the journal
   assert.match(report.value, /^Velkora diagnostics — \d{4}-\d\d-\d\d \d\d:\d\d:\d\d [+-]\d\d:\d\d\n\n/);
   assert.ok(report.value.includes('\nVersion: 1.7.5\nPlatform: linux '));
   assert.ok(report.value.includes('\nTime zone, as the window sees it: Europe/Zurich, UTC+01:00\n'));
-  assert.ok(report.value.includes('\nDatabase: none open\nSharing: off\n'));
+  // The server's window works in the database its first start opened.
+  assert.match(report.value, /\nDatabase: .+\.vlk \(\d+ bytes\), format \d+, \d+ tables?\n/);
+  assert.ok(report.value.includes('\nBackups: not running\nSharing: off\n'));
   assert.ok(report.value.includes('\nJournal (oldest first):\n'));
   assert.equal((await invoke('update_keeper', {})).value, null);
 });
