@@ -10,7 +10,6 @@ namespace velk::core {
 // Each invalid UTF-8 sequence becomes one U+FFFD, so positions stay well defined.
 std::u32string formula_code_points(std::string_view text);
 
-void append_utf8(std::string& out, char32_t c);
 
 bool is_formula_space(char32_t c);
 bool is_name_start(char32_t c);

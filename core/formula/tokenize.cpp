@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "core/formula/code_points.hpp"
+#include "core/json/code_point_text.hpp"
 #include "core/formula/formula_limits.hpp"
 
 namespace velk::core {
@@ -23,7 +24,7 @@ FormulaProblem problem(std::string message, std::size_t at) {
 
 std::string utf8_of(std::u32string_view cps) {
   std::string out;
-  for (const char32_t c : cps) append_utf8(out, c);
+  for (const char32_t c : cps) json::append_utf8(out, c);
   return out;
 }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/json/code_point_text.hpp"
 #include "core/json/utf8.hpp"
 
 namespace velk::core::json {
@@ -27,24 +28,6 @@ int hex_value(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
-}
-
-void push_code_point(std::string& out, std::uint32_t c) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
 }
 
 // The power of ten of a number text's first significant digit, exponent included; used only to
@@ -157,7 +140,7 @@ bool TextReader::unicode_escape(std::string& out, bool check) {
   if (check && n >= 0xDC00 && n <= 0xDFFF) return fail_here(msg::lone_surrogate);
   for (;;) {
     if (n < 0xD800 || n > 0xDBFF) {
-      push_code_point(out, n);
+      append_utf8(out, n);
       return true;
     }
     std::uint16_t lead = n;
@@ -166,7 +149,7 @@ bool TextReader::unicode_escape(std::string& out, bool check) {
       ++p_;
     } else {
       if (!check) {
-        push_code_point(out, lead);
+        append_utf8(out, lead);
         return true;
       }
       ++p_;
@@ -177,7 +160,7 @@ bool TextReader::unicode_escape(std::string& out, bool check) {
       ++p_;
     } else {
       if (!check) {
-        push_code_point(out, lead);
+        append_utf8(out, lead);
         return escape(out, check);
       }
       ++p_;
@@ -187,11 +170,11 @@ bool TextReader::unicode_escape(std::string& out, bool check) {
     if (!hex4(trail)) return false;
     if (trail < 0xDC00 || trail > 0xDFFF) {
       if (check) return fail_here(msg::lone_surrogate);
-      push_code_point(out, lead);
+      append_utf8(out, lead);
       n = trail;
       continue;
     }
-    push_code_point(out, ((static_cast<std::uint32_t>(lead - 0xD800) << 10) | (trail - 0xDC00u)) + 0x10000u);
+    append_utf8(out, ((static_cast<std::uint32_t>(lead - 0xD800) << 10) | (trail - 0xDC00u)) + 0x10000u);
     return true;
   }
 }
