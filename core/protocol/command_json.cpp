@@ -1,7 +1,6 @@
 // Reading and writing commands: the envelope around the catalogue's argument records.
 #include "core/protocol/command_json.hpp"
 
-#include <array>
 #include <utility>
 
 #include <fmt/format.h>
@@ -15,68 +14,6 @@ std::size_t command_kind_from_name(std::string_view name) {
   if (name.size() < 4 || name.size() > 20) return json::no_name;
   return command_json::Kinds::names().find(name);
 }
-
-namespace command_json {
-namespace {
-
-template <std::size_t I, class R>
-bool read_args_at(R r, Command& out) {
-  constexpr auto kind = static_cast<CommandKind>(I);
-  using A = CommandArgsOf<kind>;
-  constexpr std::string_view variant = command_variant_names[I];
-  if constexpr (std::is_same_v<A, NoArgs>) {
-    if (!envelope::read_unit_payload(r, "Command", variant)) return false;
-    out = Command::make<kind>();
-    return true;
-  } else {
-    A args{};
-    if (!envelope::read_struct_payload(r, args, "Command", variant)) return false;
-    out = Command::make<kind>(std::move(args));
-    return true;
-  }
-}
-
-template <class R, std::size_t... I>
-constexpr auto make_readers(std::index_sequence<I...>) {
-  return std::array<bool (*)(R, Command&), sizeof...(I)>{&read_args_at<I, R>...};
-}
-
-template <class R>
-inline constexpr auto readers = make_readers<R>(std::make_index_sequence<command_kind_count>{});
-
-}  // namespace
-
-template <class R>
-bool Kinds::read_payload(R r, std::size_t kind, Command& out) {
-  return readers<R>[kind](r, out);
-}
-
-template <class W>
-void write(W& w, const Command& c) {
-  w.begin_object();
-  w.key("command");
-  w.string(c.name());
-  std::visit(
-      [&](const auto& args) {
-        using A = std::remove_cvref_t<decltype(args)>;
-        if constexpr (!std::is_same_v<A, NoArgs>) {
-          w.key("args");
-          json::write(w, args);
-        }
-      },
-      c.all_args());
-  w.end_object();
-}
-
-template void write(json::CompactWriter&, const Command&);
-template void write(json::IndentedWriter&, const Command&);
-template void write(json::CountingWriter&, const Command&);
-template void write(json::TreeWriter&, const Command&);
-template bool Kinds::read_payload(json::TextRoad, std::size_t, Command&);
-template bool Kinds::read_payload(json::ContentRoad, std::size_t, Command&);
-template bool Kinds::read_payload(json::TreeRoad, std::size_t, Command&);
-
-}  // namespace command_json
 
 json::Result<void> write_command(const Command& c, std::string& out) {
   json::CompactWriter w(out);
