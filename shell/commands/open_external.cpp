@@ -12,7 +12,7 @@ bool is_openable_web_address(std::string_view url) { return url.starts_with("htt
 Reply handle_open_external(CallContext& call) {
   const std::string& url = call.args.text("url");
   if (!is_openable_web_address(url)) {
-    return Reply::reject(fmt::format("refusing to open {} — only web pages (http and https) open from here", url));
+    return Reply::reject(fmt::format("refusing to open {} — only secure web pages open from here", url));
   }
   if (auto opened = call.shell.host().open_with_system(url); !opened) return Reply::reject(opened.error());
   return Reply::resolve();
