@@ -1,6 +1,7 @@
 // The engine's state: construction, publishing and collecting notices, the lock table, deleted records.
 #include "core/engine/engine_core.hpp"
 #include "core/engine/formula_scope_reader.hpp"
+#include "core/engine/design_formula_reach.hpp"
 
 #include <cstdio>
 #include <ctime>
@@ -32,6 +33,8 @@ Engine::Engine(Database db, EngineClock c, EngineHooks h)
   purged_on = clock.local_day();
   schema_settings.compile = formula_compiler_over(database.connection);
   schema_settings.rename = formula_renamer_over(database.connection);
+  schema_settings.reads = formula_reads_over(database.connection);
+  schema_settings.rename_across = formula_renamer_across_over(database.connection);
 }
 
 void publish_notice(Engine& engine, Notice notice) {

@@ -22,6 +22,8 @@ using StatementFault = std::function<bool(std::size_t number, std::string_view s
 struct ChangeSettings {
   FormulaCompiler compile = no_formula_compiler();
   FormulaRenamer rename = no_formula_renamer();
+  FormulaReads reads = no_formula_reads();
+  FormulaRenamerAcross rename_across = no_formula_renamer_across();
   StatementFault fault;
 };
 

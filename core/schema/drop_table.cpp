@@ -3,6 +3,7 @@
 
 #include "core/db/quote.hpp"
 #include "core/json/tree.hpp"
+#include "core/schema/designs_after_drop.hpp"
 #include "core/schema/field_changes.hpp"
 #include "core/schema/table_lookup.hpp"
 #include "core/schema/table_view.hpp"
@@ -58,6 +59,10 @@ std::expected<void, CoreError> drop_table(const Database& database, std::string_
       !done) {
     return done;
   }
+  // Reports and worksheets of the table, and other tables' lists kept in it, go in the same
+  // transaction, so a failure leaves every design as it was.
+  if (auto done = drop_table_designs(*run, ident); !done) return done;
+  if (auto done = prune_list_rules(*run, ident, std::nullopt); !done) return done;
   if (auto done = rebuild_all_views(db, settings.compile); !done) return done;
   return run->commit();
 }

@@ -7,6 +7,7 @@
 #include "core/schema/field_meta_write.hpp"
 #include "core/schema/load_table_def.hpp"
 #include "core/schema/refusals.hpp"
+#include "core/schema/rename_in_designs.hpp"
 #include "core/schema/table_lookup.hpp"
 #include "core/value/utf8.hpp"
 
@@ -26,6 +27,8 @@ std::expected<void, CoreError> rename_field(const Database& database, std::strin
 
   auto run = ChangeRun::begin(db, settings);
   if (!run) return std::unexpected(run.error());
+  // Other designs first: their formulas resolve through the field's name as it still is.
+  if (auto carried = rename_field_in_designs(*run, *def, ident, name); !carried) return carried;
   auto done = run->run("UPDATE _sys_field_meta SET display_name = ?3\n             WHERE table_ident = ?1 AND "
                        "field_ident = ?2",
                        std::string(table), std::string(ident), name);

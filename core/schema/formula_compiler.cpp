@@ -14,4 +14,13 @@ FormulaRenamer no_formula_renamer() {
             std::string_view) -> std::expected<std::string, CoreError> { return std::string(formula); };
 }
 
+FormulaReads no_formula_reads() {
+  return [](const TableDef&, FormulaReach, std::string_view, std::string_view, std::string_view) { return false; };
+}
+
+FormulaRenamerAcross no_formula_renamer_across() {
+  return [](const TableDef&, FormulaReach, std::string_view formula, std::string_view, std::string_view,
+            std::string_view) -> std::expected<std::string, CoreError> { return std::string(formula); };
+}
+
 }  // namespace velk::core

@@ -28,4 +28,22 @@ using FormulaRenamer = std::function<std::expected<std::string, CoreError>(
 // Leaves every formula as it is, for where no formula language is wired in.
 FormulaRenamer no_formula_renamer();
 
+// How far a formula of a table sees: only its own fields, or across its relationships too.
+enum class FormulaReach { own_table, related };
+
+// Whether a formula of `scope`'s table reads the field `field` of the table `table` (its own or,
+// with related reach, one across a relationship). A formula that does not tokenize reads nothing.
+using FormulaReads = std::function<bool(const TableDef& scope, FormulaReach reach, std::string_view formula,
+                                        std::string_view table, std::string_view field)>;
+
+// Rewrites a formula of `scope`'s table so that every reference to the field `field` of `table`
+// names it as `new_name`; a formula that does not name it comes back unchanged.
+using FormulaRenamerAcross = std::function<std::expected<std::string, CoreError>(
+    const TableDef& scope, FormulaReach reach, std::string_view formula, std::string_view table,
+    std::string_view field, std::string_view new_name)>;
+
+// Reads nothing, renames nothing: where no formula language is wired in.
+FormulaReads no_formula_reads();
+FormulaRenamerAcross no_formula_renamer_across();
+
 }  // namespace velk::core

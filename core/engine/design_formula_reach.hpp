@@ -1,0 +1,13 @@
+// The formula questions that carrying a schema change through stored designs asks, over the file.
+#pragma once
+
+#include "core/db/connection.hpp"
+#include "core/schema/formula_compiler.hpp"
+
+namespace velk::core {
+
+// Scopes read from `db` at each call (related reach) or the table alone; `db` must outlive them.
+FormulaReads formula_reads_over(const Connection& db);
+FormulaRenamerAcross formula_renamer_across_over(const Connection& db);
+
+}  // namespace velk::core
