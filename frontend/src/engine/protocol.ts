@@ -276,3 +276,46 @@ export interface WindowClock {
   zone: string;
   offset_minutes: number;
 }
+
+// Records of reading and editing rows.
+
+/** The audit columns of a row; a member is absent when its column holds NULL or the table lacks them. */
+export interface Audit {
+  created_at?: string | null;
+  created_by?: string | null;
+  updated_at?: string | null;
+  updated_by?: string | null;
+}
+
+/** One record as the engine hands it out; `values` follow the page's `columns` by position. */
+export interface Row {
+  id: Whole;
+  version: Whole;
+  values: Value[];
+  audit?: Audit;
+}
+
+export interface RowPage {
+  columns: string[];
+  rows: Row[];
+  offset: number;
+  total: number;
+  table_total: number;
+}
+
+export interface SortKey {
+  field: string;
+  descending?: boolean;
+}
+
+/** The answer of `lock_record`: whether the caller holds the lock now, and who does. */
+export interface LockAnswer {
+  yours: boolean;
+  holder: string;
+}
+
+export interface CommitOutcome {
+  inserted: Whole[];
+  updated: number;
+  deleted: number;
+}

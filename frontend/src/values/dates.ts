@@ -171,12 +171,21 @@ export function utcDay(year: number, month: number, day: number, h = 0, min = 0,
   return d;
 }
 
+// Making a formatter costs far more than using one; the grid shows many dates a second.
+const formatters = new Map<string, Intl.DateTimeFormat>();
+
 function format(language: string, options: Intl.DateTimeFormatOptions, moment: Date): string {
-  try {
-    return new Intl.DateTimeFormat(language, options).format(moment);
-  } catch {
-    return new Intl.DateTimeFormat('en', options).format(moment);
+  const key = `${language}\u0001${JSON.stringify(options)}`;
+  let made = formatters.get(key);
+  if (!made) {
+    try {
+      made = new Intl.DateTimeFormat(language, options);
+    } catch {
+      made = new Intl.DateTimeFormat('en', options);
+    }
+    formatters.set(key, made);
   }
+  return made.format(moment);
 }
 
 export function mediumDate(language: string, moment: Date, timeZone: string | undefined = 'UTC'): string {

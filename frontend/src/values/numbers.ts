@@ -60,12 +60,21 @@ export function stripGroupMarks(text: string, language: string): string {
   return isSpaceMark(group) ? text.replace(/\s/gu, '') : text.split(group).join('');
 }
 
+// Making a formatter costs far more than using one, and a grid shows thousands of numbers a second.
+const formatters = new Map<string, Intl.NumberFormat>();
+
 function formatter(language: string, options: Intl.NumberFormatOptions): Intl.NumberFormat {
+  const key = `${language}\u0001${JSON.stringify(options)}`;
+  const known = formatters.get(key);
+  if (known) return known;
+  let made: Intl.NumberFormat;
   try {
-    return new Intl.NumberFormat(language, options);
+    made = new Intl.NumberFormat(language, options);
   } catch {
-    return new Intl.NumberFormat('en', options);
+    made = new Intl.NumberFormat('en', options);
   }
+  formatters.set(key, made);
+  return made;
 }
 
 /** A whole number in the language's digits and marks; a text payload is formatted digit for digit. */

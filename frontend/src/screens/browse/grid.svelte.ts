@@ -1,0 +1,777 @@
+// The grid store: one table's records as the browse screen shows them, the person's unsaved changes,
+// the record locks those changes hold, saving them in one commit, and settling other people's changes.
+import { engineClient } from '../../engine/client';
+import { HostError, toHostError } from '../../engine/errors';
+import type { CommitOutcome, FieldDef, LockAnswer, RecordEdit, Row, RowPage, Said, SortKey, TableDef, Value } from '../../engine/protocol';
+import { schema } from '../../app/schema.svelte';
+import { clockDefaults } from '../../values/defaults';
+import { editableRow, safeId, safeVersion, sameValue } from './rowValues';
+import { pagesOf } from './rowWindow';
+import { neighbours } from '../../app/neighbours';
+
+export const pageSize = 50;
+export const lockRenewal = 20_000;
+export const noticeLasts = 5_000;
+/** Pages kept for scrolling besides the one read last; further ones are read again when needed. */
+const keptPages = 40;
+
+export interface Pending {
+  version: number;
+  values: Record<string, Value>;
+}
+
+export interface Draft {
+  key: string;
+  values: Record<string, Value>;
+  made: number;
+}
+
+export interface ConflictField {
+  field: FieldDef;
+  mine: Value;
+  theirs: Value;
+}
+
+export interface Conflict {
+  rowId: number;
+  by: string | null;
+  gone: boolean;
+  deleting: boolean;
+  fields: ConflictField[];
+}
+
+export interface Leaving {
+  going: () => void;
+  stayed: () => void;
+}
+
+const nothing: Value = { type: 'null' };
+
+function idsOf(list: unknown[]): number[] {
+  const out: number[] = [];
+  for (const id of list) {
+    const n = safeId(id);
+    if (n !== null) out.push(n);
+  }
+  return out;
+}
+
+export class GridStore {
+  table = $state<string | null>(null);
+  def = $state.raw<TableDef | null>(null);
+  page = $state.raw<RowPage | null>(null);
+  sort = $state<SortKey[]>([]);
+  offset = $state(0);
+  find = $state.raw<unknown>(null);
+  findName = $state<string | null>(null);
+  findSaid = $state.raw<Said | null>(null);
+  leftOut = $state<string[]>([]);
+  relatedTo = $state.raw<unknown>(null);
+  formIndex = $state(0);
+  loading = $state(false);
+  error = $state.raw<HostError | null>(null);
+  pending = $state<Record<number, Pending>>({});
+  deleting = $state<Record<number, number>>({});
+  drafts = $state<Draft[]>([]);
+  stale = $state<number[]>([]);
+  lockedBy = $state<Record<number, string>>({});
+  busy = $state<Record<number, string>>({});
+  justChanged = $state<Record<number, true>>({});
+  departed = $state(0);
+  saving = $state(false);
+  saveError = $state.raw<HostError | null>(null);
+  undoable = $state.raw<{ ids: number[]; table?: string } | null>(null);
+  restored = $state(0);
+  undoError = $state.raw<HostError | null>(null);
+  lastInserted = $state<number[]>([]);
+  leaving = $state.raw<Leaving | null>(null);
+  visiting = $state<number | null>(null);
+  /** Pages read for scrolling, by the position of their first record. */
+  pages = $state.raw<Record<number, Row[]>>({});
+  /** Raised when the sheet should bring `offset` into view (the page buttons). */
+  scrollAsk = $state(0);
+
+  private heldLocks = new Set<number>();
+  private renewTimer: ReturnType<typeof setInterval> | null = null;
+  private ownChanges = new Set<number>();
+  private draftCounter = 0;
+  private readCount = 0;
+  private pagesAsked = new Set<number>();
+  private runs = 0;
+
+  // Derived members.
+  get fields(): FieldDef[] {
+    return this.def?.fields ?? [];
+  }
+  get rows(): Row[] {
+    return this.page?.rows ?? [];
+  }
+  get total(): number {
+    return this.page?.total ?? 0;
+  }
+  get tableTotal(): number {
+    return this.page?.table_total ?? 0;
+  }
+  get isFound(): boolean {
+    return this.find !== null && this.find !== undefined;
+  }
+  get formCount(): number {
+    return this.rows.length + this.drafts.length;
+  }
+  get changeCount(): number {
+    return Object.keys(this.pending).length + Object.keys(this.deleting).length + this.drafts.length;
+  }
+  get dirty(): boolean {
+    return this.changeCount > 0;
+  }
+  get heldTables(): string[] {
+    return this.dirty && this.table ? [this.def?.display_name ?? schema.displayName(this.table)] : [];
+  }
+  get firstShown(): number {
+    return this.total === 0 ? 0 : this.offset + 1;
+  }
+  get lastShown(): number {
+    return Math.min(this.offset + this.rows.length, this.total);
+  }
+  get hasPrevious(): boolean {
+    return this.offset > 0;
+  }
+  get hasNext(): boolean {
+    return this.offset + pageSize < this.total;
+  }
+  /** True while a record loop runs: lost locks then keep the changes. */
+  get running(): boolean {
+    return this.runs > 0;
+  }
+  /** The ids of the records whose locks this store holds (a copy). */
+  get held(): number[] {
+    return [...this.heldLocks];
+  }
+
+  /** Every row read: the page first, then the pages kept for scrolling. */
+  private *allRows(): Generator<Row> {
+    yield* this.rows;
+    for (const rows of Object.values(this.pages)) yield* rows;
+  }
+
+  rowOf(id: number): Row | null {
+    for (const row of this.allRows()) if (row.id === id) return row;
+    return null;
+  }
+
+  /** The row at a position of the found set, when it has been read. */
+  rowAt(index: number): Row | null {
+    const start = Math.floor(index / pageSize) * pageSize;
+    const fromPage = this.page && this.page.offset === start ? this.page.rows : this.pages[start];
+    return fromPage?.[index - start] ?? null;
+  }
+
+  private valueRead(row: Row, ident: string): Value {
+    const at = this.page?.columns.indexOf(ident) ?? -1;
+    return at < 0 ? nothing : (row.values[at] ?? nothing);
+  }
+
+  /** What a cell shows: the pending value when the person typed one, else the value read. */
+  cell(row: Row, ident: string): Value {
+    const id = safeId(row.id);
+    const mine = id === null ? undefined : this.pending[id]?.values[ident];
+    return mine ?? this.valueRead(row, ident);
+  }
+
+  isChanged(id: number, ident: string): boolean {
+    return this.pending[id]?.values[ident] !== undefined;
+  }
+
+  /** True when the row can take changes: an exact id, and nobody else holding or editing it. */
+  canEdit(row: Row): boolean {
+    const id = safeId(row.id);
+    return editableRow(row) && id !== null && this.lockedBy[id] === undefined && this.busy[id] === undefined;
+  }
+
+  // Switching tables.
+
+  /** Shows a table with all its records, forgetting what the store held of the previous one. */
+  async open(table: string): Promise<void> {
+    await this.show(table, null, null);
+  }
+
+  async show(table: string, find: unknown, findName: string | null, findSaid: Said | null = null, leftOut: string[] = []): Promise<void> {
+    if (table !== this.table) this.clearChanges(true);
+    this.table = table;
+    this.def = null;
+    this.page = null;
+    this.pages = {};
+    this.find = find;
+    this.findName = findName;
+    this.findSaid = findSaid;
+    this.leftOut = leftOut;
+    this.relatedTo = null;
+    this.sort = [];
+    this.offset = 0;
+    this.formIndex = 0;
+    this.undoable = null;
+    this.restored = 0;
+    await this.reload();
+  }
+
+  async showAll(): Promise<void> {
+    if (!this.table) return;
+    this.find = null;
+    this.findName = null;
+    this.findSaid = null;
+    this.leftOut = [];
+    this.relatedTo = null;
+    this.offset = 0;
+    await this.reload();
+  }
+
+  // Reading.
+
+  async reload(): Promise<void> {
+    this.lockedBy = {};
+    await this.read();
+  }
+
+  /** Reads the page again, keeping every unsaved change. */
+  async refreshKeepingEdits(): Promise<void> {
+    await this.read();
+  }
+
+  private async read(): Promise<void> {
+    const table = this.table;
+    if (!table) return;
+    const visiting = this.visiting;
+    const ticket = ++this.readCount;
+    const current = () => ticket === this.readCount && this.table === table && this.visiting === visiting;
+    this.loading = true;
+    this.error = null;
+    try {
+      const def = await schema.describe(table);
+      if (!current()) return;
+      this.def = def;
+      let page = await this.fetch(table, this.offset);
+      if (!current()) return;
+      if (page.rows.length === 0 && this.offset > 0) {
+        this.offset = Math.max(0, Math.floor((page.total - 1) / pageSize) * pageSize);
+        page = await this.fetch(table, this.offset);
+        if (!current()) return;
+      }
+      this.page = page;
+      this.pages = {};
+      this.pagesAsked.clear();
+      this.formIndex = Math.min(this.formIndex, Math.max(0, this.formCount - 1));
+    } catch (failure) {
+      if (current()) this.error = toHostError(failure);
+    } finally {
+      if (ticket === this.readCount) this.loading = false;
+    }
+  }
+
+  private async fetch(table: string, offset: number): Promise<RowPage> {
+    return (await engineClient().rows(table, this.sort, offset, pageSize, this.find)) as RowPage;
+  }
+
+  /**
+   * Asks for the pages that rows first .. end − 1 lie on and that are not read yet; the sheet calls it
+   * as it scrolls. Pages far from the view are let go.
+   */
+  want(first: number, end: number): void {
+    const table = this.table;
+    if (!table || !this.page) return;
+    const ticket = this.readCount;
+    for (const start of pagesOf(first, Math.min(end, this.total), pageSize)) {
+      if (start === this.page.offset || this.pages[start] || this.pagesAsked.has(start)) continue;
+      this.pagesAsked.add(start);
+      void this.fetch(table, start).then(
+        (got) => {
+          this.pagesAsked.delete(start);
+          if (ticket !== this.readCount || this.table !== table) return;
+          this.pages = this.keepNear({ ...this.pages, [start]: got.rows }, first);
+        },
+        () => this.pagesAsked.delete(start),
+      );
+    }
+  }
+
+  /** The kept pages, at most `keptPages`, dropping those farthest from `near` that hold no change. */
+  private keepNear(pages: Record<number, Row[]>, near: number): Record<number, Row[]> {
+    const starts = Object.keys(pages).map(Number);
+    if (starts.length <= keptPages) return pages;
+    starts.sort((a, b) => Math.abs(b - near) - Math.abs(a - near));
+    const out = { ...pages };
+    for (const start of starts.slice(0, starts.length - keptPages)) {
+      const holdsChange = out[start]!.some((r) => {
+        const id = safeId(r.id);
+        return id !== null && (this.pending[id] || this.deleting[id] !== undefined || this.stale.includes(id));
+      });
+      if (!holdsChange) delete out[start];
+    }
+    return out;
+  }
+
+  /** The sheet scrolled so that row `index` is at its top: the counts follow without a read. */
+  scrolledTo(index: number): void {
+    const start = Math.floor(Math.max(0, index) / pageSize) * pageSize;
+    if (!this.page || start === this.page.offset) return;
+    const rows = this.pages[start];
+    if (!rows) return;
+    const old = this.page;
+    this.pages = { ...this.pages, [old.offset]: old.rows };
+    this.page = { ...old, rows, offset: start };
+    this.offset = start;
+  }
+
+  async goTo(offset: number): Promise<void> {
+    this.offset = Math.max(0, Math.floor(offset / pageSize) * pageSize);
+    await this.reload();
+    this.scrollAsk++;
+  }
+
+  nextPage = () => this.goTo(this.offset + pageSize);
+  previousPage = () => this.goTo(this.offset - pageSize);
+
+  async toggleSort(ident: string): Promise<void> {
+    const key = this.sort.find((k) => k.field === ident);
+    this.sort = !key ? [{ field: ident, descending: false }] : !key.descending ? [{ field: ident, descending: true }] : [];
+    this.offset = 0;
+    await this.reload();
+    this.scrollAsk++;
+  }
+
+  async indexColumn(ident: string): Promise<void> {
+    if (!this.table) return;
+    try {
+      await engineClient().ensureSortIndex(this.table, ident);
+      await this.reload();
+    } catch (failure) {
+      this.error = toHostError(failure);
+    }
+  }
+
+  // Editing.
+
+  edit(id: number, ident: string, value: Value): void {
+    if (this.lockedBy[id] !== undefined || this.busy[id] !== undefined) return;
+    const row = this.rowOf(id);
+    if (row && !editableRow(row)) return;
+    if (row && sameValue(this.valueRead(row, ident), value)) {
+      const entry = this.pending[id];
+      if (entry && entry.values[ident] !== undefined) {
+        delete entry.values[ident];
+        if (Object.keys(entry.values).length === 0) delete this.pending[id];
+      }
+      return;
+    }
+    const read = row ? safeVersion(row.version) : null;
+    const version = this.stale.includes(id) && read !== null ? read : (this.pending[id]?.version ?? read);
+    if (version === null) return;
+    this.takeLock(id);
+    const entry = this.pending[id];
+    if (entry) {
+      entry.version = version;
+      entry.values[ident] = value;
+    } else this.pending[id] = { version, values: { [ident]: value } };
+    this.stale = this.stale.filter((s) => s !== id);
+  }
+
+  toggleDelete(id: number): void {
+    if (this.lockedBy[id] !== undefined || this.busy[id] !== undefined) return;
+    if (this.deleting[id] !== undefined) {
+      delete this.deleting[id];
+      return;
+    }
+    const row = this.rowOf(id);
+    if (!row || !editableRow(row)) return;
+    this.deleting[id] = safeVersion(row.version)!;
+    this.takeLock(id);
+  }
+
+  addDraft(): string {
+    const key = `new-${++this.draftCounter}`;
+    this.drafts.push({ key, values: {}, made: Date.now() });
+    this.formIndex = this.rows.length + this.drafts.length - 1;
+    return key;
+  }
+
+  editDraft(key: string, ident: string, value: Value): void {
+    const draft = this.drafts.find((d) => d.key === key);
+    if (draft) draft.values[ident] = value;
+  }
+
+  removeDraft(key: string): void {
+    this.drafts = this.drafts.filter((d) => d.key !== key);
+    this.formIndex = Math.min(this.formIndex, Math.max(0, this.formCount - 1));
+  }
+
+  /** The value a draft's cell shows: its own, else the field's starting value when it was made. */
+  draftCell(draft: Draft, field: FieldDef): Value {
+    return draft.values[field.ident] ?? clockDefaults([field], new Date(draft.made)).get(field.ident) ?? startingValue(field) ?? nothing;
+  }
+
+  // Locks.
+
+  private takeLock(id: number): void {
+    const table = this.table;
+    if (!table || this.heldLocks.has(id)) return;
+    this.heldLocks.add(id);
+    engineClient()
+      .lockRecord(table, id)
+      .then(
+        (answer) => {
+          if (this.table !== table) return;
+          if ((answer as LockAnswer).yours) this.startRenewing();
+          else this.lockLost(id, (answer as LockAnswer).holder);
+        },
+        () => {
+          this.heldLocks.delete(id);
+        },
+      );
+  }
+
+  private lockLost(id: number, holder: string): void {
+    this.heldLocks.delete(id);
+    this.lockedBy[id] = holder;
+    if (!this.running) {
+      delete this.pending[id];
+      delete this.deleting[id];
+    }
+    if (this.heldLocks.size === 0) this.stopRenewing();
+  }
+
+  private startRenewing(): void {
+    if (this.renewTimer) return;
+    this.renewTimer = setInterval(() => void this.renew(), lockRenewal);
+  }
+
+  private stopRenewing(): void {
+    if (this.renewTimer) clearInterval(this.renewTimer);
+    this.renewTimer = null;
+  }
+
+  private async renew(): Promise<void> {
+    const table = this.table;
+    if (!table || this.heldLocks.size === 0) {
+      this.stopRenewing();
+      return;
+    }
+    for (const id of [...this.heldLocks]) {
+      try {
+        const answer = (await engineClient().lockRecord(table, id)) as LockAnswer;
+        if (this.table !== table) return;
+        if (!answer.yours && this.heldLocks.has(id)) this.lockLost(id, answer.holder);
+      } catch {
+        // The next round tries again; the engine's lease outlasts two missed renewals.
+      }
+    }
+  }
+
+  private release(id: number): void {
+    const table = this.table;
+    this.heldLocks.delete(id);
+    if (table) void engineClient().unlockRecord(table, id).catch(() => undefined);
+    if (this.heldLocks.size === 0) this.stopRenewing();
+  }
+
+  private releaseAll(): void {
+    for (const id of [...this.heldLocks]) this.release(id);
+    this.stopRenewing();
+  }
+
+  // Saving.
+
+  /** The edits one save sends: inserts in draft order, then updates and deletes by ascending id. */
+  edits(now: Date = new Date()): RecordEdit[] {
+    const edits: RecordEdit[] = [];
+    for (const draft of this.drafts) {
+      const values: Record<string, Value> = {};
+      for (const [ident, v] of clockDefaults(this.fields, new Date(draft.made ?? now.getTime()))) values[ident] = v;
+      Object.assign(values, draft.values);
+      edits.push({ edit: 'insert', values });
+    }
+    const ascending = (o: object) => Object.keys(o).map(Number).sort((a, b) => a - b);
+    for (const id of ascending(this.pending)) {
+      if (this.deleting[id] !== undefined) continue;
+      const entry = this.pending[id]!;
+      edits.push({ edit: 'update', id, version: entry.version, values: { ...entry.values } });
+    }
+    for (const id of ascending(this.deleting)) edits.push({ edit: 'delete', id, version: this.deleting[id]! });
+    return edits;
+  }
+
+  async save(options: { table?: string } = {}): Promise<boolean> {
+    if (options.table !== undefined && options.table !== this.table) return false;
+    const table = this.table;
+    if (!table) return true;
+    if (!this.dirty) return true;
+    if (this.saving) return false;
+    const edits = this.edits();
+    this.saving = true;
+    this.saveError = null;
+    try {
+      const outcome = (await engineClient().commit(table, edits)) as CommitOutcome;
+      const inserted = idsOf(outcome.inserted ?? []);
+      const deleted: number[] = [];
+      for (const e of edits) {
+        if (e.edit === 'insert') continue;
+        this.ownChanges.add(e.id as number);
+        if (e.edit === 'delete') deleted.push(e.id as number);
+      }
+      for (const id of inserted) this.ownChanges.add(id);
+      this.lastInserted = inserted;
+      this.releaseAll();
+      this.clearChanges(false);
+      await this.read();
+      this.restored = 0;
+      this.undoError = null;
+      this.undoable = deleted.length ? { ids: deleted } : null;
+      return true;
+    } catch (failure) {
+      const error = toHostError(failure);
+      this.saveError = error;
+      this.stale = idsOf(error.staleRows);
+      if (this.stale.length) await this.refreshKeepingEdits();
+      return false;
+    } finally {
+      this.saving = false;
+    }
+  }
+
+  /** Drops every unsaved change and lets go of every lock. */
+  discard(): void {
+    this.releaseAll();
+    this.clearChanges(false);
+  }
+
+  /** Drops everything without a request: the window is leaving its database. */
+  forget(): void {
+    this.heldLocks.clear();
+    this.stopRenewing();
+    this.clearChanges(false);
+    this.busy = {};
+    this.leaving = null;
+    this.table = null;
+    this.def = null;
+    this.page = null;
+    this.pages = {};
+    this.undoable = null;
+  }
+
+  private clearChanges(releasing: boolean): void {
+    if (releasing) this.releaseAll();
+    this.lockedBy = {};
+    this.pending = {};
+    this.deleting = {};
+    this.drafts = [];
+    this.stale = [];
+    this.saveError = null;
+  }
+
+  // Conflicts.
+
+  get conflicts(): Conflict[] {
+    return this.stale.map((rowId) => {
+      const row = this.rowOf(rowId);
+      const mine = this.pending[rowId]?.values ?? {};
+      const fields: ConflictField[] = [];
+      for (const [ident, value] of Object.entries(mine)) {
+        const field = this.fields.find((f) => f.ident === ident);
+        if (field) fields.push({ field, mine: value, theirs: row ? this.valueRead(row, ident) : nothing });
+      }
+      return {
+        rowId,
+        by: row?.audit?.updated_by ?? null,
+        gone: row === null,
+        deleting: this.deleting[rowId] !== undefined,
+        fields,
+      };
+    });
+  }
+
+  private settled(id: number): void {
+    this.stale = this.stale.filter((s) => s !== id);
+    if (this.stale.length === 0 && this.saveError?.kind === 'stale') this.saveError = null;
+  }
+
+  keepMine(id: number): void {
+    const row = this.rowOf(id);
+    const version = row ? safeVersion(row.version) : null;
+    if (version === null) return;
+    if (this.deleting[id] !== undefined) this.deleting[id] = version;
+    const entry = this.pending[id];
+    if (entry) entry.version = version;
+    this.settled(id);
+  }
+
+  takeTheirs(id: number): void {
+    delete this.pending[id];
+    delete this.deleting[id];
+    if (this.heldLocks.has(id)) this.release(id);
+    this.settled(id);
+  }
+
+  takeTheirsField(id: number, ident: string): void {
+    const entry = this.pending[id];
+    if (entry) delete entry.values[ident];
+    if (!entry || Object.keys(entry.values).length === 0) this.takeTheirs(id);
+  }
+
+  // Putting deleted records back.
+
+  offerUndo(table: string, ids: number[]): void {
+    this.restored = 0;
+    this.undoError = null;
+    this.undoable = { ids, table };
+  }
+
+  dismissUndo(): void {
+    this.undoable = null;
+    this.restored = 0;
+    this.undoError = null;
+  }
+
+  async undo(): Promise<boolean> {
+    const offer = this.undoable;
+    if (!this.table || !offer || this.saving) return false;
+    this.saving = true;
+    this.undoError = null;
+    try {
+      const table = offer.table ?? this.table;
+      await engineClient().restoreDeleted(table, offer.ids);
+      this.undoable = null;
+      if (table === this.table) {
+        for (const id of offer.ids) this.ownChanges.add(id);
+        await this.read();
+      } else await this.refreshKeepingEdits();
+      this.restored = offer.ids.length;
+      return true;
+    } catch (failure) {
+      const error = toHostError(failure);
+      this.undoError = error;
+      if (error.kind === 'not_found') this.undoable = null;
+      return false;
+    } finally {
+      this.saving = false;
+    }
+  }
+
+  // Other people's work.
+
+  private notOwn(ids: unknown[]): number[] {
+    const out: number[] = [];
+    for (const id of idsOf(ids)) {
+      if (this.ownChanges.delete(id)) continue;
+      out.push(id);
+    }
+    return out;
+  }
+
+  markChanged(ids: unknown[]): void {
+    for (const id of this.notOwn(ids)) {
+      this.justChanged[id] = true;
+      setTimeout(() => delete this.justChanged[id], noticeLasts);
+    }
+  }
+
+  markDeparted(ids: unknown[]): void {
+    const count = this.notOwn(ids).length;
+    if (count === 0) return;
+    this.departed += count;
+    setTimeout(() => (this.departed = Math.max(0, this.departed - count)), noticeLasts);
+  }
+
+  markBusy(id: unknown, holder: string): void {
+    const n = safeId(id);
+    if (n === null || this.heldLocks.has(n) || this.lockedBy[n] !== undefined) return;
+    this.busy[n] = holder;
+  }
+
+  markFreed(id: unknown): void {
+    const n = safeId(id);
+    if (n === null) return;
+    delete this.busy[n];
+    delete this.lockedBy[n];
+  }
+
+  // Leaving the table.
+
+  leaveThen(going: () => void, stayed: () => void): void {
+    if (!this.dirty) {
+      going();
+      return;
+    }
+    this.leaving?.stayed();
+    this.leaving = { going, stayed };
+  }
+
+  async leaveSaving(): Promise<void> {
+    const move = this.leaving;
+    if (!move) return;
+    if (await this.save()) {
+      this.leaving = null;
+      move.going();
+    }
+  }
+
+  leaveDiscarding(): void {
+    const move = this.leaving;
+    this.leaving = null;
+    this.discard();
+    move?.going();
+  }
+
+  leaveStaying(): void {
+    const move = this.leaving;
+    this.leaving = null;
+    move?.stayed();
+  }
+
+  /** Counts a record loop, for lost locks that keep changes; returns the function that ends it. */
+  beginRun(): () => void {
+    this.runs++;
+    let ended = false;
+    return () => {
+      if (!ended) this.runs--;
+      ended = true;
+    };
+  }
+}
+
+function startingValue(field: FieldDef): Value | null {
+  const d = field.default_value;
+  return d && d.default === 'value' ? d.value : null;
+}
+
+export const grid = new GridStore();
+
+// The frame's stores (news, back, closing) reach the grid through its neighbour seam.
+neighbours.grid = {
+  table: () => grid.table,
+  place: () =>
+    grid.table
+      ? {
+          table: grid.table,
+          find: grid.find,
+          findName: grid.findName,
+          findSaid: grid.findSaid,
+          relatedTo: grid.relatedTo,
+          sort: grid.sort,
+          id: safeId(grid.rows[grid.formIndex]?.id),
+          offset: grid.offset,
+          busy: grid.loading || grid.leaving !== null || grid.visiting !== null,
+        }
+      : null,
+  reload: () => grid.reload(),
+  refreshKeepingEdits: () => grid.refreshKeepingEdits(),
+  markChanged: (ids) => grid.markChanged(ids),
+  markDeparted: (ids) => grid.markDeparted(ids),
+  markBusy: (id, holder) => grid.markBusy(id, holder),
+  markFreed: (id) => grid.markFreed(id),
+  hasUnsavedEdits: () => grid.dirty,
+  leaveThen: (going, stayed) => grid.leaveThen(going, stayed),
+  forget: () => grid.forget(),
+  restore: async (place) => {
+    await grid.show(place.table, place.find, place.findName, place.findSaid);
+    grid.sort = [...(place.sort as SortKey[])];
+    await grid.goTo(place.offset);
+  },
+};

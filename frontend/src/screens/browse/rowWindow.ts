@@ -1,0 +1,62 @@
+// The rows a scrolled sheet draws: only those in view plus a few around them, however many records there are.
+
+/** Browsers stop growing an element past about 33 million pixels; the sheet stays well below that. */
+export const tallestSheet = 8_000_000;
+
+export interface RowWindow {
+  /** Index of the first row drawn. */
+  first: number;
+  /** Index after the last row drawn (first when none). */
+  end: number;
+  /** Where the first drawn row sits, in the sheet's own pixels. */
+  top: number;
+  /** The height the sheet takes. */
+  height: number;
+}
+
+export interface WindowAsk {
+  scrollTop: number;
+  viewport: number;
+  rowHeight: number;
+  count: number;
+  overscan?: number;
+  tallest?: number;
+}
+
+/**
+ * The window of rows for a scroll position. When the rows would be taller than `tallest`, the sheet is
+ * squeezed to that height and a scroll position stands for a proportional place among all the rows.
+ */
+export function rowWindow({ scrollTop, viewport, rowHeight, count, overscan = 6, tallest = tallestSheet }: WindowAsk): RowWindow {
+  const full = count * rowHeight;
+  const height = Math.min(full, tallest);
+  if (count <= 0 || rowHeight <= 0) return { first: 0, end: 0, top: 0, height: 0 };
+  const view = Math.max(0, viewport);
+  const maxScroll = Math.max(0, height - view);
+  const scroll = Math.min(Math.max(0, scrollTop), maxScroll);
+  // The place among all rows that the top of the view stands for.
+  const place = maxScroll === 0 ? scroll : (scroll / maxScroll) * Math.max(0, full - view);
+  const firstInView = Math.min(count - 1, Math.floor(place / rowHeight + 1e-6));
+  const first = Math.max(0, firstInView - overscan);
+  const end = Math.min(count, Math.ceil((place + view) / rowHeight) + overscan);
+  const top = scroll - (place - first * rowHeight);
+  return { first, end: Math.max(first, end), top, height };
+}
+
+/** The scroll position that shows row `index` at the top of the view. */
+export function scrollFor(index: number, { viewport, rowHeight, count, tallest = tallestSheet }: Omit<WindowAsk, 'scrollTop'>): number {
+  const full = count * rowHeight;
+  const height = Math.min(full, tallest);
+  const maxScroll = Math.max(0, height - viewport);
+  const room = Math.max(0, full - viewport);
+  const place = Math.min(Math.max(0, index) * rowHeight, room);
+  return room === 0 ? 0 : (place / room) * maxScroll;
+}
+
+/** The starts of the pages of `size` records that rows first .. end − 1 lie on. */
+export function pagesOf(first: number, end: number, size: number): number[] {
+  const out: number[] = [];
+  if (end <= first) return out;
+  for (let p = Math.floor(first / size) * size; p < end; p += size) out.push(p);
+  return out;
+}
