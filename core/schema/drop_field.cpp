@@ -147,7 +147,14 @@ std::expected<void, CoreError> drop_field(const Database& database, std::string_
       return done;
     }
   }
+  // Foreign keys are off for the change, so the relationship's field pairs do not go by cascade.
   for (const std::string& name : plan->relationships) {
+    if (auto done = run->run("DELETE FROM _sys_relationship_fields WHERE relationship IN "
+                             "(SELECT id FROM _sys_relationships WHERE name = ?1)",
+                             name);
+        !done) {
+      return done;
+    }
     if (auto done = run->run("DELETE FROM _sys_relationships WHERE name = ?1", name); !done) return done;
   }
   for (const std::string& f : plan->rules_changed) {

@@ -44,6 +44,9 @@ std::expected<void, CoreError> drop_table(const Database& database, std::string_
                                "DELETE FROM _sys_finds WHERE table_ident = ?1",
                                "DELETE FROM _sys_forms WHERE table_ident = ?1",
                                "DELETE FROM _sys_macros WHERE table_ident = ?1",
+                               // not left to the cascade: foreign keys may be off for the change
+                               "DELETE FROM _sys_relationship_fields WHERE relationship IN (SELECT id FROM "
+                               "_sys_relationships WHERE from_table = ?1 OR to_table = ?1)",
                                "DELETE FROM _sys_relationships WHERE from_table = ?1 OR to_table = ?1",
                                "DELETE FROM _sys_permissions WHERE table_ident = ?1"}) {
     if (auto done = run->run(sql, ident); !done) return done;
