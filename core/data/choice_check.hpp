@@ -1,0 +1,50 @@
+// Choice lists kept in another table: the list read once per request and held hashed, and the
+// check every value written to such a field passes.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/db/connection.hpp"
+#include "core/schema/choice_list.hpp"
+#include "core/schema/table_def.hpp"
+#include "core/value/core_error.hpp"
+#include "core/value/sql_value.hpp"
+
+namespace velk::core {
+
+struct ChoiceSet {
+  // Kind letter and payload bytes of a stored value, to its position among distinct entries.
+  std::unordered_map<std::string, std::size_t> entries;
+  // The fold key of a text entry to the first spelling the list gave it.
+  std::unordered_map<std::string, std::string> spellings;
+};
+
+struct ListCheck {
+  FieldDef field;
+  ChoiceSet set;
+  bool only = false;
+  bool several = false;
+  std::string list_name;  // the list table's display name, or its ident
+};
+
+// The distinct values of the list's field in list order (the order_by field, else the field
+// itself), none when the list's table or field is gone.
+std::expected<std::optional<std::vector<Value>>, CoreError> read_list_choices(const Connection& db,
+                                                                              const ListFrom& from);
+
+ChoiceSet build_choice_set(const std::vector<Value>& values, const FieldDef& field);
+bool on_choice_list(const ChoiceSet& set, const SqlValue& value);
+
+// The value to write instead (a list spelling, several values in list order), or the refusal.
+std::expected<SqlValue, CoreError> check_choice_value(const ListCheck& check, SqlValue value,
+                                                      const std::optional<SqlValue>& stored);
+
+// The first one_of rule of the field that takes its values from a table, if any.
+const rule::OneOf* table_list_rule(const FieldDef& field);
+
+}  // namespace velk::core

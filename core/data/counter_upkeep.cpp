@@ -1,0 +1,125 @@
+// Keeping counters ahead of every value written into their fields.
+#include "core/data/counter_upkeep.hpp"
+
+#include <limits>
+
+#include <fmt/format.h>
+
+#include "core/db/counter_storage.hpp"
+#include "core/db/quote.hpp"
+#include "core/schema/field_meta_write.hpp"
+#include "core/schema/refusals.hpp"
+#include "core/value/said_build.hpp"
+
+namespace velk::core {
+namespace {
+
+std::int64_t saturating_add(std::int64_t a, std::int64_t b) {
+  std::int64_t out = 0;
+  if (__builtin_add_overflow(a, b, &out)) {
+    return b > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+  }
+  return out;
+}
+
+SqlValue counter_value_of(const Counter& counter, std::int64_t number) {
+  if (counter.letters.empty()) return number;
+  std::string digits = std::to_string(number < 0 ? -number : number);
+  if (digits.size() < counter.digits) digits.insert(0, counter.digits - digits.size(), '0');
+  return counter.letters + (number < 0 ? "-" : "") + digits;
+}
+
+}  // namespace
+
+std::expected<Counters, CoreError> load_counters(const Connection& db, const TableDef& def) {
+  Counters out{def.ident, {}};
+  for (const FieldDef& f : def.fields) {
+    if (!f.counts) continue;
+    auto stored = read_counter(db, def.ident, f.ident);
+    if (!stored) return std::unexpected(stored.error());
+    if (!*stored) continue;
+    const Counter& c = **stored;
+    const std::int64_t next = c.next ? std::max(*c.next, c.start) : c.start;
+    out.states.push_back(CounterState{c, f, next, false});
+  }
+  return out;
+}
+
+std::optional<std::int64_t> counter_number_in(const CounterState& state, const SqlValue& value) {
+  if (const auto* whole = std::get_if<std::int64_t>(&value)) {
+    if (state.counter.letters.empty()) return *whole;
+    return std::nullopt;
+  }
+  const auto* text = std::get_if<std::string>(&value);
+  if (text == nullptr || !text->starts_with(state.counter.letters)) return std::nullopt;
+  const std::string_view rest = std::string_view(*text).substr(state.counter.letters.size());
+  if (rest.empty() || rest.size() > 18) return std::nullopt;
+  std::int64_t n = 0;
+  for (char c : rest) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + (c - '0');
+  }
+  return n;
+}
+
+void counter_saw_value(Counters& counters, std::string_view field, const SqlValue& value) {
+  for (CounterState& s : counters.states) {
+    if (s.field.ident != field) continue;
+    const auto n = counter_number_in(s, value);
+    if (n && *n >= s.next) {
+      s.next = saturating_add(*n, s.counter.step);
+      s.changed = true;
+    }
+    return;
+  }
+}
+
+std::expected<std::optional<SqlValue>, CoreError> next_counter_value(Counters& counters, const Connection& db,
+                                                                     std::string_view field) {
+  CounterState* state = nullptr;
+  for (CounterState& s : counters.states) {
+    if (s.field.ident == field) state = &s;
+  }
+  if (state == nullptr) return std::optional<SqlValue>();
+  auto taken = db.prepare(
+      fmt::format("SELECT 1 FROM {} WHERE {} = ?1 LIMIT 1", quote_ident(counters.table), quote_ident(field)));
+  if (!taken) return std::unexpected(CoreError(taken.error()));
+  // A step of 0 could never move past a taken value; a bound of tries keeps such a counter finite.
+  for (int tries = 0; tries < 1'000'000; ++tries) {
+    const std::int64_t n = state->next;
+    SqlValue candidate = counter_value_of(state->counter, n);
+    taken->reset();
+    if (const auto* i = std::get_if<std::int64_t>(&candidate)) {
+      taken->bind(1, *i);
+    } else {
+      taken->bind(1, std::get<std::string>(candidate));
+    }
+    auto row = taken->step();
+    if (!row) return std::unexpected(CoreError(row.error()));
+    const std::int64_t after = saturating_add(n, state->counter.step);
+    const bool stuck = after == n;
+    if (!*row) {
+      state->next = after;
+      state->changed = true;
+      return std::optional<SqlValue>(std::move(candidate));
+    }
+    if (stuck) break;
+    state->next = after;
+    state->changed = true;
+  }
+  return std::unexpected(refusal(
+      fmt::format("the counter of '{}' can give no further number", state->field.display_name),
+      said("counter.exhausted", {{"field", state->field.display_name}})));
+}
+
+std::expected<void, CoreError> save_counters(const Counters& counters, const Connection& db) {
+  for (const CounterState& s : counters.states) {
+    if (!s.changed) continue;
+    Counter c = s.counter;
+    c.next = s.next;
+    if (auto done = store_counter(db, field_meta_row_of(counters.table, s.field), c); !done) return done;
+  }
+  return {};
+}
+
+}  // namespace velk::core

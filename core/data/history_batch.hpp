@@ -1,0 +1,74 @@
+// HistoryBatch: the change-history rows of one editing request, written a hundred to a statement.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/data/history.hpp"
+#include "core/db/connection.hpp"
+#include "core/engine/caller.hpp"
+#include "core/value/core_error.hpp"
+#include "core/value/value.hpp"
+
+namespace velk::core {
+
+// Whether the database keeps change history at all.
+std::expected<bool, CoreError> has_history_table(const Connection& db);
+
+// The stored text of a history value: none for no value or the null value, else its compact JSON.
+std::optional<std::string> history_text(const std::optional<Value>& value);
+
+class HistoryBatch {
+ public:
+  static constexpr std::size_t rows_per_statement = 100;
+
+  // Reads the time once and prepares the one-row insert; runs inside the caller's transaction.
+  static std::expected<HistoryBatch, CoreError> start(const Connection& db, std::string_view table,
+                                                      const Caller& caller);
+
+  std::expected<void, CoreError> note_change(std::int64_t row_id, std::optional<std::string> field,
+                                             const std::optional<Value>& old_value,
+                                             const std::optional<Value>& new_value, ChangeKind kind);
+  // One row per pair holding a value (deleted: as old, else as new); a record with no value
+  // leaves one row naming no field.
+  std::expected<void, CoreError> note_record(std::int64_t row_id,
+                                             const std::vector<std::pair<std::string, Value>>& fields,
+                                             ChangeKind kind);
+  // Writes what is still pending; the batch is done afterwards whatever the outcome.
+  std::expected<void, CoreError> finish();
+
+  const std::string& at() const { return at_; }
+
+ private:
+  struct Pending {
+    std::optional<std::string> field;
+    std::optional<std::string> old_text;
+    std::optional<std::string> new_text;
+    ChangeKind kind;
+    std::int64_t row_id;
+  };
+  HistoryBatch(const Connection& db, std::string table, std::string at, const Caller& caller, Statement one)
+      : db_(&db), table_(std::move(table)), at_(std::move(at)), by_(caller.name),
+        by_user_id_(caller.full_rights ? std::nullopt : std::optional<std::int64_t>(caller.user_id)),
+        one_(std::move(one)) {
+    pending_.reserve(rows_per_statement);
+  }
+  std::expected<void, CoreError> write_hundred();
+  void bind_row(Statement& stmt, int first, const Pending& p) const;
+
+  const Connection* db_;
+  std::string table_;
+  std::string at_;
+  std::string by_;
+  std::optional<std::int64_t> by_user_id_;
+  Statement one_;
+  std::optional<Statement> hundred_;
+  std::vector<Pending> pending_;
+};
+
+}  // namespace velk::core
