@@ -1,0 +1,32 @@
+// The record SQL of a find: join plans for criteria through relationships, narrowed by a row filter.
+#pragma once
+
+#include <expected>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "core/db/connection.hpp"
+#include "core/engine/people_seam.hpp"
+#include "core/find/find_sql.hpp"
+#include "core/relate/relationship.hpp"
+
+namespace velk::core {
+
+// The sights of the tables a find reaches, by relationship name: exactly the relationships cleared for the request.
+using RelatedSights = std::map<std::string, Sight>;
+
+// A stored relationship by its exact name, or join.noSuch.
+std::expected<Relationship, CoreError> find_relationship(const Connection& db, std::string_view name);
+
+// `table` is the definition as the caller sees it; the related tables are read whole for their keys.
+std::expected<FindSql, CoreError> found_rows_sql(const Connection& db, const TableDef& table, const Find& find,
+                                                 const RelatedSights& through);
+
+// No filter leaves the condition; a filter alone gives "(filter)"; both give "(condition) AND (filter)".
+FindSql and_where(FindSql source, const std::optional<std::string>& filter);
+
+std::expected<FindSql, CoreError> records_sql(const Connection& db, const TableDef& table, const Find& find,
+                                              const Sight& sight, const RelatedSights& through);
+
+}  // namespace velk::core
