@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "core/data/history_upkeep.hpp"
 #include "core/engine/people_seam.hpp"
 
 namespace velk::core {
@@ -27,7 +28,9 @@ std::int64_t local_day_now() {
 Engine::Engine(Database db, EngineClock c, EngineHooks h)
     : database(std::move(db)), clock(std::move(c)), hooks(std::move(h)) {
   if (!hooks.journal) hooks.journal = [](std::string_view line) { std::fprintf(stderr, "Velkora: %.*s\n", static_cast<int>(line.size()), line.data()); };
-  if (hooks.purge_old_history) hooks.purge_old_history(database);
+  // Old history goes once per local day; a failed purge never stops the engine or a request.
+  if (!hooks.purge_old_history) hooks.purge_old_history = [](Database& db) { (void)purge_old_history(db.connection); };
+  hooks.purge_old_history(database);
   if (!clock.now) clock.now = [] { return MonoClock::now(); };
   if (!clock.local_day) clock.local_day = local_day_now;
   purged_on = clock.local_day();

@@ -30,13 +30,15 @@ struct NewsEntry {
   Notice notice;
 };
 
-struct RecordLock {
+// One held record lock: who holds it and when its lease runs out.
+struct LockEntry {
   std::string holder;
   MonoClock::time_point expires;
   bool full_rights = false;
   std::int64_t user_id = 0;
   bool belongs_to(const Caller& c) const { return c.same_person(user_id, full_rights); }
 };
+using RecordLock = LockEntry;
 
 struct MaintenanceHolder {
   std::string name;
@@ -82,7 +84,7 @@ struct EngineClock {
 
 // Where the engine reaches other areas, and where tests inject faults.
 struct EngineHooks {
-  // Removes history older than the records area keeps; none until that area lands.
+  // Removes history and sign-ins older than the kept days; the real purge when none is given.
   std::function<void(Database&)> purge_old_history;
   // Runs after a handler succeeded, inside its savepoint (tests make it fail).
   std::function<void(const Command&)> after_handler;
@@ -106,7 +108,7 @@ class Engine {
   std::optional<CachedAnswer> message_cache;
   bool held_message_read = false;
   std::chrono::seconds lock_lease{60};
-  std::unordered_map<LockKey, RecordLock, LockKeyHash> locks;
+  std::unordered_map<LockKey, LockEntry, LockKeyHash> locks;  // RecordLocks
   std::unordered_map<std::string, std::uint64_t> table_changes;
   std::uint64_t notice_seq = 0;
   std::uint64_t shape_seq = 0;

@@ -143,8 +143,10 @@ TEST_F(EngineFixture, RecordLocksRenewRefuseAndRunOut) {
 }
 
 TEST_F(EngineFixture, ReleaseUserLocksFreesOnlyThatDesksLocks) {
+  // Bob (2) lies outside the clerk's row filter, so the clerk's second lock is on another record.
+  ASSERT_TRUE(engine->database.connection.exec("INSERT INTO t_people (\"_id\", name) VALUES (5, 'Cy')"));
   run(t::clerk_caller, lock(1));
-  run(t::clerk_caller, lock(2));
+  run(t::clerk_caller, lock(5));
   Caller same_id_full = t::clerk_caller;
   same_id_full.full_rights = true;
   engine->locks[{"t_people", 3}] = RecordLock{"Here", now + std::chrono::seconds(60), true, 13};
@@ -154,8 +156,9 @@ TEST_F(EngineFixture, ReleaseUserLocksFreesOnlyThatDesksLocks) {
 }
 
 TEST_F(EngineFixture, MaintenanceWaitsForOthersLocksUnlessForced) {
+  ASSERT_TRUE(engine->database.connection.exec("INSERT INTO t_people (\"_id\", name) VALUES (5, 'Cy')"));
   run(t::clerk_caller, lock(1));
-  run(t::clerk_caller, lock(2));
+  run(t::clerk_caller, lock(5));
   const std::uint64_t checkpoints = engine->checkpoints;
   const Answer waiting = run(t::admin_caller, enter());
   EXPECT_EQ(data_of<ResponseKind::maintenance>(waiting.value()), (MaintenanceState{false, std::nullopt, {"Carl Clerk"}}));

@@ -1,5 +1,5 @@
 // The handlers of the database and table listing commands and of the engine's own state
-// commands (locks, news, maintenance), the table of every handler built so far; every other
+// commands (news, maintenance), the table of every handler built so far; every other
 // kind answers that it is not built yet.
 #include "core/engine/handlers.hpp"
 
@@ -8,9 +8,10 @@
 #include <fmt/format.h>
 
 #include "core/db/meta.hpp"
-#include "core/db/quote.hpp"
 #include "core/db/share_on_open.hpp"
 #include "core/engine/handle_check_formula.hpp"
+#include "core/engine/history_handlers.hpp"
+#include "core/engine/lock_handlers.hpp"
 #include "core/engine/schema_handlers.hpp"
 #include "core/schema/load_table_def.hpp"
 #include "core/schema/table_view.hpp"
@@ -99,57 +100,6 @@ Answer handle_describe_table(Engine& engine, const Caller& caller, const Command
   return Response::make<ResponseKind::table>(std::move(visible));
 }
 
-// Whether the record exists; the row filter of a limited sight is the records area's to apply.
-std::expected<bool, CommandError> record_in_sight(Engine& engine, std::string_view table, std::int64_t id) {
-  auto def = load_table_def(engine.database.connection, table);
-  if (!def) return std::unexpected(to_command_error(def.error()));
-  auto found = engine.database.connection.first_int64(
-      fmt::format("SELECT 1 FROM {} WHERE rowid = ?1", quote_ident(table)), id);
-  if (!found) return std::unexpected(to_command_error(CoreError(found.error())));
-  return found->has_value();
-}
-
-Answer handle_lock_record(Engine& engine, const Caller& caller, const Command& c) {
-  const auto& args = c.args<CommandKind::lock_record>();
-  if (!caller.full_rights) {
-    auto r = caller_table_rights(engine, caller.user_id, args.table);
-    if (!r) return std::unexpected(r.error());
-    if (!r->update && !r->del) {
-      const std::string name = table_display_name(engine, args.table);
-      return std::unexpected(denied_error("change records in '" + name + "'",
-                                          said("denied.changeRecords", {{"table", name}})));
-    }
-  }
-  auto sight = table_rights_for(engine, caller.user_id, caller.full_rights, args.table);
-  if (!sight) return std::unexpected(sight.error());
-  auto present = record_in_sight(engine, args.table, args.id);
-  if (!present) return std::unexpected(present.error());
-  if (!*present) {
-    const std::string name = table_display_name(engine, args.table);
-    return std::unexpected(
-        CommandError::invalid(fmt::format("there is no record {} in '{}' that you can see", args.id, name))
-            .with_said(said("sight.noSuchRecord", {{"id", std::to_string(args.id)}, {"table", name}})));
-  }
-  const LockKey key{args.table, args.id};
-  expire_lock(engine, key);
-  auto it = engine.locks.find(key);
-  if (it != engine.locks.end() && !it->second.belongs_to(caller)) return Response::make<ResponseKind::lock>(Lock{false, it->second.holder});
-  const bool had = it != engine.locks.end();
-  engine.locks[key] = RecordLock{caller.name, engine.clock.now() + engine.lock_lease, caller.full_rights, caller.user_id};
-  if (!had) publish_notice(engine, notice::RecordBusy{args.table, args.id, caller.name});
-  return Response::make<ResponseKind::lock>(Lock{true, caller.name});
-}
-
-Answer handle_unlock_record(Engine& engine, const Caller& caller, const Command& c) {
-  const auto& args = c.args<CommandKind::unlock_record>();
-  auto it = engine.locks.find(LockKey{args.table, args.id});
-  if (it != engine.locks.end() && it->second.belongs_to(caller)) {
-    engine.locks.erase(it);
-    publish_notice(engine, notice::RecordFreed{args.table, args.id});
-  }
-  return Response::make<ResponseKind::done>();
-}
-
 Answer handle_catch_up(Engine& engine, const Caller& caller, const Command& c) {
   return Response::make<ResponseKind::news>(collect_news(engine, caller, c.args<CommandKind::catch_up>().seen));
 }
@@ -206,6 +156,9 @@ constexpr std::array<Handler, command_kind_count> build_table() {
   set(CommandKind::lock_record, &handle_lock_record);
   set(CommandKind::unlock_record, &handle_unlock_record);
   set(CommandKind::catch_up, &handle_catch_up);
+  set(CommandKind::record_history, &handle_record_history);
+  set(CommandKind::table_history, &handle_table_history);
+  set(CommandKind::sign_ins, &handle_sign_ins);
   set(CommandKind::enter_maintenance, &handle_enter_maintenance);
   set(CommandKind::leave_maintenance, &handle_leave_maintenance);
   set(CommandKind::create_table, &handle_create_table);

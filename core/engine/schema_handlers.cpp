@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "core/data/history_upkeep.hpp"
 #include "core/engine/new_table_checks.hpp"
 #include "core/engine/small_routines.hpp"
 #include "core/schema/add_table.hpp"
@@ -54,24 +55,6 @@ const FieldDef* field_named(const TableDef& def, std::string_view name, std::str
 CommandError field_taken(std::string_view name) {
   return CommandError::conflict(fmt::format("a field named '{}' already exists", name))
       .with_said(said("schema.fieldTaken", {{"field", std::string(name)}}));
-}
-
-// Field idents the table's history still names, so a dropped field's ident is never given again.
-std::expected<std::set<std::string>, CoreError> remembered_field_idents(const Connection& db, std::string_view table) {
-  std::set<std::string> idents;
-  auto has = db.first_int64("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = '_sys_history'");
-  if (!has) return std::unexpected(CoreError(has.error()));
-  if (has->value_or(0) == 0) return idents;
-  auto stmt = db.prepare("SELECT DISTINCT field_ident FROM _sys_history WHERE table_ident = ?1");
-  if (!stmt) return idents;  // an older history table without field idents remembers none
-  stmt->bind(1, table);
-  while (true) {
-    auto row = stmt->step();
-    if (!row) return std::unexpected(CoreError(row.error()));
-    if (!*row) break;
-    if (!stmt->column_is_null(0)) idents.insert(stmt->column_text(0));
-  }
-  return idents;
 }
 
 }  // namespace

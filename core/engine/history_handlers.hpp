@@ -1,0 +1,12 @@
+// The handlers that read the change history and the sign-in log.
+#pragma once
+
+#include "core/engine/dispatch.hpp"
+
+namespace velk::core {
+
+Answer handle_record_history(Engine&, const Caller&, const Command&);
+Answer handle_table_history(Engine&, const Caller&, const Command&);
+Answer handle_sign_ins(Engine&, const Caller&, const Command&);
+
+}  // namespace velk::core
