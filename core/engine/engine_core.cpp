@@ -32,6 +32,7 @@ Engine::Engine(Database db, EngineClock c, EngineHooks h)
   purged_on = clock.local_day();
   schema_settings.compile = formula_compiler_over(database.connection);
   schema_settings.rename = formula_renamer_over(database.connection);
+  schema_settings.scope = [&db = database.connection](const TableDef& table) { return formula_scope(db, table); };
 }
 
 void publish_notice(Engine& engine, Notice notice) {

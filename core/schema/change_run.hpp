@@ -22,6 +22,7 @@ using StatementFault = std::function<bool(std::size_t number, std::string_view s
 struct ChangeSettings {
   FormulaCompiler compile = no_formula_compiler();
   FormulaRenamer rename = no_formula_renamer();
+  ScopeReader scope = table_alone_scope();
   StatementFault fault;
 };
 

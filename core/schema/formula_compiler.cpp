@@ -14,4 +14,8 @@ FormulaRenamer no_formula_renamer() {
             std::string_view) -> std::expected<std::string, CoreError> { return std::string(formula); };
 }
 
+ScopeReader table_alone_scope() {
+  return [](const TableDef& table) -> std::expected<FormulaScope, CoreError> { return FormulaScope{table, {}, false}; };
+}
+
 }  // namespace velk::core

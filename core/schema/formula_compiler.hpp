@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/formula/compiled_formula.hpp"
+#include "core/formula/formula_scope.hpp"
 #include "core/schema/field_type.hpp"
 #include "core/schema/table_def.hpp"
 #include "core/value/core_error.hpp"
@@ -27,5 +28,11 @@ using FormulaRenamer = std::function<std::expected<std::string, CoreError>(
 
 // Leaves every formula as it is, for where no formula language is wired in.
 FormulaRenamer no_formula_renamer();
+
+// The scope a formula of a table is compiled in: the table and what its relationships reach.
+using ScopeReader = std::function<std::expected<FormulaScope, CoreError>(const TableDef& table)>;
+
+// The table alone, with nothing to reach; for where no file is wired in.
+ScopeReader table_alone_scope();
 
 }  // namespace velk::core
