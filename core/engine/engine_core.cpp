@@ -38,6 +38,7 @@ Engine::Engine(Database db, EngineClock c, EngineHooks h)
   schema_settings.rename = formula_renamer_over(database.connection);
   schema_settings.reads = formula_reads_over(database.connection);
   schema_settings.rename_across = formula_renamer_across_over(database.connection);
+  schema_settings.scope = [&db = database.connection](const TableDef& table) { return formula_scope(db, table); };
 }
 
 void publish_notice(Engine& engine, Notice notice) {

@@ -463,6 +463,48 @@ TEST_F(SchemaCommands, TypeChangesConvertTheRecordsAndDropsRemoveWhatGoes) {
   expect_sound();
 }
 
+// A field made worked out by a formula and back: the findings that block it, the records it
+// changes, and the values it keeps.
+TEST_F(SchemaCommands, AFieldBecomesWorkedOutAndTypedInAgain) {
+  struct Case {
+    const char* field;
+    const char* formula;
+    const char* blocked;  // the finding's key, "" when the plan is ready
+  };
+  const std::vector<Case> cases = {
+      {"salary", "Salary * 2", "change.readsItself"},
+      {"salary", "  7  ", ""},
+      {"code", "Name", ""},
+  };
+  for (const Case& c : cases) {
+    const Answer a = as_admin(cmd<CommandKind::check_field_type>({"t_people", c.field, field_type::Text{}, c.formula, false}));
+    ASSERT_TRUE(a) << c.formula << ": " << message(a);
+    const TypeChange& plan = data_of<ResponseKind::conversion>(*a);
+    EXPECT_EQ(plan.blocked_said ? plan.blocked_said->key : "", c.blocked) << c.formula;
+    if (!plan.blocked) EXPECT_EQ(plan.differ, 2u) << c.formula;
+  }
+  EXPECT_FALSE(as_admin(cmd<CommandKind::check_field_type>({"t_people", "salary", field_type::Text{}, "Nope + 1", false})))
+      << "a formula that does not compile is an error";
+
+  const Answer made = as_admin(cmd<CommandKind::change_field_type>({"t_people", "salary", field_type::Text{}, "7", false}));
+  ASSERT_TRUE(made) << message(made);
+  const Connection& db = engine->database.connection;
+  EXPECT_EQ(db.first_int64("SELECT salary FROM t_people WHERE \"_id\" = 1").value(), std::optional<std::int64_t>(7));
+  EXPECT_EQ(db.first_int64("SELECT \"_version\" FROM t_people WHERE \"_id\" = 1").value(), std::optional<std::int64_t>(1));
+  const Answer again = as_admin(cmd<CommandKind::check_field_type>({"t_people", "salary", field_type::Text{}, "7", false}));
+  ASSERT_TRUE(again);
+  EXPECT_FALSE(data_of<ResponseKind::conversion>(*again).blocked);
+  EXPECT_EQ(data_of<ResponseKind::conversion>(*again).differ, 0u) << "the same formula changes nothing";
+  EXPECT_EQ(said_key(as_admin(cmd<CommandKind::change_field_type>({"t_people", "salary", field_type::Text{}, {}, false}))),
+            "change.formula");
+  const Answer kept = as_admin(cmd<CommandKind::change_field_type>({"t_people", "salary", field_type::Text{}, {}, true}));
+  ASSERT_TRUE(kept) << message(kept);
+  EXPECT_EQ(db.first_text("SELECT salary FROM t_people WHERE \"_id\" = 2").value(), std::optional<std::string>("7"));
+  const Answer described = as_admin(Command::make<CommandKind::describe_table>({"t_people"}));
+  EXPECT_FALSE(field_by_ident(table_of(described), "salary")->calculated);
+  expect_sound();
+}
+
 // Each command broken at each of its statements answers an error and leaves the file, the
 // foreign-key setting and the news exactly as they were.
 TEST_F(SchemaCommands, ACommandBrokenAtAnyStatementLeavesEverythingAsItWas) {
@@ -481,6 +523,7 @@ TEST_F(SchemaCommands, ACommandBrokenAtAnyStatementLeavesEverythingAsItWas) {
       {"reorder_fields", cmd<CommandKind::reorder_fields>({"t_people", {"code", "name", "salary"}})},
       {"rename_field", cmd<CommandKind::rename_field>({"t_people", "salary", "Pay"})},
       {"change_field_type", cmd<CommandKind::change_field_type>({"t_people", "salary", field_type::Text{}, {}, false})},
+      {"worked_out", cmd<CommandKind::change_field_type>({"t_people", "salary", field_type::Text{}, "3", false})},
       {"drop_field", cmd<CommandKind::drop_field>({"t_people", "salary"})},
       {"drop_table", cmd<CommandKind::drop_table>({"t_people"})},
   };

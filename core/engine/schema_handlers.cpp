@@ -18,6 +18,7 @@
 #include "core/schema/field_rename.hpp"
 #include "core/schema/field_rules.hpp"
 #include "core/schema/field_usage_of.hpp"
+#include "core/variable/variable_name_taken.hpp"
 #include "core/schema/load_table_def.hpp"
 #include "core/schema/make_ident.hpp"
 #include "core/schema/system_columns.hpp"
@@ -79,6 +80,7 @@ Answer handle_add_field(Engine& engine, const Caller&, const Command& c) {
   const std::string name(trim_white_space(given.display_name));
   if (name.empty()) return std::unexpected(CommandError::invalid("a field needs a name").with_said(said("schema.fieldNeedsName")));
   if (field_named(*def, name) != nullptr) return std::unexpected(field_taken(name));
+  if (auto free = variable_name_taken(db, args.table, def->display_name, name); !free) return failed(free.error());
   if (auto ok = check_type_currency(given.field_type, name); !ok) return failed(ok.error());
   auto remembered = remembered_field_idents(db, args.table);
   if (!remembered) return failed(remembered.error());
@@ -196,6 +198,11 @@ Answer handle_rename_field(Engine& engine, const Caller&, const Command& c) {
   if (!name.empty()) {
     if (field_named(*def, name, args.field) != nullptr) return std::unexpected(field_taken(name));
     if (auto free = check_storage_name(def->fields, args.field, name); !free) return std::unexpected(free.error());
+    const FieldDef* own = field_by_ident(*def, args.field);
+    if (own == nullptr || !same_ignoring_ascii_case(trim_white_space(own->display_name), name)) {
+      auto free = variable_name_taken(engine.database.connection, args.table, def->display_name, name);
+      if (!free) return failed(free.error());
+    }
   }
   return reload_after(engine, args.table,
                       rename_field(engine.database, args.table, args.field, args.display_name, engine.schema_settings));
@@ -209,7 +216,7 @@ Answer handle_reorder_fields(Engine& engine, const Caller&, const Command& c) {
 
 Answer handle_field_usage(Engine& engine, const Caller&, const Command& c) {
   const auto& args = c.args<CommandKind::field_usage>();
-  auto usage = field_usage_of(engine.database, args.table, args.field);
+  auto usage = field_usage_of(engine.database, args.table, args.field, engine.schema_settings);
   if (!usage) return failed(usage.error());
   return Response::make<ResponseKind::usage>(std::move(*usage));
 }
@@ -227,36 +234,33 @@ std::expected<FieldType, CommandError> prepared_type(Engine& engine, const Field
   return to;
 }
 
-// Turning a field into a worked-out one rests on the formula language; until it is wired in,
-// the formula's own problem is the answer.
-std::expected<void, CommandError> refuse_formula_road(Engine& engine, const FieldTypeChangeArgs& args) {
-  auto def = load_table_def(engine.database.connection, args.table);
-  if (!def) return failed(def.error());
-  TableDef scope = *def;
-  std::erase_if(scope.fields, [](const FieldDef& f) { return f.calculated; });
-  auto compiled = engine.schema_settings.compile(scope, *args.formula);
-  if (!compiled) return failed(compiled.error());
-  return std::unexpected(CommandError::internal("changing a field into a worked-out one is not available yet"));
+// With a formula the type is the formula's; otherwise the prepared new type.
+std::expected<FieldChangeRequest, CommandError> request_of(Engine& engine, const FieldTypeChangeArgs& args) {
+  FieldChangeRequest request{tidy_field_type(args.field_type), args.formula, args.keep_values};
+  if (!args.formula) {
+    auto to = prepared_type(engine, args);
+    if (!to) return std::unexpected(to.error());
+    request.to = std::move(*to);
+  }
+  return request;
 }
 
 }  // namespace
 
 Answer handle_check_field_type(Engine& engine, const Caller&, const Command& c) {
   const auto& args = c.args<CommandKind::check_field_type>();
-  if (args.formula) return std::unexpected(refuse_formula_road(engine, args).error());
-  auto to = prepared_type(engine, args);
-  if (!to) return std::unexpected(to.error());
-  auto change = check_field_type(engine.database, args.table, args.field, *to);
+  auto request = request_of(engine, args);
+  if (!request) return std::unexpected(request.error());
+  auto change = check_field_type(engine.database, args.table, args.field, *request, engine.schema_settings);
   if (!change) return failed(change.error());
   return Response::make<ResponseKind::conversion>(std::move(*change));
 }
 
 Answer handle_change_field_type(Engine& engine, const Caller&, const Command& c) {
   const auto& args = c.args<CommandKind::change_field_type>();
-  if (args.formula) return std::unexpected(refuse_formula_road(engine, args).error());
-  auto to = prepared_type(engine, args);
-  if (!to) return std::unexpected(to.error());
-  auto change = change_field_type(engine.database, args.table, args.field, *to, engine.schema_settings);
+  auto request = request_of(engine, args);
+  if (!request) return std::unexpected(request.error());
+  auto change = change_field_type(engine.database, args.table, args.field, *request, engine.schema_settings);
   if (!change) return failed(change.error());
   return Response::make<ResponseKind::conversion>(std::move(*change));
 }

@@ -1,15 +1,21 @@
-// Changing a field's type: the check of what it would do, and the change itself.
+// Changing a field's type or formula: the plan of what it would do, and carrying it out.
 #include <fmt/format.h>
 
 #include "core/db/counter_storage.hpp"
 #include "core/db/quote.hpp"
+#include "core/schema/change_plan.hpp"
+#include "core/schema/change_use.hpp"
 #include "core/schema/field_changes.hpp"
 #include "core/schema/field_kind.hpp"
 #include "core/schema/field_meta_write.hpp"
+#include "core/schema/field_usage_of.hpp"
+#include "core/schema/formula_change.hpp"
+#include "core/schema/formula_uses.hpp"
 #include "core/schema/load_table_def.hpp"
 #include "core/schema/rebuild_table.hpp"
 #include "core/schema/retype_values.hpp"
 #include "core/schema/table_lookup.hpp"
+#include "core/schema/table_view.hpp"
 #include "core/schema/type_words.hpp"
 #include "core/value/fit_value.hpp"
 #include "core/value/said_build.hpp"
@@ -17,71 +23,48 @@
 namespace velk::core {
 namespace {
 
+// Summaries have no column: their kept values are read from the view into this table first.
+constexpr std::string_view kept_values_table = "_sys_kept_values";
 
-struct Plan {
-  TableDef table;
-  FieldDef field;
-  TypeChange change;
-};
+std::string trimmed(std::string_view text) {
+  const auto first = text.find_first_not_of(" \t\r\n\f\v");
+  if (first == std::string_view::npos) return "";
+  const auto last = text.find_last_not_of(" \t\r\n\f\v");
+  return std::string(text.substr(first, last - first + 1));
+}
 
-std::expected<Plan, CoreError> plan_retype(const Connection& db, std::string_view table, std::string_view ident,
-                                           const FieldType& to) {
-  auto def = load_table_def(db, table);
-  if (!def) return std::unexpected(def.error());
-  const FieldDef* field = field_by_ident(*def, ident);
-  if (field == nullptr) return std::unexpected(CoreError::invalid(fmt::format("no field '{}' in '{}'", ident, table)));
-  Plan plan{*def, *field, TypeChange{}};
-  TypeChange& change = plan.change;
-  change.field = field->display_name;
-  change.from = field->field_type;
-  change.to = to;
-  auto records = db.first_int64("SELECT count(*) FROM " + quote_ident(table));
-  if (!records) return std::unexpected(CoreError(records.error()));
-  change.records = static_cast<std::uint64_t>(records->value_or(0));
-  const auto block = [&](std::string text, Said said) {
-    change.blocked = std::move(text);
-    change.blocked_said = std::move(said);
-  };
-  if (field->calculated || field->summarises) {
-    block(fmt::format("'{}' is worked out from a formula, and holds whatever the formula says. Change the formula "
-                      "instead.",
-                      field->display_name),
-          said("change.formula", {{"field", field->display_name}}));
-    return plan;
-  }
-  if (field->field_type == to || same_storage(field->field_type, to)) {
-    auto filled = db.first_int64(fmt::format("SELECT count({}) FROM {}", quote_ident(ident), quote_ident(table)));
-    if (!filled) return std::unexpected(CoreError(filled.error()));
-    change.kept = static_cast<std::uint64_t>(filled->value_or(0));
-    return plan;
-  }
-  if (!field->rules.empty()) {
-    block(fmt::format("'{}' has rules written in its current type. Remove them first, change the type, then put them "
-                      "back in the new one.",
-                      field->display_name),
-          said("change.hasRules", {{"field", field->display_name}}));
-    return plan;
-  }
-  auto tally = tally_retype(db, table, ColumnRetype{field->ident, field->field_type, to, field->display_name, field->unique});
-  if (!tally) return std::unexpected(tally.error());
-  change.kept = tally->kept;
-  change.lost = tally->lost;
-  change.examples = tally->examples;
+ChangePlan refuse(ChangePlan plan, std::string text, Said said) {
+  return block_change(std::move(plan.table), std::move(plan.change), std::move(text), std::move(said));
+}
+
+// The refusals of conversion losses, if any.
+std::optional<ChangePlan> losses_refusal(ChangePlan& plan, const FieldDef& field, const FieldType& to,
+                                         const RetypeTally& tally) {
   const std::string holds = type_plural(to);
-  if (tally->lost > 0 && field->required) {
-    block(fmt::format("{} value(s) in '{}' cannot be held as {} and would be left empty, and the field is required. "
-                      "Sort those out first, or make the field optional.",
-                      tally->lost, field->display_name, holds),
-          add_said_part(said("change.requiredLoses",
-                             {{"count", std::to_string(tally->lost)}, {"field", field->display_name}}),
-                        "holds", holds, holds_said(to)));
-  } else if (tally->repeats > 0) {
-    block(fmt::format("'{}' allows no duplicates, and {} value(s) would repeat once held as {}.", field->display_name,
-                      tally->repeats, holds),
-          add_said_part(said("change.repeats", {{"count", std::to_string(tally->repeats)}, {"field", field->display_name}}),
-                        "holds", holds, holds_said(to)));
+  if (tally.lost > 0 && field.required) {
+    return refuse(std::move(plan),
+                  fmt::format("{} value(s) in '{}' cannot be held as {} and would be left empty, and the field is "
+                              "required. Sort those out first, or make the field optional.",
+                              tally.lost, field.display_name, holds),
+                  add_said_part(said("change.requiredLoses",
+                                     {{"count", std::to_string(tally.lost)}, {"field", field.display_name}}),
+                                "holds", holds, holds_said(to)));
   }
-  return plan;
+  if (tally.repeats > 0) {
+    return refuse(std::move(plan),
+                  fmt::format("'{}' allows no duplicates, and {} value(s) would repeat once held as {}.",
+                              field.display_name, tally.repeats, holds),
+                  add_said_part(said("change.repeats",
+                                     {{"count", std::to_string(tally.repeats)}, {"field", field.display_name}}),
+                                "holds", holds, holds_said(to)));
+  }
+  return std::nullopt;
+}
+
+void take_tally(TypeChange& change, const RetypeTally& tally) {
+  change.kept = tally.kept;
+  change.lost = tally.lost;
+  change.examples = tally.examples;
 }
 
 // A value default carried into the new type; one the type cannot hold is dropped.
@@ -102,68 +85,219 @@ std::optional<FieldDefault> default_for_type(const std::optional<FieldDefault>& 
   return value;  // an expression stays as the column holds it
 }
 
-bool keeps_counter(const FieldType& type, const Counter& counter) {
-  const FieldKind kind = field_kind(type);
+// A stored field given a new type.
+std::expected<ChangePlan, CoreError> check_retype(const Connection& db, const ChangeSettings& settings,
+                                                  ChangePlan plan, const FieldDef& field, const FieldType& to) {
+  TypeChange& change = plan.change;
+  const std::string& name = field.display_name;
+  if (field.field_type == to || same_storage(field.field_type, to)) {
+    auto filled = db.first_int64(fmt::format("SELECT count(*) FROM {} WHERE {} IS NOT NULL",
+                                             quote_ident(plan.table.ident), quote_ident(field.ident)));
+    if (!filled) return std::unexpected(CoreError(filled.error()));
+    change.kept = static_cast<std::uint64_t>(filled->value_or(0));
+    if (field.field_type != to) {
+      FieldDef next = field;
+      next.field_type = to;
+      plan.new_field = std::move(next);
+    }
+    return plan;
+  }
+  if (!field.rules.empty()) {
+    return refuse(std::move(plan),
+                  fmt::format("'{}' has rules written in its current type. Remove them first, change the type, then "
+                              "put them back in the new one.",
+                              name),
+                  said("change.hasRules", {{"field", name}}));
+  }
+  TableDef changed = plan.table;
+  for (FieldDef& f : changed.fields) {
+    if (f.ident == field.ident) f.field_type = to;
+  }
+  auto broken = broken_formulas_and_rules(settings, plan.table, changed, field.ident);
+  if (!broken) return std::unexpected(broken.error());
+  const std::string holds = type_plural(to);
+  if (!broken->empty()) {
+    return refuse(std::move(plan),
+                  fmt::format("'{}' is used by {}, which would no longer work once it holds {} — change {} first.",
+                              name, joined_texts(*broken), holds, broken->size() == 1 ? "that" : "those"),
+                  add_said_list(add_said_part(said("change.usedByRetyped", {{"field", name}}), "holds", holds,
+                                              holds_said(to)),
+                                "uses", said_items(*broken)));
+  }
+  ColumnRetype retype{field.ident, field.field_type, to, name, field.unique, {}};
+  auto tally = tally_retype(db, quote_ident(plan.table.ident), retype);
+  if (!tally) return std::unexpected(tally.error());
+  take_tally(change, *tally);
+  if (auto refused = losses_refusal(plan, field, to, *tally)) return std::move(*refused);
+  FieldDef next = field;
+  next.field_type = to;
+  next.default_value = default_for_type(field.default_value, to);
+  plan.new_field = std::move(next);
+  plan.conversion = std::move(retype);
+  return plan;
+}
+
+// A worked-out field becomes typed in, holding what its formula works out now.
+std::expected<ChangePlan, CoreError> keep_values(const Connection& db, ChangePlan plan, const FieldDef& field,
+                                                 const FieldType& to) {
+  std::string source = quote_ident(plan.table.ident);
+  if (field.summarises) {
+    auto view = read_source_name(db, plan.table.ident);
+    if (!view) return std::unexpected(view.error());
+    source = *view;
+  }
+  ColumnRetype retype{field.ident, field.field_type, to, field.display_name, field.unique, {}};
+  auto tally = tally_retype(db, source, retype);
+  if (!tally) return std::unexpected(tally.error());
+  take_tally(plan.change, *tally);
+  if (auto refused = losses_refusal(plan, field, to, *tally)) return std::move(*refused);
+  FieldDef next = field;
+  next.field_type = to;
+  next.calculated = false;
+  next.formula.reset();
+  next.summarises = false;
+  next.required = false;
+  next.default_value.reset();
+  next.rules.clear();
+  plan.new_field = std::move(next);
+  if (field.summarises) {
+    retype.source = fmt::format("(SELECT k.v FROM temp.{} k WHERE k.id = \"_id\")", quote_ident(kept_values_table));
+  }
+  plan.conversion = std::move(retype);
+  return plan;
+}
+
+std::expected<ChangePlan, CoreError> plan_field_change(const Database& database, const ChangeSettings& settings,
+                                                       std::string_view table, std::string_view ident,
+                                                       const FieldChangeRequest& request) {
+  const Connection& db = database.connection;
+  auto def = load_table_def(db, table);
+  if (!def) return std::unexpected(def.error());
+  const FieldDef* found = field_by_ident(*def, ident);
+  if (found == nullptr) return std::unexpected(CoreError::invalid(fmt::format("no field '{}' in '{}'", ident, table)));
+  const FieldDef field = *found;
+  auto usage = field_usage_of(database, table, ident, settings);
+  if (!usage) return std::unexpected(usage.error());
+  auto records = db.first_int64("SELECT count(*) FROM " + quote_ident(table));
+  if (!records) return std::unexpected(CoreError(records.error()));
+  TypeChange change;
+  change.field = field.display_name;
+  change.from = field.field_type;
+  change.to = request.formula ? field.field_type : request.to;
+  change.records = static_cast<std::uint64_t>(records->value_or(0));
+  change.usage = std::move(*usage);
+  if (request.formula) {
+    return analyse_change(db, settings, std::move(*def), field, trimmed(*request.formula), std::move(change));
+  }
+  ChangePlan plan{std::nullopt, std::move(change), std::move(*def), std::nullopt, {}};
+  if (field.calculated || field.summarises) {
+    if (request.keep_values) return keep_values(db, std::move(plan), field, request.to);
+    return refuse(std::move(plan),
+                  fmt::format("'{}' is worked out from a formula, and holds whatever the formula says. Change the "
+                              "formula instead.",
+                              field.display_name),
+                  said("change.formula", {{"field", field.display_name}}));
+  }
+  return check_retype(db, settings, std::move(plan), field, request.to);
+}
+
+bool keeps_counter(const FieldDef& next, const Counter& counter) {
+  if (next.calculated) return false;
+  const FieldKind kind = field_kind(next.field_type);
   return kind == FieldKind::text || (kind == FieldKind::integer && counter.letters.empty() && counter.digits == 0);
+}
+
+CoreError refusal_of(const TypeChange& change) {
+  CoreError refusal = CoreError::invalid(change.blocked.value_or("the change cannot be made"));
+  return change.blocked_said ? with_said(refusal, *change.blocked_said) : refusal;
 }
 
 }  // namespace
 
 std::expected<TypeChange, CoreError> check_field_type(const Database& db, std::string_view table,
-                                                      std::string_view field, const FieldType& to) {
-  auto plan = plan_retype(db.connection, table, field, to);
+                                                      std::string_view field, const FieldChangeRequest& request,
+                                                      const ChangeSettings& settings) {
+  auto plan = plan_field_change(db, settings, table, field, request);
   if (!plan) return std::unexpected(plan.error());
-  return plan->change;
+  return std::move(plan->change);
 }
 
 std::expected<TypeChange, CoreError> change_field_type(const Database& database, std::string_view table,
-                                                       std::string_view ident, const FieldType& to,
+                                                       std::string_view ident, const FieldChangeRequest& request,
                                                        const ChangeSettings& settings) {
   const Connection& db = database.connection;
-  auto plan = plan_retype(db, table, ident, to);
+  auto plan = plan_field_change(database, settings, table, ident, request);
   if (!plan) return std::unexpected(plan.error());
   TypeChange& change = plan->change;
-  if (change.blocked) {
-    CoreError refusal = CoreError::invalid(*change.blocked);
-    return std::unexpected(change.blocked_said ? with_said(refusal, *change.blocked_said) : refusal);
-  }
-  const FieldDef& old = plan->field;
-  if (old.field_type == to) return change;
-
-  FieldDef next = old;
-  next.field_type = to;
-  next.default_value = default_for_type(old.default_value, to);
-  if (old.counts && !keeps_counter(to, *old.counts)) next.counts.reset();
+  if (change.blocked) return std::unexpected(refusal_of(change));
+  if (!plan->new_field) return change;
+  const FieldDef* found = field_by_ident(plan->table, ident);
+  if (found == nullptr) return std::unexpected(CoreError::invalid(fmt::format("no field '{}' in '{}'", ident, table)));
+  const FieldDef old = *found;
+  FieldDef next = *plan->new_field;
+  if (old.counts && !keeps_counter(next, *old.counts)) next.counts.reset();
   TableDef def = plan->table;
   for (FieldDef& f : def.fields) {
     if (f.ident == ident) f = next;
   }
+  const bool metadata_only = !old.calculated && !next.calculated && same_storage(old.field_type, next.field_type);
+  const bool summary_to_summary = (old.calculated || next.calculated) && old.summarises && next.summarises;
 
   auto fk = ForeignKeysOff::begin(db);
   if (!fk) return std::unexpected(fk.error());
   auto run = ChangeRun::begin(db, settings);
   if (!run) return std::unexpected(run.error());
-  if (!same_storage(old.field_type, to)) {
-    auto rebuilt = rebuild_table(*run, def, {}, ColumnRetype{old.ident, old.field_type, to, old.display_name, old.unique});
-    if (!rebuilt) return std::unexpected(rebuilt.error());
-    // The values may have changed since the check; the counts told are those written.
-    const RetypeTally& tally = **rebuilt;
-    change.kept = tally.kept;
-    change.lost = tally.lost;
-    change.examples = tally.examples;
-    if (tally.refused || (tally.lost > 0 && old.required) || tally.repeats > 0) {
-      auto again = plan_retype(db, table, ident, to);
-      CoreError refusal = CoreError::invalid(again && again->change.blocked ? *again->change.blocked
-                                                                            : std::string("the values no longer fit"));
-      if (again && again->change.blocked_said) refusal = with_said(refusal, *again->change.blocked_said);
-      return std::unexpected(refusal);
+  const std::string kept = "temp." + quote_ident(kept_values_table);
+  const bool reads_kept = plan->conversion && !plan->conversion->source.empty();
+  if (reads_kept) {
+    // The view is dropped during the rebuild, so the summaries it works out are kept aside first.
+    auto view = read_source_name(db, table);
+    if (!view) return std::unexpected(view.error());
+    if (auto done = run->run("DROP TABLE IF EXISTS " + kept); !done) return std::unexpected(done.error());
+    if (auto done = run->run("CREATE TEMP TABLE " + quote_ident(kept_values_table) + " (id INTEGER PRIMARY KEY, v)");
+        !done) {
+      return std::unexpected(done.error());
     }
+    if (auto done = run->run(fmt::format("INSERT INTO {} (id, v) SELECT \"_id\", {} FROM {}", kept,
+                                         quote_ident(ident), *view));
+        !done) {
+      return std::unexpected(done.error());
+    }
+  }
+  if (!metadata_only && !summary_to_summary) {
+    auto rebuilt = rebuild_table(*run, def, {}, plan->conversion);
+    if (!rebuilt) return std::unexpected(rebuilt.error());
+    if (*rebuilt) {
+      // The values may have changed since the check; the counts told are those written.
+      const RetypeTally& tally = **rebuilt;
+      take_tally(change, tally);
+      if (tally.refused || (tally.lost > 0 && old.required) || tally.repeats > 0) {
+        auto again = plan_field_change(database, settings, table, ident, request);
+        return std::unexpected(again && again->change.blocked ? refusal_of(again->change)
+                                                              : CoreError::invalid("the values no longer fit"));
+      }
+    }
+    if (!plan->replaced.empty()) {
+      // A formula now works these records out anew: they get a new version.
+      auto stamp = run->prepare("UPDATE " + quote_ident(table) +
+                                " SET \"_version\" = \"_version\" + 1, \"_updated_at\" = datetime('now') "
+                                "WHERE \"_id\" = ?1");
+      if (!stamp) return std::unexpected(stamp.error());
+      for (std::int64_t id : plan->replaced) {
+        stamp->reset();
+        stamp->bind(1, id);
+        if (auto done = stamp->run(); !done) return std::unexpected(CoreError(done.error()));
+      }
+    }
+  }
+  if (reads_kept) {
+    if (auto done = run->run("DROP TABLE " + kept); !done) return std::unexpected(done.error());
   }
   auto meta = run->run(
       "UPDATE _sys_field_meta SET type_tag = ?3, type_json = ?4, formula = ?5, rules = ?6\n"
       "             WHERE table_ident = ?1 AND field_ident = ?2",
-      std::string(table), std::string(ident), std::string(field_type_kind_name(to)), type_json(to, next.shown),
-      next.formula, rules_json(next.rules));
+      std::string(table), std::string(ident), std::string(field_type_kind_name(next.field_type)),
+      type_json(next.field_type, next.shown), next.formula, rules_json(next.rules));
   if (!meta) return std::unexpected(meta.error());
   if (db.changes() == 0) {
     if (auto done = run->step("INSERT INTO _sys_field_meta"); !done) return std::unexpected(done.error());
@@ -174,6 +308,9 @@ std::expected<TypeChange, CoreError> change_field_type(const Database& database,
     if (auto done = store_counter(db, field_meta_row_of(table, next), std::nullopt); !done) {
       return std::unexpected(done.error());
     }
+  }
+  if (summary_to_summary) {
+    if (auto done = rebuild_all_views(db, settings.compile); !done) return std::unexpected(done.error());
   }
   if (auto done = run->commit(); !done) return std::unexpected(done.error());
   return change;

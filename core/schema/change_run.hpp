@@ -24,6 +24,7 @@ struct ChangeSettings {
   FormulaRenamer rename = no_formula_renamer();
   FormulaReads reads = no_formula_reads();
   FormulaRenamerAcross rename_across = no_formula_renamer_across();
+  ScopeReader scope = table_alone_scope();
   StatementFault fault;
 };
 

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <expected>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "core/db/database.hpp"
@@ -16,15 +18,37 @@ namespace velk::core {
 std::expected<void, CoreError> add_field(const Database& db, std::string_view table, const FieldDef& field,
                                          const ChangeSettings& settings = {});
 
-// What changing the field to `to` would do: counts of kept and lost values, or why it cannot be made.
-std::expected<TypeChange, CoreError> check_field_type(const Database& db, std::string_view table,
-                                                      std::string_view field, const FieldType& to);
+// What a type change asks: a new type (keeping a worked-out field's values when `keep_values`),
+// or, with `formula`, the field worked out by that formula.
+struct FieldChangeRequest {
+  FieldType to;
+  std::optional<std::string> formula;
+  bool keep_values = false;
+};
 
-// Changes the field's type, converting every stored value in the engine, or refuses with the
-// check's finding. Nothing is written on refusal or failure.
+// What the change would do: counts of kept and lost values, how records would differ, or why it
+// cannot be made. Writes nothing.
+std::expected<TypeChange, CoreError> check_field_type(const Database& db, std::string_view table,
+                                                      std::string_view field, const FieldChangeRequest& request,
+                                                      const ChangeSettings& settings = {});
+
+// Makes the change (converting every stored value in the engine, or making the field worked out),
+// or refuses with the check's finding. Nothing is written on refusal; a failing rebuild leaves
+// the table as it was.
 std::expected<TypeChange, CoreError> change_field_type(const Database& db, std::string_view table,
-                                                       std::string_view field, const FieldType& to,
+                                                       std::string_view field, const FieldChangeRequest& request,
                                                        const ChangeSettings& settings = {});
+
+inline std::expected<TypeChange, CoreError> check_field_type(const Database& db, std::string_view table,
+                                                             std::string_view field, const FieldType& to) {
+  return check_field_type(db, table, field, FieldChangeRequest{to, std::nullopt, false});
+}
+
+inline std::expected<TypeChange, CoreError> change_field_type(const Database& db, std::string_view table,
+                                                              std::string_view field, const FieldType& to,
+                                                              const ChangeSettings& settings = {}) {
+  return change_field_type(db, table, field, FieldChangeRequest{to, std::nullopt, false}, settings);
+}
 
 // Drops the field's column and catalog row; the only field of a table cannot go.
 std::expected<void, CoreError> drop_field(const Database& db, std::string_view table, std::string_view field,

@@ -5,13 +5,16 @@
 #include <string_view>
 
 #include "core/db/database.hpp"
+#include "core/schema/change_run.hpp"
 #include "core/schema/field_usage.hpp"
 #include "core/value/core_error.hpp"
 
 namespace velk::core {
 
-// The relationships that join on the field and the unique-together rules that hold it; the
-// design areas add their own kinds as they arrive.
-std::expected<FieldUsage, CoreError> field_usage_of(const Database& db, std::string_view table, std::string_view field);
+// Relationships, worked-out fields and rules of the table reading it, unique-together rules,
+// highlights, roles, and summaries anywhere that read it; the design areas add their own kinds
+// as they arrive. Reads only.
+std::expected<FieldUsage, CoreError> field_usage_of(const Database& db, std::string_view table, std::string_view field,
+                                                    const ChangeSettings& settings = {});
 
 }  // namespace velk::core

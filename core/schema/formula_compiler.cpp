@@ -23,4 +23,8 @@ FormulaRenamerAcross no_formula_renamer_across() {
             std::string_view) -> std::expected<std::string, CoreError> { return std::string(formula); };
 }
 
+ScopeReader table_alone_scope() {
+  return [](const TableDef& table) -> std::expected<FormulaScope, CoreError> { return FormulaScope{table, {}, false}; };
+}
+
 }  // namespace velk::core

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/formula/compiled_formula.hpp"
+#include "core/formula/formula_scope.hpp"
 #include "core/schema/field_type.hpp"
 #include "core/schema/table_def.hpp"
 #include "core/value/core_error.hpp"
@@ -45,5 +46,11 @@ using FormulaRenamerAcross = std::function<std::expected<std::string, CoreError>
 // Reads nothing, renames nothing: where no formula language is wired in.
 FormulaReads no_formula_reads();
 FormulaRenamerAcross no_formula_renamer_across();
+
+// The scope a formula of a table is compiled in: the table and what its relationships reach.
+using ScopeReader = std::function<std::expected<FormulaScope, CoreError>(const TableDef& table)>;
+
+// The table alone, with nothing to reach; for where no file is wired in.
+ScopeReader table_alone_scope();
 
 }  // namespace velk::core

@@ -165,8 +165,10 @@ std::expected<std::optional<RetypeTally>, CoreError> rebuild_table(ChangeRun& ru
     if (field.formula) continue;
     const bool converted = retype && retype->field == field.ident;
     if (!converted && !contains(*old_columns, field.ident)) continue;
+    if (converted && retype->source.empty() && !contains(*old_columns, field.ident)) continue;
     columns.push_back(quote_ident(field.ident));
-    select.push_back(converted ? "velk_retype(\"_id\", " + quote_ident(field.ident) + ")" : quote_ident(field.ident));
+    const std::string from = converted && !retype->source.empty() ? retype->source : quote_ident(field.ident);
+    select.push_back(converted ? "velk_retype(\"_id\", " + from + ")" : from);
   }
 
   std::optional<RetypeFunction> function;

@@ -111,9 +111,20 @@ std::expected<RetypeFunction, CoreError> RetypeFunction::install(const Connectio
 const RetypeTally& RetypeFunction::tally() const { return state_->tally; }
 const std::optional<CoreError>& RetypeFunction::failure() const { return state_->failure; }
 
-std::expected<RetypeTally, CoreError> tally_retype(const Connection& db, std::string_view table,
+SqlValue stored_column(const Statement& stmt, int column) {
+  switch (stmt.column_type(column)) {
+    case ColumnType::integer: return stmt.column_int64(column);
+    case ColumnType::real: return stmt.column_double(column);
+    case ColumnType::text: return stmt.column_text(column);
+    case ColumnType::blob: return SqlBlob{stmt.column_blob(column)};
+    case ColumnType::null: break;
+  }
+  return SqlNull{};
+}
+
+std::expected<RetypeTally, CoreError> tally_retype(const Connection& db, std::string_view source,
                                                    const ColumnRetype& retype) {
-  auto stmt = db.prepare("SELECT \"_id\", " + quote_ident(retype.field) + " FROM " + quote_ident(table) +
+  auto stmt = db.prepare("SELECT \"_id\", " + quote_ident(retype.field) + " FROM " + std::string(source) +
                          " ORDER BY \"_id\"");
   if (!stmt) return std::unexpected(CoreError(stmt.error()));
   RetypeTally tally;
@@ -122,15 +133,7 @@ std::expected<RetypeTally, CoreError> tally_retype(const Connection& db, std::st
     auto row = stmt->step();
     if (!row) return std::unexpected(CoreError(row.error()));
     if (!*row) break;
-    SqlValue stored;
-    switch (stmt->column_type(1)) {
-      case ColumnType::integer: stored = stmt->column_int64(1); break;
-      case ColumnType::real: stored = stmt->column_double(1); break;
-      case ColumnType::text: stored = stmt->column_text(1); break;
-      case ColumnType::blob: stored = SqlBlob{stmt->column_blob(1)}; break;
-      case ColumnType::null: stored = SqlNull{}; break;
-    }
-    auto converted = retype_value(retype, stmt->column_int64(0), stored, tally, seen);
+    auto converted = retype_value(retype, stmt->column_int64(0), stored_column(*stmt, 1), tally, seen);
     if (!converted) return std::unexpected(converted.error());
   }
   return tally;

@@ -34,6 +34,9 @@ struct ColumnRetype {
   FieldType to;
   std::string display_name;
   bool unique = false;
+  // Where the rebuild reads the old values from: the column itself when empty, else this
+  // expression over the old table's row.
+  std::string source;
 };
 
 // The SQL function velk_retype(id, old) of one connection for the life of the object: each call
@@ -58,8 +61,12 @@ class RetypeFunction {
   std::unique_ptr<State> state_;
 };
 
-// Counts what a conversion would keep and lose without writing anything.
-std::expected<RetypeTally, CoreError> tally_retype(const Connection& db, std::string_view table,
+// Column `column` of the statement's current row as it is stored.
+SqlValue stored_column(const Statement& stmt, int column);
+
+// Counts what a conversion would keep and lose without writing anything, reading the values
+// from `source` (the quoted name of the table or its view).
+std::expected<RetypeTally, CoreError> tally_retype(const Connection& db, std::string_view source,
                                                    const ColumnRetype& retype);
 
 // Converts one stored value into the new type's stored form, tallying it; none when lost.
