@@ -1,54 +1,28 @@
 // The page through the real loopback bridge of the program: starts on a new database's databases
 // screen, creates a database and switches the language. Skipped until the program serves the page.
 import assert from 'node:assert/strict';
-import { spawn, spawnSync } from 'node:child_process';
-import { existsSync } from 'node:fs';
-import { mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { startBrowser } from '../lib/browser.js';
-
-const program = join(process.env.VELK_BUILD_DIR ?? '', 'shell', 'velkora');
-
-function servesPage() {
-  if (!existsSync(program)) return `${program} is not built`;
-  const usage = spawnSync(program, ['--no-such-option'], { encoding: 'utf8', timeout: 10000 });
-  return `${usage.stdout}${usage.stderr}`.includes('--serve') ? null : 'the program does not serve the page on loopback yet (no --serve)';
-}
+import { servesPage, startServer } from '../lib/server.js';
 
 const missing = servesPage();
 
-/** @type {import('node:child_process').ChildProcess | undefined} */ let child;
+/** @type {Awaited<ReturnType<typeof startServer>> | undefined} */ let server;
 /** @type {Awaited<ReturnType<typeof startBrowser>> | undefined} */ let browser;
-let home = '';
 let address = '';
 
 before(async () => {
   if (missing) return;
-  home = await mkdtemp(join(tmpdir(), 'velk-home-'));
-  child = spawn(program, ['--serve'], { env: { ...process.env, HOME: home, XDG_DATA_HOME: join(home, 'data'), XDG_CONFIG_HOME: join(home, 'config') } });
-  address = await new Promise((resolve, reject) => {
-    let seen = '';
-    const timer = setTimeout(() => reject(new Error(`no address printed: ${seen}`)), 20000);
-    const read = (chunk) => {
-      seen += chunk;
-      const m = /http:\/\/127\.0\.0\.1:\d+\/\?token=[^\s]+/.exec(seen);
-      if (m) {
-        clearTimeout(timer);
-        resolve(m[0]);
-      }
-    };
-    child.stdout.on('data', read);
-    child.stderr.on('data', read);
-  });
+  server = await startServer('velk-home-');
+  address = server.address;
   browser = await startBrowser();
 });
 
 after(async () => {
   await browser?.close();
-  child?.kill('SIGTERM');
-  if (home) await rm(home, { recursive: true, force: true });
+  await server?.stop();
 });
 
 test('the program serves the page: databases, a new database and another language', { skip: missing ?? false }, async () => {

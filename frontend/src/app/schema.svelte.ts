@@ -1,17 +1,45 @@
-// The schema store: the open database's tables and their definitions, as the frame needs them.
+// The schema store: the open database's tables and the definitions the page has read, so that
+// every screen shows names without asking the engine again.
 import { engineClient } from '../engine/client';
 import { HostError } from '../engine/errors';
 import type { TableDef, TableSummary } from '../engine/protocol';
+import { language } from '../i18n';
+
+/** Sorts by display name in the page language (numeric, base sensitivity), then ident, then plainly. */
+export function sortByName<T extends { ident: string; display_name: string }>(items: readonly T[], code: string): T[] {
+  const collator = new Intl.Collator(code, { numeric: true, sensitivity: 'base' });
+  return [...items].sort(
+    (a, b) =>
+      collator.compare(a.display_name, b.display_name) ||
+      collator.compare(a.ident, b.ident) ||
+      (a.display_name < b.display_name ? -1 : a.display_name > b.display_name ? 1 : 0),
+  );
+}
 
 class SchemaStore {
-  tables = $state<TableSummary[]>([]);
+  #tables = $state<TableSummary[]>([]);
   definitions = $state<Record<string, TableDef>>({});
   loaded = $state(false);
   loading = $state(false);
   error = $state<unknown>(null);
 
+  /** The table list, sorted again whenever the page language changes. */
+  get tables(): TableSummary[] {
+    return sortByName(this.#tables, language.current);
+  }
+  set tables(list: TableSummary[]) {
+    this.#tables = list;
+  }
+
   get count(): number {
-    return this.tables.length;
+    return this.#tables.length;
+  }
+
+  /** Each distinct non-empty folder once, sorted. */
+  get folders(): string[] {
+    const names = new Set(this.#tables.map((t) => t.folder?.trim() ?? '').filter((f) => f !== ''));
+    const collator = new Intl.Collator(language.current, { numeric: true, sensitivity: 'base' });
+    return [...names].sort((a, b) => collator.compare(a, b) || (a < b ? -1 : a > b ? 1 : 0));
   }
 
   /** True when the last read failed because no database is open. */
@@ -21,11 +49,16 @@ class SchemaStore {
   }
 
   displayName(ident: string): string {
-    return this.tables.find((t) => t.ident === ident)?.display_name ?? ident;
+    return this.nameOf(ident);
+  }
+
+  /** The cached display name, else the listed one, else the ident. */
+  nameOf(ident: string): string {
+    return this.definitions[ident]?.display_name ?? this.#tables.find((t) => t.ident === ident)?.display_name ?? ident;
   }
 
   has(ident: string): boolean {
-    return this.tables.some((t) => t.ident === ident);
+    return this.#tables.some((t) => t.ident === ident);
   }
 
   /** A table's definition, read once and kept until the schema is read again. */
@@ -40,15 +73,53 @@ class SchemaStore {
   async load(): Promise<void> {
     this.loading = true;
     try {
-      this.tables = await engineClient().tables();
+      this.#tables = await engineClient().tables();
       this.error = null;
     } catch (failure) {
-      this.tables = [];
+      this.#tables = [];
       this.error = failure;
     } finally {
       this.loaded = true;
       this.loading = false;
     }
+  }
+
+  /** The cached definition unless `again`; otherwise read afresh from the engine and cached. */
+  async describe(table: string, again = false): Promise<TableDef> {
+    const cached = this.definitions[table];
+    if (cached && !again) return cached;
+    const definition = await engineClient().table(table);
+    this.remember(definition);
+    return definition;
+  }
+
+  /** Caches a definition any command answered and brings its line in the table list up to date. */
+  remember(definition: TableDef): void {
+    this.definitions = { ...this.definitions, [definition.ident]: definition };
+    const listed = this.#tables.find((t) => t.ident === definition.ident);
+    const line: TableSummary = {
+      ident: definition.ident,
+      display_name: definition.display_name,
+      field_count: definition.fields.length,
+      folder: listed?.folder ?? null,
+    };
+    this.#tables = listed ? this.#tables.map((t) => (t.ident === definition.ident ? line : t)) : [...this.#tables, line];
+  }
+
+  forget(table: string): void {
+    this.#tables = this.#tables.filter((t) => t.ident !== table);
+    const { [table]: _gone, ...rest } = this.definitions;
+    void _gone;
+    this.definitions = rest;
+  }
+
+  /** Files the table in a folder (none for an empty text); the list keeps the trimmed name. */
+  async setFolder(table: string, folder: string | null): Promise<TableDef> {
+    const trimmed = folder?.trim() ?? '';
+    const definition = await engineClient().setTableFolder(table, trimmed === '' ? null : trimmed);
+    this.remember(definition);
+    this.#tables = this.#tables.map((t) => (t.ident === table ? { ...t, folder: trimmed === '' ? null : trimmed } : t));
+    return definition;
   }
 
   async reintrospect(): Promise<void> {
@@ -57,7 +128,7 @@ class SchemaStore {
   }
 
   reset(): void {
-    this.tables = [];
+    this.#tables = [];
     this.definitions = {};
     this.loaded = false;
     this.error = null;
