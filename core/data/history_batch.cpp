@@ -21,12 +21,6 @@ std::string_view kind_text(ChangeKind kind) {
 
 }  // namespace
 
-std::expected<bool, CoreError> has_history_table(const Connection& db) {
-  auto n = db.first_int64("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = '_sys_history'");
-  if (!n) return std::unexpected(CoreError(n.error()));
-  return n->value_or(0) != 0;
-}
-
 std::optional<std::string> history_text(const std::optional<Value>& value) {
   if (!value || value->is_null()) return std::nullopt;
   std::string out;

@@ -10,15 +10,13 @@
 #include <vector>
 
 #include "core/data/history.hpp"
+#include "core/data/history_upkeep.hpp"
 #include "core/db/connection.hpp"
 #include "core/engine/caller.hpp"
 #include "core/value/core_error.hpp"
 #include "core/value/value.hpp"
 
 namespace velk::core {
-
-// Whether the database keeps change history at all.
-std::expected<bool, CoreError> has_history_table(const Connection& db);
 
 // The stored text of a history value: none for no value or the null value, else its compact JSON.
 std::optional<std::string> history_text(const std::optional<Value>& value);

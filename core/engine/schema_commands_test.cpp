@@ -481,7 +481,9 @@ TEST_F(SchemaCommands, AFieldBecomesWorkedOutAndTypedInAgain) {
     ASSERT_TRUE(a) << c.formula << ": " << message(a);
     const TypeChange& plan = data_of<ResponseKind::conversion>(*a);
     EXPECT_EQ(plan.blocked_said ? plan.blocked_said->key : "", c.blocked) << c.formula;
-    if (!plan.blocked) EXPECT_EQ(plan.differ, 2u) << c.formula;
+    if (!plan.blocked) {
+      EXPECT_EQ(plan.differ, 2u) << c.formula;
+    }
   }
   EXPECT_FALSE(as_admin(cmd<CommandKind::check_field_type>({"t_people", "salary", field_type::Text{}, "Nope + 1", false})))
       << "a formula that does not compile is an error";

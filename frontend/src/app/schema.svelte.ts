@@ -61,15 +61,6 @@ class SchemaStore {
     return this.#tables.some((t) => t.ident === ident);
   }
 
-  /** A table's definition, read once and kept until the schema is read again. */
-  async describe(ident: string): Promise<TableDef> {
-    const kept = this.definitions[ident];
-    if (kept) return kept;
-    const read = await engineClient().table(ident);
-    this.definitions = { ...this.definitions, [ident]: read };
-    return read;
-  }
-
   async load(): Promise<void> {
     this.loading = true;
     try {
