@@ -8,6 +8,7 @@
 #include "core/schema/designs_after_drop.hpp"
 #include "core/schema/field_changes.hpp"
 #include "core/schema/field_meta_write.hpp"
+#include "core/schema/formula_change.hpp"
 #include "core/schema/load_table_def.hpp"
 #include "core/schema/rebuild_table.hpp"
 #include "core/schema/refusals.hpp"
@@ -32,24 +33,6 @@ bool holds(const std::vector<std::string>& list, std::string_view name) {
   return std::find(list.begin(), list.end(), name) != list.end();
 }
 
-std::expected<std::vector<std::string>, CoreError> relationships_joining_on(const Connection& db,
-                                                                            std::string_view table,
-                                                                            std::string_view field) {
-  auto stmt = db.prepare(
-      "SELECT DISTINCT r.name FROM _sys_relationships r JOIN _sys_relationship_fields f ON f.relationship = r.id "
-      "WHERE (r.from_table = ?1 AND f.from_field = ?2) OR (r.to_table = ?1 AND f.to_field = ?2) ORDER BY r.name");
-  if (!stmt) return std::unexpected(CoreError(stmt.error()));
-  stmt->bind_all(std::string(table), std::string(field));
-  std::vector<std::string> names;
-  while (true) {
-    auto row = stmt->step();
-    if (!row) return std::unexpected(CoreError(row.error()));
-    if (!*row) break;
-    names.push_back(stmt->column_text(0));
-  }
-  return names;
-}
-
 bool over_any(const FieldDef& f, const std::vector<std::string>& relationships) {
   return f.summarises && f.formula && std::any_of(relationships.begin(), relationships.end(), [&](const auto& r) {
            return formula_summarises_over(*f.formula, r);
@@ -59,7 +42,7 @@ bool over_any(const FieldDef& f, const std::vector<std::string>& relationships) 
 std::expected<DropPlan, CoreError> plan_drop(const Connection& db, const TableDef& def, std::string_view ident,
                                              const ChangeSettings& settings) {
   DropPlan plan{{std::string(ident)}, {}, {}, def, {}};
-  auto joins = relationships_joining_on(db, def.ident, ident);
+  auto joins = relationships_using_field(db, def.ident, ident);
   if (!joins) return std::unexpected(joins.error());
   plan.relationships = std::move(*joins);
   // Worked-out fields that read a field that goes go too, and so on down the chain, so that no
