@@ -15,8 +15,10 @@
 
 namespace {
 
+constexpr const char* usage = "usage: velkora [--version | --check | --help | --serve [--port N]] [database | link ...]\n";
+
 int print_usage(const std::string& why) {
-  fmt::print(stderr, "velkora: {}\nusage: velkora [--version | --check | --serve [--port N]] [database | link ...]\n", why);
+  fmt::print(stderr, "velkora: {}\n{}", why, usage);
   return 2;
 }
 
@@ -33,6 +35,9 @@ int main(int argc, char** argv) {
   if (!options) return print_usage(options.error());
 
   switch (options->mode) {
+    case StartOptions::Mode::help:
+      fmt::print("{}", usage);
+      return 0;
     case StartOptions::Mode::version:
       fmt::print("Velkora {} (SQLite {})\n", VELK_VERSION, velk::core::sqlite_version_text());
       return 0;

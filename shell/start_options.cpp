@@ -13,9 +13,11 @@ std::expected<StartOptions, std::string> read_start_options(const std::vector<st
   bool port_given = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& a = arguments[i];
-    if ((a == "--version" || a == "--check") && arguments.size() == 1) {
-      options.mode = a == "--version" ? StartOptions::Mode::version : StartOptions::Mode::check;
-      return options;
+    if (arguments.size() == 1) {
+      if (a == "--version") options.mode = StartOptions::Mode::version;
+      if (a == "--check") options.mode = StartOptions::Mode::check;
+      if (a == "--help") options.mode = StartOptions::Mode::help;
+      if (options.mode != StartOptions::Mode::window) return options;
     }
     if (a == "--serve") {
       options.mode = StartOptions::Mode::serve;

@@ -10,12 +10,12 @@
 namespace velk::shell {
 
 struct StartOptions {
-  enum class Mode { window, serve, version, check } mode = Mode::window;
+  enum class Mode { window, serve, version, check, help } mode = Mode::window;
   std::uint16_t port = 0;
   std::vector<std::string> arguments;  // what start-up reads (database paths, links, options)
 };
 
-// Reads the arguments after the program's name. "--version" and "--check" stand alone;
+// Reads the arguments after the program's name. "--version", "--check" and "--help" stand alone;
 // "--serve" may be followed by "--port N" (0 to 65535). Every other argument is kept for
 // start-up in its order.
 std::expected<StartOptions, std::string> read_start_options(const std::vector<std::string>& arguments);

@@ -13,6 +13,9 @@ TEST(StartOptions, ReadsModesPortsAndStartArguments) {
   EXPECT_EQ(read_start_options(Args{})->mode, Mode::window);
   EXPECT_EQ(read_start_options(Args{"--version"})->mode, Mode::version);
   EXPECT_EQ(read_start_options(Args{"--check"})->mode, Mode::check);
+  EXPECT_EQ(read_start_options(Args{"--help"})->mode, Mode::help);
+  // Beside other arguments these are start arguments like any other option.
+  EXPECT_EQ(read_start_options(Args{"--help", "/a.vlk"})->mode, Mode::window);
   const auto serve = read_start_options(Args{"--serve", "--port", "0", "/a.vlk"});
   ASSERT_TRUE(serve.has_value());
   EXPECT_EQ(serve->mode, Mode::serve);

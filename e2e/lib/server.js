@@ -10,7 +10,7 @@ export const program = join(process.env.VELK_BUILD_DIR ?? '', 'shell', 'velkora'
 /** Why the program cannot serve the page here, or null when it can. */
 export function servesPage() {
   if (!existsSync(program)) return `${program} is not built`;
-  const usage = spawnSync(program, ['--no-such-option'], { encoding: 'utf8', timeout: 10000 });
+  const usage = spawnSync(program, ['--help'], { encoding: 'utf8', timeout: 60000 });
   return `${usage.stdout}${usage.stderr}`.includes('--serve') ? null : 'the program does not serve the page on loopback yet (no --serve)';
 }
 

@@ -1,5 +1,5 @@
 // The page through the real loopback bridge of the program: starts on a new database's databases
-// screen, creates a database and switches the language. Skipped until the program serves the page.
+// screen, creates a database and switches the language. Skipped where the program is not built.
 import assert from 'node:assert/strict';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
