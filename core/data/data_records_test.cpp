@@ -124,7 +124,8 @@ TEST(CommitOutcome, RoundTripsAndRefusesNegativeCounts) {
   expect_round_trip(CommitOutcome{{41, -2}, 3, 1}, R"({"inserted":[41,-2],"updated":3,"deleted":1})");
   EXPECT_EQ(json::from_text<CommitOutcome>("[[1],2,3]"), (CommitOutcome{{1}, 2, 3}));
   expect_refusals<CommitOutcome>({
-      {R"({"inserted":[],"updated":0,"deleted":-1})", "invalid value: integer `-1`, expected u64"},
+      {R"({"inserted":[],"updated":0,"deleted":-1})", "invalid value: integer `-1`, expected usize"},
+      {R"({"inserted":[],"updated":"2","deleted":0})", "invalid type: string \"2\", expected usize"},
       {R"({"inserted":[],"updated":0})", "missing field `deleted`"},
       {"[[],1]", "invalid length 2, expected struct CommitOutcome with 3 elements"},
   });

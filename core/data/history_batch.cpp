@@ -21,13 +21,6 @@ std::string_view kind_text(ChangeKind kind) {
 
 }  // namespace
 
-std::optional<std::string> history_text(const std::optional<Value>& value) {
-  if (!value || value->is_null()) return std::nullopt;
-  std::string out;
-  serialize_value(*value, out);
-  return out;
-}
-
 std::expected<HistoryBatch, CoreError> HistoryBatch::start(const Connection& db, std::string_view table,
                                                            const Caller& caller) {
   auto at = db.first_text("SELECT datetime('now')");
@@ -40,7 +33,7 @@ std::expected<HistoryBatch, CoreError> HistoryBatch::start(const Connection& db,
 std::expected<void, CoreError> HistoryBatch::note_change(std::int64_t row_id, std::optional<std::string> field,
                                                          const std::optional<Value>& old_value,
                                                          const std::optional<Value>& new_value, ChangeKind kind) {
-  pending_.push_back(Pending{std::move(field), history_text(old_value), history_text(new_value), kind, row_id});
+  pending_.push_back(Pending{std::move(field), history_value_text(old_value), history_value_text(new_value), kind, row_id});
   if (pending_.size() == rows_per_statement) return write_hundred();
   return {};
 }

@@ -13,13 +13,11 @@
 #include "core/data/history_upkeep.hpp"
 #include "core/db/connection.hpp"
 #include "core/engine/caller.hpp"
+#include "core/report/history_value_text.hpp"
 #include "core/value/core_error.hpp"
 #include "core/value/value.hpp"
 
 namespace velk::core {
-
-// The stored text of a history value: none for no value or the null value, else its compact JSON.
-std::optional<std::string> history_text(const std::optional<Value>& value);
 
 class HistoryBatch {
  public:

@@ -90,9 +90,9 @@ TEST(HistoryBatch, WritesHundredsAndTheRestWithOneTime) {
   EXPECT_EQ(c.first_int64("SELECT count(DISTINCT at) FROM _sys_history")->value_or(-1), 1);
   EXPECT_EQ(c.first_int64("SELECT count(*) FROM _sys_history WHERE row_id = 900 AND field_ident IS NULL AND old IS NULL "
                           "AND new IS NULL AND kind = 'deleted' AND by_user_id = 7")->value_or(-1), 1);
-  EXPECT_EQ(history_text(Value::integer(9007199254740991)), "{\"type\":\"integer\",\"value\":9007199254740991}");
-  EXPECT_EQ(history_text(Value::integer(9007199254740992)), "{\"type\":\"integer\",\"value\":\"9007199254740992\"}");
-  EXPECT_EQ(history_text(Value::null()), std::nullopt);
+  EXPECT_EQ(history_value_text(Value::integer(9007199254740991)), "{\"type\":\"integer\",\"value\":9007199254740991}");
+  EXPECT_EQ(history_value_text(Value::integer(9007199254740992)), "{\"type\":\"integer\",\"value\":\"9007199254740992\"}");
+  EXPECT_EQ(history_value_text(Value::null()), std::nullopt);
 }
 
 TEST(CounterUpkeep, WrittenValuesMoveTheCounterOnlyForward) {

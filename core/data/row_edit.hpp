@@ -60,8 +60,8 @@ struct CommitOutcome {
 
 constexpr auto describe(json::For<CommitOutcome>) {
   return json::record("CommitOutcome", json::member("inserted", &CommitOutcome::inserted),
-                      json::member("updated", &CommitOutcome::updated),
-                      json::member("deleted", &CommitOutcome::deleted));
+                      json::member("updated", &CommitOutcome::updated, json::usize),
+                      json::member("deleted", &CommitOutcome::deleted, json::usize));
 }
 
 }  // namespace velk::core

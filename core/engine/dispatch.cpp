@@ -8,8 +8,11 @@
 #include <sqlite3.h>
 
 #include "core/engine/handlers.hpp"
+#include "core/find/find_sql.hpp"
+#include "core/protocol/command_finds.hpp"
 #include "core/schema/change_run.hpp"
 #include "core/value/said_build.hpp"
+#include "core/value/to_command_error.hpp"
 
 namespace velk::core {
 
@@ -44,6 +47,20 @@ bool remote_table_gate(Engine& engine, const Caller& caller, std::string_view ta
 }
 
 namespace {
+
+// Only each person's own screen knows a variable's value, so a find that compares with one cannot
+// be worked out here, nor stored with a design that would be.
+bool carries_variable_find(const Command& command) {
+  if (command.kind() == CommandKind::save_find) return false;
+  for (const Find& find : finds_of_command(command)) {
+    for (const FindRequest& request : find.requests) {
+      for (const Criterion& criterion : request.criteria) {
+        if (criterion.variable) return true;
+      }
+    }
+  }
+  return false;
+}
 
 // A savepoint around a changing handler, so a handler that fails half-way leaves nothing behind.
 // Nested commands (filing) nest their savepoints inside the outer one.
@@ -85,8 +102,13 @@ Answer run_handler(Engine& engine, const Caller& caller, const Command& command,
     if (!savepoint->open()) savepoint.reset();
   }
   // Notices a failed handler published would describe changes that were rolled back.
-  const std::size_t news_before = engine.news.size();
   const std::uint64_t seq_before = engine.notice_seq;
+  auto failed = [&](const std::string& text) -> Answer {
+    savepoint.reset();
+    while (!engine.news.empty() && engine.news.back().seq > seq_before) engine.news.pop_back();
+    if (engine.hooks.journal) engine.hooks.journal(text);
+    return std::unexpected(CommandError::internal(text));
+  };
   try {
     Answer answer = handler(engine, caller, command);
     if (answer && engine.hooks.after_handler) engine.hooks.after_handler(command);
@@ -95,16 +117,9 @@ Answer run_handler(Engine& engine, const Caller& caller, const Command& command,
     }
     return answer;
   } catch (const std::exception& e) {
-    savepoint.reset();
-    while (engine.news.size() > news_before && engine.news.back().seq > seq_before) engine.news.pop_back();
-    const std::string text = fmt::format("the command {} failed inside the engine: {}", command.name(), e.what());
-    if (engine.hooks.journal) engine.hooks.journal(text);
-    return std::unexpected(CommandError::internal(text));
+    return failed(fmt::format("the command {} failed inside the engine: {}", command.name(), e.what()));
   } catch (...) {
-    savepoint.reset();
-    const std::string text = fmt::format("the command {} failed inside the engine", command.name());
-    if (engine.hooks.journal) engine.hooks.journal(text);
-    return std::unexpected(CommandError::internal(text));
+    return failed(fmt::format("the command {} failed inside the engine", command.name()));
   }
 }
 
@@ -136,6 +151,8 @@ Answer execute_command(Engine& engine, const Caller& caller, const Command& comm
       engine.purged_on = today;
     }
   }
+
+  if (carries_variable_find(command)) return std::unexpected(to_command_error(find_sent_error()));
 
   Answer answer = run_handler(engine, caller, command, row);
   if (!answer) return answer;

@@ -236,25 +236,49 @@ TEST_F(EngineFixture, SchemaNoticeOnlyAfterSuccessAndPurgeOncePerDay) {
 }
 
 TEST_F(EngineFixture, AFatalErrorInAHandlerRollsBackAndLeavesTheEngineUsable) {
-  std::vector<std::string> journal;
-  engine->hooks.journal = [&](std::string_view line) { journal.emplace_back(line); };
-  engine->hooks.after_handler = [](const Command& c) {
-    if (c.kind() == CommandKind::rename_database) throw std::runtime_error("disk on fire");
+  struct NotAnException {};
+  const struct {
+    const char* what;
+    void (*raise)();
+    const char* told;
+  } faults[] = {
+      {"a standard exception", [] { throw std::runtime_error("disk on fire"); }, "disk on fire"},
+      {"anything else thrown", [] { throw NotAnException{}; }, "failed inside the engine"},
   };
-  const std::uint64_t seq = engine->notice_seq;
-  const Answer a = run(t::full_caller, Command::make<CommandKind::rename_database>({"Lost"}));
-  ASSERT_FALSE(a);
-  const auto* internal = std::get_if<command_error::Internal>(&a.error().kind);
-  ASSERT_NE(internal, nullptr);
-  EXPECT_NE(internal->message.find("rename_database"), std::string::npos);
-  EXPECT_NE(internal->message.find("disk on fire"), std::string::npos);
-  EXPECT_EQ(journal.size(), 1u);
-  EXPECT_EQ(meta_value(engine->database.connection, "display_name").value(), "Test Base");
-  EXPECT_TRUE(engine->news.empty() || engine->news.back().seq <= seq) << "the rename notice is withdrawn";
-  EXPECT_EQ(data_of<ResponseKind::pong>(run(t::full_caller, Command::make<CommandKind::ping>({"ok"})).value()).token, "ok");
-  engine->hooks.after_handler = nullptr;
+  for (const auto& fault : faults) {
+    SCOPED_TRACE(fault.what);
+    std::vector<std::string> journal;
+    engine->hooks.journal = [&](std::string_view line) { journal.emplace_back(line); };
+    engine->hooks.after_handler = [raise = fault.raise](const Command& c) {
+      if (c.kind() == CommandKind::rename_database) raise();
+    };
+    const std::uint64_t seq = engine->notice_seq;
+    const Answer a = run(t::full_caller, Command::make<CommandKind::rename_database>({"Lost"}));
+    ASSERT_FALSE(a);
+    const auto* internal = std::get_if<command_error::Internal>(&a.error().kind);
+    ASSERT_NE(internal, nullptr);
+    EXPECT_NE(internal->message.find("rename_database"), std::string::npos);
+    EXPECT_NE(internal->message.find(fault.told), std::string::npos);
+    EXPECT_EQ(journal.size(), 1u);
+    EXPECT_EQ(meta_value(engine->database.connection, "display_name").value(), "Test Base");
+    EXPECT_TRUE(engine->news.empty() || engine->news.back().seq <= seq) << "the rename notice is withdrawn";
+    EXPECT_EQ(data_of<ResponseKind::pong>(run(t::full_caller, Command::make<CommandKind::ping>({"ok"})).value()).token, "ok");
+    engine->hooks.after_handler = nullptr;
+  }
   EXPECT_TRUE(run(t::full_caller, Command::make<CommandKind::rename_database>({"Kept"})));
   EXPECT_EQ(meta_value(engine->database.connection, "display_name").value(), "Kept");
+}
+
+TEST_F(EngineFixture, AFindComparingWithAVariableIsRefusedBeforeAnyHandler) {
+  Criterion with_variable;
+  with_variable.field = "name";
+  with_variable.variable = "_var_who";
+  const Find find{{FindRequest{{with_variable}}}};
+  const Answer a = run(t::full_caller, Command::make<CommandKind::found_ids>({"t_people", find, {}}));
+  ASSERT_FALSE(a);
+  EXPECT_EQ(said_key(a), "variable.findSent");
+  const Answer plain = run(t::full_caller, Command::make<CommandKind::found_ids>({"t_people", Find{}, {}}));
+  EXPECT_TRUE(plain || said_key(plain) != "variable.findSent") << "a find without variables passes the frame";
 }
 
 TEST_F(EngineFixture, NestedCommandsRunUnderTheHeldLockOnTheSameThread) {

@@ -138,7 +138,9 @@ TEST_F(HistoryCommands, SignInPagesTrimmedLoginsAndAbsentPeople) {
   EXPECT_EQ(said_key(page(t::reader_caller, 0)), "denied.administer");
 }
 
-TEST_F(HistoryCommands, LocksHonourTheRowFilterAndCreateOnlyRights) {
+TEST_F(HistoryCommands, LocksNeedAChangeRightAndHonourTheRowFilter) {
+  EXPECT_EQ(said_key(run(t::reader_caller, Command::make<CommandKind::lock_record>({"t_people", 1}))),
+            "denied.changeRecords") << "a reader edits nothing, so takes no lock";
   EXPECT_EQ(said_key(run(t::clerk_caller, Command::make<CommandKind::lock_record>({"t_people", 2}))),
             "sight.noSuchRecord") << "Bob lies outside the clerk's filter";
   EXPECT_TRUE(run(t::clerk_caller, Command::make<CommandKind::lock_record>({"t_people", 1})));

@@ -17,6 +17,16 @@ Answer handle_lock_record(Engine& engine, const Caller& caller, const Command& c
   auto exists = table_exists(db, args.table);
   if (!exists) return std::unexpected(to_command_error(exists.error()));
   if (!*exists) return std::unexpected(to_command_error(errors::NoSuchTable{args.table}));
+  // A lock keeps others out while someone edits, so only those who may change or delete take one.
+  if (!caller.full_rights) {
+    auto rights = caller_table_rights(engine, caller.user_id, args.table);
+    if (!rights) return std::unexpected(rights.error());
+    if (!rights->update && !rights->del) {
+      const std::string name = table_display_name(engine, args.table);
+      return std::unexpected(denied_error(fmt::format("change records in '{}'", name),
+                                          said("denied.changeRecords", {{"table", name}})));
+    }
+  }
   auto sight = table_rights_for(engine, caller.user_id, caller.full_rights, args.table);
   if (!sight) return std::unexpected(sight.error());
   auto visible = record_visible(db, args.table, args.id, sight->row_filter);

@@ -78,6 +78,7 @@ TEST(PeopleRecords, Grants) {
   EXPECT_EQ(on_text<FieldAccess>(R"({"price":"hidden","Notes":"read_only","amount":{"hidden":null},"price":"read_only"})"),
             R"({"Notes":"read_only","amount":"hidden","price":"read_only"})");
   EXPECT_EQ(on_text<FieldAccess>(R"({"pay":"Hidden"})"), "unknown variant `Hidden`, expected `read_only` or `hidden`");
+  EXPECT_EQ(on_text<FieldAccess>(R"({"pay":"readonly"})"), "unknown variant `readonly`, expected `read_only` or `hidden`");
   TableGrant grant{"orders", "Orders", {true, false, true, false}, "Total > 5", {{"pay", FieldAccessKind::hidden}}};
   expect_round_trip(RoleDef{Role{3, "Clerk", false}, {grant, TableGrant{"t", "T", {}, std::nullopt, {}}}});
 }
@@ -128,6 +129,7 @@ TEST(PeopleArgs, AccountCommands) {
   EXPECT_EQ(on_tree<RevokeDeviceArgs>(R"({"device_id":9223372036854775808})"),
             "invalid value: integer `9223372036854775808`, expected i64");
   EXPECT_EQ(on_tree<RevokeDeviceArgs>(R"({"device_id":1.5})"), "invalid type: floating point `1.5`, expected i64");
+  EXPECT_EQ(on_tree<RevokeDeviceArgs>("{}"), "missing field `device_id`");
   EXPECT_EQ(on_tree<SetUserRoleArgs>(R"({"user_id":7,"role":""})"), R"({"user_id":7,"role":""})");
 
   EXPECT_EQ(json::byte_count(SetPasswordArgs{7, PasswordText("abcdefgh")}), 35U);
