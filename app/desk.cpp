@@ -120,6 +120,7 @@ std::expected<OpenReport, WindowError> Desk::open(const OpenRequest& request) {
     slot_ = std::move(opened->local);
   }
   discarded.reset();
+  report.shared_at_open = share_at_open();
   {
     std::scoped_lock hold(database_lock_);
     database_ = report;
@@ -127,6 +128,28 @@ std::expected<OpenReport, WindowError> Desk::open(const OpenRequest& request) {
   note_in_recent_list(report);
   set_start_notice(std::nullopt);
   return report;
+}
+
+std::optional<SharedAtOpen> Desk::share_at_open() {
+  bool asks = false;
+  {
+    std::scoped_lock hold(slot_lock_);
+    if (!slot_) return std::nullopt;
+    const core::Answer info = slot_->engine->run(caller_, core::Command::make<core::CommandKind::describe_database>());
+    if (const auto* database = info ? info->data_if<core::ResponseKind::database>() : nullptr)
+      asks = database->share_on_open;
+  }
+  if (!asks) return std::nullopt;
+  auto started = services_->start_sharing
+                     ? services_->start_sharing(*this)
+                     : std::expected<std::string, std::string>(
+                           std::unexpected("sharing over the network is not part of this program yet"));
+  if (started) return SharedAtOpen{*started, std::nullopt};
+  // The database stays open: only the sharing the file asks for is missing.
+  const std::string text = "sharing did not start as the file asks: " + started.error();
+  if (services_->error_line) services_->error_line("Velkora: " + text);
+  journal(text);
+  return SharedAtOpen{std::nullopt, core::CommandError::invalid(started.error())};
 }
 
 std::expected<OpenReport, WindowError> Desk::create(const std::filesystem::path& path, std::string_view display_name) {

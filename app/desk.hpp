@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -22,6 +23,8 @@
 
 namespace velk::app {
 
+class Desk;
+
 // What every desk of one run shares: who opens files, the engine's maker, where journal and
 // error lines go, and the one recent-list file lock.
 struct DeskServices {
@@ -30,6 +33,9 @@ struct DeskServices {
   JournalNote journal;
   JournalNote error_line;  // a line for standard error, "Velkora: " already in front
   RecentFile recent;
+  // Starts sharing the database a desk has just opened: the address it shares at, or the sharing
+  // error's text. Without it, sharing cannot start in this program.
+  std::function<std::expected<std::string, std::string>(Desk&)> start_sharing;
 };
 
 // The caller every request of a window of this computer carries: the local user, id 1, full rights.
@@ -84,6 +90,8 @@ class Desk {
  private:
   void journal(std::string_view line) const;
   void note_in_recent_list(const OpenReport& report);
+  // Starts sharing when the database just opened asks for it; nothing when it does not ask.
+  std::optional<SharedAtOpen> share_at_open();
 
   const core::Caller caller_;
   std::shared_ptr<DeskServices> services_;

@@ -64,6 +64,27 @@ TEST_F(DeskTest, RefusesToCreateOverAFileOrWithoutAName) {
   EXPECT_TRUE(desk->holds_database(shop));  // the window keeps what it had
 }
 
+TEST_F(DeskTest, AFileThatAsksToBeSharedStillOpensWhenSharingCannotStart) {
+  EXPECT_FALSE(desk->open_report()->shared_at_open) << "a file that does not ask is not shared";
+  ASSERT_TRUE(desk->run_window_command(core::Command::make<core::CommandKind::set_share_on_open>({true})));
+
+  auto refused = desk->open({shop, std::nullopt});
+  ASSERT_TRUE(refused) << window_error_text(refused.error());
+  ASSERT_TRUE(refused->shared_at_open);
+  EXPECT_EQ(refused->shared_at_open->address, std::nullopt);
+  EXPECT_EQ(refused->shared_at_open->refused,
+            core::CommandError::invalid("sharing over the network is not part of this program yet"));
+  EXPECT_EQ(journal->back(), "sharing did not start as the file asks: sharing over the network is not part of this program yet");
+  EXPECT_EQ(errors->back(), "Velkora: sharing did not start as the file asks: sharing over the network is not part of this program yet");
+  EXPECT_TRUE(desk->has_database_open());
+  EXPECT_EQ(desk->open_report()->shared_at_open, refused->shared_at_open);
+
+  services->start_sharing = [](Desk&) -> std::expected<std::string, std::string> { return "192.168.1.20:5151"; };
+  auto shared = desk->open({shop, std::nullopt});
+  ASSERT_TRUE(shared);
+  EXPECT_EQ(shared->shared_at_open, (SharedAtOpen{"192.168.1.20:5151", std::nullopt}));
+}
+
 TEST_F(DeskTest, ReopeningTheSameFileMakesANewRecord) {
   auto again = desk->open({shop, std::nullopt});
   ASSERT_TRUE(again) << window_error_text(again.error());

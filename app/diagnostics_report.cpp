@@ -31,14 +31,17 @@ std::optional<std::string> line_text(const char* value) {
   return std::string(text);
 }
 
-std::string localtime_finding() {
+}  // namespace
+
+std::string localtime_finding(const std::filesystem::path& link) {
   std::error_code ec;
-  const std::filesystem::path link = "/etc/localtime";
   std::filesystem::path target = std::filesystem::read_symlink(link, ec);
   if (!ec) return "/etc/localtime \u2192 " + target.string();
   if (!std::filesystem::exists(std::filesystem::symlink_status(link, ec))) return "no /etc/localtime";
   return "/etc/localtime is a file, not a link";
 }
+
+namespace {
 
 std::optional<std::pair<std::string, std::string>> sqlite_clock() {
   auto db = core::Connection::open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_MEMORY);
@@ -97,7 +100,7 @@ std::optional<std::int64_t> local_offset_minutes(std::string_view local, std::st
 }
 
 ProgramClock read_program_clock() {
-  return ProgramClock{line_text(std::getenv("TZ")), localtime_finding(), sqlite_clock()};
+  return ProgramClock{line_text(std::getenv("TZ")), localtime_finding("/etc/localtime"), sqlite_clock()};
 }
 
 std::string time_zone_lines(const std::optional<WindowClock>& window, const ProgramClock& program) {

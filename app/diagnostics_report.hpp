@@ -64,6 +64,8 @@ struct ProgramClock {
   std::optional<std::pair<std::string, std::string>> sqlite;  // local and UTC "YYYY-MM-DD HH:MM:SS"
 };
 ProgramClock read_program_clock();
+// What `link` (the system's /etc/localtime, or a stand-in) is: a link to a zone, a plain file, or missing.
+std::string localtime_finding(const std::filesystem::path& link);
 
 // "UTC+05:45", "UTC-03:30", "UTC+00:00".
 std::string utc_offset_text(std::int64_t minutes);

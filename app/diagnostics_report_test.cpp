@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
+
+#include "core/db/test_folder.hpp"
 
 namespace velk::app {
 namespace {
@@ -131,6 +134,23 @@ TEST(Diagnostics, TheTitleTimeCarriesTheLocalOffset) {
   EXPECT_TRUE(stamp[20] == '+' || stamp[20] == '-') << stamp;
   EXPECT_EQ(stamp[23], ':');
   EXPECT_EQ(database_file_size("/nonexistent/velk/a.velk"), 0U);
+}
+
+}  // namespace
+}  // namespace velk::app
+
+namespace velk::app {
+namespace {
+
+TEST(Diagnostics, TheLocaltimeFindingTellsALinkAFileAndNothing) {
+  core::testing::TestFolder folder;
+  const auto link = folder / "localtime-link";
+  const auto file = folder / "localtime-file";
+  std::filesystem::create_symlink("/usr/share/zoneinfo/Europe/Zurich", link);
+  { std::ofstream(file) << "TZif"; }
+  EXPECT_EQ(localtime_finding(link), "/etc/localtime \u2192 /usr/share/zoneinfo/Europe/Zurich");
+  EXPECT_EQ(localtime_finding(file), "/etc/localtime is a file, not a link");
+  EXPECT_EQ(localtime_finding(folder / "none"), "no /etc/localtime");
 }
 
 }  // namespace

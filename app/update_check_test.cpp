@@ -157,6 +157,9 @@ TEST_F(UpdateCheck, WhatIsNotAManifestOrNotReachableIsSaid) {
     ASSERT_FALSE(answer.has_value()) << c.name;
     EXPECT_EQ(answer.error(), c.error) << c.name;
   }
+  // The page shows these texts as they stand.
+  EXPECT_EQ(update_not_a_manifest, "the downloads site answered with something that is not a version manifest");
+  EXPECT_EQ(update_unreachable, "the downloads site could not be reached");
 }
 
 TEST_F(UpdateCheck, AnUntrustedCertificateIsNeverAccepted) {

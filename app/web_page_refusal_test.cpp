@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+#include <utility>
+
 namespace velk::app {
 namespace {
 
@@ -17,6 +20,39 @@ TEST(WebPageRefusal, MessagesNameTheFile) {
   WebPageRefusal r = refuse_not_html("x");
   EXPECT_FALSE(r.template_.has_value());
   EXPECT_EQ(r.path, "x");
+}
+
+TEST(WebPageRefusal, EveryTemplateProblemHasItsText) {
+  const std::pair<TemplateProblem, std::string_view> cases[] = {
+      {{4, Problem::end_without_each, std::nullopt},
+       "line 4 of the template ends a block of records with <!--end each-->, and no <!--each record--> before it "
+       "starts one"},
+      {{5, Problem::nested, std::nullopt},
+       "line 5 of the template starts a block of records inside another one; end the first with <!--end each--> "
+       "before starting the next"},
+      {{6, Problem::open_placeholder, std::nullopt},
+       "line 6 of the template opens a placeholder with {{ and does not close it with }} on the same line"},
+      {{8, Problem::unknown_name, "Colour"},
+       "line 8 of the template names {{Colour}}, and this report has no field by that name; the placeholders are "
+       "{{report}}, {{title}}, {{date}}, {{count}} and, between <!--each record--> and <!--end each-->, the "
+       "report's fields"},
+      {{9, Problem::field_outside, "Amount"},
+       "line 9 of the template names the field {{Amount}} outside a block of records; a field has a value only "
+       "between <!--each record--> and <!--end each-->"},
+      {{10, Problem::report_inside, std::nullopt},
+       "line 10 of the template puts {{report}} between <!--each record--> and <!--end each-->, which would repeat "
+       "the whole report for every record"},
+      {{11, Problem::inside_script, "Name"},
+       "line 11 of the template puts {{Name}} inside <script> or <style>, where a value could run as code; move it "
+       "out"},
+      {{12, Problem::unquoted, "Site"},
+       "line 12 of the template puts {{Site}} in an attribute without quotes round it, where a space in a value "
+       "starts another attribute; put the attribute's value in quotes"},
+      {{13, Problem::code_attribute, "Name"},
+       "line 13 of the template puts {{Name}} inside an attribute such as onclick, style or srcdoc, where a value "
+       "could run as code; move it out of that attribute"},
+  };
+  for (const auto& [problem, text] : cases) EXPECT_EQ(template_problem_text(problem), text);
 }
 
 TEST(WebPageRefusal, TemplateProblemsCarryLineAndName) {

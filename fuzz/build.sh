@@ -1,22 +1,44 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets of the JSON reader and of command reading with clang's libFuzzer (kept
-# out of the default build).
+# out of the default build). Sources compile in parallel (FUZZ_JOBS, default the core count) and
+# through ccache when it is there.
 # Usage: fuzz/build.sh, then build/fuzz/json_reader_fuzz fuzz/corpus -max_total_time=300
 #    and build/fuzz/command_reader_fuzz fuzz/command_corpus -max_total_time=300
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cxx=${CXX_FUZZ:-clang++-19}
+command -v ccache >/dev/null && cxx="ccache $cxx"
 out=$top/build/fuzz
-mkdir -p "$out"
-sources=("$top"/core/json/*.cpp "$top"/core/protocol/notice.cpp "$top"/core/value/value_json.cpp "$top"/core/value/said_json.cpp)
-sources=("${sources[@]/*_test.cpp/}")
-"$cxx" -std=c++23 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-  -I"$top" "${sources[@]}" "$top/fuzz/json_reader_fuzz.cpp" -lfmt -o "$out/json_reader_fuzz"
-echo "$out/json_reader_fuzz"
+objects=$out/obj
+mkdir -p "$objects"
+flags=(-std=c++23 -O1 -g -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -I"$top")
 
-# Commands carry the records of every area; these are the sources their readers and writers need.
-command_sources=("${sources[@]}" "$top"/core/protocol/{command_json,command_error,command_error_json}.cpp
-  "$top"/core/mail/{base64,message_setup_records}.cpp "$top"/core/design/item_looks.cpp)
-"$cxx" -std=c++23 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-  -I"$top" "${command_sources[@]}" "$top/fuzz/command_reader_fuzz.cpp" -lfmt -o "$out/command_reader_fuzz"
-echo "$out/command_reader_fuzz"
+# Compiles each source once into build/fuzz/obj and prints the object's path.
+compile() {
+  local list=()
+  for source in "$@"; do [ -n "$source" ] && list+=("${source#"$top"/}"); done
+  printf '%s\n' "${list[@]}" | sort -u | xargs -P "${FUZZ_JOBS:-$(nproc)}" -I{} \
+    sh -c 'o="$1/$(echo "$2" | tr / _).o"; '"$cxx"' '"${flags[*]}"' -c "$3/$2" -o "$o"' _ "$objects" {} "$top"
+  for source in "${list[@]}"; do echo "$objects/$(echo "$source" | tr / _).o"; done | sort -u
+}
+
+link() {
+  local target=$1
+  shift
+  $cxx -fsanitize=fuzzer,address,undefined "$@" -lfmt -o "$out/$target"
+  echo "$out/$target"
+}
+
+json_sources=("$top"/core/json/*.cpp "$top"/core/protocol/notice.cpp "$top"/core/value/value_json.cpp
+  "$top"/core/value/said_json.cpp)
+json_sources=("${json_sources[@]/*_test.cpp/}")
+mapfile -t json_objects < <(compile "${json_sources[@]}" "$top/fuzz/json_reader_fuzz.cpp")
+link json_reader_fuzz "${json_objects[@]}"
+
+# Commands carry the records of every area: their readers and writers, and the few area records
+# whose codecs live in a source file of their own.
+command_sources=("${json_sources[@]}" "$top"/core/protocol/*.cpp "$top"/core/mail/{base64,message_setup_records}.cpp
+  "$top"/core/design/item_looks.cpp)
+command_sources=("${command_sources[@]/*_test.cpp/}")
+mapfile -t command_objects < <(compile "${command_sources[@]}" "$top/fuzz/command_reader_fuzz.cpp")
+link command_reader_fuzz "${command_objects[@]}"

@@ -16,13 +16,8 @@ class AppDesk final : public DeskHandle {
  public:
   explicit AppDesk(std::shared_ptr<app::Desk> desk) : desk_(std::move(desk)) {}
 
-  EngineAnswer run_command(const Json& command) override {
-    auto request = core::command_arg_from_value(command);
-    if (!request) {
-      return std::unexpected(
-          Json("the command execute was given an argument command that cannot be read: " + request.error().text()));
-    }
-    core::Answer answer = desk_->run_window_command(*request);
+  EngineAnswer run_command(const core::Command& command) override {
+    core::Answer answer = desk_->run_window_command(command);
     if (!answer) return std::unexpected(core::command_error_to_value(answer.error()));
     std::string text;
     auto written = core::write_response(*answer, text);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "app/old_originals.hpp"
 #include "shell/arrivals/arrivals.hpp"
 #include "shell/navigation_check.hpp"
 
@@ -38,6 +39,11 @@ void Shell::setup(const std::vector<std::string>& arguments, const std::filesyst
     note("restored from " + *restored);
   }
   news_.attach(main, desk);
+  cleanup_ = std::jthread([] {
+    std::error_code ec;
+    const std::filesystem::path temp = std::filesystem::temp_directory_path(ec);
+    if (!ec) app::clear_old_originals(temp);
+  });
 }
 
 void Shell::second_start(const std::vector<std::string>& arguments, const std::filesystem::path& working_folder) {

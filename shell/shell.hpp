@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "shell/app_context.hpp"
@@ -83,6 +84,8 @@ class Shell {
   NewsThreads news_;
   std::filesystem::path link_kinds_file_;
   std::filesystem::path web_pages_file_;
+  // Clears what earlier runs left in the temporary folder; the shell waits for it only when it ends.
+  std::jthread cleanup_;
 };
 
 // The application-data folder: $XDG_DATA_HOME (else ~/.local/share) joined with the

@@ -15,6 +15,7 @@
 #include "app/diagnostics_report.hpp"
 #include "app/open_in_window.hpp"
 #include "app/recent_databases.hpp"
+#include "core/protocol/command.hpp"
 #include "shell/arrivals/arrivals.hpp"
 #include "shell/json_tree.hpp"
 
@@ -27,9 +28,9 @@ using EngineAnswer = std::expected<Json, Json>;
 class DeskHandle {
  public:
   virtual ~DeskHandle() = default;
-  // Runs one engine request (a Command as JSON, already read) on the window's database or
-  // its sharing host; with nothing open, the CommandError invalid "no database is open".
-  virtual EngineAnswer run_command(const Json& command) = 0;
+  // Runs one engine request on the window's database or its sharing host; with nothing open,
+  // the CommandError invalid "no database is open".
+  virtual EngineAnswer run_command(const core::Command& command) = 0;
   // The latest notice number of the window's database, or nothing when none is open.
   virtual std::optional<std::uint64_t> latest_notice_number() = 0;
   // The database part of a report's web-page key: the database's identity, else the

@@ -4,9 +4,14 @@
 #include <chrono>
 #include <mutex>
 
+#include "core/formula/variable_named_by_problem.hpp"
 #include "core/protocol/command_error_json.hpp"
 #include "core/protocol/command_json.hpp"
+#include "core/protocol/error_said.hpp"
 #include "core/protocol/response_json.hpp"
+#include "core/value/to_command_error.hpp"
+#include "core/variable/table_variable_names.hpp"
+#include "core/variable/variable_not_in_calculation.hpp"
 
 namespace velk::core {
 
@@ -32,6 +37,33 @@ bool stale(const Engine& engine, const CachedAnswer& entry) {
   return false;
 }
 
+// The table whose formulas a command checks: these commands compile a formula that is worked out
+// for everybody, where a variable cannot stand.
+std::optional<std::string> formula_table(const Command& command) {
+  switch (command.kind()) {
+    case CommandKind::add_field: return command.args<CommandKind::add_field>().table;
+    case CommandKind::check_formula: return command.args<CommandKind::check_formula>().table;
+    case CommandKind::set_field_rules: return command.args<CommandKind::set_field_rules>().table;
+    case CommandKind::set_field_formatting: return command.args<CommandKind::set_field_formatting>().table;
+    case CommandKind::check_field_type: return command.args<CommandKind::check_field_type>().table;
+    case CommandKind::change_field_type: return command.args<CommandKind::change_field_type>().table;
+    case CommandKind::grant: return command.args<CommandKind::grant>().table;
+    default: return std::nullopt;
+  }
+}
+
+// When the formula failed on a name that is no field but one of the table's variables, says so.
+std::optional<CommandError> variable_in_formula(const Engine& engine, const std::string& table,
+                                                const CommandError& error) {
+  const Said* said = error_said(error);
+  if (said == nullptr) return std::nullopt;
+  auto names = read_variable_names(engine.database.connection, table);
+  if (!names) return std::nullopt;
+  const auto found = variable_named_by_problem(*said, *names);
+  if (!found) return std::nullopt;
+  return to_command_error(variable_not_in_calculation((*names)[*found]));
+}
+
 }  // namespace
 
 void sweep_cached_answers(Engine& engine) {
@@ -42,7 +74,11 @@ void sweep_cached_answers(Engine& engine) {
 Answer handle_request(Engine& engine, const Caller& caller, const Command& command) {
   std::lock_guard lock(engine.mutex());
   sweep_cached_answers(engine);
-  return execute_command(engine, caller, command);
+  const auto table = formula_table(command);
+  Answer answer = execute_command(engine, caller, command);
+  if (answer || !table) return answer;
+  if (auto replaced = variable_in_formula(engine, *table, answer.error())) return std::unexpected(std::move(*replaced));
+  return answer;
 }
 
 std::string handle_request_text(Engine& engine, const Caller& caller, std::string_view request) {

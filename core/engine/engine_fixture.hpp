@@ -8,6 +8,7 @@
 #include "core/db/create_database.hpp"
 #include "core/db/test_folder.hpp"
 #include "core/engine/engine.hpp"
+#include "core/protocol/error_said.hpp"
 
 namespace velk::core::testing {
 
@@ -73,15 +74,8 @@ const ResponseDataOf<K>& data_of(const Response& r) {
 
 inline std::string said_key(const Answer& a) {
   if (a) return "";
-  return std::visit(
-      [](const auto& e) -> std::string {
-        if constexpr (requires { e.said; }) {
-          return e.said ? e.said->key : std::string("(no said)");
-        } else {
-          return "(no said)";
-        }
-      },
-      a.error().kind);
+  const Said* said = error_said(a.error());
+  return said ? said->key : std::string("(no said)");
 }
 
 }  // namespace velk::core::testing

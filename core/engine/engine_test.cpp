@@ -281,6 +281,33 @@ TEST_F(EngineFixture, AFindComparingWithAVariableIsRefusedBeforeAnyHandler) {
   EXPECT_TRUE(plain || said_key(plain) != "variable.findSent") << "a find without variables passes the frame";
 }
 
+TEST_F(EngineFixture, AFormulaNamingAVariableIsToldThatVariablesStayOnTheScreen) {
+  const auto check = [&](std::string formula) {
+    return run(t::full_caller, Command::make<CommandKind::check_formula>({"t_people", std::move(formula)}));
+  };
+  const Answer before = check("total + 1");
+  ASSERT_FALSE(before);
+  EXPECT_EQ(said_key(before), "formula.noSuchField") << "without variables the checker's own refusal stands";
+
+  ASSERT_TRUE(engine->database.connection.exec(
+      "CREATE TABLE \"_sys_variables\" (id INTEGER PRIMARY KEY, table_ident TEXT NOT NULL, definition TEXT NOT NULL);"
+      "INSERT INTO \"_sys_variables\" (id, table_ident, definition) VALUES"
+      " (1, 't_people', '{\"ident\":\"_var_total\",\"name\":\"Total\",\"field_type\":{\"kind\":\"number\"}}'),"
+      " (2, 't_other', '{\"ident\":\"_var_rate\",\"name\":\"Rate\",\"field_type\":{\"kind\":\"number\"}}');"));
+  const Answer named = check("total + 1");
+  ASSERT_FALSE(named);
+  ASSERT_TRUE(std::holds_alternative<command_error::Invalid>(named.error().kind));
+  const auto& invalid = std::get<command_error::Invalid>(named.error().kind);
+  EXPECT_EQ(invalid.message,
+            "'Total' is a variable. This formula is worked out for everybody, but a variable's value is only on "
+            "your screen. Use a button with a \"Set a field\" step instead.");
+  EXPECT_EQ(invalid.said, said("variable.notInCalculation", {{"name", "Total"}}));
+  EXPECT_FALSE(invalid.at);
+
+  EXPECT_EQ(said_key(check("rate + 1")), "formula.noSuchField") << "another table's variable is no excuse";
+  EXPECT_TRUE(check("salary + 1")) << "an answer that succeeds is left alone";
+}
+
 TEST_F(EngineFixture, NestedCommandsRunUnderTheHeldLockOnTheSameThread) {
   std::lock_guard held(engine->mutex());
   const Answer nested = execute_command(*engine, t::full_caller, Command::make<CommandKind::ping>({"in"}));

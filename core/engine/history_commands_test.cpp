@@ -140,7 +140,15 @@ TEST_F(HistoryCommands, SignInPagesTrimmedLoginsAndAbsentPeople) {
 
 TEST_F(HistoryCommands, LocksNeedAChangeRightAndHonourTheRowFilter) {
   EXPECT_EQ(said_key(run(t::reader_caller, Command::make<CommandKind::lock_record>({"t_people", 1}))),
-            "denied.changeRecords") << "a reader edits nothing, so takes no lock";
+            "denied.change") << "a reader changes nothing in the table: the frame's gate refuses";
+  ASSERT_TRUE(engine->database.connection.exec(
+      "INSERT INTO _sys_roles (id, name, is_admin) VALUES (5, 'Enterer', 0);"
+      "INSERT INTO _sys_permissions (role_id, table_ident, can_read, can_create) VALUES (5, 't_people', 1, 1);"
+      "INSERT INTO _sys_users (id, login, display_name, is_active) VALUES (14, 'erin', 'Erin Enterer', 1);"
+      "INSERT INTO _sys_user_roles (user_id, role_id) VALUES (14, 5);"));
+  const Caller enterer{"Erin Enterer", 14, false, false};
+  EXPECT_EQ(said_key(run(enterer, Command::make<CommandKind::lock_record>({"t_people", 1}))), "denied.changeRecords")
+      << "adding records is no right to edit one, so it takes no lock";
   EXPECT_EQ(said_key(run(t::clerk_caller, Command::make<CommandKind::lock_record>({"t_people", 2}))),
             "sight.noSuchRecord") << "Bob lies outside the clerk's filter";
   EXPECT_TRUE(run(t::clerk_caller, Command::make<CommandKind::lock_record>({"t_people", 1})));

@@ -54,18 +54,10 @@ struct SchemaCommands : EngineFixture {
   Answer as_admin(const Command& c) { return run(t::full_caller, c); }
 
   std::string param(const Answer& a, const std::string& name) {
-    std::string out;
-    std::visit(
-        [&](const auto& e) {
-          if constexpr (requires { e.said; }) {
-            if (e.said) {
-              auto it = e.said->params.find(name);
-              if (it != e.said->params.end()) out = it->second;
-            }
-          }
-        },
-        a.error().kind);
-    return out;
+    const Said* said = error_said(a.error());
+    if (said == nullptr) return "";
+    auto it = said->params.find(name);
+    return it == said->params.end() ? std::string() : it->second;
   }
 
   // Everything a change could touch: the file's schema, the rows of every table, the settings.

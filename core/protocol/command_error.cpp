@@ -1,5 +1,6 @@
 // CommandError's builders and English texts.
 #include "core/protocol/command_error.hpp"
+#include "core/protocol/error_said.hpp"
 
 #include <fmt/format.h>
 
@@ -21,6 +22,18 @@ CommandError& CommandError::with_at(std::uint64_t at) {
       },
       kind);
   return *this;
+}
+
+const Said* error_said(const CommandError& error) {
+  return std::visit(
+      [](const auto& k) -> const Said* {
+        if constexpr (requires { k.said; }) {
+          return k.said ? &*k.said : nullptr;
+        } else {
+          return nullptr;
+        }
+      },
+      error.kind);
 }
 
 std::string command_error_text(const CommandError& error) {

@@ -25,7 +25,7 @@ struct Kinds {
         out.kind.template emplace<K>(std::move(payload));
         return true;
       };
-      ((kind == I ? (ok = one(std::integral_constant<std::size_t, I>{}), true) : false) || ...);
+      (void)((kind == I ? (ok = one(std::integral_constant<std::size_t, I>{}), true) : false) || ...);
       return ok;
     }(std::make_index_sequence<std::variant_size_v<CommandErrorKind>>{});
   }

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "core/value/said_build.hpp"
+#include "core/variable/table_variable_names.hpp"
 
 namespace velk::core {
 namespace {
@@ -25,25 +26,16 @@ std::string folded(std::string_view text) {
 
 std::expected<void, CoreError> variable_name_taken(const Connection& db, std::string_view table,
                                                    std::string_view table_name, std::string_view field_name) {
-  auto exists = db.first_int64("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = '_sys_variables'");
-  if (!exists) return std::unexpected(CoreError(exists.error()));
-  if (exists->value_or(0) == 0) return {};
-  auto stmt = db.prepare(
-      "SELECT json_extract(definition, '$.name') FROM _sys_variables WHERE table_ident = ?1 ORDER BY id");
-  if (!stmt) return std::unexpected(CoreError(stmt.error()));
-  stmt->bind_all(std::string(table));
+  auto names = read_variable_names(db, table);
+  if (!names) return std::unexpected(std::move(names.error()));
   const std::string wanted = folded(field_name);
-  while (true) {
-    auto row = stmt->step();
-    if (!row) return std::unexpected(CoreError(row.error()));
-    if (!*row) break;
-    const auto name = stmt->column_optional_text(0);
-    if (!name || folded(*name) != wanted) continue;
+  for (const auto& name : *names) {
+    if (folded(name) != wanted) continue;
     return std::unexpected(with_said(
         CoreError::invalid(fmt::format("'{}' has a variable called '{}'. A field and a variable can't share a name. "
                                        "Choose another name.",
-                                       table_name, *name)),
-        said("variable.fieldNameTaken", {{"name", *name}, {"table", std::string(table_name)}})));
+                                       table_name, name)),
+        said("variable.fieldNameTaken", {{"name", name}, {"table", std::string(table_name)}})));
   }
   return {};
 }

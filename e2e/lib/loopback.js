@@ -6,15 +6,17 @@ import { join } from 'node:path';
 import { createInterface } from 'node:readline';
 
 /**
+ * @param {{ env?: Record<string, string>, args?: string[] }} [extra] more environment and
+ *   command-line arguments for this start
  * @returns {Promise<{ url: string, origin: string, port: number, token: string, home: string,
  *   stop: () => Promise<number | null> }>}
  */
-export async function startLoopbackBridge() {
+export async function startLoopbackBridge(extra = {}) {
   const build = process.env.VELK_BUILD_DIR;
   if (!build) throw new Error('VELK_BUILD_DIR names the build folder');
   const home = await mkdtemp(join(tmpdir(), 'velk-serve-'));
-  const child = spawn(join(build, 'shell', 'velkora'), ['--serve', '--port', '0'], {
-    env: { ...process.env, HOME: home, XDG_DATA_HOME: join(home, 'data') },
+  const child = spawn(join(build, 'shell', 'velkora'), ['--serve', '--port', '0', ...(extra.args ?? [])], {
+    env: { ...process.env, HOME: home, XDG_DATA_HOME: join(home, 'data'), ...(extra.env ?? {}) },
     stdio: ['ignore', 'pipe', 'inherit'],
   });
   const exited = new Promise((resolve) => child.on('exit', (code) => resolve(code)));

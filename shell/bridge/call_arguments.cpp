@@ -99,6 +99,14 @@ std::expected<CallArgs, std::string> read_call_args(const CommandSpec& listed, c
     if (arguments.is_object()) {
       if (auto it = arguments.find(key); it != arguments.end()) found = &*it;
     }
+    if (arg.type == ArgType::record && !arg.optional) {
+      if (found == nullptr) {
+        return std::unexpected(invalid_args_text(
+            listed.name, key, fmt::format("command {} missing required key {}", listed.name, key)));
+      }
+      args.values_.emplace(std::string(arg.parameter), *found);
+      continue;
+    }
     if (found == nullptr || found->is_null()) {
       if (arg.optional) {
         args.values_.emplace(std::string(arg.parameter), Json());
@@ -113,6 +121,10 @@ std::expected<CallArgs, std::string> read_call_args(const CommandSpec& listed, c
     args.values_.emplace(std::string(arg.parameter), *found);
   }
   return args;
+}
+
+std::string invalid_args_text(std::string_view command, std::string_view argument, std::string_view reason) {
+  return fmt::format("invalid args `{}` for command `{}`: {}", argument, command, reason);
 }
 
 std::string unknown_command_text(std::string_view name) {

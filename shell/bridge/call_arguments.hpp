@@ -33,9 +33,14 @@ class CallArgs {
 
 // Reads every parameter of the row from the arguments object under its camelCase key. Keys no
 // parameter names are ignored; a missing required key or a value of the wrong type fails with
-// a text that names the argument and the command. A null or absent arguments object counts
-// as empty.
+// a text that names the argument and the command. A required record argument is only looked
+// for: whatever it holds, null included, goes to its command's own reader, whose refusal says
+// more than "not an object" could. A null or absent arguments object counts as empty.
 std::expected<CallArgs, std::string> read_call_args(const CommandSpec& listed, const Json& arguments);
+
+// The text of a call whose record argument does not read: "invalid args `{argument}` for command
+// `{command}`: " and the reader's reason.
+std::string invalid_args_text(std::string_view command, std::string_view argument, std::string_view reason);
 
 // The shell's text for a call of a name the table lacks.
 std::string unknown_command_text(std::string_view name);

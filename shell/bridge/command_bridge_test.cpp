@@ -48,11 +48,13 @@ TEST_F(Bridge, RefusesUnknownAndNotYetBuiltCommandsByName) {
 TEST_F(Bridge, ExecuteNeedsTheWindowsDeskFirst) {
   // A window without a desk is refused before its arguments are even read.
   EXPECT_EQ(call("execute", R"({})", "window-9").value, "this window has closed");
-  EXPECT_EQ(call("execute", R"({})").value, "the command execute needs the argument command");
-  EXPECT_EQ(call("execute", R"({"command":{"args":{}}})").value,
-            "the command execute was given an argument command that cannot be read: missing field `command`");
+  const std::string prefix = "invalid args `command` for command `execute`: ";
+  EXPECT_EQ(call("execute", R"({})").value, prefix + "command execute missing required key command");
+  EXPECT_EQ(call("execute", R"({"command":null})").value,
+            prefix + "invalid type: null, expected adjacently tagged enum Command");
+  EXPECT_EQ(call("execute", R"({"command":{"args":{}}})").value, prefix + "missing field `command`");
   EXPECT_EQ(call("execute", R"({"command":{"command":"ping","args":[]}})").value,
-            "the command execute was given an argument command that cannot be read: field `args` is not an object");
+            prefix + "invalid type: sequence, expected struct variant Command::Ping");
 }
 
 TEST_F(Bridge, ExecuteWithNothingOpenAnswersTheRefusal) {
@@ -141,7 +143,7 @@ TEST_F(Bridge, ReplacesTheDialogTextsOnlyWithAWholeRecord) {
   const Reply refused = call("set_shell_words", R"({"said":{"allFiles":"Alle"}})");
   EXPECT_FALSE(refused.ok);
   EXPECT_EQ(refused.value,
-            "the command set_shell_words was given an argument said that cannot be read: missing field `dataFiles`");
+            "invalid args `said` for command `set_shell_words`: missing field `dataFiles`");
   EXPECT_EQ(shell.words().snapshot(), ShellWords::built_in());
   EXPECT_TRUE(call("set_shell_words", R"({"said":{"dataFiles":"D","allFiles":"A","csvFiles":"C","templateFiles":"T",
       "databaseFiles":"B","importTitle":"I","importQuestion":"Q {path}","import":"Im","cancel":"Abbrechen"}})")

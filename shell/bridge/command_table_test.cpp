@@ -82,7 +82,7 @@ TEST(CallArguments, RefusesMissingAndMistypedArguments) {
        "the command open_original was given an argument id that is not a whole number"},
       {"open_original", R"({"table":"t","id":18446744073709551615})",
        "the command open_original was given an argument id that is not a whole number"},
-      {"execute", R"({"command":"ping"})", "the command execute was given an argument command that is not a JSON object"},
+      {"execute", R"({"comand":{}})", "invalid args `command` for command `execute`: command execute missing required key command"},
       {"execute", R"([1])", "the command execute was called with arguments that are not a JSON object"},
       {"set_window_title", R"({"title":null})", "the command set_window_title needs the argument title"},
   };

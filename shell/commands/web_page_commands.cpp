@@ -53,7 +53,7 @@ Reply handle_choose_web_template(CallContext& call) {
 
 Reply handle_save_web_page(CallContext& call) {
   auto page = core::json::from_tree<app::WebPage>(call.args.value("page"));
-  if (!page) return Reply::reject("the command save_web_page was given a page that cannot be read: " + page.error().text());
+  if (!page) return Reply::reject(invalid_args_text("save_web_page", "page", page.error().text()));
   const std::vector<std::string> added = app::link_kinds_of({call.shell.link_kinds_file()}).added;
   auto saved = app::save_web_page_file(*page, call.args.optional_text("template"), call.args.text("path"),
                                        web_pages_of(call), added, key_of(call, call.args.text("report")),

@@ -94,7 +94,8 @@ TEST_F(WebPageCommands, RefusalsArriveAsRecords) {
 
   const Reply broken = call("save_web_page", {{"page", Json{{"title", 3}}}, {"path", path}, {"report", "Sales"}});
   ASSERT_FALSE(broken.ok);
-  EXPECT_TRUE(broken.value.get<std::string>().starts_with("the command save_web_page was given a page that cannot be read"));
+  EXPECT_TRUE(broken.value.get<std::string>().starts_with("invalid args `page` for command `save_web_page`: "))
+      << broken.value.get<std::string>();
 }
 
 TEST_F(WebPageCommands, TheDiagnosticsReportReadsTheClockWhenSent) {

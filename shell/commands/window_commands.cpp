@@ -63,8 +63,7 @@ Reply handle_take_function_keys(CallContext& call) {
 Reply handle_set_shell_words(CallContext& call) {
   auto words = read_shell_words(call.args.value("said"));
   if (!words) {
-    return Reply::reject(
-        fmt::format("the command set_shell_words was given an argument said that cannot be read: {}", words.error()));
+    return Reply::reject(invalid_args_text("set_shell_words", "said", words.error()));
   }
   call.shell.words().replace(std::move(*words));
   return Reply::resolve();

@@ -17,6 +17,7 @@
 #include "shell/gtk/page_scheme.hpp"
 #include "shell/navigation_check.hpp"
 #include "shell/page_scripts.hpp"
+#include "shell/panic_hook.hpp"
 #include "shell/shell.hpp"
 #include "shell/system_opener.hpp"
 #include "shell/window_geometry.hpp"
@@ -42,6 +43,7 @@ class Program {
         context_(generate_context()),
         host_(main_),
         layer_(context_.version, write_to_stderr),
+        panic_([this](std::string_view line) { layer_.journal(line); }),
         shell_(context_, layer_, host_),
         bridge_(shell_),
         geometry_file_(options.data_folder / ".window-state.json") {
@@ -357,6 +359,7 @@ class Program {
   MainThread main_;
   GtkWindowHost host_;
   AppWindowLayer layer_;
+  PanicHook panic_;
   Shell shell_;
   CommandBridge bridge_;
   std::filesystem::path geometry_file_;

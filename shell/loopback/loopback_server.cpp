@@ -29,6 +29,7 @@
 #include "shell/loopback/http_message.hpp"
 #include "shell/loopback/loopback_rules.hpp"
 #include "shell/page_serving.hpp"
+#include "shell/panic_hook.hpp"
 #include "shell/app_window_layer.hpp"
 #include "shell/random_source.hpp"
 #include "shell/shell.hpp"
@@ -256,6 +257,7 @@ int run_loopback_bridge(const LoopbackOptions& options) {
   HeadlessWindowHost host(hub);
   const AppContext context = generate_context();
   AppWindowLayer windows(context.version, write_to_stderr);
+  PanicHook panic([&windows](std::string_view line) { windows.journal(line); });
   Shell shell(context, windows, host);
   CommandBridge bridge(shell);
   // The I/O context and the server go first at the end, while everything their pending

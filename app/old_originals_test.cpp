@@ -1,0 +1,43 @@
+// Which leftover originals folders a start removes.
+#include "app/old_originals.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+
+#include "core/db/test_folder.hpp"
+
+namespace velk::app {
+namespace {
+
+TEST(OldOriginals, OnlyFoldersOfTheRightNameUnchangedForAnHourGo) {
+  namespace fs = std::filesystem;
+  core::testing::TestFolder temp;
+  const auto two_hours_ago = fs::file_time_type::clock::now() - std::chrono::hours(2);
+  const auto folder = [&](const std::string& name, bool old) {
+    fs::create_directory(temp / name);
+    std::ofstream(temp / name / "Offer.eml") << "From: a@example.com\r\n";
+    if (old) fs::last_write_time(temp / name, two_hours_ago);
+  };
+  folder("Velkora originals Ab12Cd", true);
+  folder("Velkora originals Ef34Gh", false);  // a running copy's
+  folder("Velkora originalsXy", true);         // no blank after the prefix
+  folder("Kept", true);
+  std::ofstream(temp / "Velkora originals file") << "x";
+  fs::last_write_time(temp / "Velkora originals file", two_hours_ago);
+  fs::create_directory_symlink(temp / "Kept", temp / "Velkora originals link");
+
+  clear_old_originals(temp.path());
+
+  EXPECT_FALSE(fs::exists(temp / "Velkora originals Ab12Cd"));
+  for (const char* kept : {"Velkora originals Ef34Gh", "Velkora originalsXy", "Kept", "Velkora originals file"})
+    EXPECT_TRUE(fs::exists(temp / kept)) << kept;
+  EXPECT_TRUE(fs::is_symlink(temp / "Velkora originals link"));
+  EXPECT_TRUE(fs::exists(temp / "Kept" / "Offer.eml")) << "a link's target is never followed";
+
+  clear_old_originals(temp / "missing");  // an unreadable folder is no fault
+}
+
+}  // namespace
+}  // namespace velk::app
