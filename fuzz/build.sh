@@ -38,7 +38,7 @@ link json_reader_fuzz "${json_objects[@]}"
 # Commands carry the records of every area: their readers and writers, and the few area records
 # whose codecs live in a source file of their own.
 command_sources=("${json_sources[@]}" "$top"/core/protocol/*.cpp "$top"/core/mail/{base64,message_setup_records}.cpp
-  "$top"/core/design/item_looks.cpp)
+  "$top"/core/design/{item_looks,form_shape}.cpp "$top"/core/macro/macro_shape.cpp)
 command_sources=("${command_sources[@]/*_test.cpp/}")
 mapfile -t command_objects < <(compile "${command_sources[@]}" "$top/fuzz/command_reader_fuzz.cpp")
 link command_reader_fuzz "${command_objects[@]}"

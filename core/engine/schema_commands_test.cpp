@@ -291,6 +291,54 @@ TEST_F(SchemaCommands, RulesAreCheckedAgainstTheRecordsAndKeptByTheFile) {
   EXPECT_TRUE(db.run("UPDATE t_people SET salary = 500 WHERE \"_id\" = 1"));
 }
 
+TEST_F(SchemaCommands, AStartingValueMustBeOnAListKeptWithOnlyTheseValues) {
+  ASSERT_TRUE(engine->database.connection.exec(
+      "CREATE TABLE t_names (\"_id\" INTEGER PRIMARY KEY, \"_version\" INTEGER NOT NULL DEFAULT 0, "
+      "\"_created_at\" TEXT, \"_created_by\" TEXT, \"_updated_at\" TEXT, \"_updated_by\" TEXT, label TEXT);"
+      "INSERT INTO _sys_table_meta (table_ident, display_name) VALUES ('t_names', 'Names');"
+      "INSERT INTO _sys_field_meta (table_ident, field_ident, display_name, type_tag, type_json, display_order) VALUES"
+      " ('t_names', 'label', 'Label', 'text', '{\"kind\":\"text\"}', 1);"
+      "INSERT INTO t_names (label) VALUES ('Ann'), ('Bob'), ('Cyan');"));
+  const auto list = [](bool only, bool several = false) {
+    rule::OneOf one_of;
+    one_of.several = several;
+    one_of.from = ListFrom{"t_names", "label", std::nullopt, std::nullopt, only};
+    return std::vector<Rule>{one_of};
+  };
+  const auto start_with = [&](std::string text) {
+    return as_admin(cmd<CommandKind::set_field_default>({"t_people", "name", field_default::Value{Value::text(std::move(text))}, {}}));
+  };
+  ASSERT_TRUE(as_admin(cmd<CommandKind::set_field_rules>({"t_people", "name", list(true)})));
+
+  EXPECT_TRUE(start_with("CYAN")) << "a text is on the list through its fold key";
+  const Answer off = start_with("Dora");
+  ASSERT_FALSE(off);
+  EXPECT_EQ(said_key(off), "default.offTableList");
+  EXPECT_EQ(message(off),
+            "New records would start out with 'Dora' in 'Name', which is not on its list kept in 'Names'. Choose a "
+            "starting value from the list, or add 'Dora' to 'Names' first.");
+  EXPECT_EQ(param(off, "list"), "Names");
+  EXPECT_EQ(param(off, "value"), "Dora");
+  EXPECT_EQ(said_key(start_with("Ann\nDora")), "default.offTableList") << "one value: the text is looked up whole";
+
+  // With Only these values unticked any starting value stands, and ticking it again checks it.
+  ASSERT_TRUE(as_admin(cmd<CommandKind::set_field_rules>({"t_people", "name", list(false)})));
+  ASSERT_TRUE(start_with("Dora"));
+  const Answer ticked = as_admin(cmd<CommandKind::set_field_rules>({"t_people", "name", list(true)}));
+  EXPECT_EQ(said_key(ticked), "default.offTableList");
+
+  // Several values: each line is looked up, blank lines and spaces round a line count for nothing.
+  ASSERT_TRUE(start_with("Ann"));
+  ASSERT_TRUE(as_admin(cmd<CommandKind::set_field_rules>({"t_people", "name", list(true, true)})));
+  EXPECT_TRUE(start_with("Ann\n\n  bob "));
+  EXPECT_EQ(param(start_with("Ann\n  Dora \nBob"), "value"), "Dora");
+
+  // A list whose table is gone cannot be read, and the starting value stands.
+  ASSERT_TRUE(engine->database.connection.exec("DROP TABLE t_names; DELETE FROM _sys_field_meta WHERE table_ident = 't_names';"
+                                               "DELETE FROM _sys_table_meta WHERE table_ident = 't_names';"));
+  EXPECT_TRUE(start_with("Dora"));
+}
+
 TEST_F(SchemaCommands, UniqueTogetherRulesAreIndexesFoundByTheirColumns) {
   const Connection& db = engine->database.connection;
   ASSERT_TRUE(db.exec("INSERT INTO t_people (name, salary) VALUES ('Ann', NULL), ('Ann', NULL)"));

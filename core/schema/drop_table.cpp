@@ -1,6 +1,7 @@
 // Dropping a table with everything stored about it.
 #include <algorithm>
 
+#include "core/data/history_upkeep.hpp"
 #include "core/db/quote.hpp"
 #include "core/json/tree.hpp"
 #include "core/schema/designs_after_drop.hpp"
@@ -51,9 +52,9 @@ std::expected<void, CoreError> drop_table(const Database& database, std::string_
                                "DELETE FROM _sys_permissions WHERE table_ident = ?1"}) {
     if (auto done = run->run(sql, ident); !done) return done;
   }
-  auto history = db.first_int64("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = '_sys_history'");
-  if (!history) return std::unexpected(CoreError(history.error()));
-  if (history->value_or(0) > 0) {
+  auto history = has_history_table(db);
+  if (!history) return std::unexpected(history.error());
+  if (*history) {
     if (auto done = run->run("DELETE FROM _sys_history WHERE table_ident = ?1", ident); !done) return done;
   }
   if (auto done = run->run("INSERT INTO _sys_meta (key, value) VALUES (?1, ?2) "

@@ -5,6 +5,7 @@
 
 #include "core/db/counter_storage.hpp"
 #include "core/db/quote.hpp"
+#include "core/schema/default_on_list.hpp"
 #include "core/schema/field_flags.hpp"
 #include "core/schema/field_kind.hpp"
 #include "core/schema/field_meta_write.hpp"
@@ -90,7 +91,9 @@ std::expected<void, CoreError> set_field_default_value(const Database& database,
   if (value == field.default_value) return {};
   TableDef next = def;
   for (FieldDef& f : next.fields) {
-    if (f.ident == ident) f.default_value = value;
+    if (f.ident != ident) continue;
+    f.default_value = value;
+    if (auto ok = check_default_on_list(db, f); !ok) return ok;
   }
   // The rebuild checks the starting value against the type before it writes anything.
   return rebuild_change(database, next, settings);

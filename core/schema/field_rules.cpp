@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "core/db/quote.hpp"
+#include "core/schema/default_on_list.hpp"
 #include "core/schema/field_meta_write.hpp"
 #include "core/schema/load_table_def.hpp"
 #include "core/schema/rebuild_table.hpp"
@@ -220,6 +221,7 @@ std::expected<void, CoreError> set_field_rules(const Database& database, std::st
                         wording, rule_said(r, field))));
     }
   }
+  if (auto ok = check_default_on_list(db, field); !ok) return ok;
   if (rules == current->rules) return {};
   TableDef next = *def;
   for (FieldDef& f : next.fields) {
