@@ -28,18 +28,18 @@ function binary(x: number): { d: bigint; c: number } {
   return { d: m, c };
 }
 
-/** The decimal digits of a finite, non-zero |x|, exact up to the rounding of the last one. */
+/** The leading decimal digits of a finite, non-zero |x|, the digits beyond them cut off. */
 export function decodeReal(x: number): Decoded {
   const { d, c } = binary(x);
-  // Integer division as C does it, toward zero.
-  const f = 17 - Math.trunc(((c + 63) * 78913) / 262144);
+  const f = 17 - Math.floor(((c + 63) * 78913) / 262144);
   let num = d;
   let den = 1n;
   if (f >= 0) num *= 10n ** BigInt(f);
   else den *= 10n ** BigInt(-f);
   if (c >= 0) num <<= BigInt(c);
   else den <<= BigInt(-c);
-  const n = (num * 2n + den) / (den * 2n);
+  // Cut, not rounded: the digits past the 17th decide the rounding below.
+  const n = num / den;
   const digits = n.toString();
   return { digits, point: digits.length - f };
 }
