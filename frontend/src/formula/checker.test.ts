@@ -82,6 +82,14 @@ describe('compiling on the page', () => {
     expect(value('[Qty] * 9007199254740992')).toEqual({ type: 'integer', value: '36028797018963968' });
   });
 
+  it('gives null, as the engine does, for whole numbers and amounts beyond 64 bits', () => {
+    const value = (text: string) => compileFormula(text, scope).run(record);
+    expect(value('[Qty] * 9223372036854775807')).toEqual({ type: 'null' });
+    expect(value('-[Qty] * 9223372036854775807')).toEqual({ type: 'null' });
+    expect(value('[Price] * 100000000000000000')).toEqual({ type: 'null' });
+    expect(value('[Price] * 10000000000000000')).toEqual({ type: 'decimal', value: '100000000000000000.00' });
+  });
+
   it('keeps a written number inside brackets and lets any two date-like kinds compare', () => {
     expect(compileFormula('[Price] * (1.5)', scope).run(record)).toEqual({ type: 'decimal', value: '15.00' });
     expect(compileFormula('[Price] / (2)', scope).describes).toBe('an amount');

@@ -3,7 +3,7 @@ import type { FieldType, Said, TableDef, Value } from '../engine/protocol';
 import { describeKind, fieldTypeOfKind, type Kind } from './kinds';
 import { parseExpression } from './parser';
 import { FormulaProblem } from './problem';
-import { writeValue, type FormulaRecord, type RelatedLoader } from './runValue';
+import { writeValue, type FormulaRecord, type RelatedLoader, type RunValue } from './runValue';
 import { toScope, type CompileOptions, type ParserState, type ScopeInput } from './scope';
 import { describeToken, tokenizeFormula } from './tokenize';
 
@@ -16,6 +16,14 @@ export interface CompiledFormula {
   readsFar: [string, string][];
   /** The formula's value on a record; summaries are null without a loader of related records. */
   run: (record: FormulaRecord, load?: RelatedLoader | null) => Value;
+}
+
+const INT64_MIN = -(2n ** 63n);
+const INT64_MAX = 2n ** 63n - 1n;
+
+/** An amount is stored as a 64-bit scaled integer; one beyond that is null, as the engine makes it. */
+function storable(v: RunValue): RunValue {
+  return typeof v === 'bigint' && (v < INT64_MIN || v > INT64_MAX) ? null : v;
 }
 
 /** Compiles a formula; throws a FormulaProblem when it does not compile. */
@@ -41,7 +49,7 @@ export function compileFormula(text: string, scope: TableDef | ScopeInput, optio
     uses: state.uses,
     summarises: state.summarises,
     readsFar: state.readsFar,
-    run: (record, load = null) => writeValue(run({ record, load }), kind),
+    run: (record, load = null) => writeValue(storable(run({ record, load })), kind),
   };
 }
 

@@ -41,7 +41,7 @@ export function compileSummary(state: ParserState, name: string, at: number, exp
     const written = readName(state, name, 'a field to summarise', at);
     const field = findFormulaField(reach.far, written.text);
     if (field === undefined) throw noSuchFieldProblem(written.text, reach.far.display_name, written.at);
-    if (field.summarises !== undefined && field.summarises !== null && field.summarises !== false) {
+    if (field.summarises === true) {
       throw new FormulaProblem(
         `'${field.display_name}' on ${reach.far.display_name} summarises other records itself, and ${name} can only summarise what is stored there. Summarise the fields it is worked out from instead.`,
         written.at,
