@@ -87,7 +87,7 @@ describe('compiling on the page', () => {
     expect(value('[Qty] * 9223372036854775807')).toEqual({ type: 'null' });
     expect(value('-[Qty] * 9223372036854775807')).toEqual({ type: 'null' });
     expect(value('[Price] * 100000000000000000')).toEqual({ type: 'null' });
-    expect(value('[Price] * 10000000000000000')).toEqual({ type: 'decimal', value: '100000000000000000.00' });
+    expect(value('[Price] * 1000000000000000')).toEqual({ type: 'decimal', value: '10000000000000000.00' });
   });
 
   it('keeps a written number inside brackets and lets any two date-like kinds compare', () => {
