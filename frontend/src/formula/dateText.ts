@@ -22,10 +22,12 @@ function partsOf(time: number): DayParts | null {
   return { year: d.getUTCFullYear(), month: d.getUTCMonth() + 1, day: d.getUTCDate() };
 }
 
-const TIME = String.raw`(\d{2}):(\d{2})(?::(\d{2})(?:\.(\d+))?)?\s*(?:([Zz])|([+-])(\d{2}):(\d{2}))?\s*`;
-const DATE_FORM = new RegExp(String.raw`^(-?)(\d{4})-(\d{2})-(\d{2})(?:[\sT]*(?:${TIME})?)?$`);
-const TIME_FORM = new RegExp(String.raw`^\s*${TIME}$`);
-const NUMBER_FORM = /^\s*[+-]?(?:\d+\.?\d*|\.\d+)(?:[eE][+-]?\d+)?\s*$/;
+// SQLite's date reader counts only the ASCII spaces as white space.
+const SPACE = String.raw`[ \t\n\v\f\r]`;
+const TIME = String.raw`(\d{2}):(\d{2})(?::(\d{2})(?:\.(\d+))?)?${SPACE}*(?:([Zz])|([+-])(\d{2}):(\d{2}))?${SPACE}*`;
+const DATE_FORM = new RegExp(String.raw`^(-?)(\d{4})-(\d{2})-(\d{2})(?:(?:${SPACE}|T)*(?:${TIME})?)?$`);
+const TIME_FORM = new RegExp(String.raw`^${SPACE}*${TIME}$`);
+const NUMBER_FORM = new RegExp(String.raw`^${SPACE}*[+-]?(?:\d+\.?\d*|\.\d+)(?:[eE][+-]?\d+)?${SPACE}*$`);
 
 /** Milliseconds into the day the time names, moved by its zone; null when a part is out of range. */
 function timeOfDay(m: RegExpExecArray, first: number): number | null {

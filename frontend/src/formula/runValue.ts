@@ -6,7 +6,7 @@ import { realText } from './realText';
 /** Text for text and date-like kinds, a double for whole numbers and numbers, a scaled bigint for amounts. */
 export type RunValue = string | number | bigint | boolean | null;
 
-/** A record as the page holds it: field ident to value. */
+/** A record as the page holds it: field ident to value, with the record id under `_id` for summaries that join on it. */
 export type FormulaRecord = Readonly<Record<string, Value | undefined>>;
 
 /** The records of a table by its ident, or null when they cannot be had. */
