@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "core/data/fill_found.hpp"
 #include "core/data/removed_record.hpp"
 #include "core/db/open_database.hpp"
 #include "core/engine/engine_fixture.hpp"
@@ -398,6 +399,48 @@ TEST_F(EditCommands, TwoEnginesOnOneFileLoseNoUpdate) {
   EXPECT_EQ(count("SELECT salary FROM t_people WHERE \"_id\" = 1"), 60);
   EXPECT_EQ(count("SELECT \"_version\" FROM t_people WHERE \"_id\" = 1"), 50);
   EXPECT_EQ(count("SELECT count(*) FROM _sys_history WHERE kind = 'changed' AND row_id = 1"), 50);
+}
+
+TEST(FillSource, PlainNumbers) {
+  struct Case { const char* text; bool plain; };
+  for (const Case c : {Case{"12.5", true}, Case{" +.5 ", true}, Case{"5.", true}, Case{"-3", true}, Case{".", false},
+                       Case{"-", false}, Case{"1.2.3", false}, Case{"1e5", false}, Case{"12 000", false}, Case{"", false},
+                       Case{"[Salary]", false}}) {
+    EXPECT_EQ(looks_like_plain_number(c.text), c.plain) << c.text;
+  }
+  EXPECT_TRUE(looks_like_plain_number("0." + std::string(255, '1')));
+  EXPECT_FALSE(looks_like_plain_number("0." + std::string(256, '1')));
+}
+
+TEST_F(EditCommands, AnAmountIsSetExactlyWithoutTheFormulaLanguage) {
+  ASSERT_TRUE(db().exec(
+      "ALTER TABLE t_people ADD COLUMN amount INTEGER;"
+      "INSERT INTO _sys_field_meta (table_ident, field_ident, display_name, type_tag, type_json, display_order) VALUES"
+      " ('t_people', 'amount', 'Amount', 'decimal', '{\"kind\":\"decimal\",\"scale\":2}', 4);"));
+  struct Case { const char* text; const char* stored; };
+  for (const Case c : {Case{"12.5", "1250"}, Case{"+.5", "50"}, Case{"5.", "500"}, Case{"-3", "-300"}}) {
+    auto a = fill(t::full_caller, "amount", c.text, 2);
+    ASSERT_TRUE(a) << c.text << ": " << command_error_text(a.error());
+    EXPECT_EQ(text_of("SELECT group_concat(amount, ' ') FROM t_people"), std::string(c.stored) + " " + c.stored) << c.text;
+  }
+  const std::string start = people();
+  auto precise = fill(t::full_caller, "amount", "12.345", 2);
+  ASSERT_FALSE(precise);
+  EXPECT_NE(said_key(precise), "fill.formulaBroken") << "refused as an amount, not as a formula";
+  EXPECT_EQ(said_key(precise), "value.tooPrecise");
+  EXPECT_EQ(people(), start);
+}
+
+TEST_F(EditCommands, OnlyTheLatestFiveHundredDeletionsAreKept) {
+  std::vector<RowEdit> adds;
+  for (int i = 0; i < 499; ++i) adds.push_back(insert(fmt::format("P{}", i)));
+  ASSERT_TRUE(commit(t::full_caller, adds));
+  std::vector<RowEdit> deletes;
+  for (std::int64_t id = 1; id <= 501; ++id) deletes.push_back(row_edit::Delete{id, 0});
+  ASSERT_TRUE(commit(t::full_caller, deletes));
+  EXPECT_EQ(engine->recently_deleted.size(), 500u);
+  EXPECT_EQ(said_key(restore(t::full_caller, {1})), "undelete.gone");
+  EXPECT_TRUE(restore(t::full_caller, {2, 501}));
 }
 
 }  // namespace
