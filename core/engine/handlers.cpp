@@ -9,6 +9,7 @@
 
 #include "core/db/meta.hpp"
 #include "core/db/share_on_open.hpp"
+#include "core/engine/edit_handlers.hpp"
 #include "core/engine/handle_check_formula.hpp"
 #include "core/engine/history_handlers.hpp"
 #include "core/engine/lock_handlers.hpp"
@@ -181,6 +182,9 @@ constexpr std::array<Handler, command_kind_count> build_table() {
   set(CommandKind::field_usage, &handle_field_usage);
   set(CommandKind::check_field_type, &handle_check_field_type);
   set(CommandKind::change_field_type, &handle_change_field_type);
+  set(CommandKind::commit_edit, &handle_commit_edit);
+  set(CommandKind::restore_deleted, &handle_restore_deleted);
+  set(CommandKind::fill_field, &handle_fill_field);
   return t;
 }
 

@@ -1,0 +1,128 @@
+// A commit_edit of many inserts with change history, through the engine, against the same rows
+// written by prepared inserts in one transaction.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "core/db/create_database.hpp"
+#include "core/engine/engine.hpp"
+
+namespace {
+
+using namespace velk::core;
+
+constexpr const char* setup =
+    "CREATE TABLE t_items (\"_id\" INTEGER PRIMARY KEY, \"_version\" INTEGER NOT NULL DEFAULT 0, "
+    "\"_created_at\" TEXT, \"_created_by\" TEXT, \"_updated_at\" TEXT, \"_updated_by\" TEXT, name TEXT, qty INTEGER);"
+    "INSERT INTO _sys_table_meta (table_ident, display_name) VALUES ('t_items', 'Items');"
+    "INSERT INTO _sys_field_meta (table_ident, field_ident, display_name, type_tag, type_json, display_order) VALUES"
+    " ('t_items', 'name', 'Name', 'text', '{\"kind\":\"text\"}', 1),"
+    " ('t_items', 'qty', 'Qty', 'integer', '{\"kind\":\"integer\"}', 2);";
+
+struct Bench {
+  std::filesystem::path folder;
+  std::unique_ptr<Engine> engine;
+  Caller caller{"Bench", 0, false, true};
+  int rows = 0;
+
+  explicit Bench(int n) : rows(n) {
+    folder = std::filesystem::temp_directory_path() / fmt::format("velk-commit-bench-{}", ::getpid());
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    auto db = create_database_file(folder / "bench.vlk", "Bench");
+    if (!db || !db->connection.exec(setup)) std::abort();
+    engine = new_engine(std::move(*db));
+  }
+  ~Bench() {
+    engine.reset();
+    std::filesystem::remove_all(folder);
+  }
+  const Connection& db() const { return engine->database.connection; }
+  void empty_table() const {
+    if (!db().exec("DELETE FROM t_items; DELETE FROM _sys_history")) std::abort();
+  }
+};
+
+Bench* bench = nullptr;
+
+void BM_CommitInsertsThroughEngine(benchmark::State& state) {
+  std::vector<RowEdit> edits;
+  for (int i = 0; i < bench->rows; ++i) {
+    edits.push_back(row_edit::Insert{{{"name", Value::text(fmt::format("item {}", i))}, {"qty", Value::integer(i)}}});
+  }
+  const Command command = Command::make<CommandKind::commit_edit>({"t_items", edits});
+  for (auto _ : state) {
+    state.PauseTiming();
+    bench->empty_table();
+    state.ResumeTiming();
+    auto answer = handle_request(*bench->engine, bench->caller, command);
+    if (!answer) state.SkipWithError("the commit failed");
+    benchmark::DoNotOptimize(answer);
+  }
+  state.SetItemsProcessed(state.iterations() * bench->rows);
+}
+
+// The floor: the rows and their two history rows each, from prepared statements in one transaction.
+void BM_PreparedInsertsDirect(benchmark::State& state) {
+  const Connection& db = bench->db();
+  for (auto _ : state) {
+    state.PauseTiming();
+    bench->empty_table();
+    state.ResumeTiming();
+    if (!db.exec("BEGIN")) std::abort();
+    auto row = db.prepare(
+        "INSERT INTO t_items (\"_id\", name, qty, \"_created_at\", \"_updated_at\", \"_created_by\", \"_updated_by\") "
+        "VALUES (?1, ?2, ?3, datetime('now'), datetime('now'), ?4, ?4)");
+    auto history = db.prepare(
+        "INSERT INTO _sys_history (table_ident, row_id, field_ident, at, by, by_user_id, old, new, kind) "
+        "VALUES ('t_items', ?1, ?2, datetime('now'), 'Bench', NULL, NULL, ?3, 'added')");
+    if (!row || !history) std::abort();
+    for (int i = 0; i < bench->rows; ++i) {
+      const std::string name = fmt::format("item {}", i);
+      row->reset();
+      row->bind_all(std::int64_t{i + 1}, name, std::int64_t{i}, "Bench");
+      if (!row->run()) std::abort();
+      history->reset();
+      history->bind_all(std::int64_t{i + 1}, "name", fmt::format("{{\"type\":\"text\",\"value\":\"{}\"}}", name));
+      if (!history->run()) std::abort();
+      history->reset();
+      history->bind_all(std::int64_t{i + 1}, "qty", fmt::format("{{\"type\":\"integer\",\"value\":{}}}", i));
+      if (!history->run()) std::abort();
+    }
+    if (!db.exec("COMMIT")) std::abort();
+  }
+  state.SetItemsProcessed(state.iterations() * bench->rows);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // "--velk_small" shrinks the batch for a smoke run; Google Benchmark never sees it.
+  int rows = 10000;
+  int kept = 0;
+  for (int i = 0; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--velk_small") == 0) {
+      rows = 20;
+    } else {
+      argv[kept++] = argv[i];
+    }
+  }
+  argc = kept;
+  Bench b(rows);
+  bench = &b;
+  benchmark::RegisterBenchmark("engine/commit_inserts", BM_CommitInsertsThroughEngine)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("direct/prepared_inserts", BM_PreparedInsertsDirect)->Unit(benchmark::kMillisecond);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

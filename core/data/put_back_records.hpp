@@ -1,0 +1,24 @@
+// Putting deleted records back under their old ids, from the copies a commit kept.
+#pragma once
+
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/data/removed_record.hpp"
+#include "core/data/row_edit.hpp"
+#include "core/db/connection.hpp"
+#include "core/engine/caller.hpp"
+#include "core/value/core_error.hpp"
+
+namespace velk::core {
+
+// Every record of the list comes back, in order, or none does.
+std::expected<CommitOutcome, CoreError> put_back_deleted_record(const Connection& db, std::string_view table,
+                                                                const std::vector<RemovedRecord>& records,
+                                                                const std::optional<std::string>& row_filter,
+                                                                const Caller& caller);
+
+}  // namespace velk::core

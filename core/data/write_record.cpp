@@ -1,0 +1,332 @@
+// Writing a batch of row edits: the statements are built from quoted names only and every value
+// is bound; the transaction rolls back on the first refusal.
+#include "core/data/write_record.hpp"
+
+#include <algorithm>
+#include <optional>
+#include <set>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "core/data/counter_upkeep.hpp"
+#include "core/data/edit_support.hpp"
+#include "core/data/history_batch.hpp"
+#include "core/data/history_upkeep.hpp"
+#include "core/data/row_checks.hpp"
+#include "core/db/bind_values.hpp"
+#include "core/db/quote.hpp"
+#include "core/schema/id_well.hpp"
+#include "core/schema/load_table_def.hpp"
+#include "core/schema/refusals.hpp"
+#include "core/schema/table_lookup.hpp"
+#include "core/value/convert.hpp"
+#include "core/value/said_build.hpp"
+
+namespace velk::core {
+namespace {
+
+struct Writer {
+  Writer(const Connection& d, std::string t, const Sight& s, const Caller& c, TableDef f)
+      : db(d), table(std::move(t)), sight(s), caller(c), full(std::move(f)), visible(without_hidden(full, s.hidden)) {}
+  const Connection& db;
+  std::string table;
+  const Sight& sight;
+  const Caller& caller;
+  TableDef full;
+  TableDef visible;
+  bool audit = false;
+  std::vector<std::string> columns;          // the whole record, for a delete's copy
+  std::vector<const FieldDef*> stored;       // stored fields of the full definition, table order
+  std::vector<ListCheck> lists;
+  std::optional<HistoryBatch> history;
+  std::optional<IdWell> well;
+  std::optional<Counters> counters;
+  WrittenEdits out;
+  std::vector<std::int64_t> stale;
+
+  std::string quoted_table() const { return quote_ident(table); }
+
+  CoreError outside(bool adding) const {
+    const std::string& name = visible.display_name;
+    if (adding) {
+      return refusal(fmt::format("the record being added is outside the records you may work with in '{}'", name),
+                     said("sight.outsideAdding", {{"table", name}}));
+    }
+    return refusal(fmt::format("this record is outside the records you may work with in '{}'", name),
+                   said("sight.outside", {{"table", name}}));
+  }
+
+  std::expected<void, CoreError> check_lists(TypedValues& pairs, std::optional<std::int64_t> stored_in) {
+    for (TypedValue& pair : pairs) {
+      const ListCheck* check = list_check_for_field(lists, pair.field->ident);
+      if (check == nullptr) continue;
+      std::optional<SqlValue> current;
+      if (stored_in) {
+        auto row = read_stored_row(db,
+                                   fmt::format("SELECT {} FROM {} WHERE {} = ?1", quote_ident(pair.field->ident),
+                                               quoted_table(), quote_ident("_id")),
+                                   {SqlValue(*stored_in)});
+        if (!row) return std::unexpected(row.error());
+        if (*row && !(*row)->empty()) current = (**row)[0];
+      }
+      auto fitted = check_choice_value(*check, std::move(pair.value), current);
+      if (!fitted) return std::unexpected(fitted.error());
+      pair.value = std::move(*fitted);
+    }
+    return {};
+  }
+
+  const FieldDef* field_for(std::string_view ident) const {
+    if (const FieldDef* f = field_by_ident(visible, ident)) return f;
+    return field_by_ident(full, ident);
+  }
+
+  std::vector<std::pair<std::string, Value>> typed_pairs(const std::vector<SqlValue>& values,
+                                                         std::size_t first) const {
+    std::vector<std::pair<std::string, Value>> pairs;
+    for (std::size_t i = 0; i < stored.size() && first + i < values.size(); ++i) {
+      pairs.emplace_back(stored[i]->ident, value_from_column(stored[i]->field_type, values[first + i]));
+    }
+    return pairs;
+  }
+
+  std::expected<void, CoreError> insert(const row_edit::Insert& edit) {
+    if (auto ro = check_read_only_fields(sight.read_only, visible.fields, edit.values); !ro) return ro;
+    auto pairs = type_row_values(visible, edit.values);
+    if (!pairs) return std::unexpected(pairs.error());
+    if (auto listed = check_lists(*pairs, std::nullopt); !listed) return listed;
+    for (const CounterState& state : std::vector<CounterState>(counters->states)) {
+      auto named = std::find_if(pairs->begin(), pairs->end(),
+                                [&](const TypedValue& p) { return p.field->ident == state.field.ident; });
+      if (named != pairs->end() && !std::holds_alternative<SqlNull>(named->value)) {
+        counter_saw_value(*counters, state.field.ident, named->value);
+        continue;
+      }
+      auto next = next_counter_value(*counters, db, state.field.ident);
+      if (!next) return std::unexpected(next.error());
+      if (!*next) continue;
+      if (named != pairs->end()) {
+        named->value = std::move(**next);
+      } else if (const FieldDef* f = field_for(state.field.ident)) {
+        pairs->push_back({f, std::move(**next)});
+      }
+    }
+    auto id = well->take_next();
+    if (!id) return std::unexpected(id.error());
+    const std::size_t n = pairs->size();
+    std::string sql;
+    if (n > 0) {
+      std::vector<std::string> names;
+      std::string marks;
+      for (std::size_t i = 0; i < n; ++i) {
+        names.push_back((*pairs)[i].field->ident);
+        marks += fmt::format("{}?{}", i > 0 ? ", " : "", i + 2);
+      }
+      if (audit) {
+        sql = fmt::format(
+            "INSERT INTO {} ({}, {}, {}, {}, {}, {}) VALUES (?1, {}, datetime('now'), datetime('now'), ?{}, ?{})",
+            quoted_table(), quote_ident("_id"), quoted_list(names), quote_ident("_created_at"),
+            quote_ident("_updated_at"), quote_ident("_created_by"), quote_ident("_updated_by"), marks, n + 2, n + 2);
+      } else {
+        sql = fmt::format("INSERT INTO {} ({}, {}) VALUES (?1, {})", quoted_table(), quote_ident("_id"),
+                          quoted_list(names), marks);
+      }
+    } else if (audit) {
+      sql = fmt::format("INSERT INTO {} ({}, {}, {}, {}, {}) VALUES (?1, datetime('now'), ?2, datetime('now'), ?2)",
+                        quoted_table(), quote_ident("_id"), quote_ident("_created_at"), quote_ident("_created_by"),
+                        quote_ident("_updated_at"), quote_ident("_updated_by"));
+    } else {
+      sql = fmt::format("INSERT INTO {} ({}) VALUES (?1)", quoted_table(), quote_ident("_id"));
+    }
+    auto stmt = db.prepare(sql);
+    if (!stmt) return std::unexpected(explain_constraint_failure(visible, CoreError(stmt.error())));
+    stmt->bind(1, *id);
+    for (std::size_t i = 0; i < n; ++i) bind_value(*stmt, static_cast<int>(i + 2), (*pairs)[i].value);
+    if (audit) stmt->bind(static_cast<int>(n + 2), caller.name);
+    if (auto done = stmt->run(); !done) return std::unexpected(explain_constraint_failure(visible, CoreError(done.error())));
+    auto inside = record_in_filter(sight.row_filter, db, table, *id);
+    if (!inside) return std::unexpected(inside.error());
+    if (!*inside) return std::unexpected(outside(true));
+    if (history && !stored.empty()) {
+      std::vector<std::string> names;
+      for (const FieldDef* f : stored) names.push_back(f->ident);
+      auto row = read_stored_row(
+          db, fmt::format("SELECT {} FROM {} WHERE {} = ?1", quoted_list(names), quoted_table(), quote_ident("_id")),
+          {SqlValue(*id)});
+      if (!row) return std::unexpected(row.error());
+      if (*row) {
+        if (auto noted = history->note_record(*id, typed_pairs(**row, 0), ChangeKind::added); !noted) return noted;
+      }
+    } else if (history) {
+      if (auto noted = history->note_record(*id, {}, ChangeKind::added); !noted) return noted;
+    }
+    out.outcome.inserted.push_back(*id);
+    return {};
+  }
+
+  std::expected<void, CoreError> update(const row_edit::Update& edit) {
+    auto inside = record_in_filter(sight.row_filter, db, table, edit.id);
+    if (!inside) return std::unexpected(inside.error());
+    if (!*inside) return std::unexpected(outside(false));
+    if (auto ro = check_read_only_fields(sight.read_only, visible.fields, edit.values); !ro) return ro;
+    auto pairs = type_row_values(visible, edit.values);
+    if (!pairs) return std::unexpected(pairs.error());
+    if (auto listed = check_lists(*pairs, edit.id); !listed) return listed;
+    if (pairs->empty()) return {};
+    for (const TypedValue& p : *pairs) counter_saw_value(*counters, p.field->ident, p.value);
+    std::vector<std::string> names;
+    for (const TypedValue& p : *pairs) names.push_back(p.field->ident);
+    std::optional<std::vector<SqlValue>> old;
+    if (history) {
+      auto row = read_stored_row(db,
+                                 fmt::format("SELECT {} FROM {} WHERE {} = ?1 AND {} = ?2", quoted_list(names),
+                                             quoted_table(), quote_ident("_id"), quote_ident("_version")),
+                                 {SqlValue(edit.id), SqlValue(edit.version)});
+      if (!row) return std::unexpected(row.error());
+      old = std::move(*row);
+    }
+    const std::size_t n = pairs->size();
+    std::string sets;
+    for (std::size_t i = 0; i < n; ++i) sets += fmt::format("{}{} = ?{}", i > 0 ? ", " : "", quote_ident(names[i]), i + 1);
+    const std::string version = quote_ident("_version");
+    std::string sql;
+    if (audit) {
+      sql = fmt::format("UPDATE {} SET {}, {} = {} + 1, {} = datetime('now'), {} = ?{} WHERE {} = ?{} AND {} = ?{}",
+                        quoted_table(), sets, version, version, quote_ident("_updated_at"), quote_ident("_updated_by"),
+                        n + 1, quote_ident("_id"), n + 2, version, n + 3);
+    } else {
+      sql = fmt::format("UPDATE {} SET {}, {} = {} + 1 WHERE {} = ?{} AND {} = ?{}", quoted_table(), sets, version,
+                        version, quote_ident("_id"), n + 1, version, n + 2);
+    }
+    auto stmt = db.prepare(sql);
+    if (!stmt) return std::unexpected(explain_constraint_failure(visible, CoreError(stmt.error())));
+    int index = 0;
+    for (const TypedValue& p : *pairs) bind_value(*stmt, ++index, p.value);
+    if (audit) stmt->bind(++index, caller.name);
+    stmt->bind(++index, edit.id);
+    stmt->bind(++index, edit.version);
+    if (auto done = stmt->run(); !done) return std::unexpected(explain_constraint_failure(visible, CoreError(done.error())));
+    if (db.changes() == 0) {
+      stale.push_back(edit.id);
+      return {};
+    }
+    ++out.outcome.updated;
+    if (old) {
+      for (std::size_t i = 0; i < n && i < old->size(); ++i) {
+        const TypedValue& p = (*pairs)[i];
+        if (same_stored_value(p.value, (*old)[i])) continue;
+        auto noted = history->note_change(edit.id, p.field->ident, value_from_column(p.field->field_type, (*old)[i]),
+                                          value_from_column(p.field->field_type, p.value), ChangeKind::changed);
+        if (!noted) return noted;
+      }
+    }
+    return {};
+  }
+
+  std::expected<void, CoreError> remove(const row_edit::Delete& edit) {
+    auto inside = record_in_filter(sight.row_filter, db, table, edit.id);
+    if (!inside) return std::unexpected(inside.error());
+    if (!*inside) return std::unexpected(outside(false));
+    // The copy kept for putting back names its columns through the quoting like every other statement.
+    auto row = read_stored_row(db,
+                               fmt::format("SELECT {} FROM {} WHERE {} = ?1 AND {} = ?2", quoted_list(columns),
+                                           quoted_table(), quote_ident("_id"), quote_ident("_version")),
+                               {SqlValue(edit.id), SqlValue(edit.version)});
+    if (!row) return std::unexpected(row.error());
+    auto done = db.run(fmt::format("DELETE FROM {} WHERE {} = ?1 AND {} = ?2", quoted_table(), quote_ident("_id"),
+                                   quote_ident("_version")),
+                       edit.id, edit.version);
+    if (!done) return std::unexpected(CoreError(done.error()));
+    if (db.changes() == 0) {
+      stale.push_back(edit.id);
+      return {};
+    }
+    ++out.outcome.deleted;
+    if (!*row) return {};
+    if (history) {
+      const std::size_t first = columns.size() - stored.size();
+      if (auto noted = history->note_record(edit.id, typed_pairs(**row, first), ChangeKind::deleted); !noted) {
+        return noted;
+      }
+    }
+    out.removed.push_back(RemovedRecord{columns, std::move(**row), edit.id});
+    return {};
+  }
+};
+
+}  // namespace
+
+std::expected<WrittenEdits, CoreError> write_record(const Connection& db, std::string_view table,
+                                                    const std::vector<RowEdit>& edits, const Sight& sight,
+                                                    const Caller& caller) {
+  auto def = load_table_def(db, table);
+  if (!def) return std::unexpected(def.error());
+  Writer w(db, std::string(table), sight, caller, std::move(*def));
+  auto audit = has_audit_columns(db, table);
+  if (!audit) return std::unexpected(audit.error());
+  w.audit = *audit;
+  w.columns = record_column_names(w.full, w.audit);
+  for (const FieldDef& f : w.full.fields) {
+    if (is_stored_field(f)) w.stored.push_back(&f);
+  }
+  auto keeps = has_history_table(db);
+  if (!keeps) return std::unexpected(keeps.error());
+  std::set<std::string> named;
+  for (const RowEdit& e : edits) {
+    if (const auto* i = std::get_if<row_edit::Insert>(&e)) {
+      for (const auto& [k, v] : i->values) named.insert(k);
+    } else if (const auto* u = std::get_if<row_edit::Update>(&e)) {
+      for (const auto& [k, v] : u->values) named.insert(k);
+    }
+  }
+  w.lists = list_checks_for(db, w.full, named);
+
+  auto tx = EditTransaction::begin(db);
+  if (!tx) return std::unexpected(tx.error());
+  if (*keeps) {
+    auto batch = HistoryBatch::start(db, table, caller);
+    if (!batch) return std::unexpected(batch.error());
+    w.history.emplace(std::move(*batch));
+  }
+  auto well = IdWell::read(db, table);
+  if (!well) return std::unexpected(well.error());
+  w.well.emplace(std::move(*well));
+  auto counters = load_counters(db, w.full);
+  if (!counters) return std::unexpected(counters.error());
+  w.counters.emplace(std::move(*counters));
+
+  for (std::size_t p = 0; p < edits.size(); ++p) {
+    auto done = std::visit(
+        [&](const auto& edit) -> std::expected<void, CoreError> {
+          using T = std::remove_cvref_t<decltype(edit)>;
+          if constexpr (std::is_same_v<T, row_edit::Insert>) {
+            return w.insert(edit);
+          } else if constexpr (std::is_same_v<T, row_edit::Update>) {
+            return w.update(edit);
+          } else {
+            return w.remove(edit);
+          }
+        },
+        static_cast<const RowEdit::variant&>(edits[p]));
+    if (!done) return std::unexpected(error_at(std::move(done.error()), p));
+  }
+  if (!w.stale.empty()) return std::unexpected(CoreError(errors::Stale{std::string(table), std::move(w.stale)}));
+  if (w.history) {
+    auto finished = w.history->finish();
+    w.history.reset();
+    if (!finished) return std::unexpected(finished.error());
+  }
+  // The mark is raised even by a batch that adds nothing: ids of records that were never
+  // counted (loaded from elsewhere, then deleted here) are not given out again either.
+  if (auto raised = db.run("UPDATE _sys_table_meta SET last_id = max(last_id, ?2) WHERE table_ident = ?1",
+                           std::string(table), w.well->high());
+      !raised) {
+    return std::unexpected(CoreError(raised.error()));
+  }
+  if (auto saved = save_counters(*w.counters, db); !saved) return std::unexpected(saved.error());
+  if (auto committed = tx->commit(); !committed) return std::unexpected(committed.error());
+  return std::move(w.out);
+}
+
+}  // namespace velk::core

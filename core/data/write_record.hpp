@@ -1,0 +1,29 @@
+// The commit of a batch of row edits of one table: every insert, update and delete in one
+// transaction with the row checks, table-kept lists, counters, ids and change history.
+#pragma once
+
+#include <expected>
+#include <string_view>
+#include <vector>
+
+#include "core/data/removed_record.hpp"
+#include "core/data/row_edit.hpp"
+#include "core/db/connection.hpp"
+#include "core/engine/caller.hpp"
+#include "core/engine/people_seam.hpp"
+#include "core/value/core_error.hpp"
+
+namespace velk::core {
+
+struct WrittenEdits {
+  CommitOutcome outcome;
+  std::vector<RemovedRecord> removed;  // in edit order
+};
+
+// All or nothing: a refusal (with the failing edit's position) or a stale batch leaves rows,
+// history, counters and the table's highest id as they were.
+std::expected<WrittenEdits, CoreError> write_record(const Connection& db, std::string_view table,
+                                                    const std::vector<RowEdit>& edits, const Sight& sight,
+                                                    const Caller& caller);
+
+}  // namespace velk::core

@@ -1,0 +1,447 @@
+// Committing row edits, putting deleted records back and filling a field, through the engine.
+#include <chrono>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "core/data/fill_found.hpp"
+#include "core/data/removed_record.hpp"
+#include "core/db/open_database.hpp"
+#include "core/engine/engine_fixture.hpp"
+
+namespace velk::core {
+namespace {
+
+using testing::EngineFixture;
+using testing::data_of;
+using testing::said_key;
+namespace t = velk::core::testing;
+
+struct EditCommands : EngineFixture {
+  const Connection& db() { return engine->database.connection; }
+  std::int64_t count(const std::string& sql) { return db().first_int64(sql).value().value_or(-1); }
+  std::string text_of(const std::string& sql) { return db().first_text(sql).value().value_or("(null)"); }
+  Answer commit(const Caller& who, std::vector<RowEdit> edits, std::string table = "t_people") {
+    return run(who, Command::make<CommandKind::commit_edit>({std::move(table), std::move(edits)}));
+  }
+  Answer restore(const Caller& who, std::vector<std::int64_t> ids, std::string table = "t_people") {
+    return run(who, Command::make<CommandKind::restore_deleted>({std::move(table), std::move(ids)}));
+  }
+  Answer fill(const Caller& who, std::string field, std::string formula, std::uint64_t expect,
+              std::optional<Find> find = std::nullopt) {
+    return run(who, Command::make<CommandKind::fill_field>(
+                        {"t_people", std::move(find), std::move(field), std::move(formula), expect}));
+  }
+  // The notices published since `from`, as "kind id" texts.
+  std::vector<std::string> notices_since(std::uint64_t from) {
+    std::vector<std::string> out;
+    for (const NewsEntry& e : engine->news) {
+      if (e.seq <= from) continue;
+      std::visit(
+          [&](const auto& n) {
+            using T = std::remove_cvref_t<decltype(n)>;
+            if constexpr (std::is_same_v<T, notice::RowChanged>) out.push_back(fmt::format("changed {}", n.id));
+            else if constexpr (std::is_same_v<T, notice::RowDeleted>) out.push_back(fmt::format("deleted {}", n.id));
+            else if constexpr (std::is_same_v<T, notice::RecordFreed>) out.push_back(fmt::format("freed {}", n.id));
+            else out.push_back("other");
+          },
+          static_cast<const Notice::variant&>(e.notice));
+    }
+    return out;
+  }
+  std::string people() {
+    return text_of("SELECT group_concat(\"_id\" || ':' || \"_version\" || ':' || name || ':' || coalesce(salary, '-'), ' ') "
+                   "FROM (SELECT * FROM t_people ORDER BY \"_id\")");
+  }
+  static RowEdit insert(std::string name, std::optional<std::int64_t> salary = std::nullopt) {
+    FieldValues v{{"name", Value::text(std::move(name))}};
+    if (salary) v["salary"] = Value::integer(*salary);
+    return row_edit::Insert{std::move(v)};
+  }
+};
+
+TEST_F(EditCommands, InsertsUpdatesAndDeletesInOneCommitWithHistoryAndNotices) {
+  const std::uint64_t before = engine->notice_seq;
+  std::vector<RowEdit> edits;
+  for (int i = 0; i < 30; ++i) edits.push_back(insert(fmt::format("P{}", i), i));
+  edits.push_back(row_edit::Update{1, 0, {{"salary", Value::integer(11)}, {"name", Value::text("Ann")}}});
+  edits.push_back(row_edit::Delete{2, 0});
+  auto done = commit(t::full_caller, edits);
+  ASSERT_TRUE(done) << command_error_text(done.error());
+  const CommitOutcome& out = data_of<ResponseKind::committed>(*done);
+  ASSERT_EQ(out.inserted.size(), 30u);
+  EXPECT_EQ(out.inserted.front(), 3);
+  EXPECT_EQ(out.inserted.back(), 32);
+  EXPECT_EQ(out.updated, 1u);
+  EXPECT_EQ(out.deleted, 1u);
+  EXPECT_EQ(count("SELECT count(*) FROM t_people"), 31);
+  EXPECT_EQ(count("SELECT \"_version\" FROM t_people WHERE \"_id\" = 1"), 1);
+  EXPECT_EQ(text_of("SELECT _created_by || '/' || _updated_by FROM t_people WHERE \"_id\" = 3"), "Here/Here");
+  EXPECT_EQ(count("SELECT last_id FROM _sys_table_meta WHERE table_ident = 't_people'"), 32);
+  // Inserts: one row per value (P0 has salary 0, so two); the update: only salary changed; the delete: Bob's three.
+  EXPECT_EQ(count("SELECT count(*) FROM _sys_history WHERE kind = 'added'"), 60);
+  EXPECT_EQ(count("SELECT count(*) FROM _sys_history WHERE kind = 'changed'"), 1);
+  EXPECT_EQ(text_of("SELECT old || ' ' || new FROM _sys_history WHERE kind = 'changed'"),
+            "{\"type\":\"integer\",\"value\":10} {\"type\":\"integer\",\"value\":11}");
+  EXPECT_EQ(count("SELECT count(*) FROM _sys_history WHERE kind = 'deleted' AND row_id = 2"), 3);
+  const auto notes = notices_since(before);
+  ASSERT_EQ(notes.size(), 32u);
+  EXPECT_EQ(notes[0], "changed 3");
+  EXPECT_EQ(notes[30], "changed 1");
+  EXPECT_EQ(notes[31], "deleted 2");
+  // Ids are never given twice, even after the highest record is deleted.
+  ASSERT_TRUE(commit(t::full_caller, {row_edit::Delete{32, 0}}));
+  auto next = commit(t::full_caller, {insert("Late")});
+  ASSERT_TRUE(next);
+  EXPECT_EQ(data_of<ResponseKind::committed>(*next).inserted, std::vector<std::int64_t>{33});
+}
+
+TEST_F(EditCommands, EmptyBatchAndEmptyUpdateWriteNothing) {
+  auto empty = commit(t::full_caller, {});
+  ASSERT_TRUE(empty);
+  EXPECT_EQ(data_of<ResponseKind::committed>(*empty), CommitOutcome{});
+  auto nothing = commit(t::full_caller, {row_edit::Update{1, 7, {}}});
+  ASSERT_TRUE(nothing) << "an empty update is not judged stale";
+  EXPECT_EQ(data_of<ResponseKind::committed>(*nothing).updated, 0u);
+  EXPECT_EQ(count("SELECT \"_version\" FROM t_people WHERE \"_id\" = 1"), 0);
+}
+
+TEST_F(EditCommands, StaleVersionsAreAnsweredTogetherAndNothingStays) {
+  const std::string start = people();
+  struct Case { const char* what; std::vector<RowEdit> edits; std::vector<std::int64_t> stale; };
+  const std::vector<Case> cases{
+      {"an old version", {insert("New"), row_edit::Update{1, 3, {{"salary", Value::integer(1)}}}, row_edit::Delete{2, 9}}, {1, 2}},
+      {"two updates of one record", {row_edit::Update{1, 0, {{"salary", Value::integer(1)}}},
+                                     row_edit::Update{1, 0, {{"salary", Value::integer(2)}}}}, {1}},
+      {"a delete then an update", {row_edit::Delete{1, 0}, row_edit::Update{1, 0, {{"salary", Value::integer(2)}}}}, {1}},
+      {"a record gone", {row_edit::Delete{99, 0}}, {99}},
+  };
+  for (const Case& c : cases) {
+    auto a = commit(t::full_caller, c.edits);
+    ASSERT_FALSE(a) << c.what;
+    const auto* stale = std::get_if<command_error::Stale>(&a.error().kind);
+    ASSERT_NE(stale, nullptr) << c.what << ": " << command_error_text(a.error());
+    EXPECT_EQ(stale->table, "t_people");
+    EXPECT_EQ(stale->rows, c.stale) << c.what;
+    EXPECT_EQ(people(), start) << c.what;
+    EXPECT_EQ(count("SELECT count(*) FROM _sys_history"), 0) << c.what;
+  }
+}
+
+TEST_F(EditCommands, AFailingThirdEditLeavesRowsHistoryCountersAndLastIdAsBefore) {
+  ASSERT_TRUE(db().exec("ALTER TABLE _sys_field_meta ADD COLUMN counts TEXT"));
+  ASSERT_TRUE(db().exec("UPDATE _sys_field_meta SET counts = '{\"start\":100,\"step\":1,\"next\":100}' "
+                        "WHERE table_ident = 't_people' AND field_ident = 'salary'"));
+  ASSERT_TRUE(commit(t::full_caller, {insert("Counted")}));
+  ASSERT_EQ(text_of("SELECT salary FROM t_people WHERE name = 'Counted'"), "100") << "the counter gave the value";
+  const std::string rows = people();
+  const std::string counts = text_of("SELECT counts FROM _sys_field_meta WHERE field_ident = 'salary'");
+  const std::int64_t history = count("SELECT count(*) FROM _sys_history");
+  const std::int64_t last = count("SELECT last_id FROM _sys_table_meta WHERE table_ident = 't_people'");
+  const std::uint64_t seq = engine->notice_seq;
+  auto failed = commit(t::full_caller, {insert("Fine"), row_edit::Update{1, 0, {{"name", Value::text("Anna")}}},
+                                        row_edit::Insert{{{"name", Value::text("Clash")}, {"code", Value::text("a")}}}});
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(said_key(failed), "unique.clash");
+  const auto* conflict = std::get_if<command_error::Conflict>(&failed.error().kind);
+  ASSERT_NE(conflict, nullptr);
+  EXPECT_EQ(conflict->at, std::optional<std::uint64_t>(2));
+  EXPECT_EQ(people(), rows);
+  EXPECT_EQ(text_of("SELECT counts FROM _sys_field_meta WHERE field_ident = 'salary'"), counts);
+  EXPECT_EQ(count("SELECT count(*) FROM _sys_history"), history);
+  EXPECT_EQ(count("SELECT last_id FROM _sys_table_meta WHERE table_ident = 't_people'"), last);
+  EXPECT_EQ(engine->notice_seq, seq) << "a failed commit publishes nothing";
+  auto again = commit(t::full_caller, {insert("Next")});
+  ASSERT_TRUE(again);
+  EXPECT_EQ(data_of<ResponseKind::committed>(*again).inserted, std::vector<std::int64_t>{last + 1});
+  EXPECT_EQ(text_of("SELECT salary FROM t_people WHERE name = 'Next'"), "101");
+}
+
+TEST_F(EditCommands, RefusalsCarryTheirKeysAndPositions) {
+  struct Case { const char* what; const Caller* who; std::vector<RowEdit> edits; const char* key; std::optional<std::uint64_t> at; };
+  const std::vector<Case> cases{
+      {"reader, who may change nothing", &t::reader_caller, {insert("X")}, "denied.change", std::nullopt},
+      {"clerk adds", &t::clerk_caller, {insert("X")}, "denied.addRecords", std::nullopt},
+      {"clerk deletes", &t::clerk_caller, {row_edit::Delete{1, 0}}, "denied.deleteRecords", std::nullopt},
+      {"clerk changes Bob, outside the filter", &t::clerk_caller,
+       {row_edit::Update{1, 0, {{"salary", Value::integer(3)}}}, row_edit::Update{2, 0, {{"salary", Value::integer(3)}}}},
+       "sight.outside", 1},
+      {"clerk moves Ann outside the filter: allowed by the update check", &t::clerk_caller,
+       {row_edit::Update{1, 0, {{"name", Value::text("Bob")}}}}, "", std::nullopt},
+      {"a required field left empty", &t::full_caller, {row_edit::Insert{{{"salary", Value::integer(1)}}}},
+       "rule.required", 0},
+      {"a system column", &t::full_caller, {row_edit::Update{1, 1, {{"_version", Value::integer(5)}}}},
+       "data.systemField", 0},
+      {"an unknown field", &t::full_caller, {row_edit::Update{1, 1, {{"nope", Value::integer(5)}}}},
+       "schema.noSuchField", 0},
+  };
+  for (const Case& c : cases) {
+    const std::string start = people();
+    auto a = commit(*c.who, c.edits);
+    if (*c.key == '\0') {
+      EXPECT_TRUE(a) << c.what << ": " << (a ? "" : command_error_text(a.error()));
+      continue;
+    }
+    ASSERT_FALSE(a) << c.what;
+    EXPECT_EQ(said_key(a), c.key) << c.what << ": " << command_error_text(a.error());
+    std::optional<std::uint64_t> at;
+    std::visit([&](const auto& e) { if constexpr (requires { e.at; }) at = e.at; }, a.error().kind);
+    EXPECT_EQ(at, c.at) << c.what;
+    EXPECT_EQ(people(), start) << c.what;
+  }
+}
+
+TEST_F(EditCommands, LocksOfOthersStopTheCommitAndTheWritersLocksAreFreed) {
+  auto lock = [&](const Caller& who, std::int64_t id) {
+    ASSERT_TRUE(run(who, Command::make<CommandKind::lock_record>({"t_people", id})));
+  };
+  lock(t::admin_caller, 1);
+  auto held = commit(t::full_caller, {insert("X"), row_edit::Update{1, 0, {{"salary", Value::integer(1)}}}});
+  ASSERT_FALSE(held);
+  EXPECT_EQ(said_key(held), "lock.held");
+  EXPECT_EQ(std::get<command_error::Invalid>(held.error().kind).at, std::optional<std::uint64_t>(1));
+  EXPECT_EQ(count("SELECT count(*) FROM t_people"), 2);
+  // A lock that ran out goes silently, and the writer's own locks all go after the commit.
+  now += std::chrono::seconds(61);
+  lock(t::full_caller, 2);
+  const std::uint64_t before = engine->notice_seq;
+  ASSERT_TRUE(commit(t::full_caller, {row_edit::Update{1, 0, {{"salary", Value::integer(1)}}}}));
+  EXPECT_EQ(notices_since(before), (std::vector<std::string>{"changed 1", "freed 2"}));
+  EXPECT_TRUE(engine->locks.empty());
+}
+
+TEST_F(EditCommands, DeletedRecordsComeBackWholeOnce) {
+  ASSERT_TRUE(db().exec("UPDATE t_people SET \"_version\" = 4, _created_by = 'Old', salary = NULL WHERE \"_id\" = 2"));
+  const std::string bob = text_of("SELECT \"_version\" || _created_by || name || code FROM t_people WHERE \"_id\" = 2");
+  ASSERT_TRUE(commit(t::full_caller, {row_edit::Delete{2, 4}}));
+  ASSERT_EQ(engine->recently_deleted.size(), 1u);
+  const std::uint64_t before = engine->notice_seq;
+  auto back = restore(t::full_caller, {2});
+  ASSERT_TRUE(back) << command_error_text(back.error());
+  EXPECT_EQ(data_of<ResponseKind::committed>(*back), (CommitOutcome{{2}, 0, 0}));
+  EXPECT_EQ(text_of("SELECT \"_version\" || _created_by || name || code FROM t_people WHERE \"_id\" = 2"), bob);
+  EXPECT_EQ(count("SELECT count(*) FROM _sys_history WHERE kind = 'restored' AND row_id = 2"), 2) << "name and code";
+  EXPECT_EQ(notices_since(before), std::vector<std::string>{"changed 2"});
+  EXPECT_TRUE(engine->recently_deleted.empty());
+  EXPECT_EQ(said_key(restore(t::full_caller, {2})), "undelete.gone");
+  auto none = restore(t::full_caller, {});
+  ASSERT_TRUE(none);
+  EXPECT_EQ(data_of<ResponseKind::committed>(*none), CommitOutcome{});
+}
+
+TEST_F(EditCommands, RestoreRefusalsLeaveTheCopies) {
+  ASSERT_TRUE(commit(t::full_caller, {row_edit::Delete{1, 0}, row_edit::Delete{2, 0}}));
+  struct Case { const char* what; const Caller* who; std::vector<std::int64_t> ids; const char* key; };
+  for (const Case& c : {Case{"an id twice", &t::full_caller, {1, 1}, "undelete.placeTaken"},
+                        Case{"one id never deleted", &t::full_caller, {1, 7}, "undelete.gone"},
+                        Case{"no create right", &t::clerk_caller, {1}, "denied.addRecords"}}) {
+    EXPECT_EQ(said_key(restore(*c.who, c.ids)), c.key) << c.what;
+    EXPECT_EQ(count("SELECT count(*) FROM t_people"), 0) << c.what;
+    EXPECT_EQ(count("SELECT count(*) FROM _sys_history WHERE kind = 'restored'"), 0) << c.what;
+  }
+  // Another record took the unique code meanwhile.
+  ASSERT_TRUE(commit(t::full_caller, {row_edit::Insert{{{"name", Value::text("New")}, {"code", Value::text("a")}}}}));
+  EXPECT_EQ(said_key(restore(t::full_caller, {1})), "unique.clash");
+  EXPECT_EQ(engine->recently_deleted.size(), 2u);
+  // Ages: 899 seconds is still kept, 900 is not.
+  now += std::chrono::seconds(899);
+  EXPECT_TRUE(restore(t::full_caller, {2}));
+  ASSERT_TRUE(commit(t::full_caller, {row_edit::Delete{2, 0}}));
+  now += std::chrono::seconds(900);
+  EXPECT_EQ(said_key(restore(t::full_caller, {2})), "undelete.gone");
+}
+
+TEST_F(EditCommands, ARoleMayPutBackOnlyRecordsInsideItsFilter) {
+  ASSERT_TRUE(db().exec("UPDATE _sys_permissions SET can_create = 1, can_delete = 1 WHERE role_id = 4"));
+  ASSERT_TRUE(commit(t::full_caller, {row_edit::Delete{2, 0}}));
+  EXPECT_EQ(said_key(restore(t::clerk_caller, {2})), "undelete.outside");
+  EXPECT_EQ(count("SELECT count(*) FROM t_people"), 1);
+  EXPECT_TRUE(restore(t::full_caller, {2}));
+}
+
+TEST_F(EditCommands, NamesThatNeedQuotingSurviveADeleteAndItsPuttingBack) {
+  ASSERT_TRUE(db().exec(
+      "CREATE TABLE \"t o\"\"dd\" (\"_id\" INTEGER PRIMARY KEY, \"_version\" INTEGER NOT NULL DEFAULT 0, "
+      "\"or\"\"der\" TEXT, \"select\" INTEGER);"
+      "INSERT INTO _sys_table_meta (table_ident, display_name) VALUES ('t o\"dd', 'Odd');"
+      "INSERT INTO _sys_field_meta (table_ident, field_ident, display_name, type_tag, type_json, display_order) VALUES"
+      " ('t o\"dd', 'or\"der', 'Order', 'text', '{\"kind\":\"text\"}', 1),"
+      " ('t o\"dd', 'select', 'Select', 'integer', '{\"kind\":\"integer\"}', 2);"));
+  const std::string odd = "t o\"dd";
+  auto added = commit(t::full_caller, {row_edit::Insert{{{"or\"der", Value::text("x")}, {"select", Value::integer(4)}}}}, odd);
+  ASSERT_TRUE(added) << command_error_text(added.error());
+  ASSERT_TRUE(commit(t::full_caller, {row_edit::Update{1, 0, {{"or\"der", Value::text("y")}}}}, odd));
+  auto gone = commit(t::full_caller, {row_edit::Delete{1, 1}}, odd);
+  ASSERT_TRUE(gone) << command_error_text(gone.error());
+  ASSERT_EQ(engine->recently_deleted.size(), 1u);
+  auto back = restore(t::full_caller, {1}, odd);
+  ASSERT_TRUE(back) << command_error_text(back.error());
+  EXPECT_EQ(text_of("SELECT \"or\"\"der\" || \"select\" || \"_version\" FROM \"t o\"\"dd\""), "y41");
+  EXPECT_EQ(count("SELECT count(*) FROM _sys_history WHERE kind = 'restored'"), 2);
+}
+
+TEST(RemovedRecordText, EveryStorageClassComesBackExactly) {
+  const RemovedRecord r{{"_id", "a", "b", "c", "d", "e"},
+                        {SqlValue(std::int64_t{-9007199254740993}), SqlValue(0.1), SqlValue(std::string("\xff\"q")),
+                         SqlValue(SqlBlob{{0, 255, 7}}), SqlValue(SqlNull{}), SqlValue(std::string())},
+                        -4};
+  EXPECT_EQ(removed_record_from_text(removed_record_text(r)), r);
+  EXPECT_EQ(removed_record_from_text("[[\"1\"],[\"x\"]]"), std::nullopt);
+}
+
+TEST_F(EditCommands, FillWithAConstantAndAFormulaOverFoundRecords) {
+  const std::uint64_t before = engine->notice_seq;
+  auto all = fill(t::full_caller, "salary", "[Salary] * 2", 2);
+  ASSERT_TRUE(all) << command_error_text(all.error());
+  EXPECT_EQ(data_of<ResponseKind::filled>(*all).changed, 2u);
+  EXPECT_EQ(people(), "1:1:Ann:20 2:1:Bob:40");
+  EXPECT_EQ(count("SELECT count(*) FROM _sys_history WHERE kind = 'changed' AND field_ident = 'salary'"), 2);
+  EXPECT_EQ(notices_since(before), (std::vector<std::string>{"changed 1", "changed 2"}));
+  const Find ann{{FindRequest{{Criterion{.field = "name", .test = test::Is{Value::text("Ann")}}}}}};
+  auto one = fill(t::full_caller, "salary", "7", 1, ann);
+  ASSERT_TRUE(one) << command_error_text(one.error());
+  EXPECT_EQ(people(), "1:2:Ann:7 2:1:Bob:40");
+  // The same value everywhere changes nothing, not even a held record.
+  ASSERT_TRUE(run(t::admin_caller, Command::make<CommandKind::lock_record>({"t_people", 1})));
+  auto same = fill(t::full_caller, "salary", "7", 1, ann);
+  ASSERT_TRUE(same);
+  EXPECT_EQ(data_of<ResponseKind::filled>(*same).changed, 0u);
+  EXPECT_EQ(said_key(fill(t::full_caller, "salary", "8", 1, ann)), "fill.heldNamed");
+  EXPECT_EQ(said_key(fill(t::full_caller, "salary", "8", 2)), "fill.heldNamed");
+  EXPECT_EQ(people(), "1:2:Ann:7 2:1:Bob:40") << "records before the held one are not changed either";
+  auto nobody = fill(t::full_caller, "salary", "8", 0, Find{{FindRequest{{Criterion{.field = "name", .test = test::Is{Value::text("Zed")}}}}}});
+  ASSERT_TRUE(nobody);
+  EXPECT_EQ(data_of<ResponseKind::filled>(*nobody).changed, 0u);
+}
+
+TEST_F(EditCommands, FillRefusals) {
+  struct Case { const char* what; const Caller* who; const char* field; const char* formula; std::uint64_t expect; const char* key; };
+  for (const Case& c : {
+           Case{"count moved", &t::full_caller, "salary", "3", 3, "fill.countChanged"},
+           Case{"no such field", &t::full_caller, "nope", "3", 2, "schema.noSuchField"},
+           Case{"text for a number", &t::full_caller, "salary", "[Name]", 2, "fill.formulaBroken"},
+           Case{"unique clash", &t::full_caller, "code", "'same'", 2, "fill.refusedNamed"},
+           Case{"reader, who may change nothing", &t::reader_caller, "name", "'x'", 2, "denied.change"},
+       }) {
+    const std::string start = people();
+    auto a = fill(*c.who, c.field, c.formula, c.expect);
+    EXPECT_EQ(said_key(a), c.key) << c.what << ": " << (a ? "" : command_error_text(a.error()));
+    EXPECT_EQ(people(), start) << c.what;
+  }
+  // The clerk sees only Ann.
+  auto clerk = fill(t::clerk_caller, "salary", "5", 1);
+  ASSERT_TRUE(clerk) << command_error_text(clerk.error());
+  EXPECT_EQ(people(), "1:1:Ann:5 2:0:Bob:20");
+}
+
+TEST_F(EditCommands, AFillFormulaSeesOnlyWhatTheCallersRoleSees) {
+  ASSERT_TRUE(db().exec(
+      "CREATE TABLE t_orders (\"_id\" INTEGER PRIMARY KEY, \"_version\" INTEGER NOT NULL DEFAULT 0, who TEXT, qty INTEGER);"
+      "INSERT INTO _sys_table_meta (table_ident, display_name) VALUES ('t_orders', 'Orders');"
+      "INSERT INTO _sys_field_meta (table_ident, field_ident, display_name, type_tag, type_json, display_order) VALUES"
+      " ('t_orders', 'who', 'Who', 'text', '{\"kind\":\"text\"}', 1),"
+      " ('t_orders', 'qty', 'Qty', 'integer', '{\"kind\":\"integer\"}', 2);"
+      "INSERT INTO t_orders (who, qty) VALUES ('a', 3), ('a', 4);"
+      "INSERT INTO _sys_relationships (id, name, from_table, to_table) VALUES (1, 'Orders', 't_people', 't_orders');"
+      "INSERT INTO _sys_relationship_fields (relationship, position, from_field, to_field) VALUES (1, 0, 'code', 'who');"
+      "INSERT INTO _sys_roles (id, name, is_admin) VALUES (5, 'Payroll', 0);"
+      "INSERT INTO _sys_permissions (role_id, table_ident, can_read, can_update, row_filter, field_access) VALUES"
+      " (5, 't_people', 1, 1, NULL, '{\"salary\":\"hidden\"}'),"
+      " (5, 't_orders', 1, 0, NULL, '{\"qty\":\"hidden\"}');"
+      "INSERT INTO _sys_users (id, login, display_name, is_active) VALUES (14, 'pay', 'Pat Payroll', 1);"
+      "INSERT INTO _sys_user_roles (user_id, role_id) VALUES (14, 5);"));
+  const Caller payroll{"Pat Payroll", 14, false, false};
+  auto full = fill(t::full_caller, "salary", "SUMOF(Orders, Qty)", 2);
+  ASSERT_TRUE(full) << command_error_text(full.error());
+  EXPECT_EQ(people(), "1:1:Ann:7 2:1:Bob:0");
+  for (const char* formula : {"'x' & SUMOF(Orders, Qty)", "'x' & [Salary]"}) {
+    const std::string start = people();
+    auto hidden = fill(payroll, "code", formula, 2);
+    EXPECT_EQ(said_key(hidden), "fill.formulaBroken") << formula << ": " << (hidden ? "" : command_error_text(hidden.error()));
+    EXPECT_EQ(people(), start);
+    auto seen = fill(t::full_caller, "code", formula, 2);
+    EXPECT_TRUE(seen) << "the same formula works for a caller who sees everything: "
+                      << (seen ? "" : command_error_text(seen.error()));
+  }
+  auto counted = fill(payroll, "code", "'c' & COUNTOF(Orders)", 1,
+                      Find{{FindRequest{{Criterion{.field = "name", .test = test::Is{Value::text("Ann")}}}}}});
+  EXPECT_TRUE(counted) << "what the role sees of the far table still counts: " << (counted ? "" : command_error_text(counted.error()));
+}
+
+TEST_F(EditCommands, TwoEnginesOnOneFileLoseNoUpdate) {
+  auto second_db = open_database_file(folder / "test.vlk");
+  ASSERT_TRUE(second_db) << second_db.error().text();
+  auto second = new_engine(std::move(*second_db));
+  // Each engine adds 1 to Ann's salary 25 times, reading the version first and trying again when
+  // the other got in between.
+  auto add_ones = [](Engine& e, int* tries) {
+    for (int done = 0; done < 25;) {
+      ++*tries;
+      std::int64_t version = 0;
+      std::int64_t salary = 0;
+      {
+        std::lock_guard lock(e.mutex());
+        auto stmt = e.database.connection.prepare("SELECT \"_version\", salary FROM t_people WHERE \"_id\" = 1");
+        if (!stmt || !stmt->step().value_or(false)) continue;
+        version = stmt->column_int64(0);
+        salary = stmt->column_int64(1);
+      }
+      auto a = handle_request(e, t::full_caller, Command::make<CommandKind::commit_edit>(
+                                                    {"t_people", {row_edit::Update{1, version, {{"salary", Value::integer(salary + 1)}}}}}));
+      if (a) ++done;
+    }
+  };
+  int tries_a = 0;
+  int tries_b = 0;
+  std::thread other([&] { add_ones(*second, &tries_b); });
+  add_ones(*engine, &tries_a);
+  other.join();
+  EXPECT_EQ(count("SELECT salary FROM t_people WHERE \"_id\" = 1"), 60);
+  EXPECT_EQ(count("SELECT \"_version\" FROM t_people WHERE \"_id\" = 1"), 50);
+  EXPECT_EQ(count("SELECT count(*) FROM _sys_history WHERE kind = 'changed' AND row_id = 1"), 50);
+}
+
+TEST(FillSource, PlainNumbers) {
+  struct Case { const char* text; bool plain; };
+  for (const Case c : {Case{"12.5", true}, Case{" +.5 ", true}, Case{"5.", true}, Case{"-3", true}, Case{".", false},
+                       Case{"-", false}, Case{"1.2.3", false}, Case{"1e5", false}, Case{"12 000", false}, Case{"", false},
+                       Case{"[Salary]", false}}) {
+    EXPECT_EQ(looks_like_plain_number(c.text), c.plain) << c.text;
+  }
+  EXPECT_TRUE(looks_like_plain_number("0." + std::string(255, '1')));
+  EXPECT_FALSE(looks_like_plain_number("0." + std::string(256, '1')));
+}
+
+TEST_F(EditCommands, AnAmountIsSetExactlyWithoutTheFormulaLanguage) {
+  ASSERT_TRUE(db().exec(
+      "ALTER TABLE t_people ADD COLUMN amount INTEGER;"
+      "INSERT INTO _sys_field_meta (table_ident, field_ident, display_name, type_tag, type_json, display_order) VALUES"
+      " ('t_people', 'amount', 'Amount', 'decimal', '{\"kind\":\"decimal\",\"scale\":2}', 4);"));
+  struct Case { const char* text; const char* stored; };
+  for (const Case c : {Case{"12.5", "1250"}, Case{"+.5", "50"}, Case{"5.", "500"}, Case{"-3", "-300"}}) {
+    auto a = fill(t::full_caller, "amount", c.text, 2);
+    ASSERT_TRUE(a) << c.text << ": " << command_error_text(a.error());
+    EXPECT_EQ(text_of("SELECT group_concat(amount, ' ') FROM t_people"), std::string(c.stored) + " " + c.stored) << c.text;
+  }
+  const std::string start = people();
+  auto precise = fill(t::full_caller, "amount", "12.345", 2);
+  ASSERT_FALSE(precise);
+  EXPECT_NE(said_key(precise), "fill.formulaBroken") << "refused as an amount, not as a formula";
+  EXPECT_EQ(said_key(precise), "value.tooPrecise");
+  EXPECT_EQ(people(), start);
+}
+
+TEST_F(EditCommands, OnlyTheLatestFiveHundredDeletionsAreKept) {
+  std::vector<RowEdit> adds;
+  for (int i = 0; i < 499; ++i) adds.push_back(insert(fmt::format("P{}", i)));
+  ASSERT_TRUE(commit(t::full_caller, adds));
+  std::vector<RowEdit> deletes;
+  for (std::int64_t id = 1; id <= 501; ++id) deletes.push_back(row_edit::Delete{id, 0});
+  ASSERT_TRUE(commit(t::full_caller, deletes));
+  EXPECT_EQ(engine->recently_deleted.size(), 500u);
+  EXPECT_EQ(said_key(restore(t::full_caller, {1})), "undelete.gone");
+  EXPECT_TRUE(restore(t::full_caller, {2, 501}));
+}
+
+}  // namespace
+}  // namespace velk::core

@@ -1,0 +1,215 @@
+// The record-editing handlers: rights and locks before the write, and after it the kept copies
+// of deleted records, the row notices and the release of the writer's locks.
+#include "core/engine/edit_handlers.hpp"
+
+#include <algorithm>
+#include <set>
+
+#include <fmt/format.h>
+
+#include "core/data/fill_found.hpp"
+#include "core/data/put_back_records.hpp"
+#include "core/data/removed_record.hpp"
+#include "core/data/write_record.hpp"
+#include "core/engine/formula_scope_reader.hpp"
+#include "core/engine/record_locks.hpp"
+#include "core/schema/table_lookup.hpp"
+#include "core/value/said_build.hpp"
+#include "core/value/to_command_error.hpp"
+
+namespace velk::core {
+namespace {
+
+std::unexpected<CommandError> failure(const CoreError& error) { return std::unexpected(to_command_error(error)); }
+
+std::expected<void, CommandError> require_right(Engine& engine, const Caller& caller, std::string_view table,
+                                                bool TableRights::*right, const char* action, const char* key) {
+  if (caller.full_rights) return {};
+  auto rights = caller_table_rights(engine, caller.user_id, table);
+  if (!rights) return std::unexpected(rights.error());
+  if ((*rights).*right) return {};
+  const std::string name = table_display_name(engine, table);
+  return std::unexpected(denied_error(fmt::format(fmt::runtime(action), name), said(key, {{"table", name}})));
+}
+
+// The sights of the tables a find goes through: each relationship must join this table and lead
+// to a table the caller may read.
+std::expected<RelatedSights, CommandError> find_source_sights(Engine& engine, const Caller& caller,
+                                                              std::string_view table, const std::optional<Find>& find) {
+  RelatedSights through;
+  if (!find) return through;
+  std::set<std::string> names;
+  for (const FindRequest& request : find->requests) {
+    for (const Criterion& criterion : request.criteria) {
+      if (criterion.via) names.insert(*criterion.via);
+    }
+  }
+  for (const std::string& name : names) {
+    auto rel = find_relationship(engine.database.connection, name);
+    if (!rel) return failure(rel.error());
+    const Side* far = rel->from.table == table ? &rel->to : rel->to.table == table ? &rel->from : nullptr;
+    if (far == nullptr) {
+      const std::string shown = table_display_name(engine, table);
+      return std::unexpected(
+          CommandError::invalid(fmt::format("'{}' does not join anything to '{}'", name, shown))
+              .with_said(said("join.notFrom", {{"name", name}, {"table", shown}})));
+    }
+    if (auto gate = check_role_gate(engine, caller.user_id, caller.full_rights,
+                                    CommandClass{ClassKind::ReadTable, far->table});
+        !gate) {
+      return std::unexpected(gate.error());
+    }
+    auto sight = table_rights_for(engine, caller.user_id, caller.full_rights, far->table);
+    if (!sight) return std::unexpected(sight.error());
+    through.emplace(name, std::move(*sight));
+  }
+  return through;
+}
+
+// The formula of a fill sees what its caller sees: relationships whose far table the caller
+// cannot read, or reads only in part of its rows, are left out, and hidden far fields with them.
+std::expected<FormulaScope, CommandError> fill_formula_scope(Engine& engine, const Caller& caller,
+                                                             const TableDef& visible) {
+  auto scope = formula_scope(engine.database.connection, visible);
+  if (!scope) return failure(scope.error());
+  if (caller.full_rights) return std::move(*scope);
+  std::vector<Reach> kept;
+  for (Reach& reach : scope->reachable) {
+    auto readable = can_read_table(engine, caller.user_id, false, reach.far.ident);
+    if (!readable || !*readable) continue;
+    auto sight = table_rights_for(engine, caller.user_id, false, reach.far.ident);
+    if (!sight || sight->row_filter) continue;
+    TableDef far = remove_hidden_fields(std::move(reach.far), *sight);
+    const bool joins_seen =
+        std::all_of(reach.near.begin(), reach.near.end(),
+                    [&](const Identifier& f) { return field_by_ident(visible, f) != nullptr; }) &&
+        std::all_of(reach.far_fields.begin(), reach.far_fields.end(),
+                    [&](const Identifier& f) { return field_by_ident(far, f) != nullptr; });
+    if (!joins_seen) continue;
+    reach.far = std::move(far);
+    kept.push_back(std::move(reach));
+  }
+  scope->reachable = std::move(kept);
+  return std::move(*scope);
+}
+
+}  // namespace
+
+Answer handle_commit_edit(Engine& engine, const Caller& caller, const Command& c) {
+  const auto& args = c.args<CommandKind::commit_edit>();
+  const std::string table = args.table;
+  if (auto gate = check_record_gate(engine, caller.user_id, caller.full_rights, table, args.edits); !gate) {
+    return std::unexpected(gate.error());
+  }
+  for (std::size_t p = 0; p < args.edits.size(); ++p) {
+    std::optional<std::int64_t> id;
+    if (const auto* u = std::get_if<row_edit::Update>(&args.edits[p])) id = u->id;
+    if (const auto* d = std::get_if<row_edit::Delete>(&args.edits[p])) id = d->id;
+    if (!id) continue;
+    const LockKey key{table, *id};
+    expire_lock(engine, key);
+    if (const LockEntry* held = find_lock(engine, key); held != nullptr && !held->belongs_to(caller)) {
+      return std::unexpected(
+          CommandError::invalid(
+              fmt::format("this record is being edited by {} — try again when they have finished", held->holder))
+              .with_said(said("lock.held", {{"holder", held->holder}}))
+              .with_at(p));
+    }
+  }
+  auto sight = table_rights_for(engine, caller.user_id, caller.full_rights, table);
+  if (!sight) return std::unexpected(sight.error());
+  // Originals of filed messages are staged for one nested commit only.
+  engine.held_message_read = false;
+  auto written = write_record(engine.database.connection, table, args.edits, *sight, caller);
+  if (!written) return failure(written.error());
+
+  std::vector<DeletedRecord> kept;
+  for (const RemovedRecord& r : written->removed) kept.push_back(DeletedRecord{table, r.id, removed_record_text(r), {}});
+  if (!kept.empty()) remember_deleted(engine, table, std::move(kept));
+
+  for (const std::int64_t id : written->outcome.inserted) publish_notice(engine, notice::RowChanged{table, id});
+  for (const RowEdit& edit : args.edits) {
+    if (const auto* u = std::get_if<row_edit::Update>(&edit)) publish_notice(engine, notice::RowChanged{table, u->id});
+    if (const auto* d = std::get_if<row_edit::Delete>(&edit)) publish_notice(engine, notice::RowDeleted{table, d->id});
+  }
+  std::vector<std::int64_t> freed;
+  for (const auto& [key, lock] : engine.locks) {
+    if (key.table == table && lock.belongs_to(caller)) freed.push_back(key.id);
+  }
+  std::sort(freed.begin(), freed.end());
+  for (const std::int64_t id : freed) {
+    drop_lock(engine, LockKey{table, id});
+    publish_notice(engine, notice::RecordFreed{table, id});
+  }
+  return Response::make<ResponseKind::committed>(std::move(written->outcome));
+}
+
+Answer handle_restore_deleted(Engine& engine, const Caller& caller, const Command& c) {
+  const auto& args = c.args<CommandKind::restore_deleted>();
+  const std::string table = args.table;
+  if (auto right = require_right(engine, caller, table, &TableRights::create, "add records to '{}'", "denied.addRecords");
+      !right) {
+    return std::unexpected(right.error());
+  }
+  const auto now = engine.clock.now();
+  std::erase_if(engine.recently_deleted,
+                [&](const DeletedRecord& r) { return now - r.deleted_at >= Engine::deleted_keep; });
+  std::vector<RemovedRecord> records;
+  for (const std::int64_t id : args.ids) {
+    std::optional<RemovedRecord> copy;
+    for (auto it = engine.recently_deleted.rbegin(); it != engine.recently_deleted.rend(); ++it) {
+      if (it->table == table && it->id == id) {
+        copy = removed_record_from_text(it->record_json);
+        break;
+      }
+    }
+    if (!copy) {
+      const std::string name = table_display_name(engine, table);
+      return std::unexpected(
+          CommandError::invalid(fmt::format("record {} in '{}' can no longer be put back — it was deleted too long "
+                                            "ago, or the database has been reopened since",
+                                            id, name))
+              .with_said(said("undelete.gone", {{"id", std::to_string(id)}, {"table", name}})));
+    }
+    records.push_back(std::move(*copy));
+  }
+  auto sight = table_rights_for(engine, caller.user_id, caller.full_rights, table);
+  if (!sight) return std::unexpected(sight.error());
+  auto outcome = put_back_deleted_record(engine.database.connection, table, records, sight->row_filter, caller);
+  if (!outcome) return failure(outcome.error());
+  const std::set<std::int64_t> back(outcome->inserted.begin(), outcome->inserted.end());
+  std::erase_if(engine.recently_deleted,
+                [&](const DeletedRecord& r) { return r.table == table && back.contains(r.id); });
+  for (const std::int64_t id : outcome->inserted) publish_notice(engine, notice::RowChanged{table, id});
+  return Response::make<ResponseKind::committed>(std::move(*outcome));
+}
+
+Answer handle_fill_field(Engine& engine, const Caller& caller, const Command& c) {
+  const auto& args = c.args<CommandKind::fill_field>();
+  const std::string table = args.table;
+  if (auto right =
+          require_right(engine, caller, table, &TableRights::update, "change records in '{}'", "denied.changeRecords");
+      !right) {
+    return std::unexpected(right.error());
+  }
+  const auto now = engine.clock.now();
+  HeldRecords held;
+  for (const auto& [key, lock] : engine.locks) {
+    if (key.table == table && !lock.belongs_to(caller) && lock.expires > now) held.emplace(key.id, lock.holder);
+  }
+  auto sight = table_rights_for(engine, caller.user_id, caller.full_rights, table);
+  if (!sight) return std::unexpected(sight.error());
+  auto through = find_source_sights(engine, caller, table, args.find);
+  if (!through) return std::unexpected(through.error());
+  auto visible = visible_definition(engine, caller, table);
+  if (!visible) return std::unexpected(visible.error());
+  auto scope = fill_formula_scope(engine, caller, *visible);
+  if (!scope) return std::unexpected(scope.error());
+  auto changed = edit_found_records(engine.database.connection,
+                                    FillRequest{args, *sight, *through, *scope, caller, held});
+  if (!changed) return failure(changed.error());
+  for (const std::int64_t id : *changed) publish_notice(engine, notice::RowChanged{table, id});
+  return Response::make<ResponseKind::filled>(Filled{changed->size()});
+}
+
+}  // namespace velk::core

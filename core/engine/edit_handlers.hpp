@@ -1,0 +1,12 @@
+// The handlers that commit row edits, put deleted records back and fill a field over found records.
+#pragma once
+
+#include "core/engine/dispatch.hpp"
+
+namespace velk::core {
+
+Answer handle_commit_edit(Engine&, const Caller&, const Command&);
+Answer handle_restore_deleted(Engine&, const Caller&, const Command&);
+Answer handle_fill_field(Engine&, const Caller&, const Command&);
+
+}  // namespace velk::core
