@@ -12,6 +12,7 @@
 #include "core/engine/handle_check_formula.hpp"
 #include "core/engine/history_handlers.hpp"
 #include "core/engine/lock_handlers.hpp"
+#include "core/engine/read_handlers.hpp"
 #include "core/engine/schema_handlers.hpp"
 #include "core/schema/load_table_def.hpp"
 #include "core/schema/table_view.hpp"
@@ -181,6 +182,11 @@ constexpr std::array<Handler, command_kind_count> build_table() {
   set(CommandKind::field_usage, &handle_field_usage);
   set(CommandKind::check_field_type, &handle_check_field_type);
   set(CommandKind::change_field_type, &handle_change_field_type);
+  set(CommandKind::query_rows, &handle_query_rows);
+  set(CommandKind::found_ids, &handle_found_ids);
+  set(CommandKind::locate_record, &handle_locate_record);
+  set(CommandKind::export_csv, &handle_export_csv);
+  set(CommandKind::export_csv_text, &handle_export_csv_text);
   return t;
 }
 
