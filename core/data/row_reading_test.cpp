@@ -103,7 +103,7 @@ TEST_F(RowReading, EveryPageMatchesTheWholeOrderFromEitherEnd) {
     std::uint64_t offset;
     std::uint32_t limit;
   };
-  const Slice slices[] = {{0, 3}, {3, 3}, {6, 3}, {8, 5}, {9, 1}, {4, 0}, {10, 2}, {99, 5}, {5, 5000}};
+  const Slice slices[] = {{0, 3}, {3, 3}, {6, 3}, {8, 5}, {9, 1}, {4, 0}, {10, 2}, {99, 5}, {5, 5000}, {UINT64_MAX, 5}};
   for (const auto& sort : sorts) {
     const std::vector<std::int64_t> whole = ids(page(sort, 0, 1000));
     ASSERT_EQ(whole.size(), 10u);
