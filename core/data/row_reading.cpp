@@ -225,7 +225,8 @@ std::expected<std::vector<std::int64_t>, CoreError> list_found_ids(const Connect
                                      where_clause(source->records), fmt::join(*terms, ", "), k + 1));
   if (!stmt) return fail(stmt.error());
   bind_values(*stmt, source->records.params);
-  stmt->bind(param_number(k + 1), static_cast<std::int64_t>(std::min<std::uint64_t>(most, std::numeric_limits<std::int64_t>::max() - 1) + 1));
+  const std::uint64_t asked = std::min<std::uint64_t>(most, std::numeric_limits<std::int64_t>::max() - 1) + 1;
+  stmt->bind(param_number(k + 1), static_cast<std::int64_t>(asked));
   std::vector<std::int64_t> ids;
   while (true) {
     auto more = stmt->step();

@@ -58,7 +58,8 @@ CommandError locate_refusal(Engine& engine, std::string_view table, std::int64_t
     return CommandError::not_found(fmt::format("record {} in '{}' any more — it has been deleted", id_text, shown))
         .with_said(said("record.deleted", {{"id", id_text}, {"table", shown}}));
   }
-  return CommandError::not_found(fmt::format("record {} in '{}'", id_text, shown)).with_said(said("record.none", {{"id", id_text}, {"table", shown}}));
+  return CommandError::not_found(fmt::format("record {} in '{}'", id_text, shown))
+      .with_said(said("record.none", {{"id", id_text}, {"table", shown}}));
 }
 
 }  // namespace
