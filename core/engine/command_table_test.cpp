@@ -76,6 +76,9 @@ std::string expected_refusal(ClassKind cls, bool table_known) {
   return "?";
 }
 
+// Writing a file on the computer that holds the database is for that computer's own window.
+bool at_host_only(CommandKind kind) { return kind == CommandKind::export_csv; }
+
 bool is_denied(const Answer& a) { return !a && std::holds_alternative<command_error::Denied>(a.error().kind); }
 
 TEST_F(EngineFixture, EveryRowUnderFourCallers) {
@@ -87,7 +90,11 @@ TEST_F(EngineFixture, EveryRowUnderFourCallers) {
 
     for (const Caller* who : {&testing::full_caller, &testing::admin_caller}) {
       const Answer a = run(*who, c);
-      EXPECT_FALSE(is_denied(a)) << who->name << ": " << said_key(a);
+      if (at_host_only(row.kind) && !who->full_rights) {
+        EXPECT_EQ(said_key(a), "denied.exportAtHost") << who->name;
+      } else {
+        EXPECT_FALSE(is_denied(a)) << who->name << ": " << said_key(a);
+      }
       if (!has_handler(row.kind)) {
         ASSERT_FALSE(a);
         const auto* internal = std::get_if<command_error::Internal>(&a.error().kind);
@@ -103,7 +110,9 @@ TEST_F(EngineFixture, EveryRowUnderFourCallers) {
 
     const Answer read = run(testing::reader_caller, c);
     const std::string want = expected_refusal(row.cls, names_table(c));
-    if (want.empty()) {
+    if (want.empty() && at_host_only(row.kind)) {
+      EXPECT_EQ(said_key(read), "denied.exportAtHost");
+    } else if (want.empty()) {
       EXPECT_FALSE(is_denied(read)) << said_key(read);
     } else {
       EXPECT_EQ(said_key(read), want);

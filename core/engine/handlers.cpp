@@ -13,6 +13,7 @@
 #include "core/engine/handle_check_formula.hpp"
 #include "core/engine/history_handlers.hpp"
 #include "core/engine/lock_handlers.hpp"
+#include "core/engine/read_handlers.hpp"
 #include "core/engine/schema_handlers.hpp"
 #include "core/schema/load_table_def.hpp"
 #include "core/schema/table_view.hpp"
@@ -185,6 +186,11 @@ constexpr std::array<Handler, command_kind_count> build_table() {
   set(CommandKind::commit_edit, &handle_commit_edit);
   set(CommandKind::restore_deleted, &handle_restore_deleted);
   set(CommandKind::fill_field, &handle_fill_field);
+  set(CommandKind::query_rows, &handle_query_rows);
+  set(CommandKind::found_ids, &handle_found_ids);
+  set(CommandKind::locate_record, &handle_locate_record);
+  set(CommandKind::export_csv, &handle_export_csv);
+  set(CommandKind::export_csv_text, &handle_export_csv_text);
   return t;
 }
 

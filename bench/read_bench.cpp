@@ -1,0 +1,106 @@
+// query_rows of 50 records sorted by a text field, at the first page and at a deep page, through
+// the engine, against a prepared SELECT ... ORDER BY ... LIMIT 50 OFFSET ... on the same file.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "core/db/create_database.hpp"
+#include "core/engine/engine.hpp"
+
+namespace {
+
+using namespace velk::core;
+
+struct Bench {
+  std::filesystem::path folder;
+  std::unique_ptr<Engine> engine;
+  Caller caller{"Bench", 0, false, true};
+  std::int64_t records = 0;
+
+  explicit Bench(std::int64_t count) : records(count) {
+    folder = std::filesystem::temp_directory_path() / fmt::format("velk-read-bench-{}", ::getpid());
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    auto db = create_database_file(folder / "bench.vlk", "Bench");
+    if (!db) std::abort();
+    const std::string setup = fmt::format(
+        "CREATE TABLE t_big (\"_id\" INTEGER PRIMARY KEY, \"_version\" INTEGER NOT NULL DEFAULT 0, name TEXT, qty INTEGER);"
+        "INSERT INTO _sys_table_meta (table_ident, display_name) VALUES ('t_big', 'Big');"
+        "INSERT INTO _sys_field_meta (table_ident, field_ident, display_name, type_tag, type_json, display_order) VALUES"
+        " ('t_big', 'name', 'Name', 'text', '{{\"kind\":\"text\"}}', 1),"
+        " ('t_big', 'qty', 'Qty', 'integer', '{{\"kind\":\"integer\"}}', 2);"
+        "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < {}) "
+        "INSERT INTO t_big (name, qty) SELECT printf('name %08d', (x * 7919) % {}), x FROM c;"
+        "CREATE INDEX idx_big_name ON t_big (name COLLATE velk_text);",
+        count, count);
+    if (!db->connection.exec(setup)) std::abort();
+    engine = new_engine(std::move(*db));
+  }
+  ~Bench() {
+    engine.reset();
+    std::filesystem::remove_all(folder);
+  }
+  std::uint64_t deep() const { return static_cast<std::uint64_t>(records) * 2 / 5; }
+};
+
+Bench* bench = nullptr;
+
+void BM_QueryRows(benchmark::State& state) {
+  const std::string request = fmt::format(
+      R"({{"command":"query_rows","args":{{"table":"t_big","find":null,"sort":[{{"field":"name","descending":false}}],"offset":{},"limit":50}}}})",
+      state.range(0) == 0 ? 0 : bench->deep());
+  for (auto _ : state) benchmark::DoNotOptimize(handle_request_text(*bench->engine, bench->caller, request));
+}
+
+void BM_PreparedSelect(benchmark::State& state) {
+  auto stmt = bench->engine->database.connection.prepare(
+      "SELECT \"_id\", \"_version\", \"name\", \"qty\" FROM \"t_big\" ORDER BY \"name\" COLLATE velk_text ASC, "
+      "\"_id\" ASC LIMIT 50 OFFSET ?1");
+  if (!stmt) std::abort();
+  const auto offset = static_cast<std::int64_t>(state.range(0) == 0 ? 0 : bench->deep());
+  for (auto _ : state) {
+    stmt->reset();
+    stmt->bind(1, offset);
+    std::int64_t sum = 0;
+    while (true) {
+      auto row = stmt->step();
+      if (!row || !*row) break;
+      sum += stmt->column_int64(0) + static_cast<std::int64_t>(stmt->column_text(2).size());
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // "--velk_small" shrinks the table for a smoke run; Google Benchmark never sees it.
+  std::int64_t records = 200'000;
+  int kept = 0;
+  for (int i = 0; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--velk_small") == 0) {
+      records = 500;
+    } else {
+      argv[kept++] = argv[i];
+    }
+  }
+  argc = kept;
+  Bench b(records);
+  bench = &b;
+  // Argument 0: the first page; 1: a page two fifths of the way in.
+  benchmark::RegisterBenchmark("engine/query_rows_text", BM_QueryRows)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("direct/prepared_select", BM_PreparedSelect)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,29 @@
+// The cells of an exported CSV line: a value's text, the guard that keeps a spreadsheet from
+// reading a text as a formula, and the quoting of cells that hold separators.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/schema/field_def.hpp"
+#include "core/value/value.hpp"
+
+namespace velk::core {
+
+// A text that a spreadsheet would run gets an apostrophe in front; plain signed numbers stay.
+bool csv_reads_as_formula(std::string_view text);
+
+std::string csv_cell_text(const Value& value);
+
+// Wrapped in double quotes (inner ones doubled) when it holds a comma, a double quote, CR or LF.
+std::string csv_field(std::string_view text);
+
+// The display names of the chosen fields, each made a CSV field; display names get no guard.
+std::vector<std::string> csv_header_fields(const std::vector<FieldDef>& fields, const std::vector<std::size_t>& chosen);
+
+// The chosen values of a record, each made a CSV field; a position past the values gives nothing.
+std::vector<std::string> csv_record_fields(const std::vector<Value>& values, const std::vector<std::size_t>& chosen);
+
+}  // namespace velk::core

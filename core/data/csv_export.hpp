@@ -1,0 +1,48 @@
+// Exporting a table's found records as CSV, into a file at the computer that holds the database
+// or into one text that travels to a desk; both give the same bytes.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/data/row_reading.hpp"
+#include "core/data/sort_key.hpp"
+#include "core/db/database.hpp"
+#include "core/find/find.hpp"
+#include "core/schema/identifier.hpp"
+#include "core/value/core_error.hpp"
+
+namespace velk::core {
+
+// The most bytes a text export answers, the mark and every line end counted.
+inline constexpr std::size_t most_csv_text_bytes = 33'554'432;
+
+struct CsvRequest {
+  std::string_view table;
+  const Find& find;
+  const std::vector<SortKey>& sort;
+  const std::optional<std::vector<Identifier>>& columns;  // none: every visible field in table order
+};
+
+// Writes the file and gives the number of records written; a failure part-way leaves what was
+// written. The database file itself is never written over.
+std::expected<std::uint64_t, CoreError> export_csv(const Database& database, const CsvRequest& request,
+                                                   const std::filesystem::path& path, const ReadSight& sight);
+
+struct CsvTextExport {
+  std::string text;
+  std::uint64_t records = 0;
+};
+
+std::expected<CsvTextExport, CoreError> export_csv_as_text(const Connection& db, const CsvRequest& request,
+                                                           const ReadSight& sight);
+
+// The refusal of a text export past most_csv_text_bytes.
+CoreError export_write_error();
+
+}  // namespace velk::core

@@ -1,0 +1,311 @@
+// Reading pages, found ids and a record's place: every statement reads from the table's reading
+// source, narrowed by the find and the caller's row filter, with every name quoted.
+#include "core/data/row_reading.hpp"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <map>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "core/db/bind_values.hpp"
+#include "core/db/quote.hpp"
+#include "core/engine/gates.hpp"
+#include "core/schema/load_table_def.hpp"
+#include "core/schema/refusals.hpp"
+#include "core/schema/stored_value.hpp"
+#include "core/schema/table_lookup.hpp"
+#include "core/value/convert.hpp"
+#include "core/value/said_build.hpp"
+
+namespace velk::core {
+namespace {
+
+constexpr std::array<std::string_view, 4> audit_columns{"_created_at", "_created_by", "_updated_at", "_updated_by"};
+
+template <class T>
+std::unexpected<CoreError> fail(T&& error) {
+  return std::unexpected(CoreError(std::forward<T>(error)));
+}
+
+std::string where_clause(const FindSql& source) {
+  return source.condition ? fmt::format(" WHERE {}", *source.condition) : std::string();
+}
+
+int param_number(std::size_t index) { return static_cast<int>(index); }
+
+// The visible definition, the reading source and the find's records within the row filter.
+struct Source {
+  TableDef visible;
+  std::string name;
+  FindSql records;
+};
+
+std::expected<Source, CoreError> source_for(const Connection& db, std::string_view table, const Find& find,
+                                            const ReadSight& sight) {
+  auto def = load_table_def(db, table);
+  if (!def) return std::unexpected(std::move(def.error()));
+  Source out{remove_hidden_fields(std::move(*def), sight.sight), {}, {}};
+  auto name = read_source_name(db, table);
+  if (!name) return std::unexpected(std::move(name.error()));
+  out.name = std::move(*name);
+  auto found = found_rows_sql(db, out.visible, find, sight.through);
+  if (!found) return std::unexpected(std::move(found.error()));
+  out.records = and_where(std::move(*found), sight.sight.row_filter);
+  return out;
+}
+
+std::expected<std::uint64_t, CoreError> count_rows(const Connection& db, const std::string& sql,
+                                                   const std::vector<SqlValue>& params) {
+  auto stmt = db.prepare(sql);
+  if (!stmt) return fail(stmt.error());
+  bind_values(*stmt, params);
+  auto row = stmt->step();
+  if (!row) return fail(row.error());
+  if (!*row) return 0;
+  return static_cast<std::uint64_t>(std::max<std::int64_t>(stmt->column_int64(0), 0));
+}
+
+// Whether the statement gives a row.
+std::expected<bool, CoreError> any_row(Statement& stmt) {
+  auto row = stmt.step();
+  if (!row) return fail(row.error());
+  return *row;
+}
+
+std::uint64_t saturating_sum(std::uint64_t a, std::uint64_t b) {
+  return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
+}
+
+}  // namespace
+
+std::expected<bool, CoreError> has_audit_columns(const Connection& db, std::string_view table) {
+  auto stmt = db.prepare(fmt::format("PRAGMA table_xinfo({})", quote_ident(table)));
+  if (!stmt) return fail(stmt.error());
+  std::array<bool, 4> seen{};
+  while (true) {
+    auto row = stmt->step();
+    if (!row) return fail(row.error());
+    if (!*row) break;
+    const std::string name = stmt->column_text(1);
+    for (std::size_t i = 0; i < audit_columns.size(); ++i) {
+      if (name == audit_columns[i]) seen[i] = true;
+    }
+  }
+  return std::ranges::all_of(seen, [](bool b) { return b; });
+}
+
+std::vector<std::string> row_select_list(const TableDef& visible, bool audit) {
+  std::vector<std::string> out{quote_ident("_id"), quote_ident("_version")};
+  for (const FieldDef& field : visible.fields) out.push_back(quote_ident(field.ident));
+  if (audit) {
+    for (std::string_view column : audit_columns) out.push_back(quote_ident(column));
+  }
+  return out;
+}
+
+std::expected<std::vector<std::string>, CoreError> order_by_terms(const TableDef& visible, std::string_view table,
+                                                                  const std::vector<SortKey>& sort, bool force_key,
+                                                                  std::uint64_t reach, bool backwards) {
+  std::vector<std::string> terms;
+  for (const SortKey& key : sort) {
+    const FieldDef* field = field_by_ident(visible, key.field);
+    if (field == nullptr) return std::unexpected(no_such_field(key.field, table));
+    terms.push_back(sort_term(quote_ident(field->ident), field->field_type, key.descending != backwards, force_key,
+                              reach));
+  }
+  terms.push_back(fmt::format("{} {}", quote_ident("_id"), backwards ? "DESC" : "ASC"));
+  return terms;
+}
+
+std::expected<Row, CoreError> read_row(const Statement& stmt, const TableDef& visible, bool audit) {
+  const int needed = static_cast<int>(visible.fields.size()) + 2 + (audit ? 4 : 0);
+  if (stmt.column_count() < needed) {
+    return fail(CoreError::invalid(
+        fmt::format("a reading gave {} columns where {} were needed", stmt.column_count(), needed)));
+  }
+  if (stmt.column_type(0) != ColumnType::integer || stmt.column_type(1) != ColumnType::integer) {
+    return fail(CoreError::invalid("a record's id or version is not a whole number"));
+  }
+  Row row;
+  row.id = stmt.column_int64(0);
+  row.version = stmt.column_int64(1);
+  row.values.reserve(visible.fields.size());
+  for (std::size_t i = 0; i < visible.fields.size(); ++i) {
+    row.values.push_back(value_from_column(visible.fields[i].field_type, stored_value(stmt, static_cast<int>(i) + 2)));
+  }
+  if (audit) {
+    const int n = static_cast<int>(visible.fields.size()) + 2;
+    row.audit = Audit{stmt.column_optional_text(n), stmt.column_optional_text(n + 1), stmt.column_optional_text(n + 2),
+                      stmt.column_optional_text(n + 3)};
+  }
+  return row;
+}
+
+std::expected<RowPage, CoreError> read_row_page(const Connection& db, std::string_view table, const Find& find,
+                                                const std::vector<SortKey>& sort, std::uint64_t offset,
+                                                std::uint32_t limit, const ReadSight& sight) {
+  auto source = source_for(db, table, find, sight);
+  if (!source) return std::unexpected(std::move(source.error()));
+  const std::string where = where_clause(source->records);
+  auto audit = has_audit_columns(db, table);
+  if (!audit) return std::unexpected(std::move(audit.error()));
+  const std::string select = fmt::format("{}", fmt::join(row_select_list(source->visible, *audit), ", "));
+
+  RowPage page;
+  page.offset = offset;
+  const auto& filter = sight.sight.row_filter;
+  auto table_total = count_rows(
+      db, fmt::format("SELECT count(*) FROM {}{}", source->name, filter ? fmt::format(" WHERE ({})", *filter) : ""), {});
+  if (!table_total) return std::unexpected(std::move(table_total.error()));
+  page.table_total = *table_total;
+  if (source->records.condition) {
+    auto total = count_rows(db, fmt::format("SELECT count(*) FROM {}{}", source->name, where), source->records.params);
+    if (!total) return std::unexpected(std::move(total.error()));
+    page.total = *total;
+  } else {
+    page.total = page.table_total;
+  }
+
+  const std::uint64_t size = std::clamp<std::uint32_t>(limit, 1, most_page_rows);
+  // A deep page of a sorted reading is read from the nearer end, so SQLite never steps over more
+  // than half the found records; id order alone is cheap from either end and stays forwards.
+  const bool backwards = offset < page.total && !sort.empty() && offset > page.total / 2;
+  std::uint64_t n = size;
+  std::uint64_t m = offset;
+  if (backwards) {
+    n = std::min(size, page.total - offset);
+    m = page.total - offset - n;
+  }
+  auto terms = order_by_terms(source->visible, table, sort, false, saturating_sum(m, n), backwards);
+  if (!terms) return std::unexpected(std::move(terms.error()));
+  const std::size_t k = source->records.params.size();
+  auto stmt = db.prepare(fmt::format("SELECT {} FROM {}{} ORDER BY {} LIMIT ?{} OFFSET ?{}", select, source->name,
+                                     where, fmt::join(*terms, ", "), k + 1, k + 2));
+  if (!stmt) return fail(stmt.error());
+  bind_values(*stmt, source->records.params);
+  // Past the largest signed count SQLite reads the number as "no limit" or "skip all", both right here.
+  auto as_sql_count = [](std::uint64_t v) {
+    return static_cast<std::int64_t>(std::min<std::uint64_t>(v, std::numeric_limits<std::int64_t>::max()));
+  };
+  stmt->bind(param_number(k + 1), as_sql_count(n));
+  stmt->bind(param_number(k + 2), as_sql_count(m));
+  while (true) {
+    auto more = stmt->step();
+    if (!more) return fail(more.error());
+    if (!*more) break;
+    auto row = read_row(*stmt, source->visible, *audit);
+    if (!row) return std::unexpected(std::move(row.error()));
+    page.rows.push_back(std::move(*row));
+  }
+  if (backwards) std::ranges::reverse(page.rows);
+  for (const FieldDef& field : source->visible.fields) page.columns.push_back(field.ident);
+  return page;
+}
+
+CoreError too_many_ids_error(std::uint64_t most) {
+  const std::string shown = fmt::format("{}", most);
+  return refusal(fmt::format("the find selects more than {} records, too many to list in one answer; find fewer first",
+                             shown),
+                 said("records.tooManyIds", {{"most", shown}}));
+}
+
+std::expected<std::vector<std::int64_t>, CoreError> list_found_ids(const Connection& db, std::string_view table,
+                                                                   const Find& find, const std::vector<SortKey>& sort,
+                                                                   const ReadSight& sight, std::uint64_t most) {
+  auto source = source_for(db, table, find, sight);
+  if (!source) return std::unexpected(std::move(source.error()));
+  auto terms = order_by_terms(source->visible, table, sort, true, 0, false);
+  if (!terms) return std::unexpected(std::move(terms.error()));
+  const std::size_t k = source->records.params.size();
+  // One id past the most is asked for, so a set over the limit is known without reading it all.
+  auto stmt = db.prepare(fmt::format("SELECT {} FROM {}{} ORDER BY {} LIMIT ?{}", quote_ident("_id"), source->name,
+                                     where_clause(source->records), fmt::join(*terms, ", "), k + 1));
+  if (!stmt) return fail(stmt.error());
+  bind_values(*stmt, source->records.params);
+  const std::uint64_t asked = std::min<std::uint64_t>(most, std::numeric_limits<std::int64_t>::max() - 1) + 1;
+  stmt->bind(param_number(k + 1), static_cast<std::int64_t>(asked));
+  std::vector<std::int64_t> ids;
+  while (true) {
+    auto more = stmt->step();
+    if (!more) return fail(more.error());
+    if (!*more) break;
+    if (ids.size() >= most) return std::unexpected(too_many_ids_error(most));
+    if (stmt->column_type(0) != ColumnType::integer) {
+      return fail(CoreError::invalid("a record's id is not a whole number"));
+    }
+    ids.push_back(stmt->column_int64(0));
+  }
+  return ids;
+}
+
+std::expected<LocateOutcome, CoreError> locate_in_found(const Connection& db, std::string_view table, std::int64_t id,
+                                                        const Find& find, const std::vector<SortKey>& sort,
+                                                        const ReadSight& sight,
+                                                        const std::optional<std::string>& made) {
+  auto def = load_table_def(db, table);
+  if (!def) return std::unexpected(std::move(def.error()));
+  auto name = read_source_name(db, table);
+  if (!name) return std::unexpected(std::move(name.error()));
+  const std::string id_column = quote_ident("_id");
+
+  auto exists = db.prepare(fmt::format("SELECT 1 FROM {} WHERE {} = ?1", *name, id_column));
+  if (!exists) return fail(exists.error());
+  exists->bind(1, id);
+  auto found = any_row(*exists);
+  if (!found) return std::unexpected(std::move(found.error()));
+  if (!*found) {
+    // A failed look-up of the last id counts as none given out: the answer then never claims a deletion.
+    std::int64_t last = 0;
+    if (auto stmt = db.prepare("SELECT coalesce((SELECT last_id FROM _sys_table_meta WHERE table_ident = ?1), 0)")) {
+      stmt->bind(1, table);
+      if (auto row = stmt->step(); row && *row) last = stmt->column_int64(0);
+    }
+    return locate::Missing{id >= 1 && id <= last};
+  }
+
+  if (const auto& filter = sight.sight.row_filter) {
+    auto seen = db.prepare(fmt::format("SELECT 1 FROM {} WHERE {} = ?1 AND ({})", *name, id_column, *filter));
+    if (!seen) return fail(seen.error());
+    seen->bind(1, id);
+    auto in_sight = any_row(*seen);
+    if (!in_sight) return std::unexpected(std::move(in_sight.error()));
+    if (!*in_sight) return locate::OutsideSight{};
+  }
+
+  if (made) {
+    auto audit = has_audit_columns(db, table);
+    if (!audit) return std::unexpected(std::move(audit.error()));
+    if (!*audit) return locate::NotTheOne{};
+    auto stamp = db.prepare(
+        fmt::format("SELECT {} FROM {} WHERE {} = ?1", quote_ident("_created_at"), *name, id_column));
+    if (!stamp) return fail(stamp.error());
+    stamp->bind(1, id);
+    auto row = stamp->step();
+    if (!row) return fail(row.error());
+    if (!*row || stamp->column_type(0) != ColumnType::text || stamp->column_bytes(0) != *made) {
+      return locate::NotTheOne{};
+    }
+  }
+
+  TableDef visible = remove_hidden_fields(std::move(*def), sight.sight);
+  auto records = records_sql(db, visible, find, sight.sight, sight.through);
+  if (!records) return std::unexpected(std::move(records.error()));
+  auto terms = order_by_terms(visible, table, sort, true, 0, false);
+  if (!terms) return std::unexpected(std::move(terms.error()));
+  const std::size_t k = records->params.size();
+  auto place = db.prepare(fmt::format(
+      "SELECT place FROM (SELECT {} AS id, row_number() OVER (ORDER BY {}) - 1 AS place FROM {}{}) WHERE id = ?{}",
+      id_column, fmt::join(*terms, ", "), *name, where_clause(*records), k + 1));
+  if (!place) return fail(place.error());
+  bind_values(*place, records->params);
+  place->bind(param_number(k + 1), id);
+  auto row = place->step();
+  if (!row) return fail(row.error());
+  if (!*row) return locate::InFound{std::nullopt};
+  return locate::InFound{static_cast<std::uint64_t>(place->column_int64(0))};
+}
+
+}  // namespace velk::core

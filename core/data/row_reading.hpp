@@ -1,0 +1,91 @@
+// Reading a table's records as one caller may see them: pages, found ids and a record's place
+// in a sorted found set, all narrowed by the caller's row filter and without hidden fields.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "core/data/row.hpp"
+#include "core/data/sort_key.hpp"
+#include "core/db/connection.hpp"
+#include "core/db/statement.hpp"
+#include "core/find/find.hpp"
+#include "core/find/join_plan.hpp"
+#include "core/schema/table_def.hpp"
+#include "core/value/core_error.hpp"
+
+namespace velk::core {
+
+// A page holds at most this many records; a limit of 0 counts as 1.
+inline constexpr std::uint32_t most_page_rows = 1000;
+
+// The most ids one found_ids answer lists: about 20 MB of JSON, which still travels to a desk in
+// one answer. A larger found set is refused rather than cut, so a loop never misses records.
+inline constexpr std::uint64_t most_found_ids = 1'000'000;
+
+// Where a record stands for a caller: in the found set (at a place, or left out by the find),
+// outside the caller's row filter, missing, or not the record a link was made for.
+namespace locate {
+struct InFound {
+  std::optional<std::uint64_t> place;
+  bool operator==(const InFound&) const = default;
+};
+struct OutsideSight {
+  bool operator==(const OutsideSight&) const = default;
+};
+struct Missing {
+  bool given_out = false;  // the id was once given out in this table, so the record was deleted
+  bool operator==(const Missing&) const = default;
+};
+struct NotTheOne {
+  bool operator==(const NotTheOne&) const = default;
+};
+}  // namespace locate
+using LocateOutcome = std::variant<locate::InFound, locate::OutsideSight, locate::Missing, locate::NotTheOne>;
+
+// Whether the table has all four audit columns; some of them count as none.
+std::expected<bool, CoreError> has_audit_columns(const Connection& db, std::string_view table);
+
+// "_id", "_version", each visible field in order, then the four audit columns when asked; all quoted.
+std::vector<std::string> row_select_list(const TableDef& visible, bool audit);
+
+// The ORDER BY terms of the sort keys over the visible fields, then "_id" as the tie-break. Reading
+// backwards turns every direction round. A key on a field the caller cannot see is refused as a
+// field that does not exist.
+std::expected<std::vector<std::string>, CoreError> order_by_terms(const TableDef& visible, std::string_view table,
+                                                                  const std::vector<SortKey>& sort, bool force_key,
+                                                                  std::uint64_t reach, bool backwards);
+
+// One result row of a statement selecting row_select_list.
+std::expected<Row, CoreError> read_row(const Statement& stmt, const TableDef& visible, bool audit);
+
+// The caller's sight of the table and of every table the find reaches.
+struct ReadSight {
+  Sight sight;
+  RelatedSights through;
+};
+
+std::expected<RowPage, CoreError> read_row_page(const Connection& db, std::string_view table, const Find& find,
+                                                const std::vector<SortKey>& sort, std::uint64_t offset,
+                                                std::uint32_t limit, const ReadSight& sight);
+
+// Every id the find selects in the sort order; more than `most` is refused.
+std::expected<std::vector<std::int64_t>, CoreError> list_found_ids(const Connection& db, std::string_view table,
+                                                                   const Find& find, const std::vector<SortKey>& sort,
+                                                                   const ReadSight& sight,
+                                                                   std::uint64_t most = most_found_ids);
+
+std::expected<LocateOutcome, CoreError> locate_in_found(const Connection& db, std::string_view table, std::int64_t id,
+                                                        const Find& find, const std::vector<SortKey>& sort,
+                                                        const ReadSight& sight,
+                                                        const std::optional<std::string>& made);
+
+// The refusal of a found set larger than `most` ids.
+CoreError too_many_ids_error(std::uint64_t most);
+
+}  // namespace velk::core

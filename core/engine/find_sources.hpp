@@ -1,0 +1,30 @@
+// The checks a find passes before it runs for a caller: no search by a field the caller's role
+// hides, and every relationship it goes through joins the table and leads to a table the caller
+// may read; with the caller's sight of each table it reaches.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "core/data/row_reading.hpp"
+#include "core/engine/engine_core.hpp"
+#include "core/find/find.hpp"
+#include "core/protocol/command_error.hpp"
+
+namespace velk::core {
+
+// Refuses the first criterion (without a relationship) on a field the caller's role hides;
+// a caller with full rights passes without any reading.
+std::expected<void, CommandError> check_search_sight(Engine& engine, std::int64_t user_id, bool full_rights,
+                                                     std::string_view table, const std::vector<FindRequest>& requests);
+
+// The relationship look-up and the join test apply to every caller; the rights of the far
+// tables only to a caller without full rights.
+std::expected<ReadSight, CommandError> check_find_sources(Engine& engine, std::int64_t user_id, bool full_rights,
+                                                          std::string_view table, const std::optional<Find>& find,
+                                                          Sight sight);
+
+}  // namespace velk::core

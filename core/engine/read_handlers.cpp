@@ -1,0 +1,124 @@
+// The reading and export handlers; the read gate ran before them. Every find is judged against
+// the caller's sight before a record is read, whichever of them sends it.
+#include "core/engine/read_handlers.hpp"
+
+#include <fmt/format.h>
+
+#include "core/data/csv_export.hpp"
+#include "core/data/row_reading.hpp"
+#include "core/engine/find_sources.hpp"
+#include "core/engine/gates.hpp"
+#include "core/value/said_build.hpp"
+#include "core/value/to_command_error.hpp"
+
+namespace velk::core {
+namespace {
+
+template <class T>
+Answer answer_with(std::expected<T, CoreError> read, auto make) {
+  if (!read) return std::unexpected(to_command_error(read.error()));
+  return make(std::move(*read));
+}
+
+// The caller's sight of the table and of the tables the find reaches, once the find's criteria
+// are known to name only fields the caller may see.
+std::expected<ReadSight, CommandError> sight_for_find(Engine& engine, const Caller& caller, std::string_view table,
+                                                      const std::optional<Find>& find) {
+  auto sight = table_rights_for(engine, caller.user_id, caller.full_rights, table);
+  if (!sight) return std::unexpected(sight.error());
+  if (find) {
+    if (auto seen = check_search_sight(engine, caller.user_id, caller.full_rights, table, find->requests); !seen) {
+      return std::unexpected(seen.error());
+    }
+  }
+  return check_find_sources(engine, caller.user_id, caller.full_rights, table, find, std::move(*sight));
+}
+
+const Find& find_or_all(const std::optional<Find>& find) {
+  static const Find every_record{};
+  return find ? *find : every_record;
+}
+
+CommandError locate_refusal(Engine& engine, std::string_view table, std::int64_t id, const LocateOutcome& outcome,
+                            bool narrowed) {
+  const std::string shown = table_display_name(engine, table);
+  const std::string id_text = fmt::format("{}", id);
+  if (std::holds_alternative<locate::NotTheOne>(outcome)) {
+    return CommandError::invalid(fmt::format("Record {} in '{}' isn't the one this link was made for: it was added "
+                                             "later, or in another copy of this file.",
+                                             id_text, shown))
+        .with_said(said("record.notTheOne", {{"id", id_text}, {"table", shown}}));
+  }
+  // A caller whose role narrows the table learns neither whether the record exists nor whether it was deleted.
+  if (narrowed) {
+    return CommandError::invalid(fmt::format("There is no record {} in '{}' that you can see.", id_text, shown))
+        .with_said(said("record.noneInSight", {{"id", id_text}, {"table", shown}}));
+  }
+  if (const auto* missing = std::get_if<locate::Missing>(&outcome); missing && missing->given_out) {
+    return CommandError::not_found(fmt::format("record {} in '{}' any more — it has been deleted", id_text, shown))
+        .with_said(said("record.deleted", {{"id", id_text}, {"table", shown}}));
+  }
+  return CommandError::not_found(fmt::format("record {} in '{}'", id_text, shown))
+      .with_said(said("record.none", {{"id", id_text}, {"table", shown}}));
+}
+
+}  // namespace
+
+Answer handle_query_rows(Engine& engine, const Caller& caller, const Command& c) {
+  const auto& args = c.args<CommandKind::query_rows>();
+  auto sight = sight_for_find(engine, caller, args.table, args.find);
+  if (!sight) return std::unexpected(sight.error());
+  return answer_with(read_row_page(engine.database.connection, args.table, find_or_all(args.find), args.sort,
+                                   args.offset, args.limit, *sight),
+                     [](RowPage page) { return Response::make<ResponseKind::rows>(std::move(page)); });
+}
+
+Answer handle_found_ids(Engine& engine, const Caller& caller, const Command& c) {
+  const auto& args = c.args<CommandKind::found_ids>();
+  auto sight = sight_for_find(engine, caller, args.table, args.find);
+  if (!sight) return std::unexpected(sight.error());
+  return answer_with(list_found_ids(engine.database.connection, args.table, find_or_all(args.find), args.sort, *sight),
+                     [](std::vector<std::int64_t> ids) { return Response::make<ResponseKind::ids>(std::move(ids)); });
+}
+
+Answer handle_locate_record(Engine& engine, const Caller& caller, const Command& c) {
+  const auto& args = c.args<CommandKind::locate_record>();
+  auto sight = sight_for_find(engine, caller, args.table, args.find);
+  if (!sight) return std::unexpected(sight.error());
+  auto outcome = locate_in_found(engine.database.connection, args.table, args.id, find_or_all(args.find), args.sort,
+                                 *sight, args.made);
+  if (!outcome) return std::unexpected(to_command_error(outcome.error()));
+  if (const auto* in = std::get_if<locate::InFound>(&*outcome)) {
+    return Response::make<ResponseKind::located>(Located{in->place});
+  }
+  return std::unexpected(locate_refusal(engine, args.table, args.id, *outcome, sight->sight.row_filter.has_value()));
+}
+
+Answer handle_export_csv(Engine& engine, const Caller& caller, const Command& c) {
+  const auto& args = c.args<CommandKind::export_csv>();
+  // The file would land on the computer that holds the database, not on the asker's own; only
+  // this computer's window has full rights, so every request from a desk is refused here.
+  if (!caller.full_rights) {
+    return std::unexpected(denied_error("write a file on the computer that holds the database — export from your own "
+                                        "desk writes it on your own computer",
+                                        said("denied.exportAtHost")));
+  }
+  auto sight = sight_for_find(engine, caller, args.table, args.find);
+  if (!sight) return std::unexpected(sight.error());
+  const CsvRequest request{args.table, find_or_all(args.find), args.sort, args.columns};
+  return answer_with(export_csv(engine.database, request, args.path, *sight), [](std::uint64_t records) {
+    return Response::make<ResponseKind::exported>(Exported{records});
+  });
+}
+
+Answer handle_export_csv_text(Engine& engine, const Caller& caller, const Command& c) {
+  const auto& args = c.args<CommandKind::export_csv_text>();
+  auto sight = sight_for_find(engine, caller, args.table, args.find);
+  if (!sight) return std::unexpected(sight.error());
+  const CsvRequest request{args.table, find_or_all(args.find), args.sort, args.columns};
+  return answer_with(export_csv_as_text(engine.database.connection, request, *sight), [](CsvTextExport out) {
+    return Response::make<ResponseKind::csv_text>(CsvText{std::move(out.text), out.records});
+  });
+}
+
+}  // namespace velk::core
