@@ -39,15 +39,6 @@ std::expected<void, CoreError> EditTransaction::roll_back() {
   return {};
 }
 
-std::expected<bool, CoreError> has_audit_columns(const Connection& db, std::string_view table) {
-  auto n = db.first_int64(
-      "SELECT count(*) FROM pragma_table_info(?1) WHERE name IN ('_created_at', '_created_by', '_updated_at', "
-      "'_updated_by')",
-      table);
-  if (!n) return std::unexpected(CoreError(n.error()));
-  return n->value_or(0) == 4;
-}
-
 std::string quoted_list(const std::vector<std::string>& names) {
   std::string out;
   for (const std::string& n : names) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/data/choice_check.hpp"
+#include "core/data/audit_columns.hpp"
 #include "core/db/connection.hpp"
 #include "core/schema/table_def.hpp"
 #include "core/value/core_error.hpp"
@@ -39,9 +40,6 @@ class EditTransaction {
   bool nested_;
   bool open_ = true;
 };
-
-// Whether the table has all four audit columns; a table with only some counts as having none.
-std::expected<bool, CoreError> has_audit_columns(const Connection& db, std::string_view table);
 
 // The quoted names joined by ", ".
 std::string quoted_list(const std::vector<std::string>& names);

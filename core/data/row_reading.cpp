@@ -81,22 +81,6 @@ std::uint64_t saturating_sum(std::uint64_t a, std::uint64_t b) {
 
 }  // namespace
 
-std::expected<bool, CoreError> has_audit_columns(const Connection& db, std::string_view table) {
-  auto stmt = db.prepare(fmt::format("PRAGMA table_xinfo({})", quote_ident(table)));
-  if (!stmt) return fail(stmt.error());
-  std::array<bool, 4> seen{};
-  while (true) {
-    auto row = stmt->step();
-    if (!row) return fail(row.error());
-    if (!*row) break;
-    const std::string name = stmt->column_text(1);
-    for (std::size_t i = 0; i < audit_columns.size(); ++i) {
-      if (name == audit_columns[i]) seen[i] = true;
-    }
-  }
-  return std::ranges::all_of(seen, [](bool b) { return b; });
-}
-
 std::vector<std::string> row_select_list(const TableDef& visible, bool audit) {
   std::vector<std::string> out{quote_ident("_id"), quote_ident("_version")};
   for (const FieldDef& field : visible.fields) out.push_back(quote_ident(field.ident));

@@ -12,6 +12,7 @@
 
 #include "core/data/row.hpp"
 #include "core/data/sort_key.hpp"
+#include "core/data/audit_columns.hpp"
 #include "core/db/connection.hpp"
 #include "core/db/statement.hpp"
 #include "core/find/find.hpp"
@@ -48,8 +49,6 @@ struct NotTheOne {
 }  // namespace locate
 using LocateOutcome = std::variant<locate::InFound, locate::OutsideSight, locate::Missing, locate::NotTheOne>;
 
-// Whether the table has all four audit columns; some of them count as none.
-std::expected<bool, CoreError> has_audit_columns(const Connection& db, std::string_view table);
 
 // "_id", "_version", each visible field in order, then the four audit columns when asked; all quoted.
 std::vector<std::string> row_select_list(const TableDef& visible, bool audit);

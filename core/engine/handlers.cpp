@@ -191,6 +191,8 @@ constexpr std::array<Handler, command_kind_count> build_table() {
   set(CommandKind::locate_record, &handle_locate_record);
   set(CommandKind::export_csv, &handle_export_csv);
   set(CommandKind::export_csv_text, &handle_export_csv_text);
+  set(CommandKind::read_records, &handle_read_records);
+  set(CommandKind::ensure_sort_index, &handle_ensure_sort_index);
   return t;
 }
 

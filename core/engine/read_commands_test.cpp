@@ -220,3 +220,55 @@ TEST_F(ReadCommands, TextExportPastTheLimitIsRefused) {
 
 }  // namespace
 }  // namespace velk::core
+
+namespace velk::core {
+namespace {
+
+using testing::data_of;
+using testing::said_key;
+namespace t = velk::core::testing;
+
+struct RecordsById : ReadCommands {
+  std::vector<std::int64_t> ids(const Caller& who, std::vector<std::int64_t> asked) {
+    const Answer a = run(who, Command::make<CommandKind::read_records>({"t_people", std::move(asked)}));
+    std::vector<std::int64_t> out;
+    for (const Row& r : data_of<ResponseKind::records>(a.value()).rows) out.push_back(r.id);
+    return out;
+  }
+};
+
+TEST_F(RecordsById, RecordsComeInTheOrderAskedOnceEachWithinTheCallersSight) {
+  EXPECT_EQ(ids(t::full_caller, {3, 1, 3, 99, 2}), (std::vector<std::int64_t>{3, 1, 2}));
+  EXPECT_EQ(ids(t::clerk_caller, {2, 1}), (std::vector<std::int64_t>{1})) << "Bob lies outside the clerk's filter";
+  const Answer none = run(t::reader_caller, Command::make<CommandKind::read_records>({"t_people", {}}));
+  EXPECT_EQ(data_of<ResponseKind::records>(none.value()).columns, (std::vector<std::string>{"name", "code"}))
+      << "no ids: the visible columns and no rows";
+  EXPECT_TRUE(data_of<ResponseKind::records>(none.value()).rows.empty());
+  std::vector<std::int64_t> long_list(1000, 99);
+  long_list.push_back(1);
+  EXPECT_TRUE(ids(t::full_caller, long_list).empty()) << "past the first thousand ids nothing is read";
+}
+
+TEST_F(ReadCommands, ASortIndexIsMadeOnceForFieldsThatAreNotText) {
+  const auto ensure = [&](const Caller& who, std::string field) {
+    return run(who, Command::make<CommandKind::ensure_sort_index>({"t_people", std::move(field)}));
+  };
+  const auto indexes = [&] {
+    return db().first_int64("SELECT count(*) FROM sqlite_schema WHERE type = 'index' AND name LIKE 'idx\\_%\\_sort' "
+                            "ESCAPE '\\'")
+        .value()
+        .value_or(0);
+  };
+  EXPECT_TRUE(ensure(t::full_caller, "name"));
+  EXPECT_EQ(indexes(), 0) << "text sorts through its keys: no index";
+  EXPECT_TRUE(ensure(t::full_caller, "salary"));
+  EXPECT_TRUE(ensure(t::full_caller, "salary"));
+  EXPECT_EQ(indexes(), 1);
+  EXPECT_EQ(db().first_text("SELECT tbl_name FROM sqlite_schema WHERE name = 'idx_t_people_salary_sort'").value(),
+            std::optional<std::string>("t_people"));
+  EXPECT_EQ(said_key(ensure(t::full_caller, "nope")), "schema.noSuchField");
+  EXPECT_EQ(said_key(ensure(t::reader_caller, "salary")), "denied.schema");
+}
+
+}  // namespace
+}  // namespace velk::core

@@ -5,9 +5,11 @@
 #include <fmt/format.h>
 
 #include "core/data/csv_export.hpp"
+#include "core/data/records_by_id.hpp"
 #include "core/data/row_reading.hpp"
 #include "core/engine/find_sources.hpp"
 #include "core/engine/gates.hpp"
+#include "core/schema/sort_index.hpp"
 #include "core/value/said_build.hpp"
 #include "core/value/to_command_error.hpp"
 
@@ -119,6 +121,22 @@ Answer handle_export_csv_text(Engine& engine, const Caller& caller, const Comman
   return answer_with(export_csv_as_text(engine.database.connection, request, *sight), [](CsvTextExport out) {
     return Response::make<ResponseKind::csv_text>(CsvText{std::move(out.text), out.records});
   });
+}
+
+Answer handle_read_records(Engine& engine, const Caller& caller, const Command& c) {
+  const auto& args = c.args<CommandKind::read_records>();
+  auto sight = table_rights_for(engine, caller.user_id, caller.full_rights, args.table);
+  if (!sight) return std::unexpected(sight.error());
+  return answer_with(read_records_by_id(engine.database.connection, args.table, args.ids, *sight),
+                     [](Records records) { return Response::make<ResponseKind::records>(std::move(records)); });
+}
+
+Answer handle_ensure_sort_index(Engine& engine, const Caller&, const Command& c) {
+  const auto& args = c.args<CommandKind::ensure_sort_index>();
+  if (auto made = make_sort_index(engine.database.connection, args.table, args.field); !made) {
+    return std::unexpected(to_command_error(made.error()));
+  }
+  return Response::make<ResponseKind::done>();
 }
 
 }  // namespace velk::core

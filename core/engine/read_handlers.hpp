@@ -11,5 +11,7 @@ Answer handle_found_ids(Engine&, const Caller&, const Command&);
 Answer handle_locate_record(Engine&, const Caller&, const Command&);
 Answer handle_export_csv(Engine&, const Caller&, const Command&);
 Answer handle_export_csv_text(Engine&, const Caller&, const Command&);
+Answer handle_read_records(Engine&, const Caller&, const Command&);
+Answer handle_ensure_sort_index(Engine&, const Caller&, const Command&);
 
 }  // namespace velk::core
