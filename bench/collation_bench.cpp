@@ -6,6 +6,7 @@
 #include <random>
 #include <string>
 
+#include "bench/bench_main.hpp"
 #include "core/db/connection.hpp"
 #include "core/db/connection_setup.hpp"
 
@@ -62,17 +63,10 @@ void sort_all(benchmark::State& state, const Connection& db, const char* sql) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // "--velk_small" shrinks the data for a smoke run; Google Benchmark never sees it.
   std::int64_t rows = 1000000;
-  int kept = 0;
-  for (int i = 0; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--velk_small") == 0) {
-      rows = 1000;
-    } else {
-      argv[kept++] = argv[i];
-    }
+  if (velk::bench::take_small_flag(argc, argv)) {
+    rows = 1000;
   }
-  argc = kept;
   const Connection db = filled(rows);
   const struct {
     const char* name;
@@ -88,9 +82,5 @@ int main(int argc, char** argv) {
       sort_all(state, db, sql);
     })->Arg(rows)->Unit(benchmark::kMillisecond);
   }
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return velk::bench::run_registered(argc, argv);
 }

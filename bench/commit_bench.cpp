@@ -12,6 +12,7 @@
 
 #include <fmt/format.h>
 
+#include "bench/bench_main.hpp"
 #include "core/db/create_database.hpp"
 #include "core/engine/engine.hpp"
 
@@ -105,24 +106,13 @@ void BM_PreparedInsertsDirect(benchmark::State& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // "--velk_small" shrinks the batch for a smoke run; Google Benchmark never sees it.
   int rows = 10000;
-  int kept = 0;
-  for (int i = 0; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--velk_small") == 0) {
-      rows = 20;
-    } else {
-      argv[kept++] = argv[i];
-    }
+  if (velk::bench::take_small_flag(argc, argv)) {
+    rows = 20;
   }
-  argc = kept;
   Bench b(rows);
   bench = &b;
   benchmark::RegisterBenchmark("engine/commit_inserts", BM_CommitInsertsThroughEngine)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("direct/prepared_inserts", BM_PreparedInsertsDirect)->Unit(benchmark::kMillisecond);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return velk::bench::run_registered(argc, argv);
 }

@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "bench/bench_main.hpp"
 #include "core/db/create_database.hpp"
 #include "core/engine/engine.hpp"
 #include "core/schema/load_table_def.hpp"
@@ -81,26 +82,15 @@ void BM_DescribeTableDirect(benchmark::State& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // "--velk_small" shrinks the table for a smoke run; Google Benchmark never sees it.
   int fields = 50;
-  int kept = 0;
-  for (int i = 0; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--velk_small") == 0) {
-      fields = 5;
-    } else {
-      argv[kept++] = argv[i];
-    }
+  if (velk::bench::take_small_flag(argc, argv)) {
+    fields = 5;
   }
-  argc = kept;
   Bench b(fields);
   bench = &b;
   benchmark::RegisterBenchmark("engine/ping_text", BM_PingThroughEngine)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("direct/ping", BM_PingDirect)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("engine/describe_table_text", BM_DescribeTableThroughEngine)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("direct/describe_table", BM_DescribeTableDirect)->Unit(benchmark::kMicrosecond);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return velk::bench::run_registered(argc, argv);
 }

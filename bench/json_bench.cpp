@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bench/bench_main.hpp"
 #include "core/json/json.hpp"
 #include "core/value/value_json.hpp"
 
@@ -181,19 +182,12 @@ void copy_and_scan(benchmark::State& state, const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // "--velk_small" shrinks the data for a smoke run; Google Benchmark never sees it.
   int edits = 10000;
   int rows = 50;
-  int kept = 0;
-  for (int i = 0; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--velk_small") == 0) {
-      edits = 100;
-      rows = 5;
-    } else {
-      argv[kept++] = argv[i];
-    }
+  if (velk::bench::take_small_flag(argc, argv)) {
+    edits = 100;
+    rows = 5;
   }
-  argc = kept;
   static const Command commit = make_commit(edits);
   static const RowPage page = make_page(rows);
   static const Fixture commit_f = fixture(commit);
@@ -213,9 +207,5 @@ int main(int argc, char** argv) {
   RegisterBenchmark("page/copy_and_scan", [](benchmark::State& s) { copy_and_scan(s, page_f.text); });
   benchmark::AddCustomContext("commit_bytes", std::to_string(commit_f.text.size()));
   benchmark::AddCustomContext("page_bytes", std::to_string(page_f.text.size()));
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return velk::bench::run_registered(argc, argv);
 }

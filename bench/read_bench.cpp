@@ -12,6 +12,7 @@
 
 #include <fmt/format.h>
 
+#include "bench/bench_main.hpp"
 #include "core/db/create_database.hpp"
 #include "core/engine/engine.hpp"
 
@@ -82,25 +83,14 @@ void BM_PreparedSelect(benchmark::State& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // "--velk_small" shrinks the table for a smoke run; Google Benchmark never sees it.
   std::int64_t records = 200'000;
-  int kept = 0;
-  for (int i = 0; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--velk_small") == 0) {
-      records = 500;
-    } else {
-      argv[kept++] = argv[i];
-    }
+  if (velk::bench::take_small_flag(argc, argv)) {
+    records = 500;
   }
-  argc = kept;
   Bench b(records);
   bench = &b;
   // Argument 0: the first page; 1: a page two fifths of the way in.
   benchmark::RegisterBenchmark("engine/query_rows_text", BM_QueryRows)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("direct/prepared_select", BM_PreparedSelect)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return velk::bench::run_registered(argc, argv);
 }

@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include "bench/bench_main.hpp"
 #include "core/db/create_database.hpp"
 #include "core/schema/add_table.hpp"
 #include "core/schema/field_changes.hpp"
@@ -54,17 +55,10 @@ Database filled(const std::filesystem::path& path, std::int64_t rows) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // "--velk_small" shrinks the data for a smoke run; Google Benchmark never sees it.
   std::int64_t rows = 1000000;
-  int kept = 0;
-  for (int i = 0; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--velk_small") == 0) {
-      rows = 1000;
-    } else {
-      argv[kept++] = argv[i];
-    }
+  if (velk::bench::take_small_flag(argc, argv)) {
+    rows = 1000;
   }
-  argc = kept;
   const auto path = std::filesystem::temp_directory_path() / ("velk-schema-bench-" + std::to_string(::getpid()) + ".vlk");
   Database db = filled(path, rows);
 
@@ -109,10 +103,7 @@ int main(int argc, char** argv) {
     }
   })->Unit(benchmark::kMillisecond);
 
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  const int status = velk::bench::run_registered(argc, argv);
   std::filesystem::remove(path);
-  return 0;
+  return status;
 }

@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "bench/bench_main.hpp"
+
 namespace {
 
 struct CloseDb {
@@ -68,22 +70,12 @@ void BM_ReadSortedPage(benchmark::State& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // "--velk_small" shrinks the data for a smoke run; Google Benchmark never sees it.
   int64_t rows = 100000;
-  int kept = 0;
-  for (int i = 0; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--velk_small") == 0) {
-      rows = 1000;
-    } else {
-      argv[kept++] = argv[i];
-    }
+  if (velk::bench::take_small_flag(argc, argv)) {
+    rows = 1000;
   }
-  argc = kept;
   benchmark::RegisterBenchmark("sqlite/insert_rows", BM_InsertRows)->Arg(rows)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("sqlite/read_sorted_page", BM_ReadSortedPage)->Arg(rows)->Unit(benchmark::kMicrosecond);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return velk::bench::run_registered(argc, argv);
 }
+
