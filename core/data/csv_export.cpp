@@ -96,19 +96,8 @@ std::expected<std::uint64_t, CoreError> write_csv(const Connection& db, const Cs
   if (auto done = add_line(sink, csv_header_fields(visible.fields, chosen)); !done) {
     return std::unexpected(std::move(done.error()));
   }
-  std::uint64_t offset = 0;
-  while (true) {
-    auto page = read_row_page(db, request.table, request.find, request.sort, offset, most_page_rows, sight);
-    if (!page) return std::unexpected(std::move(page.error()));
-    for (const Row& row : page->rows) {
-      if (auto done = add_line(sink, csv_record_fields(row.values, chosen)); !done) {
-        return std::unexpected(std::move(done.error()));
-      }
-    }
-    offset += page->rows.size();
-    if (page->rows.empty() || offset >= page->total) break;
-  }
-  return offset;
+  return read_found_rows(db, request.table, request.find, request.sort, sight,
+                         [&](const Row& row) { return add_line(sink, csv_record_fields(row.values, chosen)); });
 }
 
 // The database and the files SQLite keeps beside it.

@@ -189,6 +189,34 @@ std::expected<RowPage, CoreError> read_row_page(const Connection& db, std::strin
   return page;
 }
 
+std::expected<std::uint64_t, CoreError> read_found_rows(
+    const Connection& db, std::string_view table, const Find& find, const std::vector<SortKey>& sort,
+    const ReadSight& sight, const std::function<std::expected<void, CoreError>(const Row& row)>& take) {
+  auto source = source_for(db, table, find, sight);
+  if (!source) return std::unexpected(std::move(source.error()));
+  auto audit = has_audit_columns(db, table);
+  if (!audit) return std::unexpected(std::move(audit.error()));
+  // The collation's order, which agrees with the sort keys a deep page uses and can use an index.
+  auto terms = order_by_terms(source->visible, table, sort, false, 0, false);
+  if (!terms) return std::unexpected(std::move(terms.error()));
+  auto stmt = db.prepare(fmt::format("SELECT {} FROM {}{} ORDER BY {}",
+                                     fmt::join(row_select_list(source->visible, *audit), ", "), source->name,
+                                     where_clause(source->records), fmt::join(*terms, ", ")));
+  if (!stmt) return fail(stmt.error());
+  bind_values(*stmt, source->records.params);
+  std::uint64_t taken = 0;
+  while (true) {
+    auto more = stmt->step();
+    if (!more) return fail(more.error());
+    if (!*more) break;
+    auto row = read_row(*stmt, source->visible, *audit);
+    if (!row) return std::unexpected(std::move(row.error()));
+    if (auto done = take(*row); !done) return std::unexpected(std::move(done.error()));
+    ++taken;
+  }
+  return taken;
+}
+
 CoreError too_many_ids_error(std::uint64_t most) {
   const std::string shown = fmt::format("{}", most);
   return refusal(fmt::format("the find selects more than {} records, too many to list in one answer; find fewer first",

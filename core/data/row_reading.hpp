@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -72,6 +73,13 @@ struct ReadSight {
 std::expected<RowPage, CoreError> read_row_page(const Connection& db, std::string_view table, const Find& find,
                                                 const std::vector<SortKey>& sort, std::uint64_t offset,
                                                 std::uint32_t limit, const ReadSight& sight);
+
+// Every found record in the sort order, read by one statement from first to last and handed to
+// `take` as it comes; the number of records taken. An export reads this way, so its cost grows
+// with the records and not with their square, as a page-by-page reading's offsets would.
+std::expected<std::uint64_t, CoreError> read_found_rows(
+    const Connection& db, std::string_view table, const Find& find, const std::vector<SortKey>& sort,
+    const ReadSight& sight, const std::function<std::expected<void, CoreError>(const Row& row)>& take);
 
 // Every id the find selects in the sort order; more than `most` is refused.
 std::expected<std::vector<std::int64_t>, CoreError> list_found_ids(const Connection& db, std::string_view table,
