@@ -128,6 +128,25 @@ std::expected<Row, CoreError> read_row(const Statement& stmt, const TableDef& vi
   return row;
 }
 
+namespace {
+
+// Steps the statement to its end, handing each row to `take`; the number of rows taken.
+std::expected<std::uint64_t, CoreError> each_row(Statement& stmt, const TableDef& visible, bool audit, auto take) {
+  std::uint64_t taken = 0;
+  while (true) {
+    auto more = stmt.step();
+    if (!more) return fail(more.error());
+    if (!*more) break;
+    auto row = read_row(stmt, visible, audit);
+    if (!row) return std::unexpected(std::move(row.error()));
+    if (auto done = take(std::move(*row)); !done) return std::unexpected(std::move(done.error()));
+    ++taken;
+  }
+  return taken;
+}
+
+}  // namespace
+
 std::expected<RowPage, CoreError> read_row_page(const Connection& db, std::string_view table, const Find& find,
                                                 const std::vector<SortKey>& sort, std::uint64_t offset,
                                                 std::uint32_t limit, const ReadSight& sight) {
@@ -176,14 +195,11 @@ std::expected<RowPage, CoreError> read_row_page(const Connection& db, std::strin
   };
   stmt->bind(param_number(k + 1), as_sql_count(n));
   stmt->bind(param_number(k + 2), as_sql_count(m));
-  while (true) {
-    auto more = stmt->step();
-    if (!more) return fail(more.error());
-    if (!*more) break;
-    auto row = read_row(*stmt, source->visible, *audit);
-    if (!row) return std::unexpected(std::move(row.error()));
-    page.rows.push_back(std::move(*row));
-  }
+  auto read = each_row(*stmt, source->visible, *audit, [&](Row row) -> std::expected<void, CoreError> {
+    page.rows.push_back(std::move(row));
+    return {};
+  });
+  if (!read) return std::unexpected(std::move(read.error()));
   if (backwards) std::ranges::reverse(page.rows);
   for (const FieldDef& field : source->visible.fields) page.columns.push_back(field.ident);
   return page;
@@ -204,17 +220,7 @@ std::expected<std::uint64_t, CoreError> read_found_rows(
                                      where_clause(source->records), fmt::join(*terms, ", ")));
   if (!stmt) return fail(stmt.error());
   bind_values(*stmt, source->records.params);
-  std::uint64_t taken = 0;
-  while (true) {
-    auto more = stmt->step();
-    if (!more) return fail(more.error());
-    if (!*more) break;
-    auto row = read_row(*stmt, source->visible, *audit);
-    if (!row) return std::unexpected(std::move(row.error()));
-    if (auto done = take(*row); !done) return std::unexpected(std::move(done.error()));
-    ++taken;
-  }
-  return taken;
+  return each_row(*stmt, source->visible, *audit, [&](Row row) { return take(row); });
 }
 
 CoreError too_many_ids_error(std::uint64_t most) {

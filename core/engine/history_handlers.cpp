@@ -2,19 +2,11 @@
 #include "core/engine/history_handlers.hpp"
 
 #include "core/data/history_read.hpp"
+#include "core/engine/answer_with.hpp"
 #include "core/people/sign_in_log.hpp"
 #include "core/value/to_command_error.hpp"
 
 namespace velk::core {
-namespace {
-
-template <class T>
-Answer answer_with(std::expected<T, CoreError> read, auto make) {
-  if (!read) return std::unexpected(to_command_error(read.error()));
-  return make(std::move(*read));
-}
-
-}  // namespace
 
 Answer handle_record_history(Engine& engine, const Caller& caller, const Command& c) {
   const auto& args = c.args<CommandKind::record_history>();

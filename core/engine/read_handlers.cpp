@@ -7,6 +7,7 @@
 #include "core/data/csv_export.hpp"
 #include "core/data/records_by_id.hpp"
 #include "core/data/row_reading.hpp"
+#include "core/engine/answer_with.hpp"
 #include "core/engine/find_sources.hpp"
 #include "core/engine/gates.hpp"
 #include "core/schema/sort_index.hpp"
@@ -15,12 +16,6 @@
 
 namespace velk::core {
 namespace {
-
-template <class T>
-Answer answer_with(std::expected<T, CoreError> read, auto make) {
-  if (!read) return std::unexpected(to_command_error(read.error()));
-  return make(std::move(*read));
-}
 
 // The caller's sight of the table and of the tables the find reaches, once the find's criteria
 // are known to name only fields the caller may see.

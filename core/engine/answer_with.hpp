@@ -1,0 +1,19 @@
+// A handler's answer from a read that gives a value or a core error.
+#pragma once
+
+#include <expected>
+#include <utility>
+
+#include "core/engine/dispatch.hpp"
+#include "core/value/to_command_error.hpp"
+
+namespace velk::core {
+
+// The response `make` builds from the value, or the core error as the command error it becomes.
+template <class T>
+Answer answer_with(std::expected<T, CoreError> read, auto make) {
+  if (!read) return std::unexpected(to_command_error(read.error()));
+  return make(std::move(*read));
+}
+
+}  // namespace velk::core
