@@ -12,6 +12,7 @@
 
 #include <fmt/format.h>
 
+#include "bench/bench_engine.hpp"
 #include "bench/bench_main.hpp"
 #include "core/db/create_database.hpp"
 #include "core/engine/engine.hpp"
@@ -28,24 +29,10 @@ constexpr const char* setup =
     " ('t_items', 'name', 'Name', 'text', '{\"kind\":\"text\"}', 1),"
     " ('t_items', 'qty', 'Qty', 'integer', '{\"kind\":\"integer\"}', 2);";
 
-struct Bench {
-  std::filesystem::path folder;
-  std::unique_ptr<Engine> engine;
-  Caller caller{"Bench", 0, false, true};
+struct Bench : velk::bench::BenchEngine {
   int rows = 0;
 
-  explicit Bench(int n) : rows(n) {
-    folder = std::filesystem::temp_directory_path() / fmt::format("velk-commit-bench-{}", ::getpid());
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    auto db = create_database_file(folder / "bench.vlk", "Bench");
-    if (!db || !db->connection.exec(setup)) std::abort();
-    engine = new_engine(std::move(*db));
-  }
-  ~Bench() {
-    engine.reset();
-    std::filesystem::remove_all(folder);
-  }
+  explicit Bench(int n) : BenchEngine("commit", setup), rows(n) {}
   const Connection& db() const { return engine->database.connection; }
   void empty_table() const {
     if (!db().exec("DELETE FROM t_items; DELETE FROM _sys_history")) std::abort();

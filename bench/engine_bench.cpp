@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "bench/bench_engine.hpp"
 #include "bench/bench_main.hpp"
 #include "core/db/create_database.hpp"
 #include "core/engine/engine.hpp"
@@ -21,33 +22,22 @@ namespace {
 
 using namespace velk::core;
 
-struct Bench {
-  std::filesystem::path folder;
-  std::unique_ptr<Engine> engine;
-  Caller caller{"Bench", 0, false, true};
+// A table of `fields` text fields.
+std::string wide_table(int fields) {
+  std::string create = "CREATE TABLE t_wide (\"_id\" INTEGER PRIMARY KEY";
+  std::string meta = "INSERT INTO _sys_table_meta (table_ident, display_name) VALUES ('t_wide', 'Wide');";
+  for (int i = 0; i < fields; ++i) {
+    create += fmt::format(", f{} TEXT", i);
+    meta += fmt::format(
+        "INSERT INTO _sys_field_meta (table_ident, field_ident, display_name, type_tag, type_json, display_order) "
+        "VALUES ('t_wide', 'f{0}', 'Field {0}', 'text', '{{\"kind\":\"text\"}}', {0});",
+        i);
+  }
+  return create + ");" + meta;
+}
 
-  explicit Bench(int fields) {
-    folder = std::filesystem::temp_directory_path() / fmt::format("velk-engine-bench-{}", ::getpid());
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    auto db = create_database_file(folder / "bench.vlk", "Bench");
-    if (!db) std::abort();
-    std::string create = "CREATE TABLE t_wide (\"_id\" INTEGER PRIMARY KEY";
-    std::string meta = "INSERT INTO _sys_table_meta (table_ident, display_name) VALUES ('t_wide', 'Wide');";
-    for (int i = 0; i < fields; ++i) {
-      create += fmt::format(", f{} TEXT", i);
-      meta += fmt::format(
-          "INSERT INTO _sys_field_meta (table_ident, field_ident, display_name, type_tag, type_json, display_order) "
-          "VALUES ('t_wide', 'f{0}', 'Field {0}', 'text', '{{\"kind\":\"text\"}}', {0});",
-          i);
-    }
-    if (!db->connection.exec(create + ");" + meta)) std::abort();
-    engine = new_engine(std::move(*db));
-  }
-  ~Bench() {
-    engine.reset();
-    std::filesystem::remove_all(folder);
-  }
+struct Bench : velk::bench::BenchEngine {
+  explicit Bench(int fields) : BenchEngine("engine", wide_table(fields)) {}
 };
 
 Bench* bench = nullptr;

@@ -13,6 +13,7 @@
 
 #include <fmt/format.h>
 
+#include "bench/bench_engine.hpp"
 #include "bench/bench_main.hpp"
 #include "core/db/create_database.hpp"
 #include "core/engine/engine.hpp"
@@ -21,35 +22,23 @@ namespace {
 
 using namespace velk::core;
 
-struct Bench {
-  std::filesystem::path folder;
-  std::unique_ptr<Engine> engine;
-  Caller caller{"Bench", 0, false, true};
+// The benchmark's table, filled with `count` records.
+std::string big_table(std::int64_t count) {
+  return fmt::format(
+      "CREATE TABLE t_big (\"_id\" INTEGER PRIMARY KEY, \"_version\" INTEGER NOT NULL DEFAULT 0, name TEXT, "
+      "qty INTEGER, price REAL);"
+      "INSERT INTO _sys_table_meta (table_ident, display_name) VALUES ('t_big', 'Big');"
+      "INSERT INTO _sys_field_meta (table_ident, field_ident, display_name, type_tag, type_json, display_order) VALUES"
+      " ('t_big', 'name', 'Name', 'text', '{{\"kind\":\"text\"}}', 1),"
+      " ('t_big', 'qty', 'Qty', 'integer', '{{\"kind\":\"integer\"}}', 2),"
+      " ('t_big', 'price', 'Price', 'number', '{{\"kind\":\"number\"}}', 3);"
+      "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < {}) "
+      "INSERT INTO t_big (name, qty, price) SELECT printf('name, %08d', (x * 7919) % {}), x, x / 8.0 FROM c;",
+      count, count);
+}
 
-  explicit Bench(std::int64_t count) {
-    folder = std::filesystem::temp_directory_path() / fmt::format("velk-export-bench-{}", ::getpid());
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    auto db = create_database_file(folder / "bench.vlk", "Bench");
-    if (!db) std::abort();
-    const std::string setup = fmt::format(
-        "CREATE TABLE t_big (\"_id\" INTEGER PRIMARY KEY, \"_version\" INTEGER NOT NULL DEFAULT 0, name TEXT, "
-        "qty INTEGER, price REAL);"
-        "INSERT INTO _sys_table_meta (table_ident, display_name) VALUES ('t_big', 'Big');"
-        "INSERT INTO _sys_field_meta (table_ident, field_ident, display_name, type_tag, type_json, display_order) VALUES"
-        " ('t_big', 'name', 'Name', 'text', '{{\"kind\":\"text\"}}', 1),"
-        " ('t_big', 'qty', 'Qty', 'integer', '{{\"kind\":\"integer\"}}', 2),"
-        " ('t_big', 'price', 'Price', 'number', '{{\"kind\":\"number\"}}', 3);"
-        "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < {}) "
-        "INSERT INTO t_big (name, qty, price) SELECT printf('name, %08d', (x * 7919) % {}), x, x / 8.0 FROM c;",
-        count, count);
-    if (!db->connection.exec(setup)) std::abort();
-    engine = new_engine(std::move(*db));
-  }
-  ~Bench() {
-    engine.reset();
-    std::filesystem::remove_all(folder);
-  }
+struct Bench : velk::bench::BenchEngine {
+  explicit Bench(std::int64_t count) : BenchEngine("export", big_table(count)) {}
 };
 
 Bench* bench = nullptr;
