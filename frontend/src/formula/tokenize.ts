@@ -47,6 +47,33 @@ function codePointOffset(text: string, index: number): number | null {
   return null;
 }
 
+// A quoted text or a bracketed name from just past its opening mark: the closing mark written
+// twice stands for itself; without a closing mark the formula is refused at `at`.
+function readClosed(
+  text: string,
+  from: number,
+  closer: string,
+  unclosed: string,
+  at: number,
+): { value: string; end: number } {
+  let value = '';
+  let i = from;
+  for (;;) {
+    if (i >= text.length) throw new FormulaProblem(unclosed, at);
+    const d = text[i];
+    if (d === closer) {
+      if (text[i + 1] === closer) {
+        value += closer;
+        i += 2;
+        continue;
+      }
+      return { value, end: i + 1 };
+    }
+    value += d;
+    i += 1;
+  }
+}
+
 export function tokenizeFormula(text: string): Token[] {
   const tooLongAt = text.length > MAX_FORMULA_LENGTH ? codePointOffset(text, MAX_FORMULA_LENGTH) : null;
   if (tooLongAt !== null) {
@@ -69,24 +96,9 @@ export function tokenizeFormula(text: string): Token[] {
     }
     const at = i;
     if (c === '"' || c === "'") {
-      let value = '';
-      i += 1;
-      for (;;) {
-        if (i >= text.length) throw new FormulaProblem('this piece of text has no closing quote', at);
-        const d = text[i];
-        if (d === c) {
-          if (text[i + 1] === c) {
-            value += c;
-            i += 2;
-            continue;
-          }
-          i += 1;
-          break;
-        }
-        value += d;
-        i += 1;
-      }
-      tokens.push({ token: 'text', value, at, end: i });
+      const read = readClosed(text, i + 1, c, 'this piece of text has no closing quote', at);
+      i = read.end;
+      tokens.push({ token: 'text', value: read.value, at, end: i });
       continue;
     }
     if (isDigit(c)) {
@@ -110,24 +122,9 @@ export function tokenizeFormula(text: string): Token[] {
       continue;
     }
     if (c === '[') {
-      let value = '';
-      i += 1;
-      for (;;) {
-        if (i >= text.length) throw new FormulaProblem("this field name has no closing ']'", at);
-        const d = text[i];
-        if (d === ']') {
-          if (text[i + 1] === ']') {
-            value += ']';
-            i += 2;
-            continue;
-          }
-          i += 1;
-          break;
-        }
-        value += d;
-        i += 1;
-      }
-      tokens.push({ token: 'name', value, at, end: i });
+      const read = readClosed(text, i + 1, ']', "this field name has no closing ']'", at);
+      i = read.end;
+      tokens.push({ token: 'name', value: read.value, at, end: i });
       continue;
     }
     if (NAME_START.test(c)) {
