@@ -1,0 +1,94 @@
+// Saved reports and queries as a caller may see them, the pin board and design tables.
+#include "core/engine/visible_designs.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "core/engine/gates.hpp"
+#include "core/query/saved_queries.hpp"
+#include "core/report/saved_reports.hpp"
+#include "core/value/to_command_error.hpp"
+#include "core/value/utf8.hpp"
+
+namespace velk::core {
+namespace {
+
+const std::string& design_table(const SavedReport& r) { return r.report.table; }
+const std::string& design_table(const SavedQuery& q) { return q.query.table; }
+const std::string& design_name(const SavedReport& r) { return r.report.name; }
+const std::string& design_name(const SavedQuery& q) { return q.name; }
+
+// One rights read per table, however many designs name it.
+template <class Design>
+std::expected<std::vector<Design>, CommandError> keep_readable(Engine& engine, std::int64_t user_id,
+                                                               bool full_rights,
+                                                               std::expected<std::vector<Design>, CoreError> all) {
+  if (!all) return std::unexpected(to_command_error(all.error()));
+  if (full_rights) return std::move(*all);
+  std::vector<std::pair<std::string, bool>> decided;
+  std::vector<Design> out;
+  for (Design& d : *all) {
+    const std::string& table = design_table(d);
+    auto it = std::find_if(decided.begin(), decided.end(), [&](const auto& e) { return e.first == table; });
+    if (it == decided.end()) {
+      auto readable = can_read_table(engine, user_id, false, table);
+      if (!readable) return std::unexpected(readable.error());
+      decided.emplace_back(table, *readable);
+      it = decided.end() - 1;
+    }
+    if (it->second) out.push_back(std::move(d));
+  }
+  return out;
+}
+
+template <class Design>
+std::vector<std::string> pins_among(std::vector<std::string> pins, const std::vector<Design>& visible) {
+  std::erase_if(pins, [&](const std::string& pin) {
+    return std::none_of(visible.begin(), visible.end(), [&](const Design& d) { return design_name(d) == pin; });
+  });
+  return pins;
+}
+
+template <class Design>
+std::expected<std::optional<std::string>, CommandError> table_of_named(std::expected<std::vector<Design>, CoreError> all,
+                                                                       std::string_view name) {
+  if (!all) return std::unexpected(to_command_error(all.error()));
+  const std::string_view wanted = trim_white_space(name);
+  for (const Design& d : *all) {
+    if (design_name(d) == wanted) return std::optional<std::string>(design_table(d));
+  }
+  return std::optional<std::string>();
+}
+
+}  // namespace
+
+std::expected<std::vector<SavedReport>, CommandError> visible_reports(Engine& engine, std::int64_t user_id,
+                                                                      bool full_rights) {
+  return keep_readable(engine, user_id, full_rights, read_saved_reports(engine.database.connection));
+}
+
+std::expected<std::vector<SavedQuery>, CommandError> visible_queries(Engine& engine, std::int64_t user_id,
+                                                                     bool full_rights) {
+  return keep_readable(engine, user_id, full_rights, read_saved_queries(engine.database.connection));
+}
+
+std::expected<Response, CommandError> pins_answer(Engine& engine, std::int64_t user_id, bool full_rights,
+                                                  PinBoard board) {
+  if (full_rights) return Response::make<ResponseKind::pins>(std::move(board));
+  auto reports = visible_reports(engine, user_id, false);
+  if (!reports) return std::unexpected(reports.error());
+  auto queries = visible_queries(engine, user_id, false);
+  if (!queries) return std::unexpected(queries.error());
+  return Response::make<ResponseKind::pins>(
+      PinBoard{pins_among(std::move(board.reports), *reports), pins_among(std::move(board.queries), *queries)});
+}
+
+std::expected<std::optional<std::string>, CommandError> saved_report_table(Engine& engine, std::string_view name) {
+  return table_of_named(read_saved_reports(engine.database.connection), name);
+}
+
+std::expected<std::optional<std::string>, CommandError> saved_query_table(Engine& engine, std::string_view name) {
+  return table_of_named(read_saved_queries(engine.database.connection), name);
+}
+
+}  // namespace velk::core

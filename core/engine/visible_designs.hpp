@@ -1,0 +1,34 @@
+// The saved reports, saved queries and pin board cut down to what a caller may read, and the
+// table a stored report or query names.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/engine/engine_core.hpp"
+#include "core/protocol/command_error.hpp"
+#include "core/protocol/response.hpp"
+#include "core/query/query.hpp"
+#include "core/report/report_answers.hpp"
+
+namespace velk::core {
+
+// The designs whose table the caller may read, in stored order; a full-rights caller reads no rights.
+std::expected<std::vector<SavedReport>, CommandError> visible_reports(Engine& engine, std::int64_t user_id,
+                                                                      bool full_rights);
+std::expected<std::vector<SavedQuery>, CommandError> visible_queries(Engine& engine, std::int64_t user_id,
+                                                                     bool full_rights);
+
+// The `pins` answer: the board as given for full rights, else only the pins of visible designs.
+std::expected<Response, CommandError> pins_answer(Engine& engine, std::int64_t user_id, bool full_rights,
+                                                  PinBoard board);
+
+// The table of the stored design whose name equals the trimmed name exactly, none when none does.
+std::expected<std::optional<std::string>, CommandError> saved_report_table(Engine& engine, std::string_view name);
+std::expected<std::optional<std::string>, CommandError> saved_query_table(Engine& engine, std::string_view name);
+
+}  // namespace velk::core
