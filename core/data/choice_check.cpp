@@ -88,7 +88,8 @@ const rule::OneOf* table_list_rule(const FieldDef& field) {
 }
 
 std::expected<std::optional<std::vector<Value>>, CoreError> read_list_choices(const Connection& db,
-                                                                              const ListFrom& from) {
+                                                                              const ListFrom& from,
+                                                                              const ChoiceReach& reach) {
   auto def = load_table_def(db, from.table);
   if (!def) return std::optional<std::vector<Value>>();
   auto field = std::find_if(def->fields.begin(), def->fields.end(), [&](const FieldDef& f) { return f.ident == from.field; });
@@ -105,6 +106,7 @@ std::expected<std::optional<std::vector<Value>>, CoreError> read_list_choices(co
     when_value = *converted;
     sql += fmt::format(" AND {} IS ?1", quote_ident(from.when->field));
   }
+  if (reach.row_filter) sql += fmt::format(" AND ({})", *reach.row_filter);
   sql += fmt::format(" ORDER BY {}, {}", quote_ident(from.order_by.value_or(from.field)), quote_ident("_id"));
   auto stmt = db.prepare(sql);
   if (!stmt) return std::unexpected(CoreError(stmt.error()));
@@ -130,6 +132,7 @@ std::expected<std::optional<std::vector<Value>>, CoreError> read_list_choices(co
     if (!*row) break;
     SqlValue v = stored_value(*stmt, 0);
     if (seen.emplace(entry_key(v), true).second) values.push_back(value_from_column(field->field_type, v));
+    if (reach.limit != 0 && values.size() >= reach.limit) break;
   }
   return std::optional<std::vector<Value>>(std::move(values));
 }

@@ -2,6 +2,7 @@
 // check every value written to such a field passes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -32,10 +33,18 @@ struct ListCheck {
   std::string list_name;  // the list table's display name, or its ident
 };
 
+// How far a reading of a list may reach into the list's table: the reader's row filter, and the
+// most distinct values it takes (0: all of them).
+struct ChoiceReach {
+  std::optional<std::string> row_filter;
+  std::size_t limit = 0;
+};
+
 // The distinct values of the list's field in list order (the order_by field, else the field
 // itself), none when the list's table or field is gone.
 std::expected<std::optional<std::vector<Value>>, CoreError> read_list_choices(const Connection& db,
-                                                                              const ListFrom& from);
+                                                                              const ListFrom& from,
+                                                                              const ChoiceReach& reach = {});
 
 ChoiceSet build_choice_set(const std::vector<Value>& values, const FieldDef& field);
 bool on_choice_list(const ChoiceSet& set, const SqlValue& value);
