@@ -10,6 +10,7 @@
 #include "core/schema/field_meta_write.hpp"
 #include "core/schema/refusals.hpp"
 #include "core/value/said_build.hpp"
+#include "core/variable/counter_value.hpp"
 
 namespace velk::core {
 namespace {
@@ -24,9 +25,7 @@ std::int64_t saturating_add(std::int64_t a, std::int64_t b) {
 
 SqlValue counter_value_of(const Counter& counter, std::int64_t number) {
   if (counter.letters.empty()) return number;
-  std::string digits = std::to_string(number < 0 ? -number : number);
-  if (digits.size() < counter.digits) digits.insert(0, counter.digits - digits.size(), '0');
-  return counter.letters + (number < 0 ? "-" : "") + digits;
+  return counter_text(counter, number);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "core/db/text_collation.hpp"
 #include "core/value/said_build.hpp"
 #include "core/value/utf8.hpp"
+#include "core/variable/counter_value.hpp"
 
 namespace velk::core {
 
@@ -74,6 +75,10 @@ std::int64_t nth_counter_number(std::int64_t first, std::int64_t step, std::uint
   std::int64_t out = 0;
   if (__builtin_add_overflow(first, span, &out)) out = span < 0 ? lo : hi;
   return out;
+}
+
+Value nth_counter_value(const Counter& counter, const FieldDef& field, std::int64_t first, std::uint64_t n) {
+  return counter_value(counter, field.field_type, nth_counter_number(first, counter.step, n));
 }
 
 bool rename_report_in_step(Step& step, std::string_view old_name, std::string_view new_name) {

@@ -15,6 +15,7 @@
 #include "core/protocol/command_error.hpp"
 #include "core/value/core_error.hpp"
 #include "core/value/value.hpp"
+#include "core/variable/counter.hpp"
 
 namespace velk::core {
 
@@ -32,6 +33,8 @@ std::string normalize_code(std::string_view typed);
 
 // first + step * (n - 1), each operation saturating at the 64-bit bounds.
 std::int64_t nth_counter_number(std::int64_t first, std::int64_t step, std::uint64_t n);
+// The value the n-th numbered record gets in the field when the first gets `first`.
+Value nth_counter_value(const Counter& counter, const FieldDef& field, std::int64_t first, std::uint64_t n);
 
 // Gives preview_report, print_report and export_records steps naming the old report the new name.
 bool rename_report_in_step(Step& step, std::string_view old_name, std::string_view new_name);

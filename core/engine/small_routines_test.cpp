@@ -1,6 +1,8 @@
 // The small routines: macro scans, name order, codes, counters, report renames, blanks, file names.
 #include "core/engine/small_routines.hpp"
 
+#include <cerrno>
+
 #include <gtest/gtest.h>
 
 #include "core/value/said_build.hpp"
@@ -38,6 +40,22 @@ TEST(SmallRoutines, CounterNumbersSaturate) {
   EXPECT_EQ(nth_counter_number(INT64_MAX - 2, 1, 10), INT64_MAX);
   EXPECT_EQ(nth_counter_number(INT64_MIN + 1, -1, 10), INT64_MIN);
   EXPECT_EQ(nth_counter_number(0, INT64_MAX, 3), INT64_MAX);
+}
+
+TEST(SmallRoutines, NthCounterValueSaturatesBeforeItIsWritten) {
+  Counter c;
+  c.step = 10;
+  c.letters = "N";
+  c.digits = 3;
+  FieldDef text;
+  text.field_type = field_type::Text{};
+  FieldDef whole;
+  whole.field_type = field_type::Integer{};
+  EXPECT_EQ(nth_counter_value(c, text, 1, 3), Value::text("N021"));
+  EXPECT_EQ(nth_counter_value(c, text, 1, 0), Value::text("N001")) << "no records: the first number";
+  EXPECT_EQ(nth_counter_value(c, whole, INT64_MAX - 5, 4), Value::integer(INT64_MAX));
+  c.step = -10;
+  EXPECT_EQ(nth_counter_value(c, whole, INT64_MIN + 5, 4), Value::integer(INT64_MIN));
 }
 
 TEST(SmallRoutines, RenameReportInSteps) {
@@ -86,6 +104,22 @@ TEST(SmallRoutines, StorageNameCheck) {
                                .with_said(said("rename.storageName", {{"field", "F_City"}, {"other", "City"}})));
   EXPECT_TRUE(check_storage_name(fields, "f_name", "f_name"));
   EXPECT_TRUE(check_storage_name(fields, "f_name", "f_cit\xC3\xBD"));
+}
+
+}  // namespace
+}  // namespace velk::core
+
+namespace velk::core {
+namespace {
+
+TEST(SmallRoutines, CsvWriteFailedNamesThePathAndTheSystemsReason) {
+  for (const int code : {ENOSPC, EACCES, ENOENT}) {
+    const std::error_code error(code, std::generic_category());
+    const CoreError e = csv_write_failed("/home/ann/out put.csv", error);
+    const auto* invalid = e.as<errors::Invalid>();
+    ASSERT_NE(invalid, nullptr) << "a failed write is the person's to fix, not an internal fault";
+    EXPECT_EQ(e.text(), "writing /home/ann/out put.csv failed: " + error.message());
+  }
 }
 
 }  // namespace

@@ -1,0 +1,21 @@
+// What a counter gives for a number: its text, and the value a field of a given type holds.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/schema/field_type.hpp"
+#include "core/value/value.hpp"
+#include "core/variable/counter.hpp"
+
+namespace velk::core {
+
+// The letters, then n in decimal with zeros in front up to `digits` characters. A minus sign stays
+// in front of the zeros and counts towards the width.
+std::string counter_text(const Counter& counter, std::int64_t n);
+
+// The whole number n for an integer field; for any other field the counter's text as a value of
+// the field's type.
+Value counter_value(const Counter& counter, const FieldType& type, std::int64_t n);
+
+}  // namespace velk::core
