@@ -377,3 +377,58 @@ TEST_F(EngineFixture, RemoteGatesForTheSharingHost) {
 
 }  // namespace
 }  // namespace velk::core
+
+namespace velk::core {
+namespace {
+
+DeletedRecord deleted(std::int64_t id) { return DeletedRecord{"", id, "{}", {}}; }
+
+TEST_F(EngineFixture, RememberDeletedKeepsFifteenMinutesAndFiveHundredRecords) {
+  remember_deleted(*engine, "t_people", {deleted(1), deleted(2), deleted(3)});
+  ASSERT_EQ(engine->recently_deleted.size(), 3u);
+  EXPECT_EQ(engine->recently_deleted.front().table, "t_people") << "each record carries the table";
+  EXPECT_EQ(engine->recently_deleted.front().deleted_at, now);
+
+  now += std::chrono::seconds(899);
+  remember_deleted(*engine, "t_orders", {deleted(7)});
+  EXPECT_EQ(engine->recently_deleted.size(), 4u) << "899 seconds old is still kept";
+
+  now += std::chrono::seconds(1);
+  remember_deleted(*engine, "t_people", {});
+  ASSERT_EQ(engine->recently_deleted.size(), 1u) << "900 seconds old is dropped";
+  EXPECT_EQ(engine->recently_deleted.front().table, "t_orders");
+
+  std::vector<DeletedRecord> many;
+  for (std::int64_t id = 100; id < 700; ++id) many.push_back(deleted(id));
+  remember_deleted(*engine, "t_people", std::move(many));
+  ASSERT_EQ(engine->recently_deleted.size(), Engine::deleted_capacity);
+  EXPECT_EQ(engine->recently_deleted.front().id, 200) << "the oldest go first";
+  EXPECT_EQ(engine->recently_deleted.back().id, 699);
+}
+
+TEST_F(EngineFixture, ExpireLockRemovesOnlyARunOutLockAndTellsNobody) {
+  const LockKey key{"t_people", 1};
+  const LockKey other{"t_people", 2};
+  engine->locks[key] = RecordLock{"Carl Clerk", now + std::chrono::seconds(1), false, 13};
+  engine->locks[other] = RecordLock{"Carl Clerk", now, false, 13};
+  const struct {
+    const char* what;
+    LockKey key;
+    std::chrono::seconds later;
+    std::size_t left;
+  } steps[] = {
+      {"a key without a lock", LockKey{"t_people", 9}, std::chrono::seconds(0), 2},
+      {"a lock that runs out this instant", other, std::chrono::seconds(0), 1},
+      {"a lock with a second left", key, std::chrono::seconds(0), 1},
+      {"the same lock a second later", key, std::chrono::seconds(1), 0},
+  };
+  for (const auto& s : steps) {
+    now += s.later;
+    expire_lock(*engine, s.key);
+    EXPECT_EQ(engine->locks.size(), s.left) << s.what;
+  }
+  EXPECT_EQ(engine->notice_seq, 0u);
+}
+
+}  // namespace
+}  // namespace velk::core
