@@ -92,6 +92,28 @@ TEST_F(VisibleDesigns, EachCallerSeesTheDesignsOfTheTablesItMayRead) {
                                        said("denied.accountGone")));
 }
 
+TEST_F(VisibleDesigns, CanReadTableFollowsTheGrants) {
+  const struct {
+    const char* who;
+    const Caller& caller;
+    bool people, secret, gone;
+  } cases[] = {
+      {"full rights", t::full_caller, true, true, true},
+      {"an administrator", t::admin_caller, true, true, true},
+      {"a reader", t::reader_caller, true, false, false},
+      {"a clerk", t::clerk_caller, true, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.who);
+    EXPECT_EQ(can_read_table(*engine, c.caller.user_id, c.caller.full_rights, "t_people"), c.people);
+    EXPECT_EQ(can_read_table(*engine, c.caller.user_id, c.caller.full_rights, "t_secret"), c.secret);
+    EXPECT_EQ(can_read_table(*engine, c.caller.user_id, c.caller.full_rights, "t_gone"), c.gone);
+  }
+  ASSERT_TRUE(engine->database.connection.exec("DROP TABLE _sys_permissions"));
+  EXPECT_FALSE(can_read_table(*engine, t::reader_caller.user_id, false, "t_people")) << "a failed read is an error";
+  EXPECT_EQ(can_read_table(*engine, 0, true, "t_people"), true) << "full rights read nothing";
+}
+
 TEST_F(VisibleDesigns, SavedReportsCarryTheirFolderAndStamps) {
   auto reports = visible_reports(*engine, 0, true);
   ASSERT_TRUE(reports);
