@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { EngineClient } from '../../engine/client';
 import type { Command, FieldDef, Response, TableDef } from '../../engine/protocol';
 import type { FieldUsage, FormulaMeaning, TypeChange } from '../../engine/schemaAnswers';
-import { translateIn } from '../../i18n';
+import { tEnglish as en } from '../../i18n';
 import { FormulaWatch, engineWait } from './formulaWatch.svelte';
 import { TypeEditor } from './typeEditor.svelte';
 import { changesWithField, previewOf, replacesTypedValues, type ChangeMode } from './typePreview';
@@ -13,7 +13,6 @@ import { togetherToSave } from './together';
 import { defaultToSend, readValue, startsWords } from './designerSteps';
 import { mostRules } from './ruleWords';
 
-const en = (key: string, params?: Record<string, string | number>) => translateIn('en', key, params);
 
 const qty: FieldDef = { ident: 'qty', display_name: 'Qty', field_type: { kind: 'integer' } };
 const price: FieldDef = { ident: 'price', display_name: 'Price', field_type: { kind: 'decimal', scale: 2, currency: null } };
