@@ -280,9 +280,10 @@ describe('the words for what reads a field', () => {
     messages: [{ customers: 'People', part: 'sent' }],
   };
 
-  it('lists a delete in its order, leaves out macros already listed as tests, and blocks on tests', () => {
+  it('lists a delete in its order, worked-out fields that go with it first, leaves out macros already listed as tests, and blocks on tests', () => {
     const warning = dropWarning(words, usage);
     expect(warning.lines).toEqual([
+      'Worked out from it, and deleted with it: Total',
       'Qty, Price, and Code may not repeat together',
       'Rules: Price',
       'Sum of qty on Orders reads this field across a join, and goes with it.',

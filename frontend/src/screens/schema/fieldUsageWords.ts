@@ -63,6 +63,8 @@ export function dropWarning(w: Words, u: FieldUsage): DropWarning {
   const messages = (u.messages ?? []).map((m) => `${m.customers} (${m.part})`);
   return {
     lines: [
+      // Worked-out fields that read the field are deleted with it, so they are named first.
+      ...(u.calculations && u.calculations.length > 0 ? [w.t('designer.confirm.calculations', { names: u.calculations.join(w.separator) })] : []),
       ...together(w, u.unique_together),
       ...named(w, 'checks', u.checks),
       ...(u.summaries ?? []).map((s) => w.t('designer.confirm.summary', { field: s.field, table: s.table })),
