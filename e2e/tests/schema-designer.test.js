@@ -1,7 +1,10 @@
 // The schema designer through the real loopback bridge: designs a table with a field of every type
-// on the real back end. Skipped until the program serves the page.
+// on the real back end, changes a type after reading its preview, adds a rule and a worked-out
+// field with checked formulas, and reads what goes with a field before deleting it. Skipped until
+// the program serves the page.
 import assert from 'node:assert/strict';
 import { tmpdir } from 'node:os';
+import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { startBrowser } from '../lib/browser.js';
@@ -12,6 +15,39 @@ const missing = servesPage();
 /** @type {Awaited<ReturnType<typeof startServer>> | undefined} */ let server;
 /** @type {Awaited<ReturnType<typeof startBrowser>> | undefined} */ let browser;
 let address = '';
+const shots = join(process.env.VELK_BUILD_DIR ?? tmpdir(), 'screenshots');
+mkdirSync(shots, { recursive: true });
+
+/** Sends one engine command through the page's own bridge, as the page itself would. */
+async function execute(page, command, args) {
+  return page.evaluate(
+    async ([command, args]) => {
+      const token = new URLSearchParams(location.search).get('token');
+      const res = await fetch('/invoke/execute', {
+        method: 'POST',
+        headers: { authorization: `Bearer ${token}` },
+        body: JSON.stringify({ command: { command, args } }),
+      });
+      return res.json();
+    },
+    [command, args],
+  );
+}
+
+/** Opens the designer on the table named. */
+async function openDesigner(page, table) {
+  await page.setViewportSize({ width: 720, height: 600 });
+  await page.goto(address);
+  const side = page.getByRole('navigation', { name: 'Side panel' });
+  await side.waitFor();
+  await side.getByRole('button', { name: 'Schema', exact: true }).click();
+  await page.getByRole('heading', { level: 1, name: 'Schema' }).waitFor();
+  await page.locator('[data-test="designer-tables"]').getByRole('button', { name: table, exact: true }).click();
+  await page.locator('[data-test="designer-table"]', { hasText: table }).waitFor();
+}
+
+const idle = (page) => page.waitForFunction(() => !document.querySelector('[aria-busy="true"]'));
+const fitsWidth = (page) => page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth);
 
 before(async () => {
   if (missing) return;
@@ -60,6 +96,106 @@ test('the schema designer makes a table with a field of every type', { skip: mis
   assert.equal(await page.locator('[data-test="designer-failure"]').count(), 0);
   const wide = await page.evaluate(() => document.documentElement.scrollWidth > window.innerWidth);
   assert.equal(wide, false);
-  await page.screenshot({ path: join(process.env.VELK_BUILD_DIR ?? tmpdir(), 'screenshots', 'schema-designer.png'), fullPage: true });
+  await page.screenshot({ path: join(shots, 'schema-designer.png'), fullPage: true });
+  assert.deepEqual(errors, []);
+});
+
+test('a type change shows what it would do before it is made', { skip: missing ?? false }, async () => {
+  const page = await browser.context.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  await openDesigner(page, 'Everything');
+  const described = await execute(page, 'describe_table', { table: 'everything' });
+  const textField = described.data.fields.find((f) => f.display_name === 'Text').ident;
+  const put = (value) => ({ edit: 'insert', values: { [textField]: { type: 'text', value } } });
+  const committed = await execute(page, 'commit_edit', { table: described.data.ident, edits: [put('12'), put('abc'), put('7')] });
+  assert.equal(committed.response, 'committed');
+
+  await page.getByRole('button', { name: 'Type of Text' }).click();
+  const editor = page.getByRole('dialog', { name: 'What Text holds' });
+  await editor.waitFor();
+  await editor.getByLabel('Holds', { exact: true }).selectOption('integer');
+  const preview = editor.locator('[data-test="type-preview"]');
+  await preview.getByText('2 of 3 values are kept as whole numbers; 1 cannot be held and would be lost.').waitFor();
+  assert.equal(await fitsWidth(page), true);
+  await page.screenshot({ path: join(shots, 'schema-type-preview.png') });
+  // Keyboard only: the dialog keeps the focus inside and Escape closes it without a change.
+  for (let i = 0; i < 8; i++) await page.keyboard.press('Tab');
+  assert.equal(await editor.evaluate((box) => box.contains(document.activeElement)), true);
+  await page.keyboard.press('Escape');
+  await editor.waitFor({ state: 'detached' });
+
+  await page.getByRole('button', { name: 'Type of Text' }).click();
+  await editor.getByLabel('Holds', { exact: true }).selectOption('memo');
+  await preview.getByText('All 3 values are kept.').waitFor();
+  await editor.getByRole('button', { name: 'Change', exact: true }).click();
+  await editor.waitFor({ state: 'detached' });
+  await idle(page);
+  const row = page.locator('[data-test="designer-fields"] tbody tr', { hasText: 'Text' }).first();
+  assert.match(await row.innerText(), /long text/i);
+  assert.equal(await page.locator('[data-test="designer-failure"]').count(), 0);
+  assert.deepEqual(errors, []);
+});
+
+test('a rule and a worked-out field take formulas that are checked as they are typed', { skip: missing ?? false }, async () => {
+  const page = await browser.context.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  await openDesigner(page, 'Everything');
+
+  await page.getByRole('button', { name: 'Rules of Whole number' }).click();
+  const rules = page.getByRole('dialog', { name: 'Rules of Whole number' });
+  await rules.getByRole('button', { name: 'Add a range' }).click();
+  await rules.getByLabel('From', { exact: true }).fill('1');
+  await rules.getByLabel('To', { exact: true }).fill('100');
+  await rules.getByRole('button', { name: 'Add a formula' }).click();
+  const ruleFormula = rules.locator('[data-test="rule-formula"]');
+  await ruleFormula.fill('[Whole number] >');
+  await rules.locator('[data-test="rule-formula-note"]').filter({ hasNotText: /^$/ }).waitFor();
+  assert.doesNotMatch(await rules.locator('[data-test="rule-formula-note"]').innerText(), /works/);
+  await ruleFormula.fill('[Whole number] <> 13');
+  await rules.locator('[data-test="rule-formula-note"]', { hasText: 'The formula works' }).waitFor();
+  await page.screenshot({ path: join(shots, 'schema-rules.png') });
+  assert.equal(await fitsWidth(page), true);
+  await rules.getByRole('button', { name: 'Save' }).click();
+  await rules.waitFor({ state: 'detached' });
+  const row = page.locator('[data-test="designer-fields"] tbody tr', { hasText: 'Whole number' }).first();
+  await row.getByText('has to be between 1 and 100').waitFor();
+  await row.getByText('has to satisfy [Whole number] <> 13').waitFor();
+
+  await page.locator('[data-test="add-field-name"]').fill('Double');
+  await page.getByLabel('Calculated', { exact: true }).check();
+  const formula = page.locator('[data-test="add-field-formula"]');
+  await formula.fill('[No such field] * 2');
+  await page.locator('[data-test="add-field-formula-note"]', { hasText: 'No such field' }).waitFor();
+  await formula.fill('[Whole number] * 2');
+  await page.locator('[data-test="add-field-formula-note"]', { hasText: 'The formula works' }).waitFor();
+  await page.getByRole('button', { name: 'Add field' }).last().click();
+  await page.locator('[data-test="designer-fields"] tbody tr', { hasText: 'Double' }).waitFor();
+  await idle(page);
+  assert.equal(await page.locator('[data-test="designer-failure"]').count(), 0);
+  await page.screenshot({ path: join(shots, 'schema-formula-field.png'), fullPage: true });
+  assert.deepEqual(errors, []);
+});
+
+test('deleting a field first shows what reads it', { skip: missing ?? false }, async () => {
+  const page = await browser.context.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  await openDesigner(page, 'Everything');
+  await page.getByRole('button', { name: 'Delete Whole number' }).click();
+  const confirm = page.getByRole('dialog', { name: 'Delete the field Whole number and what it holds?' });
+  await confirm.waitFor();
+  await confirm.getByText('Worked out from it, and deleted with it: Double').waitFor();
+  assert.equal(await fitsWidth(page), true);
+  await page.screenshot({ path: join(shots, 'schema-delete-usage.png') });
+  await confirm.getByRole('button', { name: 'Cancel' }).click();
+  await confirm.waitFor({ state: 'detached' });
+
+  await page.getByRole('button', { name: 'Delete Notes' }).click();
+  await confirm.or(page.getByRole('dialog', { name: 'Delete the field Notes and what it holds?' })).first().waitFor();
+  await page.getByText('Nothing else in the database reads this field.').waitFor();
+  await page.getByRole('dialog').getByRole('button', { name: 'Delete', exact: true }).click();
+  await page.waitForFunction(() => ![...document.querySelectorAll('[data-test="designer-fields"] tbody tr')].some((r) => r.textContent?.includes('Notes')));
   assert.deepEqual(errors, []);
 });
