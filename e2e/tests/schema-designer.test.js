@@ -96,6 +96,12 @@ test('the schema designer makes a table with a field of every type', { skip: mis
   assert.equal(await page.locator('[data-test="designer-failure"]').count(), 0);
   const wide = await page.evaluate(() => document.documentElement.scrollWidth > window.innerWidth);
   assert.equal(wide, false);
+  // The field list fits as well, so each row's delete button is in sight without scrolling sideways.
+  const listFits = await page.evaluate(() => {
+    const box = document.querySelector('[data-test="designer-fields"]')?.parentElement;
+    return box ? box.scrollWidth <= box.clientWidth : false;
+  });
+  assert.equal(listFits, true);
   await page.screenshot({ path: join(shots, 'schema-designer.png'), fullPage: true });
   assert.deepEqual(errors, []);
 });
@@ -116,7 +122,16 @@ test('a type change shows what it would do before it is made', { skip: missing ?
   await editor.waitFor();
   await editor.getByLabel('Holds', { exact: true }).selectOption('integer');
   const preview = editor.locator('[data-test="type-preview"]');
+  // Text is required, so a value that cannot be held blocks the change.
+  await preview.locator('[data-test="type-preview-blocked"]', { hasText: 'the field is required' }).waitFor();
+  assert.equal(await editor.getByRole('button', { name: 'Change', exact: true }).isDisabled(), true);
+  await editor.getByRole('button', { name: 'Cancel' }).click();
+  await page.getByLabel('Text is required', { exact: true }).uncheck();
+  await idle(page);
+  await page.getByRole('button', { name: 'Type of Text' }).click();
+  await editor.getByLabel('Holds', { exact: true }).selectOption('integer');
   await preview.getByText('2 of 3 values are kept as whole numbers; 1 cannot be held and would be lost.').waitFor();
+  assert.equal(await editor.getByRole('button', { name: 'Change', exact: true }).isEnabled(), true);
   assert.equal(await fitsWidth(page), true);
   await page.screenshot({ path: join(shots, 'schema-type-preview.png') });
   // Keyboard only: the dialog keeps the focus inside and Escape closes it without a change.
