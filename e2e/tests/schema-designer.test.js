@@ -214,3 +214,40 @@ test('deleting a field first shows what reads it', { skip: missing ?? false }, a
   await page.waitForFunction(() => ![...document.querySelectorAll('[data-test="designer-fields"] tbody tr')].some((r) => r.textContent?.includes('Notes')));
   assert.deepEqual(errors, []);
 });
+
+test('a starting value, a rule against repeats together and a folder are set from the designer', { skip: missing ?? false }, async () => {
+  const page = await browser.context.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  await openDesigner(page, 'Everything');
+
+  const opener = page.getByRole('button', { name: 'Starting value of Date', exact: true });
+  await opener.click();
+  const starts = page.getByRole('dialog', { name: 'Starting value of Date' });
+  await starts.getByLabel('starts as today').check();
+  await starts.getByRole('button', { name: 'Save' }).click();
+  await starts.waitFor({ state: 'detached' });
+  const row = page.locator('[data-test="designer-fields"] tbody tr', { hasText: 'Date' }).first();
+  await row.getByText('starts as today').waitFor();
+
+  const together = page.locator('[data-test="designer-together"]');
+  await together.getByRole('button', { name: 'Add a rule against repeats' }).click();
+  await together.getByLabel('Time', { exact: true }).check();
+  assert.equal(await together.getByRole('button', { name: 'Save' }).isDisabled(), true);
+  // The records already put in differ in Text, so the two may not repeat together from now on.
+  await together.getByLabel('Text', { exact: true }).check();
+  await together.getByRole('button', { name: 'Save' }).click();
+  await together.getByText('Time and Text may not repeat together').waitFor();
+  await together.getByRole('button', { name: 'Remove' }).click();
+  await together.getByText('No fields have to be different together.').waitFor();
+
+  await page.getByLabel('Folder', { exact: true }).selectOption({ label: 'New folder…' });
+  await page.getByLabel('Name of the new folder').fill('Office');
+  await page.keyboard.press('Enter');
+  await page.getByLabel('Folder', { exact: true }).waitFor();
+  await idle(page);
+  assert.equal(await page.getByLabel('Folder', { exact: true }).inputValue(), 'Office');
+  assert.equal(await page.locator('[data-test="designer-failure"]').count(), 0);
+  assert.equal(await fitsWidth(page), true);
+  assert.deepEqual(errors, []);
+});
