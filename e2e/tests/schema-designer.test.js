@@ -82,6 +82,8 @@ test('the schema designer makes a table with a field of every type', { skip: mis
     await page.getByLabel(`Name of field ${i + 1}`).fill(kinds[i][0]);
     await page.getByLabel(`What field ${i + 1} holds`).selectOption(kinds[i][1]);
   }
+  assert.equal(await fitsWidth(page), true);
+  await page.screenshot({ path: join(shots, 'schema-new-table.png'), fullPage: true });
   await page.getByRole('button', { name: 'Create table' }).click();
   await page.locator('[data-test="designer-table"]', { hasText: 'Everything' }).waitFor();
   const fields = page.locator('[data-test="designer-fields"] tbody tr');

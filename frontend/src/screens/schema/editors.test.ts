@@ -12,6 +12,7 @@ import { highlightsToSave, stylesInUse, withHighlight } from './highlights';
 import { togetherToSave } from './together';
 import { defaultToSend, readValue, startsWords } from './designerSteps';
 import { mostRules } from './ruleWords';
+import { choose, newWorkingType, setCurrency } from './fieldTypes';
 
 
 const qty: FieldDef = { ident: 'qty', display_name: 'Qty', field_type: { kind: 'integer' } };
@@ -397,5 +398,21 @@ describe('the rules, highlights and starting-value editors', () => {
     [{ default_value: null }, ''],
   ] as [Parameters<typeof startsWords>[1], string][])('words the start of %j', (field, text) => {
     expect(startsWords(en, field)).toBe(text);
+  });
+});
+
+describe('the currency look of the type picker', () => {
+  const pound = { symbol: '£', after: false, places: 2, brackets: false };
+  it('takes the given look for a new currency and keeps an existing one', () => {
+    const chosen = choose({ type: newWorkingType(), variable: false, calculated: false }, 'currency', false, pound).type;
+    expect(chosen.currency).toEqual(pound);
+    const again = choose({ type: { ...chosen, currency: { ...pound, symbol: 'kr' } }, variable: false, calculated: false }, 'currency', false, pound);
+    expect(again.type.currency?.symbol).toBe('kr');
+  });
+
+  it('cuts a symbol to eight characters and leaves a type without currency alone', () => {
+    const cur = choose({ type: newWorkingType(), variable: false, calculated: false }, 'currency', false, pound).type;
+    expect(setCurrency(cur, { symbol: 'ABCDEFGHIJ', brackets: true }).currency).toEqual({ ...pound, symbol: 'ABCDEFGH', brackets: true });
+    expect(setCurrency(newWorkingType(), { symbol: 'x' })).toEqual(newWorkingType());
   });
 });
