@@ -243,6 +243,18 @@ test('a starting value, a rule against repeats together and a folder are set fro
   await together.getByRole('button', { name: 'Remove' }).click();
   await together.getByText('No fields have to be different together.').waitFor();
 
+  await page.getByRole('button', { name: 'Rules of Long text' }).click();
+  const rules = page.getByRole('dialog', { name: 'Rules of Long text' });
+  await rules.getByRole('button', { name: 'Add a list' }).click();
+  await rules.getByLabel('A list kept in a table').check();
+  await rules.getByLabel('Values of').selectOption({ label: 'Text' });
+  await rules.getByLabel('Only values on the list').check();
+  await page.screenshot({ path: join(shots, 'schema-list-source.png') });
+  await rules.getByRole('button', { name: 'Save' }).click();
+  await rules.waitFor({ state: 'detached' });
+  const longRow = page.locator('[data-test="designer-fields"] tbody tr').filter({ has: page.getByRole('button', { name: 'Rules of Long text' }) });
+  await longRow.getByText('has to be one of the values listed in Everything').waitFor();
+
   await page.getByLabel('Folder', { exact: true }).selectOption({ label: 'New folder…' });
   await page.getByLabel('Name of the new folder').fill('Office');
   await page.keyboard.press('Enter');

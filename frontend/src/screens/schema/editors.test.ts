@@ -13,6 +13,7 @@ import { togetherToSave } from './together';
 import { defaultToSend, readValue, startsWords } from './designerSteps';
 import { mostRules } from './ruleWords';
 import { choose, newWorkingType, setCurrency } from './fieldTypes';
+import { firstListingTable, listedField, sourceFrom } from './listSource';
 
 
 const qty: FieldDef = { ident: 'qty', display_name: 'Qty', field_type: { kind: 'integer' } };
@@ -414,5 +415,30 @@ describe('the currency look of the type picker', () => {
     const cur = choose({ type: newWorkingType(), variable: false, calculated: false }, 'currency', false, pound).type;
     expect(setCurrency(cur, { symbol: 'ABCDEFGHIJ', brackets: true }).currency).toEqual({ ...pound, symbol: 'ABCDEFGH', brackets: true });
     expect(setCurrency(newWorkingType(), { symbol: 'x' })).toEqual(newWorkingType());
+  });
+});
+
+describe('a list kept in a table', () => {
+  const field = (ident: string, display_name: string, more: Partial<FieldDef> = {}): FieldDef => ({ ident, display_name, field_type: { kind: 'text' }, ...more });
+  const colours: TableDef = { ident: 'colours', display_name: 'Colours', fields: [field('name', 'Name'), field('code', 'Code'), field('wert', 'WERT', { summarises: {} })] };
+
+  it('first comes from the first table other than the field own, else the first', () => {
+    const list = [{ ident: 'items', display_name: 'Items' }, { ident: 'colours', display_name: 'Colours' }];
+    expect(firstListingTable(list, 'items')).toBe('colours');
+    expect(firstListingTable(list.slice(0, 1), 'items')).toBe('items');
+    expect(firstListingTable([], 'items')).toBeNull();
+  });
+
+  it.each([
+    [colours, 'name'],
+    [{ ...colours, fields: [...colours.fields, field('v', 'Valeur')] }, 'v'],
+    [{ ...colours, fields: [field('x', 'Wartość'), field('a', 'Alpha')] }, 'x'],
+    [{ ...colours, fields: [] }, null],
+  ] as [TableDef, string | null][])('lists a field named like a value, else the last by name: %#', (table, ident) => {
+    expect(listedField(table, 'en')).toBe(ident);
+  });
+
+  it('starts without a condition, A to Z, keeping only as it was', () => {
+    expect(sourceFrom(colours, 'en', true)).toEqual({ table: 'colours', field: 'name', when: null, order_by: null, only: true });
   });
 });
