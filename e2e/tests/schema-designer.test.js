@@ -192,6 +192,20 @@ test('a rule and a worked-out field take formulas that are checked as they are t
   await idle(page);
   assert.equal(await page.locator('[data-test="designer-failure"]').count(), 0);
   await page.screenshot({ path: join(shots, 'schema-formula-field.png'), fullPage: true });
+
+  // A typed field turned into a worked-out one: the formula is checked, then the change previewed.
+  await page.getByRole('button', { name: 'Type of Number' }).click();
+  const editor = page.getByRole('dialog', { name: 'What Number holds' });
+  await editor.getByLabel('Calculated', { exact: true }).check();
+  await editor.locator('[data-test="type-editor-formula"]').fill('[Whole number] * 3');
+  await editor.locator('[data-test="type-editor-note"]', { hasText: 'The formula works' }).waitFor();
+  await editor.locator('[data-test="type-preview"]', { hasText: 'Every record already holds what the formula works out.' }).waitFor();
+  await editor.getByText('what was typed into it is replaced by what the formula works out').waitFor();
+  await page.screenshot({ path: join(shots, 'schema-make-calculated.png') });
+  await editor.getByRole('button', { name: 'Change', exact: true }).click();
+  await editor.waitFor({ state: 'detached' });
+  const numberRow = page.locator('[data-test="designer-fields"] tbody tr').filter({ has: page.getByRole('button', { name: 'Type of Number' }) });
+  await numberRow.getByText('calculated whole numbers').waitFor();
   assert.deepEqual(errors, []);
 });
 
@@ -203,7 +217,7 @@ test('deleting a field first shows what reads it', { skip: missing ?? false }, a
   await page.getByRole('button', { name: 'Delete Whole number' }).click();
   const confirm = page.getByRole('dialog', { name: 'Delete the field Whole number and what it holds?' });
   await confirm.waitFor();
-  await confirm.getByText('Worked out from it, and deleted with it: Double').waitFor();
+  await confirm.getByText(/^Worked out from it, and deleted with it: .*Double/).waitFor();
   assert.equal(await fitsWidth(page), true);
   await page.screenshot({ path: join(shots, 'schema-delete-usage.png') });
   await confirm.getByRole('button', { name: 'Cancel' }).click();
