@@ -1,7 +1,10 @@
 // The schema designer through the real loopback bridge: designs a table with a field of every type
-// on the real back end. Skipped until the program serves the page.
+// on the real back end, changes a type after reading its preview, adds a rule and a worked-out
+// field with checked formulas, and reads what goes with a field before deleting it. Skipped until
+// the program serves the page.
 import assert from 'node:assert/strict';
 import { tmpdir } from 'node:os';
+import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { startBrowser } from '../lib/browser.js';
@@ -12,6 +15,39 @@ const missing = servesPage();
 /** @type {Awaited<ReturnType<typeof startServer>> | undefined} */ let server;
 /** @type {Awaited<ReturnType<typeof startBrowser>> | undefined} */ let browser;
 let address = '';
+const shots = join(process.env.VELK_BUILD_DIR ?? tmpdir(), 'screenshots');
+mkdirSync(shots, { recursive: true });
+
+/** Sends one engine command through the page's own bridge, as the page itself would. */
+async function execute(page, command, args) {
+  return page.evaluate(
+    async ([command, args]) => {
+      const token = new URLSearchParams(location.search).get('token');
+      const res = await fetch('/invoke/execute', {
+        method: 'POST',
+        headers: { authorization: `Bearer ${token}` },
+        body: JSON.stringify({ command: { command, args } }),
+      });
+      return res.json();
+    },
+    [command, args],
+  );
+}
+
+/** Opens the designer on the table named. */
+async function openDesigner(page, table) {
+  await page.setViewportSize({ width: 720, height: 600 });
+  await page.goto(address);
+  const side = page.getByRole('navigation', { name: 'Side panel' });
+  await side.waitFor();
+  await side.getByRole('button', { name: 'Schema', exact: true }).click();
+  await page.getByRole('heading', { level: 1, name: 'Schema' }).waitFor();
+  await page.locator('[data-test="designer-tables"]').getByRole('button', { name: table, exact: true }).click();
+  await page.locator('[data-test="designer-table"]', { hasText: table }).waitFor();
+}
+
+const idle = (page) => page.waitForFunction(() => !document.querySelector('[aria-busy="true"]'));
+const fitsWidth = (page) => page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth);
 
 before(async () => {
   if (missing) return;
@@ -46,6 +82,8 @@ test('the schema designer makes a table with a field of every type', { skip: mis
     await page.getByLabel(`Name of field ${i + 1}`).fill(kinds[i][0]);
     await page.getByLabel(`What field ${i + 1} holds`).selectOption(kinds[i][1]);
   }
+  assert.equal(await fitsWidth(page), true);
+  await page.screenshot({ path: join(shots, 'schema-new-table.png'), fullPage: true });
   await page.getByRole('button', { name: 'Create table' }).click();
   await page.locator('[data-test="designer-table"]', { hasText: 'Everything' }).waitFor();
   const fields = page.locator('[data-test="designer-fields"] tbody tr');
@@ -60,6 +98,184 @@ test('the schema designer makes a table with a field of every type', { skip: mis
   assert.equal(await page.locator('[data-test="designer-failure"]').count(), 0);
   const wide = await page.evaluate(() => document.documentElement.scrollWidth > window.innerWidth);
   assert.equal(wide, false);
-  await page.screenshot({ path: join(process.env.VELK_BUILD_DIR ?? tmpdir(), 'screenshots', 'schema-designer.png'), fullPage: true });
+  // The field list fits as well, so each row's delete button is in sight without scrolling sideways.
+  const listFits = await page.evaluate(() => {
+    const box = document.querySelector('[data-test="designer-fields"]')?.parentElement;
+    return box ? box.scrollWidth <= box.clientWidth : false;
+  });
+  assert.equal(listFits, true);
+  await page.screenshot({ path: join(shots, 'schema-designer.png'), fullPage: true });
+  assert.deepEqual(errors, []);
+});
+
+test('a type change shows what it would do before it is made', { skip: missing ?? false }, async () => {
+  const page = await browser.context.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  await openDesigner(page, 'Everything');
+  const described = await execute(page, 'describe_table', { table: 'everything' });
+  const textField = described.data.fields.find((f) => f.display_name === 'Text').ident;
+  const put = (value) => ({ edit: 'insert', values: { [textField]: { type: 'text', value } } });
+  const committed = await execute(page, 'commit_edit', { table: described.data.ident, edits: [put('12'), put('abc'), put('7')] });
+  assert.equal(committed.response, 'committed');
+
+  await page.getByRole('button', { name: 'Type of Text' }).click();
+  const editor = page.getByRole('dialog', { name: 'What Text holds' });
+  await editor.waitFor();
+  await editor.getByLabel('Holds', { exact: true }).selectOption('integer');
+  const preview = editor.locator('[data-test="type-preview"]');
+  // Text is required, so a value that cannot be held blocks the change.
+  await preview.locator('[data-test="type-preview-blocked"]', { hasText: 'the field is required' }).waitFor();
+  assert.equal(await editor.getByRole('button', { name: 'Change', exact: true }).isDisabled(), true);
+  await editor.getByRole('button', { name: 'Cancel' }).click();
+  await page.getByLabel('Text is required', { exact: true }).uncheck();
+  await idle(page);
+  await page.getByRole('button', { name: 'Type of Text' }).click();
+  await editor.getByLabel('Holds', { exact: true }).selectOption('integer');
+  await preview.getByText('2 of 3 values are kept as whole numbers; 1 cannot be held and would be lost.').waitFor();
+  assert.equal(await editor.getByRole('button', { name: 'Change', exact: true }).isEnabled(), true);
+  assert.equal(await fitsWidth(page), true);
+  await page.screenshot({ path: join(shots, 'schema-type-preview.png') });
+  // Keyboard only: the dialog keeps the focus inside and Escape closes it without a change.
+  for (let i = 0; i < 8; i++) await page.keyboard.press('Tab');
+  assert.equal(await editor.evaluate((box) => box.contains(document.activeElement)), true);
+  await page.keyboard.press('Escape');
+  await editor.waitFor({ state: 'detached' });
+
+  await page.getByRole('button', { name: 'Type of Text' }).click();
+  await editor.getByLabel('Holds', { exact: true }).selectOption('memo');
+  await preview.getByText('All 3 values are kept.').waitFor();
+  await editor.getByRole('button', { name: 'Change', exact: true }).click();
+  await editor.waitFor({ state: 'detached' });
+  await idle(page);
+  const row = page.locator('[data-test="designer-fields"] tbody tr', { hasText: 'Text' }).first();
+  assert.match(await row.innerText(), /long text/i);
+  assert.equal(await page.locator('[data-test="designer-failure"]').count(), 0);
+  assert.deepEqual(errors, []);
+});
+
+test('a rule and a worked-out field take formulas that are checked as they are typed', { skip: missing ?? false }, async () => {
+  const page = await browser.context.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  await openDesigner(page, 'Everything');
+
+  await page.getByRole('button', { name: 'Rules of Whole number' }).click();
+  const rules = page.getByRole('dialog', { name: 'Rules of Whole number' });
+  await rules.getByRole('button', { name: 'Add a range' }).click();
+  await rules.getByLabel('From', { exact: true }).fill('1');
+  await rules.getByLabel('To', { exact: true }).fill('100');
+  await rules.getByRole('button', { name: 'Add a formula' }).click();
+  const ruleFormula = rules.locator('[data-test="rule-formula"]');
+  await ruleFormula.fill('[Whole number] >');
+  await rules.locator('[data-test="rule-formula-note"]').filter({ hasNotText: /^$/ }).waitFor();
+  assert.doesNotMatch(await rules.locator('[data-test="rule-formula-note"]').innerText(), /works/);
+  await ruleFormula.fill('[Whole number] <> 13');
+  await rules.locator('[data-test="rule-formula-note"]', { hasText: 'The formula works' }).waitFor();
+  await page.screenshot({ path: join(shots, 'schema-rules.png') });
+  assert.equal(await fitsWidth(page), true);
+  await rules.getByRole('button', { name: 'Save' }).click();
+  await rules.waitFor({ state: 'detached' });
+  const row = page.locator('[data-test="designer-fields"] tbody tr', { hasText: 'Whole number' }).first();
+  await row.getByText('has to be between 1 and 100').waitFor();
+  await row.getByText('has to satisfy [Whole number] <> 13').waitFor();
+
+  await page.locator('[data-test="add-field-name"]').fill('Double');
+  await page.getByLabel('Calculated', { exact: true }).check();
+  const formula = page.locator('[data-test="add-field-formula"]');
+  await formula.fill('[No such field] * 2');
+  await page.locator('[data-test="add-field-formula-note"]', { hasText: 'No such field' }).waitFor();
+  await formula.fill('[Whole number] * 2');
+  await page.locator('[data-test="add-field-formula-note"]', { hasText: 'The formula works' }).waitFor();
+  await page.getByRole('button', { name: 'Add field' }).last().click();
+  await page.locator('[data-test="designer-fields"] tbody tr', { hasText: 'Double' }).waitFor();
+  await idle(page);
+  assert.equal(await page.locator('[data-test="designer-failure"]').count(), 0);
+  await page.screenshot({ path: join(shots, 'schema-formula-field.png'), fullPage: true });
+
+  // A typed field turned into a worked-out one: the formula is checked, then the change previewed.
+  await page.getByRole('button', { name: 'Type of Number' }).click();
+  const editor = page.getByRole('dialog', { name: 'What Number holds' });
+  await editor.getByLabel('Calculated', { exact: true }).check();
+  await editor.locator('[data-test="type-editor-formula"]').fill('[Whole number] * 3');
+  await editor.locator('[data-test="type-editor-note"]', { hasText: 'The formula works' }).waitFor();
+  await editor.locator('[data-test="type-preview"]', { hasText: 'Every record already holds what the formula works out.' }).waitFor();
+  await editor.getByText('what was typed into it is replaced by what the formula works out').waitFor();
+  await page.screenshot({ path: join(shots, 'schema-make-calculated.png') });
+  await editor.getByRole('button', { name: 'Change', exact: true }).click();
+  await editor.waitFor({ state: 'detached' });
+  const numberRow = page.locator('[data-test="designer-fields"] tbody tr').filter({ has: page.getByRole('button', { name: 'Type of Number' }) });
+  await numberRow.getByText('calculated whole numbers').waitFor();
+  assert.deepEqual(errors, []);
+});
+
+test('deleting a field first shows what reads it', { skip: missing ?? false }, async () => {
+  const page = await browser.context.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  await openDesigner(page, 'Everything');
+  await page.getByRole('button', { name: 'Delete Whole number' }).click();
+  const confirm = page.getByRole('dialog', { name: 'Delete the field Whole number and what it holds?' });
+  await confirm.waitFor();
+  await confirm.getByText(/^Worked out from it, and deleted with it: .*Double/).waitFor();
+  assert.equal(await fitsWidth(page), true);
+  await page.screenshot({ path: join(shots, 'schema-delete-usage.png') });
+  await confirm.getByRole('button', { name: 'Cancel' }).click();
+  await confirm.waitFor({ state: 'detached' });
+
+  await page.getByRole('button', { name: 'Delete Notes' }).click();
+  await confirm.or(page.getByRole('dialog', { name: 'Delete the field Notes and what it holds?' })).first().waitFor();
+  await page.getByText('Nothing else in the database reads this field.').waitFor();
+  await page.getByRole('dialog').getByRole('button', { name: 'Delete', exact: true }).click();
+  await page.waitForFunction(() => ![...document.querySelectorAll('[data-test="designer-fields"] tbody tr')].some((r) => r.textContent?.includes('Notes')));
+  assert.deepEqual(errors, []);
+});
+
+test('a starting value, a rule against repeats together and a folder are set from the designer', { skip: missing ?? false }, async () => {
+  const page = await browser.context.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  await openDesigner(page, 'Everything');
+
+  const opener = page.getByRole('button', { name: 'Starting value of Date', exact: true });
+  await opener.click();
+  const starts = page.getByRole('dialog', { name: 'Starting value of Date' });
+  await starts.getByLabel('starts as today').check();
+  await starts.getByRole('button', { name: 'Save' }).click();
+  await starts.waitFor({ state: 'detached' });
+  const row = page.locator('[data-test="designer-fields"] tbody tr', { hasText: 'Date' }).first();
+  await row.getByText('starts as today').waitFor();
+
+  const together = page.locator('[data-test="designer-together"]');
+  await together.getByRole('button', { name: 'Add a rule against repeats' }).click();
+  await together.getByLabel('Time', { exact: true }).check();
+  assert.equal(await together.getByRole('button', { name: 'Save' }).isDisabled(), true);
+  // The records already put in differ in Text, so the two may not repeat together from now on.
+  await together.getByLabel('Text', { exact: true }).check();
+  await together.getByRole('button', { name: 'Save' }).click();
+  await together.getByText('Time and Text may not repeat together').waitFor();
+  await together.getByRole('button', { name: 'Remove' }).click();
+  await together.getByText('No fields have to be different together.').waitFor();
+
+  await page.getByRole('button', { name: 'Rules of Long text' }).click();
+  const rules = page.getByRole('dialog', { name: 'Rules of Long text' });
+  await rules.getByRole('button', { name: 'Add a list' }).click();
+  await rules.getByLabel('A list kept in a table').check();
+  await rules.getByLabel('Values of').selectOption({ label: 'Text' });
+  await rules.getByLabel('Only values on the list').check();
+  await page.screenshot({ path: join(shots, 'schema-list-source.png') });
+  await rules.getByRole('button', { name: 'Save' }).click();
+  await rules.waitFor({ state: 'detached' });
+  const longRow = page.locator('[data-test="designer-fields"] tbody tr').filter({ has: page.getByRole('button', { name: 'Rules of Long text' }) });
+  await longRow.getByText('has to be one of the values listed in Everything').waitFor();
+
+  await page.getByLabel('Folder', { exact: true }).selectOption({ label: 'New folder…' });
+  await page.getByLabel('Name of the new folder').fill('Office');
+  await page.keyboard.press('Enter');
+  await page.getByLabel('Folder', { exact: true }).waitFor();
+  await idle(page);
+  assert.equal(await page.getByLabel('Folder', { exact: true }).inputValue(), 'Office');
+  assert.equal(await page.locator('[data-test="designer-failure"]').count(), 0);
+  assert.equal(await fitsWidth(page), true);
   assert.deepEqual(errors, []);
 });

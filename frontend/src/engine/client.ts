@@ -11,6 +11,7 @@ import type {
   TableSummary,
   Value,
 } from './protocol';
+import type { FieldUsage, FormulaMeaning, TypeChange } from './schemaAnswers';
 import { HostError, expectAnswer, toHostError } from './errors';
 import { dropVariablePlaceholders, unwrapFormVariableSteps, unwrapMacro } from './designs';
 import { wholeInRange } from '../values/whole';
@@ -70,7 +71,7 @@ export class EngineClient {
   renameField = (table: string, field: string, display_name: string) =>
     this.ask<TableDef>('rename_field', { table, field, display_name }, 'table');
   dropField = (table: string, field: string) => this.ask<TableDef>('drop_field', { table, field }, 'table');
-  checkFormula = (table: string, formula: string) => this.ask<unknown>('check_formula', { table, formula }, 'formula');
+  checkFormula = (table: string, formula: string) => this.ask<FormulaMeaning>('check_formula', { table, formula }, 'formula');
   addUniqueTogether = (table: string, fields: string[]) =>
     this.ask<TableDef>('add_unique_together', { table, fields }, 'table');
   dropUniqueTogether = (table: string, fields: string[]) =>
@@ -92,13 +93,13 @@ export class EngineClient {
     this.ask<unknown>('check_numbering', { table, field, counts }, 'numbering');
   numberRecords = (table: string, field: string) => this.ask<unknown>('number_records', { table, field }, 'numbered');
   listChoices = (table: string, field: string) => this.ask<Value[]>('list_choices', { table, field }, 'choices');
-  fieldUsage = (table: string, field: string) => this.ask<unknown>('field_usage', { table, field }, 'usage');
+  fieldUsage = (table: string, field: string) => this.ask<FieldUsage>('field_usage', { table, field }, 'usage');
   reorderFields = (table: string, fields: string[]) =>
     this.ask<TableDef>('reorder_fields', { table, fields }, 'table');
   checkFieldType = (table: string, field: string, field_type: FieldType, more: Rec = {}) =>
-    this.ask<unknown>('check_field_type', { table, field, field_type, ...more }, 'conversion');
+    this.ask<TypeChange>('check_field_type', { table, field, field_type, ...more }, 'conversion');
   changeFieldType = (table: string, field: string, field_type: FieldType, more: Rec = {}) =>
-    this.ask<unknown>('change_field_type', { table, field, field_type, ...more }, 'conversion');
+    this.ask<TypeChange>('change_field_type', { table, field, field_type, ...more }, 'conversion');
   checkCalculated = (table: string, field: string, field_type: FieldType, formula: string) =>
     this.checkFieldType(table, field, field_type, { formula });
   calculate = (table: string, field: string, field_type: FieldType, formula: string) =>

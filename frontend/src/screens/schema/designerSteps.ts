@@ -1,6 +1,6 @@
 // The designer's steps that do not draw: what a new table and a new field send, and field moves.
-import type { FieldDefault, FieldType, Value } from '../../engine/protocol';
-import { toFieldType, type WorkingType } from './fieldTypes';
+import type { FieldDef, FieldDefault, FieldType, Value } from '../../engine/protocol';
+import { toFieldType, type Translate, type WorkingType } from './fieldTypes';
 
 export interface NewTableRow {
   name: string;
@@ -14,19 +14,24 @@ export function newTableFields(rows: readonly NewTableRow[]) {
     .map((r) => ({ display_name: r.name.trim(), field_type: toFieldType(r.type), required: false, unique: false }));
 }
 
-/** A starting value typed as text, read as a value of the field's type; text when it does not read. */
-export function startingValue(text: string, type: FieldType): FieldDefault | null {
+/** A value typed as text, read as a value of the field's type; text when it does not read; null when blank. */
+export function readValue(text: string, type: FieldType): Value | null {
   const raw = text.trim();
   if (raw === '') return null;
-  let value: Value = { type: 'text', value: text };
-  if ((type.kind === 'integer') && /^[+-]?\d+$/.test(raw)) value = { type: 'integer', value: Number(raw) };
-  else if (type.kind === 'number' && raw !== '' && Number.isFinite(Number(raw))) value = { type: 'number', value: Number(raw) };
-  else if (type.kind === 'decimal' && /^[+-]?(\d+\.?\d*|\.\d+)$/.test(raw)) value = { type: 'decimal', value: raw };
-  else if (type.kind === 'boolean' && /^(yes|no|true|false)$/i.test(raw)) value = { type: 'boolean', value: /^(yes|true)$/i.test(raw) };
-  else if (type.kind === 'date' && /^\d{4}-\d{2}-\d{2}$/.test(raw)) value = { type: 'date', value: raw };
-  else if (type.kind === 'time' && /^\d{2}:\d{2}(:\d{2})?$/.test(raw)) value = { type: 'time', value: raw };
-  else if (type.kind === 'timestamp' && /^\d{4}-\d{2}-\d{2}[ T]\d{2}:\d{2}(:\d{2})?$/.test(raw)) value = { type: 'timestamp', value: raw.replace('T', ' ') };
-  return { default: 'value', value };
+  if (type.kind === 'integer' && /^[+-]?\d+$/.test(raw)) return { type: 'integer', value: Number.isSafeInteger(Number(raw)) ? Number(raw) : raw };
+  if (type.kind === 'number' && Number.isFinite(Number(raw))) return { type: 'number', value: Number(raw) };
+  if (type.kind === 'decimal' && /^[+-]?(\d+\.?\d*|\.\d+)$/.test(raw)) return { type: 'decimal', value: raw };
+  if (type.kind === 'boolean' && /^(yes|no|true|false)$/i.test(raw)) return { type: 'boolean', value: /^(yes|true)$/i.test(raw) };
+  if (type.kind === 'date' && /^\d{4}-\d{2}-\d{2}$/.test(raw)) return { type: 'date', value: raw };
+  if (type.kind === 'time' && /^\d{2}:\d{2}(:\d{2})?$/.test(raw)) return { type: 'time', value: raw };
+  if (type.kind === 'timestamp' && /^\d{4}-\d{2}-\d{2}[ T]\d{2}:\d{2}(:\d{2})?$/.test(raw)) return { type: 'timestamp', value: raw.replace('T', ' ') };
+  return { type: 'text', value: text };
+}
+
+/** A starting value typed as text, read as a value of the field's type. */
+export function startingValue(text: string, type: FieldType): FieldDefault | null {
+  const value = readValue(text, type);
+  return value === null ? null : { default: 'value', value };
 }
 
 export interface AddFieldForm {
@@ -56,4 +61,22 @@ export function moved(idents: readonly string[], index: number, by: -1 | 1): str
   next[index] = idents[other]!;
   next[other] = idents[index]!;
   return next;
+}
+
+/** What the starting-value editor sends: today for a date or now for another type, a value, or nothing. */
+export function defaultToSend(startsNow: boolean, text: string, type: FieldType): FieldDefault | null {
+  if (startsNow) return type.kind === 'date' ? { default: 'today' } : { default: 'now' };
+  return startingValue(text, type);
+}
+
+/** The words a field's row shows for what a new record starts with; empty for nothing. */
+export function startsWords(t: Translate, field: Pick<FieldDef, 'default_value'> & { counts?: unknown }): string {
+  if (field.counts) return t('numbering.startsAs');
+  const d = field.default_value;
+  if (!d) return '';
+  if (d.default === 'today') return t('designer.starts.today');
+  if (d.default === 'now') return t('designer.starts.now');
+  if (d.default === 'expression') return t('designer.starts.value', { value: d.formula ?? '' });
+  if (d.default === 'value') return t('designer.starts.value', { value: d.value.type === 'null' ? '' : String(d.value.value) });
+  return '';
 }

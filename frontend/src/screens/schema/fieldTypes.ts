@@ -1,6 +1,7 @@
 // The working form of a field's type that the type picker edits, its conversions to and from the
 // engine's FieldType and Shown, and the wording of a type in lists and messages.
 import type { Currency, FieldDef, FieldType, Shown } from '../../engine/protocol';
+import { localCurrency } from '../../values/currency';
 
 export type FieldKind = FieldType['kind'];
 export type PickerChoice = FieldKind | 'currency' | 'calculated' | 'variable';
@@ -28,10 +29,6 @@ export function newWorkingType(): WorkingType {
   return { kind: 'text', scale: 4, maxLen: null, currency: null, shown: {} };
 }
 
-/** The page's default currency look. */
-export function localCurrency(): Currency {
-  return { symbol: '€', after: false, places: 2, brackets: false };
-}
 
 export interface PickerState {
   type: WorkingType;
@@ -39,8 +36,8 @@ export interface PickerState {
   calculated: boolean;
 }
 
-/** What choosing an entry of the picker does to its state. */
-export function choose(state: PickerState, choice: PickerChoice, offerVariable: boolean): PickerState {
+/** What choosing an entry of the picker does to its state; a new currency takes the given look. */
+export function choose(state: PickerState, choice: PickerChoice, offerVariable: boolean, currency: Currency = localCurrency('en')): PickerState {
   const type = { ...state.type };
   if (choice === 'variable') {
     if (!variableKinds.has(type.kind)) {
@@ -55,7 +52,7 @@ export function choose(state: PickerState, choice: PickerChoice, offerVariable: 
     if (!(type.kind === 'decimal' && type.currency)) {
       type.scale = type.kind === 'decimal' ? type.scale : 4;
       type.kind = 'decimal';
-      type.currency = localCurrency();
+      type.currency = { ...currency };
     }
     return { type, variable, calculated: false };
   }
@@ -145,4 +142,15 @@ export function stripOwnName(formula: string, field: Pick<FieldDef, 'ident' | 'd
   const name = m[2] !== undefined ? m[2].replaceAll(']]', ']') : (m[1] ?? '');
   const own = [field.display_name, field.ident].some((n) => n.toLowerCase() === name.toLowerCase());
   return own ? formula.slice(m[0].length).trimStart() : formula;
+}
+
+/** Symbols the currency box suggests. */
+export const currencySymbols = ['$', '€', '£', '¥', 'CHF', 'kr', 'zł', '₹', 'R$', 'A$', 'C$'];
+
+/** The currency look with one part changed; the symbol is cut to 8 characters. */
+export function setCurrency(type: WorkingType, change: Partial<Currency>): WorkingType {
+  if (!type.currency) return type;
+  const next = { ...type.currency, ...change };
+  next.symbol = [...next.symbol].slice(0, 8).join('');
+  return { ...type, currency: next };
 }
