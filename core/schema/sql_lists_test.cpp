@@ -1,5 +1,5 @@
 // The SQL list builders: quoting, numbering and the rule literals.
-#include "core/schema/sql_pieces.hpp"
+#include "core/schema/sql_lists.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,17 +16,17 @@ FieldDef field(std::string ident) {
   return f;
 }
 
-TEST(SqlPieces, NumberedAssignmentsStartAfterTheFirstNumber) {
+TEST(SqlLists, NumberedAssignmentsStartAfterTheFirstNumber) {
   const std::vector<FieldDef> fields{field("a"), field("b\"c")};
   EXPECT_EQ(numbered_assignments(fields, 2), (Texts{R"("a" = ?3)", R"("b""c" = ?4)"}));
 }
 
-TEST(SqlPieces, AliasedColumnsQuoteTheRecordIdLikeAnyName) {
+TEST(SqlLists, AliasedColumnsQuoteTheRecordIdLikeAnyName) {
   const Texts columns{"_id", "email"};
   EXPECT_EQ(aliased_columns(columns, 0), (Texts{R"("_id" AS k0)", R"("email" AS k1)"}));
 }
 
-TEST(SqlPieces, PositionTexts) {
+TEST(SqlLists, PositionTexts) {
   struct Case {
     std::int64_t first, last;
     Texts texts;
@@ -40,26 +40,26 @@ TEST(SqlPieces, PositionTexts) {
   for (const Case& c : cases) EXPECT_EQ(position_texts(c.first, c.last), c.texts) << c.first << ".." << c.last;
 }
 
-TEST(SqlPieces, QualifiedPairsStopAtTheShorterList) {
+TEST(SqlLists, QualifiedPairsStopAtTheShorterList) {
   const Texts left{"a", "b"};
   const Texts right{"x", "y", "z"};
   EXPECT_EQ(qualified_pairs(left, right, "t0", "t\"1"),
             (Texts{R"("t0"."a" = "t""1"."x")", R"("t0"."b" = "t""1"."y")"}));
 }
 
-TEST(SqlPieces, NotBlankConditionsDoubleInnerQuotesInBothPlaces) {
+TEST(SqlLists, NotBlankConditionsDoubleInnerQuotesInBothPlaces) {
   const Texts columns{"a\"b"};
   EXPECT_EQ(not_blank_conditions(columns), (Texts{R"("a""b" IS NOT NULL AND trim(CAST("a""b" AS TEXT)) <> '')"}));
 }
 
-TEST(SqlPieces, RebuildSelectListTakesTheConvertedColumnFromItsTable) {
+TEST(SqlLists, RebuildSelectListTakesTheConvertedColumnFromItsTable) {
   const Texts columns{R"("_id")", R"("qty")", R"("qty2")"};
   EXPECT_EQ(rebuild_select_list(columns, std::string(R"("qty")")),
             (Texts{R"(old."_id")", R"(converted."v")", R"(old."qty2")"}));
   EXPECT_EQ(rebuild_select_list(columns, std::nullopt), (Texts{R"(old."_id")", R"(old."qty")", R"(old."qty2")"}));
 }
 
-TEST(SqlPieces, ViewAndRelatedSelectLists) {
+TEST(SqlLists, ViewAndRelatedSelectLists) {
   const std::vector<FieldDef> fields{field("f1"), field("f\"2")};
   const std::string_view audit[] = {"_created_at", "_updated_by"};
   EXPECT_EQ(view_columns(fields, "t1"), (Texts{R"("t1"."f1")", R"("t1"."f""2")"}));
@@ -69,7 +69,7 @@ TEST(SqlPieces, ViewAndRelatedSelectLists) {
             (Texts{R"("_id")", R"("_version")", R"("f1")", R"("f""2")", R"("_created_at")", R"("_updated_by")"}));
 }
 
-TEST(SqlPieces, RuleLiteralsRefuseTheListAtTheFirstMisfit) {
+TEST(SqlLists, RuleLiteralsRefuseTheListAtTheFirstMisfit) {
   const std::vector<Value> fine{Value::text("5"), Value::null(), Value::text("it's")};
   auto as_text = rule_literals(fine, field_type::Text{}, "Note");
   ASSERT_TRUE(as_text.has_value());

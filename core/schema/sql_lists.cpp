@@ -1,5 +1,5 @@
 // List builders for SQL text shared by several kinds of statement.
-#include "core/schema/sql_pieces.hpp"
+#include "core/schema/sql_lists.hpp"
 
 #include <fmt/format.h>
 
