@@ -4,6 +4,9 @@
 #include <openssl/evp.h>
 
 #include <array>
+#include <span>
+
+#include "core/value/text_routines.hpp"
 
 namespace velk::core {
 
@@ -14,13 +17,8 @@ std::string sha256_hex(std::string_view bytes) {
   if (EVP_Digest(bytes.data(), bytes.size(), digest.data(), &size, EVP_sha256(), nullptr) != 1) {
     size = 0;
   }
-  static constexpr char hex[] = "0123456789abcdef";
   std::string out;
-  out.reserve(size * 2);
-  for (unsigned int i = 0; i < size; ++i) {
-    out += hex[digest[i] >> 4];
-    out += hex[digest[i] & 0x0F];
-  }
+  hex_text(std::span<const std::uint8_t>(digest.data(), size), out);
   return out;
 }
 

@@ -11,6 +11,7 @@
 #include "core/schema/refusals.hpp"
 #include "core/schema/stored_value.hpp"
 #include "core/schema/table_lookup.hpp"
+#include "core/schema/unique_messages.hpp"
 #include "core/value/convert.hpp"
 #include "core/value/value_text.hpp"
 
@@ -42,16 +43,14 @@ std::expected<void, CoreError> refuse_repeats(const Connection& db, const TableD
                                      "HAVING count(*) > 1 ORDER BY count(*) DESC, {1} LIMIT {2}",
                                      t, f, example_limit));
   if (!stmt) return std::unexpected(CoreError(stmt.error()));
-  std::vector<SaidItem> items;
+  std::vector<Repeat> repeats;
   while (true) {
     auto row = stmt->step();
     if (!row) return std::unexpected(CoreError(row.error()));
     if (!*row) break;
-    const std::string value = value_text(value_from_column(field.field_type, stored_value(*stmt, 0)));
-    const std::string count = std::to_string(stmt->column_int64(1));
-    items.push_back({fmt::format("'{}' on {} records", value, count),
-                     said("unique.repeatsOn", {{"value", value}, {"count", count}})});
+    repeats.push_back({value_text(value_from_column(field.field_type, stored_value(*stmt, 0))), stmt->column_int64(1)});
   }
+  std::vector<SaidItem> items = unique_repeat_items(repeats);
   if (auto more = list_more(static_cast<std::uint64_t>(repeating), items.size())) items.push_back(*more);
   const std::string values = item_texts(items);
   std::string text =

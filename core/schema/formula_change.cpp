@@ -13,6 +13,7 @@
 #include "core/schema/change_use.hpp"
 #include "core/schema/formula_uses.hpp"
 #include "core/schema/load_table_def.hpp"
+#include "core/schema/name_lookups.hpp"
 #include "core/schema/table_lookup.hpp"
 #include "core/schema/table_view.hpp"
 #include "core/value/convert.hpp"
@@ -40,15 +41,10 @@ bool filter_works(const ChangeSettings& settings, const TableDef& table, const s
   return compiled && compiled->kind.tag == FormulaTag::boolean;
 }
 
-std::string field_name_or_ident(const TableDef& table, std::string_view ident) {
-  const FieldDef* f = field_by_ident(table, ident);
-  return f != nullptr ? f->display_name : std::string(ident);
-}
-
 std::vector<ChangeUse> named_fields(const TableDef& table, const std::vector<Identifier>& idents) {
   std::vector<ChangeUse> named;
   for (const Identifier& ident : idents) {
-    const std::string name = field_name_or_ident(table, ident);
+    const std::string name = display_name_of(ident, table.fields);
     named.push_back({fmt::format("'{}'", name), said("change.named", {{"field", name}})});
   }
   return named;
@@ -336,7 +332,7 @@ std::expected<ChangePlan, CoreError> analyse_change(const Connection& db, const 
       for (const auto& [other_table, other_field] : *summaries) {
         auto def = load_table_def(db, other_table);
         if (!def) return std::unexpected(def.error());
-        const std::string summary = field_name_or_ident(*def, other_field);
+        const std::string summary = display_name_of(other_field, def->fields);
         on.push_back({fmt::format("'{}' on {}", summary, def->display_name),
                       said("change.summaryOn", {{"field", summary}, {"table", def->display_name}})});
       }

@@ -289,3 +289,59 @@ TEST_F(SchemaChanges, TheFileNeverGivesOutARecordIdThePageCannotHoldExactly) {
 
 }  // namespace
 }  // namespace velk::core
+
+namespace velk::core {
+namespace {
+
+const Said* said_of(const CoreError& error) {
+  const auto* wrapped = error.as<errors::Said>();
+  return wrapped != nullptr ? &wrapped->said : nullptr;
+}
+
+TEST_F(SchemaChanges, RepeatingValuesAreListedMostRepeatedFirstAndTheRestCounted) {
+  const Connection& c = db->connection;
+  ASSERT_TRUE(c.run("DELETE FROM things"));
+  // Seven values repeat: g three times, the others twice; equal counts follow the values' order.
+  for (const char* v : {"g", "g", "g", "f", "f", "e", "e", "d", "d", "c", "c", "b", "b", "a", "a", "z"}) {
+    ASSERT_TRUE(c.run("INSERT INTO things (name) VALUES (?1)", std::string(v)));
+  }
+  auto refused = set_field_unique(*db, "things", "name");
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().text(),
+            "7 values of name are each on more than one record in 'Things' — 'g' on 3 records, 'a' on 2 records, "
+            "'b' on 2 records, 'c' on 2 records, 'd' on 2 records, and 2 more. Sort those out first, and then nothing "
+            "can add another.");
+  const Said* said = said_of(refused.error());
+  ASSERT_NE(said, nullptr);
+  EXPECT_EQ(said->key, "unique.repeats");
+  EXPECT_EQ(said->params.at("values.1"), "'g' on 3 records");
+  EXPECT_EQ(said->params.at("values.6Key"), "list.more");
+  EXPECT_EQ(said->params.at("values.6.count"), "2");
+
+  // Exactly one repeating value takes the first wording, with the single item.
+  ASSERT_TRUE(c.run("DELETE FROM things WHERE name <> 'a'"));
+  auto one = set_field_unique(*db, "things", "name");
+  ASSERT_FALSE(one);
+  EXPECT_EQ(one.error().text(),
+            "more than one record in 'Things' already has the same name — 'a' on 2 records. Sort that out first, and "
+            "then nothing can add another.");
+}
+
+TEST_F(SchemaChanges, AClashingCombinationNamesEmptyTextsLikeNulls) {
+  const Connection& c = db->connection;
+  ASSERT_TRUE(c.run("DELETE FROM things"));
+  ASSERT_TRUE(c.run("INSERT INTO things (name, count) VALUES ('', 4), ('', 4)"));
+  const std::vector<std::string> fields{"name", "count"};
+  auto refused = set_unique_rule(*db, "things", fields);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().text(),
+            "more than one record in 'Things' already has name empty, count '4'. Sort those out first, and then "
+            "nothing can add another.");
+  const Said* said = said_of(refused.error());
+  ASSERT_NE(said, nullptr);
+  EXPECT_EQ(said->params.at("pairs.1Key"), "unique.pairEmpty");
+  EXPECT_EQ(said->params.at("pairs.2Key"), "unique.pair");
+}
+
+}  // namespace
+}  // namespace velk::core

@@ -9,6 +9,7 @@
 #include "core/schema/field_kind.hpp"
 #include "core/schema/field_meta_write.hpp"
 #include "core/schema/load_table_def.hpp"
+#include "core/schema/name_checks.hpp"
 #include "core/schema/refusals.hpp"
 #include "core/schema/table_lookup.hpp"
 #include "core/schema/table_view.hpp"
@@ -149,11 +150,9 @@ std::expected<void, CoreError> rename_table(const Database& database, std::strin
   const std::string name(trim_white_space(display_name));
   auto list = table_summaries(db);
   if (!list) return std::unexpected(list.error());
-  for (const TableSummary& other : *list) {
-    if (other.ident != table && same_ignoring_ascii_case(trim_white_space(other.display_name), name)) {
-      return std::unexpected(conflict_refusal(fmt::format("a table named '{}' already exists", name),
-                                              said("schema.tableTaken", {{"table", name}})));
-    }
+  if (other_table_named(*list, table, name)) {
+    return std::unexpected(conflict_refusal(fmt::format("a table named '{}' already exists", name),
+                                            said("schema.tableTaken", {{"table", name}})));
   }
   if (name.empty()) return std::unexpected(refusal("a table needs a name", said("schema.tableNeedsName")));
   auto run = ChangeRun::begin(db, settings);

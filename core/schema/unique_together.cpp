@@ -12,6 +12,7 @@
 #include "core/schema/refusals.hpp"
 #include "core/schema/stored_value.hpp"
 #include "core/schema/table_lookup.hpp"
+#include "core/schema/unique_messages.hpp"
 #include "core/value/convert.hpp"
 #include "core/value/value_text.hpp"
 
@@ -75,19 +76,14 @@ std::expected<void, CoreError> set_unique_rule(const Database& database, std::st
   auto row = stmt->step();
   if (!row) return std::unexpected(CoreError(row.error()));
   if (*row) {
-    std::vector<SaidItem> pairs;
-    for (std::size_t i = 0; i < chosen.size(); ++i) {
-      const FieldDef& field = chosen[i];
-      const SqlValue stored = stored_value(*stmt, static_cast<int>(i));
-      const std::string value =
-          std::holds_alternative<SqlNull>(stored) ? "" : value_text(value_from_column(field.field_type, stored));
-      if (value.empty()) {
-        pairs.push_back({field.display_name + " empty", said("unique.pairEmpty", {{"field", field.display_name}})});
-      } else {
-        pairs.push_back({fmt::format("{} '{}'", field.display_name, value),
-                         said("unique.pair", {{"field", field.display_name}, {"value", value}})});
-      }
-    }
+    auto types = rule_field_types(fields, chosen);
+    if (!types) return std::unexpected(types.error());
+    auto values = clash_value_texts(*stmt, *types);
+    if (!values) return std::unexpected(values.error());
+    std::vector<std::string> names;
+    names.reserve(chosen.size());
+    for (const FieldDef& field : chosen) names.push_back(field.display_name);
+    const std::vector<SaidItem> pairs = unique_pair_items(names, *values);
     return std::unexpected(conflict_refusal(
         fmt::format("more than one record in '{}' already has {}. Sort those out first, and then nothing can add "
                     "another.",

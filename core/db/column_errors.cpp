@@ -1,0 +1,22 @@
+// The statement layer's own reading failures, as database errors that name the column.
+#include "core/db/column_errors.hpp"
+
+#include <fmt/format.h>
+#include <sqlite3.h>
+
+#include <array>
+#include <string_view>
+
+namespace velk::core {
+
+SqliteError column_out_of_range(int index) {
+  return SqliteError{SQLITE_RANGE, fmt::format("column index {} is out of range", index)};
+}
+
+SqliteError wrong_storage_class(int index, ColumnType found) {
+  static constexpr std::array<std::string_view, 5> names{"Integer", "Real", "Text", "Blob", "Null"};
+  return SqliteError{SQLITE_MISMATCH, fmt::format("column {} holds the wrong storage class {}", index,
+                                                  names[static_cast<std::size_t>(found)])};
+}
+
+}  // namespace velk::core
