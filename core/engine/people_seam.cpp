@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "core/json/json.hpp"
+#include "core/people/field_access_fold.hpp"
 
 namespace velk::core {
 
@@ -52,32 +52,32 @@ std::expected<Sight, CoreError> user_sight(const Connection& db, std::int64_t us
   if (!admin) return std::unexpected(admin.error());
   if (*admin) return Sight{};
   auto stmt = db.prepare(
-      "SELECT p.row_filter, p.field_access FROM _sys_permissions p JOIN _sys_user_roles ur ON ur.role_id = "
-      "p.role_id WHERE ur.user_id = ?1 AND p.table_ident = ?2 AND p.can_read = 1 ORDER BY p.role_id");
+      "SELECT p.row_filter, p.field_access, r.name FROM _sys_permissions p JOIN _sys_user_roles ur ON ur.role_id = "
+      "p.role_id JOIN _sys_roles r ON r.id = p.role_id WHERE ur.user_id = ?1 AND p.table_ident = ?2 AND "
+      "p.can_read = 1 ORDER BY p.role_id");
   if (!stmt) return std::unexpected(CoreError(stmt.error()));
   stmt->bind(1, user_id).bind(2, table);
+  std::vector<GrantRow> rows;
+  while (true) {
+    auto row = stmt->step();
+    if (!row) return std::unexpected(CoreError(row.error()));
+    if (!*row) break;
+    rows.push_back(GrantRow{stmt->column_optional_text(0), stmt->column_optional_text(1),
+                            stmt->column_optional_text(2).value_or("")});
+  }
+  // A rule that cannot be read refuses the sight: skipping it would leave the fields it hides open.
+  auto maps = field_access_rows(rows, table);
+  if (!maps) return std::unexpected(maps.error());
   struct Grant {
     std::optional<std::string> filter;
     std::set<std::string> hidden, read_only;
   };
   std::vector<Grant> grants;
-  while (true) {
-    auto row = stmt->step();
-    if (!row) return std::unexpected(CoreError(row.error()));
-    if (!*row) break;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
     Grant g;
-    g.filter = stmt->column_optional_text(0);
-    if (auto access = stmt->column_optional_text(1)) {
-      auto content = json::content_from_text(*access);
-      if (!content) return std::unexpected(CoreError(errors::Json{content.error().text()}));
-      if (const auto* map = std::get_if<json::Content::Map>(&content->node)) {
-        for (const auto& [field, how] : *map) {
-          const auto* text = std::get_if<std::string>(&how.node);
-          if (!text) continue;
-          if (*text == "hidden") g.hidden.insert(field);
-          if (*text == "read_only") g.read_only.insert(field);
-        }
-      }
+    g.filter = rows[i].row_filter;
+    for (const auto& [field, how] : (*maps)[i]) {
+      (how == FieldAccessKind::hidden ? g.hidden : g.read_only).insert(field);
     }
     grants.push_back(std::move(g));
   }

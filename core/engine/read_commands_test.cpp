@@ -270,5 +270,19 @@ TEST_F(ReadCommands, ASortIndexIsMadeOnceForFieldsThatAreNotText) {
   EXPECT_EQ(said_key(ensure(t::reader_caller, "salary")), "denied.schema");
 }
 
+// A field access rule that cannot be read must not leave the fields it was meant to hide open.
+TEST_F(ReadCommands, AnUnreadableFieldRuleRefusesInsteadOfShowingTheField) {
+  for (const char* stored : {R"(["qty"])", R"({"qty":"secret"})", "not json"}) {
+    SCOPED_TRACE(stored);
+    auto update = db().prepare("UPDATE _sys_permissions SET field_access = ?1 WHERE role_id = 3 AND table_ident = 't_orders'");
+    ASSERT_TRUE(update);
+    update->bind(1, std::string(stored));
+    ASSERT_TRUE(update->step());
+    const Answer a = run(t::reader_caller, Command::make<K::query_rows>({"t_orders", std::nullopt, {}, 0, 50}));
+    ASSERT_FALSE(a);
+    EXPECT_NE(error_text(a).find("'Reader'"), std::string::npos) << error_text(a);
+  }
+}
+
 }  // namespace
 }  // namespace velk::core

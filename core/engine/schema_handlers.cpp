@@ -21,6 +21,7 @@
 #include "core/variable/variable_name_taken.hpp"
 #include "core/schema/load_table_def.hpp"
 #include "core/schema/make_ident.hpp"
+#include "core/schema/name_checks.hpp"
 #include "core/schema/system_columns.hpp"
 #include "core/schema/table_lookup.hpp"
 #include "core/schema/table_settings.hpp"
@@ -44,13 +45,6 @@ Answer reload(Engine& engine, std::string_view table) {
 Answer reload_after(Engine& engine, std::string_view table, const std::expected<void, CoreError>& done) {
   if (!done) return failed(done.error());
   return reload(engine, table);
-}
-
-const FieldDef* field_named(const TableDef& def, std::string_view name, std::string_view except = {}) {
-  for (const FieldDef& f : def.fields) {
-    if (f.ident != except && same_ignoring_ascii_case(trim_white_space(f.display_name), name)) return &f;
-  }
-  return nullptr;
 }
 
 CommandError field_taken(std::string_view name) {
@@ -79,7 +73,7 @@ Answer handle_add_field(Engine& engine, const Caller&, const Command& c) {
   if (!def) return failed(def.error());
   const std::string name(trim_white_space(given.display_name));
   if (name.empty()) return std::unexpected(CommandError::invalid("a field needs a name").with_said(said("schema.fieldNeedsName")));
-  if (field_named(*def, name) != nullptr) return std::unexpected(field_taken(name));
+  if (field_named(def->fields, name)) return std::unexpected(field_taken(name));
   if (auto free = variable_name_taken(db, args.table, def->display_name, name); !free) return failed(free.error());
   if (auto ok = check_type_currency(given.field_type, name); !ok) return failed(ok.error());
   auto remembered = remembered_field_idents(db, args.table);
@@ -196,7 +190,7 @@ Answer handle_rename_field(Engine& engine, const Caller&, const Command& c) {
   if (!def) return failed(def.error());
   const std::string name(trim_white_space(args.display_name));
   if (!name.empty()) {
-    if (field_named(*def, name, args.field) != nullptr) return std::unexpected(field_taken(name));
+    if (other_field_named(def->fields, args.field, name)) return std::unexpected(field_taken(name));
     if (auto free = check_storage_name(def->fields, args.field, name); !free) return std::unexpected(free.error());
     const FieldDef* own = field_by_ident(*def, args.field);
     if (own == nullptr || !same_ignoring_ascii_case(trim_white_space(own->display_name), name)) {

@@ -8,6 +8,7 @@
 
 #include "core/db/text_collation.hpp"
 #include "core/value/said_build.hpp"
+#include "core/value/text_routines.hpp"
 #include "core/value/utf8.hpp"
 #include "core/variable/counter_value.hpp"
 
@@ -55,13 +56,7 @@ int order_names(std::string_view a, std::string_view b) {
 
 std::string normalize_code(std::string_view typed) {
   std::string out;
-  for (const char c : typed) {
-    if (c >= 'a' && c <= 'z') {
-      out += static_cast<char>(c - 'a' + 'A');
-    } else if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
-      out += c;
-    }
-  }
+  keep_code_characters(typed, out);
   return out;
 }
 
@@ -112,21 +107,7 @@ std::string original_file_name(std::string_view name, bool outlook) {
   const std::size_t cut = name.find_last_of("/\\");
   std::string_view base = cut == std::string_view::npos ? name : name.substr(cut + 1);
   std::string safe;
-  for (std::size_t i = 0; i < base.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(base[i]);
-    // U+0080..U+009F arrive as C2 80..C2 9F.
-    if (c == 0xC2 && i + 1 < base.size() && static_cast<unsigned char>(base[i + 1]) <= 0x9F &&
-        static_cast<unsigned char>(base[i + 1]) >= 0x80) {
-      safe += '_';
-      ++i;
-      continue;
-    }
-    if (c < 0x20 || c == 0x7F || std::string_view(":*?\"<>|").find(static_cast<char>(c)) != std::string_view::npos) {
-      safe += '_';
-    } else {
-      safe += static_cast<char>(c);
-    }
-  }
+  safe_file_name(base, safe);
   // Blanks and dots are trimmed until neither is left at the ends, so a name of only dots and
   // blanks ends empty.
   std::string_view trimmed = safe;
