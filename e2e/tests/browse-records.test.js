@@ -78,7 +78,7 @@ async function peoplePage(errors) {
 
 /** Opens the box of a field inside `scope` and types a text into it, finishing with Enter. */
 async function typeInto(scope, field, text) {
-  await scope.getByRole('button', { name: new RegExp(`^${field}: `) }).first().click();
+  await scope.getByRole('button', { name: new RegExp(`^${field}:`) }).first().click();
   const box = scope.locator(`input[aria-label="${field}"], textarea[aria-label="${field}"]`).first();
   await box.fill(text);
   await box.press(field === 'Notes' ? 'Control+Enter' : 'Enter');
@@ -100,7 +100,9 @@ test('records are entered in the grid and one at a time, sorted, changed, delete
     await typeInto(draft, field, text);
   }
   await typeInto(draft, 'Notes', 'first line');
-  await draft.getByRole('button', { name: /^Colour: / }).click();
+  await draft.getByRole('button', { name: /^Colour:/ }).click();
+  await page.getByRole('option', { name: 'Green' }).waitFor();
+  await page.screenshot({ path: join(shots, 'browse-choices.png') });
   await page.getByRole('option', { name: 'Green' }).click();
   await page.screenshot({ path: join(shots, 'browse-grid-draft.png') });
   await page.keyboard.press('Control+s');
@@ -116,9 +118,11 @@ test('records are entered in the grid and one at a time, sorted, changed, delete
   await form.locator('[data-form-position]', { hasText: 'New record 1 of 1' }).waitFor();
   await typeInto(form, 'Name', 'Adam');
   await typeInto(form, 'Visits', '7');
-  await form.getByRole('button', { name: /^Joined: / }).click();
+  await form.getByRole('button', { name: /^Joined:/ }).click();
   await form.getByRole('button', { name: 'Calendar for Joined (Alt+Down)' }).click();
   const calendar = page.getByRole('dialog', { name: 'Choose a date for Joined' });
+  await calendar.waitFor();
+  await page.screenshot({ path: join(shots, 'browse-calendar.png') });
   await calendar.getByRole('button', { name: 'Today' }).click();
   await calendar.getByRole('button', { name: 'OK' }).click();
   await page.locator('input[aria-label="Joined"]').press('Enter');
@@ -132,7 +136,7 @@ test('records are entered in the grid and one at a time, sorted, changed, delete
   await page.locator('[data-shown-as]').selectOption('');
   const sheet = page.locator('[data-grid-sheet]');
   await sheet.getByRole('columnheader', { name: /^Name/ }).getByRole('button').first().click();
-  const firstName = () => sheet.locator('[role="row"][aria-rowindex="2"]').getByRole('button', { name: /^Name: / }).getAttribute('aria-label');
+  const firstName = () => sheet.locator('[role="row"][aria-rowindex="2"]').getByRole('button', { name: /^Name:/ }).getAttribute('aria-label');
   await page.waitForFunction(() => document.querySelector('[role="columnheader"][aria-sort="ascending"]'));
   assert.equal(await firstName(), 'Name: Adam');
 
@@ -175,15 +179,29 @@ test('another page sees a change arrive, and two pages saving one record settle 
   await saved(one);
   await zoe(two).getByRole('button', { name: 'Visits: 50' }).waitFor({ timeout: 20_000 });
 
-  // Both type into the same record; page two saves first, page one is told and keeps its own.
-  await typeInto(zoe(one), 'Weight', '4');
+  // While page one types, page two holds the record and says who is editing it.
+  await typeInto(zoe(one), 'Price', '9.99');
+  await two.getByText(/is editing this record\./).waitFor({ timeout: 20_000 });
+  await one.getByRole('button', { name: 'Discard' }).click();
+  await two.getByText(/is editing this record\./).waitFor({ state: 'detached', timeout: 20_000 });
+
+  // Page two saves a change that page one has not heard of yet (its news is held back for the
+  // moment), so page one's save of the same record is refused as stale and settled on the page.
+  let letNewsThrough = () => {};
+  const newsHeld = new Promise((resolve) => (letNewsThrough = resolve));
+  await one.route('**/invoke/execute', async (route) => {
+    if ((route.request().postData() ?? '').includes('"catch_up"')) await newsHeld;
+    await route.continue();
+  });
   await typeInto(zoe(two), 'Weight', '5');
   await two.getByRole('button', { name: 'Save changes' }).click();
   await saved(two);
+  await typeInto(zoe(one), 'Weight', '4');
   await one.getByRole('button', { name: 'Save changes' }).click();
   await one.getByText(/1 record was changed by someone else/).waitFor();
   await one.getByRole('columnheader', { name: 'What it says now' }).waitFor();
   await one.screenshot({ path: join(shots, 'browse-conflict.png') });
+  letNewsThrough();
   await one.getByRole('button', { name: 'Keep mine' }).click();
   await one.getByRole('button', { name: 'Save changes' }).click();
   await saved(one);
