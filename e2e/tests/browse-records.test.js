@@ -132,6 +132,13 @@ test('records are entered in the grid and one at a time, sorted, changed, delete
   await saved(page);
   await form.locator('[data-form-position]', { hasText: /Record \d of 2/ }).waitFor();
 
+  // The keys move between records, and the focus stays on the same field.
+  await form.getByRole('button', { name: /^Visits:/ }).focus();
+  const before = await form.locator('[data-form-position]').textContent();
+  await page.keyboard.press(before.includes('Record 2') ? 'Control+ArrowUp' : 'Control+ArrowDown');
+  await page.waitForFunction((was) => document.querySelector('[data-form-position]')?.textContent !== was, before);
+  assert.equal(await page.evaluate(() => document.activeElement?.closest('[data-form-field]')?.getAttribute('data-form-field') !== undefined && document.activeElement?.getAttribute('aria-label')?.startsWith('Visits:')), true);
+
   // Back to the grid, sorted by name.
   await page.locator('[data-shown-as]').selectOption('');
   const sheet = page.locator('[data-grid-sheet]');
