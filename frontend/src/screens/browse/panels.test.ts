@@ -154,6 +154,21 @@ describe('GridCell pickers', () => {
     expect(onchange).toHaveBeenCalledWith({ type: 'timestamp', value: '2024-02-29 09:15:00' });
   });
 
+  it('puts the remembered text back when the calendar is cancelled after a pick', async () => {
+    const joined: FieldDef = { ident: 'joined', display_name: 'Joined', field_type: { kind: 'date' } };
+    render(GridCell, { field: joined, value: { type: 'null' }, editable: true });
+    await fireEvent.click(screen.getByRole('button', { name: /Joined/ }));
+    const box = screen.getByRole('textbox', { name: 'Joined' }) as HTMLInputElement;
+    await fireEvent.input(box, { target: { value: '2024-01-31' } });
+    await fireEvent.click(screen.getByRole('button', { name: 'Calendar for Joined (Alt+Down)' }));
+    const calendar = await screen.findByRole('dialog', { name: 'Choose a date for Joined' });
+    await fireEvent.click(calendar.querySelector<HTMLElement>('[data-day="2024-01-10"]')!);
+    expect(box.value).not.toBe('2024-01-31');
+    await fireEvent.click(screen.getByRole('button', { name: 'Cancel' }));
+    expect(box.value).toBe('2024-01-31');
+    expect(screen.queryByRole('dialog')).toBeNull();
+  });
+
   it('gives a web address an open button that the system opens', async () => {
     const openLink = vi.fn(async () => undefined);
     install('linkOpener', { open: openLink, openLink });
