@@ -1,4 +1,7 @@
-import { describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it } from 'vitest';
+import { provideHost } from '../../engine/client';
+import type { Command } from '../../engine/protocol';
+import { ChoicesStore } from './choices.svelte';
 import type { FieldDef, Value } from '../../engine/protocol';
 import { addMonths, dayOf, firstDayOfWeek, isoOf, monthGrid, movedBy } from './calendarDays';
 import { choiceListOf, fittingOptions, listText, markedOption, moveMark, severalOptions, severalText, tickedIn } from './choiceList';
@@ -115,5 +118,45 @@ describe('the month calendar', () => {
   it('puts a picked date before the time already typed, or before 00:00', () => {
     expect(withPickedDate('2024-01-02 09:15', '2024-03-05', 'en', 'iso')).toBe('2024-03-05 09:15');
     expect(withPickedDate('', '2024-03-05', 'en', 'iso')).toBe('2024-03-05 00:00');
+  });
+});
+
+describe('the choices store', () => {
+  afterEach(() => provideHost(null));
+  const town = field('text', [{ rule: 'one_of', values: [text('typed')], from: { table: 'towns' } }], { ident: 'town' });
+
+  function engineAnswering(lists: Value[][]) {
+    const sent: Command[] = [];
+    provideHost({
+      execute: async (c) => {
+        sent.push(c);
+        const next = lists.shift();
+        if (!next) throw { error: 'internal', data: { message: 'the command list_choices is not available in this version of the engine yet' } };
+        return { response: 'choices', data: next };
+      },
+    });
+    return sent;
+  }
+
+  it('reads a list kept in another table and reads it again when that table changes', async () => {
+    const sent = engineAnswering([[text('Aix'), { type: 'null' }], [text('Bonn')]]);
+    const store = new ChoicesStore();
+    await store.read('people', town);
+    expect(store.listed('people', 'town')).toEqual(['Aix', '']);
+    store.noticed('orders');
+    store.noticed('towns');
+    await new Promise((r) => setTimeout(r, 0));
+    expect(store.listed('people', 'town')).toEqual(['Bonn']);
+    expect(sent.map((c) => c.args)).toEqual([{ table: 'people', field: 'town' }, { table: 'people', field: 'town' }]);
+  });
+
+  it('keeps the typed values when the list cannot be read, and reads nothing for a typed list', async () => {
+    const sent = engineAnswering([]);
+    const store = new ChoicesStore();
+    await store.read('people', town);
+    expect(store.listed('people', 'town')).toBeNull();
+    expect(choiceListOf(town, store.listed('people', 'town'))?.values).toEqual(['typed']);
+    await store.read('people', field('text', [{ rule: 'one_of', values: [text('A')] }]));
+    expect(sent).toHaveLength(1);
   });
 });
