@@ -179,6 +179,10 @@ test('another page sees a change arrive, and two pages saving one record settle 
   const zoe = (page) => page.locator('[data-grid-sheet] [role="row"]', { has: page.getByRole('button', { name: /^Name: Zoe/ }) });
   await zoe(one).waitFor();
   await zoe(two).waitFor();
+  // What happened before a page opened is not news to it.
+  await one.waitForRequest((r) => /"catch_up","args":\{"seen":[1-9]/.test(r.postData() ?? ''), { timeout: 15_000 });
+  await one.waitForLoadState('networkidle');
+  assert.equal(await one.getByText(/deleted by somebody else/).count(), 0);
 
   // Page one saves; page two shows the new value without being asked to.
   await typeInto(zoe(one), 'Visits', '50');
