@@ -3,6 +3,7 @@ import type {
   Command,
   DatabaseInfo,
   FieldType,
+  History,
   MaintenanceState,
   News,
   RecordEdit,
@@ -135,9 +136,9 @@ export class EngineClient {
     this.ask<unknown>('export_csv_text', columns ? { table, find, sort, columns } : { table, find, sort }, 'csv_text');
   lockRecord = (table: string, id: unknown) => this.ask<unknown>('lock_record', { table, id }, 'lock');
   unlockRecord = (table: string, id: unknown) => this.done('unlock_record', { table, id });
-  recordHistory = (table: string, id: unknown) => this.ask<unknown>('record_history', { table, id }, 'history');
+  recordHistory = (table: string, id: unknown) => this.ask<History>('record_history', { table, id }, 'history');
   tableHistory = (table: string, since: string | null = null, page = 0) =>
-    this.ask<unknown>('table_history', { table, since, page }, 'history');
+    this.ask<History>('table_history', { table, since, page }, 'history');
 
   // Finds, forms, grids, variables and macros.
   finds = async (table: string) =>

@@ -319,3 +319,27 @@ export interface CommitOutcome {
   updated: number;
   deleted: number;
 }
+
+export type ChangeKind = 'added' | 'changed' | 'deleted' | 'restored';
+
+/** One change of one field (or of a whole record) as `record_history` and `table_history` answer it. */
+export interface HistoryEntry {
+  table: string;
+  row_id: Whole;
+  field: string | null;
+  field_name: string | null;
+  at: string;
+  by: string;
+  by_user_id: Whole | null;
+  old: Value;
+  new: Value;
+  kind: ChangeKind;
+}
+
+/** A page of history, newest first. */
+export interface History {
+  entries: HistoryEntry[];
+  more: boolean;
+  recorded_since?: string | null;
+  nothing_before?: string | null;
+}

@@ -86,10 +86,15 @@ export class GridStore {
   lastInserted = $state<number[]>([]);
   leaving = $state.raw<Leaving | null>(null);
   visiting = $state<number | null>(null);
+  /** The records are shown one at a time rather than as a grid. */
+  formShown = $state(false);
   /** Pages read for scrolling, by the position of their first record. */
   pages = $state.raw<Record<number, Row[]>>({});
-  /** Raised when the sheet should bring `offset` into view (the page buttons). */
+  /** Raised when the sheet should bring `offset` (or `scrollRow`, when set) into view. */
   scrollAsk = $state(0);
+  scrollRow = $state<number | null>(null);
+  /** The position of the grid row the person worked in last (drafts follow the found set). */
+  focusedAt = $state(0);
 
   private heldLocks = new Set<number>();
   private renewTimer: ReturnType<typeof setInterval> | null = null;
@@ -209,6 +214,7 @@ export class GridStore {
     this.sort = [];
     this.offset = 0;
     this.formIndex = 0;
+    this.focusedAt = 0;
     this.undoable = null;
     this.restored = 0;
     await this.reload();
@@ -324,17 +330,77 @@ export class GridStore {
   async goTo(offset: number): Promise<void> {
     this.offset = Math.max(0, Math.floor(offset / pageSize) * pageSize);
     await this.reload();
+    this.scrollRow = null;
     this.scrollAsk++;
   }
 
   nextPage = () => this.goTo(this.offset + pageSize);
   previousPage = () => this.goTo(this.offset - pageSize);
 
+  // One record at a time: the record at `formIndex` of the page, then the drafts after the page's rows.
+
+  /** The stored record the form shows, or null on a draft or when there is none. */
+  get currentRow(): Row | null {
+    return this.rows[this.formIndex] ?? null;
+  }
+
+  /** The draft the form shows, or null. */
+  get currentDraft(): Draft | null {
+    return this.formIndex >= this.rows.length ? (this.drafts[this.formIndex - this.rows.length] ?? null) : null;
+  }
+
+  /** Makes the record at a position of the found set (or a draft, past the end) the current one. */
+  async showRecord(position: number): Promise<void> {
+    if (position >= this.total) {
+      this.formIndex = Math.min(this.rows.length + position - this.total, Math.max(0, this.formCount - 1));
+      return;
+    }
+    const start = Math.floor(Math.max(0, position) / pageSize) * pageSize;
+    if (start !== this.offset || !this.page) await this.goTo(start);
+    this.formIndex = Math.min(Math.max(0, position) - this.offset, Math.max(0, this.formCount - 1));
+  }
+
+  /** The position in the found set of the form's record (drafts follow the found set). */
+  get formPosition(): number {
+    return this.formIndex < this.rows.length ? this.offset + this.formIndex : this.total + this.formIndex - this.rows.length;
+  }
+
+  /** Shows the records one at a time from the grid row worked in last, or the grid at the form's record. */
+  async showForm(shown: boolean): Promise<void> {
+    if (shown === this.formShown) return;
+    if (shown) {
+      await this.showRecord(this.focusedAt);
+      this.formShown = true;
+    } else {
+      this.focusedAt = this.formPosition;
+      this.formShown = false;
+      this.scrollRow = this.focusedAt;
+      this.scrollAsk++;
+    }
+  }
+
+  async previousRecord(): Promise<void> {
+    if (this.formIndex > 0) this.formIndex--;
+    else if (this.hasPrevious) {
+      await this.previousPage();
+      this.formIndex = Math.max(0, this.rows.length - 1);
+    }
+  }
+
+  async nextRecord(): Promise<void> {
+    if (this.formIndex < this.formCount - 1) this.formIndex++;
+    else if (this.hasNext) {
+      await this.nextPage();
+      this.formIndex = 0;
+    }
+  }
+
   async toggleSort(ident: string): Promise<void> {
     const key = this.sort.find((k) => k.field === ident);
     this.sort = !key ? [{ field: ident, descending: false }] : !key.descending ? [{ field: ident, descending: true }] : [];
     this.offset = 0;
     await this.reload();
+    this.scrollRow = null;
     this.scrollAsk++;
   }
 

@@ -431,3 +431,54 @@ describe('the rows a scrolled sheet draws', () => {
     expect(pagesOf(50, 50, pageSize)).toEqual([]);
   });
 });
+
+describe('the grid store: one record at a time', () => {
+  it('moves across page ends, reading the next or previous page', async () => {
+    const { store } = await opened(120);
+    store.formIndex = 49;
+    await store.nextRecord();
+    expect([store.offset, store.formIndex, store.currentRow?.id]).toEqual([50, 0, 51]);
+    await store.previousRecord();
+    expect([store.offset, store.formIndex, store.currentRow?.id]).toEqual([0, 49, 50]);
+  });
+
+  it('stops at the last record, then goes on to the drafts', async () => {
+    const { store } = await opened(3);
+    store.formIndex = 2;
+    await store.nextRecord();
+    expect(store.formIndex).toBe(2);
+    const key = store.addDraft();
+    store.formIndex = 2;
+    await store.nextRecord();
+    expect([store.currentRow, store.currentDraft?.key]).toEqual([null, key]);
+  });
+
+  it('keeps the place when switching between the grid and the form', async () => {
+    const { store } = await opened(120);
+    store.focusedAt = 73;
+    await store.showForm(true);
+    expect([store.formShown, store.offset, store.formIndex, store.currentRow?.id]).toEqual([true, 50, 23, 74]);
+    await store.nextRecord();
+    await store.showForm(false);
+    expect([store.formShown, store.focusedAt, store.scrollRow]).toEqual([false, 74, 74]);
+  });
+
+  it('shows a draft by its position after the found set', async () => {
+    const { store } = await opened(3);
+    store.addDraft();
+    const second = store.addDraft();
+    store.focusedAt = 4;
+    await store.showForm(true);
+    expect(store.currentDraft?.key).toBe(second);
+  });
+
+  it('puts what is typed on the form into the same pending changes the grid saves', async () => {
+    const { engine, store } = await opened(3);
+    await store.showForm(true);
+    store.edit(store.currentRow!.id as number, 'name', text('Zoe'));
+    await settle();
+    expect(engine.named('lock_record')).toHaveLength(1);
+    await store.save();
+    expect(engine.named('commit_edit')[0]!.args!.edits).toEqual([{ edit: 'update', id: 1, version: 1, values: { name: text('Zoe') } }]);
+  });
+});

@@ -1,0 +1,142 @@
+// A record's change history as sentences a person reads, and as the CSV file the history panel saves.
+import type { FieldDef, HistoryEntry, Value } from '../../engine/protocol';
+import type { Translate } from '../../i18n';
+import { showValue } from '../../values/show';
+import { showUtcTimestamp, utcDay } from '../../values/dates';
+
+/** The moment of a stored UTC time "YYYY-MM-DD HH:MM:SS", or null when the text does not read. */
+export function storedMoment(at: string): Date | null {
+  const m = /^(\d{4})-(\d{2})-(\d{2})[ T](\d{2}):(\d{2})(?::(\d{2}))?$/.exec(at.trim());
+  if (!m) return null;
+  const moment = utcDay(Number(m[1]), Number(m[2]), Number(m[3]), Number(m[4]), Number(m[5]), Number(m[6] ?? 0));
+  return Number.isNaN(moment.getTime()) || moment.getUTCDate() !== Number(m[3]) ? null : moment;
+}
+
+/** Whole local calendar days from the day of `moment` to the day of `now` (negative for the future). */
+function localDaysBetween(moment: Date, now: Date): number {
+  const a = Date.UTC(moment.getFullYear(), moment.getMonth(), moment.getDate());
+  const b = Date.UTC(now.getFullYear(), now.getMonth(), now.getDate());
+  return Math.round((b - a) / 86_400_000);
+}
+
+function intl(language: string, options: Intl.DateTimeFormatOptions, moment: Date): string {
+  try {
+    return new Intl.DateTimeFormat(language, options).format(moment);
+  } catch {
+    return new Intl.DateTimeFormat('en', options).format(moment);
+  }
+}
+
+/** When a change was made, told the way a person says it: today, yesterday, a weekday, or the date. */
+export function whenText(at: string, t: Translate, language: string, now: Date = new Date()): string {
+  const moment = storedMoment(at);
+  if (!moment) return at;
+  const time = intl(language, { hour: '2-digit', minute: '2-digit', hourCycle: 'h23' }, moment);
+  const days = localDaysBetween(moment, now);
+  if (days === 0 && moment.getTime() <= now.getTime() + 60_000) return t('history.when.today', { time });
+  if (days === 1) return t('history.when.yesterday', { time });
+  if (days >= 2 && days <= 6) return t('history.when.weekday', { day: intl(language, { weekday: 'long' }, moment), time });
+  return showUtcTimestamp(at, language);
+}
+
+/** A stored time as a long date (day, full month name, year), or the text itself when it does not read. */
+export function longDate(at: string, language: string): string {
+  const moment = storedMoment(at) ?? (/^\d{4}-\d{2}-\d{2}$/.test(at.trim()) ? storedMoment(`${at.trim()} 12:00:00`) : null);
+  return moment ? intl(language, { day: 'numeric', month: 'long', year: 'numeric' }, moment) : at;
+}
+
+/** The label of an entry's field: its name now, the name the engine kept, or the mark of a removed field. */
+export function fieldLabel(entry: HistoryEntry, fields: FieldDef[], t: Translate): string {
+  if (!entry.field) return '';
+  const field = fields.find((f) => f.ident === entry.field);
+  return field?.display_name ?? entry.field_name ?? t('history.removedField');
+}
+
+function valueText(value: Value, field: FieldDef | undefined, t: Translate, language: string): string {
+  return showValue(value, language, { yes: t('grid.yes'), no: t('grid.no') }, field?.field_type ?? null, field?.shown ?? null).text;
+}
+
+/**
+ * The sentences of a history, newest first: one per changed field, and one per whole record added,
+ * deleted or put back (the entries of one such act share kind, time and person and are told once).
+ */
+export function historyLines(entries: HistoryEntry[], fields: FieldDef[], t: Translate, language: string, now: Date = new Date()): string[] {
+  const lines: string[] = [];
+  for (let i = 0; i < entries.length; i++) {
+    const e = entries[i]!;
+    const when = whenText(e.at, t, language, now);
+    if (e.kind !== 'changed') {
+      while (i + 1 < entries.length && entries[i + 1]!.kind === e.kind && entries[i + 1]!.at === e.at && entries[i + 1]!.by === e.by) i++;
+      lines.push(t(`history.${e.kind}`, { name: e.by, when }));
+      continue;
+    }
+    const current = e.field ? fields.find((f) => f.ident === e.field) : undefined;
+    const field = fieldLabel(e, fields, t);
+    const old = valueText(e.old, current, t, language);
+    const now_ = valueText(e.new, current, t, language);
+    if (e.old.type === 'null') lines.push(t('history.filledIn', { name: e.by, field, new: now_, when }));
+    else if (e.new.type === 'null') lines.push(t('history.cleared', { name: e.by, field, old, when }));
+    else lines.push(t('history.changed', { name: e.by, field, old, new: now_, when }));
+  }
+  return lines;
+}
+
+/** A number in its shortest decimal form, without an exponent. */
+function plainNumber(n: number): string {
+  const shortest = String(n);
+  if (!/e/i.test(shortest)) return shortest;
+  const fixed = n.toFixed(10);
+  if (/e/i.test(fixed)) return BigInt(Math.trunc(n)).toString();
+  return fixed.replace(/0+$/, '').replace(/\.$/, '');
+}
+
+/** A text that a spreadsheet would take for a formula gets an apostrophe in front. */
+function safeCsvText(text: string): string {
+  if (/^[=@\t\r]/.test(text)) return `'${text}`;
+  if (/^[+-]/.test(text) && !/^[0-9.]+$/.test(text.slice(1))) return `'${text}`;
+  return text;
+}
+
+/** The text a value has in the history CSV. */
+export function csvValue(value: Value): string {
+  switch (value.type) {
+    case 'null':
+      return '';
+    case 'text':
+      return safeCsvText(value.value);
+    case 'integer':
+      return String(value.value);
+    case 'number':
+      return plainNumber(value.value);
+    case 'boolean':
+      return value.value ? 'true' : 'false';
+    default:
+      return value.value;
+  }
+}
+
+function csvCell(text: string): string {
+  return /[",\r\n]/.test(text) ? `"${text.replace(/"/g, '""')}"` : text;
+}
+
+/** The history as a CSV document: a byte-order mark, a header row, one row per entry, CR LF after every row. */
+export function historyCsv(entries: HistoryEntry[], fields: FieldDef[], t: Translate): string {
+  const header = ['when', 'who', 'what', 'field', 'from', 'to'].map((k) => t(`history.csv.${k}`));
+  const rows = [header];
+  for (const e of entries) {
+    rows.push([e.at, e.by, t(`history.kind.${e.kind}`), fieldLabel(e, fields, t), csvValue(e.old), csvValue(e.new)]);
+  }
+  return `\uFEFF${rows.map((r) => r.map(csvCell).join(',')).join('\r\n')}\r\n`;
+}
+
+/** The name the history CSV is offered under. */
+export function historyFileName(table: string, id: unknown): string {
+  return `history-${table}-${String(id)}.csv`;
+}
+
+/** The message keys this file builds from parts. */
+export const historyKeys = [
+  ...['added', 'deleted', 'restored'].map((k) => `history.${k}`),
+  ...['when', 'who', 'what', 'field', 'from', 'to'].map((k) => `history.csv.${k}`),
+  ...['added', 'changed', 'deleted', 'restored'].map((k) => `history.kind.${k}`),
+];

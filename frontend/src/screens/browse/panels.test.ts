@@ -1,0 +1,180 @@
+import { fireEvent, render, screen, waitFor } from '@testing-library/svelte';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { provideHost } from '../../engine/client';
+import type { Command, FieldDef, HistoryEntry, Response, Row, Value } from '../../engine/protocol';
+import { schema } from '../../app/schema.svelte';
+import { clearAdapters, install } from '../../app/adapters';
+import GridCell from './GridCell.svelte';
+import HistoryPanel from './HistoryPanel.svelte';
+import RelatedPanel from './RelatedPanel.svelte';
+
+type Handler = (args: Record<string, unknown>) => Response | Promise<Response>;
+
+function fakeEngine(handlers: Record<string, Handler>) {
+  const sent: Command[] = [];
+  provideHost({
+    execute: async (c) => {
+      sent.push(c);
+      const handler = handlers[c.command];
+      if (!handler) throw { error: 'internal', data: { message: `the command ${c.command} is not available in this version of the engine yet` } };
+      return handler(c.args ?? {});
+    },
+  });
+  return sent;
+}
+
+const text = (value: string): Value => ({ type: 'text', value });
+const orders = { ident: 'orders', display_name: 'Orders', fields: [{ ident: 'what', display_name: 'What', field_type: { kind: 'text' } }] };
+const record: Row = { id: 7, version: 1, values: [] };
+const joins = [{ name: 'orders of', from: { table: 'people', fields: ['_id'] }, to: { table: 'orders', fields: ['person'] } }];
+
+beforeEach(() => schema.reset());
+afterEach(() => {
+  provideHost(null);
+  clearAdapters();
+});
+
+describe('RelatedPanel', () => {
+  it('shows the engine refusing to read related records as a failure, not as an empty list', async () => {
+    const sent = fakeEngine({ describe_table: () => ({ response: 'table', data: orders }) });
+    render(RelatedPanel, { relationship: 'orders of', relationships: joins, table: 'people', record, which: '#0' });
+    expect(await screen.findByRole('alert')).toHaveTextContent('not available in this version of the engine yet');
+    expect(screen.queryByText(/No Orders records/)).toBeNull();
+    expect(sent.find((c) => c.command === 'related_rows')!.args).toEqual({ relationship: 'orders of', table: 'people', id: 7, sort: [], offset: 0, limit: 50 });
+  });
+
+  it('lists the related records with their count', async () => {
+    fakeEngine({
+      describe_table: () => ({ response: 'table', data: orders }),
+      related_rows: () => ({ response: 'rows', data: { columns: ['what'], rows: [{ id: 1, version: 1, values: [text('Tea')] }], offset: 0, total: 1, table_total: 9 } }),
+    });
+    render(RelatedPanel, { relationship: 'orders of', relationships: joins, table: 'people', record, which: '#0' });
+    expect(await screen.findByText('Tea')).toBeInTheDocument();
+    expect(screen.getByText('1 record')).toBeInTheDocument();
+  });
+
+  it('says so when the relationship is gone', () => {
+    fakeEngine({});
+    render(RelatedPanel, { relationship: 'lost', relationships: joins, table: 'people', record, which: '#0' });
+    expect(screen.getByRole('alert')).toHaveTextContent('There is no relationship called “lost” any more.');
+  });
+});
+
+describe('HistoryPanel', () => {
+  const fields: FieldDef[] = [{ ident: 'name', display_name: 'Name', field_type: { kind: 'text' } }];
+  const entry: HistoryEntry = { table: 'people', row_id: 7, field: 'name', field_name: 'Name', at: 'not a time', by: 'Ann', by_user_id: null, old: text('a'), new: text('b'), kind: 'changed' };
+
+  it('reads the record history, shows the lines and saves them as CSV', async () => {
+    const sent = fakeEngine({ record_history: () => ({ response: 'history', data: { entries: [entry], more: true } }) });
+    const write = vi.fn(async () => undefined);
+    install('exportFiles', { choose: async (name) => `/tmp/${name}`, write });
+    render(HistoryPanel, { table: 'people', id: 7, fields });
+    expect(await screen.findByText('Ann changed Name from a to b, not a time')).toBeInTheDocument();
+    expect(screen.getByText('Only the latest 1 changes are shown.')).toBeInTheDocument();
+    expect(sent[0]!.args).toEqual({ table: 'people', id: 7 });
+    await fireEvent.click(screen.getByRole('button', { name: 'Save history as CSV…' }));
+    await waitFor(() => expect(screen.getByText('The history was saved.')).toBeInTheDocument());
+    expect(write).toHaveBeenCalledWith('/tmp/history-people-7.csv', expect.stringContaining('not a time,Ann,changed,Name,a,b\r\n'));
+  });
+
+  it('shows a failed reading in place of the lines and still closes', async () => {
+    fakeEngine({});
+    const onclose = vi.fn();
+    render(HistoryPanel, { table: 'people', id: 7, fields, onclose });
+    expect(await screen.findByRole('alert')).toBeInTheDocument();
+    expect(screen.queryByRole('button', { name: 'Save history as CSV…' })).toBeNull();
+    await fireEvent.click(screen.getByRole('button', { name: 'Hide history' }));
+    expect(onclose).toHaveBeenCalled();
+  });
+
+  it('says when there is nothing yet', async () => {
+    fakeEngine({ record_history: () => ({ response: 'history', data: { entries: [], more: false } }) });
+    render(HistoryPanel, { table: 'people', id: 7, fields });
+    expect(await screen.findByText('No history for this record yet.')).toBeInTheDocument();
+  });
+});
+
+describe('GridCell pickers', () => {
+  const colour: FieldDef = { ident: 'colour', display_name: 'Colour', field_type: { kind: 'text' }, rules: [{ rule: 'one_of', values: [text('Red'), text('Green'), text('Blue')] }] };
+  const tags: FieldDef = { ident: 'tags', display_name: 'Tags', field_type: { kind: 'text' }, rules: [{ rule: 'one_of', values: [text('A'), text('B'), text('C')], several: true }] };
+
+  it('offers the list, narrows it as one types, and takes the marked option with Enter', async () => {
+    const onchange = vi.fn();
+    render(GridCell, { field: colour, value: { type: 'null' }, editable: true, onchange });
+    await fireEvent.click(screen.getByRole('button', { name: /Colour/ }));
+    expect(screen.getAllByRole('option').map((o) => o.textContent?.trim())).toEqual(['Red', 'Green', 'Blue']);
+    const box = screen.getByRole('combobox');
+    await fireEvent.input(box, { target: { value: 'e' } });
+    expect(screen.getAllByRole('option').map((o) => o.textContent?.trim())).toEqual(['Red', 'Green', 'Blue']);
+    await fireEvent.input(box, { target: { value: 'gr' } });
+    expect(screen.getAllByRole('option').map((o) => o.textContent?.trim())).toEqual(['Green']);
+    await fireEvent.keyDown(box, { key: 'Enter' });
+    expect(onchange).toHaveBeenCalledWith(text('Green'));
+  });
+
+  it('ticks several values and writes them in list order', async () => {
+    const onchange = vi.fn();
+    render(GridCell, { field: tags, value: { type: 'null' }, editable: true, onchange });
+    await fireEvent.click(screen.getByRole('button', { name: /Tags/ }));
+    const box = screen.getByRole('combobox');
+    await fireEvent.keyDown(box, { key: 'ArrowDown' });
+    await fireEvent.keyDown(box, { key: ' ' });
+    await fireEvent.keyDown(box, { key: 'ArrowUp' });
+    await fireEvent.keyDown(box, { key: ' ' });
+    expect(screen.getByText('2 chosen')).toBeInTheDocument();
+    await fireEvent.keyDown(box, { key: 'Enter' });
+    expect(onchange).toHaveBeenCalledWith(text('A\nB'));
+  });
+
+  it('emits nothing when the editor opens and closes without typing', async () => {
+    const onchange = vi.fn();
+    const when: FieldDef = { ident: 'when', display_name: 'When', field_type: { kind: 'timestamp' } };
+    render(GridCell, { field: when, value: { type: 'timestamp', value: '2024-03-01T09:15:00' }, editable: true, onchange });
+    await fireEvent.click(screen.getByRole('button', { name: /When/ }));
+    await fireEvent.keyDown(screen.getByRole('textbox', { name: 'When' }), { key: 'Enter' });
+    expect(onchange).not.toHaveBeenCalled();
+  });
+
+  it('opens the calendar with Alt+Down and puts the picked day before the typed time', async () => {
+    const onchange = vi.fn();
+    const when: FieldDef = { ident: 'when', display_name: 'When', field_type: { kind: 'timestamp' } };
+    render(GridCell, { field: when, value: { type: 'null' }, editable: true, onchange });
+    await fireEvent.click(screen.getByRole('button', { name: /When/ }));
+    const box = screen.getByRole('textbox', { name: 'When' }) as HTMLInputElement;
+    await fireEvent.input(box, { target: { value: '2024-01-31 09:15' } });
+    await fireEvent.keyDown(box, { key: 'ArrowDown', altKey: true });
+    const calendar = await screen.findByRole('dialog', { name: 'Choose a date for When' });
+    const day = calendar.querySelector<HTMLElement>('[data-day="2024-01-31"]')!;
+    await fireEvent.keyDown(day, { key: 'PageDown' });
+    const moved = calendar.querySelector<HTMLElement>('[data-day="2024-02-29"]')!;
+    expect(moved).toHaveAttribute('tabindex', '0');
+    await fireEvent.keyDown(moved, { key: 'Enter' });
+    expect(box.value).toMatch(/29.*09:15$/);
+    await fireEvent.keyDown(box, { key: 'Enter' });
+    expect(onchange).toHaveBeenCalledWith({ type: 'timestamp', value: '2024-02-29 09:15:00' });
+  });
+
+  it('puts the remembered text back when the calendar is cancelled after a pick', async () => {
+    const joined: FieldDef = { ident: 'joined', display_name: 'Joined', field_type: { kind: 'date' } };
+    render(GridCell, { field: joined, value: { type: 'null' }, editable: true });
+    await fireEvent.click(screen.getByRole('button', { name: /Joined/ }));
+    const box = screen.getByRole('textbox', { name: 'Joined' }) as HTMLInputElement;
+    await fireEvent.input(box, { target: { value: '2024-01-31' } });
+    await fireEvent.click(screen.getByRole('button', { name: 'Calendar for Joined (Alt+Down)' }));
+    const calendar = await screen.findByRole('dialog', { name: 'Choose a date for Joined' });
+    await fireEvent.click(calendar.querySelector<HTMLElement>('[data-day="2024-01-10"]')!);
+    expect(box.value).not.toBe('2024-01-31');
+    await fireEvent.click(screen.getByRole('button', { name: 'Cancel' }));
+    expect(box.value).toBe('2024-01-31');
+    expect(screen.queryByRole('dialog')).toBeNull();
+  });
+
+  it('gives a web address an open button that the system opens', async () => {
+    const openLink = vi.fn(async () => undefined);
+    install('linkOpener', { open: openLink, openLink });
+    const site: FieldDef = { ident: 'site', display_name: 'Site', field_type: { kind: 'text' } };
+    render(GridCell, { field: site, value: text('https://example.org/a'), editable: true });
+    await fireEvent.click(screen.getByRole('button', { name: 'Open link' }));
+    expect(openLink).toHaveBeenCalledWith('https://example.org/a');
+  });
+});
