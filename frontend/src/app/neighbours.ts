@@ -52,6 +52,8 @@ export interface Neighbours {
   /** The grid designer, once its area provides it: starts designing a new grid of a table. */
   gridDesigner: { openNew(table: string): void } | null;
   pressing: { dismissMessage(): void; stopRuns(): Promise<void> };
+  /** The messages store: whether the sharing computer is too old for message tables, and whether there are any. */
+  messages: { olderHost(): boolean; hasTables(): boolean };
   imports: { stop(): Promise<void> };
 }
 
@@ -90,5 +92,6 @@ export const neighbours: Neighbours = {
   },
   gridDesigner: null,
   pressing: { dismissMessage: () => {}, stopRuns: idle },
+  messages: { olderHost: () => false, hasTables: () => false },
   imports: { stop: idle },
 };
