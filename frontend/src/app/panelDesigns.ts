@@ -48,15 +48,14 @@ export function showSavedFind(table: string, saved: SavedFind): void {
   });
 }
 
+/** A saved report on the reports screen; unsaved changes to another open report are settled first. */
 export function openSavedReport(saved: SavedReport): void {
-  closing.designsThen(
-    () => {
-      neighbours.designs.openReport(saved.report.name);
-      navigation.show({ screen: 'reports', table: saved.report.table });
-    },
-    () => {},
-    'report',
-  );
+  const going = () => {
+    neighbours.designs.openReport(saved.report.name);
+    navigation.show({ screen: 'reports', table: saved.report.table });
+  };
+  if (neighbours.designs.openReportName() === saved.report.name) going();
+  else closing.designsThen(going, () => {}, 'report');
 }
 
 export function openSavedQuery(saved: SavedQuery): void {

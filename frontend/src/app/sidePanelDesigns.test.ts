@@ -8,6 +8,7 @@ import { isCurrent, showAllRecords, showSavedFind } from './panelDesigns';
 import { neighbours, type GridPlace } from './neighbours';
 import { navigation } from './navigation.svelte';
 import { schema } from './schema.svelte';
+import { closing } from './closing.svelte';
 import { chooseLanguage } from '../i18n';
 
 const times = { created_at: '2026-12-01 09:00:00', updated_at: '2026-12-01 09:00:00' };
@@ -248,6 +249,28 @@ describe('the side panel with designs', () => {
     await fireEvent.click(await within(panel).findByRole('button', { name: 'Weekly' }));
     expect(openReport).toHaveBeenCalledWith('Weekly');
     expect(navigation.view).toEqual({ screen: 'reports', table: 'orders' });
+  });
+
+  it('asks about another unsaved report before opening one, but not about the report already open', async () => {
+    engine(fullLists);
+    const openReport = vi.fn();
+    let open = 'Totals';
+    neighbours.designs = {
+      ...idleDesigns,
+      openReport: (name: string) => (openReport(name), (open = name)),
+      openReportName: () => open,
+      unsaved: () => [{ kind: 'report', name: open }],
+    };
+    render(AppSidebar);
+    const panel = screen.getByRole('navigation', { name: 'Side panel' });
+    await fireEvent.click(await within(panel).findByRole('button', { name: 'Totals' }));
+    expect(openReport).toHaveBeenCalledWith('Totals');
+    expect(closing.asking).toBeNull();
+    await fireEvent.click(within(panel).getByRole('button', { name: 'Weekly' }));
+    expect(closing.asking?.kinds).toEqual(['report']);
+    expect(openReport).toHaveBeenCalledTimes(1);
+    closing.discardAndGo();
+    expect(openReport).toHaveBeenLastCalledWith('Weekly');
   });
 
   it('offers a new grid when the grid designer is there and the person may change records', async () => {
