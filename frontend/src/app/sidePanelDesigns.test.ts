@@ -226,6 +226,21 @@ describe('the side panel with designs', () => {
     expect(navigation.view).toEqual({ screen: 'macros', table: 'orders', macro: 'Mark paid' });
   });
 
+  it('reads the lists again after the schema is read again, as after a design was saved', async () => {
+    let finds = ['Unpaid'];
+    engine({
+      ...fullLists,
+      list_tables: () => ({ response: 'tables', data: [{ ident: 'orders', display_name: 'Orders' }] }),
+      list_finds: () => ({ response: 'finds', data: finds.map((name) => ({ name, find: {}, created_at: '' })) }),
+    });
+    navigation.openTable('orders');
+    render(AppSidebar);
+    expect(await screen.findByRole('button', { name: 'Unpaid' })).toBeInTheDocument();
+    finds = ['Unpaid', 'Overdue'];
+    await schema.reintrospect();
+    expect(await screen.findByRole('button', { name: 'Overdue' })).toBeInTheDocument();
+  });
+
   it('stays whole and quiet when the engine lists no designs yet', async () => {
     const sent = engine({});
     navigation.openTable('orders');
