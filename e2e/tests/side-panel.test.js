@@ -54,7 +54,8 @@ test('the side panel lists the designs of the table in context', { skip: missing
   await side.getByRole('button', { name: 'Create a macro…', exact: true }).click();
   assert.equal(await side.getByRole('button', { name: 'Create a macro…', exact: true }).getAttribute('aria-current'), 'page');
   await side.getByRole('button', { name: 'All records', exact: true }).click();
-  await page.waitForFunction(() => document.querySelector('[aria-current="page"]')?.textContent?.trim() === 'All records');
+  await side.locator('button[aria-current="page"]', { hasText: 'All records' }).waitFor();
+  assert.equal(await side.getByRole('button', { name: 'Create a macro…', exact: true }).getAttribute('aria-current'), null);
 
   const wide = await page.evaluate(() => document.documentElement.scrollWidth > window.innerWidth);
   assert.equal(wide, false);
