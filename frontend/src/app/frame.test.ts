@@ -7,6 +7,9 @@ import { schema } from './schema.svelte';
 import { appearance, chooseSize, nearestSize, sizeKeys, startAppearance, storedSize } from './appearance.svelte';
 import { clearAdapters, install } from './adapters';
 import { windowTitle } from './titles';
+import { windowTitleStore } from './windowTitle.svelte';
+import { app } from './appStore.svelte';
+import type { OpenedDatabase } from '../engine/protocol';
 import { shellWords } from './shellWords';
 import { chooseLanguage } from '../i18n';
 
@@ -266,6 +269,22 @@ describe('the window title and the shell words', () => {
     [{ view: { screen: 'schema', creating: true } }, 'Velkora | Orders | TABLE New table…'],
     [{ view: { screen: 'sharing' } }, 'Velkora | Orders | Sharing'],
   ])('%o gives %s', (over, title) => expect(windowTitle(facts(over))).toBe(title));
+
+  it('names a saved find only while the grid shows it on the table in view', () => {
+    const idle = neighbours.grid;
+    const place = { table: 'customers', find: {}, findName: 'Late payers', findSaid: null, relatedTo: null, sort: [], id: null, offset: 0, busy: false };
+    neighbours.grid = { ...idle, place: () => place };
+    try {
+      app.report = { display_name: 'Orders' } as OpenedDatabase;
+      navigation.openTable('customers');
+      expect(windowTitleStore.title).toBe('Velkora | Orders | FIND Late payers');
+      navigation.openTable('orders');
+      expect(windowTitleStore.title).toBe('Velkora | Orders | TABLE Orders');
+    } finally {
+      neighbours.grid = idle;
+      app.reset();
+    }
+  });
 
   it('translates the capital words and keeps the {path} placeholder for the back end', () => {
     chooseLanguage('de');

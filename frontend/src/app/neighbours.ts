@@ -46,8 +46,14 @@ export interface Neighbours {
     save(kind: 'form' | 'report' | 'macro'): Promise<string | null>;
     discard(kind: 'form' | 'report' | 'macro'): void;
     openReportName(): string | null;
+    /** Opens a saved report in the reports store, so the reports screen shows it. */
+    openReport(name: string): void;
   };
+  /** The grid designer, once its area provides it: starts designing a new grid of a table. */
+  gridDesigner: { openNew(table: string): void } | null;
   pressing: { dismissMessage(): void; stopRuns(): Promise<void> };
+  /** The messages store: whether the sharing computer is too old for message tables, and whether there are any. */
+  messages: { olderHost(): boolean; hasTables(): boolean };
   imports: { stop(): Promise<void> };
 }
 
@@ -77,7 +83,15 @@ export const neighbours: Neighbours = {
     reloadMessageTables: idle,
     reloadPeople: idle,
   },
-  designs: { unsaved: () => [], save: async () => null, discard: () => {}, openReportName: () => null },
+  designs: {
+    unsaved: () => [],
+    save: async () => null,
+    discard: () => {},
+    openReportName: () => null,
+    openReport: () => {},
+  },
+  gridDesigner: null,
   pressing: { dismissMessage: () => {}, stopRuns: idle },
+  messages: { olderHost: () => false, hasTables: () => false },
   imports: { stop: idle },
 };

@@ -8,11 +8,14 @@ import { screenPart, windowTitle as compose, type TitleFacts } from './titles';
 import { language } from '../i18n';
 
 function facts(): TitleFacts {
+  const place = neighbours.grid.place();
+  const view = navigation.view;
   return {
     database: app.databaseName,
-    view: navigation.view,
+    view,
     tableName: (ident) => schema.displayName(ident),
-    findName: neighbours.grid.place()?.findName ?? null,
+    // A find the grid still holds for another table is not what this screen shows.
+    findName: place && place.table === view.table ? place.findName : null,
     reportName: neighbours.designs.openReportName(),
     macroName: null,
     formName: null,

@@ -121,6 +121,22 @@ describe('the engine client', () => {
     ]);
   });
 
+  it('unwraps variable steps inside each listed form and macro, keeping their times', async () => {
+    const wrapped = { step: 'only_if', variable_step: { step: 'go_to_record', which: 'first' } };
+    const times = { created_at: '2026-12-01 09:00:00', updated_at: '2026-12-02 10:00:00' };
+    const form = { name: 'Card', items: [{ item: 'button', steps: [wrapped] }] };
+    const macro = { name: 'First', steps: [wrapped], key: null };
+    const { client } = fakeHost((c) =>
+      c.command === 'list_forms'
+        ? { response: 'forms', data: [{ form, ...times }] }
+        : { response: 'macros', data: [{ macro, ...times }] },
+    );
+    expect(await client.forms('t')).toEqual([
+      { form: { name: 'Card', items: [{ item: 'button', steps: [wrapped.variable_step] }] }, ...times },
+    ]);
+    expect(await client.macros('t')).toEqual([{ macro: { name: 'First', steps: [wrapped.variable_step], key: null }, ...times }]);
+  });
+
   it('fails without a host adapter', () => {
     provideHost(null);
     expect(() => engineClient()).toThrow('no host has been provided');

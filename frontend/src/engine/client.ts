@@ -8,6 +8,12 @@ import type {
   News,
   RecordEdit,
   Response,
+  SavedFind,
+  SavedForm,
+  SavedGrid,
+  SavedMacro,
+  SavedQuery,
+  SavedReport,
   TableDef,
   TableSummary,
   Value,
@@ -142,19 +148,22 @@ export class EngineClient {
 
   // Finds, forms, grids, variables and macros.
   finds = async (table: string) =>
-    (await this.ask<Rec[]>('list_finds', { table }, 'finds')).map((saved) =>
-      saved.find && typeof saved.find === 'object' ? { ...saved, find: dropVariablePlaceholders(saved.find as Rec) } : saved,
+    (await this.ask<SavedFind[]>('list_finds', { table }, 'finds')).map((saved) =>
+      isRec(saved.find) ? { ...saved, find: dropVariablePlaceholders(saved.find) } : saved,
     );
   saveFind = (table: string, name: string, find: unknown, rename_from: string | null = null) =>
     this.done('save_find', { table, name, find, rename_from });
   findUsage = (table: string, name: string) => this.ask<unknown>('find_usage', { table, name }, 'find_usage');
   deleteFind = (table: string, name: string) => this.done('delete_find', { table, name });
+  // The list wraps each design with its times, so the steps to unwrap are those of the inner design.
   forms = async (table: string) =>
-    (await this.ask<Rec[]>('list_forms', { table }, 'forms')).map((f) => unwrapFormVariableSteps(f));
+    (await this.ask<(SavedForm & Rec)[]>('list_forms', { table }, 'forms')).map((saved) =>
+      isRec(saved.form) ? { ...saved, form: unwrapFormVariableSteps(saved.form) } : saved,
+    );
   saveForm = async (table: string, form: Rec, rename_from: string | null = null) =>
     unwrapFormVariableSteps(await this.ask<Rec>('save_form', { table, form, rename_from }, 'form'));
   deleteForm = (table: string, name: string) => this.done('delete_form', { table, name });
-  grids = (table: string) => this.ask<Rec[]>('list_grids', { table }, 'grids');
+  grids = (table: string) => this.ask<SavedGrid[]>('list_grids', { table }, 'grids');
   saveGrid = (table: string, grid: unknown, rename_from: string | null = null) =>
     this.ask<unknown>('save_grid', { table, grid, rename_from }, 'grid');
   deleteGrid = async (table: string, name: string) =>
@@ -165,14 +174,17 @@ export class EngineClient {
   deleteVariable = (table: string, ident: string) => this.done('delete_variable', { table, ident });
   variableUsage = (table: string, ident: string) =>
     this.ask<unknown>('variable_usage', { table, ident }, 'variable_usage');
-  macros = async (table: string) => (await this.ask<Rec[]>('list_macros', { table }, 'macros')).map((m) => unwrapMacro(m));
+  macros = async (table: string) =>
+    (await this.ask<SavedMacro[]>('list_macros', { table }, 'macros')).map((saved) =>
+      isRec(saved.macro) ? { ...saved, macro: unwrapMacro(saved.macro) } : saved,
+    );
   saveMacro = async (table: string, macro: Rec, rename_from: string | null = null) =>
     unwrapMacro(await this.ask<Rec>('save_macro', { table, macro, rename_from }, 'macro'));
   deleteMacro = (table: string, name: string) => this.done('delete_macro', { table, name });
   macroUsage = (table: string, name: string) => this.ask<unknown>('macro_usage', { table, name }, 'macro_usage');
 
   // Reports, queries, styles, apps and relationships.
-  reports = () => this.ask<unknown>('list_reports', undefined, 'reports');
+  reports = () => this.ask<SavedReport[]>('list_reports', undefined, 'reports');
   saveReport = (report: unknown, folder: string | null, rename_from: string | null = null) =>
     this.ask<unknown>('save_report', { report, folder, rename_from }, 'report');
   deleteReport = (name: string) => this.done('delete_report', { name });
@@ -181,7 +193,7 @@ export class EngineClient {
   pins = () => this.ask<unknown>('list_pins', undefined, 'pins');
   pinReport = (name: string) => this.ask<unknown>('pin_report', { name }, 'pins');
   unpinReport = (name: string) => this.ask<unknown>('unpin_report', { name }, 'pins');
-  queries = () => this.ask<unknown>('list_queries', undefined, 'queries');
+  queries = () => this.ask<SavedQuery[]>('list_queries', undefined, 'queries');
   runQuery = (query: unknown) => this.ask<unknown>('run_query', { query }, 'tabulated');
   saveQuery = (name: string, query: unknown, rename_from: string | null = null) =>
     this.done('save_query', { name, query, rename_from });
@@ -256,6 +268,10 @@ export class EngineClient {
       }
     }
   }
+}
+
+function isRec(v: unknown): v is Rec {
+  return typeof v === 'object' && v !== null && !Array.isArray(v);
 }
 
 function shownFor(wish: ShownWish, type: FieldType): Record<string, unknown> {

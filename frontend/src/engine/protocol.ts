@@ -147,6 +147,48 @@ export interface TableDef {
   [key: string]: unknown;
 }
 
+// Saved designs as the list commands answer them; only the members the page reads are named.
+
+type Design = { name: string; [key: string]: unknown };
+
+export interface SavedFind {
+  name: string;
+  find: Record<string, unknown>;
+  created_at: string;
+}
+
+export interface SavedForm {
+  form: Design;
+  created_at: string;
+  updated_at: string;
+}
+
+export interface SavedGrid {
+  grid: Design;
+  created_at: string;
+  updated_at: string;
+}
+
+export interface SavedMacro {
+  macro: Design;
+  created_at: string;
+  updated_at: string;
+}
+
+export interface SavedReport {
+  report: Design & { table: string };
+  folder?: string | null;
+  created_at: string;
+  updated_at: string;
+}
+
+export interface SavedQuery {
+  name: string;
+  query: { table: string; [key: string]: unknown };
+  created_at: string;
+  updated_at: string;
+}
+
 /** One edit of `commit_edit`; only the members the range check reads are named. */
 export interface RecordEdit {
   edit?: string;

@@ -5,6 +5,8 @@ import { language, t, listSeparator, type Translate } from '../../i18n';
 import { showValue } from '../../values/show';
 import { showNumberAsCurrency } from '../../values/currency';
 import { formatNumber, formatWhole } from '../../values/numbers';
+import { localDateText } from '../../values/dates';
+import type { DateShapeSetting } from '../../values/dateShape.svelte';
 import { linkKinds } from '../links/linkKinds.svelte';
 import { openableAddress, recordLinkInValue } from '../links/openable';
 import { asWebPageRefusal, WebPageRefusalError } from './refusals';
@@ -38,35 +40,57 @@ export interface WebPage {
   lang: string;
 }
 
-/** The members of a report run and its definition that the page's export reads. */
-export interface RunColumn {
-  ident: string;
-  field?: FieldDef | null;
-  heading?: string | null;
-  via?: string | null;
-}
-
-export interface RunTotal {
+/** A summary figure of a run: a group's or the whole run's total. */
+export interface RunFigure {
   field: string;
   summary: string;
-  label?: string | null;
   value: Value | null;
 }
 
-export interface RunGroup {
-  key?: Value | null;
-  rows: { values: Value[] }[];
-  totals?: RunTotal[];
+export interface LayoutTotal {
+  field: string;
+  summary: string;
+  label?: string | null;
+  shade?: Shade;
 }
 
+/** The items of a certificate's form that a web page shows; the other kinds are left out. */
+export type CertificateItem =
+  | { item: 'text'; text: string; style?: string; at: { x: number; y: number } }
+  | { item: 'field'; field: string; via?: string | null; label?: string | null; at: { x: number; y: number } }
+  | { item: string; at?: { x: number; y: number } };
+
+/** The report layouts as the engine answers them, with the members a web page reads. */
+export type RunLayout =
+  | { layout: 'list'; columns: { field: string; via?: string | null; heading?: string | null }[]; group_by?: string | null; totals?: LayoutTotal[] }
+  | { layout: 'labels' | 'letter'; text: string }
+  | { layout: 'certificate'; form: { items: CertificateItem[] } }
+  | { layout: 'chart'; label: string; cell: LayoutTotal }
+  | { layout: 'crosstab' };
+
+export interface RunGroup {
+  key: Value | null;
+  rows: Value[][];
+  totals?: RunFigure[];
+  ids?: number[];
+}
+
+/** A report run as `run_report` answers it: field idents and fields by column position, rows of values. */
 export interface ReportRun {
-  report: { name: string; title?: string | null; layout: { layout: string; group_by?: string | null; text?: string | null } };
-  columns: RunColumn[];
+  report: { name: string; title?: string | null; layout: RunLayout };
+  columns: string[];
+  column_fields?: FieldDef[];
   groups: RunGroup[];
-  totals?: RunTotal[];
+  totals?: RunFigure[];
   total_rows: number;
   listed_rows?: number;
-  chart?: { label_field: string; label?: string | null; summary: string; points: { label: Value | null; figure: Value | null }[]; total: Value | null } | null;
+  chart?: { labels: Value[]; figures: Value[]; total: Value | null } | null;
+}
+
+/** Reads a certificate's related fields for the n-th record of the run, and may give the certificate's own form. */
+export interface CertificateReader {
+  form?: { items: CertificateItem[] } | null;
+  related(item: { field: string; via: string }, id: number): { value: Value | null; field: FieldDef | null } | null;
 }
 
 export interface Words {
@@ -97,14 +121,23 @@ export function suggestedWebPageName(report: { name: string; title?: string | nu
 }
 
 function fieldOf(run: ReportRun, fields: FieldDef[], i: number): FieldDef | null {
-  const column = run.columns[i];
-  return column?.field ?? fields.find((f) => f.ident === column?.ident) ?? null;
+  return run.column_fields?.[i] ?? fields.find((f) => f.ident === run.columns[i]) ?? null;
 }
 
-function valueText(value: Value | null, words: Words, field: FieldDef | null): string {
+function valueIn(run: ReportRun, row: Value[], ident: string): Value | null {
+  const at = run.columns.indexOf(ident);
+  return at < 0 ? null : (row[at] ?? null);
+}
+
+/** The label the layout gives a figure of that field and summary, if any. */
+function labelOf(figure: RunFigure, totals: LayoutTotal[]): string | null {
+  return totals.find((t) => t.field === figure.field && t.summary === figure.summary)?.label ?? null;
+}
+
+function valueText(value: Value | null, words: Words, field: FieldDef | null, dates?: DateShapeSetting): string {
   if (!value || value.type === 'null') return '—';
   const yesNo = { yes: words.translate('grid.yes'), no: words.translate('grid.no') };
-  return showValue(value, words.locale, yesNo, field?.field_type ?? null, field?.shown ?? null).text;
+  return showValue(value, words.locale, yesNo, field?.field_type ?? null, field?.shown ?? null, dates).text;
 }
 
 function cellOf(value: Value | null, words: Words, field: FieldDef | null): Cell {
@@ -125,7 +158,7 @@ export function fillFieldBraces(text: string, fields: FieldDef[], valueOf: (iden
   });
 }
 
-function figureText(total: RunTotal, fields: FieldDef[], words: Words): string {
+function figureText(total: RunFigure, fields: FieldDef[], words: Words): string {
   const value = total.value;
   if (total.summary === 'count') {
     return value?.type === 'integer' ? formatWhole(value.value, words.locale) : '';
@@ -138,12 +171,12 @@ function figureText(total: RunTotal, fields: FieldDef[], words: Words): string {
   return value ? valueText(value, words, field) : '';
 }
 
-function totalRow(total: RunTotal, run: ReportRun, fields: FieldDef[], words: Words) {
+function totalRow(total: RunFigure, run: ReportRun, fields: FieldDef[], words: Words, layoutTotals: LayoutTotal[]) {
   const field = fields.find((f) => f.ident === total.field);
-  const label = total.label || words.translate(`reports.summaryOf.${total.summary}`, { field: field?.display_name ?? total.field });
+  const label = labelOf(total, layoutTotals) || words.translate(`reports.summaryOf.${total.summary}`, { field: field?.display_name ?? total.field });
   const figure = figureText(total, fields, words);
   const cells: Cell[] = run.columns.map(() => ({ text: '', link: null, span: 1 }));
-  const at = run.columns.findIndex((c) => c.ident === total.field);
+  const at = run.columns.indexOf(total.field);
   if (at > 0) {
     cells[0] = { text: label, link: null, span: 1 };
     cells[at] = { text: figure, link: null, span: 1 };
@@ -151,24 +184,26 @@ function totalRow(total: RunTotal, run: ReportRun, fields: FieldDef[], words: Wo
   return { kind: 'total' as const, cells };
 }
 
-export function webPageOfRun(run: ReportRun, fields: FieldDef[], words: Words): WebPage {
+export function webPageOfRun(run: ReportRun, fields: FieldDef[], words: Words, reader: CertificateReader | null = null): WebPage {
   const rows = run.groups.flatMap((g) => g.rows);
   const page: WebPage = {
     title: run.report.title || run.report.name,
     count: run.total_rows,
-    fields: run.columns.map((c, i) => fieldOf(run, fields, i)?.display_name ?? c.ident),
-    records: rows.map((r) => r.values.map((v, i) => cellOf(v, words, fieldOf(run, fields, i)))),
+    fields: run.columns.map((ident, i) => fieldOf(run, fields, i)?.display_name ?? ident),
+    records: rows.map((row) => row.map((v, i) => cellOf(v, words, fieldOf(run, fields, i)))),
     parts: [],
     date: words.date,
     lang: words.lang,
   };
   const layout = run.report.layout;
   if (layout.layout === 'list') {
-    const head = run.columns.map((c, i) => {
-      const name = fieldOf(run, fields, i)?.display_name ?? c.ident;
-      const text = c.heading || (c.via ? words.translate('reports.viaHeading', { via: c.via, field: name }) : name);
+    const head = run.columns.map((ident, i) => {
+      const column = layout.columns[i];
+      const name = fieldOf(run, fields, i)?.display_name ?? ident;
+      const text = column?.heading || (column?.via ? words.translate('reports.viaHeading', { via: column.via, field: name }) : name);
       return { text, link: null, span: 1 };
     });
+    const totals = layout.totals ?? [];
     const groupField = layout.group_by ? fields.find((f) => f.ident === layout.group_by) : null;
     const body: { kind: 'record' | 'group' | 'total'; cells: Cell[] }[] = [];
     for (const group of run.groups) {
@@ -183,32 +218,35 @@ export function webPageOfRun(run: ReportRun, fields: FieldDef[], words: Words): 
               });
         body.push({ kind: 'group', cells: [{ text, link: null, span: Math.max(1, run.columns.length) }] });
       }
-      for (const row of group.rows) body.push({ kind: 'record', cells: row.values.map((v, i) => cellOf(v, words, fieldOf(run, fields, i))) });
-      if (groupField) for (const total of group.totals ?? []) body.push(totalRow(total, run, fields, words));
+      for (const row of group.rows) body.push({ kind: 'record', cells: row.map((v, i) => cellOf(v, words, fieldOf(run, fields, i))) });
+      if (groupField) for (const total of group.totals ?? []) body.push(totalRow(total, run, fields, words, totals));
     }
-    for (const total of run.totals ?? []) body.push(totalRow(total, run, fields, words));
+    for (const total of run.totals ?? []) body.push(totalRow(total, run, fields, words, totals));
     page.parts.push({ part: 'table', head, rows: body, numeric: run.columns.map((_, i) => isNumericField(fieldOf(run, fields, i))) });
   } else if (layout.layout === 'labels' || layout.layout === 'letter') {
     for (const row of rows) {
-      const valueOf = (ident: string) => row.values[run.columns.findIndex((c) => c.ident === ident)] ?? null;
-      const text = fillFieldBraces(layout.text ?? '', fields, valueOf, (v, f) => valueText(v, words, f));
+      const text = fillFieldBraces(layout.text ?? '', fields, (ident) => valueIn(run, row, ident), (v, f) => valueText(v, words, f));
       page.parts.push({ part: 'block', kind: layout.layout === 'labels' ? 'label' : 'letter', parts: [{ part: 'paragraph', text }] });
     }
+  } else if (layout.layout === 'certificate') {
+    page.parts.push(...certificateBlocks(run, fields, words, reader, layout.form));
   } else if (layout.layout === 'chart' && run.chart) {
     const chart = run.chart;
-    const field = fields.find((f) => f.ident === chart.label_field) ?? null;
-    const fieldName = field?.display_name ?? chart.label_field;
-    const figureName = chart.label || words.translate(`reports.summaryOf.${chart.summary}`, { field: fieldName });
-    const figure = (value: Value | null) => figureText({ field: chart.label_field, summary: chart.summary, value }, fields, words);
+    const field = fields.find((f) => f.ident === layout.label) ?? null;
+    const fieldName = field?.display_name ?? layout.label;
+    const cell = layout.cell;
+    const cellField = fields.find((f) => f.ident === cell.field);
+    const figureName = cell.label || words.translate(`reports.summaryOf.${cell.summary}`, { field: cellField?.display_name ?? cell.field });
+    const figure = (value: Value | null) => figureText({ field: cell.field, summary: cell.summary, value }, fields, words);
     page.parts.push({
       part: 'table',
       head: [{ text: fieldName, link: null, span: 1 }, { text: figureName, link: null, span: 1 }],
       rows: [
-        ...chart.points.map((p) => ({
+        ...chart.labels.map((label, i) => ({
           kind: 'record' as const,
           cells: [
-            { text: !p.label || p.label.type === 'null' ? words.translate('reports.noValue', { field: fieldName }) : valueText(p.label, words, field), link: null, span: 1 },
-            { text: figure(p.figure), link: null, span: 1 },
+            { text: !label || label.type === 'null' ? words.translate('reports.noValue', { field: fieldName }) : valueText(label, words, field), link: null, span: 1 },
+            { text: figure(chart.figures[i] ?? null), link: null, span: 1 },
           ],
         })),
         { kind: 'total' as const, cells: [{ text: words.translate('reports.rowTotal'), link: null, span: 1 }, { text: figure(chart.total), link: null, span: 1 }] },
@@ -226,9 +264,46 @@ export function webPageOfRun(run: ReportRun, fields: FieldDef[], words: Words): 
   return page;
 }
 
-export function webPageForExport(run: ReportRun, fields: FieldDef[], now: Date = new Date()): WebPage {
-  const date = new Intl.DateTimeFormat(language.current, { dateStyle: 'medium' }).format(now);
-  return webPageOfRun(run, fields, { translate: t, locale: language.current, lang: language.current, date });
+/** One certificate block per record: its form's texts and fields, top to bottom, then left to right. */
+function certificateBlocks(
+  run: ReportRun,
+  fields: FieldDef[],
+  words: Words,
+  reader: CertificateReader | null,
+  layoutForm: { items: CertificateItem[] },
+): Part[] {
+  const items = [...((reader?.form ?? layoutForm).items ?? [])].sort((a, b) => (a.at?.y ?? 0) - (b.at?.y ?? 0) || (a.at?.x ?? 0) - (b.at?.x ?? 0));
+  const ids = run.groups.flatMap((g) => g.ids ?? []);
+  return run.groups
+    .flatMap((g) => g.rows)
+    .map((row, n) => {
+      const parts: Part[] = [];
+      for (const item of items) {
+        if (item.item === 'text' && 'text' in item) {
+          const text = fillFieldBraces(item.text, fields, (ident) => valueIn(run, row, ident), (v, f) => valueText(v, words, f));
+          parts.push({ part: !item.style || item.style === 'normal' ? 'paragraph' : 'heading', text });
+        } else if (item.item === 'field' && 'field' in item) {
+          let value: Value | null;
+          let field: FieldDef | null;
+          if (item.via) {
+            const id = ids[n];
+            const read = reader && id !== undefined ? reader.related({ field: item.field, via: item.via }, id) : null;
+            if (!read) continue;
+            ({ value, field } = read);
+          } else {
+            value = valueIn(run, row, item.field);
+            field = fields.find((f) => f.ident === item.field) ?? null;
+          }
+          parts.push({ part: 'field', name: item.label || field?.display_name || item.field, value: cellOf(value, words, field) });
+        }
+      }
+      return { part: 'block' as const, kind: 'certificate' as const, parts };
+    });
+}
+
+export function webPageForExport(run: ReportRun, fields: FieldDef[], reader: CertificateReader | null = null, now: Date = new Date()): WebPage {
+  const date = valueText({ type: 'date', value: localDateText(now) }, { translate: t, locale: language.current, lang: language.current, date: '' }, null, 'language');
+  return webPageOfRun(run, fields, { translate: t, locale: language.current, lang: language.current, date }, reader);
 }
 
 export function webPageService(): WebPagesAdapter {
@@ -240,9 +315,10 @@ export async function exportWebPage(
   run: ReportRun,
   fields: FieldDef[],
   options: { to?: string | null; suggested?: string | null; template?: string | null },
+  reader: CertificateReader | null = null,
 ): Promise<{ path: string; template: string | null } | null> {
   const service = webPageService();
-  const page = webPageForExport(run, fields);
+  const page = webPageForExport(run, fields, reader);
   const report = run.report.name;
   let target = options.to ?? (await service.choose(options.suggested ?? suggestedWebPageName(run.report), report));
   if (!target) return null;

@@ -11,12 +11,17 @@ const fields: FieldDef[] = [
   { ident: 'amount', display_name: 'Amount', field_type: { kind: 'decimal', scale: 2, currency: null } },
 ];
 
+// A run as the engine answers `run_report`: column idents, rows of values, figures without labels.
 const run = (over: Partial<ReportRun> = {}): ReportRun => ({
-  report: { name: 'Sales', title: 'Sales/2024:Q1', layout: { layout: 'list', group_by: 'city' } },
-  columns: [{ ident: 'name' }, { ident: 'amount' }],
+  report: {
+    name: 'Sales',
+    title: 'Sales/2024:Q1',
+    layout: { layout: 'list', columns: [{ field: 'name' }, { field: 'amount' }], group_by: 'city', totals: [{ field: 'name', summary: 'count', label: null }] },
+  },
+  columns: ['name', 'amount'],
   groups: [
-    { key: { type: 'null' }, rows: [{ values: [{ type: 'text', value: 'Ann' }, { type: 'decimal', value: '1234.5' }] }] },
-    { key: { type: 'text', value: 'Oslo' }, rows: [{ values: [{ type: 'text', value: 'https://example.org' }, { type: 'decimal', value: '2' }] }] },
+    { key: { type: 'null' }, rows: [[{ type: 'text', value: 'Ann' }, { type: 'decimal', value: '1234.5' }]], ids: [7] },
+    { key: { type: 'text', value: 'Oslo' }, rows: [[{ type: 'text', value: 'https://example.org' }, { type: 'decimal', value: '2' }]], ids: [9] },
   ],
   totals: [{ field: 'name', summary: 'count', value: { type: 'integer', value: 1200 } }],
   total_rows: 1200,
@@ -52,6 +57,87 @@ describe('web pages of report runs', () => {
     expect(page.parts[1]).toEqual({ part: 'paragraph', text: '500 von 1.200 Datensätzen sind aufgeführt.' });
     expect(page.title).toBe('Sales/2024:Q1');
     expect(page.fields).toEqual(['Name', 'Amount']);
+  });
+
+  it('heads a list column with its own heading or the related field, and labels totals from the layout', () => {
+    const page = webPageOfRun(
+      run({
+        report: {
+          name: 'Sales',
+          layout: {
+            layout: 'list',
+            columns: [{ field: 'name', heading: 'Customer' }, { field: 'amount', via: 'Invoices' }],
+            totals: [{ field: 'amount', summary: 'sum', label: 'All sales' }],
+          },
+        },
+        groups: [{ key: { type: 'null' }, rows: [[{ type: 'text', value: 'Ann' }, { type: 'decimal', value: '5' }]] }],
+        totals: [{ field: 'amount', summary: 'sum', value: { type: 'decimal', value: '5' } }],
+        listed_rows: 1,
+        total_rows: 1,
+      }),
+      fields,
+      { translate: t, locale: 'en', lang: 'en', date: '' },
+    );
+    const table = page.parts[0]!;
+    if (table.part !== 'table') throw new Error('a list gives a table');
+    expect(table.head.map((c) => c.text)).toEqual(['Customer', t('reports.viaHeading', { via: 'Invoices', field: 'Amount' })]);
+    expect(table.rows.at(-1)!.cells.map((c) => c.text)).toEqual(['All sales', '5.00']);
+    expect(page.parts).toHaveLength(1);
+  });
+
+  it('writes one certificate per record, its items top to bottom then left to right', () => {
+    const items = [
+      { item: 'field', field: 'name', label: null, at: { x: 10, y: 20 } },
+      { item: 'text', text: 'Awarded in {city}', style: 'normal', at: { x: 0, y: 20 } },
+      { item: 'text', text: 'Certificate', style: 'title', at: { x: 0, y: 0 } },
+      { item: 'field', field: 'amount', via: 'Invoices', label: 'Last invoice', at: { x: 0, y: 40 } },
+      { item: 'box', at: { x: 0, y: 1 } },
+    ];
+    const certificate = run({
+      report: { name: 'Awards', layout: { layout: 'certificate', form: { items } } },
+      columns: ['name', 'city'],
+      groups: [{ key: { type: 'null' }, rows: [[{ type: 'text', value: 'Ann' }, { type: 'text', value: 'Oslo' }]], ids: [7] }],
+      listed_rows: 1,
+      total_rows: 1,
+    });
+    const words = { translate: t, locale: 'en', lang: 'en', date: '' };
+    const without = webPageOfRun(certificate, fields, words);
+    expect(without.parts).toEqual([
+      {
+        part: 'block',
+        kind: 'certificate',
+        parts: [
+          { part: 'heading', text: 'Certificate' },
+          { part: 'paragraph', text: 'Awarded in Oslo' },
+          { part: 'field', name: 'Name', value: { text: 'Ann', link: null, span: 1 } },
+        ],
+      },
+    ]);
+    const related = vi.fn(() => ({ value: { type: 'decimal' as const, value: '12.5' }, field: fields[2]! }));
+    const withReader = webPageOfRun(certificate, fields, words, { related });
+    expect(related).toHaveBeenCalledWith({ field: 'amount', via: 'Invoices' }, 7);
+    const block = withReader.parts[0]!;
+    if (block.part !== 'block') throw new Error('a certificate gives blocks');
+    expect(block.parts.at(-1)).toEqual({ part: 'field', name: 'Last invoice', value: { text: '12.50', link: null, span: 1 } });
+  });
+
+  it('tabulates a chart from its labels and figures, with the label field as the first heading', () => {
+    const chart = run({
+      report: { name: 'By city', layout: { layout: 'chart', label: 'city', cell: { field: 'amount', summary: 'sum', label: null } } },
+      columns: [],
+      groups: [],
+      chart: { labels: [{ type: 'text', value: 'Oslo' }, { type: 'null' }], figures: [{ type: 'decimal', value: '3' }, { type: 'decimal', value: '1' }], total: { type: 'decimal', value: '4' } },
+      listed_rows: 0,
+      total_rows: 0,
+    });
+    const table = webPageOfRun(chart, fields, { translate: t, locale: 'en', lang: 'en', date: '' }).parts[0]!;
+    if (table.part !== 'table') throw new Error('a chart gives a table');
+    expect(table.head.map((c) => c.text)).toEqual(['City', t('reports.summaryOf.sum', { field: 'Amount' })]);
+    expect(table.rows.map((r) => r.cells.map((c) => c.text))).toEqual([
+      ['Oslo', '3.00'],
+      [t('reports.noValue', { field: 'City' }), '1.00'],
+      [t('reports.rowTotal'), '4.00'],
+    ]);
   });
 
   it('fills only the braces that name a field', () => {

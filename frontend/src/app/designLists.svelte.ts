@@ -1,0 +1,93 @@
+// The designs the side panel lists: the finds, forms, grids and macros of the table in context,
+// and the database's reports and saved queries.
+import { engineClient } from '../engine/client';
+import type { SavedFind, SavedForm, SavedGrid, SavedMacro, SavedQuery, SavedReport, TableDef } from '../engine/protocol';
+import { quietList } from './quietList';
+
+export interface ReportGroup {
+  folder: string | null;
+  reports: SavedReport[];
+}
+
+/** Reports without a folder first, in the engine's order; then one group per folder, folders by name. */
+export function groupReports(reports: readonly SavedReport[], collator: Intl.Collator): ReportGroup[] {
+  const folderOf = (r: SavedReport) => {
+    const f = r.folder?.trim() ?? '';
+    return f === '' ? null : f;
+  };
+  const loose = reports.filter((r) => folderOf(r) === null);
+  const names = [...new Set(reports.map(folderOf).filter((f): f is string => f !== null))].sort((a, b) =>
+    collator.compare(a, b),
+  );
+  const groups: ReportGroup[] = loose.length > 0 ? [{ folder: null, reports: loose }] : [];
+  for (const folder of names) groups.push({ folder, reports: reports.filter((r) => folderOf(r) === folder) });
+  return groups;
+}
+
+/** A person may make grids of a table unless its rights allow neither creating, changing nor deleting records. */
+export function mayDesignGrids(def: Pick<TableDef, 'rights'> | null): boolean {
+  if (!def) return false;
+  const rights = def.rights;
+  return !rights || rights.create || rights.update || rights.delete;
+}
+
+class DesignListsStore {
+  table = $state<string | null>(null);
+  finds = $state.raw<SavedFind[]>([]);
+  forms = $state.raw<SavedForm[]>([]);
+  grids = $state.raw<SavedGrid[]>([]);
+  macros = $state.raw<SavedMacro[]>([]);
+  reports = $state.raw<SavedReport[]>([]);
+  queries = $state.raw<SavedQuery[]>([]);
+  mayDesignGrids = $state(false);
+  #turn = 0;
+
+  /**
+   * Reads every list afresh for the table (none: only the reports and queries). An answer that
+   * arrives after a later load began is dropped, so a slow table never overwrites the one in context.
+   */
+  async load(table: string | null, describe: (table: string) => Promise<TableDef>): Promise<void> {
+    const turn = ++this.#turn;
+    this.table = table;
+    let client;
+    try {
+      client = engineClient();
+    } catch {
+      this.clear();
+      return;
+    }
+    const forTable = <T>(read: (t: string) => Promise<T[]>) =>
+      table ? quietList(() => read(table)) : Promise.resolve<T[]>([]);
+    const [finds, forms, grids, macros, reports, queries, def] = await Promise.all([
+      forTable(client.finds),
+      forTable(client.forms),
+      forTable(client.grids),
+      forTable(client.macros),
+      quietList(client.reports),
+      quietList(client.queries),
+      table ? describe(table).catch(() => null) : Promise.resolve(null),
+    ]);
+    if (turn !== this.#turn) return;
+    this.finds = finds;
+    this.forms = forms;
+    this.grids = grids;
+    this.macros = macros;
+    this.reports = reports;
+    this.queries = queries;
+    this.mayDesignGrids = mayDesignGrids(def);
+  }
+
+  clear(): void {
+    this.#turn++;
+    this.table = null;
+    this.finds = [];
+    this.forms = [];
+    this.grids = [];
+    this.macros = [];
+    this.reports = [];
+    this.queries = [];
+    this.mayDesignGrids = false;
+  }
+}
+
+export const designLists = new DesignListsStore();

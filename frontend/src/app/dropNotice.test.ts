@@ -1,0 +1,31 @@
+import { afterEach, describe, expect, it } from 'vitest';
+import { dropNoticeKey } from './dropNotice';
+import { neighbours } from './neighbours';
+
+const idle = neighbours.messages;
+
+afterEach(() => {
+  neighbours.messages = idle;
+  document.body.innerHTML = '';
+});
+
+describe('the drop notice', () => {
+  it.each([
+    [false, false, 'messages.drop.nowhere'],
+    [false, true, 'messages.drop.elsewhere'],
+    [true, false, 'messages.setup.olderHost'],
+    [true, true, 'messages.setup.olderHost'],
+  ])('with an older host %s and message tables %s says %s', (older, tables, key) => {
+    neighbours.messages = { olderHost: () => older, hasTables: () => tables };
+    document.body.innerHTML = '<div><span id="spot">here</span></div>';
+    expect(dropNoticeKey(document.getElementById('spot'))).toBe(key);
+  });
+
+  it('prefers the reason of the nearest place around the drop', () => {
+    neighbours.messages = { olderHost: () => true, hasTables: () => true };
+    document.body.innerHTML =
+      '<div data-drop-why="messages.drop.elsewhere"><div data-drop-why="messages.drop.nowhere"><span id="spot"></span></div></div>';
+    expect(dropNoticeKey(document.getElementById('spot'))).toBe('messages.drop.nowhere');
+    expect(dropNoticeKey(null)).toBe('messages.setup.olderHost');
+  });
+});

@@ -1,0 +1,16 @@
+// Which text a drop of files that no panel took shows: the place's own reason, else why messages can't land here.
+import { neighbours } from './neighbours';
+
+const olderHost = 'messages.setup.olderHost';
+const elsewhere = 'messages.drop.elsewhere';
+const nowhere = 'messages.drop.nowhere';
+
+export const dropNoticeKeys = [olderHost, elsewhere, nowhere];
+
+/** The catalogue key of the drop notice for files dropped on `target`. */
+export function dropNoticeKey(target: EventTarget | null): string {
+  const own = target instanceof Element ? target.closest('[data-drop-why]')?.getAttribute('data-drop-why') : null;
+  if (own) return own;
+  if (neighbours.messages.olderHost()) return olderHost;
+  return neighbours.messages.hasTables() ? elsewhere : nowhere;
+}

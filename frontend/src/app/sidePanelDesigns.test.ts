@@ -1,0 +1,309 @@
+import { fireEvent, render, screen, waitFor, within } from '@testing-library/svelte';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import AppSidebar from './AppSidebar.svelte';
+import { provideHost } from '../engine/client';
+import type { Command, Response, SavedReport, TableDef } from '../engine/protocol';
+import { designLists, groupReports, mayDesignGrids } from './designLists.svelte';
+import { isCurrent, showAllRecords, showSavedFind } from './panelDesigns';
+import { neighbours, type GridPlace } from './neighbours';
+import { navigation } from './navigation.svelte';
+import { schema } from './schema.svelte';
+import { closing } from './closing.svelte';
+import { chooseLanguage } from '../i18n';
+
+const times = { created_at: '2026-12-01 09:00:00', updated_at: '2026-12-01 09:00:00' };
+const report = (name: string, folder: string | null, table = 'orders'): SavedReport => ({
+  report: { name, table },
+  folder,
+  ...times,
+});
+
+const orders: TableDef = { ident: 'orders', display_name: 'Orders', fields: [] };
+
+/** Answers the commands given; every other command fails as an engine that does not have it yet. */
+function engine(answers: Record<string, (c: Command) => Response | Promise<Response>>) {
+  const sent: Command[] = [];
+  provideHost({
+    execute: async (c) => {
+      sent.push(c);
+      const answer = answers[c.command];
+      if (answer) return answer(c);
+      throw { error: 'internal', data: { message: `the engine cannot answer ${c.command} yet` } };
+    },
+  });
+  return sent;
+}
+
+const fullLists = {
+  describe_table: () => ({ response: 'table', data: orders }),
+  list_finds: () => ({ response: 'finds', data: [{ name: 'Unpaid', find: { requests: [] }, created_at: times.created_at }] }),
+  list_forms: () => ({ response: 'forms', data: [{ form: { name: 'Order card', items: [] }, ...times }] }),
+  list_grids: () => ({ response: 'grids', data: [{ grid: { name: 'Narrow', columns: [] }, ...times }] }),
+  list_macros: () => ({ response: 'macros', data: [{ macro: { name: 'Mark paid', steps: [], key: null }, ...times }] }),
+  list_reports: () => ({ response: 'reports', data: [report('Weekly', 'Sales'), report('Totals', null)] }),
+  list_queries: () => ({
+    response: 'queries',
+    data: [{ name: 'By month', query: { table: 'orders' }, ...times }],
+  }),
+};
+
+const idleGrid = neighbours.grid;
+const idleDesigns = neighbours.designs;
+
+beforeEach(() => {
+  localStorage.clear();
+  chooseLanguage('en');
+  navigation.reset();
+  schema.reset();
+  schema.tables = [{ ident: 'orders', display_name: 'Orders' }];
+  schema.loaded = true;
+  designLists.clear();
+});
+
+afterEach(() => {
+  neighbours.grid = idleGrid;
+  neighbours.designs = idleDesigns;
+  neighbours.gridDesigner = null;
+  vi.restoreAllMocks();
+});
+
+describe('the design lists store', () => {
+  it('reads an engine that cannot list designs yet as empty lists', async () => {
+    engine({ describe_table: () => ({ response: 'table', data: orders }) });
+    await designLists.load('orders', (t) => schema.describe(t));
+    expect([designLists.finds, designLists.forms, designLists.grids, designLists.macros]).toEqual([[], [], [], []]);
+    expect([designLists.reports, designLists.queries]).toEqual([[], []]);
+    expect(designLists.mayDesignGrids).toBe(true);
+  });
+
+  it('asks only for the reports and queries without a table in context', async () => {
+    const sent = engine(fullLists);
+    await designLists.load(null, (t) => schema.describe(t));
+    expect(sent.map((c) => c.command).sort()).toEqual(['list_queries', 'list_reports']);
+    expect(designLists.reports.map((r) => r.report.name)).toEqual(['Weekly', 'Totals']);
+    expect(designLists.finds).toEqual([]);
+  });
+
+  it('keeps the lists of the later table when an earlier answer arrives last', async () => {
+    let release!: () => void;
+    const held = new Promise<void>((r) => (release = r));
+    engine({
+      list_finds: async (c) => {
+        const table = (c.args as { table: string }).table;
+        if (table === 'slow') await held;
+        return { response: 'finds', data: [{ name: `Find of ${table}`, find: {}, created_at: '' }] };
+      },
+    });
+    const describe = async () => orders;
+    const first = designLists.load('slow', describe);
+    await designLists.load('quick', describe);
+    release();
+    await first;
+    expect(designLists.table).toBe('quick');
+    expect(designLists.finds.map((f) => f.name)).toEqual(['Find of quick']);
+  });
+
+  it.each([
+    [undefined, true],
+    [null, true],
+    [{ create: false, update: false, delete: false }, false],
+    [{ create: false, update: true, delete: false }, true],
+    [{ create: false, update: false, delete: true }, true],
+  ])('rights %j let the person design grids: %s', (rights, may) => {
+    expect(mayDesignGrids({ rights })).toBe(may);
+  });
+
+  it('lets nobody design grids of a table whose definition could not be read', () => {
+    expect(mayDesignGrids(null)).toBe(false);
+  });
+
+  it('groups reports: without a folder first in the engine order, then folders by name', () => {
+    const groups = groupReports(
+      [report('B', 'Sales'), report('A', null), report('C', 'année'), report('D', '  '), report('E', 'Sales')],
+      new Intl.Collator('fr'),
+    );
+    expect(groups.map((g) => [g.folder, g.reports.map((r) => r.report.name)])).toEqual([
+      [null, ['A', 'D']],
+      ['année', ['C']],
+      ['Sales', ['B', 'E']],
+    ]);
+    expect(groupReports([report('X', 'Old')], new Intl.Collator('en'))).toEqual([{ folder: 'Old', reports: [report('X', 'Old')] }]);
+  });
+});
+
+describe('showing records from the side panel', () => {
+  function fakeGrid(table: string | null, place: Partial<GridPlace> = {}) {
+    const restore = vi.fn(async () => {});
+    const leaveThen = vi.fn((going: () => void, _stayed: () => void) => going());
+    neighbours.grid = {
+      ...idleGrid,
+      table: () => table,
+      place: () => (table ? { table, find: null, findName: null, findSaid: null, relatedTo: null, sort: [], id: null, offset: 0, busy: false, ...place } : null),
+      restore,
+      leaveThen,
+    };
+    return { restore, leaveThen };
+  }
+
+  it('shows a saved find in the grid already in use on the table', () => {
+    const grid = fakeGrid('orders');
+    navigation.openTable('orders', null, 'Narrow');
+    showSavedFind('orders', { name: 'Unpaid', find: { requests: [1] }, created_at: '' });
+    expect(grid.leaveThen).not.toHaveBeenCalled();
+    expect(grid.restore).toHaveBeenCalledWith(expect.objectContaining({ table: 'orders', find: { requests: [1] }, findName: 'Unpaid', offset: 0 }));
+    expect(navigation.view).toEqual({ screen: 'table', table: 'orders', grid: 'Narrow' });
+  });
+
+  it('leaves the records of another table before showing a find, without its form', () => {
+    const grid = fakeGrid('customers');
+    navigation.openTable('customers', 'Card');
+    showSavedFind('orders', { name: 'Unpaid', find: {}, created_at: '' });
+    expect(grid.leaveThen).toHaveBeenCalledOnce();
+    expect(navigation.view).toEqual({ screen: 'table', table: 'orders', form: null });
+  });
+
+  it('stays put when the person stays with unsaved edits', () => {
+    const grid = fakeGrid('customers');
+    grid.leaveThen.mockImplementation((_going, stayed) => stayed());
+    navigation.openTable('customers');
+    showAllRecords('orders');
+    expect(navigation.view).toEqual({ screen: 'table', table: 'customers', form: null });
+  });
+
+  it('shows all records of the shown table keeping its sort, form and screen', () => {
+    const grid = fakeGrid('orders', { find: { requests: [] }, findName: 'Unpaid', sort: [{ field: 'date' }] });
+    navigation.show({ screen: 'preview', table: 'orders', form: 'Card' });
+    showAllRecords('orders');
+    expect(grid.restore).toHaveBeenCalledWith(expect.objectContaining({ find: null, findName: null, sort: [{ field: 'date' }] }));
+    expect(navigation.view).toEqual({ screen: 'preview', table: 'orders', form: 'Card' });
+  });
+
+  it('moves from the summarise worksheet to the records when all records are asked for', () => {
+    fakeGrid('orders');
+    navigation.show({ screen: 'query', table: 'orders' });
+    showAllRecords('orders');
+    expect(navigation.view).toEqual({ screen: 'table', table: 'orders', form: null });
+  });
+
+  it.each([
+    [{ screen: 'table', table: 'orders' }, null, true, false],
+    [{ screen: 'query', table: 'orders' }, null, true, false],
+    [{ screen: 'table', table: 'orders' }, 'Unpaid', false, true],
+    [{ screen: 'preview', table: 'orders' }, 'Unpaid', false, true],
+    [{ screen: 'find', table: 'orders' }, null, false, false],
+    [{ screen: 'table', table: 'customers' }, null, false, false],
+  ])('in %j with find %j: all records current %s, the saved find current %s', (view, findName, all, find) => {
+    fakeGrid(view.table, findName ? { find: { requests: [] }, findName } : {});
+    expect(isCurrent.allRecords(view, 'orders')).toBe(all);
+    expect(isCurrent.find(view, 'orders', 'Unpaid')).toBe(find);
+  });
+});
+
+describe('the side panel with designs', () => {
+  it('lists the designs of the table in context, reports by folder and queries', async () => {
+    engine(fullLists);
+    navigation.openTable('orders');
+    render(AppSidebar);
+    const panel = screen.getByRole('navigation', { name: 'Side panel' });
+    expect(await within(panel).findByRole('button', { name: 'Unpaid' })).toBeInTheDocument();
+    expect(within(panel).getByRole('button', { name: 'Order card' })).toBeInTheDocument();
+    const grid = within(panel).getByRole('button', { name: 'Narrow (grid)' });
+    expect(grid).toHaveAttribute('title', 'Narrow: a grid of your own');
+    expect(within(panel).getByRole('button', { name: 'Mark paid' })).toBeInTheDocument();
+    expect(within(panel).getByText('Queries')).toBeInTheDocument();
+    const names = within(panel)
+      .getAllByRole('button')
+      .map((b) => b.textContent?.trim());
+    expect(names.slice(names.indexOf('Totals'), names.indexOf('Design a report…') + 1)).toEqual(['Totals', 'Weekly', 'Design a report…']);
+    expect(within(panel).getByText('Sales')).toBeInTheDocument();
+
+    await fireEvent.click(grid);
+    expect(navigation.view).toEqual({ screen: 'table', table: 'orders', grid: 'Narrow' });
+    expect(grid).toHaveAttribute('aria-current', 'page');
+    await fireEvent.click(within(panel).getByRole('button', { name: 'By month' }));
+    expect(navigation.view).toEqual({ screen: 'query', table: 'orders', query: 'By month' });
+    await fireEvent.click(within(panel).getByRole('button', { name: 'Mark paid' }));
+    expect(navigation.view).toEqual({ screen: 'macros', table: 'orders', macro: 'Mark paid' });
+  });
+
+  it('reads the lists again after the schema is read again, as after a design was saved', async () => {
+    let finds = ['Unpaid'];
+    engine({
+      ...fullLists,
+      list_tables: () => ({ response: 'tables', data: [{ ident: 'orders', display_name: 'Orders' }] }),
+      list_finds: () => ({ response: 'finds', data: finds.map((name) => ({ name, find: {}, created_at: '' })) }),
+    });
+    navigation.openTable('orders');
+    render(AppSidebar);
+    expect(await screen.findByRole('button', { name: 'Unpaid' })).toBeInTheDocument();
+    finds = ['Unpaid', 'Overdue'];
+    await schema.reintrospect();
+    expect(await screen.findByRole('button', { name: 'Overdue' })).toBeInTheDocument();
+  });
+
+  it('stays whole and quiet when the engine lists no designs yet', async () => {
+    const sent = engine({});
+    navigation.openTable('orders');
+    render(AppSidebar);
+    await waitFor(() => expect(sent.some((c) => c.command === 'list_queries')).toBe(true));
+    const panel = screen.getByRole('navigation', { name: 'Side panel' });
+    for (const name of ['All records', 'Find records…', 'Design a form…', 'Create a macro…', 'Design a report…']) {
+      expect(within(panel).getByRole('button', { name })).toBeInTheDocument();
+    }
+    expect(within(panel).queryByText('Queries')).toBeNull();
+    expect(within(panel).queryByRole('alert')).toBeNull();
+    expect(within(panel).queryByRole('button', { name: 'New grid…' })).toBeNull();
+  });
+
+  it('opens a saved report in the reports store once unsaved designs are settled', async () => {
+    engine(fullLists);
+    const openReport = vi.fn();
+    neighbours.designs = { ...idleDesigns, openReport };
+    render(AppSidebar);
+    const panel = screen.getByRole('navigation', { name: 'Side panel' });
+    await fireEvent.click(await within(panel).findByRole('button', { name: 'Weekly' }));
+    expect(openReport).toHaveBeenCalledWith('Weekly');
+    expect(navigation.view).toEqual({ screen: 'reports', table: 'orders' });
+  });
+
+  it('asks about another unsaved report before opening one, but not about the report already open', async () => {
+    engine(fullLists);
+    const openReport = vi.fn();
+    let open = 'Totals';
+    neighbours.designs = {
+      ...idleDesigns,
+      openReport: (name: string) => (openReport(name), (open = name)),
+      openReportName: () => open,
+      unsaved: () => [{ kind: 'report', name: open }],
+    };
+    render(AppSidebar);
+    const panel = screen.getByRole('navigation', { name: 'Side panel' });
+    await fireEvent.click(await within(panel).findByRole('button', { name: 'Totals' }));
+    expect(openReport).toHaveBeenCalledWith('Totals');
+    expect(closing.asking).toBeNull();
+    await fireEvent.click(within(panel).getByRole('button', { name: 'Weekly' }));
+    expect(closing.asking?.kinds).toEqual(['report']);
+    expect(openReport).toHaveBeenCalledTimes(1);
+    closing.discardAndGo();
+    expect(openReport).toHaveBeenLastCalledWith('Weekly');
+  });
+
+  it('offers a new grid when the grid designer is there and the person may change records', async () => {
+    engine(fullLists);
+    const openNew = vi.fn();
+    neighbours.gridDesigner = { openNew };
+    navigation.openTable('orders');
+    render(AppSidebar);
+    await fireEvent.click(await screen.findByRole('button', { name: 'New grid…' }));
+    expect(openNew).toHaveBeenCalledWith('orders');
+  });
+
+  it('offers no new grid to a person who may only read the table', async () => {
+    engine({ ...fullLists, describe_table: () => ({ response: 'table', data: { ...orders, rights: { create: false, update: false, delete: false } } }) });
+    neighbours.gridDesigner = { openNew: vi.fn() };
+    navigation.openTable('orders');
+    render(AppSidebar);
+    expect(await screen.findByRole('button', { name: 'Unpaid' })).toBeInTheDocument();
+    expect(screen.queryByRole('button', { name: 'New grid…' })).toBeNull();
+  });
+});
