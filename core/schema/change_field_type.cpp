@@ -5,6 +5,7 @@
 #include "core/db/quote.hpp"
 #include "core/schema/change_plan.hpp"
 #include "core/schema/change_use.hpp"
+#include "core/schema/designs_after_retype.hpp"
 #include "core/schema/field_changes.hpp"
 #include "core/schema/field_kind.hpp"
 #include "core/schema/field_meta_write.hpp"
@@ -13,9 +14,12 @@
 #include "core/schema/formula_uses.hpp"
 #include "core/schema/load_table_def.hpp"
 #include "core/schema/rebuild_table.hpp"
+#include "core/schema/refusals.hpp"
 #include "core/schema/retype_values.hpp"
 #include "core/schema/table_lookup.hpp"
 #include "core/schema/table_view.hpp"
+#include "core/schema/step_fit.hpp"
+#include "core/schema/test_steps.hpp"
 #include "core/schema/type_words.hpp"
 #include "core/value/fit_value.hpp"
 #include "core/value/said_build.hpp"
@@ -113,9 +117,26 @@ std::expected<ChangePlan, CoreError> check_retype(const Connection& db, const Ch
   for (FieldDef& f : changed.fields) {
     if (f.ident == field.ident) f.field_type = to;
   }
+  const std::string holds = type_plural(to);
+  // A test that decides today and no longer would once the field holds the new type; one that
+  // never worked is not this change's doing.
+  const FieldAt at{plan.table, field.ident, settings.reads};
+  const Decides was = decides_alone(plan.table);
+  const Decides now = decides_alone(changed);
+  auto tests = tests_where(db, plan.table.ident, [&](const Step& test) {
+    return step_uses_field(test, at) && step_fits(test, plan.table, was) && !step_fits(test, changed, now);
+  });
+  if (!tests) return std::unexpected(tests.error());
+  if (!tests->empty()) {
+    auto [text, message] = read_by_test_refusal(
+        fmt::format("'{}' is read by the {{test}} in {{uses}}, which would no longer work once it holds {} — change "
+                    "the {{test}} first",
+                    name, holds),
+        add_said_part(said("change.readByTest", {{"field", name}}), "holds", holds, holds_said(to)), *tests);
+    return refuse(std::move(plan), std::move(text), std::move(message));
+  }
   auto broken = broken_formulas_and_rules(settings, plan.table, changed, field.ident);
   if (!broken) return std::unexpected(broken.error());
-  const std::string holds = type_plural(to);
   if (!broken->empty()) {
     return refuse(std::move(plan),
                   fmt::format("'{}' is used by {}, which would no longer work once it holds {} — change {} first.",
@@ -311,6 +332,10 @@ std::expected<TypeChange, CoreError> change_field_type(const Database& database,
   }
   if (summary_to_summary) {
     if (auto done = rebuild_all_views(db, settings.compile); !done) return std::unexpected(done.error());
+  }
+  // In the same transaction, so no design is left describing a type the field no longer has.
+  if (auto done = carry_type_change(*run, plan->table, def, ident, old.field_type, next.field_type); !done) {
+    return std::unexpected(done.error());
   }
   if (auto done = run->commit(); !done) return std::unexpected(done.error());
   return change;
