@@ -280,6 +280,85 @@ TEST_F(DesignCarry, ARetypeCarriesTheDesignsThatReadTheField) {
   }
 }
 
+// Reports of each layout over Salary, a highlight and a macro test reading it, then one retype.
+TEST_F(DesignCarry, ARetypeKeepsWhatTheNewTypeCanGiveAndNothingElse) {
+  const auto report = [&](std::string name, Layout layout, std::vector<Parameter> parameters = {}) {
+    Report r{};
+    r.name = name;
+    r.table = "t_people";
+    r.layout = std::move(layout);
+    r.parameters = std::move(parameters);
+    put("INSERT INTO _sys_reports (name, definition) VALUES (?1, ?2)", name, design_text(r));
+  };
+  const Total average{"salary", Summary::average, std::nullopt, std::nullopt};
+  const Total count{"salary", Summary::count, std::nullopt, std::nullopt};
+  const Total least{"salary", Summary::least, std::nullopt, std::nullopt};
+  const auto seed = [&] {
+    layout::Crosstab cross{};
+    cross.down = "name";
+    cross.across = "code";
+    cross.cell = average;
+    cross.more = {count};
+    report("Cross", cross);
+    cross.more.clear();
+    report("Lone", cross);
+    report("Sums", layout::Chart{ChartKind::bar, "name", average});
+    report("Counts", layout::Chart{ChartKind::pie, "name", count});
+    report("Asked", layout::List{{ReportColumn{std::nullopt, "name", std::nullopt, 1}}, std::nullopt, {least, count}},
+           {Parameter{"Pay?", "salary", Asks::is}, Parameter{"Part?", "salary", Asks::contains},
+            Parameter{"From?", "salary", Asks::at_least}});
+    put("UPDATE _sys_field_meta SET formatting = ?2 WHERE table_ident = 't_people' AND field_ident = ?1", "code",
+        json::to_text(std::vector<Highlight>{{"Salary > 10", "Bold"}, {"Name = 'Ann'", "Bold"}}));
+    Macro check{"Check", {show_message("Salary * 2"), show_message("'big'")}, std::nullopt};
+    put("INSERT INTO _sys_macros (table_ident, name, definition) VALUES ('t_people', ?1, ?2)", "Check",
+        design_text(check));
+  };
+
+  struct Case {
+    const char* what;
+    FieldType to;
+    std::vector<std::string> reports;  // name: what is left of its figures and questions
+  };
+  const std::vector<Case> cases = {
+      {"boolean: no averages, questions only by 'is'", field_type::Boolean{},
+       {"Asked: 2 totals, 1 questions", "Counts: count", "Cross: count, 0 more", "Names: 0 totals, 0 questions",
+        "Pay: 0 totals, 0 questions"}},
+      {"memo: least goes too, every question stays", field_type::Memo{},
+       {"Asked: 1 totals, 3 questions", "Counts: count", "Cross: count, 0 more", "Names: 0 totals, 0 questions",
+        "Pay: 0 totals, 0 questions"}},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    seed();
+    const Answer a = run(t::full_caller, cmd<CommandKind::change_field_type>({"t_people", "salary", c.to, {}, false}));
+    ASSERT_TRUE(a) << c.what << ": " << t::said_key(a);
+    auto stored = stored_reports(db());
+    ASSERT_TRUE(stored);
+    std::vector<std::string> got;
+    for (const auto& r : *stored) {
+      const Report& d = r.design;
+      if (const auto* list = std::get_if<layout::List>(&d.layout)) {
+        got.push_back(r.name + ": " + std::to_string(list->totals.size()) + " totals, " +
+                      std::to_string(d.parameters.size()) + " questions");
+      } else if (const auto* x = std::get_if<layout::Crosstab>(&d.layout)) {
+        got.push_back(r.name + ": " + (x->cell.summary == Summary::count ? "count" : "other") + ", " +
+                      std::to_string(x->more.size()) + " more");
+      } else if (const auto* chart = std::get_if<layout::Chart>(&d.layout)) {
+        got.push_back(r.name + ": " + (chart->cell.summary == Summary::count ? "count" : "other"));
+      }
+    }
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, c.reports) << c.what;
+    EXPECT_EQ(names_in("SELECT formatting FROM _sys_field_meta WHERE table_ident = 't_people' AND field_ident = 'code'"),
+              std::vector<std::string>{R"([{"when":"Name = 'Ann'","style":"Bold"}])"})
+        << c.what << ": a highlight that no longer decides goes, the other stays";
+    EXPECT_EQ(names_in("SELECT definition FROM _sys_macros WHERE name = 'Check'"),
+              std::vector<std::string>{design_text(Macro{"Check", {show_message("'big'")}, std::nullopt})})
+        << c.what << ": the step that no longer works out goes";
+    EXPECT_EQ(names_in("PRAGMA integrity_check"), std::vector<std::string>{"ok"}) << c.what;
+  }
+}
+
 TEST_F(DesignCarry, AFieldBecomingWorkedOutIsHeldBackByTheDesignsThatCouldNotStandIt) {
   const Answer a =
       run(t::full_caller, cmd<CommandKind::check_field_type>({"t_people", "salary", field_type::Text{}, "Name", false}));
