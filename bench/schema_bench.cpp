@@ -84,17 +84,18 @@ int main(int argc, char** argv) {
       to_number = !to_number;
     }
   })->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("add_field/engine", [&db](benchmark::State& state) {
-    int n = 0;
+  // The benchmark runs its body more than once; names count on across the runs.
+  int added = 0;
+  benchmark::RegisterBenchmark("add_field/engine", [&db, &added](benchmark::State& state) {
     for (auto _ : state) {
-      auto done = add_field(db, "orders", field("extra" + std::to_string(++n), field_type::Integer{}, 0));
+      auto done = add_field(db, "orders", field("extra" + std::to_string(++added), field_type::Integer{}, 0));
       if (!done) state.SkipWithError(done.error().text().c_str());
     }
   })->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("add_field/plain_sqlite", [&db](benchmark::State& state) {
-    int n = 0;
+  int plain_added = 0;
+  benchmark::RegisterBenchmark("add_field/plain_sqlite", [&db, &plain_added](benchmark::State& state) {
     for (auto _ : state) {
-      const std::string extra = "extra" + std::to_string(++n);
+      const std::string extra = "extra" + std::to_string(++plain_added);
       (void)db.connection.run("BEGIN");
       (void)db.connection.run("CREATE TABLE plain_new AS SELECT *, NULL AS " + extra + " FROM plain");
       (void)db.connection.run("DROP TABLE plain");

@@ -531,6 +531,7 @@ TEST_F(DesignCarry, AChangeBrokenAtAnyStatementLeavesDesignsAndDataAsTheyWere) {
       {"rename_field", cmd<CommandKind::rename_field>({"t_people", "salary", "Pay"})},
       {"drop_table", cmd<CommandKind::drop_table>({"t_orders"})},
       {"retype to text", cmd<CommandKind::change_field_type>({"t_people", "salary", field_type::Text{}, {}, false})},
+      {"retype to number", cmd<CommandKind::change_field_type>({"t_people", "salary", field_type::Number{}, {}, false})},
   };
   for (const auto& [what, command] : commands) {
     for (std::size_t n = 1;; ++n) {

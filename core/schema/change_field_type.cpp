@@ -90,8 +90,13 @@ std::optional<FieldDefault> default_for_type(const std::optional<FieldDefault>& 
 }
 
 // A stored field given a new type.
+// What reading the stored values ahead is for: to tell the person what a change would do, or
+// only to carry it out, when the rebuild's own conversion counts them as it writes.
+enum class Values { counted, counted_by_rebuild };
+
 std::expected<ChangePlan, CoreError> check_retype(const Connection& db, const ChangeSettings& settings,
-                                                  ChangePlan plan, const FieldDef& field, const FieldType& to) {
+                                                  ChangePlan plan, const FieldDef& field, const FieldType& to,
+                                                  Values values) {
   TypeChange& change = plan.change;
   const std::string& name = field.display_name;
   if (field.field_type == to || same_storage(field.field_type, to)) {
@@ -146,10 +151,14 @@ std::expected<ChangePlan, CoreError> check_retype(const Connection& db, const Ch
                                 "uses", said_items(*broken)));
   }
   ColumnRetype retype{field.ident, field.field_type, to, name, field.unique, {}};
-  auto tally = tally_retype(db, quote_ident(plan.table.ident), retype);
-  if (!tally) return std::unexpected(tally.error());
-  take_tally(change, *tally);
-  if (auto refused = losses_refusal(plan, field, to, *tally)) return std::move(*refused);
+  // Carrying a change out, the rebuild converts and counts in the same pass and is rolled back
+  // on the same losses, so the values are read once, not twice.
+  if (values == Values::counted) {
+    auto tally = tally_retype(db, quote_ident(plan.table.ident), retype);
+    if (!tally) return std::unexpected(tally.error());
+    take_tally(change, *tally);
+    if (auto refused = losses_refusal(plan, field, to, *tally)) return std::move(*refused);
+  }
   FieldDef next = field;
   next.field_type = to;
   next.default_value = default_for_type(field.default_value, to);
@@ -190,7 +199,8 @@ std::expected<ChangePlan, CoreError> keep_values(const Connection& db, ChangePla
 
 std::expected<ChangePlan, CoreError> plan_field_change(const Database& database, const ChangeSettings& settings,
                                                        std::string_view table, std::string_view ident,
-                                                       const FieldChangeRequest& request) {
+                                                       const FieldChangeRequest& request,
+                                                       Values values = Values::counted) {
   const Connection& db = database.connection;
   auto def = load_table_def(db, table);
   if (!def) return std::unexpected(def.error());
@@ -219,7 +229,7 @@ std::expected<ChangePlan, CoreError> plan_field_change(const Database& database,
                               field.display_name),
                   said("change.formula", {{"field", field.display_name}}));
   }
-  return check_retype(db, settings, std::move(plan), field, request.to);
+  return check_retype(db, settings, std::move(plan), field, request.to, values);
 }
 
 bool keeps_counter(const FieldDef& next, const Counter& counter) {
@@ -247,7 +257,7 @@ std::expected<TypeChange, CoreError> change_field_type(const Database& database,
                                                        std::string_view ident, const FieldChangeRequest& request,
                                                        const ChangeSettings& settings) {
   const Connection& db = database.connection;
-  auto plan = plan_field_change(database, settings, table, ident, request);
+  auto plan = plan_field_change(database, settings, table, ident, request, Values::counted_by_rebuild);
   if (!plan) return std::unexpected(plan.error());
   TypeChange& change = plan->change;
   if (change.blocked) return std::unexpected(refusal_of(change));

@@ -54,9 +54,8 @@ std::expected<void, CoreError> drop_table(const Database& database, std::string_
     if (auto done = run->run(sql, ident); !done) return done;
   }
   // Rows that would go by cascade, were foreign keys on during the change; grids and variables
-  // are kept in tables made on first use.
-  if (auto done = run->run("DELETE FROM _sys_app_tables WHERE table_ident = ?1", ident); !done) return done;
-  for (std::string_view kept : {"_sys_grids", "_sys_variables"}) {
+  // are kept in tables made on first use, and older files may lack the apps.
+  for (std::string_view kept : {"_sys_app_tables", "_sys_grids", "_sys_variables"}) {
     auto present = db.first_int64("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = ?1", kept);
     if (!present) return std::unexpected(CoreError(present.error()));
     if (present->value_or(0) == 0) continue;
