@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "core/json/json.hpp"
+#include "core/people/record_filter_check.hpp"
 #include "core/schema/design_field_uses.hpp"
 #include "core/schema/field_kind.hpp"
 #include "core/schema/step_fit.hpp"
@@ -327,7 +328,10 @@ std::expected<void, CoreError> carry_row_filters(ChangeRun& run, const Sides& s)
     auto row = stmt->step();
     if (!row) return std::unexpected(CoreError(row.error()));
     if (!*row) break;
-    if (s.stops_deciding(stmt->column_text(1))) roles.push_back(stmt->column_int64(0));
+    const std::string filter = stmt->column_text(1);
+    if (record_filter_works(s.before, filter) && !record_filter_works(s.after, filter)) {
+      roles.push_back(stmt->column_int64(0));
+    }
   }
   for (std::int64_t role : roles) {
     if (auto done = run.run("UPDATE _sys_permissions SET row_filter = 'false' WHERE role_id = ?1 AND table_ident = ?2",

@@ -10,6 +10,7 @@
 #include "core/db/quote.hpp"
 #include "core/formula/compile_formula.hpp"
 #include "core/formula/formula_references.hpp"
+#include "core/people/record_filter_check.hpp"
 #include "core/schema/change_use.hpp"
 #include "core/schema/designs_after_retype.hpp"
 #include "core/schema/formula_uses.hpp"
@@ -32,15 +33,6 @@ bool less_ignoring_case(const std::string& a, const std::string& b) {
   return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
     return std::tolower(static_cast<unsigned char>(x)) < std::tolower(static_cast<unsigned char>(y));
   });
-}
-
-// A record filter that works gives yes or no; worked-out fields may be read by it.
-bool filter_works(const ChangeSettings& settings, const TableDef& table, const std::string& filter) {
-  auto scope = settings.scope(table);
-  if (!scope) return false;
-  scope->reads_worked_out = true;
-  auto compiled = compile_formula(*scope, filter);
-  return compiled && compiled->kind.tag == FormulaTag::boolean;
 }
 
 std::string field_name_or_ident(const TableDef& table, std::string_view ident) {
@@ -82,7 +74,7 @@ std::expected<std::vector<ChangeUse>, CoreError> uses_of_calculated_change(const
     if (!*row) break;
     const std::string role = roles->column_text(0);
     const std::string filter = roles->column_text(1);
-    if (!filter_works(settings, before, filter) || filter_works(settings, after, filter)) continue;
+    if (!record_filter_works(before, filter) || record_filter_works(after, filter)) continue;
     uses->push_back({fmt::format("the record filter of the role '{}'", role), said("change.use.filter", {{"role", role}})});
   }
   // Steps of buttons and macros: one that sets the field, or reads it where a worked-out field
