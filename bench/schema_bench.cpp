@@ -62,8 +62,10 @@ int main(int argc, char** argv) {
   const auto path = std::filesystem::temp_directory_path() / ("velk-schema-bench-" + std::to_string(::getpid()) + ".vlk");
   Database db = filled(path, rows);
 
-  benchmark::RegisterBenchmark("retype/engine", [&db](benchmark::State& state) {
-    bool to_number = true;
+  // The benchmark runs its body more than once; the type keeps alternating across the runs, or a
+  // run would start by asking for the type the field already has, which changes nothing.
+  bool to_number = true;
+  benchmark::RegisterBenchmark("retype/engine", [&db, &to_number](benchmark::State& state) {
     for (auto _ : state) {
       const FieldType to = to_number ? FieldType{field_type::Number{}} : FieldType{field_type::Integer{}};
       auto done = change_field_type(db, "orders", "amount", to);
@@ -71,20 +73,20 @@ int main(int argc, char** argv) {
       to_number = !to_number;
     }
   })->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("retype/plain_sqlite", [&db](benchmark::State& state) {
-    bool to_number = true;
+  bool plain_to_number = true;
+  benchmark::RegisterBenchmark("retype/plain_sqlite", [&db, &plain_to_number](benchmark::State& state) {
     for (auto _ : state) {
-      const char* cast = to_number ? "CAST(amount AS REAL)" : "CAST(amount AS INTEGER)";
+      const char* cast = plain_to_number ? "CAST(amount AS REAL)" : "CAST(amount AS INTEGER)";
       (void)db.connection.run("BEGIN");
       (void)db.connection.run(std::string("CREATE TABLE plain_new AS SELECT _id, name, ") + cast +
                               " AS amount, ratio FROM plain");
       (void)db.connection.run("DROP TABLE plain");
       (void)db.connection.run("ALTER TABLE plain_new RENAME TO plain");
       (void)db.connection.run("COMMIT");
-      to_number = !to_number;
+      plain_to_number = !plain_to_number;
     }
   })->Unit(benchmark::kMillisecond);
-  // The benchmark runs its body more than once; names count on across the runs.
+  // Names count on across the runs for the same reason.
   int added = 0;
   benchmark::RegisterBenchmark("add_field/engine", [&db, &added](benchmark::State& state) {
     for (auto _ : state) {
