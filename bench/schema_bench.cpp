@@ -62,8 +62,10 @@ int main(int argc, char** argv) {
   const auto path = std::filesystem::temp_directory_path() / ("velk-schema-bench-" + std::to_string(::getpid()) + ".vlk");
   Database db = filled(path, rows);
 
-  benchmark::RegisterBenchmark("retype/engine", [&db](benchmark::State& state) {
-    bool to_number = true;
+  // The benchmark runs its body more than once; the type keeps alternating across the runs, or a
+  // run would start by asking for the type the field already has, which changes nothing.
+  bool to_number = true;
+  benchmark::RegisterBenchmark("retype/engine", [&db, &to_number](benchmark::State& state) {
     for (auto _ : state) {
       const FieldType to = to_number ? FieldType{field_type::Number{}} : FieldType{field_type::Integer{}};
       auto done = change_field_type(db, "orders", "amount", to);
@@ -71,30 +73,31 @@ int main(int argc, char** argv) {
       to_number = !to_number;
     }
   })->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("retype/plain_sqlite", [&db](benchmark::State& state) {
-    bool to_number = true;
+  bool plain_to_number = true;
+  benchmark::RegisterBenchmark("retype/plain_sqlite", [&db, &plain_to_number](benchmark::State& state) {
     for (auto _ : state) {
-      const char* cast = to_number ? "CAST(amount AS REAL)" : "CAST(amount AS INTEGER)";
+      const char* cast = plain_to_number ? "CAST(amount AS REAL)" : "CAST(amount AS INTEGER)";
       (void)db.connection.run("BEGIN");
       (void)db.connection.run(std::string("CREATE TABLE plain_new AS SELECT _id, name, ") + cast +
                               " AS amount, ratio FROM plain");
       (void)db.connection.run("DROP TABLE plain");
       (void)db.connection.run("ALTER TABLE plain_new RENAME TO plain");
       (void)db.connection.run("COMMIT");
-      to_number = !to_number;
+      plain_to_number = !plain_to_number;
     }
   })->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("add_field/engine", [&db](benchmark::State& state) {
-    int n = 0;
+  // Names count on across the runs for the same reason.
+  int added = 0;
+  benchmark::RegisterBenchmark("add_field/engine", [&db, &added](benchmark::State& state) {
     for (auto _ : state) {
-      auto done = add_field(db, "orders", field("extra" + std::to_string(++n), field_type::Integer{}, 0));
+      auto done = add_field(db, "orders", field("extra" + std::to_string(++added), field_type::Integer{}, 0));
       if (!done) state.SkipWithError(done.error().text().c_str());
     }
   })->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("add_field/plain_sqlite", [&db](benchmark::State& state) {
-    int n = 0;
+  int plain_added = 0;
+  benchmark::RegisterBenchmark("add_field/plain_sqlite", [&db, &plain_added](benchmark::State& state) {
     for (auto _ : state) {
-      const std::string extra = "extra" + std::to_string(++n);
+      const std::string extra = "extra" + std::to_string(++plain_added);
       (void)db.connection.run("BEGIN");
       (void)db.connection.run("CREATE TABLE plain_new AS SELECT *, NULL AS " + extra + " FROM plain");
       (void)db.connection.run("DROP TABLE plain");

@@ -2,10 +2,12 @@
 // real file: what each design still names afterwards, and a change broken at any statement.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "core/engine/engine_fixture.hpp"
+#include "core/json/json.hpp"
 #include "core/schema/field_meta_write.hpp"
 #include "core/schema/stored_design.hpp"
 
@@ -21,6 +23,10 @@ Command cmd(CommandArgsOf<K> args) {
 
 Step set_field(std::string field, std::string formula) { return step::SetField{std::move(field), std::move(formula)}; }
 Step show_message(std::string formula) { return step::ShowMessage{std::move(formula)}; }
+Step only_if(std::string when) { return step::OnlyIf{std::move(when), {}}; }
+Step run_macro_if(std::string when, std::string then) {
+  return step::RunMacroIf{std::move(when), std::move(then), std::nullopt};
+}
 
 struct DesignCarry : t::EngineFixture {
   const Connection& db() { return engine->database.connection; }
@@ -146,6 +152,338 @@ TEST_F(DesignCarry, DroppingAFieldDeletesWhatDependsOnItAndTrimsWhatShowsIt) {
   EXPECT_TRUE(macros->front().design.steps.empty()) << "both steps read the field; the macro stays, empty";
 }
 
+// Buttons and a macro whose tests read Salary, on a form whose name sorts before Main.
+struct TestsOnSalary : DesignCarry {
+  void SetUp() override {
+    DesignCarry::SetUp();
+    Form checks{"checks", 96, {}, std::nullopt, std::nullopt};
+    checks.items.push_back(item::Button{"Check", {}, {only_if("Salary > 5"), show_message("'ok'")}});
+    checks.items.push_back(item::Button{"Twice", {}, {only_if("Salary > 1"), only_if("Salary < 100")}});
+    // An older desk's wrapper around a plain step is not a test, whatever its condition.
+    checks.items.push_back(item::Button{"Wrapped", {}, {step::OnlyIf{"Salary > 1", set_field("name", "'x'")}}});
+    checks.items.push_back(item::Button{"Other", {}, {only_if("Name <> ''")}});
+    put("INSERT INTO _sys_forms (table_ident, name, definition) VALUES ('t_people', ?1, ?2)", "checks",
+        design_text(checks));
+    Macro gate{"gate", {show_message("'go'"), run_macro_if("Salary > 1", "Bump")}, std::nullopt};
+    put("INSERT INTO _sys_macros (table_ident, name, definition) VALUES ('t_people', ?1, ?2)", "gate",
+        design_text(gate));
+  }
+
+  std::string param(const Answer& a, const std::string& name) {
+    const Said* said = error_said(a.error());
+    if (said == nullptr) return "(no said)";
+    auto it = said->params.find(name);
+    return it == said->params.end() ? std::string("(none)") : it->second;
+  }
+};
+
+TEST_F(TestsOnSalary, UsageListsEachButtonAndMacroOnce) {
+  const Answer a = run(t::full_caller, cmd<CommandKind::field_usage>({"t_people", "salary"}));
+  ASSERT_TRUE(a);
+  const std::vector<TestUse> expected = {{"checks", "Check"}, {"checks", "Twice"}, {std::nullopt, "gate"}};
+  EXPECT_EQ(t::data_of<ResponseKind::usage>(*a).tests, expected);
+  const Answer name = run(t::full_caller, cmd<CommandKind::field_usage>({"t_people", "name"}));
+  ASSERT_TRUE(name);
+  EXPECT_EQ(t::data_of<ResponseKind::usage>(*name).tests, (std::vector<TestUse>{{"checks", "Other"}}));
+}
+
+TEST_F(TestsOnSalary, ADropOrRetypeThatBreaksATestIsRefusedAndChangesNothing) {
+  struct Case {
+    const char* what;
+    Command command;
+    const char* key;
+    const char* text;
+  };
+  const std::vector<Case> cases = {
+      {"drop", cmd<CommandKind::drop_field>({"t_people", "salary"}), "drop.readByTest",
+       "'Salary' is read by the tests in the button 'Check' on the form 'checks', the button 'Twice' on the form "
+       "'checks', the macro 'gate' on 'People' — change the tests first"},
+      {"retype to text", cmd<CommandKind::change_field_type>({"t_people", "salary", field_type::Text{}, {}, false}),
+       "change.readByTest", nullptr},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    const std::string before = dump();
+    const Answer a = run(t::full_caller, c.command);
+    ASSERT_FALSE(a) << c.what;
+    EXPECT_EQ(t::said_key(a), c.key) << c.what;
+    EXPECT_EQ(param(a, "count"), "3") << c.what;
+    EXPECT_EQ(param(a, "uses.3Key"), "drop.testInMacro") << c.what;
+    EXPECT_EQ(param(a, "uses.1.label"), "Check") << c.what;
+    const auto* invalid = std::get_if<command_error::Invalid>(&a.error().kind);
+    ASSERT_NE(invalid, nullptr) << c.what;
+    if (c.text != nullptr) {
+      EXPECT_EQ(invalid->message, c.text) << c.what;
+    }
+    EXPECT_EQ(dump(), before) << c.what;
+  }
+}
+
+TEST_F(TestsOnSalary, ATestThatStillDecidesLetsTheRetypeThrough) {
+  const Answer a =
+      run(t::full_caller, cmd<CommandKind::change_field_type>({"t_people", "salary", field_type::Number{}, {}, false}));
+  ASSERT_TRUE(a);
+  EXPECT_FALSE(t::data_of<ResponseKind::conversion>(*a).blocked);
+}
+
+TEST_F(DesignCarry, ARetypeCarriesTheDesignsThatReadTheField) {
+  struct Case {
+    const char* what;
+    FieldType to;
+    std::vector<std::string> finds;    // names left
+    std::string rich;                  // Rich's definition, when it stays
+    std::vector<std::string> reports;  // names and totals left
+    std::vector<std::string> filters;  // row filters, by role
+    std::vector<std::string> raise;    // the Raise button's steps, or nothing when it went
+  };
+  const std::vector<Case> cases = {
+      {"a number keeps every design, its values converted", field_type::Number{}, {"Named", "Rich"},
+       design_text(Find{{FindRequest{{Criterion{.field = "salary", .test = test::MoreThan{Value::number(5)}}}}}}),
+       {"Names:0", "Pay:1"}, {"Salary > 5", "name <> 'Bob'"}, {"set_field"}},
+      {"text: a comparison means nothing, a sum cannot be made, a test no longer decides", field_type::Text{},
+       {"Named"}, "", {"Names:0", "Pay:0"}, {"false", "name <> 'Bob'"}, {}},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    const Answer a = run(t::full_caller, cmd<CommandKind::change_field_type>({"t_people", "salary", c.to, {}, false}));
+    ASSERT_TRUE(a) << c.what;
+    EXPECT_EQ(names_in("SELECT name FROM _sys_finds WHERE table_ident = 't_people' ORDER BY name"), c.finds) << c.what;
+    if (!c.rich.empty()) {
+      EXPECT_EQ(names_in("SELECT definition FROM _sys_finds WHERE name = 'Rich'"), std::vector<std::string>{c.rich})
+          << c.what;
+    }
+    std::vector<std::string> reports;
+    auto stored = stored_reports(db());
+    ASSERT_TRUE(stored);
+    for (const auto& r : *stored) {
+      reports.push_back(r.name + ":" + std::to_string(std::get<layout::List>(r.design.layout).totals.size()));
+    }
+    std::sort(reports.begin(), reports.end());
+    EXPECT_EQ(reports, c.reports) << c.what;
+    EXPECT_EQ(names_in("SELECT coalesce(row_filter, '-') FROM _sys_permissions WHERE row_filter IS NOT NULL "
+                       "ORDER BY role_id"),
+              c.filters)
+        << c.what;
+    auto forms = stored_forms(db());
+    ASSERT_TRUE(forms);
+    std::vector<std::string> raise;
+    for (const Item& item : (*forms)[0].design.items) {
+      const auto* b = std::get_if<item::Button>(&item);
+      if (b == nullptr || b->label != "Raise") continue;
+      for (const Step& step : b->steps) raise.emplace_back(step.name());
+    }
+    EXPECT_EQ(raise, c.raise) << c.what;
+    EXPECT_EQ(names_in("SELECT name FROM _sys_queries ORDER BY name"), (std::vector<std::string>{"ByName", "BySalary"}))
+        << c.what << ": grouping works on any type";
+    EXPECT_EQ(names_in("PRAGMA integrity_check"), std::vector<std::string>{"ok"}) << c.what;
+    EXPECT_TRUE(names_in("PRAGMA foreign_key_check").empty()) << c.what;
+  }
+}
+
+// Reports of each layout over Salary, a highlight and a macro test reading it, then one retype.
+TEST_F(DesignCarry, ARetypeKeepsWhatTheNewTypeCanGiveAndNothingElse) {
+  const auto report = [&](std::string name, Layout layout, std::vector<Parameter> parameters = {}) {
+    Report r{};
+    r.name = name;
+    r.table = "t_people";
+    r.layout = std::move(layout);
+    r.parameters = std::move(parameters);
+    put("INSERT INTO _sys_reports (name, definition) VALUES (?1, ?2)", name, design_text(r));
+  };
+  const Total average{"salary", Summary::average, std::nullopt, std::nullopt};
+  const Total count{"salary", Summary::count, std::nullopt, std::nullopt};
+  const Total least{"salary", Summary::least, std::nullopt, std::nullopt};
+  const auto seed = [&] {
+    layout::Crosstab cross{};
+    cross.down = "name";
+    cross.across = "code";
+    cross.cell = average;
+    cross.more = {count};
+    report("Cross", cross);
+    cross.more.clear();
+    report("Lone", cross);
+    report("Sums", layout::Chart{ChartKind::bar, "name", average});
+    report("Counts", layout::Chart{ChartKind::pie, "name", count});
+    report("Asked", layout::List{{ReportColumn{std::nullopt, "name", std::nullopt, 1}}, std::nullopt, {least, count}},
+           {Parameter{"Pay?", "salary", Asks::is}, Parameter{"Part?", "salary", Asks::contains},
+            Parameter{"From?", "salary", Asks::at_least}});
+    put("UPDATE _sys_field_meta SET formatting = ?2 WHERE table_ident = 't_people' AND field_ident = ?1", "code",
+        json::to_text(std::vector<Highlight>{{"Salary > 10", "Bold"}, {"Name = 'Ann'", "Bold"}}));
+    Macro check{"Check", {show_message("Salary * 2"), show_message("'big'")}, std::nullopt};
+    put("INSERT INTO _sys_macros (table_ident, name, definition) VALUES ('t_people', ?1, ?2)", "Check",
+        design_text(check));
+  };
+
+  struct Case {
+    const char* what;
+    FieldType to;
+    std::vector<std::string> reports;  // name: what is left of its figures and questions
+  };
+  const std::vector<Case> cases = {
+      {"boolean: no averages, questions only by 'is'", field_type::Boolean{},
+       {"Asked: 2 totals, 1 questions", "Counts: count", "Cross: count, 0 more", "Names: 0 totals, 0 questions",
+        "Pay: 0 totals, 0 questions"}},
+      {"memo: least goes too, every question stays", field_type::Memo{},
+       {"Asked: 1 totals, 3 questions", "Counts: count", "Cross: count, 0 more", "Names: 0 totals, 0 questions",
+        "Pay: 0 totals, 0 questions"}},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    seed();
+    const Answer a = run(t::full_caller, cmd<CommandKind::change_field_type>({"t_people", "salary", c.to, {}, false}));
+    ASSERT_TRUE(a) << c.what << ": " << t::said_key(a);
+    auto stored = stored_reports(db());
+    ASSERT_TRUE(stored);
+    std::vector<std::string> got;
+    for (const auto& r : *stored) {
+      const Report& d = r.design;
+      if (const auto* list = std::get_if<layout::List>(&d.layout)) {
+        got.push_back(r.name + ": " + std::to_string(list->totals.size()) + " totals, " +
+                      std::to_string(d.parameters.size()) + " questions");
+      } else if (const auto* x = std::get_if<layout::Crosstab>(&d.layout)) {
+        got.push_back(r.name + ": " + (x->cell.summary == Summary::count ? "count" : "other") + ", " +
+                      std::to_string(x->more.size()) + " more");
+      } else if (const auto* chart = std::get_if<layout::Chart>(&d.layout)) {
+        got.push_back(r.name + ": " + (chart->cell.summary == Summary::count ? "count" : "other"));
+      }
+    }
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, c.reports) << c.what;
+    EXPECT_EQ(names_in("SELECT formatting FROM _sys_field_meta WHERE table_ident = 't_people' AND field_ident = 'code'"),
+              std::vector<std::string>{R"([{"when":"Name = 'Ann'","style":"Bold"}])"})
+        << c.what << ": a highlight that no longer decides goes, the other stays";
+    EXPECT_EQ(names_in("SELECT definition FROM _sys_macros WHERE name = 'Check'"),
+              std::vector<std::string>{design_text(Macro{"Check", {show_message("'big'")}, std::nullopt})})
+        << c.what << ": the step that no longer works out goes";
+    EXPECT_EQ(names_in("PRAGMA integrity_check"), std::vector<std::string>{"ok"}) << c.what;
+  }
+}
+
+TEST_F(DesignCarry, AFieldBecomingWorkedOutIsHeldBackByTheDesignsThatCouldNotStandIt) {
+  const Answer a =
+      run(t::full_caller, cmd<CommandKind::check_field_type>({"t_people", "salary", field_type::Text{}, "Name", false}));
+  ASSERT_TRUE(a);
+  const TypeChange& change = t::data_of<ResponseKind::conversion>(*a);
+  ASSERT_TRUE(change.blocked_said);
+  EXPECT_EQ(change.blocked_said->key, "change.usedBy");
+  EXPECT_EQ(change.blocked,
+            "'Salary' is used by the record filter of the role 'Reader', the button 'Raise' on the form 'Main', the "
+            "macro 'Bump', the saved find 'Rich', the report 'Pay', which could not stand once it is worked out from "
+            "other fields — change those first.");
+  const std::string before = dump();
+  EXPECT_FALSE(
+      run(t::full_caller, cmd<CommandKind::change_field_type>({"t_people", "salary", field_type::Text{}, "Name", false})));
+  EXPECT_EQ(dump(), before);
+}
+
+TEST_F(DesignCarry, UsageNamesEveryDesignThatReadsTheField) {
+  const Answer a = run(t::full_caller, cmd<CommandKind::field_usage>({"t_people", "salary"}));
+  ASSERT_TRUE(a);
+  const FieldUsage& u = t::data_of<ResponseKind::usage>(*a);
+  struct Case {
+    const char* what;
+    std::vector<std::string> got;
+    std::vector<std::string> expected;
+  };
+  const std::vector<Case> cases = {
+      {"a find through a relationship is not the field's", u.saved_finds, {"Rich"}},
+      {"forms of any table, by name", u.forms, {"Lines", "Main"}},
+      {"a report totalling it", u.reports, {"Pay"}},
+      {"a worksheet grouping by it", u.worksheets, {"BySalary"}},
+      {"a macro setting it", u.macros, {"Bump"}},
+      {"no grid table yet", u.grids, {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.got, c.expected) << c.what;
+  const Answer code = run(t::full_caller, cmd<CommandKind::field_usage>({"t_people", "code"}));
+  ASSERT_TRUE(code);
+  EXPECT_TRUE(t::data_of<ResponseKind::usage>(*code).forms.empty());
+  EXPECT_TRUE(t::data_of<ResponseKind::usage>(*code).reports.empty());
+}
+
+// Saved grids kept the way the grid screen keeps them, in a table made on first save.
+struct GridsKept : DesignCarry {
+  void SetUp() override {
+    DesignCarry::SetUp();
+    ASSERT_TRUE(db().exec(
+        "CREATE TABLE _sys_grids (id INTEGER PRIMARY KEY, table_ident TEXT NOT NULL, name TEXT NOT NULL, "
+        "definition TEXT NOT NULL, created_at TEXT NOT NULL DEFAULT (datetime('now')), "
+        "updated_at TEXT NOT NULL DEFAULT (datetime('now')));"
+        "INSERT INTO _sys_apps (id, name, position) VALUES (1, 'Office', 0);"
+        "INSERT INTO _sys_app_tables (app_id, table_ident, position) VALUES (1, 't_people', 0), (1, 't_orders', 1)"));
+    grid("t_people", Grid{"pay", {{"name", 80}, {"salary", std::nullopt}, {"phone", std::nullopt}}});
+    grid("t_people", Grid{"Codes", {{"code", std::nullopt}}});
+    grid("t_orders", Grid{"lines", {{"who", std::nullopt}, {"qty", std::nullopt}}});
+    put("INSERT INTO _sys_grids (table_ident, name, definition) VALUES (?1, 'broken', ?2)", "t_people", "{not json");
+  }
+
+  void grid(const std::string& table, const Grid& g) {
+    auto done = db().run("INSERT INTO _sys_grids (table_ident, name, definition) VALUES (?1, ?2, ?3)", table, g.name,
+                         json::to_text(g));
+    ASSERT_TRUE(done) << done.error().message;
+  }
+
+  std::vector<std::string> grids() {
+    return names_in("SELECT table_ident || ' ' || definition FROM _sys_grids ORDER BY id");
+  }
+};
+
+TEST_F(GridsKept, GridsFollowTheFieldsOfTheirTables) {
+  const Answer usage = run(t::full_caller, cmd<CommandKind::field_usage>({"t_people", "salary"}));
+  ASSERT_TRUE(usage);
+  EXPECT_EQ(t::data_of<ResponseKind::usage>(*usage).grids, std::vector<std::string>{"pay"});
+
+  NewField phone;
+  phone.display_name = "Phone";
+  phone.field_type = field_type::Text{};
+  struct Case {
+    const char* what;
+    Command command;
+    std::vector<std::string> grids;
+    std::vector<std::string> apps;
+  };
+  const std::string lines = R"(t_orders {"name":"lines","columns":[{"field":"who"},{"field":"qty"}]})";
+  const std::string codes = R"(t_people {"name":"Codes","columns":[{"field":"code"}]})";
+  const std::string broken = "t_people {not json";
+  const std::vector<Case> cases = {
+      {"a dropped field leaves its table's grids; other tables' grids and unreadable ones stay",
+       cmd<CommandKind::drop_field>({"t_people", "salary"}),
+       {R"(t_people {"name":"pay","columns":[{"field":"name","width":80}]})", codes, lines, broken},
+       {"t_people", "t_orders"}},
+      {"a new field never turns up in an old grid", cmd<CommandKind::add_field>({"t_people", phone}),
+       {R"(t_people {"name":"pay","columns":[{"field":"name","width":80},{"field":"salary"}]})", codes, lines,
+        broken},
+       {"t_people", "t_orders"}},
+      {"a dropped table takes its grids and its place in apps", cmd<CommandKind::drop_table>({"t_people"}),
+       {lines},
+       {"t_orders"}},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    const Answer a = run(t::full_caller, c.command);
+    ASSERT_TRUE(a) << c.what;
+    EXPECT_EQ(grids(), c.grids) << c.what;
+    EXPECT_EQ(names_in("SELECT table_ident FROM _sys_app_tables ORDER BY position"), c.apps) << c.what;
+  }
+}
+
+TEST_F(DesignCarry, DroppingATableTidiesTheKeptOriginalsNoMessageTableOwns) {
+  ASSERT_TRUE(db().exec(
+      "CREATE TABLE _sys_messages (table_ident TEXT PRIMARY KEY, customers TEXT NOT NULL, definition TEXT NOT NULL);"
+      "CREATE TABLE _sys_message_files (table_ident TEXT NOT NULL, row_id INTEGER NOT NULL, name TEXT NOT NULL, "
+      "sha256 TEXT NOT NULL, PRIMARY KEY (table_ident, row_id));"
+      "CREATE TABLE _sys_message_bytes (table_ident TEXT NOT NULL, sha256 TEXT NOT NULL, size INTEGER NOT NULL, "
+      "bytes BLOB NOT NULL, PRIMARY KEY (table_ident, sha256));"
+      "INSERT INTO _sys_messages VALUES ('t_orders', 't_people', '{}');"
+      "INSERT INTO _sys_message_files VALUES ('t_orders', 1, 'a.eml', 'aa'), ('t_gone', 1, 'b.eml', 'bb');"
+      "INSERT INTO _sys_message_bytes VALUES ('t_orders', 'aa', 1, x'00'), ('t_orders', 'cc', 1, x'00'), "
+      "('t_gone', 'bb', 1, x'00')"));
+  ASSERT_TRUE(run(t::full_caller, cmd<CommandKind::drop_table>({"t_people"})));
+  EXPECT_EQ(names_in("SELECT table_ident || ' ' || name FROM _sys_message_files"),
+            std::vector<std::string>{"t_orders a.eml"});
+  EXPECT_EQ(names_in("SELECT table_ident || ' ' || sha256 FROM _sys_message_bytes"),
+            std::vector<std::string>{"t_orders aa"});
+}
+
 TEST_F(DesignCarry, DroppingAJoinFieldDeletesTheRelationship) {
   ASSERT_TRUE(run(t::full_caller, cmd<CommandKind::drop_field>({"t_people", "code"})));
   EXPECT_TRUE(names_in("SELECT name FROM _sys_relationships").empty());
@@ -192,6 +530,8 @@ TEST_F(DesignCarry, AChangeBrokenAtAnyStatementLeavesDesignsAndDataAsTheyWere) {
       {"drop join field", cmd<CommandKind::drop_field>({"t_people", "code"})},
       {"rename_field", cmd<CommandKind::rename_field>({"t_people", "salary", "Pay"})},
       {"drop_table", cmd<CommandKind::drop_table>({"t_orders"})},
+      {"retype to text", cmd<CommandKind::change_field_type>({"t_people", "salary", field_type::Text{}, {}, false})},
+      {"retype to number", cmd<CommandKind::change_field_type>({"t_people", "salary", field_type::Number{}, {}, false})},
   };
   for (const auto& [what, command] : commands) {
     for (std::size_t n = 1;; ++n) {

@@ -547,6 +547,36 @@ TEST_F(SchemaCommands, AFieldBecomesWorkedOutAndTypedInAgain) {
   expect_sound();
 }
 
+// Carried out, a retype converts the values in the rebuild alone; the losses that refuse it are
+// found there, the change is rolled back and told with the same words and counts as the check.
+TEST_F(SchemaCommands, ARetypeRefusedOverItsValuesLeavesTheFileAsItWas) {
+  const Connection& db = engine->database.connection;
+  ASSERT_TRUE(db.exec("UPDATE t_people SET code = '01' WHERE \"_id\" = 1; UPDATE t_people SET code = '1' WHERE \"_id\" = 2"));
+  struct Case {
+    const char* what;
+    const char* field;
+    const char* key;
+  };
+  const std::vector<Case> cases = {
+      {"a required field would lose values", "name", "change.requiredLoses"},
+      {"a unique field would hold repeats", "code", "change.repeats"},
+  };
+  for (const Case& c : cases) {
+    const Answer checked = as_admin(cmd<CommandKind::check_field_type>({"t_people", c.field, field_type::Integer{}, {}, false}));
+    ASSERT_TRUE(checked) << c.what;
+    const TypeChange& plan = data_of<ResponseKind::conversion>(*checked);
+    ASSERT_TRUE(plan.blocked_said) << c.what;
+    EXPECT_EQ(plan.blocked_said->key, c.key) << c.what;
+    const std::string before = dump();
+    const Answer refused = as_admin(cmd<CommandKind::change_field_type>({"t_people", c.field, field_type::Integer{}, {}, false}));
+    ASSERT_FALSE(refused) << c.what;
+    EXPECT_EQ(said_key(refused), c.key) << c.what;
+    EXPECT_EQ(message(refused), *plan.blocked) << c.what;
+    EXPECT_EQ(dump(), before) << c.what;
+    expect_sound();
+  }
+}
+
 // Each command broken at each of its statements answers an error and leaves the file, the
 // foreign-key setting and the news exactly as they were.
 TEST_F(SchemaCommands, ACommandBrokenAtAnyStatementLeavesEverythingAsItWas) {

@@ -10,6 +10,7 @@
 #include "core/schema/field_meta_write.hpp"
 #include "core/schema/load_table_def.hpp"
 #include "core/schema/rebuild_table.hpp"
+#include "core/schema/stored_grids.hpp"
 #include "core/schema/refusals.hpp"
 #include "core/schema/rule_sql.hpp"
 #include "core/schema/table_lookup.hpp"
@@ -116,6 +117,7 @@ std::expected<void, CoreError> add_field(const Database& database, std::string_v
   }
   if (auto done = run->step("INSERT INTO _sys_field_meta"); !done) return done;
   if (auto done = insert_field_meta(db, field_meta_row_of(table, field)); !done) return done;
+  if (auto done = drop_grid_columns(*run, table, field.ident); !done) return done;
   if (auto done = rebuild_view(db, table, settings.compile); !done) return done;
   return run->commit();
 }

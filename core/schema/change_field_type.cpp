@@ -5,6 +5,7 @@
 #include "core/db/quote.hpp"
 #include "core/schema/change_plan.hpp"
 #include "core/schema/change_use.hpp"
+#include "core/schema/designs_after_retype.hpp"
 #include "core/schema/field_changes.hpp"
 #include "core/schema/field_kind.hpp"
 #include "core/schema/field_meta_write.hpp"
@@ -13,9 +14,12 @@
 #include "core/schema/formula_uses.hpp"
 #include "core/schema/load_table_def.hpp"
 #include "core/schema/rebuild_table.hpp"
+#include "core/schema/refusals.hpp"
 #include "core/schema/retype_values.hpp"
 #include "core/schema/table_lookup.hpp"
 #include "core/schema/table_view.hpp"
+#include "core/schema/step_fit.hpp"
+#include "core/schema/test_steps.hpp"
 #include "core/schema/type_words.hpp"
 #include "core/value/fit_value.hpp"
 #include "core/value/said_build.hpp"
@@ -86,8 +90,13 @@ std::optional<FieldDefault> default_for_type(const std::optional<FieldDefault>& 
 }
 
 // A stored field given a new type.
+// What reading the stored values ahead is for: to tell the person what a change would do, or
+// only to carry it out, when the rebuild's own conversion counts them as it writes.
+enum class Values { counted, counted_by_rebuild };
+
 std::expected<ChangePlan, CoreError> check_retype(const Connection& db, const ChangeSettings& settings,
-                                                  ChangePlan plan, const FieldDef& field, const FieldType& to) {
+                                                  ChangePlan plan, const FieldDef& field, const FieldType& to,
+                                                  Values values) {
   TypeChange& change = plan.change;
   const std::string& name = field.display_name;
   if (field.field_type == to || same_storage(field.field_type, to)) {
@@ -113,9 +122,26 @@ std::expected<ChangePlan, CoreError> check_retype(const Connection& db, const Ch
   for (FieldDef& f : changed.fields) {
     if (f.ident == field.ident) f.field_type = to;
   }
+  const std::string holds = type_plural(to);
+  // A test that decides today and no longer would once the field holds the new type; one that
+  // never worked is not this change's doing.
+  const FieldAt at{plan.table, field.ident, settings.reads};
+  const Decides was = decides_alone(plan.table);
+  const Decides now = decides_alone(changed);
+  auto tests = tests_where(db, plan.table.ident, [&](const Step& test) {
+    return step_uses_field(test, at) && step_fits(test, plan.table, was) && !step_fits(test, changed, now);
+  });
+  if (!tests) return std::unexpected(tests.error());
+  if (!tests->empty()) {
+    auto [text, message] = read_by_test_refusal(
+        fmt::format("'{}' is read by the {{test}} in {{uses}}, which would no longer work once it holds {} — change "
+                    "the {{test}} first",
+                    name, holds),
+        add_said_part(said("change.readByTest", {{"field", name}}), "holds", holds, holds_said(to)), *tests);
+    return refuse(std::move(plan), std::move(text), std::move(message));
+  }
   auto broken = broken_formulas_and_rules(settings, plan.table, changed, field.ident);
   if (!broken) return std::unexpected(broken.error());
-  const std::string holds = type_plural(to);
   if (!broken->empty()) {
     return refuse(std::move(plan),
                   fmt::format("'{}' is used by {}, which would no longer work once it holds {} — change {} first.",
@@ -125,10 +151,14 @@ std::expected<ChangePlan, CoreError> check_retype(const Connection& db, const Ch
                                 "uses", said_items(*broken)));
   }
   ColumnRetype retype{field.ident, field.field_type, to, name, field.unique, {}};
-  auto tally = tally_retype(db, quote_ident(plan.table.ident), retype);
-  if (!tally) return std::unexpected(tally.error());
-  take_tally(change, *tally);
-  if (auto refused = losses_refusal(plan, field, to, *tally)) return std::move(*refused);
+  // Carrying a change out, the rebuild converts and counts in the same pass and is rolled back
+  // on the same losses, so the values are read once, not twice.
+  if (values == Values::counted) {
+    auto tally = tally_retype(db, quote_ident(plan.table.ident), retype);
+    if (!tally) return std::unexpected(tally.error());
+    take_tally(change, *tally);
+    if (auto refused = losses_refusal(plan, field, to, *tally)) return std::move(*refused);
+  }
   FieldDef next = field;
   next.field_type = to;
   next.default_value = default_for_type(field.default_value, to);
@@ -169,7 +199,8 @@ std::expected<ChangePlan, CoreError> keep_values(const Connection& db, ChangePla
 
 std::expected<ChangePlan, CoreError> plan_field_change(const Database& database, const ChangeSettings& settings,
                                                        std::string_view table, std::string_view ident,
-                                                       const FieldChangeRequest& request) {
+                                                       const FieldChangeRequest& request,
+                                                       Values values = Values::counted) {
   const Connection& db = database.connection;
   auto def = load_table_def(db, table);
   if (!def) return std::unexpected(def.error());
@@ -198,7 +229,7 @@ std::expected<ChangePlan, CoreError> plan_field_change(const Database& database,
                               field.display_name),
                   said("change.formula", {{"field", field.display_name}}));
   }
-  return check_retype(db, settings, std::move(plan), field, request.to);
+  return check_retype(db, settings, std::move(plan), field, request.to, values);
 }
 
 bool keeps_counter(const FieldDef& next, const Counter& counter) {
@@ -226,7 +257,7 @@ std::expected<TypeChange, CoreError> change_field_type(const Database& database,
                                                        std::string_view ident, const FieldChangeRequest& request,
                                                        const ChangeSettings& settings) {
   const Connection& db = database.connection;
-  auto plan = plan_field_change(database, settings, table, ident, request);
+  auto plan = plan_field_change(database, settings, table, ident, request, Values::counted_by_rebuild);
   if (!plan) return std::unexpected(plan.error());
   TypeChange& change = plan->change;
   if (change.blocked) return std::unexpected(refusal_of(change));
@@ -311,6 +342,10 @@ std::expected<TypeChange, CoreError> change_field_type(const Database& database,
   }
   if (summary_to_summary) {
     if (auto done = rebuild_all_views(db, settings.compile); !done) return std::unexpected(done.error());
+  }
+  // In the same transaction, so no design is left describing a type the field no longer has.
+  if (auto done = carry_type_change(*run, plan->table, def, ident, old.field_type, next.field_type); !done) {
+    return std::unexpected(done.error());
   }
   if (auto done = run->commit(); !done) return std::unexpected(done.error());
   return change;

@@ -11,9 +11,11 @@
 #include "core/schema/formula_change.hpp"
 #include "core/schema/load_table_def.hpp"
 #include "core/schema/rebuild_table.hpp"
+#include "core/schema/stored_grids.hpp"
 #include "core/schema/refusals.hpp"
 #include "core/schema/table_lookup.hpp"
 #include "core/schema/table_view.hpp"
+#include "core/schema/test_steps.hpp"
 #include "core/value/said_build.hpp"
 
 namespace velk::core {
@@ -106,6 +108,16 @@ std::expected<void, CoreError> drop_field(const Database& database, std::string_
     return refuse("drop.onlyField", fmt::format("'{}' is the only field in '{}'; delete the table instead",
                                                 field->display_name, def->display_name));
   }
+  // A test left reading a column that is gone would fail every time its button is pressed.
+  auto tests = tests_reading_field(db, FieldAt{*def, ident, settings.reads});
+  if (!tests) return std::unexpected(tests.error());
+  if (!tests->empty()) {
+    auto [text, message] = read_by_test_refusal(
+        fmt::format("'{}' is read by the {{test}} in {{uses}} on '{}' — change the {{test}} first", field->display_name,
+                    def->display_name),
+        said("drop.readByTest", {{"field", field->display_name}, {"table", def->display_name}}), *tests);
+    return std::unexpected(refusal(std::move(text), std::move(message)));
+  }
   auto plan = plan_drop(db, *def, ident, settings);
   if (!plan) return std::unexpected(plan.error());
   if (plan->fields.size() == def->fields.size()) {
@@ -150,6 +162,7 @@ std::expected<void, CoreError> drop_field(const Database& database, std::string_
   }
   if (auto done = drop_field_from_designs(*run, *def, ident); !done) return done;
   if (auto done = prune_list_rules(*run, table, ident); !done) return done;
+  if (auto done = prune_grids(*run); !done) return done;
   if (auto done = run->step("rebuild every view"); !done) return done;
   if (auto done = rebuild_all_views(db, settings.compile); !done) return done;
   return run->commit();

@@ -4,6 +4,7 @@
 #include "core/data/history_upkeep.hpp"
 #include "core/db/quote.hpp"
 #include "core/json/tree.hpp"
+#include "core/mail/kept_originals_prune.hpp"
 #include "core/schema/designs_after_drop.hpp"
 #include "core/schema/field_changes.hpp"
 #include "core/schema/table_lookup.hpp"
@@ -52,6 +53,14 @@ std::expected<void, CoreError> drop_table(const Database& database, std::string_
                                "DELETE FROM _sys_permissions WHERE table_ident = ?1"}) {
     if (auto done = run->run(sql, ident); !done) return done;
   }
+  // Rows that would go by cascade, were foreign keys on during the change; grids and variables
+  // are kept in tables made on first use, and older files may lack the apps.
+  for (std::string_view kept : {"_sys_app_tables", "_sys_grids", "_sys_variables"}) {
+    auto present = db.first_int64("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = ?1", kept);
+    if (!present) return std::unexpected(CoreError(present.error()));
+    if (present->value_or(0) == 0) continue;
+    if (auto done = run->run("DELETE FROM " + quote_ident(kept) + " WHERE table_ident = ?1", ident); !done) return done;
+  }
   auto history = has_history_table(db);
   if (!history) return std::unexpected(history.error());
   if (*history) {
@@ -67,6 +76,7 @@ std::expected<void, CoreError> drop_table(const Database& database, std::string_
   // transaction, so a failure leaves every design as it was.
   if (auto done = drop_table_designs(*run, ident); !done) return done;
   if (auto done = prune_list_rules(*run, ident, std::nullopt); !done) return done;
+  if (auto done = prune_kept_originals(*run); !done) return done;
   if (auto done = rebuild_all_views(db, settings.compile); !done) return done;
   return run->commit();
 }

@@ -5,10 +5,12 @@
 
 #include "core/formula/compile_formula.hpp"
 #include "core/formula/formula_references.hpp"
+#include "core/schema/design_usage.hpp"
 #include "core/schema/formula_change.hpp"
 #include "core/schema/load_table_def.hpp"
 #include "core/schema/table_lookup.hpp"
 #include "core/schema/refusals.hpp"
+#include "core/schema/test_steps.hpp"
 
 namespace velk::core {
 namespace {
@@ -95,6 +97,12 @@ std::expected<FieldUsage, CoreError> field_usage_of(const Database& database, st
       if (checks) usage.checks.push_back(f.display_name);
     }
   }
+
+  const FieldAt at{def, ident, settings.reads};
+  if (auto done = add_design_usage(db, at, usage); !done) return std::unexpected(done.error());
+  auto tests = tests_reading_field(db, at);
+  if (!tests) return std::unexpected(tests.error());
+  usage.tests = std::move(*tests);
   return usage;
 }
 

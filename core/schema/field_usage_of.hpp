@@ -12,8 +12,8 @@
 namespace velk::core {
 
 // Relationships, worked-out fields and rules of the table reading it, unique-together rules,
-// highlights, roles, and summaries anywhere that read it; the design areas add their own kinds
-// as they arrive. Reads only.
+// highlights, roles, summaries anywhere that read it, and the stored designs and tests that name
+// it; message tables are not yet listed. Reads only.
 std::expected<FieldUsage, CoreError> field_usage_of(const Database& db, std::string_view table, std::string_view field,
                                                     const ChangeSettings& settings = {});
 

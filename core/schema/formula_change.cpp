@@ -10,10 +10,14 @@
 #include "core/db/quote.hpp"
 #include "core/formula/compile_formula.hpp"
 #include "core/formula/formula_references.hpp"
+#include "core/people/record_filter_check.hpp"
 #include "core/schema/change_use.hpp"
+#include "core/schema/designs_after_retype.hpp"
 #include "core/schema/formula_uses.hpp"
 #include "core/schema/load_table_def.hpp"
 #include "core/schema/name_lookups.hpp"
+#include "core/schema/step_fit.hpp"
+#include "core/schema/test_steps.hpp"
 #include "core/schema/table_lookup.hpp"
 #include "core/schema/table_view.hpp"
 #include "core/value/convert.hpp"
@@ -32,15 +36,6 @@ bool less_ignoring_case(const std::string& a, const std::string& b) {
   });
 }
 
-// A record filter that works gives yes or no; worked-out fields may be read by it.
-bool filter_works(const ChangeSettings& settings, const TableDef& table, const std::string& filter) {
-  auto scope = settings.scope(table);
-  if (!scope) return false;
-  scope->reads_worked_out = true;
-  auto compiled = compile_formula(*scope, filter);
-  return compiled && compiled->kind.tag == FormulaTag::boolean;
-}
-
 std::vector<ChangeUse> named_fields(const TableDef& table, const std::vector<Identifier>& idents) {
   std::vector<ChangeUse> named;
   for (const Identifier& ident : idents) {
@@ -54,7 +49,7 @@ std::string one_or_more(std::size_t count, std::string_view one, std::string_vie
   return std::string(count == 1 ? one : more);
 }
 
-// Steps 1 and 2 of gathering the uses: other formulas and rules, and the roles' record filters.
+// Gathering the uses: other formulas and rules, the roles' record filters, then button and macro steps.
 std::expected<std::vector<ChangeUse>, CoreError> uses_of_calculated_change(const Connection& db,
                                                                           const ChangeSettings& settings,
                                                                           const TableDef& before,
@@ -75,8 +70,29 @@ std::expected<std::vector<ChangeUse>, CoreError> uses_of_calculated_change(const
     if (!*row) break;
     const std::string role = roles->column_text(0);
     const std::string filter = roles->column_text(1);
-    if (!filter_works(settings, before, filter) || filter_works(settings, after, filter)) continue;
+    if (!record_filter_works(before, filter) || record_filter_works(after, filter)) continue;
     uses->push_back({fmt::format("the record filter of the role '{}'", role), said("change.use.filter", {{"role", role}})});
+  }
+  // Steps of buttons and macros: one that sets the field, or reads it where a worked-out field
+  // cannot be read, would stop working.
+  const FieldAt at{before, field, settings.reads};
+  const Decides was = decides_alone(before);
+  const Decides now = decides_alone(after);
+  auto places = places_where(db, before.ident, [&](const Step& step) {
+    return step_uses_field(step, at) && step_fits(step, before, was) && !step_fits(step, after, now);
+  });
+  if (!places) return std::unexpected(places.error());
+  for (const TestUse& place : *places) {
+    SaidItem words = place_words(place);
+    uses->push_back({std::move(words.text), std::move(*words.message)});
+  }
+  // Saved finds, reports and worksheets, when the formula's result is of another type.
+  const FieldDef* was_field = field_by_ident(before, field);
+  const FieldDef* now_field = field_by_ident(after, field);
+  if (was_field != nullptr && now_field != nullptr) {
+    auto designs = retyped_design_uses(db, before.ident, field, was_field->field_type, now_field->field_type);
+    if (!designs) return std::unexpected(designs.error());
+    uses->insert(uses->end(), designs->begin(), designs->end());
   }
   return uses;
 }

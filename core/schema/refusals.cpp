@@ -5,6 +5,7 @@
 
 #include "core/schema/load_table_def.hpp"
 #include "core/schema/table_lookup.hpp"
+#include "core/schema/test_steps.hpp"
 
 namespace velk::core {
 
@@ -39,6 +40,41 @@ Said add_said_items(Said base, std::string_view name, const std::vector<SaidItem
     base = add_said_part(std::move(base), fmt::format("{}.{}", name, i + 1), items[i].text, items[i].message);
   }
   return base;
+}
+
+namespace {
+
+// One pass, so a place's own text (a label holding "{test}") is never read as a mark.
+std::string fill_marks(std::string_view text, std::string_view uses, std::string_view test) {
+  std::string out;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const auto next = text.find('{', at);
+    if (next == std::string_view::npos) break;
+    out.append(text.substr(at, next - at));
+    const std::string_view rest = text.substr(next);
+    if (rest.starts_with("{uses}")) {
+      out.append(uses);
+      at = next + 6;
+    } else if (rest.starts_with("{test}")) {
+      out.append(test);
+      at = next + 6;
+    } else {
+      out.push_back('{');
+      at = next + 1;
+    }
+  }
+  if (at < text.size()) out.append(text.substr(at));
+  return out;
+}
+
+}  // namespace
+
+std::pair<std::string, Said> read_by_test_refusal(std::string_view text, Said base, const std::vector<TestUse>& tests) {
+  std::vector<SaidItem> places;
+  for (const TestUse& test : tests) places.push_back(place_words(test));
+  return {fill_marks(text, item_texts(places), tests.size() == 1 ? "test" : "tests"),
+          add_said_list(std::move(base), "uses", places)};
 }
 
 std::string item_texts(const std::vector<SaidItem>& items) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/db/connection.hpp"
+#include "core/schema/field_usage.hpp"
 #include "core/schema/table_def.hpp"
 #include "core/value/core_error.hpp"
 #include "core/value/said_build.hpp"
@@ -35,6 +36,10 @@ Said add_said_items(Said said, std::string_view name, const std::vector<SaidItem
 
 // The item texts joined by ", ".
 std::string item_texts(const std::vector<SaidItem>& items);
+
+// A refusal naming the tests that read a field: every "{uses}" in `text` becomes the tests'
+// places joined by ", ", every "{test}" "test" or "tests", and `base` gets them as the list `uses`.
+std::pair<std::string, Said> read_by_test_refusal(std::string_view text, Said base, const std::vector<TestUse>& tests);
 
 // A refusal with its English text and message.
 inline CoreError refusal(std::string text, Said said) { return with_said(CoreError::invalid(std::move(text)), std::move(said)); }

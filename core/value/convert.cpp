@@ -125,11 +125,13 @@ std::string sql_value_debug_text(const SqlValue& column) {
 
 Value value_from_column(const FieldType& type, const SqlValue& column) {
   if (std::holds_alternative<SqlNull>(column)) return Value::null();
-  const std::string debug = sql_value_debug_text(column);
   const auto* integer = std::get_if<std::int64_t>(&column);
   const auto* real = std::get_if<double>(&column);
   const auto* text = std::get_if<std::string>(&column);
-  const auto as_text = [&] { return Value::text(text != nullptr ? lossy_utf8(*text) : debug); };
+  // The stored form as text, only for a value its column type does not hold: made on every
+  // value read, it would cost more than the reading.
+  const auto held_text = [&] { return text != nullptr ? lossy_utf8(*text) : sql_value_debug_text(column); };
+  const auto as_text = [&] { return Value::text(held_text()); };
   switch (field_kind(type)) {
     case FieldKind::integer:
       if (integer != nullptr) return Value::integer(*integer);
@@ -147,9 +149,9 @@ Value value_from_column(const FieldType& type, const SqlValue& column) {
       if (integer != nullptr) return Value::boolean(*integer != 0);
       if (real != nullptr) return Value::number(*real);
       return as_text();
-    case FieldKind::date: return Value::date(text != nullptr ? lossy_utf8(*text) : debug);
-    case FieldKind::time: return Value::time(text != nullptr ? lossy_utf8(*text) : debug);
-    case FieldKind::timestamp: return Value::timestamp(text != nullptr ? lossy_utf8(*text) : debug);
+    case FieldKind::date: return Value::date(held_text());
+    case FieldKind::time: return Value::time(held_text());
+    case FieldKind::timestamp: return Value::timestamp(held_text());
     case FieldKind::text:
     case FieldKind::memo: return as_text();
   }
