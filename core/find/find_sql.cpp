@@ -275,7 +275,7 @@ std::string order_by_piece(std::string_view column, const FieldType& type, bool 
                            std::uint64_t rows_reached) {
   std::string_view direction = descending ? "DESC" : "ASC";
   if (is_text_type(type)) {
-    if (use_key || rows_reached > 2000) return fmt::format("velk_key({}) {}", column, direction);
+    if (use_key || rows_reached > collation_reach) return fmt::format("velk_key({}) {}", column, direction);
     return fmt::format("{} COLLATE velk_text {}", column, direction);
   }
   return fmt::format("{} {}", column, direction);
