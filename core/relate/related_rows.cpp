@@ -13,8 +13,10 @@
 #include "core/db/bind_values.hpp"
 #include "core/db/quote.hpp"
 #include "core/engine/gates.hpp"
+#include "core/find/find_sql.hpp"
 #include "core/relate/join_index.hpp"
 #include "core/relate/stored_relationships.hpp"
+#include "core/schema/field_kind.hpp"
 #include "core/schema/load_table_def.hpp"
 #include "core/schema/refusals.hpp"
 #include "core/schema/stored_value.hpp"
@@ -55,11 +57,17 @@ std::string column_of(const std::string& source, const std::string& field) {
   return fmt::format("{}.{}", source, quote_ident(field));
 }
 
-// The near record's key values, each read as its near key type; none when the record does not
-// exist or lies outside the near row filter.
-std::expected<std::optional<std::vector<Value>>, CoreError> near_key_values(
-    const Connection& db, const std::string& source, const Side& near, const std::vector<FieldType>& types,
-    std::int64_t id, const Sight& sight) {
+// The near record's key values as stored and as values of the near key types; none when the
+// record does not exist or lies outside the near row filter.
+struct NearKeys {
+  std::vector<SqlValue> stored;
+  std::vector<Value> values;
+};
+
+std::expected<std::optional<NearKeys>, CoreError> near_key_values(const Connection& db, const std::string& source,
+                                                                  const Side& near,
+                                                                  const std::vector<FieldType>& types,
+                                                                  std::int64_t id, const Sight& sight) {
   std::vector<std::string> select;
   for (const std::string& field : near.fields) select.push_back(column_of(source, field));
   const std::string suffix = sight.row_filter ? fmt::format(" AND ({})", *sight.row_filter) : std::string();
@@ -69,12 +77,18 @@ std::expected<std::optional<std::vector<Value>>, CoreError> near_key_values(
   stmt->bind(1, id);
   auto row = stmt->step();
   if (!row) return fail(row.error());
-  if (!*row) return std::optional<std::vector<Value>>();
-  std::vector<Value> out;
+  if (!*row) return std::optional<NearKeys>();
+  NearKeys out;
   for (std::size_t i = 0; i < types.size(); ++i) {
-    out.push_back(value_from_column(types[i], stored_value(*stmt, static_cast<int>(i))));
+    out.stored.push_back(stored_value(*stmt, static_cast<int>(i)));
+    out.values.push_back(value_from_column(types[i], out.stored.back()));
   }
-  return std::optional<std::vector<Value>>(std::move(out));
+  return std::optional<NearKeys>(std::move(out));
+}
+
+bool numeric(const FieldType& type) {
+  const FieldKind kind = field_kind(type);
+  return kind == FieldKind::integer || kind == FieldKind::number || kind == FieldKind::decimal;
 }
 
 std::expected<std::uint64_t, CoreError> count_joined(const Connection& db, const std::string& source,
@@ -120,28 +134,39 @@ std::expected<RowPage, CoreError> read_related_rows(const Connection& db, const 
     if (!type) return std::unexpected(missing_key_field_error(near.fields, i));
     near_types.push_back(std::move(*type));
   }
-  auto keys = near_key_values(db, *near_source, near, near_types, request.id, near_sight);
-  if (!keys) return std::unexpected(std::move(keys.error()));
-  if (!*keys) return std::unexpected(no_such_record_error(request.id, near_def->display_name));
+  auto keys_read = near_key_values(db, *near_source, near, near_types, request.id, near_sight);
+  if (!keys_read) return std::unexpected(std::move(keys_read.error()));
+  if (!*keys_read) return std::unexpected(no_such_record_error(request.id, near_def->display_name));
+  const NearKeys& keys = **keys_read;
 
   RowPage page;
   for (const FieldDef& field : far_visible.fields) page.columns.push_back(field.ident);
   // A record with no key joins nothing, whatever page was asked for.
-  if (std::ranges::any_of(**keys, [](const Value& v) { return v.is_null(); })) return page;
+  if (std::ranges::any_of(keys.values, [](const Value& v) { return v.is_null(); })) return page;
 
   ensure_join_index(db, far);
 
   std::vector<SqlValue> joined;
   std::vector<std::string> terms;
-  for (std::size_t i = 0; i < (*keys)->size(); ++i) {
+  for (std::size_t i = 0; i < near.fields.size(); ++i) {
     auto type = join_key_type(far, far_visible, i);
     if (!type) return std::unexpected(missing_key_field_error(far.fields, i));
     const std::string& field = far.fields[i];
+    const std::string param = fmt::format("?{}", i + 1);
+    if (numeric(near_types[i]) && numeric(*type)) {
+      // Numbers of different kinds or scales meet by value: the stored near key is brought to the
+      // far key's scale in SQL, so 20.00 finds 20, and 10.50 finds no whole number instead of
+      // failing the page.
+      ScaledPair pair = common_scale(param, near_types[i], column_of(*far_source, field), *type);
+      joined.push_back(keys.stored[i]);
+      terms.push_back(fmt::format("{} = {}", pair.right, pair.left));
+      continue;
+    }
     const FieldDef* shown = field == "_id" ? nullptr : field_by_ident(far_visible, field);
-    auto stored = convert_value((**keys)[i], *type, shown != nullptr ? shown->display_name : record_number_name);
+    auto stored = convert_value(keys.values[i], *type, shown != nullptr ? shown->display_name : record_number_name);
     if (!stored) return std::unexpected(value_error_to_core(stored.error()));
     joined.push_back(std::move(*stored));
-    terms.push_back(fmt::format("{} = ?{}", column_of(*far_source, field), i + 1));
+    terms.push_back(fmt::format("{} = {}", column_of(*far_source, field), param));
   }
   std::string condition = fmt::format("{}", fmt::join(terms, " AND "));
   if (far_sight.row_filter) condition = fmt::format("{} AND ({})", condition, *far_sight.row_filter);
