@@ -239,5 +239,16 @@ TEST_F(RelateCommands, ListingMakesSureOfTheFarJoinIndex) {
   EXPECT_EQ(join_index_name(Side{"orders", {"customer", "year"}}), "idx_orders_customer_year_join");
 }
 
+TEST_F(RelateCommands, EveryKeyPairMustMatch) {
+  ASSERT_TRUE(db().exec("INSERT INTO t_orders (\"_id\", who, qty) VALUES (6, 'b', 20), (7, 'a', 20);"
+                        "INSERT INTO _sys_relationships (id, name, from_table, to_table) VALUES (9, 'Two', 't_people', 't_orders');"
+                        "INSERT INTO _sys_relationship_fields (relationship, position, from_field, to_field)"
+                        " VALUES (9, 0, 'code', 'who'), (9, 1, 'salary', 'qty');"));
+  const Answer a = related(t::full_caller, "Two", "t_people", 2);
+  ASSERT_TRUE(a) << error_text(a);
+  EXPECT_EQ(ids_of(data_of<ResponseKind::rows>(*a)), std::vector<std::int64_t>{6});
+  EXPECT_TRUE(index_exists("idx_t_orders_who_qty_join"));
+}
+
 }  // namespace
 }  // namespace velk::core
