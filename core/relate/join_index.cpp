@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "core/db/quote.hpp"
+#include "core/formula/letter_case.hpp"
 #include "core/schema/load_table_def.hpp"
 #include "core/schema/table_lookup.hpp"
 
@@ -33,18 +34,12 @@ std::optional<std::vector<IndexColumn>> index_columns_with_collation(const Conne
   return out;
 }
 
-bool is_binary(std::string_view collation) {
-  return collation.size() == 6 && std::ranges::equal(collation, std::string_view("BINARY"), [](char a, char b) {
-           return (a >= 'a' && a <= 'z' ? static_cast<char>(a - 'a' + 'A') : a) == b;
-         });
-}
-
 // The first n columns of the index are exactly the side's keys, in any order, compared in binary.
 bool serves(const std::vector<IndexColumn>& columns, const Side& side) {
   const std::size_t n = side.fields.size();
   if (columns.size() < n) return false;
   for (std::size_t i = 0; i < n; ++i) {
-    if (!is_binary(columns[i].collation)) return false;
+    if (!equal_ignoring_ascii_case(columns[i].collation, "BINARY")) return false;
   }
   return std::ranges::all_of(side.fields, [&](const std::string& field) {
     return std::any_of(columns.begin(), columns.begin() + static_cast<std::ptrdiff_t>(n),
