@@ -58,6 +58,26 @@ struct EditCommands : EngineFixture {
     if (salary) v["salary"] = Value::integer(*salary);
     return row_edit::Insert{std::move(v)};
   }
+  // Orders joined to people by code, and a Payroll role that may change people but sees neither
+  // their salary nor the orders' quantity.
+  void add_orders_and_payroll() {
+    ASSERT_TRUE(db().exec(
+        "CREATE TABLE t_orders (\"_id\" INTEGER PRIMARY KEY, \"_version\" INTEGER NOT NULL DEFAULT 0, who TEXT, qty INTEGER);"
+        "INSERT INTO _sys_table_meta (table_ident, display_name) VALUES ('t_orders', 'Orders');"
+        "INSERT INTO _sys_field_meta (table_ident, field_ident, display_name, type_tag, type_json, display_order) VALUES"
+        " ('t_orders', 'who', 'Who', 'text', '{\"kind\":\"text\"}', 1),"
+        " ('t_orders', 'qty', 'Qty', 'integer', '{\"kind\":\"integer\"}', 2);"
+        "INSERT INTO t_orders (who, qty) VALUES ('a', 3), ('a', 4);"
+        "INSERT INTO _sys_relationships (id, name, from_table, to_table) VALUES (1, 'Orders', 't_people', 't_orders');"
+        "INSERT INTO _sys_relationship_fields (relationship, position, from_field, to_field) VALUES (1, 0, 'code', 'who');"
+        "INSERT INTO _sys_roles (id, name, is_admin) VALUES (5, 'Payroll', 0);"
+        "INSERT INTO _sys_permissions (role_id, table_ident, can_read, can_update, row_filter, field_access) VALUES"
+        " (5, 't_people', 1, 1, NULL, '{\"salary\":\"hidden\"}'),"
+        " (5, 't_orders', 1, 0, NULL, '{\"qty\":\"hidden\"}');"
+        "INSERT INTO _sys_users (id, login, display_name, is_active) VALUES (14, 'pay', 'Pat Payroll', 1);"
+        "INSERT INTO _sys_user_roles (user_id, role_id) VALUES (14, 5);"));
+  }
+  const Caller payroll{"Pat Payroll", 14, false, false};
 };
 
 TEST_F(EditCommands, InsertsUpdatesAndDeletesInOneCommitWithHistoryAndNotices) {
@@ -335,22 +355,7 @@ TEST_F(EditCommands, FillRefusals) {
 }
 
 TEST_F(EditCommands, AFillFormulaSeesOnlyWhatTheCallersRoleSees) {
-  ASSERT_TRUE(db().exec(
-      "CREATE TABLE t_orders (\"_id\" INTEGER PRIMARY KEY, \"_version\" INTEGER NOT NULL DEFAULT 0, who TEXT, qty INTEGER);"
-      "INSERT INTO _sys_table_meta (table_ident, display_name) VALUES ('t_orders', 'Orders');"
-      "INSERT INTO _sys_field_meta (table_ident, field_ident, display_name, type_tag, type_json, display_order) VALUES"
-      " ('t_orders', 'who', 'Who', 'text', '{\"kind\":\"text\"}', 1),"
-      " ('t_orders', 'qty', 'Qty', 'integer', '{\"kind\":\"integer\"}', 2);"
-      "INSERT INTO t_orders (who, qty) VALUES ('a', 3), ('a', 4);"
-      "INSERT INTO _sys_relationships (id, name, from_table, to_table) VALUES (1, 'Orders', 't_people', 't_orders');"
-      "INSERT INTO _sys_relationship_fields (relationship, position, from_field, to_field) VALUES (1, 0, 'code', 'who');"
-      "INSERT INTO _sys_roles (id, name, is_admin) VALUES (5, 'Payroll', 0);"
-      "INSERT INTO _sys_permissions (role_id, table_ident, can_read, can_update, row_filter, field_access) VALUES"
-      " (5, 't_people', 1, 1, NULL, '{\"salary\":\"hidden\"}'),"
-      " (5, 't_orders', 1, 0, NULL, '{\"qty\":\"hidden\"}');"
-      "INSERT INTO _sys_users (id, login, display_name, is_active) VALUES (14, 'pay', 'Pat Payroll', 1);"
-      "INSERT INTO _sys_user_roles (user_id, role_id) VALUES (14, 5);"));
-  const Caller payroll{"Pat Payroll", 14, false, false};
+  add_orders_and_payroll();
   auto full = fill(t::full_caller, "salary", "SUMOF(Orders, Qty)", 2);
   ASSERT_TRUE(full) << command_error_text(full.error());
   EXPECT_EQ(people(), "1:1:Ann:7 2:1:Bob:0");
@@ -366,6 +371,25 @@ TEST_F(EditCommands, AFillFormulaSeesOnlyWhatTheCallersRoleSees) {
   auto counted = fill(payroll, "code", "'c' & COUNTOF(Orders)", 1,
                       Find{{FindRequest{{Criterion{.field = "name", .test = test::Is{Value::text("Ann")}}}}}});
   EXPECT_TRUE(counted) << "what the role sees of the far table still counts: " << (counted ? "" : command_error_text(counted.error()));
+}
+
+TEST_F(EditCommands, AFillFindOnAHiddenFieldIsRefusedLikeEveryFind) {
+  add_orders_and_payroll();
+  auto on = [](const char* field, std::optional<std::string> via) {
+    return Find{{FindRequest{{Criterion{.field = field, .via = std::move(via), .test = test::MoreThan{Value::integer(0)}}}}}};
+  };
+  struct Case { const char* what; Find find; std::uint64_t found; };
+  for (const Case& c : {Case{"hidden here", on("salary", std::nullopt), 2},
+                        Case{"hidden at the far table", on("qty", std::string("Orders")), 1}}) {
+    const std::string start = people();
+    auto a = fill(payroll, "code", "'x'", c.found, c.find);
+    EXPECT_EQ(said_key(a), "denied.searchHidden") << c.what << ": " << (a ? "" : command_error_text(a.error()));
+    EXPECT_EQ(said_key(run(payroll, Command::make<CommandKind::found_ids>({"t_people", c.find, {}}))), "denied.searchHidden")
+        << c.what << ": the same refusal as a read";
+    EXPECT_EQ(people(), start) << c.what;
+    auto full = fill(t::full_caller, "name", "[Name]", c.found, c.find);
+    EXPECT_TRUE(full) << c.what << ": full rights search anything: " << (full ? "" : command_error_text(full.error()));
+  }
 }
 
 TEST_F(EditCommands, TwoEnginesOnOneFileLoseNoUpdate) {
