@@ -392,6 +392,35 @@ TEST_F(EditCommands, AFillFindOnAHiddenFieldIsRefusedLikeEveryFind) {
   }
 }
 
+TEST_F(EditCommands, StoredBytesAreKeptExactlyOrTheEditIsRefused) {
+  // Ann's name holds bytes that are not UTF-8; Bob's is a blob.
+  ASSERT_TRUE(db().exec("UPDATE t_people SET name = CAST(X'416EC3' AS TEXT) WHERE \"_id\" = 1;"
+                        "UPDATE t_people SET name = X'00FF0A' WHERE \"_id\" = 2;"));
+  auto stored = [&](std::int64_t id) {
+    return text_of(fmt::format("SELECT typeof(name) || ':' || hex(name) FROM t_people WHERE \"_id\" = {}", id));
+  };
+  const std::int64_t history = count("SELECT count(*) FROM _sys_history");
+  struct Case { const char* what; RowEdit edit; };
+  for (const Case& c : {Case{"delete", row_edit::Delete{1, 0}},
+                        Case{"update with history", row_edit::Update{1, 0, {{"name", Value::text("Ann")}}}}}) {
+    auto a = commit(t::full_caller, {c.edit});
+    ASSERT_FALSE(a) << c.what << ": a copy or an old value would differ from what is stored";
+    EXPECT_NE(command_error_text(a.error()).find("not valid UTF-8"), std::string::npos) << command_error_text(a.error());
+    EXPECT_EQ(stored(1), "text:416EC3") << c.what;
+  }
+  EXPECT_TRUE(engine->recently_deleted.empty());
+  EXPECT_EQ(count("SELECT count(*) FROM _sys_history"), history);
+  auto filled = fill(t::full_caller, "name", "'Ann'", 1,
+                     Find{{FindRequest{{Criterion{.field = "_id", .test = test::Is{Value::integer(1)}}}}}});
+  ASSERT_FALSE(filled) << "the fill would note an altered old value";
+  EXPECT_NE(command_error_text(filled.error()).find("not valid UTF-8"), std::string::npos) << command_error_text(filled.error());
+  EXPECT_EQ(stored(1), "text:416EC3");
+
+  ASSERT_TRUE(commit(t::full_caller, {row_edit::Delete{2, 0}}));
+  ASSERT_TRUE(restore(t::full_caller, {2}));
+  EXPECT_EQ(stored(2), "blob:00FF0A") << "a blob comes back bit for bit";
+}
+
 TEST_F(EditCommands, TwoEnginesOnOneFileLoseNoUpdate) {
   auto second_db = open_database_file(folder / "test.vlk");
   ASSERT_TRUE(second_db) << second_db.error().text();
