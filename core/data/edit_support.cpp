@@ -14,7 +14,8 @@ namespace velk::core {
 
 std::expected<EditTransaction, CoreError> EditTransaction::begin(const Connection& db) {
   const bool nested = db.in_transaction();
-  auto begun = db.exec(nested ? "SAVEPOINT velk_edit" : "BEGIN");
+  // Deferred, the kind every engine connection uses: no lock is taken before the first read or write.
+  auto begun = db.exec(nested ? "SAVEPOINT velk_edit" : "BEGIN DEFERRED");
   if (!begun) return std::unexpected(CoreError(begun.error()));
   return EditTransaction(&db, nested);
 }
