@@ -2,15 +2,16 @@
 // the record locks those changes hold, saving them in one commit, and settling other people's changes.
 import { engineClient } from '../../engine/client';
 import { HostError, toHostError } from '../../engine/errors';
-import type { CommitOutcome, FieldDef, LockAnswer, RecordEdit, Row, RowPage, Said, SortKey, TableDef, Value } from '../../engine/protocol';
+import type { CommitOutcome, FieldDef, RecordEdit, Row, RowPage, Said, SortKey, TableDef, Value } from '../../engine/protocol';
 import { schema } from '../../app/schema.svelte';
 import { clockDefaults } from '../../values/defaults';
 import { editableRow, safeId, safeVersion, sameValue } from './rowValues';
 import { pagesOf } from './rowWindow';
 import { neighbours } from '../../app/neighbours';
+import { lockRenewal, RecordLeases } from './recordLeases';
 
 export const pageSize = 50;
-export const lockRenewal = 20_000;
+export { lockRenewal };
 export const noticeLasts = 5_000;
 /** Pages kept for scrolling besides the one read last; further ones are read again when needed. */
 const keptPages = 40;
@@ -96,8 +97,7 @@ export class GridStore {
   /** The position of the grid row the person worked in last (drafts follow the found set). */
   focusedAt = $state(0);
 
-  private heldLocks = new Set<number>();
-  private renewTimer: ReturnType<typeof setInterval> | null = null;
+  private leases = new RecordLeases((table, id, holder) => this.lockLost(table, id, holder));
   private ownChanges = new Set<number>();
   private draftCounter = 0;
   private readCount = 0;
@@ -150,7 +150,7 @@ export class GridStore {
   }
   /** The ids of the records whose locks this store holds (a copy). */
   get held(): number[] {
-    return [...this.heldLocks];
+    return this.table ? this.leases.idsIn(this.table) : [];
   }
 
   /** Every row read: the page first, then the pages kept for scrolling. */
@@ -477,70 +477,24 @@ export class GridStore {
   // Locks.
 
   private takeLock(id: number): void {
-    const table = this.table;
-    if (!table || this.heldLocks.has(id)) return;
-    this.heldLocks.add(id);
-    engineClient()
-      .lockRecord(table, id)
-      .then(
-        (answer) => {
-          if (this.table !== table) return;
-          if ((answer as LockAnswer).yours) this.startRenewing();
-          else this.lockLost(id, (answer as LockAnswer).holder);
-        },
-        () => {
-          this.heldLocks.delete(id);
-        },
-      );
+    if (this.table) this.leases.take(this.table, id);
   }
 
-  private lockLost(id: number, holder: string): void {
-    this.heldLocks.delete(id);
+  private lockLost(table: string, id: number, holder: string): void {
+    if (table !== this.table) return;
     this.lockedBy[id] = holder;
     if (!this.running) {
       delete this.pending[id];
       delete this.deleting[id];
     }
-    if (this.heldLocks.size === 0) this.stopRenewing();
-  }
-
-  private startRenewing(): void {
-    if (this.renewTimer) return;
-    this.renewTimer = setInterval(() => void this.renew(), lockRenewal);
-  }
-
-  private stopRenewing(): void {
-    if (this.renewTimer) clearInterval(this.renewTimer);
-    this.renewTimer = null;
-  }
-
-  private async renew(): Promise<void> {
-    const table = this.table;
-    if (!table || this.heldLocks.size === 0) {
-      this.stopRenewing();
-      return;
-    }
-    for (const id of [...this.heldLocks]) {
-      try {
-        const answer = (await engineClient().lockRecord(table, id)) as LockAnswer;
-        if (this.table !== table) return;
-        if (!answer.yours && this.heldLocks.has(id)) this.lockLost(id, answer.holder);
-      } catch {
-        // The next round tries again; the engine's lease outlasts two missed renewals.
-      }
-    }
   }
 
   private release(id: number): void {
-    const table = this.table;
-    this.heldLocks.delete(id);
-    if (table) void engineClient().unlockRecord(table, id).catch(() => undefined);
-    if (this.heldLocks.size === 0) this.stopRenewing();
+    if (this.table) this.leases.release(this.table, id);
   }
 
   private releaseAll(): void {
-    for (const id of [...this.heldLocks]) this.release(id);
-    this.stopRenewing();
+    this.leases.releaseAll();
   }
 
   // Saving.
@@ -610,8 +564,7 @@ export class GridStore {
 
   /** Drops everything without a request: the window is leaving its database. */
   forget(): void {
-    this.heldLocks.clear();
-    this.stopRenewing();
+    this.leases.forget();
     this.clearChanges(false);
     this.busy = {};
     this.leaving = null;
@@ -671,7 +624,7 @@ export class GridStore {
   takeTheirs(id: number): void {
     delete this.pending[id];
     delete this.deleting[id];
-    if (this.heldLocks.has(id)) this.release(id);
+    this.release(id);
     this.settled(id);
   }
 
@@ -747,7 +700,7 @@ export class GridStore {
 
   markBusy(id: unknown, holder: string): void {
     const n = safeId(id);
-    if (n === null || this.heldLocks.has(n) || this.lockedBy[n] !== undefined) return;
+    if (n === null || (this.table !== null && this.leases.has(this.table, n)) || this.lockedBy[n] !== undefined) return;
     this.busy[n] = holder;
   }
 
