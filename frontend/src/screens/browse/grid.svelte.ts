@@ -8,7 +8,9 @@ import { clockDefaults } from '../../values/defaults';
 import { editableRow, safeId, safeVersion, sameValue } from './rowValues';
 import { pagesOf } from './rowWindow';
 import { neighbours } from '../../app/neighbours';
+import { navigation } from '../../app/navigation.svelte';
 import { lockRenewal, RecordLeases } from './recordLeases';
+import { panels } from './panels.svelte';
 
 export const pageSize = 50;
 export { lockRenewal };
@@ -123,14 +125,24 @@ export class GridStore {
   get formCount(): number {
     return this.rows.length + this.drafts.length;
   }
-  get changeCount(): number {
+  /** The changes of this table alone, without the rows typed into related-record panels. */
+  get ownChangeCount(): number {
     return Object.keys(this.pending).length + Object.keys(this.deleting).length + this.drafts.length;
+  }
+  get changeCount(): number {
+    return this.ownChangeCount + panels.count;
   }
   get dirty(): boolean {
     return this.changeCount > 0;
   }
   get heldTables(): string[] {
-    return this.dirty && this.table ? [this.def?.display_name ?? schema.displayName(this.table)] : [];
+    const names: string[] = [];
+    if (this.ownChangeCount > 0 && this.table) names.push(this.def?.display_name ?? schema.displayName(this.table));
+    for (const row of panels.unsent) {
+      const name = schema.displayName(row.far);
+      if (!names.includes(name)) names.push(name);
+    }
+    return names;
   }
   get firstShown(): number {
     return this.total === 0 ? 0 : this.offset + 1;
@@ -379,7 +391,14 @@ export class GridStore {
     }
   }
 
+  /** Saves the rows typed into panels for the form's record; false when one was refused. */
+  private async settlePanels(): Promise<boolean> {
+    if (panels.count === 0) return true;
+    return panels.settle(this.table, safeId(this.currentRow?.id));
+  }
+
   async previousRecord(): Promise<void> {
+    if (!(await this.settlePanels())) return;
     if (this.formIndex > 0) this.formIndex--;
     else if (this.hasPrevious) {
       await this.previousPage();
@@ -388,6 +407,7 @@ export class GridStore {
   }
 
   async nextRecord(): Promise<void> {
+    if (!(await this.settlePanels())) return;
     if (this.formIndex < this.formCount - 1) this.formIndex++;
     else if (this.hasNext) {
       await this.nextPage();
@@ -524,6 +544,11 @@ export class GridStore {
     if (!table) return true;
     if (!this.dirty) return true;
     if (this.saving) return false;
+    if (this.ownChangeCount > 0 && !(await this.commitOwn(table))) return false;
+    return panels.count > 0 ? panels.saveAll() : true;
+  }
+
+  private async commitOwn(table: string): Promise<boolean> {
     const edits = this.edits();
     this.saving = true;
     this.saveError = null;
@@ -560,11 +585,13 @@ export class GridStore {
   discard(): void {
     this.releaseAll();
     this.clearChanges(false);
+    void panels.discardAll();
   }
 
   /** Drops everything without a request: the window is leaving its database. */
   forget(): void {
     this.leases.forget();
+    panels.forget();
     this.clearChanges(false);
     this.busy = {};
     this.leaving = null;
@@ -660,7 +687,10 @@ export class GridStore {
       if (table === this.table) {
         for (const id of offer.ids) this.ownChanges.add(id);
         await this.read();
-      } else await this.refreshKeepingEdits();
+      } else {
+        panels.putBack(table, offer.ids);
+        await this.refreshKeepingEdits();
+      }
       this.restored = offer.ids.length;
       return true;
     } catch (failure) {
@@ -714,6 +744,11 @@ export class GridStore {
   // Leaving the table.
 
   leaveThen(going: () => void, stayed: () => void): void {
+    // A panel row on its way may still be refused, and then it counts as unsaved.
+    if (panels.sending) {
+      void panels.settling().then(() => this.leaveThen(going, stayed));
+      return;
+    }
     if (!this.dirty) {
       going();
       return;
@@ -761,6 +796,18 @@ function startingValue(field: FieldDef): Value | null {
 }
 
 export const grid = new GridStore();
+
+panels.attach({
+  offerUndo: (table, ids) => grid.offerUndo(table, ids),
+  refreshKeepingEdits: () => grid.refreshKeepingEdits(),
+  currentForm: () => navigation.currentForm,
+  showParent: async (row) => {
+    if (row.form && (navigation.currentTable !== row.near || navigation.currentForm !== row.form)) navigation.openTable(row.near, row.form);
+    if (grid.table !== row.near || safeId(grid.currentRow?.id) === row.parent) return;
+    const at = grid.rows.findIndex((r) => safeId(r.id) === row.parent);
+    if (at >= 0) await grid.showRecord(grid.offset + at);
+  },
+});
 
 // The frame's stores (news, back, closing) reach the grid through its neighbour seam.
 neighbours.grid = {
