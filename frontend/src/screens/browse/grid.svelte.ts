@@ -11,6 +11,7 @@ import { neighbours } from '../../app/neighbours';
 import { navigation } from '../../app/navigation.svelte';
 import { lockRenewal, RecordLeases } from './recordLeases';
 import { panels } from './panels.svelte';
+import { relationshipsIn, type Relationship } from './relatedSides';
 
 export const pageSize = 50;
 export { lockRenewal };
@@ -41,6 +42,21 @@ export interface Conflict {
   gone: boolean;
   deleting: boolean;
   fields: ConflictField[];
+}
+
+/** Records of another table that a save would leave matching nothing. */
+export interface Stranded {
+  how: 'deleting' | 'changing';
+  record: string;
+  fields: string[];
+  count: number;
+  table: string;
+}
+
+export interface SaveOptions {
+  table?: string;
+  /** Carries the person's answer about stranded records from one save to the next (a record loop asks once). */
+  stranding?: { answer?: boolean };
 }
 
 export interface Leaving {
@@ -88,6 +104,7 @@ export class GridStore {
   undoError = $state.raw<HostError | null>(null);
   lastInserted = $state<number[]>([]);
   leaving = $state.raw<Leaving | null>(null);
+  stranding = $state.raw<{ stranded: Stranded[] } | null>(null);
   visiting = $state<number | null>(null);
   /** The records are shown one at a time rather than as a grid. */
   formShown = $state(false);
@@ -105,6 +122,7 @@ export class GridStore {
   private readCount = 0;
   private pagesAsked = new Set<number>();
   private runs = 0;
+  private strandingAnswer: ((answer: boolean) => void) | null = null;
 
   // Derived members.
   get fields(): FieldDef[] {
@@ -538,18 +556,90 @@ export class GridStore {
     return edits;
   }
 
-  async save(options: { table?: string } = {}): Promise<boolean> {
+  async save(options: SaveOptions = {}): Promise<boolean> {
     if (options.table !== undefined && options.table !== this.table) return false;
+    if (this.stranding) return false;
     const table = this.table;
     if (!table) return true;
     if (!this.dirty) return true;
     if (this.saving) return false;
-    if (this.ownChangeCount > 0 && !(await this.commitOwn(table))) return false;
+    if (this.ownChangeCount > 0) {
+      const edits = this.edits();
+      if (options.stranding?.answer !== true && !(await this.strandingAllowed(table, edits, options))) return false;
+      if (!(await this.commitOwn(table, edits))) return false;
+    }
     return panels.count > 0 ? panels.saveAll() : true;
   }
 
-  private async commitOwn(table: string): Promise<boolean> {
-    const edits = this.edits();
+  /** Asks the person when the edits would leave related records matching nothing; true to go on. */
+  private async strandingAllowed(table: string, edits: RecordEdit[], options: SaveOptions): Promise<boolean> {
+    const stranded = await this.strandedBy(table, edits);
+    if (stranded.length === 0) return true;
+    const answer = await new Promise<boolean>((resolve) => {
+      this.strandingAnswer = resolve;
+      this.stranding = { stranded };
+    });
+    this.strandingAnswer = null;
+    this.stranding = null;
+    if (options.stranding) options.stranding.answer = answer;
+    return answer;
+  }
+
+  answerStranding(answer: boolean): void {
+    this.strandingAnswer?.(answer);
+  }
+
+  /** For each relationship whose "one" side is this table, the records the changes and deletions would strand. */
+  async strandedBy(table: string, edits: RecordEdit[]): Promise<Stranded[]> {
+    let listed: unknown;
+    try {
+      listed = await engineClient().relationships();
+    } catch {
+      return [];
+    }
+    const out: Stranded[] = [];
+    for (const r of relationshipsIn(listed) as (Relationship & { from_many?: unknown; to_many?: unknown })[]) {
+      if (r.from.table === r.to.table) continue;
+      const mine = r.from.table === table ? { side: r.from, many: r.from_many, other: r.to } : r.to.table === table ? { side: r.to, many: r.to_many, other: r.from } : null;
+      if (!mine || mine.many !== 'one') continue;
+      for (const e of edits) {
+        if (e.edit !== 'update' && e.edit !== 'delete') continue;
+        const changed = e.edit === 'update' ? mine.side.fields.filter((f) => e.values?.[f] !== undefined) : [];
+        if (e.edit === 'update' && changed.length === 0) continue;
+        let count = 0;
+        try {
+          count = Number(((await engineClient().relatedRows(r.name, table, e.id, [], 0, 1)) as RowPage).total);
+        } catch {
+          continue;
+        }
+        if (!(count > 0)) continue;
+        const id = e.id as number;
+        out.push({
+          how: e.edit === 'delete' ? 'deleting' : 'changing',
+          record: this.recordName(id),
+          fields: changed.map((f) => this.fields.find((x) => x.ident === f)?.display_name ?? f),
+          count,
+          table: schema.displayName(mine.other.table),
+        });
+      }
+    }
+    return out;
+  }
+
+  /** A record's name in messages: its first non-blank text, else its first value, else "#" and the id. */
+  recordName(id: number): string {
+    const row = this.rowOf(id);
+    if (row) {
+      const values = this.fields.map((f) => this.valueRead(row, f.ident));
+      const named = values.find((v) => v.type === 'text' && v.value.trim() !== '');
+      if (named) return (named as { value: string }).value;
+      const first = values.find((v) => v.type !== 'null');
+      if (first) return valueText(first);
+    }
+    return `#${id}`;
+  }
+
+  private async commitOwn(table: string, edits: RecordEdit[]): Promise<boolean> {
     this.saving = true;
     this.saveError = null;
     try {
@@ -595,6 +685,7 @@ export class GridStore {
     this.clearChanges(false);
     this.busy = {};
     this.leaving = null;
+    this.answerStranding(false);
     this.table = null;
     this.def = null;
     this.page = null;
@@ -788,6 +879,10 @@ export class GridStore {
       ended = true;
     };
   }
+}
+
+function valueText(v: Value): string {
+  return v.type === 'boolean' ? String(v.value) : String((v as { value: unknown }).value);
 }
 
 function startingValue(field: FieldDef): Value | null {
