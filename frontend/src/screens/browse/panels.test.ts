@@ -7,6 +7,7 @@ import { clearAdapters, install } from '../../app/adapters';
 import GridCell from './GridCell.svelte';
 import HistoryPanel from './HistoryPanel.svelte';
 import RelatedPanel from './RelatedPanel.svelte';
+import PanelRowNotes from './PanelRowNotes.svelte';
 import { panels } from './panels.svelte';
 
 type Handler = (args: Record<string, unknown>) => Response | Promise<Response>;
@@ -138,6 +139,22 @@ describe('RelatedPanel typing', () => {
     render(RelatedPanel, { relationship: 'orders of', relationships: byNumber, table: 'people', record, editable: true, which: 'Entry#0' });
     expect(await screen.findByText(/Orders records are matched on their record number/)).toBeInTheDocument();
     expect(screen.queryByRole('row', { name: /New record in Orders/ })).toBeNull();
+  });
+});
+
+describe('PanelRowNotes', () => {
+  it('lists refused panel rows and the rows that landed although Discard was pressed', async () => {
+    fakeEngine({ lock_record: () => ({ response: 'lock', data: { yours: true, holder: 'Me' } }), commit_edit: () => Promise.reject({ error: 'invalid', data: { message: 'Too long', said: null, at: 0 } }) });
+    const where = { near: 'people', relationship: 'orders of', parent: 7, far: 'orders' };
+    panels.stage(where, { id: 1, version: 1, values: { what: text('Tea') } }, 'what', text('Coffee'), { name: 'Coffee' });
+    await panels.save('people|orders of|7|1');
+    panels.savedNotDiscarded = [{ name: 'Jam', far: 'orders' }];
+    render(PanelRowNotes);
+    expect(screen.getByText('The line “Coffee” in orders was not saved: Too long')).toBeInTheDocument();
+    expect(screen.getByRole('button', { name: 'Show it' })).toBeInTheDocument();
+    expect(screen.getByText(/The line “Jam” in orders was already on its way/)).toBeInTheDocument();
+    await fireEvent.click(screen.getByRole('button', { name: 'Dismiss' }));
+    expect(screen.queryByText(/already on its way/)).toBeNull();
   });
 });
 
