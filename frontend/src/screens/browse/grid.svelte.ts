@@ -565,7 +565,17 @@ export class GridStore {
     if (this.saving) return false;
     if (this.ownChangeCount > 0) {
       const edits = this.edits();
-      if (options.stranding?.answer !== true && !(await this.strandingAllowed(table, edits, options))) return false;
+      if (options.stranding?.answer !== true) {
+        // One save at a time, the question about stranded records included.
+        this.saving = true;
+        let allowed = false;
+        try {
+          allowed = await this.strandingAllowed(table, edits, options);
+        } finally {
+          this.saving = false;
+        }
+        if (!allowed) return false;
+      }
       if (!(await this.commitOwn(table, edits))) return false;
     }
     return panels.count > 0 ? panels.saveAll() : true;

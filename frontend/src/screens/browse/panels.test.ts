@@ -8,6 +8,8 @@ import GridCell from './GridCell.svelte';
 import HistoryPanel from './HistoryPanel.svelte';
 import RelatedPanel from './RelatedPanel.svelte';
 import PanelRowNotes from './PanelRowNotes.svelte';
+import StrandedDialog from './StrandedDialog.svelte';
+import { grid } from './grid.svelte';
 import { panels } from './panels.svelte';
 
 type Handler = (args: Record<string, unknown>) => Response | Promise<Response>;
@@ -155,6 +157,24 @@ describe('PanelRowNotes', () => {
     expect(screen.getByText(/The line “Jam” in orders was already on its way/)).toBeInTheDocument();
     await fireEvent.click(screen.getByRole('button', { name: 'Dismiss' }));
     expect(screen.queryByText(/already on its way/)).toBeNull();
+  });
+});
+
+describe('StrandedDialog', () => {
+  afterEach(() => (grid.stranding = null));
+
+  it('names each record a save would strand, by count, and goes back first', async () => {
+    grid.stranding = {
+      stranded: [
+        { how: 'deleting', record: 'Ann', fields: [], count: 1, table: 'Orders' },
+        { how: 'changing', record: 'Bo', fields: ['Code', 'Name'], count: 3, table: 'Orders' },
+      ],
+    };
+    render(StrandedDialog);
+    expect(screen.getByText('Deleting Ann leaves 1 record in Orders that matches nothing.')).toBeInTheDocument();
+    expect(screen.getByText('Changing Code, Name on Bo leaves 3 records in Orders that match nothing.')).toBeInTheDocument();
+    const buttons = screen.getAllByRole('button').map((b) => b.textContent?.trim());
+    expect(buttons).toEqual(['Go back', 'Save anyway']);
   });
 });
 
