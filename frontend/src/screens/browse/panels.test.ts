@@ -68,9 +68,10 @@ describe('RelatedPanel', () => {
 describe('RelatedPanel typing', () => {
   const tea = { id: 1, version: 3, values: [text('Tea')], audit: { updated_by: 'Cy' } };
   const listed = () => ({ response: 'rows' as const, data: { columns: ['what'], rows: [tea], offset: 0, total: 1, table_total: 1 } });
-  const base = (commit: Handler) =>
+  const withPerson = { ...orders, fields: [...orders.fields, { ident: 'person', display_name: 'Person', field_type: { kind: 'integer' } }] };
+  const base = (commit: Handler, def: unknown = orders) =>
     fakeEngine({
-      describe_table: () => ({ response: 'table', data: orders }),
+      describe_table: () => ({ response: 'table', data: def }),
       related_rows: listed,
       lock_record: () => ({ response: 'lock', data: { yours: true, holder: 'Me' } }),
       unlock_record: () => ({ response: 'done' }),
@@ -133,6 +134,27 @@ describe('RelatedPanel typing', () => {
     expect(screen.getByText('Delete “Tea” from Orders? It can be put back for a moment afterwards.')).toBeInTheDocument();
     await fireEvent.click(screen.getByRole('button', { name: 'Delete' }));
     await waitFor(() => expect(sent.find((c) => c.command === 'commit_edit')!.args).toEqual({ table: 'orders', edits: [{ edit: 'delete', id: 1, version: 3 }] }));
+  });
+
+  it('on a new record not yet saved, entering the new row saves the record first and then asks for the new row', async () => {
+    base(() => ({ response: 'committed', data: { inserted: [], updated: 0, deleted: 0 } }), withPerson);
+    const save = vi.spyOn(grid, 'save').mockResolvedValue(true);
+    render(RelatedPanel, { relationship: 'orders of', relationships: joins, table: 'people', record: null, draft: true, editable: true, which: 'Entry#0' });
+    const newRow = await screen.findByRole('row', { name: 'New record in Orders: type into it to add one' });
+    await fireEvent.focusIn(newRow);
+    await waitFor(() => expect(save).toHaveBeenCalled());
+    expect(panels.focusNew).toBe('people|orders of');
+    save.mockRestore();
+  });
+
+  it('says why the record was not saved when entering the new row of an unsaved record fails', async () => {
+    base(() => ({ response: 'committed', data: { inserted: [], updated: 0, deleted: 0 } }), withPerson);
+    const save = vi.spyOn(grid, 'save').mockResolvedValue(false);
+    render(RelatedPanel, { relationship: 'orders of', relationships: joins, table: 'people', record: null, draft: true, editable: true, which: 'Entry#0' });
+    const newRow = await screen.findByRole('row', { name: /New record in Orders/ });
+    await fireEvent.focusIn(newRow);
+    expect(await screen.findByText('This record has to be saved before anything can be added to it here.')).toBeInTheDocument();
+    save.mockRestore();
   });
 
   it('offers no new row when the join uses the related record number, and says why', async () => {
