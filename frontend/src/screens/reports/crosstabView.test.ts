@@ -242,7 +242,7 @@ describe('crosstab texts', () => {
   });
 
   it('names a total by its own heading, else by its summary and field', () => {
-    expect(crosstabTotalName({ ident: 'amount', summary: 'sum', field: amount, label: null, shade: null }, en)).toBe('Sum of Amount');
+    expect(crosstabTotalName({ ident: 'amount', summary: 'sum', field: amount, label: null, shade: null }, en)).toBe('Total of Amount');
     expect(crosstabTotalName({ ident: 'gone', summary: 'count', field: null, label: null, shade: null }, en)).toBe('Count of gone');
     expect(crosstabTotalName({ ident: 'amount', summary: 'sum', field: amount, label: 'Takings', shade: null }, en)).toBe('Takings');
   });

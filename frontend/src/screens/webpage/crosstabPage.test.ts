@@ -73,7 +73,7 @@ describe('crosstab web pages', () => {
     ]);
     expect(grid.rows.map((r) => [r.kind, r.heads.map((h) => h.text), r.cells.map((c) => c.text)])).toEqual([
       ['record', ['North'], ['1,000.00', '2.00', '1,002.00']],
-      ['record', ['No Region'], ['', '4.00', '4.00']],
+      ['record', ['Region: not filled in'], ['', '4.00', '4.00']],
       ['total', ['Total'], ['1,000.00', '6.00', '1,006.00']],
     ]);
     expect(grid.rows[0]!.cells.map((c) => c.shade)).toEqual(['yellow', 'yellow', 'yellow']);
@@ -85,7 +85,7 @@ describe('crosstab web pages', () => {
       fields,
       words,
     );
-    expect(page.parts[0]).toEqual({ part: 'paragraph', text: 'In each cell, from the top: Sum of Amount, Orders.' });
+    expect(page.parts[0]).toEqual({ part: 'paragraph', text: 'In each cell, from the top: Total of Amount, Orders.' });
     const grid = gridOf(page.parts);
     const first = grid.rows[0]!.cells[0]!;
     expect(first.text).toBe('1,000.00\n1');
@@ -107,7 +107,7 @@ describe('crosstab web pages', () => {
     expect(grid.head[1]!.map((h) => [h.text, h.shade ?? null, h.starts_group ?? false])).toEqual([
       ['Region', null, false],
       ...[0, 1, 2].flatMap(() => [
-        ['Sum of Amount', null, true],
+        ['Total of Amount', null, true],
         ['Count of Amount', 'blue', false],
       ]),
     ]);
