@@ -143,13 +143,15 @@ describe('the app switcher of the side panel', () => {
     expect(navigation.view).toEqual({ screen: 'home' });
   });
 
-  it('offers managing apps with apps, and quietly offers grouping tables without', async () => {
-    let panel = await panelWith([sales]);
+  it('offers managing apps when there are apps', async () => {
+    const panel = await panelWith([sales]);
     await fireEvent.click(within(panel).getByRole('button', { name: 'Manage apps…' }));
     expect(navigation.view).toEqual({ screen: 'apps' });
-    document.body.innerHTML = '';
-    apps.reset();
-    panel = await panelWith(null);
+    expect(within(panel).queryByRole('button', { name: 'Group tables into apps…' })).toBeNull();
+  });
+
+  it('quietly offers grouping tables into apps when there are none', async () => {
+    const panel = await panelWith(null);
     expect(within(panel).queryByText('App')).toBeNull();
     await fireEvent.click(within(panel).getByRole('button', { name: 'Group tables into apps…' }));
     expect(navigation.view).toEqual({ screen: 'apps' });
