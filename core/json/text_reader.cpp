@@ -360,6 +360,10 @@ bool TextReader::skip_number() {
 // Skipping keeps its open containers as bytes in a stack of its own, so that a skipped value may
 // nest to any depth without recursion and without touching the nesting budget.
 bool TextReader::skip_value() {
+  if (held_rules_ > 0) {
+    Content ignored;
+    return buffer(ignored);
+  }
   std::string& stack = skip_stack_;
   stack.clear();
   for (;;) {
