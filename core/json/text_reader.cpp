@@ -2,6 +2,7 @@
 #include "core/json/text_reader.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -212,8 +213,16 @@ bool TextReader::string_body(bool check, std::string_view& out) {
       std::memcpy(&w, p_, 8);
       std::uint64_t quote = w ^ (ones * '"');
       std::uint64_t slash = w ^ (ones * '\\');
-      std::uint64_t hits = ((quote - ones) & ~quote) | ((slash - ones) & ~slash) | ((w - ones * 0x20) & ~w);
-      if ((hits & highs) != 0) break;
+      std::uint64_t hits = (((quote - ones) & ~quote) | ((slash - ones) & ~slash) | ((w - ones * 0x20) & ~w)) & highs;
+      if (hits != 0) {
+        // The lowest flagged byte is exact (a borrow only flags bytes after it): step to it at once.
+        if constexpr (std::endian::native == std::endian::little) {
+          auto before = static_cast<unsigned>(std::countr_zero(hits)) / 8;
+          seen |= w & ((std::uint64_t{1} << (before * 8)) - 1);
+          p_ += before;
+        }
+        break;
+      }
       seen |= w;
       p_ += 8;
     }

@@ -170,6 +170,35 @@ bool read_value(R r, Value& out) {
 
 namespace {
 
+// The bytes of `plain` and the closing quote, taken when the text holds exactly them (a name
+// written with escapes is left to the general reading).
+bool take_plain(TextReader& rd, std::string_view plain) {
+  for (char c : plain) {
+    if (rd.peek() != static_cast<unsigned char>(c)) return false;
+    rd.eat();
+  }
+  if (rd.peek() != '"') return false;
+  rd.eat();
+  return true;
+}
+
+// The kind's name, plain lower-case letters up to the closing quote.
+std::size_t take_kind(TextReader& rd) {
+  char name[10];
+  std::size_t n = 0;
+  for (;;) {
+    int c = rd.peek();
+    if (c == '"') break;
+    if (c < 'a' || c > 'z' || n == sizeof name) return value_kind_names.size();
+    name[n++] = static_cast<char>(c);
+    rd.eat();
+  }
+  rd.eat();
+  std::size_t kind = 0;
+  while (kind < value_kind_names.size() && !same(value_kind_names[kind], std::string_view(name, n))) ++kind;
+  return kind;
+}
+
 // The form every writer gives, {"type":kind,"value":payload} (or {"type":"null"}) and nothing
 // else, read straight from the text. Any other form, and every refusal, rewinds to the value's
 // start and returns false: the general reading then decides, with its own messages and positions.
@@ -183,14 +212,11 @@ bool read_written_form(TextReader& rd, Value& out) {
   if (!rd.enter()) return other_form();
   rd.eat();
   bool first = true;
-  std::string_view key;
-  if (rd.map_next(first) != 1 || !rd.map_key(key) || !same(key, "type") || !rd.map_colon()) return other_form();
-  std::string_view name;
-  if (rd.peek_ws() != '"') return other_form();
+  if (rd.map_next(first) != 1) return other_form();
   rd.eat();
-  if (!rd.string(name)) return other_form();
-  std::size_t kind = 0;
-  while (kind < value_kind_names.size() && !same(value_kind_names[kind], name)) ++kind;
+  if (!take_plain(rd, "type") || !rd.map_colon() || rd.peek_ws() != '"') return other_form();
+  rd.eat();
+  std::size_t kind = take_kind(rd);
   if (kind == value_kind_names.size()) return other_form();
   int more = rd.map_next(first);
   if (more == 0 && static_cast<ValueKind>(kind) == ValueKind::null) {
@@ -199,7 +225,9 @@ bool read_written_form(TextReader& rd, Value& out) {
     out = Value::null();
     return true;
   }
-  if (more != 1 || !rd.map_key(key) || !same(key, "value") || !rd.map_colon()) return other_form();
+  if (more != 1) return other_form();
+  rd.eat();
+  if (!take_plain(rd, "value") || !rd.map_colon()) return other_form();
   int c = rd.peek_ws();
   Value read;
   switch (static_cast<ValueKind>(kind)) {
