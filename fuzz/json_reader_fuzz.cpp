@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/data/row_edit.hpp"
 #include "core/json/json.hpp"
 #include "core/json/tree.hpp"
 #include "core/protocol/engine_state.hpp"
@@ -34,6 +35,23 @@ void round_trip(std::string_view text) {
   check(json::to_text(*back) == again);
 }
 
+// Internally tagged records read straight from the text end exactly as when every one is held
+// first: the same record, or the same failure at the same line and column.
+template <class T>
+void same_as_held(std::string_view text) {
+  auto ahead = json::from_text<T>(text);
+  json::TextReader rd(text);
+  rd.hold_every_tagged_record();
+  T held{};
+  bool ok = json::read(rd, held) && rd.finish();
+  check(ahead.has_value() == ok);
+  if (ok) {
+    check(json::to_text(*ahead) == json::to_text(held));
+  } else if (rd.failed()) {
+    check(ahead.error() == rd.error());
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -46,6 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   round_trip<velk::core::DatabaseInfo>(text);
   round_trip<velk::core::Said>(text);
   round_trip<std::vector<velk::core::Shade>>(text);
+  round_trip<std::vector<velk::core::RowEdit>>(text);
+  same_as_held<std::vector<velk::core::RowEdit>>(text);
+  same_as_held<velk::core::Notice>(text);
   // The tree road must agree with the text road on what a document holds.
   auto tree = json::tree_from_text(text);
   auto content = json::content_from_text(text);

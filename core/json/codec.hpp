@@ -258,6 +258,39 @@ struct Codec<Content> {
   }
 };
 
+// Whether a member of type M reads from JSON text (under held rules) as from the same text held
+// first: whatever the text gives it, the held copy gives it too, as the same value (the held copy
+// may take more; a refusal is read again held). Only then may an internally tagged record holding
+// it be read straight from the text. A codec elsewhere says so with
+// `static constexpr bool reads_alike = true;`.
+template <class M>
+inline constexpr bool is_vector = false;
+template <class T>
+inline constexpr bool is_vector<std::vector<T>> = true;
+template <class M>
+inline constexpr bool is_text_map = false;
+template <class T>
+inline constexpr bool is_text_map<std::map<std::string, T>> = true;
+
+template <class M>
+constexpr bool reads_alike() {
+  if constexpr (std::is_same_v<M, bool> || std::is_same_v<M, double> || std::is_same_v<M, std::string>) {
+    return true;
+  } else if constexpr (std::is_integral_v<M>) {
+    return !std::is_same_v<M, char>;
+  } else if constexpr (is_optional<M>) {
+    return reads_alike<typename M::value_type>();
+  } else if constexpr (is_vector<M>) {
+    return reads_alike<typename M::value_type>();
+  } else if constexpr (is_text_map<M>) {
+    return reads_alike<typename M::mapped_type>();
+  } else if constexpr (requires { Codec<M>::reads_alike; }) {
+    return Codec<M>::reads_alike;
+  } else {
+    return false;
+  }
+}
+
 // ---- Names from a fixed set: unit enumerations and the tags of tagged records ----
 
 inline constexpr std::size_t no_name = static_cast<std::size_t>(-1);

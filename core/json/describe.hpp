@@ -286,9 +286,9 @@ bool read_member_value(R r, M& out, unsigned bits) {
 }
 
 // The members of an object already opened, up to and including its closing brace; unknown keys
-// are skipped.
+// are skipped, or, when `known_only`, end the read with false and no failure.
 template <class T, class Tuple, class R>
-bool read_object_members(R r, typename R::Obj& obj, T& out, const Tuple& members) {
+bool read_object_members(R r, typename R::Obj& obj, T& out, const Tuple& members, bool known_only = false) {
   constexpr std::size_t n = std::tuple_size_v<Tuple>;
   auto read_at = [&](std::size_t i, R v) {
     return with_element(members, i, [&](const auto& m, auto) {
@@ -304,7 +304,7 @@ bool read_object_members(R r, typename R::Obj& obj, T& out, const Tuple& members
     if (more == 0) break;
     std::size_t i = find_member(members, key);
     if (i == no_name) {
-      if (!obj.skip()) return false;
+      if (known_only || !obj.skip()) return false;
       continue;
     }
     if (seen[i]) return r.fail(duplicate_field(member_name(members, i)));
@@ -436,6 +436,50 @@ bool read_internal_content(ContentRoad r, V& out, const D& d) {
   });
 }
 
+// Whether the members of an alternative may be read straight from the text.
+template <class A>
+constexpr bool alt_reads_alike() {
+  if constexpr (A::shape == Shape::unit) {
+    return true;
+  } else if constexpr (A::shape == Shape::fields) {
+    return []<class... Ms>(std::type_identity<std::tuple<Ms...>>) {
+      return (reads_alike<typename Ms::Type>() && ...);
+    }(std::type_identity<decltype(std::declval<A>().members)>{});
+  } else {
+    return false;
+  }
+}
+
+// An internally tagged object read straight from the text, without holding its members, where that
+// is sure to end as the held read would: the tag comes first, then only the variant's own members,
+// each once, of kinds that read alike on both roads. False when it did not read the record: the
+// caller rewinds and holds it, so that every refusal keeps the held road's message and position.
+template <class V, class D>
+bool read_internal_ahead(TextReader& rd, TextRoad::Obj& obj, V& out, const D& d, const NameSet& set) {
+  std::string_view key;
+  if (obj.next(key) != 1 || !same(key, d.tag)) return false;
+  TextRoad v;
+  std::size_t idx = no_name;
+  if (!obj.value(v) || !read_identifier(v, set, idx)) return false;
+  HeldRules rules(rd);
+  bool ok = with_element(d.alts, idx, [&](const auto& a, auto i) {
+    using A = std::remove_cvref_t<decltype(a)>;
+    if constexpr (!alt_reads_alike<A>()) {
+      return false;
+    } else {
+      typename A::Type value{};
+      if constexpr (A::shape == Shape::unit) {
+        if (obj.next(key) != 0 || !obj.close()) return false;
+      } else {
+        if (!read_object_members(TextRoad{&rd}, obj, value, a.members, true)) return false;
+      }
+      out.template emplace<decltype(i)::value>(std::move(value));
+      return true;
+    }
+  });
+  return ok && !rd.failed();
+}
+
 template <class V, class D>
 bool read_internal_text(TextRoad r, V& out, const D& d) {
   TextReader& rd = *r.rd;
@@ -447,6 +491,12 @@ bool read_internal_text(TextRoad r, V& out, const D& d) {
   std::size_t idx = no_name;
   Content held;
   if (form == 0) {
+    if (rd.reads_ahead()) {
+      TextReader::Mark start = rd.mark();
+      if (read_internal_ahead(rd, obj, out, d, set)) return true;
+      rd.rewind(start);
+      obj = TextRoad::Obj{&rd};
+    }
     Content::Map kept;
     for (;;) {
       std::string_view key;

@@ -1,6 +1,9 @@
 // Reading records from JSON text: the member rules, the syntax rules and their failure texts.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
+
 #include "core/json/json.hpp"
 #include "core/protocol/engine_state.hpp"
 
@@ -147,6 +150,23 @@ TEST(ReadText, InternallyTaggedRecords) {
   EXPECT_EQ(std::get<0>(*text).max_len, 40u);
   EXPECT_EQ(json::to_text(*text), R"({"kind":"text","max_len":40})");
   EXPECT_EQ(json::to_text(FieldType{json::text_sample::Memo{}}), R"({"kind":"memo"})");
+}
+
+// Every fraction and exponent reads as the nearest double, whichever way it is converted.
+TEST(ReadText, NumbersAreTheNearestDouble) {
+  const char* texts[] = {"0.1",   "12.51", "-1e-22", "3.0e+22", "1e23", "9007199254740993.0", "0.30000000000000004",
+                         "123456.789e-3", "4.9e-324", "2.2250738585072014e-308", "1.7976931348623157e308", "-0.0",
+                         "0.0000000000000000000000001", "900719925474099.1", "9007199254740.991e3", "1e-23"};
+  for (const char* t : texts) {
+    double expected = 0;
+    std::string_view text(t);
+    std::from_chars(text.data(), text.data() + text.size(), expected);
+    json::TextReader rd(text);
+    json::Number n;
+    ASSERT_TRUE(rd.number(n)) << t;
+    EXPECT_EQ(n.kind, json::Number::Kind::f64) << t;
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(n.f), std::bit_cast<std::uint64_t>(expected)) << t;
+  }
 }
 
 std::string nested(int levels, const char* open, const char* close) {

@@ -2,6 +2,7 @@
 #include "core/json/text_reader.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -22,6 +23,11 @@ constexpr auto string_stops = [] {
   t['\\'] = true;
   return t;
 }();
+
+// Whole numbers up to 2^53 and the powers of ten up to 10^22 are exact in a double.
+constexpr std::uint64_t max_exact_significand = std::uint64_t{1} << 53;
+constexpr double exact_powers_of_ten[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                          1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -212,8 +218,16 @@ bool TextReader::string_body(bool check, std::string_view& out) {
       std::memcpy(&w, p_, 8);
       std::uint64_t quote = w ^ (ones * '"');
       std::uint64_t slash = w ^ (ones * '\\');
-      std::uint64_t hits = ((quote - ones) & ~quote) | ((slash - ones) & ~slash) | ((w - ones * 0x20) & ~w);
-      if ((hits & highs) != 0) break;
+      std::uint64_t hits = (((quote - ones) & ~quote) | ((slash - ones) & ~slash) | ((w - ones * 0x20) & ~w)) & highs;
+      if (hits != 0) {
+        // The lowest flagged byte is exact (a borrow only flags bytes after it): step to it at once.
+        if constexpr (std::endian::native == std::endian::little) {
+          auto before = static_cast<unsigned>(std::countr_zero(hits)) / 8;
+          seen |= w & ((std::uint64_t{1} << (before * 8)) - 1);
+          p_ += before;
+        }
+        break;
+      }
       seen |= w;
       p_ += 8;
     }
@@ -257,6 +271,9 @@ bool TextReader::integer_digits(bool positive, Number& out) {
   char c = *p_++;
   std::uint64_t significand = 0;
   bool is_float = false;
+  // Whether every digit went into `significand` (the fraction's too) and it stayed exact in a double.
+  bool exact = true;
+  long fraction_digits = 0;
   if (c == '0') {
     if (p_ < end_ && is_digit(*p_)) return fail_next(msg::invalid_number);
   } else if (c >= '1' && c <= '9') {
@@ -265,6 +282,7 @@ bool TextReader::integer_digits(bool positive, Number& out) {
       auto digit = static_cast<std::uint64_t>(*p_ - '0');
       if (significand > (UINT64_MAX - digit) / 10) {
         is_float = true;  // beyond both integer ranges: the digits are read as a double
+        exact = false;
         while (p_ < end_ && is_digit(*p_)) ++p_;
         break;
       }
@@ -278,18 +296,33 @@ bool TextReader::integer_digits(bool positive, Number& out) {
     ++p_;
     bool digits = false;
     while (p_ < end_ && is_digit(*p_)) {
+      if (exact && significand < max_exact_significand / 10) {
+        significand = significand * 10 + static_cast<std::uint64_t>(*p_ - '0');
+        ++fraction_digits;
+      } else {
+        exact = false;
+      }
       ++p_;
       digits = true;
     }
     if (!digits) return fail_next(p_ < end_ ? msg::invalid_number : msg::eof_value);
     is_float = true;
   }
+  long exponent = 0;
   if (p_ < end_ && (*p_ == 'e' || *p_ == 'E')) {
     ++p_;
-    if (p_ < end_ && (*p_ == '+' || *p_ == '-')) ++p_;
+    bool negative = false;
+    if (p_ < end_ && (*p_ == '+' || *p_ == '-')) negative = *p_++ == '-';
     if (p_ == end_) return fail_here(msg::eof_value);
-    if (!is_digit(*p_++)) return fail_here(msg::invalid_number);
-    while (p_ < end_ && is_digit(*p_)) ++p_;
+    if (!is_digit(*p_)) {
+      ++p_;
+      return fail_here(msg::invalid_number);
+    }
+    while (p_ < end_ && is_digit(*p_)) {
+      exponent = std::min(exponent * 10 + (*p_ - '0'), 100000L);
+      ++p_;
+    }
+    if (negative) exponent = -exponent;
     is_float = true;
   }
   if (!is_float) {
@@ -305,6 +338,17 @@ bool TextReader::integer_digits(bool positive, Number& out) {
     }
     return true;
   }
+  out.kind = Number::Kind::f64;
+  // Digits and a power of ten both exact in a double: one correctly rounded multiplication or
+  // division gives the nearest double, as the full conversion would.
+  long power = exponent - fraction_digits;
+  if (exact && significand <= max_exact_significand && power >= -22 && power <= 22) {
+    double d = static_cast<double>(significand);
+    d = power < 0 ? d / exact_powers_of_ten[static_cast<std::size_t>(-power)]
+                  : d * exact_powers_of_ten[static_cast<std::size_t>(power)];
+    out.f = positive ? d : -d;
+    return true;
+  }
   double value = 0;
   auto [ptr, ec] = std::from_chars(start, p_, value);
   (void)ptr;
@@ -315,7 +359,6 @@ bool TextReader::integer_digits(bool positive, Number& out) {
   } else if (ec != std::errc() || std::isinf(value)) {
     return fail_here(msg::number_out_of_range);
   }
-  out.kind = Number::Kind::f64;
   out.f = value;
   return true;
 }
@@ -360,6 +403,10 @@ bool TextReader::skip_number() {
 // Skipping keeps its open containers as bytes in a stack of its own, so that a skipped value may
 // nest to any depth without recursion and without touching the nesting budget.
 bool TextReader::skip_value() {
+  if (held_rules_ > 0) {
+    Content ignored;
+    return buffer(ignored);
+  }
   std::string& stack = skip_stack_;
   stack.clear();
   for (;;) {

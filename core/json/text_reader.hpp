@@ -75,7 +75,8 @@ class TextReader {
   bool skip_string();
   // A number at the next byte ("-" or a digit).
   bool number(Number& out);
-  // One value of any kind, checked for syntax only, nested to any depth without using the budget.
+  // One value of any kind, checked for syntax only, nested to any depth without using the budget
+  // (under held rules: checked as buffer() checks it).
   bool skip_value();
   // One value of any kind read whole into buffered content.
   bool buffer(Content& out);
@@ -99,6 +100,29 @@ class TextReader {
 
   std::size_t offset() const { return static_cast<std::size_t>(p_ - begin_); }
 
+  // A place in the text to come back to, with the nesting budget as it stood there.
+  struct Mark {
+    const char* at;
+    int depth;
+  };
+  Mark mark() const { return {p_, depth_}; }
+  // Back to a mark taken while nothing had failed: whatever was read or refused since is undone.
+  void rewind(Mark m) {
+    p_ = m.at;
+    depth_ = m.depth;
+    failed_ = false;
+    error_ = {};
+  }
+
+  // While held rules apply, a skipped value is checked as holding it would check it (UTF-8,
+  // escapes, the nesting budget), so that reading a record straight from the text accepts exactly
+  // what reading it from its held copy accepts. Kept on by a HeldRules guard.
+  bool held_rules() const { return held_rules_ > 0; }
+  // Whether an internally tagged record may be read straight from the text (tests turn it off to
+  // compare with the held road).
+  bool reads_ahead() const { return reads_ahead_; }
+  void hold_every_tagged_record() { reads_ahead_ = false; }
+
 
  private:
   bool fail_at(const char* at, std::string message);
@@ -109,14 +133,30 @@ class TextReader {
   bool skip_number();
   bool string_body(bool check, std::string_view& out);
 
+  friend class HeldRules;
+
   const char* begin_;
   const char* p_;
   const char* end_;
   int depth_ = nesting_budget;
+  int held_rules_ = 0;
+  bool reads_ahead_ = true;
   bool failed_ = false;
   Error error_;
   std::string scratch_;
   std::string skip_stack_;
+};
+
+// Held rules for as long as it lives.
+class HeldRules {
+ public:
+  explicit HeldRules(TextReader& rd) : rd_(rd) { ++rd_.held_rules_; }
+  ~HeldRules() { --rd_.held_rules_; }
+  HeldRules(const HeldRules&) = delete;
+  HeldRules& operator=(const HeldRules&) = delete;
+
+ private:
+  TextReader& rd_;
 };
 
 }  // namespace velk::core::json

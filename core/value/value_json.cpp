@@ -168,7 +168,132 @@ bool read_value(R r, Value& out) {
 }
 }  // namespace
 
-bool Codec<Value>::read(TextRoad r, Value& out) { return read_value(r, out); }
+namespace {
+
+// The bytes of `plain` and the closing quote, taken when the text holds exactly them (a name
+// written with escapes is left to the general reading).
+bool take_plain(TextReader& rd, std::string_view plain) {
+  for (char c : plain) {
+    if (rd.peek() != static_cast<unsigned char>(c)) return false;
+    rd.eat();
+  }
+  if (rd.peek() != '"') return false;
+  rd.eat();
+  return true;
+}
+
+// The kind's name, plain lower-case letters up to the closing quote.
+std::size_t take_kind(TextReader& rd) {
+  char name[10];
+  std::size_t n = 0;
+  for (;;) {
+    int c = rd.peek();
+    if (c == '"') break;
+    if (c < 'a' || c > 'z' || n == sizeof name) return value_kind_names.size();
+    name[n++] = static_cast<char>(c);
+    rd.eat();
+  }
+  rd.eat();
+  std::size_t kind = 0;
+  while (kind < value_kind_names.size() && !same(value_kind_names[kind], std::string_view(name, n))) ++kind;
+  return kind;
+}
+
+// The form every writer gives, {"type":kind,"value":payload} (or {"type":"null"}) and nothing
+// else, read straight from the text. Any other form, and every refusal, rewinds to the value's
+// start and returns false: the general reading then decides, with its own messages and positions.
+bool read_written_form(TextReader& rd, Value& out) {
+  if (rd.peek_ws() != '{') return false;
+  const TextReader::Mark start = rd.mark();
+  auto other_form = [&] {
+    rd.rewind(start);
+    return false;
+  };
+  if (!rd.enter()) return other_form();
+  rd.eat();
+  bool first = true;
+  if (rd.map_next(first) != 1) return other_form();
+  rd.eat();
+  if (!take_plain(rd, "type") || !rd.map_colon() || rd.peek_ws() != '"') return other_form();
+  rd.eat();
+  std::size_t kind = take_kind(rd);
+  if (kind == value_kind_names.size()) return other_form();
+  int more = rd.map_next(first);
+  if (more == 0 && static_cast<ValueKind>(kind) == ValueKind::null) {
+    rd.leave();
+    rd.map_end();
+    out = Value::null();
+    return true;
+  }
+  if (more != 1) return other_form();
+  rd.eat();
+  if (!take_plain(rd, "value") || !rd.map_colon()) return other_form();
+  int c = rd.peek_ws();
+  Value read;
+  switch (static_cast<ValueKind>(kind)) {
+    case ValueKind::null:
+      if (c != 'n') return other_form();
+      rd.eat();
+      if (!rd.ident("ull")) return other_form();
+      break;
+    case ValueKind::integer: {
+      Number n;
+      if ((c != '-' && (c < '0' || c > '9')) || !rd.number(n)) return other_form();
+      if (n.kind == Number::Kind::u64 && n.u <= static_cast<std::uint64_t>(INT64_MAX)) {
+        read = Value::integer(static_cast<std::int64_t>(n.u));
+      } else if (n.kind == Number::Kind::i64) {
+        read = Value::integer(n.i);
+      } else {
+        return other_form();
+      }
+      break;
+    }
+    case ValueKind::number: {
+      Number n;
+      if ((c != '-' && (c < '0' || c > '9')) || !rd.number(n)) return other_form();
+      read = Value::number(n.kind == Number::Kind::u64   ? static_cast<double>(n.u)
+                           : n.kind == Number::Kind::i64 ? static_cast<double>(n.i)
+                                                         : n.f);
+      break;
+    }
+    case ValueKind::boolean:
+      if (c == 't') {
+        rd.eat();
+        if (!rd.ident("rue")) return other_form();
+        read = Value::boolean(true);
+      } else if (c == 'f') {
+        rd.eat();
+        if (!rd.ident("alse")) return other_form();
+        read = Value::boolean(false);
+      } else {
+        return other_form();
+      }
+      break;
+    default: {
+      std::string_view text;
+      if (c != '"') return other_form();
+      rd.eat();
+      if (!rd.string(text)) return other_form();
+      std::string s(text);
+      switch (static_cast<ValueKind>(kind)) {
+        case ValueKind::text: read = Value::text(std::move(s)); break;
+        case ValueKind::decimal: read = Value::decimal(std::move(s)); break;
+        case ValueKind::date: read = Value::date(std::move(s)); break;
+        case ValueKind::time: read = Value::time(std::move(s)); break;
+        default: read = Value::timestamp(std::move(s)); break;
+      }
+    }
+  }
+  if (rd.map_next(first) != 0) return other_form();
+  rd.leave();
+  rd.map_end();
+  out = std::move(read);
+  return true;
+}
+
+}  // namespace
+
+bool Codec<Value>::read(TextRoad r, Value& out) { return read_written_form(*r.rd, out) || read_value(r, out); }
 bool Codec<Value>::read(ContentRoad r, Value& out) { return read_value(r, out); }
 bool Codec<Value>::read(TreeRoad r, Value& out) { return read_value(r, out); }
 

@@ -18,6 +18,9 @@ struct TreeRoad;
 // Every writer takes a value through this; every road reads one.
 template <>
 struct Codec<Value> {
+  // The kind and its payload read from text only as they read held (held content also takes the
+  // kind as an index or as a key with an empty object).
+  static constexpr bool reads_alike = true;
   template <class W>
   static void write(W& w, const Value& v);
   static bool read(TextRoad r, Value& out);

@@ -101,6 +101,19 @@ TEST(ValueJson, ReadsFromText) {
       {R"({"type":"number","value":"3"})", "invalid type: string \"3\", expected f64 at line 1 column 28", {}},
       {R"({"type":"boolean","value":1})", "invalid type: integer `1`, expected a boolean at line 1 column 27", {}},
       {R"({"type":"date","value":20261215})", "invalid type: integer `20261215`, expected a string at line 1 column 31", {}},
+      // The written form breaking off late: the refusal is the one of the general reading.
+      {R"({"type" : "date" , "value" : "2026-01-02" })", "read", Value::date("2026-01-02")},
+      {R"({"type":"integer","value":-9223372036854775808})", "read", Value::integer(INT64_MIN)},
+      {R"({"type":"integer","value":-9223372036854775809})",
+       "data did not match any variant of untagged enum Written at line 1 column 46", {}},
+      {R"({"type":"number","value":-0})", "read", Value::number(-0.0)},
+      {R"({"type":"null","value":null,"x":1})", "read", Value::null()},
+      {R"({"type":"text","value":"a")", "EOF while parsing an object at line 1 column 26", {}},
+      {R"({"type":"text","value":"a",})", "trailing comma at line 1 column 28", {}},
+      {R"({"type":"text" "value":"a"})", "expected `,` or `}` at line 1 column 16", {}},
+      {R"({"type":"boolean","value":tru})", "expected ident at line 1 column 30", {}},
+      {R"({"type":"boolean","value":null})", "invalid type: null, expected a boolean at line 1 column 30", {}},
+      {R"({"type":"text","value":"\udc00"})", "lone leading surrogate in hex escape at line 1 column 30", {}},
   };
   for (const auto& c : cases) {
     Value v = Value::text("unset");
