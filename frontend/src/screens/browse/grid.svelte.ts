@@ -774,4 +774,6 @@ neighbours.grid = {
     grid.sort = [...(place.sort as SortKey[])];
     await grid.goTo(place.offset);
   },
+  undoable: () => grid.undoable,
+  undo: () => grid.undo(),
 };

@@ -343,6 +343,25 @@ class LinksStore {
     if (q && 'link' in q && q.kind !== 'signIn') this.enqueue(q.link);
   }
 
+  /**
+   * Whether the deletion a "deleted" note is about can be undone from the note: the record is in this
+   * window's database, the grid shows its table, and the grid's last deletion that can be put back holds it.
+   */
+  canPutBack(note: Note): boolean {
+    if (note.kind !== 'deleted' || note.database !== this.thisDatabase()) return false;
+    const table = neighbours.grid.table();
+    const offer = neighbours.grid.undoable();
+    return table === note.table && offer !== null && (offer.table ?? table) === note.table && offer.ids.includes(note.id);
+  }
+
+  /** Puts back the record a "deleted" note is about, through the grid's undo; the notes go once it is back. */
+  async putBack(note: Note): Promise<boolean> {
+    if (!this.canPutBack(note)) return false;
+    const back = await neighbours.grid.undo();
+    if (back) this.notes = [];
+    return back;
+  }
+
   showHistory(table: string, id: number): void {
     this.historyOf = { database: this.thisDatabase() ?? '', table, id };
   }
