@@ -32,6 +32,8 @@ export interface Neighbours {
     restore(place: GridPlace): Promise<void>;
     /** The records the grid's last save deleted and can still put back, and their table when not the grid's. */
     undoable(): { ids: number[]; table?: string } | null;
+    /** Makes the row of that record current when it is on the page; false when it is not. */
+    showRow(id: number): boolean;
     /** Puts those records back; true when it did. */
     undo(): Promise<boolean>;
   };
@@ -73,6 +75,7 @@ export const neighbours: Neighbours = {
     restore: idle,
     undoable: () => null,
     undo: async () => false,
+    showRow: () => false,
   },
   panels: { noticed: () => false, rereadAll: idle },
   choices: { noticed: () => {} },

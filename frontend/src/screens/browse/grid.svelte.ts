@@ -321,6 +321,14 @@ export class GridStore {
     this.offset = start;
   }
 
+  /** Makes the row of record `id` current when it is on the page; false when it is not. */
+  showRow(id: number): boolean {
+    const at = this.rows.findIndex((r) => safeId(r.id) === id);
+    if (at < 0) return false;
+    this.formIndex = at;
+    return true;
+  }
+
   async goTo(offset: number): Promise<void> {
     this.offset = Math.max(0, Math.floor(offset / pageSize) * pageSize);
     await this.reload();
@@ -776,4 +784,5 @@ neighbours.grid = {
   },
   undoable: () => grid.undoable,
   undo: () => grid.undo(),
+  showRow: (id) => grid.showRow(id),
 };

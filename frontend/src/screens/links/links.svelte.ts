@@ -298,18 +298,41 @@ class LinksStore {
 
   private async locate(link: RecordLink, notes: Note[]): Promise<void> {
     const id = link.record!;
-    const place = neighbours.grid.place();
+    const current = neighbours.grid.place();
+    // The find and sort in force belong to the table the grid shows; another table's are not used.
+    const here = current && current.table === link.table ? current : null;
+    let find: unknown = here?.find ?? null;
+    const sort = here?.sort ?? [];
     try {
-      let position = await engineClient().locateRecord(link.table, id, place?.find ?? null, place?.sort ?? [], link.made ?? null);
-      if (position === null && place?.find) {
+      let position = await engineClient().locateRecord(link.table, id, find, sort, link.made ?? null);
+      if (position === null && find) {
         notes.push({ kind: 'shownAll' });
-        position = await engineClient().locateRecord(link.table, id, null, place.sort, link.made ?? null);
+        find = null;
+        position = await engineClient().locateRecord(link.table, id, null, sort, link.made ?? null);
       }
-      if (position !== null && position !== undefined) {
-        const offset = Math.floor(position / pageSize) * pageSize;
-        if (place) await neighbours.grid.restore({ ...place, table: link.table, find: null, id, offset });
-        this.landedOn = { database: link.database, table: link.table, id };
+      if (position === null || position === undefined) return;
+      const offset = Math.floor(position / pageSize) * pageSize;
+      const shown = here !== null && !here.busy && here.offset === offset && find === here.find && neighbours.grid.showRow(id);
+      if (!shown) {
+        // A position found within the find is a position among the records it found, so the find stays.
+        const kept = find !== null && here !== null;
+        await neighbours.grid.restore({
+          table: link.table,
+          find,
+          findName: kept ? here.findName : null,
+          findSaid: kept ? here.findSaid : null,
+          relatedTo: kept ? here.relatedTo : null,
+          sort,
+          id,
+          offset,
+          busy: false,
+        });
+        if (!neighbours.grid.showRow(id)) {
+          notes.push({ kind: 'notOnPage' });
+          return;
+        }
       }
+      this.landedOn = { database: link.database, table: link.table, id };
     } catch (failure) {
       const said = failure instanceof HostError ? errorSaid(failure.cause) : null;
       if (failure instanceof HostError && failure.kind === 'not_found' && said?.key === 'record.deleted') {
