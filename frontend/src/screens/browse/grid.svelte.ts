@@ -91,6 +91,11 @@ export class GridStore {
   /** Raised when the sheet should bring `offset` into view (the page buttons). */
   scrollAsk = $state(0);
 
+  // Where each field stands in a row's values. Pages read while scrolling hold the same columns, so the cells
+  // that look values up here are not asked again for every new page.
+  private columnList = $derived(this.page ? this.page.columns.join('\u0000') : null);
+  private columnAt = $derived(new Map((this.columnList?.split('\u0000') ?? []).map((ident, at) => [ident, at])));
+
   private heldLocks = new Set<number>();
   private renewTimer: ReturnType<typeof setInterval> | null = null;
   private ownChanges = new Set<number>();
@@ -167,7 +172,7 @@ export class GridStore {
   }
 
   private valueRead(row: Row, ident: string): Value {
-    const at = this.page?.columns.indexOf(ident) ?? -1;
+    const at = this.columnAt.get(ident) ?? -1;
     return at < 0 ? nothing : (row.values[at] ?? nothing);
   }
 
