@@ -91,6 +91,17 @@ export class GridStore {
   /** Raised when the sheet should bring `offset` into view (the page buttons). */
   scrollAsk = $state(0);
 
+  // Which of the maps by record id hold anything. Drawing reads them for every record in view, and a map read
+  // by an id it lacks keeps a signal for that id from then on; asking these first means that scrolling past a
+  // million records nobody touched leaves nothing behind.
+  private marked = $derived({
+    pending: Object.keys(this.pending).length > 0,
+    deleting: Object.keys(this.deleting).length > 0,
+    lockedBy: Object.keys(this.lockedBy).length > 0,
+    busy: Object.keys(this.busy).length > 0,
+    justChanged: Object.keys(this.justChanged).length > 0,
+  });
+
   // Where each field stands in a row's values. Pages read while scrolling hold the same columns, so the cells
   // that look values up here are not asked again for every new page.
   private columnList = $derived(this.page ? this.page.columns.join('\u0000') : null);
@@ -179,18 +190,36 @@ export class GridStore {
   /** What a cell shows: the pending value when the person typed one, else the value read. */
   cell(row: Row, ident: string): Value {
     const id = safeId(row.id);
-    const mine = id === null ? undefined : this.pending[id]?.values[ident];
+    const mine = id === null || !this.marked.pending ? undefined : this.pending[id]?.values[ident];
     return mine ?? this.valueRead(row, ident);
   }
 
   isChanged(id: number, ident: string): boolean {
-    return this.pending[id]?.values[ident] !== undefined;
+    return this.marked.pending && this.pending[id]?.values[ident] !== undefined;
+  }
+
+  private isChanging(id: number): boolean {
+    return this.marked.pending && this.pending[id] !== undefined;
+  }
+
+  isDeleting(id: number): boolean {
+    return this.marked.deleting && this.deleting[id] !== undefined;
+  }
+
+  /** Somebody else changed the record within the last few seconds. */
+  isJustChanged(id: number): boolean {
+    return this.marked.justChanged && this.justChanged[id] === true;
   }
 
   /** True when the row can take changes: an exact id, and nobody else holding or editing it. */
   canEdit(row: Row): boolean {
     const id = safeId(row.id);
-    return editableRow(row) && id !== null && this.lockedBy[id] === undefined && this.busy[id] === undefined;
+    return (
+      editableRow(row) &&
+      id !== null &&
+      !(this.marked.lockedBy && this.lockedBy[id] !== undefined) &&
+      !(this.marked.busy && this.busy[id] !== undefined)
+    );
   }
 
   // Switching tables.
@@ -307,7 +336,7 @@ export class GridStore {
     for (const start of starts.slice(0, starts.length - keptPages)) {
       const holdsChange = out[start]!.some((r) => {
         const id = safeId(r.id);
-        return id !== null && (this.pending[id] || this.deleting[id] !== undefined || this.stale.includes(id));
+        return id !== null && (this.isChanging(id) || this.isDeleting(id) || this.stale.includes(id));
       });
       if (!holdsChange) delete out[start];
     }
