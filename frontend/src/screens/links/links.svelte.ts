@@ -274,7 +274,7 @@ class LinksStore {
       if (link.form) {
         try {
           const forms = await engineClient().forms(link.table);
-          if (forms.some((f) => f.name === link.form)) form = link.form;
+          if (forms.some((f) => f.form.name === link.form)) form = link.form;
           else notes.push({ kind: 'formGone', form: cleanLinkName(link.form) });
         } catch (failure) {
           notes.push({ kind: 'refused', failure: messageOf(failure) });

@@ -198,6 +198,24 @@ describe('following links', () => {
     expect(links.copied).toBe('table');
   });
 
+  it.each([
+    ['Entry', 'Entry', []],
+    ['Gone', null, [{ kind: 'formGone', form: 'Gone' }]],
+  ])('opens a table with the form %j the link names when the table still has it', async (named, form, notes) => {
+    app.report = { database_id: id, display_name: 'Shop' } as never;
+    provideHost({
+      execute: async (c) => {
+        if (c.command === 'list_forms') {
+          const saved = (name: string) => ({ form: { name, steps: [] }, created_at: '2026-03-01 09:00:00', updated_at: '2026-03-01 09:00:00' });
+          return { response: 'forms', data: [saved('Summary'), saved('Entry')] };
+        }
+        return { response: 'table', data: { ident: c.args?.table, display_name: 'T', fields: [] } };
+      },
+    });
+    await links.open(`velk://table/${id}/customers?form=${named}`);
+    expect([navigation.view, links.notes]).toEqual([{ screen: 'table', table: 'customers', form }, notes]);
+  });
+
   describe('a link to a deleted record', () => {
     const seam = { ...neighbours.grid };
     let offer: { ids: number[]; table?: string } | null;
