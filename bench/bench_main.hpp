@@ -3,7 +3,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 namespace velk::bench {
 
@@ -21,6 +24,25 @@ inline bool take_small_flag(int& argc, char** argv) {
   }
   argc = kept;
   return small;
+}
+
+// Takes "--velk_records=N" out of the arguments: the number of records the benchmark's tables
+// hold, `fallback` when it is not given or is not a whole number above 0.
+inline std::int64_t take_records_flag(int& argc, char** argv, std::int64_t fallback) {
+  constexpr std::string_view flag = "--velk_records=";
+  std::int64_t records = fallback;
+  int kept = 0;
+  for (int i = 0; i < argc; ++i) {
+    const std::string_view arg(argv[i]);
+    if (arg.starts_with(flag)) {
+      const long long given = std::strtoll(argv[i] + flag.size(), nullptr, 10);
+      if (given > 0) records = given;
+    } else {
+      argv[kept++] = argv[i];
+    }
+  }
+  argc = kept;
+  return records;
 }
 
 // Runs the benchmarks registered so far with the remaining arguments.

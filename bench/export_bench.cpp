@@ -70,7 +70,7 @@ void BM_Sqlite3Cli(benchmark::State& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::int64_t records = 1'000'000;
+  std::int64_t records = velk::bench::take_records_flag(argc, argv, 1'000'000);
   if (velk::bench::take_small_flag(argc, argv)) {
     records = 500;
   }

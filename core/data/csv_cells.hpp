@@ -7,7 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "core/db/statement.hpp"
 #include "core/schema/field_def.hpp"
+#include "core/schema/field_type.hpp"
 #include "core/value/value.hpp"
 
 namespace velk::core {
@@ -19,6 +21,14 @@ std::string csv_cell_text(const Value& value);
 
 // Wrapped in double quotes (inner ones doubled) when it holds a comma, a double quote, CR or LF.
 std::string csv_field(std::string_view text);
+
+// Appends the text as a CSV field, as csv_field makes it, after an apostrophe when `guard` is set.
+void append_csv_field(std::string& out, std::string_view text, bool guard = false);
+
+// Appends the CSV field of one column of the statement's present row read as a field of `type`:
+// the same bytes as csv_field(csv_cell_text(value_from_column(type, stored_value(stmt, column)))),
+// written straight from SQLite's copy for each kind's usual storage, without a Value between.
+void append_csv_column(std::string& out, const Statement& stmt, int column, const FieldType& type);
 
 // The display names of the chosen fields, each made a CSV field; display names get no guard.
 std::vector<std::string> csv_header_fields(const std::vector<FieldDef>& fields, const std::vector<std::size_t>& chosen);

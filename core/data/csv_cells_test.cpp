@@ -1,7 +1,15 @@
 // CSV cells: the formula guard, the number forms and the quoting a spreadsheet reads back.
 #include "core/data/csv_cells.hpp"
 
+#include <sqlite3.h>
+
 #include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include "core/db/connection.hpp"
+#include "core/schema/stored_value.hpp"
+#include "core/value/convert.hpp"
 
 namespace velk::core {
 namespace {
@@ -60,6 +68,52 @@ TEST(CsvCells, HeaderNamesAreQuotedButNeverGuardedAndPositionsPick) {
   EXPECT_EQ(csv_header_fields(fields, {1, 0, 1}), (std::vector<std::string>{"Name", "\"=Total, net\"", "Name"}));
   const std::vector<Value> values{Value::null(), Value::boolean(true)};
   EXPECT_EQ(csv_record_fields(values, {1, 0, 5}), (std::vector<std::string>{"true", ""}));
+}
+
+// The cell written straight from SQLite is the cell of the value the row reader would make, for
+// every kind over every storage SQLite may hold, the usual and the odd ones.
+TEST(CsvCells, ColumnCellsMatchTheCellsOfTheirValues) {
+  auto db = Connection::open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+  ASSERT_TRUE(db);
+  const FieldType types[] = {field_type::Text{},      field_type::Memo{},    field_type::Integer{},
+                             field_type::Number{},    field_type::Decimal{2, std::nullopt}, field_type::Boolean{},
+                             field_type::Date{},      field_type::Time{},    field_type::Timestamp{}};
+  const char* stored[] = {
+      "NULL", "''", "'plain'", "'=1+1'", "'@x'", "'-5'", "'-5a'", "'+'", "'a,b'", "'say \"hi\"'",
+      "'=A1,B1'", "'two' || char(10) || 'lines'", "char(9) || 'tab'", "char(13) || 'cr'", "'résumé'",
+      "CAST(X'61FF62' AS TEXT)", "'2024-03-01'", "0", "1", "-42", "1250", "9223372036854775807", "2.0", "0.1",
+      "1e20", "-0.0", "1.5e-7", "X''", "X'00FF'", "X'3D31'",
+  };
+  auto stmt = db->prepare(fmt::format("SELECT {}", fmt::join(stored, ", ")));
+  ASSERT_TRUE(stmt);
+  auto row = stmt->step();
+  ASSERT_TRUE(row && *row);
+  for (const FieldType& type : types) {
+    for (int column = 0; column < stmt->column_count(); ++column) {
+      SCOPED_TRACE(fmt::format("{} {}", field_type_kind_name(type), stored[column]));
+      const std::string want = csv_field(csv_cell_text(value_from_column(type, stored_value(*stmt, column))));
+      std::string got = "x";
+      append_csv_column(got, *stmt, column, type);
+      EXPECT_EQ(got, "x" + want);
+    }
+  }
+}
+
+TEST(CsvCells, GuardedFieldsQuoteAroundTheApostrophe) {
+  struct Case {
+    std::string_view text;
+    bool guard;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"=1", true, "'=1"},      {"=A1,B1", true, "\"'=A1,B1\""},
+      {"\"", false, "\"\"\"\""}, {"a\"\"b,", true, "\"'a\"\"\"\"b,\""},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    append_csv_field(out, c.text, c.guard);
+    EXPECT_EQ(out, c.want) << c.text;
+  }
 }
 
 }  // namespace

@@ -74,15 +74,16 @@ std::vector<std::size_t> chosen_positions(const TableDef& visible, const std::op
   return out;
 }
 
+// One line of cells joined by commas and ended by CR LF, added to the sink whole.
 template <class Sink>
 std::expected<void, CoreError> add_line(Sink& sink, const std::vector<std::string>& cells) {
+  std::string line;
   for (std::size_t i = 0; i < cells.size(); ++i) {
-    if (i > 0) {
-      if (auto done = sink.add(","); !done) return done;
-    }
-    if (auto done = sink.add(cells[i]); !done) return done;
+    if (i > 0) line += ',';
+    line += cells[i];
   }
-  return sink.add(line_end);
+  line += line_end;
+  return sink.add(line);
 }
 
 template <class Sink>
@@ -96,8 +97,20 @@ std::expected<std::uint64_t, CoreError> write_csv(const Connection& db, const Cs
   if (auto done = add_line(sink, csv_header_fields(visible.fields, chosen)); !done) {
     return std::unexpected(std::move(done.error()));
   }
-  return read_found_rows(db, request.table, request.find, request.sort, sight,
-                         [&](const Row& row) { return add_line(sink, csv_record_fields(row.values, chosen)); });
+  // One line buffer for the whole export: each cell is written into it straight from the row.
+  std::string line;
+  return step_found_rows(db, request.table, request.find, request.sort, sight,
+                         [&](const Statement& row) -> std::expected<void, CoreError> {
+                           line.clear();
+                           for (std::size_t i = 0; i < chosen.size(); ++i) {
+                             if (i > 0) line += ',';
+                             // The record's values follow the visible fields, after its id and version.
+                             append_csv_column(line, row, static_cast<int>(chosen[i]) + 2,
+                                               visible.fields[chosen[i]].field_type);
+                           }
+                           line += line_end;
+                           return sink.add(line);
+                         });
 }
 
 // The database and the files SQLite keeps beside it.

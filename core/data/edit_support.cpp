@@ -8,13 +8,14 @@
 
 #include "core/db/bind_values.hpp"
 #include "core/db/quote.hpp"
-#include "core/schema/stored_value.hpp"
+#include "core/db/row_readers.hpp"
 
 namespace velk::core {
 
 std::expected<EditTransaction, CoreError> EditTransaction::begin(const Connection& db) {
   const bool nested = db.in_transaction();
-  auto begun = db.exec(nested ? "SAVEPOINT velk_edit" : "BEGIN");
+  // Deferred, the kind every engine connection uses: no lock is taken before the first read or write.
+  auto begun = db.exec(nested ? "SAVEPOINT velk_edit" : "BEGIN DEFERRED");
   if (!begun) return std::unexpected(CoreError(begun.error()));
   return EditTransaction(&db, nested);
 }
@@ -53,15 +54,18 @@ std::expected<std::optional<std::vector<SqlValue>>, CoreError> read_stored_row(c
                                                                               const std::vector<SqlValue>& params) {
   auto stmt = db.prepare(sql);
   if (!stmt) return std::unexpected(CoreError(stmt.error()));
+  if (auto count = check_parameter_count(*stmt, static_cast<int>(params.size())); !count) {
+    return std::unexpected(CoreError(count.error()));
+  }
   bind_values(*stmt, params);
   auto row = stmt->step();
   if (!row) return std::unexpected(CoreError(row.error()));
   if (!*row) return std::optional<std::vector<SqlValue>>();
-  std::vector<SqlValue> values;
-  const int n = stmt->column_count();
-  values.reserve(static_cast<std::size_t>(n));
-  for (int i = 0; i < n; ++i) values.push_back(stored_value(*stmt, i));
-  return std::optional<std::vector<SqlValue>>(std::move(values));
+  // Strict: what is read here is kept, noted in the history or written back, so it must be
+  // exactly what was stored.
+  auto values = read_value_row(*stmt);
+  if (!values) return std::unexpected(CoreError(values.error()));
+  return std::optional<std::vector<SqlValue>>(std::move(*values));
 }
 
 TableDef without_hidden(TableDef def, const std::set<std::string>& hidden) {

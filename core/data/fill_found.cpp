@@ -11,11 +11,11 @@
 #include "core/data/row_checks.hpp"
 #include "core/db/bind_values.hpp"
 #include "core/db/quote.hpp"
+#include "core/db/row_readers.hpp"
 #include "core/formula/parse_formula.hpp"
 #include "core/schema/field_kind.hpp"
 #include "core/schema/load_table_def.hpp"
 #include "core/schema/refusals.hpp"
-#include "core/schema/stored_value.hpp"
 #include "core/schema/table_lookup.hpp"
 #include "core/schema/type_words.hpp"
 #include "core/value/convert.hpp"
@@ -154,8 +154,9 @@ std::optional<std::string> record_name(const Connection& db, std::string_view ta
   stmt->bind(1, id);
   auto row = stmt->step();
   if (!row || !*row) return std::nullopt;
-  for (int i = 0; i < stmt->column_count(); ++i) {
-    auto text = stmt->column_optional_text(i);
+  auto texts = read_optional_text_row(*stmt);
+  if (!texts) return std::nullopt;
+  for (const std::optional<std::string>& text : *texts) {
     if (!text) continue;
     const std::string_view trimmed = trim_white_space(*text);
     if (!trimmed.empty()) return std::string(trimmed);
@@ -218,7 +219,12 @@ std::expected<std::vector<std::int64_t>, CoreError> edit_found_records(const Con
       auto next = stmt->step();
       if (!next) return std::unexpected(CoreError(next.error()));
       if (!*next) break;
-      rows.push_back({stmt->column_int64(0), stored_value(*stmt, 1), stored_value(*stmt, 2)});
+      // The current value goes into the history as the old one: it must be read as stored.
+      auto result = read_stored_value(*stmt, 1);
+      if (!result) return std::unexpected(CoreError(result.error()));
+      auto current = read_stored_value(*stmt, 2);
+      if (!current) return std::unexpected(CoreError(current.error()));
+      rows.push_back({stmt->column_int64(0), std::move(*result), std::move(*current)});
     }
   }
   if (rows.size() != args.expect) {

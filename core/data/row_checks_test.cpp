@@ -73,6 +73,16 @@ TEST(ErrorAt, KeepsOnePosition) {
   EXPECT_EQ(at->source->as<errors::At>(), nullptr);
 }
 
+TEST(LeaveOutFields, DropsOnlyTheListedKeepingTheOrder) {
+  using Pairs = std::vector<std::pair<std::string, SqlValue>>;
+  const Pairs pairs{{"b", std::int64_t{1}}, {"a", std::string("x")}, {"c", SqlNull{}}};
+  struct Case { std::vector<std::string> idents; Pairs kept; };
+  for (const Case& c : {Case{{}, pairs}, Case{{"a"}, {pairs[0], pairs[2]}}, Case{{"c", "b", "nope"}, {pairs[1]}},
+                        Case{{"a", "b", "c"}, {}}}) {
+    EXPECT_EQ(leave_out_fields(c.idents, pairs), c.kept) << c.idents.size() << " idents";
+  }
+}
+
 TEST(HistoryBatch, WritesHundredsAndTheRestWithOneTime) {
   testing::TestFolder folder;
   auto db = create_database_file(folder / "h.vlk", "History");

@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "core/data/collation_order.hpp"
 #include "core/db/bind_values.hpp"
 #include "core/db/quote.hpp"
 #include "core/engine/gates.hpp"
@@ -36,21 +37,37 @@ std::string where_clause(const FindSql& source) {
 
 int param_number(std::size_t index) { return static_cast<int>(index); }
 
-// The visible definition, the reading source and the find's records within the row filter.
+// The table's definition, reading source and audit flag: kept by the memo, or read afresh.
+std::expected<TableShape, CoreError> shape_of(const Connection& db, std::string_view table, ReadMemo* memo) {
+  if (memo != nullptr) {
+    if (const TableShape* kept = memo->shape(table)) return *kept;
+  }
+  auto def = load_table_def(db, table);
+  if (!def) return std::unexpected(std::move(def.error()));
+  auto name = read_source_name(db, table);
+  if (!name) return std::unexpected(std::move(name.error()));
+  auto audit = has_audit_columns(db, table);
+  if (!audit) return std::unexpected(std::move(audit.error()));
+  TableShape shape{std::move(*def), std::move(*name), *audit};
+  if (memo != nullptr) memo->keep_shape(std::string(table), shape);
+  return shape;
+}
+
+// The visible definition, the reading source, the find's records within the row filter and
+// whether the table has the audit columns.
 struct Source {
   TableDef visible;
   std::string name;
   FindSql records;
+  bool audit = false;
 };
 
 std::expected<Source, CoreError> source_for(const Connection& db, std::string_view table, const Find& find,
-                                            const ReadSight& sight) {
-  auto def = load_table_def(db, table);
-  if (!def) return std::unexpected(std::move(def.error()));
-  Source out{remove_hidden_fields(std::move(*def), sight.sight), {}, {}};
-  auto name = read_source_name(db, table);
-  if (!name) return std::unexpected(std::move(name.error()));
-  out.name = std::move(*name);
+                                            const ReadSight& sight, ReadMemo* memo = nullptr) {
+  auto shape = shape_of(db, table, memo);
+  if (!shape) return std::unexpected(std::move(shape.error()));
+  Source out{remove_hidden_fields(std::move(shape->def), sight.sight), std::move(shape->source_name), {},
+             shape->audit};
   auto found = found_rows_sql(db, out.visible, find, sight.through);
   if (!found) return std::unexpected(std::move(found.error()));
   out.records = and_where(std::move(*found), sight.sight.row_filter);
@@ -58,14 +75,20 @@ std::expected<Source, CoreError> source_for(const Connection& db, std::string_vi
 }
 
 std::expected<std::uint64_t, CoreError> count_rows(const Connection& db, const std::string& sql,
-                                                   const std::vector<SqlValue>& params) {
+                                                   const std::vector<SqlValue>& params, ReadMemo* memo) {
+  const bool keep = memo != nullptr && answers_steadily(sql);
+  if (keep) {
+    if (auto kept = memo->count(sql, params)) return *kept;
+  }
   auto stmt = db.prepare(sql);
   if (!stmt) return fail(stmt.error());
   bind_values(*stmt, params);
   auto row = stmt->step();
   if (!row) return fail(row.error());
-  if (!*row) return 0;
-  return static_cast<std::uint64_t>(std::max<std::int64_t>(stmt->column_int64(0), 0));
+  const std::uint64_t count =
+      *row ? static_cast<std::uint64_t>(std::max<std::int64_t>(stmt->column_int64(0), 0)) : 0;
+  if (keep) memo->keep_count(sql, params, count);
+  return count;
 }
 
 // Whether the statement gives a row.
@@ -149,23 +172,24 @@ std::expected<std::uint64_t, CoreError> each_row(Statement& stmt, const TableDef
 
 std::expected<RowPage, CoreError> read_row_page(const Connection& db, std::string_view table, const Find& find,
                                                 const std::vector<SortKey>& sort, std::uint64_t offset,
-                                                std::uint32_t limit, const ReadSight& sight) {
-  auto source = source_for(db, table, find, sight);
+                                                std::uint32_t limit, const ReadSight& sight, ReadMemo* memo) {
+  // A memo is only trusted outside a transaction, whose changes may yet be rolled back.
+  if (memo != nullptr && !memo->refresh(db)) memo = nullptr;
+  auto source = source_for(db, table, find, sight, memo);
   if (!source) return std::unexpected(std::move(source.error()));
   const std::string where = where_clause(source->records);
-  auto audit = has_audit_columns(db, table);
-  if (!audit) return std::unexpected(std::move(audit.error()));
-  const std::string select = fmt::format("{}", fmt::join(row_select_list(source->visible, *audit), ", "));
+  const std::string select = fmt::format("{}", fmt::join(row_select_list(source->visible, source->audit), ", "));
 
   RowPage page;
   page.offset = offset;
   const auto& filter = sight.sight.row_filter;
   auto table_total = count_rows(
-      db, fmt::format("SELECT count(*) FROM {}{}", source->name, filter ? fmt::format(" WHERE ({})", *filter) : ""), {});
+      db, fmt::format("SELECT count(*) FROM {}{}", source->name, filter ? fmt::format(" WHERE ({})", *filter) : ""), {},
+      memo);
   if (!table_total) return std::unexpected(std::move(table_total.error()));
   page.table_total = *table_total;
   if (source->records.condition) {
-    auto total = count_rows(db, fmt::format("SELECT count(*) FROM {}{}", source->name, where), source->records.params);
+    auto total = count_rows(db, fmt::format("SELECT count(*) FROM {}{}", source->name, where), source->records.params, memo);
     if (!total) return std::unexpected(std::move(total.error()));
     page.total = *total;
   } else {
@@ -182,7 +206,15 @@ std::expected<RowPage, CoreError> read_row_page(const Connection& db, std::strin
     n = std::min(size, page.total - offset);
     m = page.total - offset - n;
   }
-  auto terms = order_by_terms(source->visible, table, sort, false, saturating_sum(m, n), backwards);
+  // However deep the page, a text sort keeps the collation's order where an index walks it and the
+  // sort key could not order the records any differently; else past the first records it sorts by key.
+  std::uint64_t reach = saturating_sum(m, n);
+  if (reach > collation_reach && source->name == quote_ident(table)) {
+    auto keep_order = collation_order_serves(db, table, source->visible, sort, memo);
+    if (!keep_order) return std::unexpected(std::move(keep_order.error()));
+    if (*keep_order) reach = 0;
+  }
+  auto terms = order_by_terms(source->visible, table, sort, false, reach, backwards);
   if (!terms) return std::unexpected(std::move(terms.error()));
   const std::size_t k = source->records.params.size();
   auto stmt = db.prepare(fmt::format("SELECT {} FROM {}{} ORDER BY {} LIMIT ?{} OFFSET ?{}", select, source->name,
@@ -195,7 +227,7 @@ std::expected<RowPage, CoreError> read_row_page(const Connection& db, std::strin
   };
   stmt->bind(param_number(k + 1), as_sql_count(n));
   stmt->bind(param_number(k + 2), as_sql_count(m));
-  auto read = each_row(*stmt, source->visible, *audit, [&](Row row) -> std::expected<void, CoreError> {
+  auto read = each_row(*stmt, source->visible, source->audit, [&](Row row) -> std::expected<void, CoreError> {
     page.rows.push_back(std::move(row));
     return {};
   });
@@ -205,22 +237,36 @@ std::expected<RowPage, CoreError> read_row_page(const Connection& db, std::strin
   return page;
 }
 
-std::expected<std::uint64_t, CoreError> read_found_rows(
+std::expected<std::uint64_t, CoreError> step_found_rows(
     const Connection& db, std::string_view table, const Find& find, const std::vector<SortKey>& sort,
-    const ReadSight& sight, const std::function<std::expected<void, CoreError>(const Row& row)>& take) {
+    const ReadSight& sight, const std::function<std::expected<void, CoreError>(const Statement& row)>& take) {
   auto source = source_for(db, table, find, sight);
   if (!source) return std::unexpected(std::move(source.error()));
-  auto audit = has_audit_columns(db, table);
-  if (!audit) return std::unexpected(std::move(audit.error()));
   // The collation's order, which agrees with the sort keys a deep page uses and can use an index.
   auto terms = order_by_terms(source->visible, table, sort, false, 0, false);
   if (!terms) return std::unexpected(std::move(terms.error()));
   auto stmt = db.prepare(fmt::format("SELECT {} FROM {}{} ORDER BY {}",
-                                     fmt::join(row_select_list(source->visible, *audit), ", "), source->name,
+                                     fmt::join(row_select_list(source->visible, false), ", "), source->name,
                                      where_clause(source->records), fmt::join(*terms, ", ")));
   if (!stmt) return fail(stmt.error());
   bind_values(*stmt, source->records.params);
-  return each_row(*stmt, source->visible, *audit, [&](Row row) { return take(row); });
+  const int needed = static_cast<int>(source->visible.fields.size()) + 2;
+  if (stmt->column_count() < needed) {
+    return fail(CoreError::invalid(
+        fmt::format("a reading gave {} columns where {} were needed", stmt->column_count(), needed)));
+  }
+  std::uint64_t taken = 0;
+  while (true) {
+    auto more = stmt->step();
+    if (!more) return fail(more.error());
+    if (!*more) break;
+    if (stmt->column_type(0) != ColumnType::integer || stmt->column_type(1) != ColumnType::integer) {
+      return fail(CoreError::invalid("a record's id or version is not a whole number"));
+    }
+    if (auto done = take(*stmt); !done) return std::unexpected(std::move(done.error()));
+    ++taken;
+  }
+  return taken;
 }
 
 CoreError too_many_ids_error(std::uint64_t most) {

@@ -14,6 +14,7 @@
 #include "core/data/row.hpp"
 #include "core/data/sort_key.hpp"
 #include "core/data/audit_columns.hpp"
+#include "core/data/read_memo.hpp"
 #include "core/db/connection.hpp"
 #include "core/db/statement.hpp"
 #include "core/find/find.hpp"
@@ -72,14 +73,17 @@ struct ReadSight {
 
 std::expected<RowPage, CoreError> read_row_page(const Connection& db, std::string_view table, const Find& find,
                                                 const std::vector<SortKey>& sort, std::uint64_t offset,
-                                                std::uint32_t limit, const ReadSight& sight);
+                                                std::uint32_t limit, const ReadSight& sight,
+                                                ReadMemo* memo = nullptr);
 
-// Every found record in the sort order, read by one statement from first to last and handed to
-// `take` as it comes; the number of records taken. An export reads this way, so its cost grows
-// with the records and not with their square, as a page-by-page reading's offsets would.
-std::expected<std::uint64_t, CoreError> read_found_rows(
+// Every found record in the sort order, read by one statement from first to last; `take` is handed
+// the statement on each row, whose columns are those of row_select_list without the audit
+// columns; the number of records taken. An export reads this way, so its cost grows with the
+// records and not with their square, as a page-by-page reading's offsets would, and it reads
+// each column straight from SQLite.
+std::expected<std::uint64_t, CoreError> step_found_rows(
     const Connection& db, std::string_view table, const Find& find, const std::vector<SortKey>& sort,
-    const ReadSight& sight, const std::function<std::expected<void, CoreError>(const Row& row)>& take);
+    const ReadSight& sight, const std::function<std::expected<void, CoreError>(const Statement& row)>& take);
 
 // Every id the find selects in the sort order; more than `most` is refused.
 std::expected<std::vector<std::int64_t>, CoreError> list_found_ids(const Connection& db, std::string_view table,

@@ -58,6 +58,55 @@ struct EditCommands : EngineFixture {
     if (salary) v["salary"] = Value::integer(*salary);
     return row_edit::Insert{std::move(v)};
   }
+  // Orders joined to people by code, and a Payroll role that may change people but sees neither
+  // their salary nor the orders' quantity.
+  void add_orders_and_payroll() {
+    ASSERT_TRUE(db().exec(
+        "CREATE TABLE t_orders (\"_id\" INTEGER PRIMARY KEY, \"_version\" INTEGER NOT NULL DEFAULT 0, who TEXT, qty INTEGER);"
+        "INSERT INTO _sys_table_meta (table_ident, display_name) VALUES ('t_orders', 'Orders');"
+        "INSERT INTO _sys_field_meta (table_ident, field_ident, display_name, type_tag, type_json, display_order) VALUES"
+        " ('t_orders', 'who', 'Who', 'text', '{\"kind\":\"text\"}', 1),"
+        " ('t_orders', 'qty', 'Qty', 'integer', '{\"kind\":\"integer\"}', 2);"
+        "INSERT INTO t_orders (who, qty) VALUES ('a', 3), ('a', 4);"
+        "INSERT INTO _sys_relationships (id, name, from_table, to_table) VALUES (1, 'Orders', 't_people', 't_orders');"
+        "INSERT INTO _sys_relationship_fields (relationship, position, from_field, to_field) VALUES (1, 0, 'code', 'who');"
+        "INSERT INTO _sys_roles (id, name, is_admin) VALUES (5, 'Payroll', 0);"
+        "INSERT INTO _sys_permissions (role_id, table_ident, can_read, can_update, row_filter, field_access) VALUES"
+        " (5, 't_people', 1, 1, NULL, '{\"salary\":\"hidden\"}'),"
+        " (5, 't_orders', 1, 0, NULL, '{\"qty\":\"hidden\"}');"
+        "INSERT INTO _sys_users (id, login, display_name, is_active) VALUES (14, 'pay', 'Pat Payroll', 1);"
+        "INSERT INTO _sys_user_roles (user_id, role_id) VALUES (14, 5);"));
+  }
+  const Caller payroll{"Pat Payroll", 14, false, false};
+  // A fruit field whose values come from a Fruits table (only those), a tags field of several
+  // fixed lines, a field worked out by a formula, and an Editor role that may add and change
+  // people outside Zed, holds the code read-only and does not see the salary.
+  void add_lists_and_editor() {
+    ASSERT_TRUE(db().exec(
+        "CREATE TABLE t_fruits (\"_id\" INTEGER PRIMARY KEY, \"_version\" INTEGER NOT NULL DEFAULT 0, name TEXT);"
+        "INSERT INTO _sys_table_meta (table_ident, display_name) VALUES ('t_fruits', 'Fruits');"
+        "INSERT INTO _sys_field_meta (table_ident, field_ident, display_name, type_tag, type_json, display_order) VALUES"
+        " ('t_fruits', 'name', 'Name', 'text', '{\"kind\":\"text\"}', 1);"
+        "INSERT INTO t_fruits (name) VALUES ('Apple'), ('Pear');"
+        "ALTER TABLE t_people ADD COLUMN fruit TEXT;"
+        "ALTER TABLE t_people ADD COLUMN tags TEXT CONSTRAINT \"chk_t_people_tags_0\" CHECK (1);"
+        "ALTER TABLE t_people ADD COLUMN twice INTEGER GENERATED ALWAYS AS (salary * 2) VIRTUAL;"
+        "INSERT INTO _sys_field_meta (table_ident, field_ident, display_name, type_tag, type_json, display_order, formula, rules) VALUES"
+        " ('t_people', 'fruit', 'Fruit', 'text', '{\"kind\":\"text\"}', 4, NULL,"
+        "  '[{\"rule\":\"one_of\",\"values\":[],\"from\":{\"table\":\"t_fruits\",\"field\":\"name\",\"only\":true}}]'),"
+        " ('t_people', 'tags', 'Tags', 'text', '{\"kind\":\"text\"}', 5, NULL,"
+        "  '[{\"rule\":\"one_of\",\"values\":[{\"type\":\"text\",\"value\":\"red\"},"
+        "{\"type\":\"text\",\"value\":\"green\"}],\"several\":true}]'),"
+        " ('t_people', 'twice', 'Twice', 'integer', '{\"kind\":\"integer\"}', 6, '[Salary] * 2', NULL);"
+        "UPDATE t_people SET fruit = 'Fig' WHERE \"_id\" = 1;"
+        "INSERT INTO _sys_roles (id, name, is_admin) VALUES (6, 'Editor', 0);"
+        "INSERT INTO _sys_permissions (role_id, table_ident, can_read, can_create, can_update, row_filter, field_access) VALUES"
+        " (6, 't_people', 1, 1, 1, 'name <> ''Zed''', '{\"code\":\"read_only\",\"salary\":\"hidden\"}'),"
+        " (6, 't_fruits', 1, 0, 0, NULL, NULL);"
+        "INSERT INTO _sys_users (id, login, display_name, is_active) VALUES (15, 'ed', 'Eve Editor', 1);"
+        "INSERT INTO _sys_user_roles (user_id, role_id) VALUES (15, 6);"));
+  }
+  const Caller editor{"Eve Editor", 15, false, false};
 };
 
 TEST_F(EditCommands, InsertsUpdatesAndDeletesInOneCommitWithHistoryAndNotices) {
@@ -335,22 +384,7 @@ TEST_F(EditCommands, FillRefusals) {
 }
 
 TEST_F(EditCommands, AFillFormulaSeesOnlyWhatTheCallersRoleSees) {
-  ASSERT_TRUE(db().exec(
-      "CREATE TABLE t_orders (\"_id\" INTEGER PRIMARY KEY, \"_version\" INTEGER NOT NULL DEFAULT 0, who TEXT, qty INTEGER);"
-      "INSERT INTO _sys_table_meta (table_ident, display_name) VALUES ('t_orders', 'Orders');"
-      "INSERT INTO _sys_field_meta (table_ident, field_ident, display_name, type_tag, type_json, display_order) VALUES"
-      " ('t_orders', 'who', 'Who', 'text', '{\"kind\":\"text\"}', 1),"
-      " ('t_orders', 'qty', 'Qty', 'integer', '{\"kind\":\"integer\"}', 2);"
-      "INSERT INTO t_orders (who, qty) VALUES ('a', 3), ('a', 4);"
-      "INSERT INTO _sys_relationships (id, name, from_table, to_table) VALUES (1, 'Orders', 't_people', 't_orders');"
-      "INSERT INTO _sys_relationship_fields (relationship, position, from_field, to_field) VALUES (1, 0, 'code', 'who');"
-      "INSERT INTO _sys_roles (id, name, is_admin) VALUES (5, 'Payroll', 0);"
-      "INSERT INTO _sys_permissions (role_id, table_ident, can_read, can_update, row_filter, field_access) VALUES"
-      " (5, 't_people', 1, 1, NULL, '{\"salary\":\"hidden\"}'),"
-      " (5, 't_orders', 1, 0, NULL, '{\"qty\":\"hidden\"}');"
-      "INSERT INTO _sys_users (id, login, display_name, is_active) VALUES (14, 'pay', 'Pat Payroll', 1);"
-      "INSERT INTO _sys_user_roles (user_id, role_id) VALUES (14, 5);"));
-  const Caller payroll{"Pat Payroll", 14, false, false};
+  add_orders_and_payroll();
   auto full = fill(t::full_caller, "salary", "SUMOF(Orders, Qty)", 2);
   ASSERT_TRUE(full) << command_error_text(full.error());
   EXPECT_EQ(people(), "1:1:Ann:7 2:1:Bob:0");
@@ -366,6 +400,148 @@ TEST_F(EditCommands, AFillFormulaSeesOnlyWhatTheCallersRoleSees) {
   auto counted = fill(payroll, "code", "'c' & COUNTOF(Orders)", 1,
                       Find{{FindRequest{{Criterion{.field = "name", .test = test::Is{Value::text("Ann")}}}}}});
   EXPECT_TRUE(counted) << "what the role sees of the far table still counts: " << (counted ? "" : command_error_text(counted.error()));
+}
+
+TEST_F(EditCommands, AFillFindOnAHiddenFieldIsRefusedLikeEveryFind) {
+  add_orders_and_payroll();
+  auto on = [](const char* field, std::optional<std::string> via) {
+    return Find{{FindRequest{{Criterion{.field = field, .via = std::move(via), .test = test::MoreThan{Value::integer(0)}}}}}};
+  };
+  struct Case { const char* what; Find find; std::uint64_t found; };
+  for (const Case& c : {Case{"hidden here", on("salary", std::nullopt), 2},
+                        Case{"hidden at the far table", on("qty", std::string("Orders")), 1}}) {
+    const std::string start = people();
+    auto a = fill(payroll, "code", "'x'", c.found, c.find);
+    EXPECT_EQ(said_key(a), "denied.searchHidden") << c.what << ": " << (a ? "" : command_error_text(a.error()));
+    EXPECT_EQ(said_key(run(payroll, Command::make<CommandKind::found_ids>({"t_people", c.find, {}}))), "denied.searchHidden")
+        << c.what << ": the same refusal as a read";
+    EXPECT_EQ(people(), start) << c.what;
+    auto full = fill(t::full_caller, "name", "[Name]", c.found, c.find);
+    EXPECT_TRUE(full) << c.what << ": full rights search anything: " << (full ? "" : command_error_text(full.error()));
+  }
+}
+
+TEST_F(EditCommands, StoredBytesAreKeptExactlyOrTheEditIsRefused) {
+  // Ann's name holds bytes that are not UTF-8; Bob's is a blob.
+  ASSERT_TRUE(db().exec("UPDATE t_people SET name = CAST(X'416EC3' AS TEXT) WHERE \"_id\" = 1;"
+                        "UPDATE t_people SET name = X'00FF0A' WHERE \"_id\" = 2;"));
+  auto stored = [&](std::int64_t id) {
+    return text_of(fmt::format("SELECT typeof(name) || ':' || hex(name) FROM t_people WHERE \"_id\" = {}", id));
+  };
+  const std::int64_t history = count("SELECT count(*) FROM _sys_history");
+  struct Case { const char* what; RowEdit edit; };
+  for (const Case& c : {Case{"delete", row_edit::Delete{1, 0}},
+                        Case{"update with history", row_edit::Update{1, 0, {{"name", Value::text("Ann")}}}}}) {
+    auto a = commit(t::full_caller, {c.edit});
+    ASSERT_FALSE(a) << c.what << ": a copy or an old value would differ from what is stored";
+    EXPECT_NE(command_error_text(a.error()).find("not valid UTF-8"), std::string::npos) << command_error_text(a.error());
+    EXPECT_EQ(stored(1), "text:416EC3") << c.what;
+  }
+  EXPECT_TRUE(engine->recently_deleted.empty());
+  EXPECT_EQ(count("SELECT count(*) FROM _sys_history"), history);
+  auto filled = fill(t::full_caller, "name", "'Ann'", 1,
+                     Find{{FindRequest{{Criterion{.field = "_id", .test = test::Is{Value::integer(1)}}}}}});
+  ASSERT_FALSE(filled) << "the fill would note an altered old value";
+  EXPECT_NE(command_error_text(filled.error()).find("not valid UTF-8"), std::string::npos) << command_error_text(filled.error());
+  EXPECT_EQ(stored(1), "text:416EC3");
+
+  ASSERT_TRUE(commit(t::full_caller, {row_edit::Delete{2, 0}}));
+  ASSERT_TRUE(restore(t::full_caller, {2}));
+  EXPECT_EQ(stored(2), "blob:00FF0A") << "a blob comes back bit for bit";
+}
+
+TEST_F(EditCommands, WrittenValuesPassTheListsRolesAndFormulaChecks) {
+  add_lists_and_editor();
+  auto fruit_insert = [](const char* name, const char* fruit) -> RowEdit {
+    return row_edit::Insert{{{"name", Value::text(name)}, {"fruit", Value::text(fruit)}}};
+  };
+  auto tags_update = [](const char* tags) -> RowEdit { return row_edit::Update{2, 0, {{"tags", Value::text(tags)}}}; };
+  struct Case { const char* what; const Caller* who; std::vector<RowEdit> edits; const char* key; std::optional<std::uint64_t> at; };
+  const std::vector<Case> cases{
+      {"a fruit off the list", &t::full_caller, {insert("X"), fruit_insert("Y", "Plum")}, "rule.notOnTableList", 1},
+      {"a value that left the list cannot be added", &t::full_caller, {fruit_insert("Y", "Fig")}, "rule.notOnTableList", 0},
+      {"an empty line among the tags", &t::full_caller, {tags_update("red\n\ngreen")}, "rule.emptyLine", 0},
+      {"tags match exactly", &t::full_caller, {tags_update("Red")}, "rule.lineNotOnList", 0},
+      {"a field worked out by a formula", &t::full_caller, {row_edit::Update{2, 0, {{"twice", Value::integer(4)}}}},
+       "data.formulaField", 0},
+      {"a field the role holds read-only", &editor, {insert("X"), row_edit::Update{2, 0, {{"code", Value::text("z")}}}},
+       "sight.readOnlyField", 1},
+      {"a field the role hides is no field", &editor, {row_edit::Update{2, 0, {{"salary", Value::integer(1)}}}},
+       "schema.noSuchField", 0},
+      {"a record added outside the role's records", &editor, {insert("X"), insert("Zed")}, "sight.outsideAdding", 1},
+  };
+  for (const Case& c : cases) {
+    const std::string start = people();
+    const std::int64_t records = count("SELECT count(*) FROM t_people");
+    auto a = commit(*c.who, c.edits);
+    ASSERT_FALSE(a) << c.what;
+    EXPECT_EQ(said_key(a), c.key) << c.what << ": " << command_error_text(a.error());
+    std::optional<std::uint64_t> at;
+    std::visit([&](const auto& e) { if constexpr (requires { e.at; }) at = e.at; }, a.error().kind);
+    EXPECT_EQ(at, c.at) << c.what;
+    EXPECT_EQ(people(), start) << c.what;
+    EXPECT_EQ(count("SELECT count(*) FROM t_people"), records) << c.what;
+  }
+  // What passes: the list's spelling, a value kept from before, several lines in list order.
+  auto kept = commit(t::full_caller, {fruit_insert("Cy", "pEAR"), row_edit::Update{1, 0, {{"fruit", Value::text("Fig")}}},
+                                      tags_update("green\nred\ngreen")});
+  ASSERT_TRUE(kept) << command_error_text(kept.error());
+  EXPECT_EQ(text_of("SELECT group_concat(coalesce(fruit, '-') || '/' || coalesce(tags, '-'), ' ') FROM "
+                    "(SELECT * FROM t_people ORDER BY \"_id\")"),
+            "Fig/- -/red\ngreen Pear/-");
+}
+
+TEST_F(EditCommands, FillChecksAndItsWordingOfARecord) {
+  add_lists_and_editor();
+  const Find first{{FindRequest{{Criterion{.field = "_id", .test = test::Is{Value::integer(1)}}}}}};
+  // The key of the reason a refusal carries, if any.
+  auto part = [](const Answer& a) -> std::string {
+    const Said* s = a ? nullptr : error_said(a.error());
+    if (s == nullptr) return "";
+    for (const char* name : {"whyKey", "reasonKey"}) {
+      if (auto it = s->params.find(name); it != s->params.end()) return it->second;
+    }
+    return "";
+  };
+  struct Case { const char* what; const Caller* who; const char* field; const char* formula; std::uint64_t expect; const char* key; const char* part; };
+  const auto check = [&](const Case& c, std::optional<Find> find) {
+    const std::string start = people();
+    auto a = fill(*c.who, c.field, c.formula, c.expect, find);
+    EXPECT_EQ(said_key(a), c.key) << c.what << ": " << (a ? "" : command_error_text(a.error()));
+    EXPECT_EQ(part(a), c.part) << c.what;
+    EXPECT_EQ(people(), start) << c.what;
+  };
+  for (const Case& c : {
+           Case{"a field worked out by a formula", &t::full_caller, "twice", "1", 2, "data.formulaField", ""},
+           Case{"a field the role holds read-only", &editor, "code", "'z'", 2, "sight.readOnlyField", ""},
+           Case{"a number for a text field", &t::full_caller, "code", "1 + 2", 2, "fill.formulaBroken", "fill.worksOutAs"},
+           Case{"a fruit off the list, on a named record", &t::full_caller, "fruit", "'Plum'", 2, "fill.refusedNamed",
+                "rule.notOnTableList"},
+       }) {
+    check(c, std::nullopt);
+  }
+  // Ann has no text that names her: the refusals give her number.
+  ASSERT_TRUE(db().exec("UPDATE t_people SET name = ' ', code = NULL, fruit = NULL WHERE \"_id\" = 1"));
+  check(Case{"a fruit off the list, on a record without a name", &t::full_caller, "fruit", "'Plum'", 1,
+             "fill.refusedNumbered", "rule.notOnTableList"},
+        first);
+  auto refused = fill(t::full_caller, "fruit", "'Plum'", 1, first);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(command_error_text(refused.error()),
+            "invalid request: 'Fruit' was set on no record: record 1 would not take it — 'Plum' is not on the list for 'Fruit', which is "
+            "kept in 'Fruits'. Choose a value from the list, or add it to 'Fruits' first.");
+  ASSERT_TRUE(run(t::admin_caller, Command::make<CommandKind::lock_record>({"t_people", 1})));
+  check(Case{"a record without a name held by someone else", &t::full_caller, "salary", "99", 1, "fill.heldNumbered", ""},
+        first);
+  auto held = fill(t::full_caller, "salary", "99", 1, first);
+  ASSERT_FALSE(held);
+  EXPECT_EQ(command_error_text(held.error()),
+            "invalid request: Ada Admin is editing record 1, so nothing was set — try again when they have finished");
+  // The list's spelling is what a fill stores.
+  auto spelled = fill(t::full_caller, "fruit", "'pear'", 1,
+                      Find{{FindRequest{{Criterion{.field = "_id", .test = test::Is{Value::integer(2)}}}}}});
+  ASSERT_TRUE(spelled) << command_error_text(spelled.error());
+  EXPECT_EQ(text_of("SELECT fruit FROM t_people WHERE \"_id\" = 2"), "Pear");
 }
 
 TEST_F(EditCommands, TwoEnginesOnOneFileLoseNoUpdate) {

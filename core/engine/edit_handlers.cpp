@@ -11,6 +11,7 @@
 #include "core/data/put_back_records.hpp"
 #include "core/data/removed_record.hpp"
 #include "core/data/write_record.hpp"
+#include "core/engine/find_sources.hpp"
 #include "core/engine/formula_scope_reader.hpp"
 #include "core/engine/record_locks.hpp"
 #include "core/schema/table_lookup.hpp"
@@ -30,40 +31,6 @@ std::expected<void, CommandError> require_right(Engine& engine, const Caller& ca
   if ((*rights).*right) return {};
   const std::string name = table_display_name(engine, table);
   return std::unexpected(denied_error(fmt::format(fmt::runtime(action), name), said(key, {{"table", name}})));
-}
-
-// The sights of the tables a find goes through: each relationship must join this table and lead
-// to a table the caller may read.
-std::expected<RelatedSights, CommandError> find_source_sights(Engine& engine, const Caller& caller,
-                                                              std::string_view table, const std::optional<Find>& find) {
-  RelatedSights through;
-  if (!find) return through;
-  std::set<std::string> names;
-  for (const FindRequest& request : find->requests) {
-    for (const Criterion& criterion : request.criteria) {
-      if (criterion.via) names.insert(*criterion.via);
-    }
-  }
-  for (const std::string& name : names) {
-    auto rel = find_relationship(engine.database.connection, name);
-    if (!rel) return failure(rel.error());
-    const Side* far = rel->from.table == table ? &rel->to : rel->to.table == table ? &rel->from : nullptr;
-    if (far == nullptr) {
-      const std::string shown = table_display_name(engine, table);
-      return std::unexpected(
-          CommandError::invalid(fmt::format("'{}' does not join anything to '{}'", name, shown))
-              .with_said(said("join.notFrom", {{"name", name}, {"table", shown}})));
-    }
-    if (auto gate = check_role_gate(engine, caller.user_id, caller.full_rights,
-                                    CommandClass{ClassKind::ReadTable, far->table});
-        !gate) {
-      return std::unexpected(gate.error());
-    }
-    auto sight = table_rights_for(engine, caller.user_id, caller.full_rights, far->table);
-    if (!sight) return std::unexpected(sight.error());
-    through.emplace(name, std::move(*sight));
-  }
-  return through;
 }
 
 // The formula of a fill sees what its caller sees: relationships whose far table the caller
@@ -199,14 +166,21 @@ Answer handle_fill_field(Engine& engine, const Caller& caller, const Command& c)
   }
   auto sight = table_rights_for(engine, caller.user_id, caller.full_rights, table);
   if (!sight) return std::unexpected(sight.error());
-  auto through = find_source_sights(engine, caller, table, args.find);
-  if (!through) return std::unexpected(through.error());
+  // The find is judged like every other find: no criterion on a field the caller's role hides,
+  // here or in a table it reaches.
+  if (args.find) {
+    if (auto seen = check_search_sight(engine, caller.user_id, caller.full_rights, table, args.find->requests); !seen) {
+      return std::unexpected(seen.error());
+    }
+  }
+  auto read_sight = check_find_sources(engine, caller.user_id, caller.full_rights, table, args.find, std::move(*sight));
+  if (!read_sight) return std::unexpected(read_sight.error());
   auto visible = visible_definition(engine, caller, table);
   if (!visible) return std::unexpected(visible.error());
   auto scope = fill_formula_scope(engine, caller, *visible);
   if (!scope) return std::unexpected(scope.error());
   auto changed = edit_found_records(engine.database.connection,
-                                    FillRequest{args, *sight, *through, *scope, caller, held});
+                                    FillRequest{args, read_sight->sight, read_sight->through, *scope, caller, held});
   if (!changed) return failure(changed.error());
   for (const std::int64_t id : *changed) publish_notice(engine, notice::RowChanged{table, id});
   return Response::make<ResponseKind::filled>(Filled{changed->size()});

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/data/read_memo.hpp"
 #include "core/db/database.hpp"
 #include "core/engine/caller.hpp"
 #include "core/protocol/command.hpp"
@@ -106,6 +107,7 @@ class Engine {
   std::optional<MaintenanceHolder> maintenance;
   std::optional<CachedAnswer> address_cache;
   std::optional<CachedAnswer> message_cache;
+  ReadMemo read_memo;  // counts and sort facts of readings, kept while the file stays unchanged
   bool held_message_read = false;
   std::chrono::seconds lock_lease{60};
   std::unordered_map<LockKey, LockEntry, LockKeyHash> locks;  // RecordLocks

@@ -14,6 +14,7 @@
 #include "core/engine/history_handlers.hpp"
 #include "core/engine/lock_handlers.hpp"
 #include "core/engine/read_handlers.hpp"
+#include "core/engine/relate_handlers.hpp"
 #include "core/engine/schema_handlers.hpp"
 #include "core/schema/load_table_def.hpp"
 #include "core/schema/table_view.hpp"
@@ -193,6 +194,8 @@ constexpr std::array<Handler, command_kind_count> build_table() {
   set(CommandKind::export_csv_text, &handle_export_csv_text);
   set(CommandKind::read_records, &handle_read_records);
   set(CommandKind::ensure_sort_index, &handle_ensure_sort_index);
+  set(CommandKind::list_relationships, &handle_list_relationships);
+  set(CommandKind::related_rows, &handle_related_rows);
   return t;
 }
 

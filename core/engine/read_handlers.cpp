@@ -66,7 +66,7 @@ Answer handle_query_rows(Engine& engine, const Caller& caller, const Command& c)
   auto sight = sight_for_find(engine, caller, args.table, args.find);
   if (!sight) return std::unexpected(sight.error());
   return answer_with(read_row_page(engine.database.connection, args.table, find_or_all(args.find), args.sort,
-                                   args.offset, args.limit, *sight),
+                                   args.offset, args.limit, *sight, &engine.read_memo),
                      [](RowPage page) { return Response::make<ResponseKind::rows>(std::move(page)); });
 }
 

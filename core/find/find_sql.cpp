@@ -8,6 +8,7 @@
 
 #include "core/db/quote.hpp"
 #include "core/db/text_collation.hpp"
+#include "core/relate/stored_relationships.hpp"
 #include "core/schema/field_kind.hpp"
 #include "core/schema/refusals.hpp"
 #include "core/schema/table_lookup.hpp"
@@ -234,8 +235,7 @@ std::expected<FindSql, CoreError> find_to_sql(const Find& find, const TableDef& 
     for (const std::string& name : vias) {
       auto plan = joins.find(name);
       if (plan == joins.end()) {
-        return std::unexpected(
-            refusal(fmt::format("there is no relationship called '{}'", name), said("join.noSuch", {{"name", name}})));
+        return std::unexpected(no_such_relationship_error(name));
       }
       const JoinPlan& p = plan->second;
       std::vector<std::string> inner;
@@ -275,7 +275,7 @@ std::string order_by_piece(std::string_view column, const FieldType& type, bool 
                            std::uint64_t rows_reached) {
   std::string_view direction = descending ? "DESC" : "ASC";
   if (is_text_type(type)) {
-    if (use_key || rows_reached > 2000) return fmt::format("velk_key({}) {}", column, direction);
+    if (use_key || rows_reached > collation_reach) return fmt::format("velk_key({}) {}", column, direction);
     return fmt::format("{} COLLATE velk_text {}", column, direction);
   }
   return fmt::format("{} {}", column, direction);

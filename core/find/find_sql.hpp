@@ -61,6 +61,9 @@ std::string wildcards_to_like(std::string_view text);
 std::string like_condition(std::string_view expression, bool text, std::vector<SqlValue>& params,
                            std::string_view pattern);
 
+// The most records of an order a text sort reads under its collation; deeper, it sorts by key.
+inline constexpr std::uint64_t collation_reach = 2000;
+
 // Texts sort by collation up to 2,000 rows reached and by their sort key beyond, or when asked.
 std::string order_by_piece(std::string_view column, const FieldType& type, bool descending, bool use_key,
                            std::uint64_t rows_reached);

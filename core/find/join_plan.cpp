@@ -14,47 +14,6 @@
 #include "core/value/said_build.hpp"
 
 namespace velk::core {
-namespace {
-
-CoreError no_such_join(std::string_view name) {
-  return refusal(fmt::format("there is no relationship called '{}'", name),
-                 said("join.noSuch", {{"name", std::string(name)}}));
-}
-
-// The type of a side's i-th key: "_id" is an integer; none past the last field or for a missing field.
-std::optional<FieldType> join_key_type(const Side& side, const TableDef& def, std::size_t i) {
-  if (i >= side.fields.size()) return std::nullopt;
-  if (side.fields[i] == "_id") return FieldType{field_type::Integer{}};
-  const FieldDef* field = field_by_ident(def, side.fields[i]);
-  if (field == nullptr) return std::nullopt;
-  return field->field_type;
-}
-
-}  // namespace
-
-std::expected<Relationship, CoreError> find_relationship(const Connection& db, std::string_view name) {
-  auto head = db.prepare("SELECT id, from_table, to_table FROM _sys_relationships WHERE name = ?1");
-  if (!head) return std::unexpected(CoreError(head.error()));
-  head->bind(1, name);
-  auto row = head->step();
-  if (!row) return std::unexpected(CoreError(row.error()));
-  if (!*row) return std::unexpected(no_such_join(name));
-  Relationship out{std::string(name), {head->column_text(1), {}}, {head->column_text(2), {}}};
-  std::int64_t id = head->column_int64(0);
-  auto pairs = db.prepare(
-      "SELECT from_field, to_field FROM _sys_relationship_fields WHERE relationship = ?1 ORDER BY position");
-  if (!pairs) return std::unexpected(CoreError(pairs.error()));
-  pairs->bind(1, id);
-  while (true) {
-    auto next = pairs->step();
-    if (!next) return std::unexpected(CoreError(next.error()));
-    if (!*next) break;
-    out.from.fields.push_back(pairs->column_text(0));
-    out.to.fields.push_back(pairs->column_text(1));
-  }
-  return out;
-}
-
 std::expected<FindSql, CoreError> found_rows_sql(const Connection& db, const TableDef& table, const Find& find,
                                                  const RelatedSights& through) {
   std::set<std::string> names;  // byte order, each once
@@ -66,7 +25,7 @@ std::expected<FindSql, CoreError> found_rows_sql(const Connection& db, const Tab
   JoinPlans joins;
   for (const std::string& name : names) {
     auto far_sight = through.find(name);
-    if (far_sight == through.end()) return std::unexpected(no_such_join(name));
+    if (far_sight == through.end()) return std::unexpected(no_such_relationship_error(name));
     auto rel = find_relationship(db, name);
     if (!rel) return std::unexpected(std::move(rel.error()));
     const Side* near = nullptr;
@@ -89,7 +48,7 @@ std::expected<FindSql, CoreError> found_rows_sql(const Connection& db, const Tab
     for (std::size_t i = 0; i < near->fields.size(); ++i) {
       auto near_type = join_key_type(*near, *near_def, i);
       auto far_type = join_key_type(*far, *far_def, i);
-      if (!near_type || !far_type) return std::unexpected(no_such_join(name));
+      if (!near_type || !far_type) return std::unexpected(no_such_relationship_error(name));
       ScaledPair pair = common_scale(quote_ident(near->fields[i]), *near_type, quote_ident(far->fields[i]), *far_type);
       plan.local_columns.push_back(std::move(pair.left));
       plan.related_columns.push_back(std::move(pair.right));

@@ -10,14 +10,12 @@
 #include "core/engine/people_seam.hpp"
 #include "core/find/find_sql.hpp"
 #include "core/relate/relationship.hpp"
+#include "core/relate/stored_relationships.hpp"
 
 namespace velk::core {
 
 // The sights of the tables a find reaches, by relationship name: exactly the relationships cleared for the request.
 using RelatedSights = std::map<std::string, Sight>;
-
-// A stored relationship by its exact name, or join.noSuch.
-std::expected<Relationship, CoreError> find_relationship(const Connection& db, std::string_view name);
 
 // `table` is the definition as the caller sees it; the related tables are read whole for their keys.
 std::expected<FindSql, CoreError> found_rows_sql(const Connection& db, const TableDef& table, const Find& find,

@@ -15,6 +15,9 @@ export function standInScript(state) {
           return done({ response: 'database', data: { display_name: state.report?.display_name ?? '', format_version: 19, table_count: state.tables.length, maintenance: null, database_id: null } });
         case 'catch_up':
           return done({ response: 'news', data: { high: 0, start_over: false, notices: [] } });
+        case 'list_apps':
+          if (!state.apps) throw { error: 'internal', data: { message: 'not in this stand-in: list_apps' } };
+          return done({ response: 'apps', data: state.apps });
         case 'rename_database':
           state.report.display_name = command.args.display_name;
           return done();

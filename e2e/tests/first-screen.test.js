@@ -106,3 +106,34 @@ test('the language and the settings screen, light and dark, fit the smallest win
     await page.close();
   }
 });
+
+test('the app switcher narrows the side panel to the tables of the chosen app', async () => {
+  const state = {
+    report: shop,
+    tables: [
+      { ident: 'customers', display_name: 'Customers' },
+      { ident: 'orders', display_name: 'Orders', folder: 'Sales' },
+      { ident: 'invoices', display_name: 'Invoices', folder: 'Sales' },
+    ],
+    apps: [{ name: 'Invoicing', tables: ['invoices', 'customers'] }],
+    recent: [],
+    backups: null,
+  };
+  const { page, errors } = await open(state);
+  await page.getByRole('heading', { level: 1, name: 'Customers' }).waitFor();
+  const side = page.getByRole('navigation', { name: 'Side panel' });
+  await side.getByRole('button', { name: /All tables/ }).click();
+  await side.getByRole('button', { name: /Invoicing/ }).waitFor();
+  await page.screenshot({ path: join(shots, 'app-switcher-720x600.png') });
+  await side.getByRole('button', { name: /Invoicing/ }).click();
+  await side.getByRole('button', { name: 'Manage apps…' }).waitFor();
+  assert.equal(await side.getByRole('button', { name: 'Orders', exact: true }).count(), 0);
+  await side.getByRole('button', { name: 'Invoices', exact: true }).waitFor();
+  await side.getByRole('searchbox', { name: 'Search this database' }).fill('ord');
+  await side.getByText('Nothing matches “ord”.').waitFor();
+  await side.getByRole('button', { name: '1 table matches in another app — look in all tables' }).click();
+  await side.getByRole('button', { name: 'Orders', exact: true }).waitFor();
+  assert.ok(await fits(page));
+  assert.deepEqual(errors, []);
+  await page.close();
+});

@@ -9,6 +9,9 @@ import { navigation } from './navigation.svelte';
 import { back } from './back.svelte';
 import { news } from '../engine/news.svelte';
 import { files } from '../screens/databases/files.svelte';
+import { apps } from './apps.svelte';
+import { neighbours } from './neighbours';
+import LaterScreen from './LaterScreen.svelte';
 import { chooseLanguage } from '../i18n';
 import type { OpenedDatabase, RecentDatabase } from '../engine/protocol';
 
@@ -60,6 +63,7 @@ beforeEach(() => {
   schema.reset();
   navigation.reset();
   files.declineJoin();
+  apps.reset();
   chooseLanguage('en');
 });
 
@@ -169,5 +173,35 @@ describe('the page frame', () => {
     await waitFor(() => expect(app.databaseName).toBe('Bishop & Daughters'));
     expect(executed).toContainEqual({ command: 'rename_database', args: { display_name: 'Bishop & Daughters' } });
     expect(document.title).toBe('Velkora | Bishop & Daughters | General');
+  });
+
+  it('starts on the landing table of the app chosen last, and places the parts other areas provide', async () => {
+    localStorage.setItem('Velk.app.current', 'Club');
+    apps.reset();
+    backEnd({
+      open_report: () => shop,
+      execute: ({ command }) => {
+        const c = command as { command: string };
+        if (c.command === 'list_tables') {
+          return { response: 'tables', data: [{ ident: 'customers', display_name: 'Customers' }, { ident: 'members', display_name: 'Members' }] };
+        }
+        if (c.command === 'list_apps') return { response: 'apps', data: [{ name: 'Club', tables: ['gone', 'members'] }] };
+        if (c.command === 'catch_up') return { response: 'news', data: { high: 0, start_over: false, notices: [] } };
+        throw { error: 'internal', data: { message: `the engine cannot answer ${c.command} yet` } };
+      },
+    });
+    const frame = neighbours.frame;
+    neighbours.frame = { ...frame, stepMessage: LaterScreen };
+    try {
+      render(App);
+      await waitFor(() => expect(navigation.view).toEqual({ screen: 'table', table: 'members', form: null }));
+      expect(screen.getByRole('button', { name: /^Club/ })).toHaveAttribute('title', 'Which part of the business to look at');
+      expect(document.querySelectorAll('.app-shell > div > h1')).toHaveLength(0);
+      navigation.show({ screen: 'about' });
+      // The step message stands beside the main pane on every screen but the table screen.
+      await waitFor(() => expect(document.querySelectorAll('.app-shell > div > h1')).toHaveLength(1));
+    } finally {
+      neighbours.frame = frame;
+    }
   });
 });

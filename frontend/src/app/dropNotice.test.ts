@@ -16,13 +16,13 @@ describe('the drop notice', () => {
     [true, false, 'messages.setup.olderHost'],
     [true, true, 'messages.setup.olderHost'],
   ])('with an older host %s and message tables %s says %s', (older, tables, key) => {
-    neighbours.messages = { olderHost: () => older, hasTables: () => tables };
+    neighbours.messages = { ...idle, olderHost: () => older, hasTables: () => tables };
     document.body.innerHTML = '<div><span id="spot">here</span></div>';
     expect(dropNoticeKey(document.getElementById('spot'))).toBe(key);
   });
 
   it('prefers the reason of the nearest place around the drop', () => {
-    neighbours.messages = { olderHost: () => true, hasTables: () => true };
+    neighbours.messages = { ...idle, olderHost: () => true, hasTables: () => true };
     document.body.innerHTML =
       '<div data-drop-why="messages.drop.elsewhere"><div data-drop-why="messages.drop.nowhere"><span id="spot"></span></div></div>';
     expect(dropNoticeKey(document.getElementById('spot'))).toBe('messages.drop.nowhere');

@@ -4,6 +4,7 @@ import { engineClient } from '../engine/client';
 import { HostError } from '../engine/errors';
 import type { TableDef, TableSummary } from '../engine/protocol';
 import { language } from '../i18n';
+import { apps } from './apps.svelte';
 
 /** Sorts by display name in the page language (numeric, base sensitivity), then ident, then plainly. */
 export function sortByName<T extends { ident: string; display_name: string }>(items: readonly T[], code: string): T[] {
@@ -113,9 +114,10 @@ class SchemaStore {
     return definition;
   }
 
+  /** Reads everything again, the apps included: a schema change may have dropped or renamed their tables. */
   async reintrospect(): Promise<void> {
     this.definitions = {};
-    await this.load();
+    await Promise.all([this.load(), apps.load()]);
   }
 
   reset(): void {

@@ -1,5 +1,6 @@
 // The engine client: the one object through which every screen and store of the page asks the engine.
 import type {
+  App,
   Command,
   DatabaseInfo,
   FieldType,
@@ -205,11 +206,11 @@ export class EngineClient {
   saveStyle = (style: unknown, rename_from: string | null = null) =>
     this.ask<unknown>('save_style', { style, rename_from }, 'style');
   deleteStyle = (name: string) => this.done('delete_style', { name });
-  apps = () => this.ask<unknown>('list_apps', undefined, 'apps');
-  saveApp = (app: unknown, rename_from: string | null = null) =>
-    this.ask<unknown>('save_app', { app, rename_from }, 'apps');
-  deleteApp = (name: string) => this.ask<unknown>('delete_app', { name }, 'apps');
-  reorderApps = (names: string[]) => this.ask<unknown>('reorder_apps', { names }, 'apps');
+  apps = () => this.ask<App[]>('list_apps', undefined, 'apps');
+  saveApp = (app: App, rename_from: string | null = null) =>
+    this.ask<App[]>('save_app', { app, rename_from }, 'apps');
+  deleteApp = (name: string) => this.ask<App[]>('delete_app', { name }, 'apps');
+  reorderApps = (names: string[]) => this.ask<App[]>('reorder_apps', { names }, 'apps');
   relationships = () => this.ask<unknown>('list_relationships', undefined, 'relationships');
   saveRelationship = (relationship: unknown) =>
     this.ask<unknown>('save_relationship', { relationship }, 'relationship');

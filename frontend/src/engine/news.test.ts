@@ -82,7 +82,7 @@ describe('the news store', () => {
     expect(busy).not.toHaveBeenCalled();
     expect(reload).toHaveBeenCalled();
     expect(app.maintenanceBy).toBe('Ann');
-    expect(sent.map((c) => c.command)).toEqual(['catch_up', 'list_tables', 'describe_database']);
+    expect(sent.map((c) => c.command)).toEqual(['catch_up', 'list_tables', 'list_apps', 'describe_database']);
   });
 
   it('reloads for people_changed what a schema change reloads, and the people too', async () => {

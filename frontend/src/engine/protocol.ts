@@ -189,6 +189,12 @@ export interface SavedQuery {
   updated_at: string;
 }
 
+/** A named, ordered group of tables the page shows together; `tables` are table idents. */
+export interface App {
+  name: string;
+  tables: string[];
+}
+
 /** One edit of `commit_edit`; only the members the range check reads are named. */
 export interface RecordEdit {
   edit?: string;

@@ -154,7 +154,8 @@ export function renderText(text: string, params: Params = {}, code = 'en'): stri
   let chosen = text;
   if (text.includes('|')) {
     const forms = pluralForms(text);
-    const count = countOf(params.count);
+    // A text may count one thing and show another as {count}: `pluralBy` then picks the form.
+    const count = countOf(params.pluralBy ?? params.count);
     const index = count === null ? forms.length - 1 : pluralIndex(code, forms.length, count);
     chosen = forms[Math.min(index, forms.length - 1)]!;
   }

@@ -2,15 +2,19 @@
 // the record locks those changes hold, saving them in one commit, and settling other people's changes.
 import { engineClient } from '../../engine/client';
 import { HostError, toHostError } from '../../engine/errors';
-import type { CommitOutcome, FieldDef, LockAnswer, RecordEdit, Row, RowPage, Said, SortKey, TableDef, Value } from '../../engine/protocol';
+import type { CommitOutcome, FieldDef, RecordEdit, Row, RowPage, Said, SortKey, TableDef, Value } from '../../engine/protocol';
 import { schema } from '../../app/schema.svelte';
 import { clockDefaults } from '../../values/defaults';
 import { editableRow, safeId, safeVersion, sameValue } from './rowValues';
 import { pagesOf } from './rowWindow';
 import { neighbours } from '../../app/neighbours';
+import { navigation } from '../../app/navigation.svelte';
+import { lockRenewal, RecordLeases } from './recordLeases';
+import { panels } from './panels.svelte';
+import { relationshipsIn, type Relationship } from './relatedSides';
 
 export const pageSize = 50;
-export const lockRenewal = 20_000;
+export { lockRenewal };
 export const noticeLasts = 5_000;
 /** Pages kept for scrolling besides the one read last; further ones are read again when needed. */
 const keptPages = 40;
@@ -38,6 +42,21 @@ export interface Conflict {
   gone: boolean;
   deleting: boolean;
   fields: ConflictField[];
+}
+
+/** Records of another table that a save would leave matching nothing. */
+export interface Stranded {
+  how: 'deleting' | 'changing';
+  record: string;
+  fields: string[];
+  count: number;
+  table: string;
+}
+
+export interface SaveOptions {
+  table?: string;
+  /** Carries the person's answer about stranded records from one save to the next (a record loop asks once). */
+  stranding?: { answer?: boolean };
 }
 
 export interface Leaving {
@@ -85,6 +104,7 @@ export class GridStore {
   undoError = $state.raw<HostError | null>(null);
   lastInserted = $state<number[]>([]);
   leaving = $state.raw<Leaving | null>(null);
+  stranding = $state.raw<{ stranded: Stranded[] } | null>(null);
   visiting = $state<number | null>(null);
   /** The records are shown one at a time rather than as a grid. */
   formShown = $state(false);
@@ -112,13 +132,13 @@ export class GridStore {
   private columnList = $derived(this.page ? this.page.columns.join('\u0000') : null);
   private columnAt = $derived(new Map((this.columnList?.split('\u0000') ?? []).map((ident, at) => [ident, at])));
 
-  private heldLocks = new Set<number>();
-  private renewTimer: ReturnType<typeof setInterval> | null = null;
+  private leases = new RecordLeases((table, id, holder) => this.lockLost(table, id, holder));
   private ownChanges = new Set<number>();
   private draftCounter = 0;
   private readCount = 0;
   private pagesAsked = new Set<number>();
   private runs = 0;
+  private strandingAnswer: ((answer: boolean) => void) | null = null;
 
   // Derived members.
   get fields(): FieldDef[] {
@@ -139,14 +159,24 @@ export class GridStore {
   get formCount(): number {
     return this.rows.length + this.drafts.length;
   }
-  get changeCount(): number {
+  /** The changes of this table alone, without the rows typed into related-record panels. */
+  get ownChangeCount(): number {
     return Object.keys(this.pending).length + Object.keys(this.deleting).length + this.drafts.length;
+  }
+  get changeCount(): number {
+    return this.ownChangeCount + panels.count;
   }
   get dirty(): boolean {
     return this.changeCount > 0;
   }
   get heldTables(): string[] {
-    return this.dirty && this.table ? [this.def?.display_name ?? schema.displayName(this.table)] : [];
+    const names: string[] = [];
+    if (this.ownChangeCount > 0 && this.table) names.push(this.def?.display_name ?? schema.displayName(this.table));
+    for (const row of panels.unsent) {
+      const name = schema.displayName(row.far);
+      if (!names.includes(name)) names.push(name);
+    }
+    return names;
   }
   get firstShown(): number {
     return this.total === 0 ? 0 : this.offset + 1;
@@ -166,7 +196,7 @@ export class GridStore {
   }
   /** The ids of the records whose locks this store holds (a copy). */
   get held(): number[] {
-    return [...this.heldLocks];
+    return this.table ? this.leases.idsIn(this.table) : [];
   }
 
   /** Every row read: the page first, then the pages kept for scrolling. */
@@ -421,7 +451,14 @@ export class GridStore {
     }
   }
 
+  /** Saves the rows typed into panels for the form's record; false when one was refused. */
+  private async settlePanels(): Promise<boolean> {
+    if (panels.count === 0) return true;
+    return panels.settle(this.table, safeId(this.currentRow?.id));
+  }
+
   async previousRecord(): Promise<void> {
+    if (!(await this.settlePanels())) return;
     if (this.formIndex > 0) this.formIndex--;
     else if (this.hasPrevious) {
       await this.previousPage();
@@ -430,6 +467,7 @@ export class GridStore {
   }
 
   async nextRecord(): Promise<void> {
+    if (!(await this.settlePanels())) return;
     if (this.formIndex < this.formCount - 1) this.formIndex++;
     else if (this.hasNext) {
       await this.nextPage();
@@ -519,70 +557,24 @@ export class GridStore {
   // Locks.
 
   private takeLock(id: number): void {
-    const table = this.table;
-    if (!table || this.heldLocks.has(id)) return;
-    this.heldLocks.add(id);
-    engineClient()
-      .lockRecord(table, id)
-      .then(
-        (answer) => {
-          if (this.table !== table) return;
-          if ((answer as LockAnswer).yours) this.startRenewing();
-          else this.lockLost(id, (answer as LockAnswer).holder);
-        },
-        () => {
-          this.heldLocks.delete(id);
-        },
-      );
+    if (this.table) this.leases.take(this.table, id);
   }
 
-  private lockLost(id: number, holder: string): void {
-    this.heldLocks.delete(id);
+  private lockLost(table: string, id: number, holder: string): void {
+    if (table !== this.table) return;
     this.lockedBy[id] = holder;
     if (!this.running) {
       delete this.pending[id];
       delete this.deleting[id];
     }
-    if (this.heldLocks.size === 0) this.stopRenewing();
-  }
-
-  private startRenewing(): void {
-    if (this.renewTimer) return;
-    this.renewTimer = setInterval(() => void this.renew(), lockRenewal);
-  }
-
-  private stopRenewing(): void {
-    if (this.renewTimer) clearInterval(this.renewTimer);
-    this.renewTimer = null;
-  }
-
-  private async renew(): Promise<void> {
-    const table = this.table;
-    if (!table || this.heldLocks.size === 0) {
-      this.stopRenewing();
-      return;
-    }
-    for (const id of [...this.heldLocks]) {
-      try {
-        const answer = (await engineClient().lockRecord(table, id)) as LockAnswer;
-        if (this.table !== table) return;
-        if (!answer.yours && this.heldLocks.has(id)) this.lockLost(id, answer.holder);
-      } catch {
-        // The next round tries again; the engine's lease outlasts two missed renewals.
-      }
-    }
   }
 
   private release(id: number): void {
-    const table = this.table;
-    this.heldLocks.delete(id);
-    if (table) void engineClient().unlockRecord(table, id).catch(() => undefined);
-    if (this.heldLocks.size === 0) this.stopRenewing();
+    if (this.table) this.leases.release(this.table, id);
   }
 
   private releaseAll(): void {
-    for (const id of [...this.heldLocks]) this.release(id);
-    this.stopRenewing();
+    this.leases.releaseAll();
   }
 
   // Saving.
@@ -606,13 +598,100 @@ export class GridStore {
     return edits;
   }
 
-  async save(options: { table?: string } = {}): Promise<boolean> {
+  async save(options: SaveOptions = {}): Promise<boolean> {
     if (options.table !== undefined && options.table !== this.table) return false;
+    if (this.stranding) return false;
     const table = this.table;
     if (!table) return true;
     if (!this.dirty) return true;
     if (this.saving) return false;
-    const edits = this.edits();
+    if (this.ownChangeCount > 0) {
+      const edits = this.edits();
+      if (options.stranding?.answer !== true) {
+        // One save at a time, the question about stranded records included.
+        this.saving = true;
+        let allowed = false;
+        try {
+          allowed = await this.strandingAllowed(table, edits, options);
+        } finally {
+          this.saving = false;
+        }
+        if (!allowed) return false;
+      }
+      if (!(await this.commitOwn(table, edits))) return false;
+    }
+    return panels.count > 0 ? panels.saveAll() : true;
+  }
+
+  /** Asks the person when the edits would leave related records matching nothing; true to go on. */
+  private async strandingAllowed(table: string, edits: RecordEdit[], options: SaveOptions): Promise<boolean> {
+    const stranded = await this.strandedBy(table, edits);
+    if (stranded.length === 0) return true;
+    const answer = await new Promise<boolean>((resolve) => {
+      this.strandingAnswer = resolve;
+      this.stranding = { stranded };
+    });
+    this.strandingAnswer = null;
+    this.stranding = null;
+    if (options.stranding) options.stranding.answer = answer;
+    return answer;
+  }
+
+  answerStranding(answer: boolean): void {
+    this.strandingAnswer?.(answer);
+  }
+
+  /** For each relationship whose "one" side is this table, the records the changes and deletions would strand. */
+  async strandedBy(table: string, edits: RecordEdit[]): Promise<Stranded[]> {
+    let listed: unknown;
+    try {
+      listed = await engineClient().relationships();
+    } catch {
+      return [];
+    }
+    const out: Stranded[] = [];
+    for (const r of relationshipsIn(listed) as (Relationship & { from_many?: unknown; to_many?: unknown })[]) {
+      if (r.from.table === r.to.table) continue;
+      const mine = r.from.table === table ? { side: r.from, many: r.from_many, other: r.to } : r.to.table === table ? { side: r.to, many: r.to_many, other: r.from } : null;
+      if (!mine || mine.many !== 'one') continue;
+      for (const e of edits) {
+        if (e.edit !== 'update' && e.edit !== 'delete') continue;
+        const changed = e.edit === 'update' ? mine.side.fields.filter((f) => e.values?.[f] !== undefined) : [];
+        if (e.edit === 'update' && changed.length === 0) continue;
+        let count = 0;
+        try {
+          count = Number(((await engineClient().relatedRows(r.name, table, e.id, [], 0, 1)) as RowPage).total);
+        } catch {
+          continue;
+        }
+        if (!(count > 0)) continue;
+        const id = e.id as number;
+        out.push({
+          how: e.edit === 'delete' ? 'deleting' : 'changing',
+          record: this.recordName(id),
+          fields: changed.map((f) => this.fields.find((x) => x.ident === f)?.display_name ?? f),
+          count,
+          table: schema.displayName(mine.other.table),
+        });
+      }
+    }
+    return out;
+  }
+
+  /** A record's name in messages: its first non-blank text, else its first value, else "#" and the id. */
+  recordName(id: number): string {
+    const row = this.rowOf(id);
+    if (row) {
+      const values = this.fields.map((f) => this.valueRead(row, f.ident));
+      const named = values.find((v) => v.type === 'text' && v.value.trim() !== '');
+      if (named) return (named as { value: string }).value;
+      const first = values.find((v) => v.type !== 'null');
+      if (first) return valueText(first);
+    }
+    return `#${id}`;
+  }
+
+  private async commitOwn(table: string, edits: RecordEdit[]): Promise<boolean> {
     this.saving = true;
     this.saveError = null;
     try {
@@ -648,15 +727,17 @@ export class GridStore {
   discard(): void {
     this.releaseAll();
     this.clearChanges(false);
+    void panels.discardAll();
   }
 
   /** Drops everything without a request: the window is leaving its database. */
   forget(): void {
-    this.heldLocks.clear();
-    this.stopRenewing();
+    this.leases.forget();
+    panels.forget();
     this.clearChanges(false);
     this.busy = {};
     this.leaving = null;
+    this.answerStranding(false);
     this.table = null;
     this.def = null;
     this.page = null;
@@ -713,7 +794,7 @@ export class GridStore {
   takeTheirs(id: number): void {
     delete this.pending[id];
     delete this.deleting[id];
-    if (this.heldLocks.has(id)) this.release(id);
+    this.release(id);
     this.settled(id);
   }
 
@@ -749,7 +830,10 @@ export class GridStore {
       if (table === this.table) {
         for (const id of offer.ids) this.ownChanges.add(id);
         await this.read();
-      } else await this.refreshKeepingEdits();
+      } else {
+        panels.putBack(table, offer.ids);
+        await this.refreshKeepingEdits();
+      }
       this.restored = offer.ids.length;
       return true;
     } catch (failure) {
@@ -789,7 +873,7 @@ export class GridStore {
 
   markBusy(id: unknown, holder: string): void {
     const n = safeId(id);
-    if (n === null || this.heldLocks.has(n) || this.lockedBy[n] !== undefined) return;
+    if (n === null || (this.table !== null && this.leases.has(this.table, n)) || this.lockedBy[n] !== undefined) return;
     this.busy[n] = holder;
   }
 
@@ -803,6 +887,11 @@ export class GridStore {
   // Leaving the table.
 
   leaveThen(going: () => void, stayed: () => void): void {
+    // A panel row on its way may still be refused, and then it counts as unsaved.
+    if (panels.sending) {
+      void panels.settling().then(() => this.leaveThen(going, stayed));
+      return;
+    }
     if (!this.dirty) {
       going();
       return;
@@ -844,12 +933,28 @@ export class GridStore {
   }
 }
 
+function valueText(v: Value): string {
+  return v.type === 'boolean' ? String(v.value) : String((v as { value: unknown }).value);
+}
+
 function startingValue(field: FieldDef): Value | null {
   const d = field.default_value;
   return d && d.default === 'value' ? d.value : null;
 }
 
 export const grid = new GridStore();
+
+panels.attach({
+  offerUndo: (table, ids) => grid.offerUndo(table, ids),
+  refreshKeepingEdits: () => grid.refreshKeepingEdits(),
+  currentForm: () => navigation.currentForm,
+  showParent: async (row) => {
+    if (row.form && (navigation.currentTable !== row.near || navigation.currentForm !== row.form)) navigation.openTable(row.near, row.form);
+    if (grid.table !== row.near || safeId(grid.currentRow?.id) === row.parent) return;
+    const at = grid.rows.findIndex((r) => safeId(r.id) === row.parent);
+    if (at >= 0) await grid.showRecord(grid.offset + at);
+  },
+});
 
 // The frame's stores (news, back, closing) reach the grid through its neighbour seam.
 neighbours.grid = {

@@ -511,3 +511,44 @@ describe('the grid store: one record at a time', () => {
     expect(engine.named('commit_edit')[0]!.args!.edits).toEqual([{ edit: 'update', id: 1, version: 1, values: { name: text('Zoe') } }]);
   });
 });
+
+describe('the grid store: stranded records', () => {
+  const joins = [
+    { name: 'orders of', from: { table: 'people', fields: ['name'] }, to: { table: 'orders', fields: ['person'] }, from_many: 'one', to_many: 'many' },
+    { name: 'self', from: { table: 'people', fields: ['name'] }, to: { table: 'people', fields: ['name'] }, from_many: 'one', to_many: 'many' },
+  ];
+  const related = (count: number): Handler => () => ({ response: 'rows', data: { columns: [], rows: [], offset: 0, total: count, table_total: count } });
+  const withJoins = (count: number) => ({ list_relationships: () => ({ response: 'relationships', data: joins }) as Response, related_rows: related(count) });
+
+  it.each([
+    { answer: false, commits: 0, result: false },
+    { answer: true, commits: 1, result: true },
+  ])('asks before a deletion strands related records; answering $answer', async ({ answer, commits, result }) => {
+    const { engine, store } = await opened(3, withJoins(2));
+    store.toggleDelete(1);
+    const carried: { answer?: boolean } = {};
+    const saving = store.save({ stranding: carried });
+    await vi.waitFor(() => expect(store.stranding).not.toBeNull());
+    expect(store.stranding!.stranded).toEqual([{ how: 'deleting', record: 'P1', fields: [], count: 2, table: 'orders' }]);
+    expect(await store.save()).toBe(false);
+    store.answerStranding(answer);
+    expect(await saving).toBe(result);
+    expect(carried.answer).toBe(answer);
+    expect(store.stranding).toBeNull();
+    expect(engine.named('commit_edit')).toHaveLength(commits);
+    expect(engine.named('related_rows').map((c) => c.args)).toEqual([{ relationship: 'orders of', table: 'people', id: 1, sort: [], offset: 0, limit: 1 }]);
+  });
+
+  it('asks nothing for a change that leaves the join fields alone, when nothing is related, or when already answered', async () => {
+    const { engine, store } = await opened(3, withJoins(0));
+    store.edit(1, 'visits', whole(4));
+    expect(await store.save()).toBe(true);
+    expect(engine.named('related_rows')).toEqual([]);
+    store.edit(2, 'name', text('Bo'));
+    expect(await store.save()).toBe(true);
+    expect(engine.named('related_rows')).toHaveLength(1);
+    store.edit(3, 'name', text('Cy'));
+    expect(await store.save({ stranding: { answer: true } })).toBe(true);
+    expect(engine.named('related_rows')).toHaveLength(1);
+  });
+});

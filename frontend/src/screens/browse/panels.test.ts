@@ -1,4 +1,4 @@
-import { fireEvent, render, screen, waitFor } from '@testing-library/svelte';
+import { fireEvent, render, screen, waitFor, within } from '@testing-library/svelte';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { provideHost } from '../../engine/client';
 import type { Command, FieldDef, HistoryEntry, Response, Row, Value } from '../../engine/protocol';
@@ -7,6 +7,10 @@ import { clearAdapters, install } from '../../app/adapters';
 import GridCell from './GridCell.svelte';
 import HistoryPanel from './HistoryPanel.svelte';
 import RelatedPanel from './RelatedPanel.svelte';
+import PanelRowNotes from './PanelRowNotes.svelte';
+import StrandedDialog from './StrandedDialog.svelte';
+import { grid } from './grid.svelte';
+import { panels } from './panels.svelte';
 
 type Handler = (args: Record<string, unknown>) => Response | Promise<Response>;
 
@@ -32,6 +36,7 @@ beforeEach(() => schema.reset());
 afterEach(() => {
   provideHost(null);
   clearAdapters();
+  panels.forget();
 });
 
 describe('RelatedPanel', () => {
@@ -57,6 +62,141 @@ describe('RelatedPanel', () => {
     fakeEngine({});
     render(RelatedPanel, { relationship: 'lost', relationships: joins, table: 'people', record, which: '#0' });
     expect(screen.getByRole('alert')).toHaveTextContent('There is no relationship called “lost” any more.');
+  });
+});
+
+describe('RelatedPanel typing', () => {
+  const tea = { id: 1, version: 3, values: [text('Tea')], audit: { updated_by: 'Cy' } };
+  const listed = () => ({ response: 'rows' as const, data: { columns: ['what'], rows: [tea], offset: 0, total: 1, table_total: 1 } });
+  const withPerson = { ...orders, fields: [...orders.fields, { ident: 'person', display_name: 'Person', field_type: { kind: 'integer' } }] };
+  const base = (commit: Handler, def: unknown = orders) =>
+    fakeEngine({
+      describe_table: () => ({ response: 'table', data: def }),
+      related_rows: listed,
+      lock_record: () => ({ response: 'lock', data: { yours: true, holder: 'Me' } }),
+      unlock_record: () => ({ response: 'done' }),
+      commit_edit: commit,
+    });
+
+  async function typeInto(panel: HTMLElement, from: string, to: string) {
+    const cell = within(panel).getByRole('button', { name: `What: ${from}` });
+    await fireEvent.focusIn(cell);
+    await fireEvent.click(cell);
+    const box = within(panel).getByRole('textbox');
+    await fireEvent.input(box, { target: { value: to } });
+    await fireEvent.keyDown(box, { key: 'Enter' });
+  }
+
+  it('saves a typed row on its own once the focus leaves the panel, and says so', async () => {
+    const sent = base(() => ({ response: 'committed', data: { inserted: [], updated: 1, deleted: 0 } }));
+    const { container } = render(RelatedPanel, { relationship: 'orders of', relationships: joins, table: 'people', record, editable: true, which: 'Entry#0' });
+    await screen.findByText('Tea');
+    const panel = container.querySelector<HTMLElement>('[data-related-panel]')!;
+    await typeInto(panel, 'Tea', 'Coffee');
+    expect(panels.count).toBe(1);
+    await fireEvent.focusOut(panel, { relatedTarget: null });
+    await waitFor(() => expect(sent.filter((c) => c.command === 'commit_edit')).toHaveLength(1));
+    expect(sent.find((c) => c.command === 'commit_edit')!.args).toEqual({ table: 'orders', edits: [{ edit: 'update', id: 1, version: 3, values: { what: text('Coffee') } }] });
+    await waitFor(() => expect(panel.querySelector('[aria-live]')).toHaveTextContent('“Coffee” saved in Orders.'));
+    expect(panels.count).toBe(0);
+  });
+
+  it('offers keep mine or take theirs for a row somebody changed meanwhile; take theirs drops the typing', async () => {
+    base(() => Promise.reject({ error: 'stale', data: { table: 'orders', rows: [1] } }));
+    const { container } = render(RelatedPanel, { relationship: 'orders of', relationships: joins, table: 'people', record, editable: true, which: 'Entry#0' });
+    await screen.findByText('Tea');
+    const panel = container.querySelector<HTMLElement>('[data-related-panel]')!;
+    await typeInto(panel, 'Tea', 'Coffee');
+    await fireEvent.focusOut(panel, { relatedTarget: null });
+    expect(await within(panel).findByText('Cy changed this record after you started typing. Keep yours, or take theirs?')).toBeInTheDocument();
+    await fireEvent.click(within(panel).getByRole('button', { name: 'Take theirs' }));
+    expect(panels.count).toBe(0);
+    expect(within(panel).getByText('Tea')).toBeInTheDocument();
+  });
+
+  it('keeps the note of a refused row in the panel it was typed in', async () => {
+    base(() => Promise.reject({ error: 'invalid', data: { message: 'What may not be Coffee', said: null, at: 0 } }));
+    render(RelatedPanel, { relationship: 'orders of', relationships: joins, table: 'people', record, editable: true, which: 'Entry#0' });
+    render(RelatedPanel, { relationship: 'orders of', relationships: joins, table: 'people', record, editable: true, which: 'Entry#1' });
+    await waitFor(() => expect(screen.getAllByText('Tea')).toHaveLength(2));
+    const [first, second] = [...document.querySelectorAll<HTMLElement>('[data-related-panel]')];
+    await typeInto(first!, 'Tea', 'Coffee');
+    await fireEvent.focusOut(first!, { relatedTarget: null });
+    expect(await within(first!).findByText('Correct it and leave the row to save it again, or press Esc to undo this row.')).toBeInTheDocument();
+    expect(within(second!).queryByText(/Correct it/)).toBeNull();
+  });
+
+  it('asks before deleting a related record and offers the grid to put it back', async () => {
+    const sent = base(() => ({ response: 'committed', data: { inserted: [], updated: 0, deleted: 1 } }));
+    render(RelatedPanel, { relationship: 'orders of', relationships: joins, table: 'people', record, editable: true, which: 'Entry#0' });
+    await screen.findByText('Tea');
+    await fireEvent.click(screen.getByRole('button', { name: 'Delete “Tea” from Orders' }));
+    expect(screen.getByText('Delete “Tea” from Orders? It can be put back for a moment afterwards.')).toBeInTheDocument();
+    await fireEvent.click(screen.getByRole('button', { name: 'Delete' }));
+    await waitFor(() => expect(sent.find((c) => c.command === 'commit_edit')!.args).toEqual({ table: 'orders', edits: [{ edit: 'delete', id: 1, version: 3 }] }));
+  });
+
+  it('on a new record not yet saved, entering the new row saves the record first and then asks for the new row', async () => {
+    base(() => ({ response: 'committed', data: { inserted: [], updated: 0, deleted: 0 } }), withPerson);
+    const save = vi.spyOn(grid, 'save').mockResolvedValue(true);
+    render(RelatedPanel, { relationship: 'orders of', relationships: joins, table: 'people', record: null, draft: true, editable: true, which: 'Entry#0' });
+    const newRow = await screen.findByRole('row', { name: 'New record in Orders: type into it to add one' });
+    await fireEvent.focusIn(newRow);
+    await waitFor(() => expect(save).toHaveBeenCalled());
+    expect(panels.focusNew).toBe('people|orders of');
+    save.mockRestore();
+  });
+
+  it('says why the record was not saved when entering the new row of an unsaved record fails', async () => {
+    base(() => ({ response: 'committed', data: { inserted: [], updated: 0, deleted: 0 } }), withPerson);
+    const save = vi.spyOn(grid, 'save').mockResolvedValue(false);
+    render(RelatedPanel, { relationship: 'orders of', relationships: joins, table: 'people', record: null, draft: true, editable: true, which: 'Entry#0' });
+    const newRow = await screen.findByRole('row', { name: /New record in Orders/ });
+    await fireEvent.focusIn(newRow);
+    expect(await screen.findByText('This record has to be saved before anything can be added to it here.')).toBeInTheDocument();
+    save.mockRestore();
+  });
+
+  it('offers no new row when the join uses the related record number, and says why', async () => {
+    base(() => ({ response: 'committed', data: { inserted: [], updated: 0, deleted: 0 } }));
+    const byNumber = [{ name: 'orders of', from: { table: 'people', fields: ['order'] }, to: { table: 'orders', fields: ['_id'] } }];
+    render(RelatedPanel, { relationship: 'orders of', relationships: byNumber, table: 'people', record, editable: true, which: 'Entry#0' });
+    expect(await screen.findByText(/Orders records are matched on their record number/)).toBeInTheDocument();
+    expect(screen.queryByRole('row', { name: /New record in Orders/ })).toBeNull();
+  });
+});
+
+describe('PanelRowNotes', () => {
+  it('lists refused panel rows and the rows that landed although Discard was pressed', async () => {
+    fakeEngine({ lock_record: () => ({ response: 'lock', data: { yours: true, holder: 'Me' } }), commit_edit: () => Promise.reject({ error: 'invalid', data: { message: 'Too long', said: null, at: 0 } }) });
+    const where = { near: 'people', relationship: 'orders of', parent: 7, far: 'orders' };
+    panels.stage(where, { id: 1, version: 1, values: { what: text('Tea') } }, 'what', text('Coffee'), { name: 'Coffee' });
+    await panels.save('people|orders of|7|1');
+    panels.savedNotDiscarded = [{ name: 'Jam', far: 'orders' }];
+    render(PanelRowNotes);
+    expect(screen.getByText('The line “Coffee” in orders was not saved: Too long')).toBeInTheDocument();
+    expect(screen.getByRole('button', { name: 'Show it' })).toBeInTheDocument();
+    expect(screen.getByText(/The line “Jam” in orders was already on its way/)).toBeInTheDocument();
+    await fireEvent.click(screen.getByRole('button', { name: 'Dismiss' }));
+    expect(screen.queryByText(/already on its way/)).toBeNull();
+  });
+});
+
+describe('StrandedDialog', () => {
+  afterEach(() => (grid.stranding = null));
+
+  it('names each record a save would strand, by count, and goes back first', async () => {
+    grid.stranding = {
+      stranded: [
+        { how: 'deleting', record: 'Ann', fields: [], count: 1, table: 'Orders' },
+        { how: 'changing', record: 'Bo', fields: ['Code', 'Name'], count: 3, table: 'Orders' },
+      ],
+    };
+    render(StrandedDialog);
+    expect(screen.getByText('Deleting Ann leaves 1 record in Orders that matches nothing.')).toBeInTheDocument();
+    expect(screen.getByText('Changing Code, Name on Bo leaves 3 records in Orders that match nothing.')).toBeInTheDocument();
+    const buttons = screen.getAllByRole('button').map((b) => b.textContent?.trim());
+    expect(buttons).toEqual(['Go back', 'Save anyway']);
   });
 });
 

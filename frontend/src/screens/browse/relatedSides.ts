@@ -43,3 +43,12 @@ export function panelColumns(fields: FieldDef[], columns: string[]): FieldDef[] 
   if (columns.length === 0) return fields.slice(0, panelDefaultColumns);
   return columns.flatMap((ident) => fields.filter((f) => f.ident === ident));
 }
+
+/** The side of a relationship on `table` itself, or null (the counterpart of `farSideOf`). */
+export function nearSideOf(relationships: Relationship[], name: string, table: string): Side | null {
+  const r = relationships.find((x) => x.name === name);
+  if (!r) return null;
+  if (r.from.table === table) return r.from;
+  if (r.to.table === table) return r.to;
+  return null;
+}

@@ -7,6 +7,7 @@ import { news } from '../../engine/news.svelte';
 import { filesAdapter, filesApi } from '../../app/adapters';
 import { app } from '../../app/appStore.svelte';
 import { schema } from '../../app/schema.svelte';
+import { apps } from '../../app/apps.svelte';
 import { connection } from '../../app/connection.svelte';
 import { navigation } from '../../app/navigation.svelte';
 import { neighbours } from '../../app/neighbours';
@@ -221,8 +222,8 @@ class FilesStore {
 
 /** Shows the first table of the database, or the schema designer when it has none. */
 export function showLanding(): void {
-  const first = schema.tables[0];
-  if (first) navigation.openTable(first.ident);
+  const first = apps.landing(schema.tables);
+  if (first) navigation.openTable(first);
   else navigation.design();
 }
 

@@ -11,8 +11,11 @@ import { linkKinds } from '../links/linkKinds.svelte';
 import { openableAddress, recordLinkInValue } from '../links/openable';
 import { asWebPageRefusal, WebPageRefusalError } from './refusals';
 import { memoryWebPages } from './memoryWebPages';
+import type { CrosstabLayout, CrosstabRun, LayoutTotal, Shade } from '../../engine/crosstabRun';
+import { crosstabAverageLabel, crosstabOfRun, type CrosstabTexts, type CrosstabView } from '../reports/crosstabView';
+import { crosstabParts } from './crosstabPage';
 
-export type Shade = 'yellow' | 'green' | 'blue' | 'grey';
+export type { LayoutTotal, Shade };
 
 export interface Cell {
   text: string;
@@ -23,10 +26,30 @@ export interface Cell {
   lines?: { text: string; shade?: Shade }[];
 }
 
+/** A heading of a grid: `across` columns wide and `down` rows high. */
+export interface GridHead {
+  text: string;
+  across?: number;
+  down?: number;
+  numeric?: boolean;
+  /** The heading names the field of its row of headings. */
+  names_row?: boolean;
+  shade?: Shade;
+  starts_group?: boolean;
+}
+
+export interface GridRow {
+  kind: 'record' | 'group' | 'total';
+  heads: GridHead[];
+  cells: Cell[];
+  shade?: Shade;
+}
+
 export type Part =
   | { part: 'heading'; text: string }
   | { part: 'paragraph'; text: string }
   | { part: 'table'; head: Cell[]; rows: { kind: 'record' | 'group' | 'total'; cells: Cell[] }[]; numeric: boolean[] }
+  | { part: 'grid'; head: GridHead[][]; rows: GridRow[] }
   | { part: 'block'; kind: 'label' | 'letter' | 'certificate'; parts: Part[] }
   | { part: 'field'; name: string; value: Cell };
 
@@ -47,13 +70,6 @@ export interface RunFigure {
   value: Value | null;
 }
 
-export interface LayoutTotal {
-  field: string;
-  summary: string;
-  label?: string | null;
-  shade?: Shade;
-}
-
 /** The items of a certificate's form that a web page shows; the other kinds are left out. */
 export type CertificateItem =
   | { item: 'text'; text: string; style?: string; at: { x: number; y: number } }
@@ -66,7 +82,7 @@ export type RunLayout =
   | { layout: 'labels' | 'letter'; text: string }
   | { layout: 'certificate'; form: { items: CertificateItem[] } }
   | { layout: 'chart'; label: string; cell: LayoutTotal }
-  | { layout: 'crosstab' };
+  | CrosstabLayout;
 
 export interface RunGroup {
   key: Value | null;
@@ -85,6 +101,7 @@ export interface ReportRun {
   total_rows: number;
   listed_rows?: number;
   chart?: { labels: Value[]; figures: Value[]; total: Value | null } | null;
+  crosstab?: CrosstabRun | null;
 }
 
 /** Reads a certificate's related fields for the n-th record of the run, and may give the certificate's own form. */
@@ -230,6 +247,9 @@ export function webPageOfRun(run: ReportRun, fields: FieldDef[], words: Words, r
     }
   } else if (layout.layout === 'certificate') {
     page.parts.push(...certificateBlocks(run, fields, words, reader, layout.form));
+  } else if (layout.layout === 'crosstab') {
+    const view = crosstabOfRun(run);
+    if (view) page.parts.push(...crosstabParts(view, crosstabTexts(view, fields, words), words.translate, words.translate('host.listSeparator')));
   } else if (layout.layout === 'chart' && run.chart) {
     const chart = run.chart;
     const field = fields.find((f) => f.ident === layout.label) ?? null;
@@ -262,6 +282,30 @@ export function webPageOfRun(run: ReportRun, fields: FieldDef[], words: Words, r
     });
   }
   return page;
+}
+
+/** A crosstab key: integers in plain digits, other values as their field shows them. */
+function keyText(key: Value, words: Words, field: FieldDef | null): string {
+  return key.type === 'integer' ? formatWhole(key.value, words.locale, false) : valueText(key, words, field);
+}
+
+/** The words of a crosstab on a web page: empty keys and subtotals named by their field. */
+function crosstabTexts(view: CrosstabView, fields: FieldDef[], words: Words): CrosstabTexts {
+  const t = words.translate;
+  const empty = (v: Value | null): v is null => !v || v.type === 'null';
+  return {
+    locale: words.locale,
+    key: (v, f) => (empty(v) ? t('reports.noValue', { field: f?.display_name ?? '' }) : keyText(v, words, f)),
+    subtotal: (v, f) => {
+      if (empty(v)) return t('reports.subtotalForNone', { field: f?.display_name ?? '' });
+      if (v.type === 'text') return t('reports.subtotalFor', { value: keyText(v, words, f) });
+      return t('reports.subtotalForField', { field: f?.display_name ?? '', value: keyText(v, words, f) });
+    },
+    total: () => t('reports.rowTotal'),
+    average: () => crosstabAverageLabel(view, t),
+    totalFigure: (value, total) =>
+      figureText({ field: total.ident, summary: total.summary, value }, total.field ? [total.field, ...fields] : fields, words),
+  };
 }
 
 /** One certificate block per record: its form's texts and fields, top to bottom, then left to right. */
@@ -352,5 +396,6 @@ export const reportTextKeys = [
   'reports.groupHeading',
   'reports.rowTotal',
   'reports.truncated',
+  'reports.cellKey',
   ...['count', 'sum', 'average', 'least', 'greatest'].map((s) => `reports.summaryOf.${s}`),
 ];

@@ -47,14 +47,14 @@ describe('web pages of report runs', () => {
     expect(table.head.map((c) => c.text)).toEqual(['Name', 'Amount']);
     expect(table.numeric).toEqual([false, true]);
     expect(table.rows.map((r) => [r.kind, r.cells.map((c) => c.text)])).toEqual([
-      ['group', ['Ohne City']],
+      ['group', ['City: nicht ausgefüllt']],
       ['record', ['Ann', '1.234,50']],
       ['group', ['City: Oslo']],
       ['record', ['https://example.org', '2,00']],
       ['total', ['Anzahl von Name: 1.200', '']],
     ]);
     expect(table.rows[3]!.cells[0]!.link).toBe('https://example.org');
-    expect(page.parts[1]).toEqual({ part: 'paragraph', text: '500 von 1.200 Datensätzen sind aufgeführt.' });
+    expect(page.parts[1]).toEqual({ part: 'paragraph', text: 'Aufgeführt sind die ersten 500 von 1.200 Datensätzen. Die Summen unten umfassen alle 1.200.' });
     expect(page.title).toBe('Sales/2024:Q1');
     expect(page.fields).toEqual(['Name', 'Amount']);
   });

@@ -1,0 +1,98 @@
+// Counts kept between pages: the same totals as counting afresh, after writes by this connection,
+// by another connection on the same file, and inside a transaction that is then rolled back.
+#include "core/data/read_memo.hpp"
+
+#include <gtest/gtest.h>
+
+#include "core/data/row_reading.hpp"
+#include "core/db/open_database.hpp"
+#include "core/engine/engine_fixture.hpp"
+
+namespace velk::core {
+namespace {
+
+namespace t = velk::core::testing;
+
+struct RowReadingMemo : t::EngineFixture {
+  ReadMemo memo;
+  const Connection& db() { return engine->database.connection; }
+  RowPage page(const ReadSight& sight = {}, const Find& find = {}) {
+    auto p = read_row_page(db(), "t_people", find, {{"name", false}}, 0, 10, sight, &memo);
+    EXPECT_TRUE(p) << (p ? "" : p.error().text());
+    return p ? *p : RowPage{};
+  }
+  void expect_totals(std::uint64_t total, std::uint64_t table_total, const ReadSight& sight = {},
+                     const Find& find = {}) {
+    const RowPage p = page(sight, find);
+    EXPECT_EQ(p.total, total);
+    EXPECT_EQ(p.table_total, table_total);
+    EXPECT_EQ(p.rows.size(), total);
+  }
+};
+
+TEST_F(RowReadingMemo, CountsFollowEveryWriteWhoeverMakesIt) {
+  const Find named_c{{FindRequest{{Criterion{.field = "name", .test = test::StartsWith{"C"}}}}}};
+  expect_totals(2, 2);
+  expect_totals(0, 2, {}, named_c);
+  ASSERT_TRUE(db().exec("INSERT INTO t_people (name) VALUES ('Cleo')"));
+  expect_totals(3, 3);
+  expect_totals(1, 3, {}, named_c);
+
+  // Another connection on the same file, as a second engine has.
+  auto other = open_database_file(engine->database.path);
+  ASSERT_TRUE(other) << other.error().text();
+  ASSERT_TRUE(other->connection.exec("INSERT INTO t_people (name) VALUES ('Cyd'), ('Dan')"));
+  expect_totals(5, 5);
+  expect_totals(2, 5, {}, named_c);
+  ASSERT_TRUE(other->connection.exec("DELETE FROM t_people WHERE name = 'Dan'"));
+  expect_totals(4, 4);
+
+  // Inside a transaction the memo stays out of the way, and a rollback leaves no stale count.
+  ASSERT_TRUE(db().exec("BEGIN; DELETE FROM t_people WHERE name = 'Cyd'"));
+  expect_totals(3, 3);
+  ASSERT_TRUE(db().exec("ROLLBACK"));
+  expect_totals(4, 4);
+  ASSERT_TRUE(db().exec("BEGIN; INSERT INTO t_people (name) VALUES ('Eve')"));
+  expect_totals(5, 5);
+  ASSERT_TRUE(db().exec("ROLLBACK"));
+  expect_totals(4, 4);
+
+  // After the transactions, the other connection once more.
+  ASSERT_TRUE(other->connection.exec("DELETE FROM t_people WHERE _id > 2"));
+  expect_totals(2, 2);
+}
+
+TEST_F(RowReadingMemo, EachRowFilterAndFindKeepsItsOwnCount) {
+  ReadSight narrowed;
+  narrowed.sight.row_filter = "name <> 'Bob'";
+  const Find ann{{FindRequest{{Criterion{.field = "name", .test = test::Is{Value::text("Ann")}}}}}};
+  const Find bob{{FindRequest{{Criterion{.field = "name", .test = test::Is{Value::text("Bob")}}}}}};
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    expect_totals(2, 2);
+    expect_totals(1, 1, narrowed);
+    expect_totals(1, 2, {}, ann);
+    expect_totals(1, 2, {}, bob);
+    expect_totals(0, 1, narrowed, bob);
+  }
+}
+
+TEST(ReadMemoSteadiness, ClockChanceAndViewsAreNeverKept) {
+  struct Case {
+    const char* sql;
+    bool steady;
+  };
+  const Case cases[] = {
+      {R"(SELECT count(*) FROM "t_big")", true},
+      {R"(SELECT count(*) FROM "t_big" WHERE (velk_fold("name") LIKE ?1 ESCAPE '\'))", true},
+      {R"(SELECT count(*) FROM "t_big" WHERE (due < date('now')))", false},
+      {R"(SELECT count(*) FROM "t_big" WHERE (stamp < CURRENT_TIMESTAMP))", false},
+      {R"(SELECT count(*) FROM "t_big" WHERE (abs(random()) % 2 = 0))", false},
+      {R"(SELECT count(*) FROM "_view_t_big")", false},
+      {R"(SELECT count(*) FROM "t_big" WHERE (x < julianday(y)))", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(answers_steadily(c.sql), c.steady) << c.sql;
+}
+
+}  // namespace
+}  // namespace velk::core

@@ -1,0 +1,51 @@
+// Relationship handlers: the frame's gate has let the caller read the requested table; the far
+// table is gated here, once the relationship says which table that is.
+#include "core/engine/relate_handlers.hpp"
+
+#include <optional>
+#include <string>
+
+#include "core/engine/answer_with.hpp"
+#include "core/engine/gates.hpp"
+#include "core/relate/related_rows.hpp"
+#include "core/relate/relationship_listing.hpp"
+#include "core/relate/stored_relationships.hpp"
+#include "core/value/to_command_error.hpp"
+
+namespace velk::core {
+
+Answer handle_list_relationships(Engine& engine, const Caller&, const Command&) {
+  return answer_with(read_relationships(engine.database.connection), [](std::vector<Related> list) {
+    return Response::make<ResponseKind::relationships>(std::move(list));
+  });
+}
+
+Answer handle_related_rows(Engine& engine, const Caller& caller, const Command& c) {
+  const auto& args = c.args<CommandKind::related_rows>();
+  auto rel = find_relationship(engine.database.connection, args.relationship);
+  if (!rel) return std::unexpected(to_command_error(rel.error()));
+  auto near_sight = table_rights_for(engine, caller.user_id, caller.full_rights, args.table);
+  if (!near_sight) return std::unexpected(near_sight.error());
+  std::optional<std::string> far;
+  if (rel->from.table == args.table) {
+    far = rel->to.table;
+  } else if (rel->to.table == args.table) {
+    far = rel->from.table;
+  }
+  // On neither side the far sight stays unrestricted; the reading then refuses the table.
+  Sight far_sight;
+  if (far) {
+    if (auto gate = check_role_gate(engine, caller.user_id, caller.full_rights, CommandClass{ClassKind::ReadTable, *far});
+        !gate) {
+      return std::unexpected(gate.error());
+    }
+    auto seen = table_rights_for(engine, caller.user_id, caller.full_rights, *far);
+    if (!seen) return std::unexpected(seen.error());
+    far_sight = std::move(*seen);
+  }
+  const RelatedRequest request{args.table, args.id, args.sort, args.offset, args.limit};
+  return answer_with(read_related_rows(engine.database.connection, *rel, request, *near_sight, far_sight),
+                     [](RowPage page) { return Response::make<ResponseKind::rows>(std::move(page)); });
+}
+
+}  // namespace velk::core

@@ -1,0 +1,19 @@
+// The index kept on the key fields of a relationship side, so that following a join is a lookup.
+#pragma once
+
+#include <string>
+
+#include "core/db/connection.hpp"
+#include "core/relate/relationship.hpp"
+
+namespace velk::core {
+
+// "idx_" + table + "_" + the key fields joined by "_" + "_join", unquoted.
+std::string join_index_name(const Side& side);
+
+// Makes sure an index serves the side's keys; an existing plain index that leads with them in
+// binary order is used as it is. The index only speeds things up, so nothing here ever fails:
+// a read-only file or a vanished table leaves the schema as it was.
+void ensure_join_index(const Connection& db, const Side& side);
+
+}  // namespace velk::core

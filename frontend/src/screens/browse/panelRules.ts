@@ -1,0 +1,94 @@
+// What a related-record panel allows: which fields take typing, whether a new row can be offered,
+// the values a new row is joined by, how a row is named in messages, and which hint a refusal gets.
+import type { HostError } from '../../engine/errors';
+import { errorSaid } from '../../engine/errors';
+import type { FieldDef, TableDef, Value } from '../../engine/protocol';
+import type { Params } from '../../i18n';
+import type { Side } from './relatedSides';
+
+export interface Reason {
+  key: string;
+  params: Params;
+}
+
+const nothing: Value = { type: 'null' };
+
+function worked(field: FieldDef): boolean {
+  return field.calculated === true || (field.summarises !== undefined && field.summarises !== null);
+}
+
+/** A panel field takes typing unless it is worked out, held read-only, or one the join fills in. */
+export function typeable(field: FieldDef, farJoin: string[]): boolean {
+  return !worked(field) && field.read_only !== true && !farJoin.includes(field.ident);
+}
+
+/** The value of a near join field on the form's record: its id for "_id", else the column read. */
+export function nearValue(ident: string, id: number, columns: string[], values: Value[]): Value | undefined {
+  if (ident === '_id') return { type: 'integer', value: id };
+  const at = columns.indexOf(ident);
+  return at < 0 ? undefined : (values[at] ?? nothing);
+}
+
+/** The far join fields mapped to the near values at the same position, where those are known. */
+export function joinFills(near: Side, far: Side, valueOf: (ident: string) => Value | undefined): Record<string, Value> {
+  const out: Record<string, Value> = {};
+  far.fields.forEach((ident, i) => {
+    const nearIdent = near.fields[i];
+    const v = nearIdent === undefined ? undefined : valueOf(nearIdent);
+    if (v !== undefined && ident !== '_id') out[ident] = v;
+  });
+  return out;
+}
+
+function blank(v: Value | undefined): boolean {
+  return v === undefined || v.type === 'null' || (v.type === 'text' && v.value.trim() === '');
+}
+
+/**
+ * Why the panel offers no new row, or null when it may: the first reason that applies.
+ * `nearFields` are the fields the grid shows of the form's table; `valueOf` is given when there is a record.
+ */
+export function noNewReason(
+  far: TableDef,
+  near: Side,
+  farSide: Side,
+  nearFields: FieldDef[],
+  separator: string,
+  valueOf: ((ident: string) => Value | undefined) | null,
+): Reason | null {
+  const table = far.display_name;
+  if (far.rights?.create === false) return { key: 'panel.noNew.rights', params: { table } };
+  for (const ident of farSide.fields) {
+    if (ident === '_id') return { key: 'panel.noNew.recordNumber', params: { table } };
+    const field = far.fields.find((f) => f.ident === ident);
+    if (!field) return { key: 'panel.noNew.hidden', params: { table, field: ident } };
+    if (worked(field)) return { key: 'panel.noNew.workedOut', params: { table, field: field.display_name } };
+    if (field.read_only === true) return { key: 'panel.noNew.readOnly', params: { table, field: field.display_name } };
+  }
+  const nameOf = (ident: string) => nearFields.find((f) => f.ident === ident)?.display_name ?? ident;
+  const hidden = near.fields.filter((ident) => ident !== '_id' && !nearFields.some((f) => f.ident === ident));
+  if (hidden.length) return { key: 'panel.noNew.nearHidden', params: { table, field: hidden.join(separator) } };
+  if (valueOf) {
+    const empty = near.fields.filter((ident) => blank(valueOf(ident)));
+    if (empty.length) return { key: 'panel.noNew.emptyKey', params: { table, fields: empty.map(nameOf).join(separator) } };
+  }
+  return null;
+}
+
+/** The label of a row: the shown text of its first non-empty shown column, else the fallback. */
+export function rowLabel(fields: FieldDef[], valueOf: (ident: string) => Value, show: (v: Value, f: FieldDef) => string, fallback: string): string {
+  for (const f of fields) {
+    const v = valueOf(f.ident);
+    if (v.type !== 'null') return show(v, f);
+  }
+  return fallback;
+}
+
+const retried = new Set(['lock', 'maintenance', 'net', 'record', 'denied', 'signIn']);
+
+/** The hint under a refused row: correct it, or just try again, by what kind of refusal it is. */
+export function refusalHint(error: HostError): 'panel.refusedHint' | 'panel.retryHint' {
+  if (error.kind !== 'invalid' && error.kind !== 'conflict') return 'panel.retryHint';
+  const first = errorSaid(error.cause)?.key.split('.')[0];
+  return first !== undefined && retried.has(first) ? 'panel.retryHint' : 'panel.refusedHint';
+}
