@@ -34,6 +34,8 @@ try {
   await page.waitForFunction(() => window.benchReady === true);
   await page.waitForSelector('[data-grid-sheet] [role=row][aria-rowindex="2"]');
   if (process.env.VELK_BENCH_SHOT) await page.screenshot({ path: process.env.VELK_BENCH_SHOT });
+  // VELK_BENCH_TRACE=file.json keeps Chromium's performance trace of the scroll, to see where the time goes.
+  if (process.env.VELK_BENCH_TRACE) await browser.startTracing(page, { path: process.env.VELK_BENCH_TRACE, screenshots: false, categories: (process.env.VELK_BENCH_TRACE_CATEGORIES ?? 'devtools.timeline').split(',') });
   const figures = await page.evaluate(async (count) => {
     const sheet = document.querySelector('[data-grid-sheet]');
     const reach = sheet.scrollHeight - sheet.clientHeight;
@@ -53,6 +55,7 @@ try {
     const seconds = (last - start) / 1000;
     return { fps: count / seconds, longest: Math.max(...gaps), seconds, lastRow, drawn };
   }, frames);
+  if (process.env.VELK_BENCH_TRACE) await browser.stopTracing();
   console.log(`rows ${rows}, frames ${frames}, ${figures.seconds.toFixed(2)} s`);
   console.log(`frames per second: ${figures.fps.toFixed(1)}`);
   console.log(`longest frame: ${figures.longest.toFixed(1)} ms`);

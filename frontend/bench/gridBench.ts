@@ -7,7 +7,10 @@ import { setUpLanguage } from '../src/i18n';
 import DataGrid from '../src/screens/browse/DataGrid.svelte';
 import { grid } from '../src/screens/browse/grid.svelte';
 
-const total = Number(new URLSearchParams(location.search).get('rows') ?? 1_000_000);
+const asked = new URLSearchParams(location.search);
+const total = Number(asked.get('rows') ?? 1_000_000);
+// ?delay=ms makes every page arrive that much later, as pages from a real engine do.
+const delay = Number(asked.get('delay') ?? 0);
 const table = {
   ident: 'customers',
   display_name: 'Customers',
@@ -49,7 +52,7 @@ function answer(c: Command): Response {
   return { response: 'done' };
 }
 
-provideHost({ execute: async (c) => answer(c) });
+provideHost({ execute: async (c) => (delay > 0 && c.command === 'query_rows' ? new Promise((r) => setTimeout(() => r(answer(c)), delay)) : answer(c)) });
 setUpLanguage(['en']);
 mount(DataGrid, { target: document.getElementById('app')! });
 void grid.open('customers').then(() => ((window as unknown as { benchReady: boolean }).benchReady = true));

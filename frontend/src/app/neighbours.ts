@@ -58,6 +58,12 @@ export interface Neighbours {
     leaveThen(going: () => void, stayed: () => void): void;
     forget(): void;
     restore(place: GridPlace): Promise<void>;
+    /** The records the grid's last save deleted and can still put back, and their table when not the grid's. */
+    undoable(): { ids: number[]; table?: string } | null;
+    /** Makes the row of that record current when it is on the page; false when it is not. */
+    showRow(id: number): boolean;
+    /** Puts those records back; true when it did. */
+    undo(): Promise<boolean>;
   };
   /** The related-record panels: a notice they take is not handled again; `rereadAll` after a catch-up. */
   panels: { noticed(notice: Notice): boolean; rereadAll(): Promise<void> };
@@ -117,6 +123,9 @@ export const neighbours: Neighbours = {
     leaveThen: (going) => going(),
     forget: () => {},
     restore: idle,
+    undoable: () => null,
+    undo: async () => false,
+    showRow: () => false,
   },
   panels: { noticed: () => false, rereadAll: idle },
   choices: { noticed: () => {} },

@@ -116,6 +116,22 @@ export class GridStore {
   /** The position of the grid row the person worked in last (drafts follow the found set). */
   focusedAt = $state(0);
 
+  // Which of the maps by record id hold anything. Drawing reads them for every record in view, and a map read
+  // by an id it lacks keeps a signal for that id from then on; asking these first means that scrolling past a
+  // million records nobody touched leaves nothing behind.
+  private marked = $derived({
+    pending: Object.keys(this.pending).length > 0,
+    deleting: Object.keys(this.deleting).length > 0,
+    lockedBy: Object.keys(this.lockedBy).length > 0,
+    busy: Object.keys(this.busy).length > 0,
+    justChanged: Object.keys(this.justChanged).length > 0,
+  });
+
+  // Where each field stands in a row's values. Pages read while scrolling hold the same columns, so the cells
+  // that look values up here are not asked again for every new page.
+  private columnList = $derived(this.page ? this.page.columns.join('\u0000') : null);
+  private columnAt = $derived(new Map((this.columnList?.split('\u0000') ?? []).map((ident, at) => [ident, at])));
+
   private leases = new RecordLeases((table, id, holder) => this.lockLost(table, id, holder));
   private ownChanges = new Set<number>();
   private draftCounter = 0;
@@ -202,25 +218,43 @@ export class GridStore {
   }
 
   private valueRead(row: Row, ident: string): Value {
-    const at = this.page?.columns.indexOf(ident) ?? -1;
+    const at = this.columnAt.get(ident) ?? -1;
     return at < 0 ? nothing : (row.values[at] ?? nothing);
   }
 
   /** What a cell shows: the pending value when the person typed one, else the value read. */
   cell(row: Row, ident: string): Value {
     const id = safeId(row.id);
-    const mine = id === null ? undefined : this.pending[id]?.values[ident];
+    const mine = id === null || !this.marked.pending ? undefined : this.pending[id]?.values[ident];
     return mine ?? this.valueRead(row, ident);
   }
 
   isChanged(id: number, ident: string): boolean {
-    return this.pending[id]?.values[ident] !== undefined;
+    return this.marked.pending && this.pending[id]?.values[ident] !== undefined;
+  }
+
+  private isChanging(id: number): boolean {
+    return this.marked.pending && this.pending[id] !== undefined;
+  }
+
+  isDeleting(id: number): boolean {
+    return this.marked.deleting && this.deleting[id] !== undefined;
+  }
+
+  /** Somebody else changed the record within the last few seconds. */
+  isJustChanged(id: number): boolean {
+    return this.marked.justChanged && this.justChanged[id] === true;
   }
 
   /** True when the row can take changes: an exact id, and nobody else holding or editing it. */
   canEdit(row: Row): boolean {
     const id = safeId(row.id);
-    return editableRow(row) && id !== null && this.lockedBy[id] === undefined && this.busy[id] === undefined;
+    return (
+      editableRow(row) &&
+      id !== null &&
+      !(this.marked.lockedBy && this.lockedBy[id] !== undefined) &&
+      !(this.marked.busy && this.busy[id] !== undefined)
+    );
   }
 
   // Switching tables.
@@ -338,7 +372,7 @@ export class GridStore {
     for (const start of starts.slice(0, starts.length - keptPages)) {
       const holdsChange = out[start]!.some((r) => {
         const id = safeId(r.id);
-        return id !== null && (this.pending[id] || this.deleting[id] !== undefined || this.stale.includes(id));
+        return id !== null && (this.isChanging(id) || this.isDeleting(id) || this.stale.includes(id));
       });
       if (!holdsChange) delete out[start];
     }
@@ -355,6 +389,14 @@ export class GridStore {
     this.pages = { ...this.pages, [old.offset]: old.rows };
     this.page = { ...old, rows, offset: start };
     this.offset = start;
+  }
+
+  /** Makes the row of record `id` current when it is on the page; false when it is not. */
+  showRow(id: number): boolean {
+    const at = this.rows.findIndex((r) => safeId(r.id) === id);
+    if (at < 0) return false;
+    this.formIndex = at;
+    return true;
   }
 
   async goTo(offset: number): Promise<void> {
@@ -945,4 +987,7 @@ neighbours.grid = {
     grid.sort = [...(place.sort as SortKey[])];
     await grid.goTo(place.offset);
   },
+  undoable: () => grid.undoable,
+  undo: () => grid.undo(),
+  showRow: (id) => grid.showRow(id),
 };

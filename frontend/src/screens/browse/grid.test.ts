@@ -4,7 +4,7 @@ import type { Command, Response, Row, Value } from '../../engine/protocol';
 import { schema } from '../../app/schema.svelte';
 import { GridStore, lockRenewal, pageSize } from './grid.svelte';
 import { normalDecimal, sameValue } from './rowValues';
-import { pagesOf, rowWindow, scrollFor } from './rowWindow';
+import { pagesOf, rowWindow, rowsBySlot, scrollFor, slotCount } from './rowWindow';
 
 const people = {
   ident: 'people',
@@ -424,6 +424,35 @@ describe('the rows a scrolled sheet draws', () => {
     expect(middle.top + 6 * 30).toBeCloseTo(scrollFor(500_000, ask), 6);
     // No more rows are drawn than fit in the view plus the margin on both sides.
     expect(middle.end - middle.first).toBeLessThanOrEqual(600 / 30 + 1 + 12);
+  });
+
+  it.each([
+    // viewport, rowHeight, count, scroll positions
+    [300, 30, 1000, [0, 1, 29, 30, 31, 3000, 3017.5, 29_700]],
+    [600, 30, 1_000_000, [0, 15, 4_000_000, 7_999_399, 7_999_400]],
+    [0, 32, 50, [0, 40, 1000]],
+    [1000, 32, 7, [0]],
+  ])('draws every row of a %i px view of %i px rows over %i rows, each in a slot of its own', (viewport, rowHeight, count, positions) => {
+    const slots = slotCount(viewport, rowHeight);
+    const size = Math.min(slots, count);
+    for (const scrollTop of positions) {
+      const win = rowWindow({ scrollTop, viewport, rowHeight, count });
+      const drawn = rowsBySlot(win, slots, count);
+      expect(drawn.length).toBe(size);
+      for (let i = win.first; i < win.end; i++) expect(drawn[i % size]).toBe(i);
+      expect(drawn.every((i) => i >= 0 && i < count)).toBe(true);
+    }
+  });
+
+  it('refills only the slots of the rows that left the view', () => {
+    const ask = { viewport: 600, rowHeight: 30, count: 1000 };
+    const slots = slotCount(ask.viewport, ask.rowHeight);
+    const at = (scrollTop: number) => rowsBySlot(rowWindow({ ...ask, scrollTop }), slots, ask.count);
+    const changed = (a: number[], b: number[]) => a.flatMap((index, slot) => (b[slot] === index ? [] : [slot]));
+    expect(changed(at(3000), at(3030))).toHaveLength(1);
+    expect(changed(at(3000), at(3090))).toHaveLength(3);
+    expect(changed(at(3000), at(3000 + 30 * slots))).toHaveLength(slots);
+    expect(rowsBySlot({ first: 0, end: 0 }, slots, 0)).toEqual([]);
   });
 
   it('names the pages a span of rows lies on', () => {

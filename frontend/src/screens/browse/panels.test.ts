@@ -249,7 +249,7 @@ describe('GridCell pickers', () => {
     await fireEvent.input(box, { target: { value: 'gr' } });
     expect(screen.getAllByRole('option').map((o) => o.textContent?.trim())).toEqual(['Green']);
     await fireEvent.keyDown(box, { key: 'Enter' });
-    expect(onchange).toHaveBeenCalledWith(text('Green'));
+    expect(onchange).toHaveBeenCalledWith(text('Green'), null);
   });
 
   it('ticks several values and writes them in list order', async () => {
@@ -263,7 +263,7 @@ describe('GridCell pickers', () => {
     await fireEvent.keyDown(box, { key: ' ' });
     expect(screen.getByText('2 chosen')).toBeInTheDocument();
     await fireEvent.keyDown(box, { key: 'Enter' });
-    expect(onchange).toHaveBeenCalledWith(text('A\nB'));
+    expect(onchange).toHaveBeenCalledWith(text('A\nB'), null);
   });
 
   it('emits nothing when the editor opens and closes without typing', async () => {
@@ -291,7 +291,7 @@ describe('GridCell pickers', () => {
     await fireEvent.keyDown(moved, { key: 'Enter' });
     expect(box.value).toMatch(/29.*09:15$/);
     await fireEvent.keyDown(box, { key: 'Enter' });
-    expect(onchange).toHaveBeenCalledWith({ type: 'timestamp', value: '2024-02-29 09:15:00' });
+    expect(onchange).toHaveBeenCalledWith({ type: 'timestamp', value: '2024-02-29 09:15:00' }, null);
   });
 
   it('puts the remembered text back when the calendar is cancelled after a pick', async () => {

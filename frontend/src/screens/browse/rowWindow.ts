@@ -60,3 +60,27 @@ export function pagesOf(first: number, end: number, size: number): number[] {
   for (let p = Math.floor(first / size) * size; p < end; p += size) out.push(p);
   return out;
 }
+
+/**
+ * How many drawn rows the sheet keeps for a viewport: enough for any window `rowWindow` gives with the
+ * same overscan, so that row i can always sit in slot i mod this count.
+ */
+export function slotCount(viewport: number, rowHeight: number, overscan = 6): number {
+  return Math.ceil(Math.max(0, viewport) / Math.max(1, rowHeight)) + 2 * overscan + 2;
+}
+
+/**
+ * The rows the sheet draws for a window, listed by slot: always the same number of them (`slots`, or every row
+ * when there are fewer), covering the window, with row i in slot i mod that number. A drawn row keeps its slot
+ * while the window moves, so scrolling by a few rows refills only the slots whose rows left the view, and a long
+ * jump fills the same elements with other records instead of building new ones.
+ */
+export function rowsBySlot({ first, end }: Pick<RowWindow, 'first' | 'end'>, slots: number, count: number): number[] {
+  const size = Math.max(0, Math.min(slots, count));
+  if (size === 0 || end <= first) return [];
+  // Starting no later than the window and no later than the last full run of `size` rows covers the window,
+  // as no window holds more than `slots` rows.
+  const start = Math.max(0, Math.min(first, count - size));
+  const shift = start % size;
+  return Array.from({ length: size }, (_, slot) => start + ((slot - shift + size) % size));
+}

@@ -274,7 +274,7 @@ class LinksStore {
       if (link.form) {
         try {
           const forms = await engineClient().forms(link.table);
-          if (forms.some((f) => f.name === link.form)) form = link.form;
+          if (forms.some((f) => f.form.name === link.form)) form = link.form;
           else notes.push({ kind: 'formGone', form: cleanLinkName(link.form) });
         } catch (failure) {
           notes.push({ kind: 'refused', failure: messageOf(failure) });
@@ -298,18 +298,41 @@ class LinksStore {
 
   private async locate(link: RecordLink, notes: Note[]): Promise<void> {
     const id = link.record!;
-    const place = neighbours.grid.place();
+    const current = neighbours.grid.place();
+    // The find and sort in force belong to the table the grid shows; another table's are not used.
+    const here = current && current.table === link.table ? current : null;
+    let find: unknown = here?.find ?? null;
+    const sort = here?.sort ?? [];
     try {
-      let position = await engineClient().locateRecord(link.table, id, place?.find ?? null, place?.sort ?? [], link.made ?? null);
-      if (position === null && place?.find) {
+      let position = await engineClient().locateRecord(link.table, id, find, sort, link.made ?? null);
+      if (position === null && find) {
         notes.push({ kind: 'shownAll' });
-        position = await engineClient().locateRecord(link.table, id, null, place.sort, link.made ?? null);
+        find = null;
+        position = await engineClient().locateRecord(link.table, id, null, sort, link.made ?? null);
       }
-      if (position !== null && position !== undefined) {
-        const offset = Math.floor(position / pageSize) * pageSize;
-        if (place) await neighbours.grid.restore({ ...place, table: link.table, find: null, id, offset });
-        this.landedOn = { database: link.database, table: link.table, id };
+      if (position === null || position === undefined) return;
+      const offset = Math.floor(position / pageSize) * pageSize;
+      const shown = here !== null && !here.busy && here.offset === offset && find === here.find && neighbours.grid.showRow(id);
+      if (!shown) {
+        // A position found within the find is a position among the records it found, so the find stays.
+        const kept = find !== null && here !== null;
+        await neighbours.grid.restore({
+          table: link.table,
+          find,
+          findName: kept ? here.findName : null,
+          findSaid: kept ? here.findSaid : null,
+          relatedTo: kept ? here.relatedTo : null,
+          sort,
+          id,
+          offset,
+          busy: false,
+        });
+        if (!neighbours.grid.showRow(id)) {
+          notes.push({ kind: 'notOnPage' });
+          return;
+        }
       }
+      this.landedOn = { database: link.database, table: link.table, id };
     } catch (failure) {
       const said = failure instanceof HostError ? errorSaid(failure.cause) : null;
       if (failure instanceof HostError && failure.kind === 'not_found' && said?.key === 'record.deleted') {
@@ -341,6 +364,25 @@ class LinksStore {
     this.copied = null;
     this.copyProblem = null;
     if (q && 'link' in q && q.kind !== 'signIn') this.enqueue(q.link);
+  }
+
+  /**
+   * Whether the deletion a "deleted" note is about can be undone from the note: the record is in this
+   * window's database, the grid shows its table, and the grid's last deletion that can be put back holds it.
+   */
+  canPutBack(note: Note): boolean {
+    if (note.kind !== 'deleted' || note.database !== this.thisDatabase()) return false;
+    const table = neighbours.grid.table();
+    const offer = neighbours.grid.undoable();
+    return table === note.table && offer !== null && (offer.table ?? table) === note.table && offer.ids.includes(note.id);
+  }
+
+  /** Puts back the record a "deleted" note is about, through the grid's undo; the notes go once it is back. */
+  async putBack(note: Note): Promise<boolean> {
+    if (!this.canPutBack(note)) return false;
+    const back = await neighbours.grid.undo();
+    if (back) this.notes = [];
+    return back;
   }
 
   showHistory(table: string, id: number): void {

@@ -8,6 +8,7 @@ import { install, clearAdapters } from '../../app/adapters';
 import { app } from '../../app/appStore.svelte';
 import { provideHost } from '../../engine/client';
 import { navigation } from '../../app/navigation.svelte';
+import { neighbours, type GridPlace } from '../../app/neighbours';
 import { suggestedFileName } from '../databases/files.svelte';
 import type { RecentDatabase } from '../../engine/protocol';
 
@@ -195,5 +196,146 @@ describe('following links', () => {
     await links.copy(null, 'table', 'customers', 'Customers');
     expect(write).toHaveBeenCalledWith(`velk://table/${id}/customers?db=Shop&table=Customers`);
     expect(links.copied).toBe('table');
+  });
+
+  it.each([
+    ['Entry', 'Entry', []],
+    ['Gone', null, [{ kind: 'formGone', form: 'Gone' }]],
+  ])('opens a table with the form %j the link names when the table still has it', async (named, form, notes) => {
+    app.report = { database_id: id, display_name: 'Shop' } as never;
+    provideHost({
+      execute: async (c) => {
+        if (c.command === 'list_forms') {
+          const saved = (name: string) => ({ form: { name, steps: [] }, created_at: '2026-03-01 09:00:00', updated_at: '2026-03-01 09:00:00' });
+          return { response: 'forms', data: [saved('Summary'), saved('Entry')] };
+        }
+        return { response: 'table', data: { ident: c.args?.table, display_name: 'T', fields: [] } };
+      },
+    });
+    await links.open(`velk://table/${id}/customers?form=${named}`);
+    expect([navigation.view, links.notes]).toEqual([{ screen: 'table', table: 'customers', form }, notes]);
+  });
+
+  describe('a link to a deleted record', () => {
+    const seam = { ...neighbours.grid };
+    let offer: { ids: number[]; table?: string } | null;
+    let undone: boolean;
+    const undo = vi.fn(async () => undone);
+
+    beforeEach(async () => {
+      offer = null;
+      undone = true;
+      undo.mockClear();
+      Object.assign(neighbours.grid, { table: () => 'customers', place: () => null, undoable: () => offer, undo });
+      app.report = { database_id: id, display_name: 'Shop' } as never;
+      provideHost({
+        execute: async (c) => {
+          if (c.command === 'describe_table') return { response: 'table', data: { ident: 'customers', display_name: 'Customers', fields: [] } };
+          throw { error: 'not_found', data: { what: 'record', said: { key: 'record.deleted', params: {} } } };
+        },
+      });
+      await links.open(`velk://record/${id}/customers/7`);
+    });
+
+    afterEach(() => Object.assign(neighbours.grid, seam));
+
+    it('offers to put it back only while the grid can undo the deletion that took it', () => {
+      const note = links.notes[0]!;
+      expect(note).toMatchObject({ kind: 'deleted', database: id, table: 'customers', id: 7 });
+      const cases: [typeof offer, string, boolean][] = [
+        [null, 'customers', false],
+        [{ ids: [8] }, 'customers', false],
+        [{ ids: [6, 7] }, 'customers', true],
+        [{ ids: [7], table: 'orders' }, 'customers', false],
+        [{ ids: [7] }, 'orders', false],
+      ];
+      for (const [standing, shown, offered] of cases) {
+        offer = standing;
+        neighbours.grid.table = () => shown;
+        expect([standing, shown, links.canPutBack(note)]).toEqual([standing, shown, offered]);
+      }
+      offer = { ids: [7] };
+      neighbours.grid.table = () => 'customers';
+      expect(links.canPutBack({ ...note, database: other } as typeof note)).toBe(false);
+    });
+
+    it('puts it back through the grid and lets the notes go, keeping them when the undo fails', async () => {
+      const note = links.notes[0]!;
+      expect(await links.putBack(note)).toBe(false);
+      expect(undo).not.toHaveBeenCalled();
+      offer = { ids: [7] };
+      undone = false;
+      expect(await links.putBack(note)).toBe(false);
+      expect(links.notes).toEqual([note]);
+      undone = true;
+      expect(await links.putBack(note)).toBe(true);
+      expect(undo).toHaveBeenCalledTimes(2);
+      expect(links.notes).toEqual([]);
+    });
+  });
+
+  describe('landing on a record', () => {
+    const seam = { ...neighbours.grid };
+    const byFind = { requests: [{ criteria: [] }] };
+    let place: GridPlace;
+    let onPage: number[];
+    let located: { find: unknown; sort: unknown }[];
+    let positions: (number | null)[];
+    const restored: GridPlace[] = [];
+
+    beforeEach(() => {
+      place = { table: 'customers', find: byFind, findName: 'Lyon', findSaid: null, relatedTo: null, sort: [{ field: 'name', descending: false }], id: null, offset: 0, busy: false };
+      onPage = [];
+      located = [];
+      positions = [];
+      restored.length = 0;
+      Object.assign(neighbours.grid, {
+        table: () => place.table,
+        place: () => place,
+        restore: async (to: GridPlace) => {
+          restored.push(to);
+          place = to;
+        },
+        showRow: (rowId: number) => onPage.includes(rowId),
+      });
+      app.report = { database_id: id, display_name: 'Shop' } as never;
+      provideHost({
+        execute: async (c) => {
+          if (c.command === 'describe_table') return { response: 'table', data: { ident: c.args?.table, display_name: 'T', fields: [] } };
+          located.push({ find: c.args?.find, sort: c.args?.sort });
+          return { response: 'located', data: { position: positions.shift() ?? null } };
+        },
+      });
+    });
+
+    afterEach(() => Object.assign(neighbours.grid, seam));
+
+    it('stays on the page that shows the record, and moves within the find to the page that holds it', async () => {
+      onPage = [7];
+      positions = [3];
+      await links.open(`velk://record/${id}/customers/7`);
+      expect([restored, links.notes, links.landedOn]).toEqual([[], [], { database: id, table: 'customers', id: 7 }]);
+      positions = [120];
+      await links.open(`velk://record/${id}/customers/7`);
+      expect(restored).toMatchObject([{ table: 'customers', find: byFind, findName: 'Lyon', sort: place.sort, offset: 100, id: 7 }]);
+    });
+
+    it('shows all records when the record is outside the find, and says when it is not on its page after all', async () => {
+      positions = [null, 75];
+      await links.open(`velk://record/${id}/customers/7`);
+      expect(located.map((l) => l.find)).toEqual([byFind, null]);
+      expect(restored).toMatchObject([{ find: null, findName: null, offset: 50 }]);
+      expect(links.notes).toEqual([{ kind: 'shownAll' }, { kind: 'notOnPage' }]);
+      expect(links.landedOn).toBeNull();
+    });
+
+    it('does not locate a record of another table with the find and sort of the table shown', async () => {
+      onPage = [7];
+      positions = [0];
+      await links.open(`velk://record/${id}/orders/7`);
+      expect(located).toEqual([{ find: null, sort: [] }]);
+      expect(restored).toMatchObject([{ table: 'orders', find: null, sort: [], offset: 0 }]);
+      expect(links.landedOn).toEqual({ database: id, table: 'orders', id: 7 });
+    });
   });
 });

@@ -1,0 +1,117 @@
+import { fireEvent, render, screen } from '@testing-library/svelte';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { clearAdapters, install } from '../../app/adapters';
+import type { FieldDef, Value } from '../../engine/protocol';
+import GridCell from './GridCell.svelte';
+
+const visits: FieldDef = { ident: 'visits', display_name: 'Visits', field_type: { kind: 'integer' } } as FieldDef;
+const whole = (value: number): Value => ({ type: 'integer', value });
+
+describe('a grid cell refilled with another record while it scrolls', () => {
+  async function typedInto(record: number, text: string) {
+    const onchange = vi.fn();
+    const cell = render(GridCell, { field: visits, value: whole(3), editable: true, record, onchange });
+    await fireEvent.click(screen.getByRole('button', { name: 'Visits: 3' }));
+    await fireEvent.input(screen.getByRole('textbox', { name: 'Visits' }), { target: { value: text } });
+    return { cell, onchange };
+  }
+
+  it('finishes the open edit for the record it was opened on', async () => {
+    const { cell, onchange } = await typedInto(41, '12');
+    await cell.rerender({ field: visits, value: whole(8), editable: true, record: 42, onchange });
+    expect(onchange.mock.calls).toEqual([[whole(12), 41]]);
+    expect(screen.queryByRole('textbox')).toBeNull();
+    expect(screen.getByRole('button', { name: 'Visits: 8' })).toBeInTheDocument();
+  });
+
+  it('closes a box whose text cannot be read, giving the next record nothing', async () => {
+    const { cell, onchange } = await typedInto(41, 'twelve');
+    await cell.rerender({ field: visits, value: whole(8), editable: true, record: 42, onchange });
+    expect(onchange).not.toHaveBeenCalled();
+    expect(screen.queryByRole('textbox')).toBeNull();
+    expect(screen.queryByRole('alert')).toBeNull();
+  });
+
+  it('does not keep the focus on a record the person did not choose', async () => {
+    const onchange = vi.fn();
+    const cell = render(GridCell, { field: visits, value: whole(3), editable: true, record: 41, onchange });
+    screen.getByRole('button', { name: 'Visits: 3' }).focus();
+    await cell.rerender({ field: visits, value: whole(3), editable: true, record: 41, onchange, changed: true });
+    expect(document.activeElement).toBe(screen.getByRole('button', { name: 'Visits: 3' }));
+    await cell.rerender({ field: visits, value: whole(8), editable: true, record: 42, onchange });
+    expect(document.activeElement).toBe(document.body);
+  });
+});
+
+describe('a picker open on a cell refilled with another record', () => {
+  afterEach(() => clearAdapters());
+  const text = (value: string): Value => ({ type: 'text', value });
+  const colour = { ident: 'colour', display_name: 'Colour', field_type: { kind: 'text' }, rules: [{ rule: 'one_of', values: [text('Red'), text('Green'), text('Blue')] }] } as FieldDef;
+  const tags = { ident: 'tags', display_name: 'Tags', field_type: { kind: 'text' }, rules: [{ rule: 'one_of', values: [text('A'), text('B'), text('C')], several: true }] } as FieldDef;
+  const joined = { ident: 'joined', display_name: 'Joined', field_type: { kind: 'date' } } as FieldDef;
+
+  async function opened(field: FieldDef, value: Value) {
+    const onchange = vi.fn();
+    const cell = render(GridCell, { field, value, editable: true, record: 41, onchange });
+    await fireEvent.click(screen.getByRole('button', { name: new RegExp(`^${field.display_name}:`) }));
+    return { cell, onchange, refill: (next: Value) => cell.rerender({ field, value: next, editable: true, record: 42, onchange }) };
+  }
+
+  it('finishes a choice typed into the list for the record it was opened on, and the list goes', async () => {
+    const { onchange, refill } = await opened(colour, text('Red'));
+    await fireEvent.input(screen.getByRole('combobox'), { target: { value: 'Blue' } });
+    expect(screen.getAllByRole('option').length).toBeGreaterThan(0);
+    await refill(text('Green'));
+    expect(onchange.mock.calls).toEqual([[text('Blue'), 41]]);
+    expect(screen.queryByRole('listbox')).toBeNull();
+    expect(screen.queryByRole('option')).toBeNull();
+    expect(screen.getByRole('button', { name: 'Colour: Green' })).toBeInTheDocument();
+  });
+
+  it('writes the ticks made for the previous record to it, and the next opening starts from the new value', async () => {
+    const { onchange, refill } = await opened(tags, text('A'));
+    const box = screen.getByRole('combobox');
+    await fireEvent.keyDown(box, { key: 'ArrowDown' });
+    await fireEvent.keyDown(box, { key: ' ' });
+    await refill(text('C'));
+    expect(onchange.mock.calls).toEqual([[text('A\nB'), 41]]);
+    expect(screen.queryByRole('combobox')).toBeNull();
+    await fireEvent.click(screen.getByRole('button', { name: /^Tags:/ }));
+    expect(screen.getByText('1 chosen')).toBeInTheDocument();
+  });
+
+  it('closes the calendar with the box, giving a date that cannot be read to neither record', async () => {
+    const { onchange, refill } = await opened(joined, { type: 'null' });
+    const box = screen.getByRole('textbox', { name: 'Joined' });
+    await fireEvent.input(box, { target: { value: 'soon' } });
+    await fireEvent.keyDown(box, { key: 'ArrowDown', altKey: true });
+    expect(await screen.findByRole('dialog', { name: 'Choose a date for Joined' })).toBeInTheDocument();
+    await refill({ type: 'date', value: '2024-05-06' });
+    expect(onchange).not.toHaveBeenCalled();
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect(screen.queryByRole('textbox')).toBeNull();
+    expect(screen.queryByRole('alert')).toBeNull();
+  });
+
+  it('does not show the next record the failure of opening the previous one\'s link', async () => {
+    const site = { ident: 'site', display_name: 'Site', field_type: { kind: 'text' } } as FieldDef;
+    const openLink = vi.fn(async () => {
+      throw new Error('No program opens this address');
+    });
+    install('linkOpener', { open: openLink, openLink });
+    const cell = render(GridCell, { field: site, value: text('https://example.org/a'), editable: true, record: 41 });
+    await fireEvent.click(screen.getByRole('button', { name: 'Open link' }));
+    expect(await screen.findByRole('alert')).toHaveTextContent('No program opens this address');
+    await cell.rerender({ field: site, value: text('https://example.org/b'), editable: true, record: 42 });
+    expect(screen.queryByRole('alert')).toBeNull();
+  });
+
+  it('leaves an open box alone when only the value changes for a cell shown for no record, as the form view does', async () => {
+    const onchange = vi.fn();
+    const cell = render(GridCell, { field: colour, value: text('Red'), editable: true, fills: true, onchange });
+    await fireEvent.click(screen.getByRole('button', { name: 'Colour: Red' }));
+    await cell.rerender({ field: colour, value: text('Green'), editable: true, fills: true, onchange });
+    expect(screen.getByRole('combobox')).toBeInTheDocument();
+    expect(onchange).not.toHaveBeenCalled();
+  });
+});
