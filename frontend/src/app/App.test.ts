@@ -10,6 +10,7 @@ import { back } from './back.svelte';
 import { news } from '../engine/news.svelte';
 import { files } from '../screens/databases/files.svelte';
 import { apps } from './apps.svelte';
+import { room } from '../screens/browse/room.svelte';
 import { neighbours } from './neighbours';
 import LaterScreen from './LaterScreen.svelte';
 import { chooseLanguage } from '../i18n';
@@ -120,6 +121,19 @@ describe('the page frame', () => {
     await new Promise((r) => setTimeout(r, 5));
     await fireEvent.keyDown(window, { key: 'ArrowLeft', altKey: true });
     expect(await screen.findByRole('heading', { level: 1, name: 'Databases' })).toBeInTheDocument();
+  });
+
+  it('fills the screen with F11 through the room store, so the Full screen button follows the key', async () => {
+    let full = false;
+    const calls = backEnd({ toggle_full_screen: () => (full = !full) });
+    render(App);
+    await screen.findByRole('heading', { level: 1, name: 'Databases' });
+    await fireEvent.keyDown(window, { key: 'F11' });
+    await waitFor(() => expect(room.fullScreen).toBe(true));
+    await fireEvent.keyDown(window, { key: 'F11', ctrlKey: true });
+    await fireEvent.keyDown(window, { key: 'F11' });
+    await waitFor(() => expect(room.fullScreen).toBe(false));
+    expect(calls.filter(([n]) => n === 'toggle_full_screen')).toHaveLength(2);
   });
 
   it('opens a file that another window shares through the join dialog', async () => {
