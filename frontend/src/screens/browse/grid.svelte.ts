@@ -399,6 +399,35 @@ export class GridStore {
     return true;
   }
 
+  /**
+   * Shows record `id` wherever it lies: within the find in force, else among all records; false when it is
+   * nowhere to be found (or cannot be looked for).
+   */
+  async showSaved(id: number): Promise<boolean> {
+    const table = this.table;
+    if (!table) return false;
+    let position: number | null;
+    try {
+      position = await engineClient().locateRecord(table, id, this.find, this.sort);
+      if ((position === null || position === undefined) && this.isFound && this.table === table) {
+        await this.showAll();
+        position = await engineClient().locateRecord(table, id, null, this.sort);
+      }
+    } catch {
+      return false;
+    }
+    if (position === null || position === undefined || this.table !== table) return false;
+    const start = Math.floor(position / pageSize) * pageSize;
+    if (!(this.page && this.page.offset === start && this.showRow(id))) {
+      await this.goTo(start);
+      if (!this.showRow(id)) this.formIndex = Math.min(Math.max(0, position - this.offset), Math.max(0, this.formCount - 1));
+    }
+    this.focusedAt = position;
+    this.scrollRow = position;
+    this.scrollAsk++;
+    return true;
+  }
+
   async goTo(offset: number): Promise<void> {
     this.offset = Math.max(0, Math.floor(offset / pageSize) * pageSize);
     await this.reload();
@@ -621,6 +650,22 @@ export class GridStore {
       if (!(await this.commitOwn(table, edits))) return false;
     }
     return panels.count > 0 ? panels.saveAll() : true;
+  }
+
+  /**
+   * Saves; when the form showed a draft, the record that draft became stays the one shown, rather than
+   * whichever record the re-read page puts at the draft's old place. That holds even when rows typed into
+   * panels are refused afterwards, since the draft itself is in the file by then.
+   */
+  async saveShowingDraft(options: SaveOptions = {}): Promise<boolean> {
+    const key = this.currentDraft?.key;
+    const at = key === undefined ? -1 : this.drafts.findIndex((d) => d.key === key);
+    const before = this.lastInserted;
+    const saved = await this.save(options);
+    const landed = at >= 0 && this.lastInserted !== before && !this.drafts.some((d) => d.key === key);
+    const id = landed ? this.lastInserted[at] : undefined;
+    if (id !== undefined) await this.showSaved(id);
+    return saved;
   }
 
   /** Asks the person when the edits would leave related records matching nothing; true to go on. */

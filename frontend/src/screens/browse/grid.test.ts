@@ -512,6 +512,73 @@ describe('the grid store: one record at a time', () => {
   });
 });
 
+describe('the grid store: showing a saved record wherever it lies', () => {
+  /** Locates by a table of answers: the position with the find in force, and without one. */
+  function locating(withFind: number | null, withoutFind: number | null): Handler {
+    return (a) => ({ response: 'located', data: { position: a.find === null ? withoutFind : withFind } });
+  }
+
+  it.each([
+    { case: 'on the page shown', id: 3, withFind: 2, withoutFind: 2, found: true, offset: 0, index: 2, pageReads: 0, findAfter: true },
+    { case: 'on another page', id: 77, withFind: 76, withoutFind: 76, found: true, offset: 50, index: 26, pageReads: 1, findAfter: true },
+    { case: 'left out by the find', id: 90, withFind: null, withoutFind: 89, found: true, offset: 50, index: 39, pageReads: 2, findAfter: false },
+    { case: 'nowhere', id: 500, withFind: null, withoutFind: null, found: false, offset: 0, index: 0, pageReads: 1, findAfter: false },
+  ])('a record $case', async ({ id, withFind, withoutFind, found, offset, index, pageReads, findAfter }) => {
+    const engine = fakeEngine(120, { locate_record: locating(withFind, withoutFind) });
+    const store = new GridStore();
+    await store.show('people', { requests: [] }, 'Some');
+    engine.sent.length = 0;
+    expect(await store.showSaved(id)).toBe(found);
+    expect([store.offset, store.formIndex, store.isFound]).toEqual([offset, index, findAfter]);
+    expect(engine.named('query_rows')).toHaveLength(pageReads);
+    if (found) expect([store.currentRow?.id, store.scrollRow]).toEqual([id, withoutFind]);
+    expect(engine.named('locate_record').map((c) => c.args!.find === null)).toEqual(withFind === null ? [false, true] : [false]);
+  });
+
+  it('gives false when the record cannot be looked for', async () => {
+    const { store } = await opened(3, {
+      locate_record: () => {
+        throw { error: 'internal', data: { message: 'gone' } };
+      },
+    });
+    expect(await store.showSaved(2)).toBe(false);
+    expect([store.formIndex, store.error]).toEqual([0, null]);
+  });
+
+  it('keeps showing the record a draft became after it is saved, not the one at its old place', async () => {
+    const { engine, store } = await opened(120, {
+      commit_edit: () => ({ response: 'committed', data: { inserted: [77], updated: 0, deleted: 0 } }),
+      locate_record: locating(76, 76),
+    });
+    const key = store.addDraft();
+    store.editDraft(key, 'name', text('Zoe'));
+    await store.showForm(true);
+    store.formIndex = store.rows.length;
+    expect(store.currentDraft?.key).toBe(key);
+    expect(await store.saveShowingDraft()).toBe(true);
+    expect([store.offset, store.currentRow?.id, store.currentDraft]).toEqual([50, 77, null]);
+    expect(engine.named('locate_record')[0]!.args).toMatchObject({ table: 'people', id: 77 });
+  });
+
+  it('stays put when the draft was not saved, and asks nothing when the form showed a stored record', async () => {
+    const { engine, store } = await opened(3, {
+      commit_edit: () => {
+        throw { error: 'invalid', data: { message: 'no' } };
+      },
+      locate_record: locating(0, 0),
+    });
+    const key = store.addDraft();
+    store.editDraft(key, 'name', text('Zoe'));
+    store.formIndex = 3;
+    expect(await store.saveShowingDraft()).toBe(false);
+    expect(store.currentDraft?.key).toBe(key);
+    store.formIndex = 1;
+    store.edit(2, 'name', text('Bo'));
+    await store.saveShowingDraft();
+    expect(engine.named('locate_record')).toHaveLength(0);
+  });
+});
+
 describe('the grid store: stranded records', () => {
   const joins = [
     { name: 'orders of', from: { table: 'people', fields: ['name'] }, to: { table: 'orders', fields: ['person'] }, from_many: 'one', to_many: 'many' },
