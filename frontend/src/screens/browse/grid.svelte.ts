@@ -998,6 +998,7 @@ panels.attach({
     if (grid.table !== row.near || safeId(grid.currentRow?.id) === row.parent) return;
     const at = grid.rows.findIndex((r) => safeId(r.id) === row.parent);
     if (at >= 0) await grid.showRecord(grid.offset + at);
+    else await grid.showSaved(row.parent);
   },
 });
 

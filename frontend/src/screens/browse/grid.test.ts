@@ -2,7 +2,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { provideHost } from '../../engine/client';
 import type { Command, Response, Row, Value } from '../../engine/protocol';
 import { schema } from '../../app/schema.svelte';
-import { GridStore, lockRenewal, pageSize } from './grid.svelte';
+import { grid, GridStore, lockRenewal, pageSize } from './grid.svelte';
+import { panels } from './panels.svelte';
 import { normalDecimal, sameValue } from './rowValues';
 import { pagesOf, rowWindow, rowsBySlot, scrollFor, slotCount } from './rowWindow';
 
@@ -543,6 +544,20 @@ describe('the grid store: showing a saved record wherever it lies', () => {
     });
     expect(await store.showSaved(2)).toBe(false);
     expect([store.formIndex, store.error]).toEqual([0, null]);
+  });
+
+  it('brings the record of a panel row into view when it is on another page', async () => {
+    fakeEngine(120, { locate_record: locating(76, 76) });
+    try {
+      await grid.open('people');
+      const row = { near: 'people', relationship: 'orders of', parent: 77, far: 'orders', key: 'people|orders of|77|5', id: 5, version: 1 };
+      panels.held = { [row.key]: { ...row, values: {}, fills: {}, name: 'Tea', form: null, panel: null, refusal: null, saving: false } };
+      await panels.show(row.key);
+      expect([grid.offset, grid.currentRow?.id, panels.reveal]).toEqual([50, 77, row.key]);
+    } finally {
+      panels.forget();
+      grid.forget();
+    }
   });
 
   it('keeps showing the record a draft became after it is saved, not the one at its old place', async () => {
