@@ -7,6 +7,7 @@ import { navigation } from '../../app/navigation.svelte';
 import DataGrid from './DataGrid.svelte';
 import { grid } from './grid.svelte';
 import { choices } from './choices.svelte';
+import { columnWidths } from './columnWidths.svelte';
 
 const text = (value: string): Value => ({ type: 'text', value });
 
@@ -23,21 +24,24 @@ const people = {
   ],
 };
 
-/** A fake engine holding two people; every request is kept. */
+/** A fake engine holding two people (none found when asked with a find); every request is kept. */
 function engine(): Command[] {
   const sent: Command[] = [];
-  const answers: Record<string, () => Response> = {
+  const answers: Record<string, (args: Record<string, unknown>) => Response> = {
     describe_table: () => ({ response: 'table', data: people }),
-    query_rows: () => ({
-      response: 'rows',
-      data: {
-        columns: ['town'],
-        rows: [1, 2].map((id) => ({ id, version: 1, values: [text('Aix')], audit: {} })),
-        offset: 0,
-        total: 2,
-        table_total: 2,
-      },
-    }),
+    query_rows: (args) => {
+      const ids = args.find ? [] : [1, 2];
+      return {
+        response: 'rows',
+        data: {
+          columns: ['town'],
+          rows: ids.map((id) => ({ id, version: 1, values: [text('Aix')], audit: {} })),
+          offset: 0,
+          total: ids.length,
+          table_total: 2,
+        },
+      };
+    },
     list_choices: () => ({ response: 'choices', data: [text('Aix'), text('Bonn')] }),
     lock_record: () => ({ response: 'lock', data: { yours: true, holder: 'Me' } }),
     unlock_record: () => ({ response: 'done' }),
@@ -47,7 +51,7 @@ function engine(): Command[] {
       sent.push(c);
       const answer = answers[c.command];
       if (!answer) throw { error: 'internal', data: { message: `no fake for ${c.command}` } };
-      return answer();
+      return answer(c.args ?? {});
     },
   });
   return sent;
@@ -63,6 +67,7 @@ beforeAll(() => {
 });
 
 afterEach(() => {
+  columnWidths.reset();
   grid.forget();
   choices.forget();
   schema.reset();
@@ -90,5 +95,29 @@ describe('the data grid', () => {
     await fireEvent.keyDown(window, { key: 'p', ctrlKey: true });
     await waitFor(() => expect(navigation.view.screen).toBe('preview'));
     expect(navigation.view.table).toBe('people');
+  });
+
+  it('opens the table in the schema designer, and resets stored widths only while some are stored', async () => {
+    engine();
+    navigation.openTable('people');
+    await grid.open('people');
+    render(DataGrid, { database: 'shop' });
+    await screen.findAllByRole('button', { name: 'Town: Aix' });
+    expect(screen.queryByRole('button', { name: 'Reset column widths' })).toBeNull();
+    columnWidths.set('town', 200);
+    await fireEvent.click(await screen.findByRole('button', { name: 'Reset column widths' }));
+    expect(columnWidths.widths).toEqual({});
+    await waitFor(() => expect(screen.queryByRole('button', { name: 'Reset column widths' })).toBeNull());
+    await fireEvent.click(screen.getByRole('button', { name: 'Change fields' }));
+    expect(navigation.view).toMatchObject({ screen: 'schema', table: 'people' });
+  });
+
+  it('offers to change a find that found nothing', async () => {
+    engine();
+    navigation.openTable('people');
+    await grid.show('people', { requests: [] }, null);
+    render(DataGrid, { database: 'shop' });
+    await fireEvent.click(await screen.findByRole('button', { name: 'Change the find' }));
+    expect(navigation.view).toMatchObject({ screen: 'find', table: 'people' });
   });
 });
