@@ -1,6 +1,7 @@
 import { fireEvent, render, screen, waitFor } from '@testing-library/svelte';
 import { afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { provideHost } from '../../engine/client';
+import { clearAdapters, install } from '../../app/adapters';
 import type { Command, Response, Value } from '../../engine/protocol';
 import { schema } from '../../app/schema.svelte';
 import { navigation } from '../../app/navigation.svelte';
@@ -42,6 +43,7 @@ function engine(): Command[] {
         },
       };
     },
+    export_csv: () => ({ response: 'exported', data: { records: 2 } }),
     list_choices: () => ({ response: 'choices', data: [text('Aix'), text('Bonn')] }),
     lock_record: () => ({ response: 'lock', data: { yours: true, holder: 'Me' } }),
     unlock_record: () => ({ response: 'done' }),
@@ -73,6 +75,7 @@ afterEach(() => {
   schema.reset();
   navigation.reset();
   provideHost(null);
+  clearAdapters();
 });
 
 describe('the data grid', () => {
@@ -119,5 +122,17 @@ describe('the data grid', () => {
     render(DataGrid, { database: 'shop' });
     await fireEvent.click(await screen.findByRole('button', { name: 'Change the find' }));
     expect(navigation.view).toMatchObject({ screen: 'find', table: 'people' });
+  });
+
+  it('exports the found records with Ctrl+E and says how many went', async () => {
+    const sent = engine();
+    install('exportFiles', { choose: async (name: string) => `/home/ann/${name}`, write: async () => undefined });
+    navigation.openTable('people');
+    await grid.open('people');
+    render(DataGrid, { database: 'shop' });
+    await screen.findAllByRole('button', { name: 'Town: Aix' });
+    await fireEvent.keyDown(window, { key: 'e', ctrlKey: true });
+    expect(await screen.findByText('Exported 2 records')).toBeInTheDocument();
+    expect(sent.find((c) => c.command === 'export_csv')?.args).toMatchObject({ table: 'people', path: '/home/ann/People.csv' });
   });
 });

@@ -12,6 +12,8 @@ import { navigation } from '../../app/navigation.svelte';
 import { lockRenewal, RecordLeases } from './recordLeases';
 import { panels } from './panels.svelte';
 import { relationshipsIn, type Relationship } from './relatedSides';
+import { exportFilesApi } from '../../app/adapters';
+import { exportFoundRecords } from './exportRecords';
 
 export const pageSize = 50;
 export { lockRenewal };
@@ -520,6 +522,24 @@ export class GridStore {
       await this.reload();
     } catch (failure) {
       this.error = toHostError(failure);
+    }
+  }
+
+  /**
+   * Writes the found records, every field, in the sort shown, to a CSV file the person chooses (proposed as the
+   * table's name). Null when there is nothing to export from or no file was chosen; a failure becomes `error`.
+   */
+  async exportCsv(): Promise<{ records: number; path: string } | null> {
+    const table = this.table;
+    if (!table || !this.def) return null;
+    try {
+      const path = await exportFilesApi().choose(`${this.def.display_name}.csv`);
+      if (!path) return null;
+      const records = await exportFoundRecords(table, this.find, this.sort, path);
+      return { records, path };
+    } catch (failure) {
+      this.error = toHostError(failure);
+      return null;
     }
   }
 

@@ -4,6 +4,9 @@ import type { Command, Response, Row, Value } from '../../engine/protocol';
 import { schema } from '../../app/schema.svelte';
 import { grid, GridStore, lockRenewal, pageSize } from './grid.svelte';
 import { panels } from './panels.svelte';
+import { clearAdapters, install } from '../../app/adapters';
+import { connection } from '../../app/connection.svelte';
+import type { HostConnection } from '../../engine/protocol';
 import { normalDecimal, sameValue } from './rowValues';
 import { pagesOf, rowWindow, rowsBySlot, scrollFor, slotCount } from './rowWindow';
 
@@ -632,5 +635,46 @@ describe('the grid store: stranded records', () => {
     store.edit(3, 'name', text('Cy'));
     expect(await store.save({ stranding: { answer: true } })).toBe(true);
     expect(engine.named('related_rows')).toHaveLength(1);
+  });
+});
+
+describe('the grid store: exporting the found records', () => {
+  afterEach(() => {
+    clearAdapters();
+    connection.remote = null;
+  });
+
+  it.each([
+    { case: 'on this computer: the engine writes the file', remote: false, chosen: '/home/ann/People.csv', sentAs: 'export_csv', outcome: { records: 3, path: '/home/ann/People.csv' }, written: [] },
+    { case: 'on a sharing host: the text comes back and is written here', remote: true, chosen: '/home/ann/People.csv', sentAs: 'export_csv_text', outcome: { records: 2, path: '/home/ann/People.csv' }, written: [['/home/ann/People.csv', 'a,b\n']] },
+    { case: 'when no file is chosen: nothing is asked', remote: false, chosen: null, sentAs: null, outcome: null, written: [] },
+  ])('$case', async ({ remote, chosen, sentAs, outcome, written }) => {
+    const { engine, store } = await opened(3, {
+      export_csv: () => ({ response: 'exported', data: { records: 3 } }),
+      export_csv_text: () => ({ response: 'csv_text', data: { text: 'a,b\n', records: 2 } }),
+    });
+    const wrote: [string, string][] = [];
+    const choose = vi.fn(async () => chosen);
+    install('exportFiles', { choose, write: async (path: string, text: string) => void wrote.push([path, text]) });
+    if (remote) connection.remote = { host: 'office' } as unknown as HostConnection;
+    store.sort = [{ field: 'name', descending: true }];
+    expect(await store.exportCsv()).toEqual(outcome);
+    expect(choose).toHaveBeenCalledWith('People.csv');
+    const asked = engine.sent.filter((c) => c.command.startsWith('export_'));
+    expect(asked.map((c) => c.command)).toEqual(sentAs ? [sentAs] : []);
+    if (sentAs === 'export_csv') expect(asked[0]!.args).toEqual({ table: 'people', find: null, sort: store.sort, path: chosen });
+    if (sentAs === 'export_csv_text') expect(asked[0]!.args).toEqual({ table: 'people', find: null, sort: store.sort });
+    expect(wrote).toEqual(written);
+  });
+
+  it('shows a failure as the grid error', async () => {
+    const { store } = await opened(3, {
+      export_csv: () => {
+        throw { error: 'internal', data: { message: 'disk full' } };
+      },
+    });
+    install('exportFiles', { choose: async () => '/tmp/x.csv', write: async () => undefined });
+    expect(await store.exportCsv()).toBeNull();
+    expect(store.error?.message).toContain('disk full');
   });
 });
