@@ -164,16 +164,9 @@ Answer handle_fill_field(Engine& engine, const Caller& caller, const Command& c)
   for (const auto& [key, lock] : engine.locks) {
     if (key.table == table && !lock.belongs_to(caller) && lock.expires > now) held.emplace(key.id, lock.holder);
   }
-  auto sight = table_rights_for(engine, caller.user_id, caller.full_rights, table);
-  if (!sight) return std::unexpected(sight.error());
   // The find is judged like every other find: no criterion on a field the caller's role hides,
   // here or in a table it reaches.
-  if (args.find) {
-    if (auto seen = check_search_sight(engine, caller.user_id, caller.full_rights, table, args.find->requests); !seen) {
-      return std::unexpected(seen.error());
-    }
-  }
-  auto read_sight = check_find_sources(engine, caller.user_id, caller.full_rights, table, args.find, std::move(*sight));
+  auto read_sight = sight_for_find(engine, caller, table, args.find);
   if (!read_sight) return std::unexpected(read_sight.error());
   auto visible = visible_definition(engine, caller, table);
   if (!visible) return std::unexpected(visible.error());

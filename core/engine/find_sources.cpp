@@ -82,4 +82,16 @@ std::expected<ReadSight, CommandError> check_find_sources(Engine& engine, std::i
   return out;
 }
 
+std::expected<ReadSight, CommandError> sight_for_find(Engine& engine, const Caller& caller, std::string_view table,
+                                                      const std::optional<Find>& find) {
+  auto sight = table_rights_for(engine, caller.user_id, caller.full_rights, table);
+  if (!sight) return std::unexpected(sight.error());
+  if (find) {
+    if (auto seen = check_search_sight(engine, caller.user_id, caller.full_rights, table, find->requests); !seen) {
+      return std::unexpected(seen.error());
+    }
+  }
+  return check_find_sources(engine, caller.user_id, caller.full_rights, table, find, std::move(*sight));
+}
+
 }  // namespace velk::core

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/data/row_reading.hpp"
+#include "core/engine/caller.hpp"
 #include "core/engine/engine_core.hpp"
 #include "core/find/find.hpp"
 #include "core/protocol/command_error.hpp"
@@ -26,5 +27,10 @@ std::expected<void, CommandError> check_search_sight(Engine& engine, std::int64_
 std::expected<ReadSight, CommandError> check_find_sources(Engine& engine, std::int64_t user_id, bool full_rights,
                                                           std::string_view table, const std::optional<Find>& find,
                                                           Sight sight);
+
+// The caller's sight of the table and of the tables the find reaches, once the find's criteria
+// are known to name only fields the caller may see: the checks every find command runs.
+std::expected<ReadSight, CommandError> sight_for_find(Engine& engine, const Caller& caller, std::string_view table,
+                                                      const std::optional<Find>& find);
 
 }  // namespace velk::core

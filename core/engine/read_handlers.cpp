@@ -17,20 +17,6 @@
 namespace velk::core {
 namespace {
 
-// The caller's sight of the table and of the tables the find reaches, once the find's criteria
-// are known to name only fields the caller may see.
-std::expected<ReadSight, CommandError> sight_for_find(Engine& engine, const Caller& caller, std::string_view table,
-                                                      const std::optional<Find>& find) {
-  auto sight = table_rights_for(engine, caller.user_id, caller.full_rights, table);
-  if (!sight) return std::unexpected(sight.error());
-  if (find) {
-    if (auto seen = check_search_sight(engine, caller.user_id, caller.full_rights, table, find->requests); !seen) {
-      return std::unexpected(seen.error());
-    }
-  }
-  return check_find_sources(engine, caller.user_id, caller.full_rights, table, find, std::move(*sight));
-}
-
 const Find& find_or_all(const std::optional<Find>& find) {
   static const Find every_record{};
   return find ? *find : every_record;
