@@ -547,6 +547,106 @@ TEST_F(SchemaCommands, AFieldBecomesWorkedOutAndTypedInAgain) {
   expect_sound();
 }
 
+// The records a retype empties and the records a new formula works out anew get a new version,
+// the changer's stamp and a history entry holding the value before and after, as an edit would.
+TEST_F(SchemaCommands, RecordsAChangeRewritesAreStampedAndRememberedAsTheCallerChangedThem) {
+  struct Case {
+    const char* what;
+    Command command;
+    const char* field;
+    std::vector<std::pair<std::string, std::optional<std::string>>> history;  // old, new per record
+  };
+  const std::vector<Case> cases = {
+      {"a retype losing the values",
+       cmd<CommandKind::change_field_type>({"t_people", "code", field_type::Integer{}, {}, false}),
+       "code",
+       {{R"({"type":"text","value":"a"})", std::nullopt}, {R"({"type":"text","value":"b"})", std::nullopt}}},
+      {"a formula replacing stored values",
+       cmd<CommandKind::change_field_type>({"t_people", "salary", field_type::Text{}, "Name", false}),
+       "salary",
+       {{R"({"type":"integer","value":10})", R"({"type":"text","value":"Ann"})"},
+        {R"({"type":"integer","value":20})", R"({"type":"text","value":"Bob"})"}}},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    const Connection& db = engine->database.connection;
+    const Answer a = run(t::admin_caller, c.command);
+    ASSERT_TRUE(a) << c.what << ": " << message(a);
+    auto rows = db.prepare(
+        "SELECT h.row_id, h.field_ident, h.\"by\", h.by_user_id, h.old, h.new, h.kind, p.\"_version\", p.\"_updated_by\" "
+        "FROM _sys_history h JOIN t_people p ON p.\"_id\" = h.row_id ORDER BY h.row_id");
+    ASSERT_TRUE(rows);
+    std::size_t n = 0;
+    while (*rows->step()) {
+      ASSERT_LT(n, c.history.size()) << c.what;
+      EXPECT_EQ(rows->column_int64(0), static_cast<std::int64_t>(n + 1)) << c.what;
+      EXPECT_EQ(rows->column_text(1), c.field) << c.what;
+      EXPECT_EQ(rows->column_text(2), "Ada Admin") << c.what;
+      EXPECT_EQ(rows->column_int64(3), 10) << c.what;
+      EXPECT_EQ(rows->column_optional_text(4), std::optional<std::string>(c.history[n].first)) << c.what;
+      EXPECT_EQ(rows->column_optional_text(5), c.history[n].second) << c.what;
+      EXPECT_EQ(rows->column_text(6), "changed") << c.what;
+      EXPECT_EQ(rows->column_int64(7), 1) << c.what << ": one new version";
+      EXPECT_EQ(rows->column_optional_text(8), std::optional<std::string>("Ada Admin")) << c.what;
+      ++n;
+    }
+    EXPECT_EQ(n, c.history.size()) << c.what;
+    expect_sound();
+  }
+}
+
+// A formula summarising related records adds no column (SQLite takes no subquery in a generated
+// column): the field is its catalog row, worked out by the view; it can be neither required nor unique.
+TEST_F(SchemaCommands, ASummaryFieldIsAddedAsItsCatalogRowAlone) {
+  struct Case {
+    const char* what;
+    bool required;
+    bool unique;
+    const char* refused;  // "" when added
+  };
+  const std::vector<Case> cases = {
+      {"a plain summary", false, false, ""},
+      {"a required summary", true, false, "schema.summaryRequired"},
+      {"a unique summary", false, true, "schema.summaryRequired"},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    const Connection& db = engine->database.connection;
+    ASSERT_TRUE(db.exec(
+        "CREATE TABLE t_orders (\"_id\" INTEGER PRIMARY KEY, \"_version\" INTEGER NOT NULL DEFAULT 0, "
+        "\"_created_at\" TEXT, \"_created_by\" TEXT, \"_updated_at\" TEXT, \"_updated_by\" TEXT, who TEXT, qty INTEGER);"
+        "INSERT INTO _sys_table_meta (table_ident, display_name) VALUES ('t_orders', 'Orders');"
+        "INSERT INTO _sys_field_meta (table_ident, field_ident, display_name, type_tag, type_json, display_order) VALUES"
+        " ('t_orders', 'who', 'Who', 'text', '{\"kind\":\"text\"}', 1),"
+        " ('t_orders', 'qty', 'Qty', 'integer', '{\"kind\":\"integer\"}', 2);"
+        "INSERT INTO t_orders (who, qty) VALUES ('a', 3), ('a', 4), ('b', 5);"
+        "INSERT INTO _sys_relationships (id, name, from_table, to_table) VALUES (1, 'Orders', 't_people', 't_orders');"
+        "INSERT INTO _sys_relationship_fields (relationship, position, from_field, to_field) VALUES (1, 0, 'code', 'who')"));
+    NewField total = new_field("Total", field_type::Integer{});
+    total.formula = "SUMOF(Orders, Qty)";
+    total.required = c.required;
+    total.unique = c.unique;
+    const std::string before = dump();
+    const Answer a = as_admin(cmd<CommandKind::add_field>({"t_people", total}));
+    if (*c.refused != '\0') {
+      EXPECT_EQ(said_key(a), c.refused) << c.what;
+      EXPECT_EQ(dump(), before) << c.what;
+      continue;
+    }
+    ASSERT_TRUE(a) << c.what << ": " << message(a);
+    const FieldDef* added = field_of(a, "total");
+    ASSERT_NE(added, nullptr) << c.what;
+    EXPECT_TRUE(added->summarises) << c.what;
+    EXPECT_EQ(db.first_int64("SELECT count(*) FROM pragma_table_xinfo('t_people') WHERE name = 'total'").value(),
+              std::optional<std::int64_t>(0))
+        << c.what << ": no column";
+    EXPECT_EQ(db.first_int64("SELECT total FROM \"_view_t_people\" WHERE \"_id\" = 1").value(),
+              std::optional<std::int64_t>(7))
+        << c.what;
+    expect_sound();
+  }
+}
+
 // Carried out, a retype converts the values in the rebuild alone; the losses that refuse it are
 // found there, the change is rolled back and told with the same words and counts as the check.
 TEST_F(SchemaCommands, ARetypeRefusedOverItsValuesLeavesTheFileAsItWas) {
@@ -580,9 +680,12 @@ TEST_F(SchemaCommands, ARetypeRefusedOverItsValuesLeavesTheFileAsItWas) {
 // Each command broken at each of its statements answers an error and leaves the file, the
 // foreign-key setting and the news exactly as they were.
 TEST_F(SchemaCommands, ACommandBrokenAtAnyStatementLeavesEverythingAsItWas) {
+  NewField worked_out = new_field("Twice", field_type::Integer{});
+  worked_out.formula = "Salary * 2";
   const std::vector<std::pair<const char*, Command>> commands = {
       {"create_table", cmd<CommandKind::create_table>({"Books", {new_field("Title"), new_field("Pages", field_type::Integer{})}})},
       {"add_field", cmd<CommandKind::add_field>({"t_people", new_field("Phone")})},
+      {"add_worked_out_field", cmd<CommandKind::add_field>({"t_people", worked_out})},
       {"set_field_unique", cmd<CommandKind::set_field_unique>({"t_people", "salary"})},
       {"clear_field_unique", cmd<CommandKind::clear_field_unique>({"t_people", "code"})},
       {"set_field_required", cmd<CommandKind::set_field_required>({"t_people", "salary", true})},
@@ -596,6 +699,7 @@ TEST_F(SchemaCommands, ACommandBrokenAtAnyStatementLeavesEverythingAsItWas) {
       {"rename_field", cmd<CommandKind::rename_field>({"t_people", "salary", "Pay"})},
       {"change_field_type", cmd<CommandKind::change_field_type>({"t_people", "salary", field_type::Text{}, {}, false})},
       {"worked_out", cmd<CommandKind::change_field_type>({"t_people", "salary", field_type::Text{}, "3", false})},
+      {"retype_losing", cmd<CommandKind::change_field_type>({"t_people", "code", field_type::Integer{}, {}, false})},
       {"drop_field", cmd<CommandKind::drop_field>({"t_people", "salary"})},
       {"drop_table", cmd<CommandKind::drop_table>({"t_people"})},
   };

@@ -296,6 +296,9 @@ std::expected<TypeChange, CoreError> change_field_type(const Database& database,
     }
   }
   if (!metadata_only && !summary_to_summary) {
+    auto old_columns = table_column_names(db, table);
+    if (!old_columns) return std::unexpected(old_columns.error());
+    const bool stamped = holds_stamps(*old_columns);
     auto rebuilt = rebuild_table(*run, def, {}, plan->conversion);
     if (!rebuilt) return std::unexpected(rebuilt.error());
     if (*rebuilt) {
@@ -308,17 +311,9 @@ std::expected<TypeChange, CoreError> change_field_type(const Database& database,
                                                               : CoreError::invalid("the values no longer fit"));
       }
     }
-    if (!plan->replaced.empty()) {
-      // A formula now works these records out anew: they get a new version.
-      auto stamp = run->prepare("UPDATE " + quote_ident(table) +
-                                " SET \"_version\" = \"_version\" + 1, \"_updated_at\" = datetime('now') "
-                                "WHERE \"_id\" = ?1");
-      if (!stamp) return std::unexpected(stamp.error());
-      for (std::int64_t id : plan->replaced) {
-        stamp->reset();
-        stamp->bind(1, id);
-        if (auto done = stamp->run(); !done) return std::unexpected(CoreError(done.error()));
-      }
+    // A formula now works these records out anew: each gets a new version and its history.
+    if (auto done = record_value_changes(*run, table, ident, plan->replaced, stamped); !done) {
+      return std::unexpected(done.error());
     }
   }
   if (reads_kept) {

@@ -168,7 +168,7 @@ std::expected<std::optional<ChangePlan>, CoreError> compare_records(const Connec
     ++change.differ;
     if (held.is_null()) ++change.filled;
     if (change.differences.size() < difference_examples) change.differences.push_back({id, held, works_out});
-    if (stored) plan.replaced.push_back(id);
+    if (stored) plan.replaced.push_back(ValueChange{id, held, works_out});
   }
   const std::string& name = field.display_name;
   if (repeats > 0) {
