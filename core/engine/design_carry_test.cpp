@@ -615,5 +615,59 @@ TEST_F(DesignCarry, AChangeBrokenAtAnyStatementLeavesDesignsAndDataAsTheyWere) {
   }
 }
 
+// Reports of the people that read the orders through the relationship, beside the fixture's own.
+struct ReportsThroughOrders : DesignCarry {
+  void SetUp() override {
+    DesignCarry::SetUp();
+    Report lines{};
+    lines.name = "Lines";
+    lines.table = "t_people";
+    lines.layout = layout::List{{ReportColumn{std::nullopt, "name", std::nullopt, 1},
+                                 ReportColumn{"Orders", "qty", std::nullopt, 1}},
+                                std::nullopt,
+                                {}};
+    Report only = lines;
+    only.name = "OnlyOrders";
+    only.layout = layout::List{{ReportColumn{"Orders", "qty", std::nullopt, 1}}, std::nullopt, {}};
+    put("INSERT INTO _sys_reports (name, definition) VALUES (?1, ?2)", "Lines", design_text(lines));
+    put("INSERT INTO _sys_reports (name, definition) VALUES (?1, ?2)", "OnlyOrders", design_text(only));
+  }
+};
+
+TEST_F(ReportsThroughOrders, DroppingATableTakesItsRelationshipsOutOfOtherTablesReports) {
+  const Answer a = run(t::full_caller, cmd<CommandKind::drop_table>({"t_orders"}));
+  ASSERT_TRUE(a);
+  EXPECT_EQ(names_in("SELECT name FROM _sys_reports ORDER BY name"), (std::vector<std::string>{"Lines", "Names", "Pay"}))
+      << "a report left with no column goes";
+  auto reports = stored_reports(db());
+  ASSERT_TRUE(reports);
+  for (const auto& report : *reports) {
+    if (report.name != "Lines") continue;
+    const auto* list = std::get_if<layout::List>(&report.design.layout);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->columns, (std::vector<ReportColumn>{ReportColumn{std::nullopt, "name", std::nullopt, 1}}))
+        << "the columns read through the relationship go, the others stay";
+  }
+}
+
+TEST_F(ReportsThroughOrders, ADropBrokenAtAnyStatementLeavesTheReportsAsTheyWere) {
+  for (std::size_t n = 1;; ++n) {
+    SetUp();
+    const std::string before = dump();
+    bool hit = false;
+    engine->schema_settings.fault = [&](std::size_t number, std::string_view) {
+      if (number == n) hit = true;
+      return number == n;
+    };
+    const Answer a = run(t::full_caller, cmd<CommandKind::drop_table>({"t_orders"}));
+    if (!hit) {
+      EXPECT_TRUE(a);
+      break;
+    }
+    EXPECT_FALSE(a) << "at statement " << n;
+    EXPECT_EQ(dump(), before) << "at statement " << n;
+  }
+}
+
 }  // namespace
 }  // namespace velk::core
