@@ -647,6 +647,69 @@ TEST_F(SchemaCommands, ASummaryFieldIsAddedAsItsCatalogRowAlone) {
   }
 }
 
+// Refusals of the definition commands that nothing else reaches: each answers its key and
+// leaves the file as it was.
+TEST_F(SchemaCommands, DefinitionRefusalsAnswerTheirKeyAndChangeNothing) {
+  NewField twice = new_field("Twice", field_type::Integer{});
+  twice.formula = "Salary * 2";
+  NewField started = twice;
+  started.default_value = field_default::Value{Value::integer(1)};
+  NewField only = new_field("Only");
+  const auto list_from = [](ListFrom from) {
+    return std::vector<Rule>{Rule{rule::OneOf{{}, false, std::move(from)}}};
+  };
+  struct Case {
+    const char* what;
+    std::vector<Command> before;  // made first, each must succeed
+    Command command;
+    const char* key;
+  };
+  const std::vector<Case> cases = {
+      {"a worked-out field with a starting value", {}, cmd<CommandKind::add_field>({"t_people", started}),
+       "schema.formulaWithDefault"},
+      {"the only field of a table",
+       {cmd<CommandKind::create_table>({"Solo", {only}})},
+       cmd<CommandKind::drop_field>({"solo", "only"}),
+       "drop.onlyField"},
+      {"the only typed-in field, read by a worked-out one",
+       {cmd<CommandKind::create_table>({"Solo", {only}}),
+        cmd<CommandKind::add_field>({"solo", [] {
+                                       NewField f = new_field("Both");
+                                       f.formula = "Only & Only";
+                                       return f;
+                                     }()})},
+       cmd<CommandKind::drop_field>({"solo", "only"}),
+       "drop.onlyTyped"},
+      {"a rule over more than eight fields", {},
+       cmd<CommandKind::add_unique_together>({"t_people", std::vector<std::string>(9, "name")}), "unique.tooMany"},
+      {"rules on a worked-out field",
+       {cmd<CommandKind::add_field>({"t_people", twice})},
+       cmd<CommandKind::set_field_rules>({"t_people", "twice", {rule::Between{Value::integer(0), std::nullopt}}}),
+       "rules.onFormula"},
+      {"a list kept in a table that is not there", {},
+       cmd<CommandKind::set_field_rules>({"t_people", "name", list_from({"t_nothing", "word"})}),
+       "rules.listTableGone"},
+      {"a list of a field its table does not have", {},
+       cmd<CommandKind::set_field_rules>({"t_people", "name", list_from({"t_people", "nothing"})}),
+       "rules.listFieldGone"},
+      {"only the listed values, which the records do not hold", {},
+       cmd<CommandKind::set_field_rules>(
+           {"t_people", "name", list_from({"t_people", "code", std::nullopt, std::nullopt, true})}),
+       "rules.offTableList"},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    for (const Command& first : c.before) {
+      const Answer made = as_admin(first);
+      ASSERT_TRUE(made) << c.what << ": " << message(made);
+    }
+    const std::string before = dump();
+    const Answer a = as_admin(c.command);
+    EXPECT_EQ(said_key(a), c.key) << c.what << ": " << message(a);
+    EXPECT_EQ(dump(), before) << c.what;
+  }
+}
+
 // Carried out, a retype converts the values in the rebuild alone; the losses that refuse it are
 // found there, the change is rolled back and told with the same words and counts as the check.
 TEST_F(SchemaCommands, ARetypeRefusedOverItsValuesLeavesTheFileAsItWas) {
