@@ -710,6 +710,75 @@ TEST_F(SchemaCommands, DefinitionRefusalsAnswerTheirKeyAndChangeNothing) {
   }
 }
 
+// The findings that hold back a field becoming worked out, each on the smallest file that shows it:
+// the people's orders summed across a relationship, and the ways the field stands in the file.
+TEST_F(SchemaCommands, FindingsOfAFieldBecomingWorkedOut) {
+  constexpr const char* orders =
+      "CREATE TABLE t_orders (\"_id\" INTEGER PRIMARY KEY, \"_version\" INTEGER NOT NULL DEFAULT 0, "
+      "\"_created_at\" TEXT, \"_created_by\" TEXT, \"_updated_at\" TEXT, \"_updated_by\" TEXT, who TEXT, qty INTEGER);"
+      "INSERT INTO _sys_table_meta (table_ident, display_name) VALUES ('t_orders', 'Orders');"
+      "INSERT INTO _sys_field_meta (table_ident, field_ident, display_name, type_tag, type_json, display_order) VALUES"
+      " ('t_orders', 'who', 'Who', 'text', '{\"kind\":\"text\"}', 1),"
+      " ('t_orders', 'qty', 'Qty', 'integer', '{\"kind\":\"integer\"}', 2);"
+      "INSERT INTO t_orders (who, qty) VALUES ('a', 3), ('b', 5);"
+      "INSERT INTO _sys_relationships (id, name, from_table, to_table) VALUES (1, 'Orders', 't_people', 't_orders');"
+      "INSERT INTO _sys_relationship_fields (relationship, position, from_field, to_field) VALUES (1, 0, 'code', 'who');"
+      "INSERT INTO _sys_relationships (id, name, from_table, to_table) VALUES (2, 'Buyer', 't_orders', 't_people');"
+      "INSERT INTO _sys_relationship_fields (relationship, position, from_field, to_field) VALUES (2, 0, 'who', 'name');"
+      "DELETE FROM _sys_permissions WHERE row_filter IS NOT NULL";
+  NewField pay = new_field("Pay", field_type::Integer{});
+  pay.formula = "SUMOF(Buyer, Salary)";
+  struct Case {
+    const char* what;
+    std::string sql;              // run after the orders are made
+    std::vector<Command> before;  // then these, each must succeed
+    const char* field;
+    const char* formula;
+    const char* key;
+    const char* item;  // the key of the finding's first listed use, "" when it lists none
+  };
+  const char* sum = "SUMOF(Orders, Qty)";
+  const std::vector<Case> cases = {
+      {"a field that allows no duplicates summarising", "", {cmd<CommandKind::set_field_unique>({"t_people", "salary"})},
+       "salary", sum, "change.summaryUnique", ""},
+      {"a summary in a rule of fields together", "", {cmd<CommandKind::add_unique_together>({"t_people", {"salary", "code"}})},
+       "salary", sum, "change.summaryTogether", ""},
+      {"a summary a join matches on", "", {}, "name", sum, "change.summaryJoined", "change.use.join"},
+      {"a summary that another summary reads", "", {cmd<CommandKind::add_field>({"t_orders", pay})}, "salary", sum,
+       "change.summarySummarised", "change.summaryOn"},
+      {"a summary a role's record filter reads",
+       "UPDATE _sys_permissions SET row_filter = 'Salary > 5' WHERE role_id = 3",
+       {}, "salary", sum, "change.usedBy", "change.use.filter"},
+      {"worked-out values that repeat in a field allowing no duplicates", "", {}, "code", "'x'",
+       "change.calculatedRepeats", ""},
+      {"worked-out values that repeat together with another field", "UPDATE t_people SET name = 'Ann'",
+       {cmd<CommandKind::add_unique_together>({"t_people", {"name", "salary"}})}, "salary", "7",
+       "change.calculatedTogether", ""},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    const Connection& db = engine->database.connection;
+    ASSERT_TRUE(db.exec(orders)) << c.what;
+    if (!c.sql.empty()) {
+      ASSERT_TRUE(db.exec(c.sql)) << c.what;
+    }
+    for (const Command& first : c.before) {
+      const Answer made = as_admin(first);
+      ASSERT_TRUE(made) << c.what << ": " << message(made);
+    }
+    const Answer a =
+        as_admin(cmd<CommandKind::check_field_type>({"t_people", c.field, field_type::Integer{}, c.formula, false}));
+    ASSERT_TRUE(a) << c.what << ": " << message(a);
+    const TypeChange& plan = data_of<ResponseKind::conversion>(*a);
+    ASSERT_TRUE(plan.blocked_said) << c.what;
+    EXPECT_EQ(plan.blocked_said->key, c.key) << c.what << ": " << *plan.blocked;
+    if (*c.item == '\0') continue;
+    auto item = plan.blocked_said->params.find(plan.blocked_said->key == "change.summaryJoined" ? "names.1Key" : "uses.1Key");
+    ASSERT_NE(item, plan.blocked_said->params.end()) << c.what;
+    EXPECT_EQ(item->second, c.item) << c.what;
+  }
+}
+
 // Carried out, a retype converts the values in the rebuild alone; the losses that refuse it are
 // found there, the change is rolled back and told with the same words and counts as the check.
 TEST_F(SchemaCommands, ARetypeRefusedOverItsValuesLeavesTheFileAsItWas) {
