@@ -511,6 +511,68 @@ TEST_F(DesignCarry, ListRulesFollowDropsOfTheirFieldsAndTables) {
   }
 }
 
+// A choice list that picks the orders by a value of one of their fields holds the retype of that
+// field back when the new type could not hold the value; the listed field itself is free.
+TEST_F(DesignCarry, AChoiceListPickingRowsByAValueHoldsBackARetypeThatCouldNotHoldIt) {
+  struct Case {
+    const char* what;
+    ListWhen when;
+    const char* field;
+    FieldType to;
+    const char* refused;  // "" when the change may go ahead
+    const char* value;
+  };
+  const std::vector<Case> cases = {
+      {"a text value the whole numbers cannot hold", {"who", Value::text("a")}, "who", field_type::Integer{},
+       "change.choosesList", "a"},
+      {"the listed field, not the one that picks", {"qty", Value::integer(3)}, "who", field_type::Integer{}, "", ""},
+      {"a whole number the numbers can hold", {"qty", Value::integer(3)}, "qty", field_type::Number{}, "", ""},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    std::vector<Rule> rules{Rule{rule::OneOf{{}, false, ListFrom{"t_orders", "who", c.when, std::nullopt, false}}}};
+    put("UPDATE _sys_field_meta SET rules = ?2 WHERE table_ident = 't_people' AND field_ident = ?1", "name",
+        *rules_json(rules));
+    const Answer checked =
+        run(t::full_caller, cmd<CommandKind::check_field_type>({"t_orders", c.field, c.to, {}, false}));
+    ASSERT_TRUE(checked) << c.what;
+    const TypeChange& plan = t::data_of<ResponseKind::conversion>(*checked);
+    EXPECT_EQ(plan.blocked_said ? plan.blocked_said->key : "", c.refused) << c.what;
+    if (*c.refused == '\0') continue;
+    EXPECT_EQ(*plan.blocked,
+              "'Who' chooses the rows of the list for 'Name' in 'People': the rows where it holds 'a'. Once it holds "
+              "whole numbers, it could not hold 'a', and the list would be empty. Change that list first.")
+        << c.what;
+    EXPECT_EQ(plan.blocked_said->params.at("value"), c.value) << c.what;
+    const std::string before = dump();
+    const Answer refused = run(t::full_caller, cmd<CommandKind::change_field_type>({"t_orders", c.field, c.to, {}, false}));
+    EXPECT_EQ(t::said_key(refused), c.refused) << c.what;
+    EXPECT_EQ(dump(), before) << c.what;
+  }
+}
+
+// A choice list drawn from a field, by its values or by the value that picks its rows, checks
+// what its own field may hold: the field's usage lists it among the checks.
+TEST_F(DesignCarry, UsageListsTheChoiceListsDrawnFromTheField) {
+  std::vector<Rule> rules{
+      Rule{rule::OneOf{{}, false, ListFrom{"t_orders", "who", ListWhen{"qty", Value::integer(3)}, std::nullopt, false}}}};
+  put("UPDATE _sys_field_meta SET rules = ?2 WHERE table_ident = 't_people' AND field_ident = ?1", "code",
+      *rules_json(rules));
+  struct Case {
+    const char* field;
+    std::vector<std::string> checks;
+  };
+  const std::vector<Case> cases = {
+      {"who", {"Name (People)", "Code (People)"}},
+      {"qty", {"Code (People)"}},
+  };
+  for (const Case& c : cases) {
+    const Answer a = run(t::full_caller, cmd<CommandKind::field_usage>({"t_orders", c.field}));
+    ASSERT_TRUE(a) << c.field;
+    EXPECT_EQ(t::data_of<ResponseKind::usage>(*a).checks, c.checks) << c.field;
+  }
+}
+
 TEST_F(DesignCarry, RenamingAFieldReachesButtonsAndMacros) {
   ASSERT_TRUE(run(t::full_caller, cmd<CommandKind::rename_field>({"t_people", "salary", "Pay"})));
   auto forms = stored_forms(db());
@@ -550,6 +612,60 @@ TEST_F(DesignCarry, AChangeBrokenAtAnyStatementLeavesDesignsAndDataAsTheyWere) {
       EXPECT_FALSE(a) << what << " at statement " << n;
       EXPECT_EQ(dump(), before) << what << " at statement " << n;
     }
+  }
+}
+
+// Reports of the people that read the orders through the relationship, beside the fixture's own.
+struct ReportsThroughOrders : DesignCarry {
+  void SetUp() override {
+    DesignCarry::SetUp();
+    Report lines{};
+    lines.name = "Lines";
+    lines.table = "t_people";
+    lines.layout = layout::List{{ReportColumn{std::nullopt, "name", std::nullopt, 1},
+                                 ReportColumn{"Orders", "qty", std::nullopt, 1}},
+                                std::nullopt,
+                                {}};
+    Report only = lines;
+    only.name = "OnlyOrders";
+    only.layout = layout::List{{ReportColumn{"Orders", "qty", std::nullopt, 1}}, std::nullopt, {}};
+    put("INSERT INTO _sys_reports (name, definition) VALUES (?1, ?2)", "Lines", design_text(lines));
+    put("INSERT INTO _sys_reports (name, definition) VALUES (?1, ?2)", "OnlyOrders", design_text(only));
+  }
+};
+
+TEST_F(ReportsThroughOrders, DroppingATableTakesItsRelationshipsOutOfOtherTablesReports) {
+  const Answer a = run(t::full_caller, cmd<CommandKind::drop_table>({"t_orders"}));
+  ASSERT_TRUE(a);
+  EXPECT_EQ(names_in("SELECT name FROM _sys_reports ORDER BY name"), (std::vector<std::string>{"Lines", "Names", "Pay"}))
+      << "a report left with no column goes";
+  auto reports = stored_reports(db());
+  ASSERT_TRUE(reports);
+  for (const auto& report : *reports) {
+    if (report.name != "Lines") continue;
+    const auto* list = std::get_if<layout::List>(&report.design.layout);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->columns, (std::vector<ReportColumn>{ReportColumn{std::nullopt, "name", std::nullopt, 1}}))
+        << "the columns read through the relationship go, the others stay";
+  }
+}
+
+TEST_F(ReportsThroughOrders, ADropBrokenAtAnyStatementLeavesTheReportsAsTheyWere) {
+  for (std::size_t n = 1;; ++n) {
+    SetUp();
+    const std::string before = dump();
+    bool hit = false;
+    engine->schema_settings.fault = [&](std::size_t number, std::string_view) {
+      if (number == n) hit = true;
+      return number == n;
+    };
+    const Answer a = run(t::full_caller, cmd<CommandKind::drop_table>({"t_orders"}));
+    if (!hit) {
+      EXPECT_TRUE(a);
+      break;
+    }
+    EXPECT_FALSE(a) << "at statement " << n;
+    EXPECT_EQ(dump(), before) << "at statement " << n;
   }
 }
 

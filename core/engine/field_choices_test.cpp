@@ -111,5 +111,40 @@ TEST_F(FieldChoices, AListDrawnFromATableOffersAtMostTwoThousandValues) {
   EXPECT_EQ(values.back(), Value::text("w01998")) << "the first values in list order are kept";
 }
 
+// Through the command: the field's choices within the caller's sight; a field the caller cannot
+// see is answered as one that does not exist.
+TEST_F(FieldChoices, TheCommandAnswersTheChoicesOfAFieldTheCallerSees) {
+  ASSERT_TRUE(engine->database.connection.exec("UPDATE t_people SET name = 'a', code = CASE \"_id\" WHEN 1 THEN 'a' ELSE 'b' END"));
+  for (const char* field : {"code", "name"}) {
+    const Answer set = run(t::full_caller, Command::make<CommandKind::set_field_rules>(
+                                               {"t_people", field, {rule::OneOf{texts({"b", "a"}), false, std::nullopt}}}));
+    ASSERT_TRUE(set) << field;
+  }
+  const struct {
+    const char* what;
+    const Caller& who;
+    const char* table;
+    const char* field;
+    const char* refused;  // "" when answered
+  } cases[] = {
+      {"a field the caller sees", t::reader_caller, "t_people", "code", ""},
+      {"the whole file", t::full_caller, "t_people", "name", ""},
+      {"a field hidden from the caller", t::reader_caller, "t_people", "salary", "schema.noSuchField"},
+      {"a field that does not exist", t::full_caller, "t_people", "nothing", "schema.noSuchField"},
+  };
+  for (const auto& c : cases) {
+    const Answer a = run(c.who, Command::make<CommandKind::list_choices>({c.table, c.field}));
+    EXPECT_EQ(t::said_key(a), c.refused) << c.what;
+    if (*c.refused != '\0') {
+      EXPECT_TRUE(std::holds_alternative<command_error::NotFound>(a.error().kind)) << c.what;
+      continue;
+    }
+    ASSERT_TRUE(a) << c.what;
+    EXPECT_EQ(t::data_of<ResponseKind::choices>(*a), texts({"b", "a"})) << c.what;
+  }
+  const Answer no_table = run(t::full_caller, Command::make<CommandKind::list_choices>({"t_nothing", "code"}));
+  EXPECT_FALSE(no_table);
+}
+
 }  // namespace
 }  // namespace velk::core

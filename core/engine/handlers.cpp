@@ -11,6 +11,7 @@
 #include "core/db/share_on_open.hpp"
 #include "core/engine/edit_handlers.hpp"
 #include "core/engine/handle_check_formula.hpp"
+#include "core/engine/handle_list_choices.hpp"
 #include "core/engine/history_handlers.hpp"
 #include "core/engine/lock_handlers.hpp"
 #include "core/engine/read_handlers.hpp"
@@ -156,6 +157,7 @@ constexpr std::array<Handler, command_kind_count> build_table() {
   set(CommandKind::list_tables, &handle_list_tables);
   set(CommandKind::describe_table, &handle_describe_table);
   set(CommandKind::check_formula, &handle_check_formula);
+  set(CommandKind::list_choices, &handle_list_choices);
   set(CommandKind::lock_record, &handle_lock_record);
   set(CommandKind::unlock_record, &handle_unlock_record);
   set(CommandKind::catch_up, &handle_catch_up);

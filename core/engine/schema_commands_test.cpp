@@ -547,6 +547,238 @@ TEST_F(SchemaCommands, AFieldBecomesWorkedOutAndTypedInAgain) {
   expect_sound();
 }
 
+// The records a retype empties and the records a new formula works out anew get a new version,
+// the changer's stamp and a history entry holding the value before and after, as an edit would.
+TEST_F(SchemaCommands, RecordsAChangeRewritesAreStampedAndRememberedAsTheCallerChangedThem) {
+  struct Case {
+    const char* what;
+    Command command;
+    const char* field;
+    std::vector<std::pair<std::string, std::optional<std::string>>> history;  // old, new per record
+  };
+  const std::vector<Case> cases = {
+      {"a retype losing the values",
+       cmd<CommandKind::change_field_type>({"t_people", "code", field_type::Integer{}, {}, false}),
+       "code",
+       {{R"({"type":"text","value":"a"})", std::nullopt}, {R"({"type":"text","value":"b"})", std::nullopt}}},
+      {"a formula replacing stored values",
+       cmd<CommandKind::change_field_type>({"t_people", "salary", field_type::Text{}, "Name", false}),
+       "salary",
+       {{R"({"type":"integer","value":10})", R"({"type":"text","value":"Ann"})"},
+        {R"({"type":"integer","value":20})", R"({"type":"text","value":"Bob"})"}}},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    const Connection& db = engine->database.connection;
+    const Answer a = run(t::admin_caller, c.command);
+    ASSERT_TRUE(a) << c.what << ": " << message(a);
+    auto rows = db.prepare(
+        "SELECT h.row_id, h.field_ident, h.\"by\", h.by_user_id, h.old, h.new, h.kind, p.\"_version\", p.\"_updated_by\" "
+        "FROM _sys_history h JOIN t_people p ON p.\"_id\" = h.row_id ORDER BY h.row_id");
+    ASSERT_TRUE(rows);
+    std::size_t n = 0;
+    while (*rows->step()) {
+      ASSERT_LT(n, c.history.size()) << c.what;
+      EXPECT_EQ(rows->column_int64(0), static_cast<std::int64_t>(n + 1)) << c.what;
+      EXPECT_EQ(rows->column_text(1), c.field) << c.what;
+      EXPECT_EQ(rows->column_text(2), "Ada Admin") << c.what;
+      EXPECT_EQ(rows->column_int64(3), 10) << c.what;
+      EXPECT_EQ(rows->column_optional_text(4), std::optional<std::string>(c.history[n].first)) << c.what;
+      EXPECT_EQ(rows->column_optional_text(5), c.history[n].second) << c.what;
+      EXPECT_EQ(rows->column_text(6), "changed") << c.what;
+      EXPECT_EQ(rows->column_int64(7), 1) << c.what << ": one new version";
+      EXPECT_EQ(rows->column_optional_text(8), std::optional<std::string>("Ada Admin")) << c.what;
+      ++n;
+    }
+    EXPECT_EQ(n, c.history.size()) << c.what;
+    expect_sound();
+  }
+}
+
+// A formula summarising related records adds no column (SQLite takes no subquery in a generated
+// column): the field is its catalog row, worked out by the view; it can be neither required nor unique.
+TEST_F(SchemaCommands, ASummaryFieldIsAddedAsItsCatalogRowAlone) {
+  struct Case {
+    const char* what;
+    bool required;
+    bool unique;
+    const char* refused;  // "" when added
+  };
+  const std::vector<Case> cases = {
+      {"a plain summary", false, false, ""},
+      {"a required summary", true, false, "schema.summaryRequired"},
+      {"a unique summary", false, true, "schema.summaryRequired"},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    const Connection& db = engine->database.connection;
+    ASSERT_TRUE(db.exec(
+        "CREATE TABLE t_orders (\"_id\" INTEGER PRIMARY KEY, \"_version\" INTEGER NOT NULL DEFAULT 0, "
+        "\"_created_at\" TEXT, \"_created_by\" TEXT, \"_updated_at\" TEXT, \"_updated_by\" TEXT, who TEXT, qty INTEGER);"
+        "INSERT INTO _sys_table_meta (table_ident, display_name) VALUES ('t_orders', 'Orders');"
+        "INSERT INTO _sys_field_meta (table_ident, field_ident, display_name, type_tag, type_json, display_order) VALUES"
+        " ('t_orders', 'who', 'Who', 'text', '{\"kind\":\"text\"}', 1),"
+        " ('t_orders', 'qty', 'Qty', 'integer', '{\"kind\":\"integer\"}', 2);"
+        "INSERT INTO t_orders (who, qty) VALUES ('a', 3), ('a', 4), ('b', 5);"
+        "INSERT INTO _sys_relationships (id, name, from_table, to_table) VALUES (1, 'Orders', 't_people', 't_orders');"
+        "INSERT INTO _sys_relationship_fields (relationship, position, from_field, to_field) VALUES (1, 0, 'code', 'who')"));
+    NewField total = new_field("Total", field_type::Integer{});
+    total.formula = "SUMOF(Orders, Qty)";
+    total.required = c.required;
+    total.unique = c.unique;
+    const std::string before = dump();
+    const Answer a = as_admin(cmd<CommandKind::add_field>({"t_people", total}));
+    if (*c.refused != '\0') {
+      EXPECT_EQ(said_key(a), c.refused) << c.what;
+      EXPECT_EQ(dump(), before) << c.what;
+      continue;
+    }
+    ASSERT_TRUE(a) << c.what << ": " << message(a);
+    const FieldDef* added = field_of(a, "total");
+    ASSERT_NE(added, nullptr) << c.what;
+    EXPECT_TRUE(added->summarises) << c.what;
+    EXPECT_EQ(db.first_int64("SELECT count(*) FROM pragma_table_xinfo('t_people') WHERE name = 'total'").value(),
+              std::optional<std::int64_t>(0))
+        << c.what << ": no column";
+    EXPECT_EQ(db.first_int64("SELECT total FROM \"_view_t_people\" WHERE \"_id\" = 1").value(),
+              std::optional<std::int64_t>(7))
+        << c.what;
+    expect_sound();
+  }
+}
+
+// Refusals of the definition commands that nothing else reaches: each answers its key and
+// leaves the file as it was.
+TEST_F(SchemaCommands, DefinitionRefusalsAnswerTheirKeyAndChangeNothing) {
+  NewField twice = new_field("Twice", field_type::Integer{});
+  twice.formula = "Salary * 2";
+  NewField started = twice;
+  started.default_value = field_default::Value{Value::integer(1)};
+  NewField only = new_field("Only");
+  const auto list_from = [](ListFrom from) {
+    return std::vector<Rule>{Rule{rule::OneOf{{}, false, std::move(from)}}};
+  };
+  struct Case {
+    const char* what;
+    std::vector<Command> before;  // made first, each must succeed
+    Command command;
+    const char* key;
+  };
+  const std::vector<Case> cases = {
+      {"a worked-out field with a starting value", {}, cmd<CommandKind::add_field>({"t_people", started}),
+       "schema.formulaWithDefault"},
+      {"the only field of a table",
+       {cmd<CommandKind::create_table>({"Solo", {only}})},
+       cmd<CommandKind::drop_field>({"solo", "only"}),
+       "drop.onlyField"},
+      {"the only typed-in field, read by a worked-out one",
+       {cmd<CommandKind::create_table>({"Solo", {only}}),
+        cmd<CommandKind::add_field>({"solo", [] {
+                                       NewField f = new_field("Both");
+                                       f.formula = "Only & Only";
+                                       return f;
+                                     }()})},
+       cmd<CommandKind::drop_field>({"solo", "only"}),
+       "drop.onlyTyped"},
+      {"a rule over more than eight fields", {},
+       cmd<CommandKind::add_unique_together>({"t_people", std::vector<std::string>(9, "name")}), "unique.tooMany"},
+      {"rules on a worked-out field",
+       {cmd<CommandKind::add_field>({"t_people", twice})},
+       cmd<CommandKind::set_field_rules>({"t_people", "twice", {rule::Between{Value::integer(0), std::nullopt}}}),
+       "rules.onFormula"},
+      {"a list kept in a table that is not there", {},
+       cmd<CommandKind::set_field_rules>({"t_people", "name", list_from({"t_nothing", "word"})}),
+       "rules.listTableGone"},
+      {"a list of a field its table does not have", {},
+       cmd<CommandKind::set_field_rules>({"t_people", "name", list_from({"t_people", "nothing"})}),
+       "rules.listFieldGone"},
+      {"only the listed values, which the records do not hold", {},
+       cmd<CommandKind::set_field_rules>(
+           {"t_people", "name", list_from({"t_people", "code", std::nullopt, std::nullopt, true})}),
+       "rules.offTableList"},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    for (const Command& first : c.before) {
+      const Answer made = as_admin(first);
+      ASSERT_TRUE(made) << c.what << ": " << message(made);
+    }
+    const std::string before = dump();
+    const Answer a = as_admin(c.command);
+    EXPECT_EQ(said_key(a), c.key) << c.what << ": " << message(a);
+    EXPECT_EQ(dump(), before) << c.what;
+  }
+}
+
+// The findings that hold back a field becoming worked out, each on the smallest file that shows it:
+// the people's orders summed across a relationship, and the ways the field stands in the file.
+TEST_F(SchemaCommands, FindingsOfAFieldBecomingWorkedOut) {
+  constexpr const char* orders =
+      "CREATE TABLE t_orders (\"_id\" INTEGER PRIMARY KEY, \"_version\" INTEGER NOT NULL DEFAULT 0, "
+      "\"_created_at\" TEXT, \"_created_by\" TEXT, \"_updated_at\" TEXT, \"_updated_by\" TEXT, who TEXT, qty INTEGER);"
+      "INSERT INTO _sys_table_meta (table_ident, display_name) VALUES ('t_orders', 'Orders');"
+      "INSERT INTO _sys_field_meta (table_ident, field_ident, display_name, type_tag, type_json, display_order) VALUES"
+      " ('t_orders', 'who', 'Who', 'text', '{\"kind\":\"text\"}', 1),"
+      " ('t_orders', 'qty', 'Qty', 'integer', '{\"kind\":\"integer\"}', 2);"
+      "INSERT INTO t_orders (who, qty) VALUES ('a', 3), ('b', 5);"
+      "INSERT INTO _sys_relationships (id, name, from_table, to_table) VALUES (1, 'Orders', 't_people', 't_orders');"
+      "INSERT INTO _sys_relationship_fields (relationship, position, from_field, to_field) VALUES (1, 0, 'code', 'who');"
+      "INSERT INTO _sys_relationships (id, name, from_table, to_table) VALUES (2, 'Buyer', 't_orders', 't_people');"
+      "INSERT INTO _sys_relationship_fields (relationship, position, from_field, to_field) VALUES (2, 0, 'who', 'name');"
+      "DELETE FROM _sys_permissions WHERE row_filter IS NOT NULL";
+  NewField pay = new_field("Pay", field_type::Integer{});
+  pay.formula = "SUMOF(Buyer, Salary)";
+  struct Case {
+    const char* what;
+    std::string sql;              // run after the orders are made
+    std::vector<Command> before;  // then these, each must succeed
+    const char* field;
+    const char* formula;
+    const char* key;
+    const char* item;  // the key of the finding's first listed use, "" when it lists none
+  };
+  const char* sum = "SUMOF(Orders, Qty)";
+  const std::vector<Case> cases = {
+      {"a field that allows no duplicates summarising", "", {cmd<CommandKind::set_field_unique>({"t_people", "salary"})},
+       "salary", sum, "change.summaryUnique", ""},
+      {"a summary in a rule of fields together", "", {cmd<CommandKind::add_unique_together>({"t_people", {"salary", "code"}})},
+       "salary", sum, "change.summaryTogether", ""},
+      {"a summary a join matches on", "", {}, "name", sum, "change.summaryJoined", "change.use.join"},
+      {"a summary that another summary reads", "", {cmd<CommandKind::add_field>({"t_orders", pay})}, "salary", sum,
+       "change.summarySummarised", "change.summaryOn"},
+      {"a summary a role's record filter reads",
+       "UPDATE _sys_permissions SET row_filter = 'Salary > 5' WHERE role_id = 3",
+       {}, "salary", sum, "change.usedBy", "change.use.filter"},
+      {"worked-out values that repeat in a field allowing no duplicates", "", {}, "code", "'x'",
+       "change.calculatedRepeats", ""},
+      {"worked-out values that repeat together with another field", "UPDATE t_people SET name = 'Ann'",
+       {cmd<CommandKind::add_unique_together>({"t_people", {"name", "salary"}})}, "salary", "7",
+       "change.calculatedTogether", ""},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    const Connection& db = engine->database.connection;
+    ASSERT_TRUE(db.exec(orders)) << c.what;
+    if (!c.sql.empty()) {
+      ASSERT_TRUE(db.exec(c.sql)) << c.what;
+    }
+    for (const Command& first : c.before) {
+      const Answer made = as_admin(first);
+      ASSERT_TRUE(made) << c.what << ": " << message(made);
+    }
+    const Answer a =
+        as_admin(cmd<CommandKind::check_field_type>({"t_people", c.field, field_type::Integer{}, c.formula, false}));
+    ASSERT_TRUE(a) << c.what << ": " << message(a);
+    const TypeChange& plan = data_of<ResponseKind::conversion>(*a);
+    ASSERT_TRUE(plan.blocked_said) << c.what;
+    EXPECT_EQ(plan.blocked_said->key, c.key) << c.what << ": " << *plan.blocked;
+    if (*c.item == '\0') continue;
+    auto item = plan.blocked_said->params.find(plan.blocked_said->key == "change.summaryJoined" ? "names.1Key" : "uses.1Key");
+    ASSERT_NE(item, plan.blocked_said->params.end()) << c.what;
+    EXPECT_EQ(item->second, c.item) << c.what;
+  }
+}
+
 // Carried out, a retype converts the values in the rebuild alone; the losses that refuse it are
 // found there, the change is rolled back and told with the same words and counts as the check.
 TEST_F(SchemaCommands, ARetypeRefusedOverItsValuesLeavesTheFileAsItWas) {
@@ -580,9 +812,12 @@ TEST_F(SchemaCommands, ARetypeRefusedOverItsValuesLeavesTheFileAsItWas) {
 // Each command broken at each of its statements answers an error and leaves the file, the
 // foreign-key setting and the news exactly as they were.
 TEST_F(SchemaCommands, ACommandBrokenAtAnyStatementLeavesEverythingAsItWas) {
+  NewField worked_out = new_field("Twice", field_type::Integer{});
+  worked_out.formula = "Salary * 2";
   const std::vector<std::pair<const char*, Command>> commands = {
       {"create_table", cmd<CommandKind::create_table>({"Books", {new_field("Title"), new_field("Pages", field_type::Integer{})}})},
       {"add_field", cmd<CommandKind::add_field>({"t_people", new_field("Phone")})},
+      {"add_worked_out_field", cmd<CommandKind::add_field>({"t_people", worked_out})},
       {"set_field_unique", cmd<CommandKind::set_field_unique>({"t_people", "salary"})},
       {"clear_field_unique", cmd<CommandKind::clear_field_unique>({"t_people", "code"})},
       {"set_field_required", cmd<CommandKind::set_field_required>({"t_people", "salary", true})},
@@ -596,6 +831,7 @@ TEST_F(SchemaCommands, ACommandBrokenAtAnyStatementLeavesEverythingAsItWas) {
       {"rename_field", cmd<CommandKind::rename_field>({"t_people", "salary", "Pay"})},
       {"change_field_type", cmd<CommandKind::change_field_type>({"t_people", "salary", field_type::Text{}, {}, false})},
       {"worked_out", cmd<CommandKind::change_field_type>({"t_people", "salary", field_type::Text{}, "3", false})},
+      {"retype_losing", cmd<CommandKind::change_field_type>({"t_people", "code", field_type::Integer{}, {}, false})},
       {"drop_field", cmd<CommandKind::drop_field>({"t_people", "salary"})},
       {"drop_table", cmd<CommandKind::drop_table>({"t_people"})},
   };

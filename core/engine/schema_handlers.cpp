@@ -250,11 +250,14 @@ Answer handle_check_field_type(Engine& engine, const Caller&, const Command& c) 
   return Response::make<ResponseKind::conversion>(std::move(*change));
 }
 
-Answer handle_change_field_type(Engine& engine, const Caller&, const Command& c) {
+Answer handle_change_field_type(Engine& engine, const Caller& caller, const Command& c) {
   const auto& args = c.args<CommandKind::change_field_type>();
   auto request = request_of(engine, args);
   if (!request) return std::unexpected(request.error());
-  auto change = change_field_type(engine.database, args.table, args.field, *request, engine.schema_settings);
+  // The records the change converts are stamped and remembered as changed by the caller.
+  ChangeSettings settings = engine.schema_settings;
+  settings.author = caller;
+  auto change = change_field_type(engine.database, args.table, args.field, *request, settings);
   if (!change) return failed(change.error());
   return Response::make<ResponseKind::conversion>(std::move(*change));
 }

@@ -49,11 +49,6 @@ std::expected<void, CoreError> add_field(const Database& database, std::string_v
                     field.display_name),
         said("schema.formulaWithDefault", {{"field", field.display_name}})));
   }
-  if (field.formula && field.required) {
-    return std::unexpected(refusal(fmt::format("'{}' is worked out from other fields, so it cannot also be required.",
-                                               field.display_name),
-                                   said("schema.formulaRequired", {{"field", field.display_name}})));
-  }
   auto records = db.first_int64("SELECT count(*) FROM " + quote_ident(table));
   if (!records) return std::unexpected(CoreError(records.error()));
   const std::int64_t n = records->value_or(0);
@@ -73,6 +68,21 @@ std::expected<void, CoreError> add_field(const Database& database, std::string_v
     if (!compiled) return std::unexpected(compiled.error());
     field.field_type = compiled->field_type;
     field.calculated = true;
+    field.summarises = !compiled->summarises.empty();
+    if (field.summarises && (field.required || unique)) {
+      return std::unexpected(refusal(
+          fmt::format("'{}' summarises other records, so it cannot be required or unique — it is whatever those "
+                      "records add up to.",
+                      field.display_name),
+          said("schema.summaryRequired", {{"field", field.display_name}})));
+    }
+    if (field.required) {
+      return std::unexpected(refusal(
+          fmt::format("'{}' is worked out from other fields, so it cannot also be required — it holds whatever the "
+                      "formula says, including nothing.",
+          field.display_name),
+          said("schema.formulaRequired", {{"field", field.display_name}})));
+    }
   }
   std::int64_t order = 0;
   for (const FieldDef& f : def->fields) order = std::max(order, f.display_order + 1);
@@ -82,7 +92,10 @@ std::expected<void, CoreError> add_field(const Database& database, std::string_v
   if (!fk) return std::unexpected(fk.error());
   auto run = ChangeRun::begin(db, settings);
   if (!run) return std::unexpected(run.error());
-  if (needs_rebuild(field)) {
+  if (field.summarises) {
+    // A summary has no column (SQLite takes no subquery in a generated column): the view works
+    // it out from its catalog row.
+  } else if (needs_rebuild(field)) {
     TableDef next = *def;
     next.fields.push_back(field);
     auto rebuilt = rebuild_table(*run, next, {}, std::nullopt);

@@ -12,7 +12,10 @@
 #include "core/schema/field_usage_of.hpp"
 #include "core/schema/formula_change.hpp"
 #include "core/schema/formula_uses.hpp"
+#include "core/schema/list_rules_on_field.hpp"
 #include "core/schema/load_table_def.hpp"
+#include "core/find/find_sql.hpp"
+#include "core/value/value_text.hpp"
 #include "core/schema/rebuild_table.hpp"
 #include "core/schema/refusals.hpp"
 #include "core/schema/retype_values.hpp"
@@ -197,6 +200,37 @@ std::expected<ChangePlan, CoreError> keep_values(const Connection& db, ChangePla
   return plan;
 }
 
+// A choice list of any table that picks its rows by a value of the field, which the new type
+// could not hold: the list would be left empty.
+std::expected<ChangePlan, CoreError> refuse_emptied_lists(const Connection& db, ChangePlan plan,
+                                                          const FieldDef& field) {
+  const FieldType& to = plan.new_field->field_type;
+  TableDef changed = plan.table;
+  for (FieldDef& f : changed.fields) {
+    if (f.ident == field.ident) f.field_type = to;
+  }
+  auto lists = list_rules_on_field(db, plan.table.ident, field.ident);
+  if (!lists) return std::unexpected(lists.error());
+  for (const auto& [list_table, list_field] : *lists) {
+    const ListFrom* from = list_source_of(list_field);
+    if (from == nullptr || !from->when || from->when->field != field.ident) continue;
+    if (list_when_to_sql(from->when, changed)) continue;
+    const std::string holds = type_plural(to);
+    const std::string value = value_text(from->when->value);
+    return refuse(std::move(plan),
+                  fmt::format("'{0}' chooses the rows of the list for '{1}' in '{2}': the rows where it holds '{3}'. "
+                              "Once it holds {4}, it could not hold '{3}', and the list would be empty. Change that "
+                              "list first.",
+                              field.display_name, list_field.display_name, list_table.display_name, value, holds),
+                  add_said_part(said("change.choosesList", {{"field", field.display_name},
+                                                            {"list", list_field.display_name},
+                                                            {"table", list_table.display_name},
+                                                            {"value", value}}),
+                                "holds", holds, holds_said(to)));
+  }
+  return plan;
+}
+
 std::expected<ChangePlan, CoreError> plan_field_change(const Database& database, const ChangeSettings& settings,
                                                        std::string_view table, std::string_view ident,
                                                        const FieldChangeRequest& request,
@@ -217,19 +251,23 @@ std::expected<ChangePlan, CoreError> plan_field_change(const Database& database,
   change.to = request.formula ? field.field_type : request.to;
   change.records = static_cast<std::uint64_t>(records->value_or(0));
   change.usage = std::move(*usage);
-  if (request.formula) {
-    return analyse_change(db, settings, std::move(*def), field, trimmed(*request.formula), std::move(change));
-  }
-  ChangePlan plan{std::nullopt, std::move(change), std::move(*def), std::nullopt, {}};
-  if (field.calculated || field.summarises) {
-    if (request.keep_values) return keep_values(db, std::move(plan), field, request.to);
-    return refuse(std::move(plan),
-                  fmt::format("'{}' is worked out from a formula, and holds whatever the formula says. Change the "
-                              "formula instead.",
-                              field.display_name),
-                  said("change.formula", {{"field", field.display_name}}));
-  }
-  return check_retype(db, settings, std::move(plan), field, request.to, values);
+  auto planned = [&]() -> std::expected<ChangePlan, CoreError> {
+    if (request.formula) {
+      return analyse_change(db, settings, std::move(*def), field, trimmed(*request.formula), std::move(change));
+    }
+    ChangePlan plan{std::nullopt, std::move(change), std::move(*def), std::nullopt, {}};
+    if (field.calculated || field.summarises) {
+      if (request.keep_values) return keep_values(db, std::move(plan), field, request.to);
+      return refuse(std::move(plan),
+                    fmt::format("'{}' is worked out from a formula, and holds whatever the formula says. Change the "
+                                "formula instead.",
+                                field.display_name),
+                    said("change.formula", {{"field", field.display_name}}));
+    }
+    return check_retype(db, settings, std::move(plan), field, request.to, values);
+  }();
+  if (!planned || planned->change.blocked || !planned->new_field) return planned;
+  return refuse_emptied_lists(db, std::move(*planned), field);
 }
 
 bool keeps_counter(const FieldDef& next, const Counter& counter) {
@@ -296,6 +334,9 @@ std::expected<TypeChange, CoreError> change_field_type(const Database& database,
     }
   }
   if (!metadata_only && !summary_to_summary) {
+    auto old_columns = table_column_names(db, table);
+    if (!old_columns) return std::unexpected(old_columns.error());
+    const bool stamped = holds_stamps(*old_columns);
     auto rebuilt = rebuild_table(*run, def, {}, plan->conversion);
     if (!rebuilt) return std::unexpected(rebuilt.error());
     if (*rebuilt) {
@@ -308,17 +349,9 @@ std::expected<TypeChange, CoreError> change_field_type(const Database& database,
                                                               : CoreError::invalid("the values no longer fit"));
       }
     }
-    if (!plan->replaced.empty()) {
-      // A formula now works these records out anew: they get a new version.
-      auto stamp = run->prepare("UPDATE " + quote_ident(table) +
-                                " SET \"_version\" = \"_version\" + 1, \"_updated_at\" = datetime('now') "
-                                "WHERE \"_id\" = ?1");
-      if (!stamp) return std::unexpected(stamp.error());
-      for (std::int64_t id : plan->replaced) {
-        stamp->reset();
-        stamp->bind(1, id);
-        if (auto done = stamp->run(); !done) return std::unexpected(CoreError(done.error()));
-      }
+    // A formula now works these records out anew: each gets a new version and its history.
+    if (auto done = record_value_changes(*run, table, ident, plan->replaced, stamped); !done) {
+      return std::unexpected(done.error());
     }
   }
   if (reads_kept) {

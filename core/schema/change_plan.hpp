@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/schema/changed_records.hpp"
 #include "core/schema/retype_values.hpp"
 #include "core/schema/table_def.hpp"
 #include "core/schema/type_change.hpp"
@@ -17,7 +18,7 @@ struct ChangePlan {
   TypeChange change;
   TableDef table;                          // as loaded, before the change
   std::optional<ColumnRetype> conversion;  // the values the rebuild converts into the column
-  std::vector<std::int64_t> replaced;      // records whose stored value a formula replaces
+  std::vector<ValueChange> replaced;       // records whose stored value a formula replaces
 };
 
 // A refused plan: the finding in the change, nothing to write.

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "core/db/connection.hpp"
+#include "core/engine/caller.hpp"
 #include "core/schema/formula_compiler.hpp"
 #include "core/value/core_error.hpp"
 
@@ -26,6 +27,8 @@ struct ChangeSettings {
   FormulaRenamerAcross rename_across = no_formula_renamer_across();
   ScopeReader scope = table_alone_scope();
   StatementFault fault;
+  // Who makes the change: named in the stamps and history of the records it changes.
+  Caller author{"", 0, false, true};
 };
 
 // Foreign-key enforcement turned off for the life of the object and put back as it was, whatever

@@ -7,6 +7,7 @@
 #include "core/mail/kept_originals_prune.hpp"
 #include "core/schema/designs_after_drop.hpp"
 #include "core/schema/field_changes.hpp"
+#include "core/schema/reports_after_relationship.hpp"
 #include "core/schema/table_lookup.hpp"
 #include "core/schema/table_view.hpp"
 
@@ -40,6 +41,9 @@ std::expected<void, CoreError> drop_table(const Database& database, std::string_
   auto run = ChangeRun::begin(db, settings);
   if (!run) return std::unexpected(run.error());
   if (auto done = drop_table_views(db); !done) return done;
+  // Other tables' reports that read through a relationship of this table lose those columns
+  // while the relationship is still there to be named; in the same transaction as the drop.
+  if (auto done = clear_table_relationships_from_reports(*run, ident); !done) return done;
   if (auto done = run->run("DROP TABLE " + quote_ident(table)); !done) return done;
   for (std::string_view sql : {"DELETE FROM _sys_table_meta WHERE table_ident = ?1",
                                "DELETE FROM _sys_field_meta WHERE table_ident = ?1",

@@ -7,6 +7,7 @@
 #include "core/formula/formula_references.hpp"
 #include "core/schema/design_usage.hpp"
 #include "core/schema/formula_change.hpp"
+#include "core/schema/list_rules_on_field.hpp"
 #include "core/schema/load_table_def.hpp"
 #include "core/schema/table_lookup.hpp"
 #include "core/schema/refusals.hpp"
@@ -96,6 +97,12 @@ std::expected<FieldUsage, CoreError> field_usage_of(const Database& database, st
       });
       if (checks) usage.checks.push_back(f.display_name);
     }
+  }
+  // A choice list drawn from the field checks what its own field may hold.
+  auto lists = list_rules_on_field(db, table, ident);
+  if (!lists) return std::unexpected(lists.error());
+  for (const auto& [list_table, list_field] : *lists) {
+    usage.checks.push_back(list_field.display_name + " (" + list_table.display_name + ")");
   }
 
   const FieldAt at{def, ident, settings.reads};

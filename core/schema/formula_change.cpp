@@ -168,7 +168,7 @@ std::expected<std::optional<ChangePlan>, CoreError> compare_records(const Connec
     ++change.differ;
     if (held.is_null()) ++change.filled;
     if (change.differences.size() < difference_examples) change.differences.push_back({id, held, works_out});
-    if (stored) plan.replaced.push_back(id);
+    if (stored) plan.replaced.push_back(ValueChange{id, held, works_out});
   }
   const std::string& name = field.display_name;
   if (repeats > 0) {
@@ -189,9 +189,18 @@ std::expected<std::optional<ChangePlan>, CoreError> compare_records(const Connec
     }
     std::vector<std::string> present;
     for (const std::string& c : columns) present.push_back(c + " IS NOT NULL");
+    // Grouped by named columns of an inner select: a formula that works out to a plain number
+    // would otherwise be read by GROUP BY as the position of a result column.
+    std::vector<std::string> named;
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      names.push_back(quote_ident("m" + std::to_string(i + 1)));
+      named.push_back(columns[i] + " AS " + names.back());
+    }
     auto clashes = db.first_int64(fmt::format(
-        "SELECT coalesce(sum(n - 1), 0) FROM (SELECT count(*) AS n FROM {} WHERE {} GROUP BY {} HAVING count(*) > 1)",
-        t, fmt::join(present, " AND "), fmt::join(columns, ", ")));
+        "SELECT coalesce(sum(n - 1), 0) FROM (SELECT count(*) AS n FROM (SELECT {} FROM {} WHERE {}) GROUP BY {} "
+        "HAVING count(*) > 1)",
+        fmt::join(named, ", "), t, fmt::join(present, " AND "), fmt::join(names, ", ")));
     if (!clashes) return std::unexpected(CoreError(clashes.error()));
     if (clashes->value_or(0) < 1) continue;
     const auto fields = named_fields(plan.table, others);

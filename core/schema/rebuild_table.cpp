@@ -9,6 +9,7 @@
 
 #include "core/db/field_meta.hpp"
 #include "core/db/quote.hpp"
+#include "core/schema/changed_records.hpp"
 #include "core/schema/column_sql.hpp"
 #include "core/schema/rule_sql.hpp"
 #include "core/schema/system_columns.hpp"
@@ -202,15 +203,9 @@ std::expected<std::optional<RetypeTally>, CoreError> rebuild_table(ChangeRun& ru
   for (const std::string& index : *kept_indexes) {
     if (auto done = run.run(index); !done) return std::unexpected(done.error());
   }
-  if (tally && !tally->lost_ids.empty()) {
-    auto stamp = run.prepare("UPDATE " + t +
-                             " SET \"_version\" = \"_version\" + 1, \"_updated_at\" = datetime('now') WHERE \"_id\" = ?1");
-    if (!stamp) return std::unexpected(stamp.error());
-    for (std::int64_t id : tally->lost_ids) {
-      stamp->reset();
-      stamp->bind(1, id);
-      if (auto done = stamp->run(); !done) return std::unexpected(CoreError(done.error()));
-    }
+  if (tally) {
+    auto recorded = record_value_changes(run, table.ident, retype->field, tally->emptied, holds_stamps(*old_columns));
+    if (!recorded) return std::unexpected(recorded.error());
   }
   auto violations = foreign_key_violations(db);
   if (!violations) return std::unexpected(violations.error());

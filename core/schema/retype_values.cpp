@@ -77,7 +77,7 @@ std::expected<SqlValue, CoreError> retype_value(const ColumnRetype& retype, std:
   if (!fitted || fitted->is_null()) {
     ++tally.lost;
     if (tally.examples.size() < example_count) tally.examples.push_back(value_text(old));
-    tally.lost_ids.push_back(id);
+    tally.emptied.push_back(ValueChange{id, old, Value::null()});
     return SqlValue(SqlNull{});
   }
   ++tally.kept;

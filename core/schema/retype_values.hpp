@@ -12,6 +12,7 @@
 #include <sqlite3.h>
 
 #include "core/db/connection.hpp"
+#include "core/schema/changed_records.hpp"
 #include "core/schema/field_def.hpp"
 #include "core/value/core_error.hpp"
 #include "core/value/sql_value.hpp"
@@ -24,7 +25,7 @@ struct RetypeTally {
   std::uint64_t lost = 0;
   std::uint64_t repeats = 0;          // values beyond the first with the same stored form (unique fields)
   std::vector<std::string> examples;  // the first five lost values as they read in the old type
-  std::vector<std::int64_t> lost_ids;  // the records whose value is emptied
+  std::vector<ValueChange> emptied;    // the records whose value is lost, with the value they held
   bool refused = false;                 // the copy failed over values emptied or repeated
 };
 

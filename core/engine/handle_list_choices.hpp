@@ -1,0 +1,11 @@
+// The list_choices command: the values a field's choice list offers the caller.
+#pragma once
+
+#include "core/engine/dispatch.hpp"
+
+namespace velk::core {
+
+// A field hidden from the caller is answered as one that does not exist.
+Answer handle_list_choices(Engine& engine, const Caller& caller, const Command& command);
+
+}  // namespace velk::core
