@@ -35,10 +35,9 @@ class LinkKindsStore {
   loaded = $state(false);
   failure = $state<string | null>(null);
 
-  /** The added kinds that cell values may open, in lower case. */
-  get openable(): string[] {
-    return this.kinds.added.map((k) => k.toLowerCase()).filter((k) => !neverKinds.includes(k));
-  }
+  /** The added kinds that cell values may open, in lower case; worked out once per change of the kinds, as every
+   *  drawn cell reads it again each time the grid refills it. */
+  readonly openable: string[] = $derived(this.kinds.added.map((k) => k.toLowerCase()).filter((k) => !neverKinds.includes(k)));
 
   private take(kinds: LinkKinds): void {
     this.kinds = kinds;
