@@ -393,11 +393,17 @@ export class GridStore {
     this.offset = start;
   }
 
-  /** Makes the row of record `id` current when it is on the page; false when it is not. */
+  /**
+   * Makes the row of record `id` current when it is on the page, scrolled into sight and the one the form
+   * opens at; false when it is not on the page.
+   */
   showRow(id: number): boolean {
     const at = this.rows.findIndex((r) => safeId(r.id) === id);
     if (at < 0) return false;
     this.formIndex = at;
+    this.focusedAt = this.offset + at;
+    this.scrollRow = this.focusedAt;
+    this.scrollAsk++;
     return true;
   }
 

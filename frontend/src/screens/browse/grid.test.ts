@@ -539,6 +539,19 @@ describe('the grid store: showing a saved record wherever it lies', () => {
     expect(engine.named('locate_record').map((c) => c.args!.find === null)).toEqual(withFind === null ? [false, true] : [false]);
   });
 
+  it('makes a row on the page current, in sight and the one the form opens at', async () => {
+    fakeEngine(120);
+    const store = new GridStore();
+    await store.show('people', null, null);
+    await store.goTo(50);
+    const asked = store.scrollAsk;
+    expect(store.showRow(77)).toBe(true);
+    expect([store.formIndex, store.focusedAt, store.scrollRow, store.scrollAsk]).toEqual([26, 76, 76, asked + 1]);
+    await store.showForm(true);
+    expect(store.currentRow?.id).toBe(77);
+    expect(store.showRow(3)).toBe(false);
+  });
+
   it('gives false when the record cannot be looked for', async () => {
     const { store } = await opened(3, {
       locate_record: () => {
