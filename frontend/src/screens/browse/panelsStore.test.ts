@@ -54,6 +54,18 @@ afterEach(() => {
   sharedPanels.forget();
 });
 
+
+/** An engine whose commits are refused as stale until `letThrough` is called. */
+function staleUntilLetThrough() {
+  let refuse = true;
+  const engine = fakeEngine({
+    commit_edit: () => {
+      if (refuse) throw stale;
+      return { response: 'committed', data: { inserted: [], updated: 1, deleted: 0 } };
+    },
+  });
+  return { engine, letThrough: () => (refuse = false) };
+}
 describe('the panels store: typing', () => {
   it('holds a typed value under the place and record, and takes the record lock once', async () => {
     const engine = fakeEngine();
@@ -149,13 +161,7 @@ describe('the panels store: saving', () => {
   });
 
   it('keeps a refused row with its refusal; typed into again after stale it goes with the version read now', async () => {
-    let refuse = true;
-    const engine = fakeEngine({
-      commit_edit: () => {
-        if (refuse) throw stale;
-        return { response: 'committed', data: { inserted: [], updated: 1, deleted: 0 } };
-      },
-    });
+    const { engine, letThrough } = staleUntilLetThrough();
     const { panels } = store();
     panels.stage(place, tea, 'what', text('Coffee'));
     expect(await panels.save(placeKey(place, 1))).toBe(false);
@@ -163,23 +169,17 @@ describe('the panels store: saving', () => {
     expect(panels.moved.orders).toBe(1);
     panels.stage(place, { ...tea, version: 5 }, 'what', text('Mocha'));
     expect(panels.refused).toEqual([]);
-    refuse = false;
+    letThrough();
     expect(await panels.save(placeKey(place, 1))).toBe(true);
     expect(engine.named('commit_edit')[1]!.args).toMatchObject({ edits: [{ edit: 'update', id: 1, version: 5, values: { what: text('Mocha') } }] });
   });
 
   it('keepMine saves again against the version given', async () => {
-    let refuse = true;
-    const engine = fakeEngine({
-      commit_edit: () => {
-        if (refuse) throw stale;
-        return { response: 'committed', data: { inserted: [], updated: 1, deleted: 0 } };
-      },
-    });
+    const { engine, letThrough } = staleUntilLetThrough();
     const { panels } = store();
     panels.stage(place, tea, 'what', text('Coffee'));
     await panels.save(placeKey(place, 1));
-    refuse = false;
+    letThrough();
     expect(await panels.keepMine(placeKey(place, 1), 9)).toBe(true);
     expect(engine.named('commit_edit')[1]!.args).toMatchObject({ edits: [{ version: 9 }] });
     expect(await panels.keepMine(placeKey(place, 1), 9)).toBe(false);
