@@ -1,4 +1,4 @@
-import { fireEvent, render, screen, waitFor } from '@testing-library/svelte';
+import { fireEvent, render, screen, waitFor, within } from '@testing-library/svelte';
 import { afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { provideHost } from '../../engine/client';
 import { clearAdapters, install } from '../../app/adapters';
@@ -9,6 +9,8 @@ import DataGrid from './DataGrid.svelte';
 import { grid } from './grid.svelte';
 import { choices } from './choices.svelte';
 import { columnWidths } from './columnWidths.svelte';
+import { links } from '../links/links.svelte';
+import { attachFindAgain } from './findAgainSeam';
 
 const text = (value: string): Value => ({ type: 'text', value });
 
@@ -26,7 +28,7 @@ const people = {
 };
 
 /** A fake engine holding two people (none found when asked with a find); every request is kept. */
-function engine(): Command[] {
+function engine(extra: Record<string, (args: Record<string, unknown>) => Response> = {}): Command[] {
   const sent: Command[] = [];
   const answers: Record<string, (args: Record<string, unknown>) => Response> = {
     describe_table: () => ({ response: 'table', data: people }),
@@ -47,6 +49,7 @@ function engine(): Command[] {
     list_choices: () => ({ response: 'choices', data: [text('Aix'), text('Bonn')] }),
     lock_record: () => ({ response: 'lock', data: { yours: true, holder: 'Me' } }),
     unlock_record: () => ({ response: 'done' }),
+    ...extra,
   };
   provideHost({
     execute: async (c) => {
@@ -59,6 +62,11 @@ function engine(): Command[] {
   return sent;
 }
 
+async function openMore(): Promise<HTMLElement> {
+  await fireEvent.click(screen.getByRole('button', { name: /^More/ }));
+  return screen.findByRole('group', { name: 'More' });
+}
+
 beforeAll(() => {
   // The sheet measures itself; the test's document has no layout to measure.
   globalThis.ResizeObserver ??= class {
@@ -69,6 +77,8 @@ beforeAll(() => {
 });
 
 afterEach(() => {
+  attachFindAgain({ lastFor: () => null, open: () => false });
+  links.forget();
   columnWidths.reset();
   grid.forget();
   choices.forget();
@@ -106,11 +116,13 @@ describe('the data grid', () => {
     await grid.open('people');
     render(DataGrid, { database: 'shop' });
     await screen.findAllByRole('button', { name: 'Town: Aix' });
+    await openMore();
     expect(screen.queryByRole('button', { name: 'Reset column widths' })).toBeNull();
     columnWidths.set('town', 200);
     await fireEvent.click(await screen.findByRole('button', { name: 'Reset column widths' }));
     expect(columnWidths.widths).toEqual({});
-    await waitFor(() => expect(screen.queryByRole('button', { name: 'Reset column widths' })).toBeNull());
+    await openMore();
+    expect(screen.queryByRole('button', { name: 'Reset column widths' })).toBeNull();
     await fireEvent.click(screen.getByRole('button', { name: 'Change fields' }));
     expect(navigation.view).toMatchObject({ screen: 'schema', table: 'people' });
   });
@@ -134,5 +146,136 @@ describe('the data grid', () => {
     await fireEvent.keyDown(window, { key: 'e', ctrlKey: true });
     expect(await screen.findByText('Exported 2 records')).toBeInTheDocument();
     expect(sent.find((c) => c.command === 'export_csv')?.args).toMatchObject({ table: 'people', path: '/home/ann/People.csv' });
+  });
+
+  it('holds the further actions in the More menu, which Esc closes with the focus back on its button', async () => {
+    engine();
+    navigation.openTable('people');
+    await grid.open('people');
+    render(DataGrid, { database: 'shop' });
+    await screen.findAllByRole('button', { name: 'Town: Aix' });
+    const menu = await openMore();
+    const names = [...menu.querySelectorAll('button')].map((b) => b.textContent?.trim()).filter((n) => n !== '?');
+    expect(names).toEqual(['Refresh', 'Export…', 'Change fields', 'Copy link to this table', 'Full screen']);
+    expect(menu.querySelector('button')).toHaveFocus();
+    await fireEvent.keyDown(menu.querySelector('button')!, { key: 'Escape' });
+    expect(screen.queryByRole('group', { name: 'More' })).toBeNull();
+    expect(screen.getByRole('button', { name: /^More/ })).toHaveFocus();
+    await openMore();
+    await fireEvent.pointerDown(screen.getByRole('heading', { level: 1 }));
+    expect(screen.queryByRole('group', { name: 'More' })).toBeNull();
+  });
+
+  it('lists the macros on function keys, and leaves F5 to the macro that holds it', async () => {
+    const sent = engine({
+      list_macros: () => ({ response: 'macros', data: [{ macro: { name: 'Tidy', steps: [], key: 'F5' }, created_at: '', updated_at: '' }] }),
+    });
+    navigation.openTable('people');
+    await grid.open('people');
+    render(DataGrid, { database: 'shop' });
+    await screen.findAllByRole('button', { name: 'Town: Aix' });
+    const menu = await openMore();
+    await waitFor(() => expect(menu).toHaveTextContent('Function keys'));
+    expect(menu).toHaveTextContent('F5: Tidy');
+    const reads = () => sent.filter((c) => c.command === 'query_rows').length;
+    const before = reads();
+    await fireEvent.keyDown(window, { key: 'F5' });
+    await new Promise((r) => setTimeout(r, 5));
+    expect(reads()).toBe(before);
+    await fireEvent.keyDown(window, { key: 'r', ctrlKey: true });
+    await waitFor(() => expect(reads()).toBe(before + 1));
+  });
+
+  it('copies a link to the table from the menu and says so, or says why not', async () => {
+    engine();
+    navigation.openTable('people');
+    await grid.open('people');
+    render(DataGrid, { database: 'shop' });
+    await screen.findAllByRole('button', { name: 'Town: Aix' });
+    await openMore();
+    await fireEvent.click(screen.getByRole('button', { name: 'Copy link to this table' }));
+    // No database is open with an identity here, so there is no link to copy.
+    const problem = await screen.findByText(/There is no link to copy yet/);
+    await fireEvent.click(within(problem).getByRole('button', { name: 'Dismiss' }));
+    expect(screen.queryByText(/There is no link to copy yet/)).toBeNull();
+    links.copied = 'table';
+    expect(await screen.findByText('Link copied')).toBeInTheDocument();
+  });
+
+  it('exports nothing from a grid that shows no fields, and says so', async () => {
+    const sent = engine({
+      query_rows: () => ({ response: 'rows', data: { columns: [], rows: [{ id: 1, version: 1, values: [], audit: {} }], offset: 0, total: 1, table_total: 1 } }),
+    });
+    install('exportFiles', { choose: async (name: string) => `/home/ann/${name}`, write: async () => undefined });
+    navigation.openTable('people');
+    await grid.open('people');
+    render(DataGrid, { database: 'shop' });
+    await screen.findByRole('grid');
+    await fireEvent.keyDown(window, { key: 'e', ctrlKey: true });
+    expect(await screen.findByText('This grid shows no fields, so there is nothing to export.')).toBeInTheDocument();
+    expect(sent.some((c) => c.command === 'export_csv')).toBe(false);
+  });
+
+  it('finds again only after a find on the table, through the find-again store', async () => {
+    engine();
+    const opened: [string, string | null][] = [];
+    let last: unknown = null;
+    attachFindAgain({ lastFor: () => last, open: (table, form) => (opened.push([table, form]), last !== null) });
+    navigation.openTable('people');
+    await grid.open('people');
+    const { unmount } = render(DataGrid, { database: 'shop' });
+    await screen.findAllByRole('button', { name: 'Town: Aix' });
+    const button = screen.getByRole('button', { name: 'Find again' });
+    expect(button).toBeDisabled();
+    expect(button).toHaveAttribute('title', 'Nothing has been found on People yet in this window, so there is nothing to find again.');
+    await fireEvent.keyDown(window, { key: 'F', ctrlKey: true, shiftKey: true });
+    expect(await screen.findByText('Nothing has been found on People yet in this window, so there is nothing to find again.', { selector: 'span' })).toBeInTheDocument();
+    unmount();
+    last = { requests: [] };
+    render(DataGrid, { database: 'shop' });
+    await screen.findAllByRole('button', { name: 'Town: Aix' });
+    expect(screen.getByRole('button', { name: 'Find again' })).toBeEnabled();
+    await fireEvent.keyDown(window, { key: 'f', ctrlKey: true, shiftKey: true });
+    await waitFor(() => expect(opened).toEqual([['people', null], ['people', null]]));
+  });
+
+  it('allows no new record outside browse mode', async () => {
+    engine();
+    navigation.openTable('people');
+    await grid.open('people');
+    render(DataGrid, { database: 'shop' });
+    await screen.findAllByRole('button', { name: 'Town: Aix' });
+    expect(screen.getByRole('button', { name: 'New record' })).toBeEnabled();
+    navigation.show({ screen: 'preview', table: 'people' });
+    await waitFor(() => expect(screen.getByRole('button', { name: 'New record' })).toBeDisabled());
+    await fireEvent.keyDown(window, { key: 'n', ctrlKey: true });
+    expect(grid.drafts).toHaveLength(0);
+  });
+
+  it('starts a record with Ctrl+N and publishes the unsaved bar’s height while it shows', async () => {
+    engine();
+    navigation.openTable('people');
+    await grid.open('people');
+    render(DataGrid, { database: 'shop' });
+    await screen.findAllByRole('button', { name: 'Town: Aix' });
+    await fireEvent.keyDown(window, { key: 'n', ctrlKey: true });
+    await waitFor(() => expect(grid.drafts).toHaveLength(1));
+    await waitFor(() => expect(document.documentElement.style.getPropertyValue('--unsaved-bar')).toMatch(/px$/));
+    await fireEvent.click(screen.getByRole('button', { name: 'Discard' }));
+    await waitFor(() => expect(document.documentElement.style.getPropertyValue('--unsaved-bar')).toBe(''));
+  });
+
+  it('names the related record and the variables left out, and offers the way back only when the store has one', async () => {
+    engine({
+      query_rows: () => ({ response: 'rows', data: { columns: ['town'], rows: [{ id: 1, version: 1, values: [text('Aix')], audit: {} }], offset: 0, total: 1, table_total: 2 } }),
+    });
+    navigation.openTable('people');
+    await grid.show('people', { requests: [] }, null);
+    grid.relatedTo = { record: 'Acme', relationship: 'Staff', back: { table: 'firms', form: null } };
+    grid.leftOut = ['Town'];
+    render(DataGrid, { database: 'shop' });
+    const box = await screen.findByText('· related to “Acme” through “Staff”');
+    expect(box.parentElement).toHaveTextContent('· Town was empty, so it was left out');
+    expect(screen.queryByRole('button', { name: /^Back to/ })).toBeNull();
   });
 });
