@@ -219,3 +219,29 @@ test('another page sees a change arrive, and two pages saving one record settle 
   await zoe(two).getByRole('button', { name: 'Weight: 4' }).waitFor({ timeout: 20_000 });
   assert.deepEqual(errors, []);
 });
+
+test('the More menu gives the focus back to its button on Esc, and a double-click on a column edge fits what the column shows', { skip: missing ?? false }, async () => {
+  const errors = [];
+  const page = await peoplePage(errors);
+  const more = page.getByRole('button', { name: /^More/ });
+  await more.click();
+  const menu = page.getByRole('group', { name: 'More' });
+  await menu.getByRole('button', { name: 'Copy link to this table' }).waitFor();
+  await page.screenshot({ path: join(shots, 'browse-more-menu.png') });
+  await page.keyboard.press('Escape');
+  await menu.waitFor({ state: 'detached' });
+  assert.equal(await more.evaluate((el) => el === document.activeElement), true);
+
+  const sheet = page.locator('[data-grid-sheet]');
+  await sheet.getByRole('button', { name: /^Name:/ }).first().waitFor();
+  await sheet.getByRole('columnheader', { name: /^Name/ }).locator('span[title^="Drag to change"]').dblclick();
+  // Once fitted, no name in the column is cut off, and the heading's own text is not either.
+  await page.waitForFunction(() => {
+    const cells = [...document.querySelectorAll('[data-grid-sheet] [role="row"] button[aria-label^="Name:"]')];
+    return cells.length > 0 && cells.every((el) => el.scrollWidth <= el.clientWidth);
+  });
+  const heading = sheet.getByRole('columnheader', { name: /^Name/ }).locator('span.truncate');
+  assert.equal(await heading.evaluate((el) => el.scrollWidth <= el.clientWidth), true);
+  await page.close();
+  assert.deepEqual(errors, []);
+});
