@@ -3,6 +3,7 @@ import { engineClient } from '../engine/client';
 import { dropVariablePlaceholders, usesVariables } from '../engine/designs';
 import type { FieldType, Value } from '../engine/protocol';
 import { neighbours } from './neighbours';
+import { app } from './appStore.svelte';
 
 export interface Variable {
   ident: string;
@@ -37,43 +38,62 @@ function variablesIn(listed: unknown): Variable[] {
 }
 
 export class VariablesStore {
-  /** The variables of each table read so far, by table ident. */
-  lists = $state.raw<Record<string, Variable[]>>({});
-  /** Values set in this window, by table ident and variable ident. */
-  values = $state.raw<Record<string, Record<string, Value>>>({});
+  /** The variables of each table read so far, by database and table. */
+  private lists = $state.raw<Record<string, { table: string; list: Variable[] }>>({});
+  /** Values set in this window, by database and table, then by variable ident. */
+  private values = $state.raw<Record<string, Record<string, Value>>>({});
   private reading = new Map<string, Promise<void>>();
+
+  /** The variables of one database never stand in for another's tables of the same ident. */
+  private keyOf(table: string): string {
+    return JSON.stringify([app.report?.database ?? '', table]);
+  }
 
   /** Reads the table's variables unless they are known already. */
   async ensure(table: string): Promise<void> {
     if (this.known(table)) return;
-    const running = this.reading.get(table);
+    const key = this.keyOf(table);
+    const running = this.reading.get(key);
     if (running) return running;
-    const read = this.read(table).finally(() => this.reading.delete(table));
-    this.reading.set(table, read);
+    const read = this.read(table, key).finally(() => this.reading.delete(key));
+    this.reading.set(key, read);
     return read;
   }
 
-  private async read(table: string): Promise<void> {
+  private async read(table: string, key: string): Promise<void> {
     try {
-      this.lists = { ...this.lists, [table]: variablesIn(await engineClient().variables(table)) };
+      const list = variablesIn(await engineClient().variables(table));
+      this.lists = { ...this.lists, [key]: { table, list } };
     } catch {
       // Unknown variables leave their criteria out of a find, and say so; nothing more is lost.
     }
   }
 
-  /** Reads every table's variables again (after somebody changed them). */
+  /** Reads the variables of this database's tables again (after somebody changed them). */
   async reload(): Promise<void> {
-    const tables = Object.keys(this.lists);
+    const tables = Object.entries(this.lists).filter(([key, v]) => key === this.keyOf(v.table)).map(([, v]) => v.table);
     this.lists = {};
     await Promise.all(tables.map((t) => this.ensure(t)));
   }
 
+  /** Forgets every variable and value (for a fresh start). */
+  reset(): void {
+    this.lists = {};
+    this.values = {};
+    this.reading.clear();
+  }
+
+  /** Whether a find names any variable (only such a find needs the table's variables read). */
+  uses(find: unknown): boolean {
+    return isRec(find) && usesVariables(find);
+  }
+
   known(table: string): boolean {
-    return this.lists[table] !== undefined;
+    return this.lists[this.keyOf(table)] !== undefined;
   }
 
   forTable(table: string): Variable[] {
-    return this.lists[table] ?? [];
+    return this.lists[this.keyOf(table)]?.list ?? [];
   }
 
   private named(table: string, ident: string): Variable | undefined {
@@ -82,11 +102,12 @@ export class VariablesStore {
 
   /** The value set in this window, else the variable's starting value, else null. */
   valueOf(table: string, ident: string): Value {
-    return this.values[table]?.[ident] ?? this.named(table, ident)?.starts ?? nothing;
+    return this.values[this.keyOf(table)]?.[ident] ?? this.named(table, ident)?.starts ?? nothing;
   }
 
   set(table: string, ident: string, value: Value): void {
-    this.values = { ...this.values, [table]: { ...this.values[table], [ident]: value } };
+    const key = this.keyOf(table);
+    this.values = { ...this.values, [key]: { ...this.values[key], [ident]: value } };
   }
 
   /**
@@ -94,7 +115,7 @@ export class VariablesStore {
    * is left out; an omitting request left without criteria is dropped, since it would omit every record.
    */
   filled(table: string, find: unknown): unknown {
-    if (!isRec(find) || !usesVariables(find)) return find;
+    if (!isRec(find) || !this.uses(find)) return find;
     const plain = dropVariablePlaceholders(find);
     const requests = (Array.isArray(plain.requests) ? plain.requests : []).flatMap((request: unknown) => {
       if (!isRec(request)) return [request];
@@ -118,7 +139,7 @@ export class VariablesStore {
 
   /** The names of the variables the find names whose values are empty, each once. */
   emptyIn(table: string, find: unknown): string[] {
-    if (!isRec(find) || !usesVariables(find)) return [];
+    if (!isRec(find) || !this.uses(find)) return [];
     const out: string[] = [];
     for (const request of Array.isArray(find.requests) ? find.requests : []) {
       for (const c of isRec(request) && Array.isArray(request.criteria) ? request.criteria : []) {

@@ -395,7 +395,7 @@ export class GridStore {
     const switching = table !== this.table;
     if (switching && this.running) await this.runEnded();
     if (related === null && remember) findAgain.remember(table, find, findName);
-    if (find !== null && find !== undefined) await variables.ensure(table);
+    if (variables.uses(find)) await variables.ensure(table);
     const leftOut = variables.emptyIn(table, find);
     const filled = variables.filled(table, find);
     if (switching) {
