@@ -203,6 +203,8 @@ export class GridStore {
   private visitNext: number | null = null;
   private visitAnswer: { id: number; found: boolean; next: Row | null } | null = null;
   private opening: Promise<void> = Promise.resolve();
+  /** Counts the opens and shows asked for, so that the latest wins over one still waiting. */
+  private turns = 0;
   /** Raised on every table switch: timers of notices about the former table then leave the new one alone. */
   private noticeRound = 0;
   /** The leaving dialog's own save or discard is under way. */
@@ -355,7 +357,9 @@ export class GridStore {
   }
 
   private async openAfresh(table: string): Promise<void> {
+    const turn = ++this.turns;
     if (this.running) await this.runEnded();
+    if (turn !== this.turns) return;
     this.discard();
     this.forgetNotices();
     this.table = table;
@@ -392,10 +396,13 @@ export class GridStore {
     findSaid: Said | null = null,
     remember = true,
   ): Promise<void> {
+    const turn = ++this.turns;
     const switching = table !== this.table;
     if (switching && this.running) await this.runEnded();
     if (related === null && remember) findAgain.remember(table, find, findName);
     if (variables.uses(find)) await variables.ensure(table);
+    // A later open or show asked while this one waited wins.
+    if (turn !== this.turns) return;
     const leftOut = variables.emptyIn(table, find);
     const filled = variables.filled(table, find);
     if (switching) {
@@ -1246,9 +1253,8 @@ export class GridStore {
       going();
       return;
     }
-    const earlier = this.leaving;
+    this.leaving?.stayed();
     this.waitToLeave({ going, stayed });
-    earlier?.stayed();
   }
 
   /** Holds a move for the leaving dialog; it goes ahead by itself when the changes go away some other way. */

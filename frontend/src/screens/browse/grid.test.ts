@@ -1105,3 +1105,27 @@ describe('the grid store: paging settles panel rows first', () => {
     }
   });
 });
+
+describe('the grid store: overlapping switches', () => {
+  it('an open asked while a show waits for its variables wins', async () => {
+    let release: () => void = () => {};
+    const gate = new Promise<void>((r) => (release = r));
+    fakeEngine(3, {
+      list_variables: async () => {
+        await gate;
+        return { response: 'variables', data: [] };
+      },
+    });
+    const store = new GridStore();
+    const find = { requests: [{ criteria: [{ field: 'name', variable: '_var_1', test: 'is' }] }] };
+    try {
+      const showing = store.show('people', find, 'By name');
+      await store.open('orders');
+      release();
+      await showing;
+      expect([store.table, store.find, store.findName]).toEqual(['orders', null, null]);
+    } finally {
+      variables.reset();
+    }
+  });
+});
