@@ -144,6 +144,8 @@ TEST_F(RelationshipChanges, ChecksRefuseTheFirstProblemInOrderAndWriteNothing) {
   eight_misspelt.back() = "cdoe";
   const Case cases[] = {
       {"a name of spaces only", join(" \t ", "t_people", {"code"}, "t_orders", {"who"}), "join.needsName"},
+      {"a name of wide and no-break spaces", join("\u00a0\u3000", "t_people", {"code"}, "t_orders", {"who"}),
+       "join.needsName"},
       {"an empty name on a missing table: the tables come first", join("", "t_gone", {"a"}, "t_orders", {"who"}),
        "schema.noSuchTable"},
       {"no to fields", join("J", "t_people", {"code"}, "t_orders", {}), "join.needsFields"},
