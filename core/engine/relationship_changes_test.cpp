@@ -298,6 +298,30 @@ TEST_F(RelationshipChanges, JoinIndexesAreMadeForNewSidesAndDroppedWhenNoneUsesT
   EXPECT_TRUE(has_index("idx_t_orders_qty_join"));
 }
 
+TEST_F(RelationshipChanges, AJoinIndexNameTwoSidesShareIsNeverDroppedFromUnderTheOther) {
+  // Table t_x on "y_z" and table t_x_y on "z" both name their join index idx_t_x_y_z_join.
+  ASSERT_TRUE(db().exec(
+      "CREATE TABLE t_x (\"_id\" INTEGER PRIMARY KEY, \"_version\" INTEGER NOT NULL DEFAULT 0, y_z TEXT, k TEXT);"
+      "CREATE TABLE t_x_y (\"_id\" INTEGER PRIMARY KEY, \"_version\" INTEGER NOT NULL DEFAULT 0, z TEXT, k TEXT);"
+      "INSERT INTO _sys_table_meta (table_ident, display_name) VALUES ('t_x', 'X'), ('t_x_y', 'XY');"
+      "INSERT INTO _sys_field_meta (table_ident, field_ident, display_name, type_tag, type_json, display_order) VALUES"
+      " ('t_x', 'y_z', 'YZ', 'text', '{\"kind\":\"text\"}', 1), ('t_x', 'k', 'K', 'text', '{\"kind\":\"text\"}', 2),"
+      " ('t_x_y', 'z', 'Z', 'text', '{\"kind\":\"text\"}', 1), ('t_x_y', 'k', 'K', 'text', '{\"kind\":\"text\"}', 2);"));
+  const auto index_table = [&] {
+    return lines("SELECT tbl_name FROM sqlite_schema WHERE type = 'index' AND name = 'idx_t_x_y_z_join'");
+  };
+  ASSERT_TRUE(save(join("A", "t_x", {"k"}, "t_x_y", {"z"})));
+  ASSERT_TRUE(save(join("B", "t_x_y", {"k"}, "t_x", {"y_z"})));
+  ASSERT_EQ(index_table(), std::vector<std::string>{"t_x_y"});
+  ASSERT_TRUE(remove("B", false));
+  EXPECT_EQ(index_table(), std::vector<std::string>{"t_x_y"}) << "A still joins on it";
+  ASSERT_TRUE(save(join("B", "t_x_y", {"k"}, "t_x", {"y_z"})));
+  ASSERT_TRUE(remove("A", false));
+  EXPECT_EQ(index_table(), std::vector<std::string>{"t_x_y"}) << "B's side has the same name";
+  ASSERT_TRUE(remove("B", false));
+  EXPECT_EQ(index_table(), std::vector<std::string>{"t_x_y"}) << "an index of another table is not B's to drop";
+}
+
 TEST_F(RelationshipChanges, ASaveClearsPanelSortsItsFarTableCannotServe) {
   const auto panel = [](std::string rel, std::string sort) {
     return item::Related{.relationship = std::move(rel), .columns = {}, .at = {}, .sort = SortKey{std::move(sort), false}};
