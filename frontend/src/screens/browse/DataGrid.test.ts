@@ -10,7 +10,8 @@ import { grid } from './grid.svelte';
 import { choices } from './choices.svelte';
 import { columnWidths } from './columnWidths.svelte';
 import { links } from '../links/links.svelte';
-import { attachFindAgain } from './findAgainSeam';
+import { findAgain } from '../../app/findAgain.svelte';
+import { app } from '../../app/appStore.svelte';
 
 const text = (value: string): Value => ({ type: 'text', value });
 
@@ -77,7 +78,7 @@ beforeAll(() => {
 });
 
 afterEach(() => {
-  attachFindAgain({ lastFor: () => null, open: () => false });
+  app.report = null;
   links.forget();
   columnWidths.reset();
   grid.forget();
@@ -218,9 +219,8 @@ describe('the data grid', () => {
 
   it('finds again only after a find on the table, through the find-again store', async () => {
     engine();
-    const opened: [string, string | null][] = [];
-    let last: unknown = null;
-    attachFindAgain({ lastFor: () => last, open: (table, form) => (opened.push([table, form]), last !== null) });
+    // A database of its own, on whose tables nothing was found before.
+    app.report = { database: '/find-again.vlk' } as typeof app.report;
     navigation.openTable('people');
     await grid.open('people');
     const { unmount } = render(DataGrid, { database: 'shop' });
@@ -230,13 +230,14 @@ describe('the data grid', () => {
     expect(button).toHaveAttribute('title', 'Nothing has been found on People yet in this window, so there is nothing to find again.');
     await fireEvent.keyDown(window, { key: 'F', ctrlKey: true, shiftKey: true });
     expect(await screen.findByText('Nothing has been found on People yet in this window, so there is nothing to find again.', { selector: 'span' })).toBeInTheDocument();
+    expect(navigation.view.screen).toBe('table');
     unmount();
-    last = { requests: [] };
+    findAgain.remember('people', { requests: [] }, null);
     render(DataGrid, { database: 'shop' });
     await screen.findAllByRole('button', { name: 'Town: Aix' });
     expect(screen.getByRole('button', { name: 'Find again' })).toBeEnabled();
     await fireEvent.keyDown(window, { key: 'f', ctrlKey: true, shiftKey: true });
-    await waitFor(() => expect(opened).toEqual([['people', null], ['people', null]]));
+    await waitFor(() => expect(navigation.view).toMatchObject({ screen: 'find', table: 'people' }));
   });
 
   it('allows no new record outside browse mode', async () => {
@@ -265,17 +266,19 @@ describe('the data grid', () => {
     await waitFor(() => expect(document.documentElement.style.getPropertyValue('--unsaved-bar')).toBe(''));
   });
 
-  it('names the related record and the variables left out, and offers the way back only when the store has one', async () => {
+  it('names the related record and the variables left out, and goes back to the record they are related to', async () => {
     engine({
       query_rows: () => ({ response: 'rows', data: { columns: ['town'], rows: [{ id: 1, version: 1, values: [text('Aix')], audit: {} }], offset: 0, total: 1, table_total: 2 } }),
     });
     navigation.openTable('people');
-    await grid.show('people', { requests: [] }, null);
-    grid.relatedTo = { record: 'Acme', relationship: 'Staff', back: { table: 'firms', form: null } };
+    await grid.show('people', { requests: [] }, null, { record: 'Acme', relationship: 'Staff', back: { table: 'people', find: null } });
     grid.leftOut = ['Town'];
     render(DataGrid, { database: 'shop' });
     const box = await screen.findByText('· related to “Acme” through “Staff”');
     expect(box.parentElement).toHaveTextContent('· Town was empty, so it was left out');
-    expect(screen.queryByRole('button', { name: /^Back to/ })).toBeNull();
+    await fireEvent.click(screen.getByRole('button', { name: 'Back to “Acme” in People' }));
+    await waitFor(() => expect(grid.isFound).toBe(false));
+    expect(grid.relatedTo).toBeNull();
+    expect(screen.queryByText('· related to “Acme” through “Staff”')).toBeNull();
   });
 });

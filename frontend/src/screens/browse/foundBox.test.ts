@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { foundLines, relatedOf, type FoundState } from './foundBox';
+import { foundLines, type FoundState } from './foundBox';
 import { newRecord } from './newRecord';
 
 const base: FoundState = {
@@ -8,11 +8,10 @@ const base: FoundState = {
   findName: null,
   relatedTo: null,
   leftOut: [],
-  canGoBack: false,
   tableName: (table) => (table === 'firms' ? 'Firms' : table),
   listSeparator: ', ',
 };
-const related = { record: 'Acme', relationship: 'Staff', back: { table: 'firms', form: 'Card', id: 4 } };
+const related = { record: 'Acme', relationship: 'Staff', back: { table: 'firms', id: 4 } };
 
 describe('the found box', () => {
   it('says only how many were found for an unnamed find', () => {
@@ -26,14 +25,9 @@ describe('the found box', () => {
     expect(lines.leftOut).toEqual(['variables.leftOut', { names: 'Town, Year', count: 2 }]);
   });
 
-  it('offers the way back only when the store can go back and the related record says where', () => {
-    expect(foundLines({ ...base, relatedTo: related }).backTo).toBeNull();
-    expect(foundLines({ ...base, relatedTo: related, canGoBack: true }).backTo).toEqual(['grid.backTo', { record: 'Acme', table: 'Firms' }]);
-    expect(foundLines({ ...base, relatedTo: { ...related, back: null }, canGoBack: true }).backTo).toBeNull();
-  });
-
-  it.each([null, 'Acme', { record: 1, relationship: 'Staff' }, { record: 'Acme' }])('reads %j as no related record', (value) => {
-    expect(relatedOf(value)).toBeNull();
+  it('offers the way back only when the related record says where it returns to', () => {
+    expect(foundLines({ ...base, relatedTo: related }).backTo).toEqual(['grid.backTo', { record: 'Acme', table: 'Firms' }]);
+    expect(foundLines({ ...base, relatedTo: { ...related, back: null } }).backTo).toBeNull();
   });
 });
 
