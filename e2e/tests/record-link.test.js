@@ -98,6 +98,18 @@ test('a record link on the command line opens its table at that record', { skip:
     assert.equal(await form.getByRole('button', { name: 'Name: Customer 25' }).count(), 1);
     await page.screenshot({ path: join(shots, 'record-link-form.png') });
 
+    // The record bar copies a link back to the record shown, and says so beside the button.
+    await browser.context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: new URL(bridge.url).origin });
+    await form.getByRole('button', { name: 'Copy link' }).click();
+    await form.getByRole('status').filter({ hasText: 'Link copied' }).waitFor();
+    const copied = await page.evaluate(() => navigator.clipboard.readText());
+    assert.ok(copied.startsWith(`velk://record/${made.database}/${made.table}/${id}`), copied);
+    for (const scheme of ['light', 'dark']) {
+      await page.emulateMedia({ colorScheme: scheme });
+      await page.screenshot({ path: join(shots, `form-copied-link-${scheme}-720x600.png`) });
+    }
+    await page.emulateMedia({ colorScheme: 'light' });
+
     // The link was handed over once: it is not followed again.
     assert.deepEqual((await invoke(bridge, 'take_arrivals', {})).links, []);
     assert.deepEqual(errors, []);
