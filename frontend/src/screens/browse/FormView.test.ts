@@ -1,4 +1,4 @@
-// The form view against a fake engine: highlights on its boxes, help beside a lock notice, and the copy-link note.
+// The form view against a fake engine: highlights on its boxes, help beside a lock notice, the copy-link note and the fill question.
 import { fireEvent, render, screen, waitFor, within } from '@testing-library/svelte';
 import { afterEach, describe, expect, it } from 'vitest';
 import { provideHost } from '../../engine/client';
@@ -7,6 +7,7 @@ import type { Command, Response, Value } from '../../engine/protocol';
 import { schema } from '../../app/schema.svelte';
 import { navigation } from '../../app/navigation.svelte';
 import FormView from './FormView.svelte';
+import FillQuestion from './FillQuestion.svelte';
 import { grid } from './grid.svelte';
 import { links } from '../links/links.svelte';
 import { styles } from '../forms/styles.svelte';
@@ -97,5 +98,40 @@ describe('the form view', () => {
     expect(problem).toHaveTextContent(/There is no link to copy yet/);
     await fireEvent.click(within(problem).getByRole('button', { name: 'Dismiss' }));
     await waitFor(() => expect(screen.queryByRole('alert')).toBeNull());
+  });
+});
+
+describe('the fill question', () => {
+  const asking = (again: boolean) => ({
+    filling: { field: 'Price', count: 1, again, answer: () => undefined },
+    answers: [] as boolean[],
+    answerFilling(answer: boolean) {
+      this.answers.push(answer);
+    },
+  });
+
+  it.each([
+    ['sets the field', 'Set the field', true],
+    ['cancels', 'Cancel', false],
+  ])('%s with its button', async (_, button, answer) => {
+    const store = asking(false);
+    render(FillQuestion, { store });
+    expect(screen.getByRole('dialog')).toHaveTextContent('Set “Price” on the 1 record found?');
+    expect(screen.queryByText(/you are asked again/)).toBeNull();
+    await fireEvent.click(screen.getByRole('button', { name: button }));
+    expect(store.answers).toEqual([answer]);
+  });
+
+  it('says when it asks again, and Escape answers no', async () => {
+    const store = asking(true);
+    render(FillQuestion, { store });
+    expect(screen.getByRole('alert')).toHaveTextContent('The records found changed while you were deciding');
+    await fireEvent.keyDown(screen.getByRole('dialog'), { key: 'Escape' });
+    expect(store.answers).toEqual([false]);
+  });
+
+  it('is not shown while nothing is asked', () => {
+    render(FillQuestion, { store: {} });
+    expect(screen.queryByRole('dialog')).toBeNull();
   });
 });
