@@ -1,4 +1,4 @@
-// The form view against a fake engine: highlights on its boxes, help beside a lock notice, the copy-link note and the fill question.
+// The form view against a fake engine: highlights on its boxes, worked-out fields worked out afresh, help beside a lock notice, the copy-link note and the fill question.
 import { fireEvent, render, screen, waitFor, within } from '@testing-library/svelte';
 import { afterEach, describe, expect, it } from 'vitest';
 import { provideHost } from '../../engine/client';
@@ -19,6 +19,7 @@ const stock = {
   display_name: 'Stock',
   fields: [
     { ident: 'qty', display_name: 'Qty', field_type: { kind: 'integer' }, formatting: [{ when: '[Qty] < 5', style: 'Low' }] },
+    { ident: 'twice', display_name: 'Twice', field_type: { kind: 'integer' }, calculated: true, formula: '[Qty] * 2' },
   ],
 };
 
@@ -29,9 +30,11 @@ function engine(savedStyles: unknown[] | null): Command[] {
     describe_table: () => ({ response: 'table', data: stock }),
     query_rows: () => ({
       response: 'rows',
-      data: { columns: ['qty'], rows: [1, 2].map((id) => ({ id, version: 1, values: [n(id === 1 ? 2 : 9)], audit: {} })), offset: 0, total: 2, table_total: 2 },
+      data: { columns: ['qty', 'twice'], rows: [1, 2].map((id) => ({ id, version: 1, values: [n(id === 1 ? 2 : 9), n(id === 1 ? 4 : 18)], audit: {} })), offset: 0, total: 2, table_total: 2 },
     }),
     list_relationships: () => ({ response: 'relationships', data: [] }),
+    lock_record: () => ({ response: 'lock', data: { yours: true, holder: 'Me' } }),
+    unlock_record: () => ({ response: 'done' }),
     ...(savedStyles ? { list_styles: () => ({ response: 'styles', data: savedStyles }) } : {}),
   };
   provideHost({
@@ -82,6 +85,20 @@ describe('the form view', () => {
     await shown(null);
     await waitFor(() => expect(boxOf('qty')).toBeTruthy());
     expect(boxOf('qty').style.color).toBe('');
+  });
+
+  it('works a worked-out field out afresh from a changed field, and from the starting values of a new record', async () => {
+    await shown(null);
+    const twice = () => boxOf('twice').textContent?.trim();
+    expect(twice()).toBe('4');
+    grid.edit(1, 'qty', n(30));
+    await waitFor(() => expect(twice()).toBe('60'));
+    grid.addDraft();
+    await grid.showRecord(2);
+    await screen.findByRole('button', { name: /^Qty:$/ });
+    expect(twice()).toBe('');
+    grid.editDraft(grid.drafts[0]!.key, 'qty', n(7));
+    await waitFor(() => expect(twice()).toBe('14'));
   });
 
   it('offers help beside the notice that somebody else is editing the record', async () => {
