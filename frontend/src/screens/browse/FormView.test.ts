@@ -148,7 +148,7 @@ describe('the fill question', () => {
   });
 
   it('is not shown while nothing is asked', () => {
-    render(FillQuestion, { store: {} });
+    render(FillQuestion, { store: { filling: null, answerFilling: () => undefined } });
     expect(screen.queryByRole('dialog')).toBeNull();
   });
 });

@@ -1,9 +1,8 @@
 // Field highlights on the form view, the styles they wear, and the fill question and outcome it reads from the grid store.
-import { describe, expect, it, vi } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import type { FieldDef, TableDef, Value } from '../../engine/protocol';
 import { translateIn } from '../../i18n';
 import { compileHighlights, highlightLook, type TextStyle } from './highlightLook';
-import { answerFill, fillOutcomeOf, fillQuestionOf } from './fillNotes';
 import { stylesByName } from '../forms/styles.svelte';
 
 const field = (ident: string, display_name: string, field_type: FieldDef['field_type'], extra: Partial<FieldDef> = {}): FieldDef => ({
@@ -79,31 +78,7 @@ describe('the styles known by name', () => {
   });
 });
 
-describe('the fill question and outcome', () => {
-  it.each([
-    ['an open question', { filling: { field: 'Price', count: 3, again: true, answer: () => undefined } }, { field: 'Price', count: 3, again: true }],
-    ['no question', { filling: null }, null],
-    ['a store that does not ask yet', {}, null],
-    ['a question of another shape', { filling: { field: 3, count: 'three' } }, null],
-  ])('reads %s', (_, store, question) => {
-    expect(fillQuestionOf(store)).toEqual(question);
-  });
-
-  it('reads the last fill only when it has a field and a count', () => {
-    expect(fillOutcomeOf({ filled: { field: 'Price', changed: 0 } })).toEqual({ field: 'Price', changed: 0 });
-    expect(fillOutcomeOf({ filled: { field: 'Price' } })).toBeNull();
-    expect(fillOutcomeOf({})).toBeNull();
-  });
-
-  it('hands the answer to the store, and ignores a store that cannot take it', () => {
-    const store = { answers: [] as boolean[], answerFilling(answer: boolean) { this.answers.push(answer); } };
-    answerFill(store, true);
-    answerFill(store, false);
-    expect(store.answers).toEqual([true, false]);
-    const spy = vi.fn();
-    expect(() => answerFill({ answerFilling: 'not a function', other: spy }, true)).not.toThrow();
-  });
-
+describe('the fill texts', () => {
   it.each([
     ['formView.fill.title', 1, 'Set “Price” on the 1 record found?'],
     ['formView.fill.title', 12, 'Set “Price” on all 12 records found?'],
