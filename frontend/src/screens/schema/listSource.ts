@@ -1,15 +1,9 @@
 // Where a list rule takes its values from: typed values, or the values of a field kept in a table.
 import type { TableDef, TableSummary } from '../../engine/protocol';
 import { sortByName } from '../../app/schema.svelte';
+import type { ListFrom } from './ruleWords';
 
-export interface ListFrom {
-  table: string;
-  field: string;
-  when?: { field: string; value: unknown } | null;
-  order_by?: string | null;
-  only?: boolean;
-  [member: string]: unknown;
-}
+export type { ListFrom } from './ruleWords';
 
 /** The table a list first comes from: the first other than the field's own, else the first. */
 export function firstListingTable(tables: readonly TableSummary[], own: string): string | null {

@@ -1,11 +1,11 @@
 // The rules editor's working form of a field's rules: range ends and list lines as typed text.
 import type { FieldType, Value } from '../../engine/protocol';
 import { readValue } from './designerSteps';
-import { mostRules, rulesToSave, type Rule } from './ruleWords';
+import { mostRules, rulesToSave, type ListFrom, type Rule } from './ruleWords';
 
 export type WorkingRule =
   | { rule: 'between'; from: string; to: string }
-  | { rule: 'one_of'; lines: string; several: boolean; from: { table: string; [k: string]: unknown } | null }
+  | { rule: 'one_of'; lines: string; several: boolean; from: ListFrom | null }
   | { rule: 'must_be_true'; formula: string };
 
 export type NewRuleKind = WorkingRule['rule'];
