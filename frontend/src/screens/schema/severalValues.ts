@@ -7,12 +7,12 @@ import { valueText, type OneOfRule, type Rule } from './ruleWords';
 /** The most values a list that holds several values may have. */
 export const MOST_SEVERAL_VALUES = 200;
 
-function rulesOf(field: Pick<FieldDef, 'rules'>): Rule[] {
+function rulesOf(field: FieldDef): Rule[] {
   return Array.isArray(field.rules) ? (field.rules as Rule[]) : [];
 }
 
 /** The values of the field's first list rule that holds several values and is typed (not kept in a table); null when none. */
-export function severalListOf(field: Pick<FieldDef, 'rules'>): Value[] | null {
+export function severalListOf(field: FieldDef): Value[] | null {
   const rule = rulesOf(field).find((r): r is OneOfRule => r?.rule === 'one_of' && r.several === true && !r.from);
   return rule ? rule.values : null;
 }
@@ -21,7 +21,7 @@ export function severalListOf(field: Pick<FieldDef, 'rules'>): Value[] | null {
 const piecesOf = (text: string) => text.split('\n');
 
 /** Refuses a text with an empty line or a line not on the field's several-values list; null when it may be kept. */
-export function checkSeveralText(field: Pick<FieldDef, 'rules' | 'display_name'>, value: Value | null | undefined): Refusal | null {
+export function checkSeveralText(field: FieldDef, value: Value | null | undefined): Refusal | null {
   const list = severalListOf(field);
   if (!list || !value || value.type !== 'text' || value.value.trim() === '') return null;
   const allowed = list.map(valueText);
@@ -44,7 +44,7 @@ export function checkSeveralText(field: Pick<FieldDef, 'rules' | 'display_name'>
 }
 
 /** The text as it is kept: the listed values found among its lines, in list order, each once. */
-export function tidySeveralText(field: Pick<FieldDef, 'rules'>, value: Value): Value {
+export function tidySeveralText(field: FieldDef, value: Value): Value {
   const list = severalListOf(field);
   if (!list || value.type !== 'text') return value;
   const lines = new Set(piecesOf(value.value));
