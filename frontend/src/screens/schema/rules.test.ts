@@ -6,6 +6,7 @@ import { ruleWords, type Rule } from './ruleWords';
 import { brokenRule, typePlural } from './ruleSaid';
 import { checkSeveralRule, checkSeveralText, MOST_SEVERAL_VALUES, severalListOf, tidySeveralText } from './severalValues';
 import { problemText, ruleProblem } from './ruleProblems';
+import { readWorking, rulesRefusal } from './ruleEditing';
 import { compareForRule, firstBrokenRule, recordKeepsRule, scaledWhole } from './ruleTests';
 
 const text = (value: string): Value => ({ type: 'text', value });
@@ -124,6 +125,24 @@ describe('rules that cannot be saved', () => {
   ])('finds %s', (_, rule, type, message) => {
     const problem = ruleProblem(rule, field(type));
     expect(problem ? problemText(problem) : null).toBe(message);
+  });
+});
+
+describe("the rules editor's refusal before saving", () => {
+  const qty = field({ kind: 'integer' });
+  it('keeps an empty rule as typed so it is refused instead of dropped', () => {
+    const rules = readWorking([{ rule: 'between', from: '', to: '' }, { rule: 'one_of', lines: ' \n', several: false, from: null }], qty.field_type);
+    expect(rules).toEqual([{ rule: 'between', from: null, to: null }, { rule: 'one_of', values: [], from: null }]);
+    expect(rulesRefusal(rules, qty, en)).toBe("a range for 'Colour' needs a bottom, a top, or both.");
+    expect(rulesRefusal(rules.slice(1), qty, en)).toBe("a list for 'Colour' needs something in it.");
+  });
+
+  it('words a several-values refusal as the engine would, and passes rules that can be saved', () => {
+    const long = readWorking([{ rule: 'one_of', lines: 'a\n\nb', several: true, from: null }], { kind: 'memo' });
+    expect(long).toEqual([{ rule: 'one_of', values: [text('a'), text('b')], several: true, from: null }]);
+    expect(rulesRefusal(long, field({ kind: 'memo' }), en)).toBeNull();
+    const many = [{ rule: 'one_of' as const, values: Array.from({ length: 201 }, (_, i) => text(String(i))), several: true, from: null }];
+    expect(rulesRefusal(many, colour, en)).toBe('a list that can hold several values can have up to 200 values, and this has 201');
   });
 });
 
