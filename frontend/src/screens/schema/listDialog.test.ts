@@ -7,6 +7,7 @@ import { tabStops } from '../../ui/tabOrder';
 import FieldListDialog from './FieldListDialog.svelte';
 import ListSource from './ListSource.svelte';
 import { openedList, rulesWithList } from './fieldList';
+import { FieldLists } from './fieldLists.svelte';
 import { toTableList, toTypedList, withWhenField, withWhenValue, type WorkingList } from './listSource';
 import type { Rule } from './ruleWords';
 
@@ -143,5 +144,18 @@ describe('the list source control', () => {
     expect(screen.queryByRole('checkbox', { name: /several/ })).toBeNull();
     await fireEvent.click(screen.getByRole('radio', { name: 'A list kept in a table' }));
     await waitFor(() => expect(onchange).toHaveBeenCalledWith({ ...typed(''), from: { table: 'kinds', field: 'wert', when: null, order_by: null, only: false } }));
+  });
+});
+
+describe('opening a field list from where the field is met', () => {
+  it('reads the table afresh and opens at the field, or keeps the failure to show', async () => {
+    const lists = new FieldLists();
+    const fresh: TableDef = { ident: 'shirts', display_name: 'Shirts', fields: [size([sizes])] };
+    host(() => ({ response: 'table', data: fresh }));
+    await lists.open('shirts', 'size');
+    expect(lists.asked).toEqual({ table: fresh, field: fresh.fields[0] });
+    host(() => Promise.reject({ error: 'not_found', data: { what: 'table', said: null } }));
+    await lists.open('gone', 'size');
+    expect(lists.failure).toBeTruthy();
   });
 });
