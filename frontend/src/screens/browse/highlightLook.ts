@@ -1,7 +1,14 @@
-// The look a highlight gives a field's value: the first of the field's highlights whose condition holds on
-// the record, drawn in the colour, weight and slant of its named style.
+// The look a field takes from its first highlight whose condition holds on the record as shown.
 import type { FieldDef, TableDef, Value } from '../../engine/protocol';
-import { compileFormula, isFormulaProblem, type CompiledFormula } from '../../formula';
+import { checkFormula, type CompiledFormula, type FormulaRecord } from '../../formula';
+import type { Highlight } from '../schema/highlights';
+
+/** A text style as the styles store gives it. */
+export interface TextStyle {
+  color: string;
+  bold: boolean;
+  italic: boolean;
+}
 
 export interface Look {
   color: string;
@@ -9,75 +16,64 @@ export interface Look {
   fontStyle: 'italic' | 'normal';
 }
 
-/** A named style as the styles store holds it. */
-export interface StyleLook {
-  color: string;
-  bold: boolean;
-  italic: boolean;
-}
-
-interface Highlight {
-  when: string;
+/** One highlight ready to test: its condition compiled once (null when it does not compile) and its style's name. */
+export interface ReadyHighlight {
+  test: CompiledFormula | null;
   style: string;
 }
 
 function highlightsOf(field: FieldDef): Highlight[] {
-  const list = Array.isArray(field.formatting) ? (field.formatting as unknown[]) : [];
-  return list.filter(
-    (h): h is Highlight => !!h && typeof (h as Highlight).when === 'string' && typeof (h as Highlight).style === 'string',
-  );
+  const list = field.formatting;
+  if (!Array.isArray(list)) return [];
+  return list.filter((h): h is Highlight => typeof h === 'object' && h !== null && typeof h.when === 'string' && typeof h.style === 'string');
 }
-
-/** A highlight's condition, compiled once; a condition that does not compile never holds. */
-function condition(text: string, def: TableDef): CompiledFormula | null {
-  try {
-    return compileFormula(text, def, { readsWorkedOut: true });
-  } catch (problem) {
-    if (isFormulaProblem(problem)) return null;
-    throw problem;
-  }
-}
-
-export type RowLooks = (values: Readonly<Record<string, Value | undefined>>) => Record<string, Look>;
 
 /**
- * Compiles the highlights of a table's fields once, giving the routine that works out one record's looks by
- * field ident; null when no field has highlights, so that rows need no work at all.
+ * Compiles every field's highlights once per table definition. A condition may read worked-out fields,
+ * as the engine's own highlight conditions may; one that no longer compiles never applies.
  */
-export function highlighter(def: TableDef, styleByName: (name: string) => StyleLook | null): RowLooks | null {
-  const rules = def.fields
-    .map((field) => ({ ident: field.ident, list: highlightsOf(field).map((h) => ({ style: h.style, when: condition(h.when, def) })) }))
-    .filter((f) => f.list.length > 0);
-  if (rules.length === 0) return null;
-  return (values) => {
-    const looks: Record<string, Look> = {};
-    for (const { ident, list } of rules) {
-      const look = firstLook(list, values, styleByName);
-      if (look) looks[ident] = look;
-    }
-    return looks;
-  };
-}
-
-function firstLook(
-  list: { style: string; when: CompiledFormula | null }[],
-  values: Readonly<Record<string, Value | undefined>>,
-  styleByName: (name: string) => StyleLook | null,
-): Look | null {
-  for (const { style, when } of list) {
-    if (!when || !holds(when, values)) continue;
-    const named = styleByName(style);
-    return named ? { color: named.color, fontWeight: named.bold ? '600' : '400', fontStyle: named.italic ? 'italic' : 'normal' } : null;
+export function compileHighlights(def: TableDef): Map<string, ReadyHighlight[]> {
+  const ready = new Map<string, ReadyHighlight[]>();
+  for (const field of def.fields) {
+    const list = highlightsOf(field);
+    if (list.length === 0) continue;
+    ready.set(
+      field.ident,
+      list.map((h) => {
+        const checked = h.when.trim() === '' ? null : checkFormula(h.when, def, { readsWorkedOut: true });
+        return { test: checked?.ok ? checked.formula : null, style: h.style };
+      }),
+    );
   }
-  return null;
+  return ready;
 }
 
-function holds(when: CompiledFormula, values: Readonly<Record<string, Value | undefined>>): boolean {
+function holds(test: CompiledFormula, values: FormulaRecord): boolean {
   try {
-    const v = when.run(values);
+    const v: Value = test.run(values);
     return v.type === 'boolean' && v.value === true;
   } catch {
-    // A condition that fails on this record (a division by zero, say) does not hold.
+    // A value the evaluator cannot read makes the condition not hold, never breaks the form.
     return false;
   }
+}
+
+/**
+ * The look of the field's first highlight that holds on the values, or null; also null when that
+ * highlight's style is not known (deleted, or the styles not read yet).
+ */
+export function highlightLook(
+  field: FieldDef,
+  def: TableDef,
+  values: FormulaRecord,
+  byName: (name: string) => TextStyle | null,
+  ready: Map<string, ReadyHighlight[]> = compileHighlights(def),
+): Look | null {
+  for (const h of ready.get(field.ident) ?? []) {
+    if (!h.test || !holds(h.test, values)) continue;
+    const style = byName(h.style);
+    if (!style) return null;
+    return { color: style.color, fontWeight: style.bold ? '600' : '400', fontStyle: style.italic ? 'italic' : 'normal' };
+  }
+  return null;
 }
