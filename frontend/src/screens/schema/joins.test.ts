@@ -229,8 +229,10 @@ describe('JoinsCard', () => {
         return { response: 'done' };
       },
     });
-    render(JoinsCard, { table: customers });
+    let taken = 0;
+    render(JoinsCard, { table: customers, ontaken: () => taken++ });
     await fireEvent.click(await screen.findByRole('button', { name: 'Delete the join Orders of' }));
+    expect(taken).toBe(0);
     const dialog = await screen.findByRole('dialog');
     expect(within(dialog).getByText("the form 'Entry' on Customers has a panel on it")).toBeInTheDocument();
     await fireEvent.click(within(dialog).getByRole('button', { name: 'Delete the join and its uses' }));
@@ -239,6 +241,8 @@ describe('JoinsCard', () => {
       { name: 'Orders of', take_dependants: false },
       { name: 'Orders of', take_dependants: true },
     ]);
+    // The uses taken may have been fields of this very table, so the designer reads it again.
+    expect(taken).toBe(1);
   });
 
   it('deletes a join nothing uses without asking, and cancelling the question keeps it', async () => {
