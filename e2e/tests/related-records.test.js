@@ -148,6 +148,7 @@ test('a join made in the designer is followed from a customer to its orders', { 
   const panel = page.locator('[data-related-panel]');
   await panel.getByRole('heading', { name: 'Orders' }).waitFor();
   await panel.getByText('0 records', { exact: true }).waitFor();
+
   const newRow = panel.getByRole('row', { name: 'New record in Orders: type into it to add one' });
   await typeInto(newRow, 'What', 'Tea');
   // A row is saved as the focus leaves the panel.
@@ -157,7 +158,11 @@ test('a join made in the designer is followed from a customer to its orders', { 
   assert.equal(await fitsWidth(page), true);
   await page.screenshot({ path: join(shots, 'related-panel.png'), fullPage: true });
 
+  // The window keeps showing one record at a time: the order's own panel reaches back to its customer.
   await openTable(page, 'Orders');
+  await page.locator('[data-related-panel]').getByRole('heading', { name: 'Customers' }).waitFor();
+  await page.locator('[data-related-panel]').getByRole('button', { name: 'Name: Ada' }).waitFor();
+  await page.locator('[data-shown-as]').selectOption('');
   const order = page.locator('[data-grid-sheet] [role="row"]', { has: page.getByRole('button', { name: 'What: Tea' }) });
   await order.getByRole('button', { name: /^Customer no\.: 1$/ }).waitFor();
   await page.getByText('1 record', { exact: true }).waitFor();
