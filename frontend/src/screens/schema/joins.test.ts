@@ -203,6 +203,25 @@ describe('JoinsCard', () => {
     expect(screen.queryByRole('form')).toBeNull();
   });
 
+  it('changes the fields of a join under its own name, the same way round as it was saved', async () => {
+    const sent = fakeEngine({
+      list_relationships: () => ({ response: 'relationships', data: [byCode] }),
+      describe_table: () => ({ response: 'table', data: orders }),
+      save_relationship: () => ({ response: 'relationship', data: byCode }),
+    });
+    render(JoinsCard, { table: customers });
+    await fireEvent.click(await screen.findByRole('button', { name: 'Change the join By code' }));
+    expect(screen.queryByLabelText('Name of the join')).toBeNull();
+    expect(screen.getByLabelText('Other table')).toBeDisabled();
+    await waitFor(() => expect(screen.getByLabelText('Field of Orders, pair 2')).toHaveValue('customer'));
+    await fireEvent.click(screen.getByRole('button', { name: 'Remove pair 2' }));
+    await fireEvent.click(screen.getByRole('button', { name: 'Save' }));
+    await waitFor(() => expect(sent.some((c) => c.command === 'save_relationship')).toBe(true));
+    expect(sent.find((c) => c.command === 'save_relationship')!.args).toEqual({
+      relationship: { name: 'By code', from: { table: 'orders', fields: ['what'] }, to: { table: 'customers', fields: ['code'] } },
+    });
+  });
+
   it('shows the engine refusing a join and keeps the join being made', async () => {
     const needsName: CommandError = { error: 'invalid', data: { message: 'a relationship needs a name', said: { key: 'join.needsName', params: {} } } };
     fakeEngine({
