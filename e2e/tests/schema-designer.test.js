@@ -46,6 +46,15 @@ async function openDesigner(page, table) {
   await page.locator('[data-test="designer-table"]', { hasText: table }).waitFor();
 }
 
+/**
+ * A new page, the earlier ones closed first: the browser keeps at most six connections to one
+ * address, and each open page holds one waiting for news, so later pages would wait for ever.
+ */
+async function freshPage() {
+  for (const earlier of browser.context.pages()) await earlier.close();
+  return browser.context.newPage();
+}
+
 const idle = (page) => page.waitForFunction(() => !document.querySelector('[aria-busy="true"]'));
 const fitsWidth = (page) => page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth);
 
@@ -62,7 +71,7 @@ after(async () => {
 });
 
 test('the schema designer makes a table with a field of every type', { skip: missing ?? false }, async () => {
-  const page = await browser.context.newPage();
+  const page = await freshPage();
   await page.setViewportSize({ width: 720, height: 600 });
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
@@ -109,7 +118,7 @@ test('the schema designer makes a table with a field of every type', { skip: mis
 });
 
 test('a type change shows what it would do before it is made', { skip: missing ?? false }, async () => {
-  const page = await browser.context.newPage();
+  const page = await freshPage();
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
   await openDesigner(page, 'Everything');
@@ -155,7 +164,7 @@ test('a type change shows what it would do before it is made', { skip: missing ?
 });
 
 test('a rule and a worked-out field take formulas that are checked as they are typed', { skip: missing ?? false }, async () => {
-  const page = await browser.context.newPage();
+  const page = await freshPage();
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
   await openDesigner(page, 'Everything');
@@ -210,7 +219,7 @@ test('a rule and a worked-out field take formulas that are checked as they are t
 });
 
 test('deleting a field first shows what reads it', { skip: missing ?? false }, async () => {
-  const page = await browser.context.newPage();
+  const page = await freshPage();
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
   await openDesigner(page, 'Everything');
@@ -232,7 +241,7 @@ test('deleting a field first shows what reads it', { skip: missing ?? false }, a
 });
 
 test('a starting value, a rule against repeats together and a folder are set from the designer', { skip: missing ?? false }, async () => {
-  const page = await browser.context.newPage();
+  const page = await freshPage();
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
   await openDesigner(page, 'Everything');
@@ -277,5 +286,77 @@ test('a starting value, a rule against repeats together and a folder are set fro
   assert.equal(await page.getByLabel('Folder', { exact: true }).inputValue(), 'Office');
   assert.equal(await page.locator('[data-test="designer-failure"]').count(), 0);
   assert.equal(await fitsWidth(page), true);
+  assert.deepEqual(errors, []);
+});
+
+test('a table and a field are renamed, a new field starts as now, a refusal shows at its field and a counter opens its numbering', { skip: missing ?? false }, async () => {
+  const page = await freshPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  await openDesigner(page, 'Everything');
+  const described = (await execute(page, 'describe_table', { table: 'everything' })).data;
+  const identOf = (name) => described.fields.find((f) => f.display_name === name).ident;
+  // Two records alike in Time, so that field cannot take "no duplicates"; Whole number counts.
+  const put = { edit: 'insert', values: { [identOf('Time')]: { type: 'time', value: '09:00:00' } } };
+  assert.equal((await execute(page, 'commit_edit', { table: described.ident, edits: [put, put] })).response, 'committed');
+  const counted = await execute(page, 'set_field_default', { table: described.ident, field: identOf('Whole number'), default_value: null, counts: { start: 1, step: 1 } });
+  assert.equal(counted.response, 'table');
+  await openDesigner(page, 'Everything');
+
+  await page.getByRole('button', { name: 'Rename the table Everything' }).click();
+  await page.getByLabel('New name of the table').fill('Things');
+  await page.keyboard.press('Enter');
+  await page.locator('[data-test="designer-table"]', { hasText: 'Things' }).waitFor();
+  await page.locator('[data-test="designer-tables"]').getByRole('button', { name: 'Things', exact: true }).waitFor();
+
+  await page.getByRole('button', { name: 'Rename Time', exact: true }).click();
+  await page.getByLabel('New name of Time').fill('Clock');
+  assert.equal(await fitsWidth(page), true);
+  await page.screenshot({ path: join(shots, 'schema-rename-field.png') });
+  await page.keyboard.press('Enter');
+  await page.getByLabel('Clock takes no duplicates').waitFor();
+  await idle(page);
+
+  // A refused "no duplicates" is told at the field, and its box goes back.
+  await page.getByLabel('Clock takes no duplicates').click();
+  const clockRow = page.locator('[data-test="designer-fields"] tbody tr').filter({ has: page.getByLabel('Clock takes no duplicates') });
+  await clockRow.locator('xpath=following-sibling::tr[1]').locator('[data-test="designer-field-failure"]', { hasText: 'Clock' }).waitFor();
+  assert.equal(await page.locator('[data-test="designer-failure"]').count(), 0);
+  assert.equal(await page.getByLabel('Clock takes no duplicates').isChecked(), false);
+  assert.equal(await fitsWidth(page), true);
+  await page.screenshot({ path: join(shots, 'schema-field-failure.png') });
+
+  await page.locator('[data-test="add-field-name"]').fill('Stamped');
+  await page.locator('form[aria-labelledby="add-field-heading"]').getByLabel('Holds', { exact: true }).selectOption('timestamp');
+  await page.getByLabel('starts as now').check();
+  await page.getByRole('button', { name: 'Add field' }).last().click();
+  const stamped = page.locator('[data-test="designer-fields"] tbody tr').filter({ has: page.getByRole('button', { name: 'Rename Stamped', exact: true }) });
+  await stamped.getByText('starts as now').waitFor();
+
+  const wholeRow = page.locator('[data-test="designer-fields"] tbody tr').filter({ has: page.getByRole('button', { name: 'Rename Whole number', exact: true }) });
+  await wholeRow.getByText('numbered as records are saved').waitFor();
+  await page.getByRole('button', { name: 'Starting value of Whole number', exact: true }).click();
+  const numbering = page.getByRole('dialog', { name: 'Numbering of Whole number' });
+  await numbering.getByLabel('Count up by').fill('0');
+  await numbering.getByRole('button', { name: 'Save' }).click();
+  await numbering.getByText('Count up by has to be a whole number from 1 to 1,000,000.').waitFor();
+  await numbering.getByLabel('Start at').fill('100');
+  await numbering.getByLabel('Count up by').fill('10');
+  assert.equal(await fitsWidth(page), true);
+  await page.screenshot({ path: join(shots, 'schema-numbering.png') });
+  await page.emulateMedia({ colorScheme: 'dark' });
+  await page.screenshot({ path: join(shots, 'schema-numbering-dark.png') });
+  await page.emulateMedia({ colorScheme: 'light' });
+  await numbering.getByRole('button', { name: 'Save' }).click();
+  await numbering.waitFor({ state: 'detached' });
+  const after = (await execute(page, 'describe_table', { table: described.ident })).data;
+  assert.deepEqual(
+    { start: after.fields.find((f) => f.display_name === 'Whole number').counts.start, step: after.fields.find((f) => f.display_name === 'Whole number').counts.step },
+    { start: 100, step: 10 },
+  );
+  assert.equal(after.display_name, 'Things');
+  assert.equal(await page.locator('[data-test="designer-failure"]').count(), 0);
+  await page.emulateMedia({ colorScheme: 'dark' });
+  await page.screenshot({ path: join(shots, 'schema-designer-dark.png'), fullPage: true });
   assert.deepEqual(errors, []);
 });
