@@ -305,6 +305,7 @@ test('a table and a field are renamed, a new field starts as now, a refusal show
 
   await page.getByRole('button', { name: 'Rename the table Everything' }).click();
   await page.getByLabel('New name of the table').fill('Things');
+  await page.screenshot({ path: join(shots, 'schema-rename-table.png') });
   await page.keyboard.press('Enter');
   await page.locator('[data-test="designer-table"]', { hasText: 'Things' }).waitFor();
   await page.locator('[data-test="designer-tables"]').getByRole('button', { name: 'Things', exact: true }).waitFor();
@@ -329,6 +330,8 @@ test('a table and a field are renamed, a new field starts as now, a refusal show
   await page.locator('[data-test="add-field-name"]').fill('Stamped');
   await page.locator('form[aria-labelledby="add-field-heading"]').getByLabel('Holds', { exact: true }).selectOption('timestamp');
   await page.getByLabel('starts as now').check();
+  assert.equal(await page.locator('form[aria-labelledby="add-field-heading"]').getByLabel('Starting value', { exact: true }).count(), 0);
+  await page.locator('form[aria-labelledby="add-field-heading"]').screenshot({ path: join(shots, 'schema-add-starts-now.png') });
   await page.getByRole('button', { name: 'Add field' }).last().click();
   const stamped = page.locator('[data-test="designer-fields"] tbody tr').filter({ has: page.getByRole('button', { name: 'Rename Stamped', exact: true }) });
   await stamped.getByText('starts as now').waitFor();
