@@ -198,6 +198,8 @@ constexpr std::array<Handler, command_kind_count> build_table() {
   set(CommandKind::ensure_sort_index, &handle_ensure_sort_index);
   set(CommandKind::list_relationships, &handle_list_relationships);
   set(CommandKind::related_rows, &handle_related_rows);
+  set(CommandKind::save_relationship, &handle_save_relationship);
+  set(CommandKind::delete_relationship, &handle_delete_relationship);
   return t;
 }
 

@@ -1,5 +1,7 @@
-// Relationship handlers: the frame's gate has let the caller read the requested table; the far
-// table is gated here, once the relationship says which table that is.
+// Relationship handlers. For a related-records page the frame's gate has let the caller read the
+// requested table; the far table is gated here, once the relationship says which table that is.
+// Saving and removing pass the frame's schema gate and hold; every view is rebuilt after them,
+// since summaries over a relationship read through it.
 #include "core/engine/relate_handlers.hpp"
 
 #include <optional>
@@ -8,8 +10,11 @@
 #include "core/engine/answer_with.hpp"
 #include "core/engine/gates.hpp"
 #include "core/relate/related_rows.hpp"
+#include "core/relate/remove_relationship.hpp"
+#include "core/relate/store_relationship.hpp"
 #include "core/relate/relationship_listing.hpp"
 #include "core/relate/stored_relationships.hpp"
+#include "core/schema/table_view.hpp"
 #include "core/value/to_command_error.hpp"
 
 namespace velk::core {
@@ -46,6 +51,28 @@ Answer handle_related_rows(Engine& engine, const Caller& caller, const Command& 
   const RelatedRequest request{args.table, args.id, args.sort, args.offset, args.limit};
   return answer_with(read_related_rows(engine.database.connection, *rel, request, *near_sight, far_sight),
                      [](RowPage page) { return Response::make<ResponseKind::rows>(std::move(page)); });
+}
+
+Answer handle_save_relationship(Engine& engine, const Caller&, const Command& c) {
+  const Connection& db = engine.database.connection;
+  auto stored = store_relationship(db, engine.schema_settings, c.args<CommandKind::save_relationship>().relationship);
+  if (!stored) return std::unexpected(to_command_error(stored.error()));
+  if (auto views = rebuild_all_views(db, engine.schema_settings.compile); !views) {
+    return std::unexpected(to_command_error(views.error()));
+  }
+  return Response::make<ResponseKind::relationship>(std::move(*stored));
+}
+
+Answer handle_delete_relationship(Engine& engine, const Caller&, const Command& c) {
+  const auto& args = c.args<CommandKind::delete_relationship>();
+  const Connection& db = engine.database.connection;
+  if (auto done = remove_relationship(db, engine.schema_settings, args.name, args.take_dependants); !done) {
+    return std::unexpected(to_command_error(done.error()));
+  }
+  if (auto views = rebuild_all_views(db, engine.schema_settings.compile); !views) {
+    return std::unexpected(to_command_error(views.error()));
+  }
+  return Response::make<ResponseKind::done>();
 }
 
 }  // namespace velk::core

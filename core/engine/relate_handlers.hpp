@@ -1,4 +1,5 @@
-// The handlers of the relationship listing and of a related-records page.
+// The handlers of the relationship listing, saving and removing a relationship, and a
+// related-records page.
 #pragma once
 
 #include "core/engine/dispatch.hpp"
@@ -7,5 +8,7 @@ namespace velk::core {
 
 Answer handle_list_relationships(Engine&, const Caller&, const Command&);
 Answer handle_related_rows(Engine&, const Caller&, const Command&);
+Answer handle_save_relationship(Engine&, const Caller&, const Command&);
+Answer handle_delete_relationship(Engine&, const Caller&, const Command&);
 
 }  // namespace velk::core

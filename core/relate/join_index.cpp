@@ -1,4 +1,5 @@
-// Creating the join index of a relationship side unless one already serves.
+// Creating the join index of a relationship side unless one already serves, and dropping it once
+// no relationship has the side.
 #include "core/relate/join_index.hpp"
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 
 #include "core/db/quote.hpp"
 #include "core/formula/letter_case.hpp"
+#include "core/relate/relationship_listing.hpp"
 #include "core/schema/load_table_def.hpp"
 #include "core/schema/table_lookup.hpp"
 
@@ -90,6 +92,23 @@ void ensure_join_index(const Connection& db, const Side& side) {
   for (const std::string& field : side.fields) columns.push_back(quote_ident(field));
   (void)db.run(fmt::format("CREATE INDEX IF NOT EXISTS {} ON {} ({})", quote_ident(name), quote_ident(side.table),
                            fmt::join(columns, ", ")));
+}
+
+void drop_join_index_if_unused(const Connection& db, const Side& side) {
+  if (std::ranges::find(side.fields, "_id") != side.fields.end()) return;
+  const std::string name = join_index_name(side);
+  // Two different sides can give one name (table "a" on "b_c", table "a_b" on "c"), so an index
+  // stays while any stored side names it, and only the side's own table loses it.
+  if (auto stored = read_relationships(db)) {
+    const bool used = std::ranges::any_of(*stored, [&](const Related& r) {
+      return join_index_name(r.relationship.from) == name || join_index_name(r.relationship.to) == name;
+    });
+    if (used) return;
+  }
+  auto present = db.first_int64(
+      "SELECT count(*) FROM sqlite_schema WHERE type = 'index' AND name = ?1 AND tbl_name = ?2", name, side.table);
+  if (!present || present->value_or(0) == 0) return;
+  (void)db.run(fmt::format("DROP INDEX IF EXISTS {}", quote_ident(name)));
 }
 
 }  // namespace velk::core

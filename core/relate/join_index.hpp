@@ -16,4 +16,8 @@ std::string join_index_name(const Side& side);
 // a read-only file or a vanished table leaves the schema as it was.
 void ensure_join_index(const Connection& db, const Side& side);
 
+// Drops the side's join index once no stored relationship has the side any more; like the
+// creation it never fails. A relationship list that cannot be read counts as empty.
+void drop_join_index_if_unused(const Connection& db, const Side& side);
+
 }  // namespace velk::core

@@ -193,6 +193,23 @@ test('another page sees a change arrive, and two pages saving one record settle 
   // While page one types, page two holds the record and says who is editing it.
   await typeInto(zoe(one), 'Price', '9.99');
   await two.getByText(/is editing this record\./).waitFor({ timeout: 20_000 });
+  // One at a time, page two says so on the record itself, beside help on editing together.
+  await two.locator('[data-shown-as]').selectOption('form');
+  const form = two.locator('[data-form-view]');
+  await form.locator('[data-form-position]', { hasText: /Record \d of 2/ }).waitFor();
+  const name = form.locator('[data-form-field]').first();
+  if (!/Zoe/.test((await name.textContent()) ?? '')) await form.getByRole('button', { name: 'Next' }).click();
+  await name.filter({ hasText: 'Zoe' }).waitFor();
+  const busy = form.getByRole('status').getByText(/is editing this record\./);
+  await busy.waitFor();
+  await busy.getByRole('button', { name: /^Help: / }).waitFor();
+  for (const scheme of ['light', 'dark']) {
+    await two.emulateMedia({ colorScheme: scheme });
+    await two.screenshot({ path: join(shots, `form-busy-${scheme}-720x600.png`) });
+  }
+  await two.emulateMedia({ colorScheme: 'light' });
+  await two.locator('[data-shown-as]').selectOption({ index: 0 });
+  await two.locator('[data-grid-sheet]').waitFor();
   await one.getByRole('button', { name: 'Discard' }).click();
   await two.getByText(/is editing this record\./).waitFor({ state: 'detached', timeout: 20_000 });
 

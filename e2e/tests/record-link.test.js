@@ -44,7 +44,11 @@ before(async () => {
   const first = await startLoopbackBridge();
   try {
     await invoke(first, 'create_database', { path, displayName: 'Shop' });
-    const table = await engine(first, 'create_table', { display_name: 'Customers', fields: [{ display_name: 'Name', field_type: { kind: 'text' } }] });
+    const fields = [
+      { display_name: 'Name', field_type: { kind: 'text' } },
+      { display_name: 'Shout', field_type: { kind: 'text' }, formula: 'UPPER([Name])' },
+    ];
+    const table = await engine(first, 'create_table', { display_name: 'Customers', fields });
     assert.equal(table.response, 'table', JSON.stringify(table));
     made.table = table.data.ident;
     const name = table.data.fields.find((f) => f.display_name === 'Name').ident;
@@ -97,6 +101,29 @@ test('a record link on the command line opens its table at that record', { skip:
     await form.locator('[data-form-position]', { hasText: 'Record 25 of 30' }).waitFor();
     assert.equal(await form.getByRole('button', { name: 'Name: Customer 25' }).count(), 1);
     await page.screenshot({ path: join(shots, 'record-link-form.png') });
+
+    // The record bar copies a link back to the record shown, and says so beside the button.
+    await browser.context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: new URL(bridge.url).origin });
+    await form.getByRole('button', { name: 'Copy link' }).click();
+    await form.getByRole('status').filter({ hasText: 'Link copied' }).waitFor();
+    const copied = await page.evaluate(() => navigator.clipboard.readText());
+    assert.ok(copied.startsWith(`velk://record/${made.database}/${made.table}/${id}`), copied);
+    for (const scheme of ['light', 'dark']) {
+      await page.emulateMedia({ colorScheme: scheme });
+      await page.screenshot({ path: join(shots, `form-copied-link-${scheme}-720x600.png`) });
+    }
+    await page.emulateMedia({ colorScheme: 'light' });
+
+    // A worked-out field follows what is typed before anything is saved.
+    const shout = form.locator('[data-form-field] span', { hasText: /^CUSTOMER 25$/ });
+    await shout.waitFor();
+    await form.getByRole('button', { name: 'Name: Customer 25' }).click();
+    const box = form.locator('input[aria-label="Name"]');
+    await box.fill('Customer 25b');
+    await box.press('Enter');
+    await form.locator('[data-form-field] span', { hasText: /^CUSTOMER 25B$/ }).waitFor();
+    await page.getByRole('button', { name: 'Discard' }).click();
+    await shout.waitFor();
 
     // The link was handed over once: it is not followed again.
     assert.deepEqual((await invoke(bridge, 'take_arrivals', {})).links, []);

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { tmpdir } from 'node:os';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { after, before, test } from 'node:test';
+import { after, afterEach, before, test } from 'node:test';
 import { startBrowser } from '../lib/browser.js';
 import { servesPage, startServer } from '../lib/server.js';
 
@@ -46,15 +46,6 @@ async function openDesigner(page, table) {
   await page.locator('[data-test="designer-table"]', { hasText: table }).waitFor();
 }
 
-/**
- * A new page, the earlier ones closed first: the browser keeps at most six connections to one
- * address, and each open page holds one waiting for news, so later pages would wait for ever.
- */
-async function freshPage() {
-  for (const earlier of browser.context.pages()) await earlier.close();
-  return browser.context.newPage();
-}
-
 const idle = (page) => page.waitForFunction(() => !document.querySelector('[aria-busy="true"]'));
 const fitsWidth = (page) => page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth);
 
@@ -65,13 +56,19 @@ before(async () => {
   browser = await startBrowser();
 });
 
+// Each page keeps connections to the back end open; closing them after each test keeps the browser
+// under its limit of connections to one address.
+afterEach(async () => {
+  for (const page of browser?.context.pages() ?? []) await page.close();
+});
+
 after(async () => {
   await browser?.close();
   await server?.stop();
 });
 
 test('the schema designer makes a table with a field of every type', { skip: missing ?? false }, async () => {
-  const page = await freshPage();
+  const page = await browser.context.newPage();
   await page.setViewportSize({ width: 720, height: 600 });
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
@@ -118,7 +115,7 @@ test('the schema designer makes a table with a field of every type', { skip: mis
 });
 
 test('a type change shows what it would do before it is made', { skip: missing ?? false }, async () => {
-  const page = await freshPage();
+  const page = await browser.context.newPage();
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
   await openDesigner(page, 'Everything');
@@ -164,7 +161,7 @@ test('a type change shows what it would do before it is made', { skip: missing ?
 });
 
 test('a rule and a worked-out field take formulas that are checked as they are typed', { skip: missing ?? false }, async () => {
-  const page = await freshPage();
+  const page = await browser.context.newPage();
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
   await openDesigner(page, 'Everything');
@@ -219,7 +216,7 @@ test('a rule and a worked-out field take formulas that are checked as they are t
 });
 
 test('deleting a field first shows what reads it', { skip: missing ?? false }, async () => {
-  const page = await freshPage();
+  const page = await browser.context.newPage();
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
   await openDesigner(page, 'Everything');
@@ -241,7 +238,7 @@ test('deleting a field first shows what reads it', { skip: missing ?? false }, a
 });
 
 test('a starting value, a rule against repeats together and a folder are set from the designer', { skip: missing ?? false }, async () => {
-  const page = await freshPage();
+  const page = await browser.context.newPage();
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
   await openDesigner(page, 'Everything');
@@ -289,8 +286,90 @@ test('a starting value, a rule against repeats together and a folder are set fro
   assert.deepEqual(errors, []);
 });
 
+test("a field's list is edited from the list under a grid cell, and a blank list takes it off", { skip: missing ?? false }, async () => {
+  const page = await browser.context.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  await openDesigner(page, 'Everything');
+  const described = await execute(page, 'describe_table', { table: 'everything' });
+  const text = described.data.fields.find((f) => f.display_name === 'Text');
+  const values = ['12', 'abc', '7'].map((value) => ({ type: 'text', value }));
+  const listed = await execute(page, 'set_field_rules', { table: described.data.ident, field: text.ident, rules: [{ rule: 'one_of', values }] });
+  assert.equal(listed.response, 'table');
+
+  const side = page.getByRole('navigation', { name: 'Side panel' });
+  await side.getByRole('button', { name: 'Everything', exact: true }).click();
+  await page.getByRole('heading', { level: 1, name: 'Everything' }).waitFor();
+  await page.getByRole('button', { name: /^Text: abc/ }).first().click();
+  await page.getByRole('option', { name: '7' }).waitFor();
+  await page.screenshot({ path: join(shots, 'field-list-from-cell.png') });
+  await page.locator('[data-test="edit-field-list"]').click();
+  const dialog = page.getByRole('dialog', { name: 'The list of Text' });
+  await dialog.waitFor();
+  const lines = dialog.getByLabel('Allowed values, one on each line');
+  // The first control, the chosen one of the two sources, takes the focus.
+  assert.equal(await dialog.getByLabel('Typed values').evaluate((box) => box === document.activeElement), true);
+  assert.equal(await lines.inputValue(), '12\nabc\n7');
+  await lines.fill('12\nabc\n7\nL');
+  for (const colorScheme of ['light', 'dark']) {
+    await page.emulateMedia({ colorScheme });
+    assert.equal(await fitsWidth(page), true);
+    await page.screenshot({ path: join(shots, `field-list-dialog-${colorScheme}.png`) });
+  }
+  await page.emulateMedia({ colorScheme: 'light' });
+  // Tab goes round the dialog's own controls only.
+  for (let i = 0; i < 7; i++) await page.keyboard.press('Tab');
+  assert.equal(await dialog.evaluate((box) => box.contains(document.activeElement)), true);
+  await dialog.getByRole('button', { name: 'Save' }).click();
+  await dialog.waitFor({ state: 'detached' });
+  const after = await execute(page, 'describe_table', { table: 'everything' });
+  assert.deepEqual(after.data.fields.find((f) => f.ident === text.ident).rules.map((r) => r.values.map((v) => v.value)), [['12', 'abc', '7', 'L']]);
+
+  await page.getByRole('button', { name: /^Text: abc/ }).first().click();
+  await page.locator('[data-test="edit-field-list"]').click();
+  await dialog.waitFor();
+  await dialog.getByLabel('Allowed values, one on each line').fill('\n  \n');
+  await dialog.getByRole('button', { name: 'Save' }).click();
+  await dialog.waitFor({ state: 'detached' });
+  const cleared = await execute(page, 'describe_table', { table: 'everything' });
+  assert.deepEqual(cleared.data.fields.find((f) => f.ident === text.ident).rules ?? [], []);
+  assert.deepEqual(errors, []);
+});
+
+test('the type picker shows the look of numbers and dates with an example, light and dark', { skip: missing ?? false }, async () => {
+  const page = await browser.context.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  await openDesigner(page, 'Everything');
+  await page.getByRole('button', { name: 'Type of Date', exact: true }).click();
+  const editor = page.getByRole('dialog', { name: 'What Date holds' });
+  await editor.getByLabel('Dates show').selectOption('year');
+  await editor.locator('[data-test="type-look-example"]', { hasText: String(new Date().getFullYear()) }).waitFor();
+  await editor.getByText('Days of the calendar, such as birthdays or due dates.').waitFor();
+  for (const colorScheme of ['light', 'dark']) {
+    await page.emulateMedia({ colorScheme });
+    assert.equal(await fitsWidth(page), true);
+    await page.screenshot({ path: join(shots, `type-picker-date-${colorScheme}.png`) });
+  }
+  await page.emulateMedia({ colorScheme: 'light' });
+  await editor.getByRole('button', { name: 'Change', exact: true }).click();
+  await editor.waitFor({ state: 'detached' });
+  const described = await execute(page, 'describe_table', { table: 'everything' });
+  assert.deepEqual(described.data.fields.find((f) => f.display_name === 'Date').shown, { date: 'year' });
+
+  await page.getByRole('button', { name: 'Type of Decimal', exact: true }).click();
+  const decimal = page.getByRole('dialog', { name: 'What Decimal holds' });
+  await decimal.getByLabel('Thousands separator').uncheck();
+  await decimal.locator('[data-test="type-look-example"]', { hasText: /2026\.00/ }).waitFor();
+  await decimal.getByLabel('Holds', { exact: true }).selectOption('currency');
+  await decimal.getByText(/Shown as/).waitFor();
+  await page.screenshot({ path: join(shots, 'type-picker-currency.png') });
+  await decimal.getByRole('button', { name: 'Cancel' }).click();
+  assert.deepEqual(errors, []);
+});
+
 test('a table and a field are renamed, a new field starts as now, a refusal shows at its field and a counter opens its numbering', { skip: missing ?? false }, async () => {
-  const page = await freshPage();
+  const page = await browser.context.newPage();
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
   await openDesigner(page, 'Everything');

@@ -3,7 +3,7 @@
 // An area fills its members in when its module is loaded, before the frame mounts: the frame reads
 // them as it draws and does not watch them change afterwards.
 import type { Component } from 'svelte';
-import type { Notice, Said } from '../engine/protocol';
+import type { FieldDef, Notice, Said } from '../engine/protocol';
 
 /** Where the grid stands, as the Back trail keeps it; the find and sort are the grid's own records. */
 export interface GridPlace {
@@ -67,8 +67,8 @@ export interface Neighbours {
   };
   /** The related-record panels: a notice they take is not handled again; `rereadAll` after a catch-up. */
   panels: { noticed(notice: Notice): boolean; rereadAll(): Promise<void> };
-  /** The choice lists of fields: read again after their table changed. */
-  choices: { noticed(table: string): void };
+  /** The choice lists of fields: read again after their table changed; `read` reads a field's list when it is kept in a table. */
+  choices: { noticed(table: string): void; read(table: string, field: FieldDef): void };
   /** The lists the news reloads after a change of the kind each names. */
   lists: {
     reloadMacros(): Promise<void>;
@@ -128,7 +128,7 @@ export const neighbours: Neighbours = {
     showRow: () => false,
   },
   panels: { noticed: () => false, rereadAll: idle },
-  choices: { noticed: () => {} },
+  choices: { noticed: () => {}, read: () => {} },
   lists: {
     reloadMacros: idle,
     reloadGrids: idle,

@@ -5,6 +5,7 @@ import { HostError } from '../engine/errors';
 import type { TableDef, TableSummary } from '../engine/protocol';
 import { language } from '../i18n';
 import { apps } from './apps.svelte';
+import { neighbours } from './neighbours';
 
 /** Sorts by display name in the page language (numeric, base sensitivity), then ident, then plainly. */
 export function sortByName<T extends { ident: string; display_name: string }>(items: readonly T[], code: string): T[] {
@@ -76,12 +77,16 @@ class SchemaStore {
     }
   }
 
-  /** The cached definition unless `again`; otherwise read afresh from the engine and cached. */
+  /**
+   * The cached definition unless `again`; otherwise read afresh from the engine and cached, and the
+   * choice lists of its fields that are kept in tables read too (the choices store skips the others).
+   */
   async describe(table: string, again = false): Promise<TableDef> {
     const cached = this.definitions[table];
     if (cached && !again) return cached;
     const definition = await engineClient().table(table);
     this.remember(definition);
+    for (const field of definition.fields) neighbours.choices.read(definition.ident, field);
     return definition;
   }
 

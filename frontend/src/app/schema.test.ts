@@ -1,7 +1,8 @@
-import { beforeEach, describe, expect, it } from 'vitest';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { provideHost } from '../engine/client';
 import type { Command, Response, TableDef } from '../engine/protocol';
 import { schema, sortByName } from './schema.svelte';
+import { choices } from '../screens/browse/choices.svelte';
 
 const orders: TableDef = { ident: 'orders', display_name: 'Orders', fields: [{ ident: 'qty', display_name: 'Qty', field_type: { kind: 'integer' } }] };
 
@@ -47,6 +48,20 @@ describe('the schema store', () => {
       { command: 'describe_table', args: { table: 'orders' } },
       { command: 'describe_table', args: { table: 'orders' } },
     ]);
+  });
+
+  it('lets the choices store read the lists of fields kept in tables when it reads a definition afresh', async () => {
+    const kinds = { ident: 'kind', display_name: 'Kind', field_type: { kind: 'text' as const }, rules: [{ rule: 'one_of', values: [], from: { table: 'kinds', field: 'value' } }] };
+    const typed = { ident: 'size', display_name: 'Size', field_type: { kind: 'text' as const }, rules: [{ rule: 'one_of', values: [{ type: 'text', value: 'S' }] }] };
+    const sent = fake((c) =>
+      c.command === 'list_choices'
+        ? { response: 'choices', data: [{ type: 'text', value: 'Big' }] }
+        : { response: 'table', data: { ...orders, fields: [...orders.fields, kinds, typed] } },
+    );
+    choices.forget();
+    await schema.describe('orders', true);
+    await vi.waitFor(() => expect(choices.listed('orders', 'kind')).toEqual(['Big']));
+    expect(sent.filter((c) => c.command === 'list_choices')).toEqual([{ command: 'list_choices', args: { table: 'orders', field: 'kind' } }]);
   });
 
   it('remembers a definition: its list line follows, keeping the folder', async () => {

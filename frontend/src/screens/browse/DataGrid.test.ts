@@ -85,9 +85,12 @@ describe('the data grid', () => {
     await grid.open('people');
     render(DataGrid, { database: 'shop' });
     const cells = await screen.findAllByRole('button', { name: 'Town: Aix' });
+    // Reading the table's definition has read its lists once already; the opening reads again, once.
+    const reads = () => sent.filter((c) => c.command === 'list_choices').map((c) => c.args);
+    const before = reads().length;
     await fireEvent.click(cells[0]!);
     expect(await screen.findByRole('option', { name: 'Bonn' })).toBeInTheDocument();
-    expect(sent.filter((c) => c.command === 'list_choices').map((c) => c.args)).toEqual([{ table: 'people', field: 'town' }]);
+    expect(reads().slice(before)).toEqual([{ table: 'people', field: 'town' }]);
   });
 
   it('switches to preview with Ctrl+P', async () => {

@@ -54,4 +54,4 @@ export class ChoicesStore {
 }
 
 export const choices = new ChoicesStore();
-neighbours.choices = { noticed: (table) => choices.noticed(table) };
+neighbours.choices = { noticed: (table) => choices.noticed(table), read: (table, field) => void choices.read(table, field) };

@@ -1,5 +1,6 @@
 // The grid store: one table's records as the browse screen shows them, the person's unsaved changes,
 // the record locks those changes hold, saving them in one commit, and settling other people's changes.
+import { untrack } from 'svelte';
 import { engineClient } from '../../engine/client';
 import { HostError, toHostError } from '../../engine/errors';
 import type { CommitOutcome, FieldDef, RecordEdit, Row, RowPage, Said, SortKey, TableDef, Value } from '../../engine/protocol';
@@ -14,6 +15,9 @@ import { panels } from './panels.svelte';
 import { relationshipsIn, type Relationship } from './relatedSides';
 import { exportFilesApi } from '../../app/adapters';
 import { exportFoundRecords } from './exportRecords';
+import { checkFormula } from '../../formula';
+import { variables } from '../../app/variables.svelte';
+import { findAgain } from '../../app/findAgain.svelte';
 
 export const pageSize = 50;
 export { lockRenewal };
@@ -66,6 +70,57 @@ export interface Leaving {
   stayed: () => void;
 }
 
+/** Where `goBack` returns to from a list of related records. */
+export interface RelatedBack {
+  table: string;
+  find?: unknown;
+  findName?: string | null;
+  findSaid?: Said | null;
+  relatedTo?: RelatedTo | null;
+  sort?: SortKey[];
+  id?: number | null;
+}
+
+/** The records shown are those related to one record. */
+export interface RelatedTo {
+  /** The record's name. */
+  record: string;
+  relationship: string;
+  back?: RelatedBack | null;
+}
+
+/** The question asked before a field is filled over the found records. */
+export interface FillQuestion {
+  field: string;
+  count: number;
+  again: boolean;
+  answer: (yes: boolean) => void;
+}
+
+/** The paging kept while a record loop shows one record at a time. */
+export interface VisitStart {
+  offset: number;
+  formIndex: number;
+  total: number;
+  tableTotal: number;
+  first: number;
+  last: number;
+}
+
+/** A record loop of a macro that visits records through the store. */
+export interface RecordRun {
+  table: string | null;
+  /** Asks the loop to stop; it calls the function `beginRun` gave once it has. */
+  leave: () => void;
+  ended: boolean;
+}
+
+interface RunEntry extends RecordRun {
+  told: boolean;
+  done: Promise<void>;
+  finish: () => void;
+}
+
 const nothing: Value = { type: 'null' };
 
 function idsOf(list: unknown[]): number[] {
@@ -87,7 +142,7 @@ export class GridStore {
   findName = $state<string | null>(null);
   findSaid = $state.raw<Said | null>(null);
   leftOut = $state<string[]>([]);
-  relatedTo = $state.raw<unknown>(null);
+  relatedTo = $state.raw<RelatedTo | null>(null);
   formIndex = $state(0);
   loading = $state(false);
   error = $state.raw<HostError | null>(null);
@@ -108,6 +163,8 @@ export class GridStore {
   leaving = $state.raw<Leaving | null>(null);
   stranding = $state.raw<{ stranded: Stranded[] } | null>(null);
   visiting = $state<number | null>(null);
+  filling = $state.raw<FillQuestion | null>(null);
+  filled = $state.raw<{ field: string; changed: number } | null>(null);
   /** The records are shown one at a time rather than as a grid. */
   formShown = $state(false);
   /** Pages read for scrolling, by the position of their first record. */
@@ -139,8 +196,22 @@ export class GridStore {
   private draftCounter = 0;
   private readCount = 0;
   private pagesAsked = new Set<number>();
-  private runs = 0;
+  private runs: RunEntry[] = [];
   private strandingAnswer: ((answer: boolean) => void) | null = null;
+  /** The paging a record loop's visits return to, kept from the first visit on. */
+  visitStart: VisitStart | null = null;
+  private visitNext: number | null = null;
+  private visitAnswer: { id: number; found: boolean; next: Row | null } | null = null;
+  private opening: Promise<void> = Promise.resolve();
+  /** Counts the opens and shows asked for, so that the latest wins over one still waiting. */
+  private turns = 0;
+  /** Raised on every table switch: timers of notices about the former table then leave the new one alone. */
+  private noticeRound = 0;
+  /** The leaving dialog's own save or discard is under way. */
+  private answering = $state(false);
+  private stopLeavingWatch: (() => void) | null = null;
+  /** The fields each calculated field's formula reads, by definition; null when it does not check. */
+  private formulaUses = new WeakMap<TableDef, Map<string, string[] | null>>();
 
   // Derived members.
   get fields(): FieldDef[] {
@@ -194,8 +265,13 @@ export class GridStore {
   }
   /** True while a record loop runs: lost locks then keep the changes. */
   get running(): boolean {
-    return this.runs > 0;
+    return this.runs.length > 0;
   }
+  /** The record loop running now (the latest begun), or null. */
+  get currentRun(): RecordRun | null {
+    return this.runs.at(-1) ?? null;
+  }
+
   /** The ids of the records whose locks this store holds (a copy). */
   get held(): number[] {
     return this.table ? this.leases.idsIn(this.table) : [];
@@ -261,23 +337,89 @@ export class GridStore {
 
   // Switching tables.
 
-  /** Shows a table with all its records, forgetting what the store held of the previous one. */
-  async open(table: string): Promise<void> {
-    await this.show(table, null, null);
+  /**
+   * Shows a table afresh with all its records, forgetting what the store held of any table before. Each call
+   * starts at once; `opened` waits for the latest.
+   */
+  open(table: string): Promise<void> {
+    const run = this.openAfresh(table);
+    this.opening = run;
+    return run;
   }
 
-  async show(table: string, find: unknown, findName: string | null, findSaid: Said | null = null, leftOut: string[] = []): Promise<void> {
-    if (table !== this.table) this.clearChanges(true);
+  /** Waits until the latest `open` has finished. */
+  async opened(): Promise<void> {
+    let waited: Promise<void>;
+    do {
+      waited = this.opening;
+      await waited.catch(() => undefined);
+    } while (waited !== this.opening);
+  }
+
+  private async openAfresh(table: string): Promise<void> {
+    const turn = ++this.turns;
+    if (this.running) await this.runEnded();
+    if (turn !== this.turns) return;
+    this.discard();
+    this.forgetNotices();
     this.table = table;
+    this.sort = [];
+    this.offset = 0;
+    this.answerFilling(false);
+    this.filled = null;
+    this.undoable = null;
+    this.endVisitState();
+    this.restored = 0;
+    this.undoError = null;
+    this.find = null;
+    this.findName = null;
+    this.findSaid = null;
+    this.leftOut = [];
+    this.relatedTo = null;
+    this.formIndex = 0;
+    this.focusedAt = 0;
     this.def = null;
     this.page = null;
     this.pages = {};
-    this.find = find;
+    await this.reload();
+  }
+
+  /**
+   * Shows the records a find selects, its variables filled in. A find shown for its own sake (not a list of
+   * related records) is remembered for "find again" unless `remember` is false.
+   */
+  async show(
+    table: string,
+    find: unknown,
+    findName: string | null,
+    related: RelatedTo | null = null,
+    findSaid: Said | null = null,
+    remember = true,
+  ): Promise<void> {
+    const turn = ++this.turns;
+    const switching = table !== this.table;
+    if (switching && this.running) await this.runEnded();
+    if (related === null && remember) findAgain.remember(table, find, findName);
+    if (variables.uses(find)) await variables.ensure(table);
+    // A later open or show asked while this one waited wins.
+    if (turn !== this.turns) return;
+    const leftOut = variables.emptyIn(table, find);
+    const filled = variables.filled(table, find);
+    if (switching) {
+      this.sort = [];
+      this.discard();
+      this.forgetNotices();
+      this.def = null;
+      this.page = null;
+      this.endVisitState();
+    }
+    this.table = table;
+    this.pages = {};
+    this.find = filled;
     this.findName = findName;
     this.findSaid = findSaid;
     this.leftOut = leftOut;
-    this.relatedTo = null;
-    this.sort = [];
+    this.relatedTo = related;
     this.offset = 0;
     this.formIndex = 0;
     this.focusedAt = 0;
@@ -294,7 +436,32 @@ export class GridStore {
     this.leftOut = [];
     this.relatedTo = null;
     this.offset = 0;
+    this.formIndex = 0;
     await this.reload();
+  }
+
+  /** Returns from a list of related records to where it was opened from; that place, or null. */
+  async goBack(): Promise<RelatedBack | null> {
+    const back = this.relatedTo?.back ?? null;
+    if (!back) return null;
+    if (back.find !== null && back.find !== undefined) {
+      await this.show(back.table, back.find, back.findName ?? null, back.relatedTo ?? null, back.findSaid ?? null, false);
+    } else await this.open(back.table);
+    if (back.sort && back.sort.length > 0) {
+      this.sort = back.sort.map((k) => ({ ...k }));
+      await this.reload();
+    }
+    if (back.id !== null && back.id !== undefined) await this.showSaved(back.id);
+    return back;
+  }
+
+  /** Forgets what other people did in the table shown: the next table starts without it. */
+  private forgetNotices(): void {
+    this.noticeRound++;
+    this.busy = {};
+    this.justChanged = {};
+    this.departed = 0;
+    this.ownChanges.clear();
   }
 
   // Reading.
@@ -321,6 +488,10 @@ export class GridStore {
       const def = await schema.describe(table);
       if (!current()) return;
       this.def = def;
+      if (visiting !== null) {
+        await this.readVisited(table, visiting, this.visitNext, current);
+        return;
+      }
       let page = await this.fetch(table, this.offset);
       if (!current()) return;
       if (page.rows.length === 0 && this.offset > 0) {
@@ -337,6 +508,29 @@ export class GridStore {
     } finally {
       if (ticket === this.readCount) this.loading = false;
     }
+  }
+
+  /** Reads the one record a record loop visits (with the next one, to learn whether it is still there). */
+  private async readVisited(table: string, id: number, nextId: number | null, current: () => boolean): Promise<void> {
+    const got = (await engineClient().records(table, nextId === null ? [id] : [id, nextId])) as { columns: string[]; rows: Row[] };
+    if (!current()) return;
+    const rows = Array.isArray(got.rows) ? got.rows : [];
+    const start = this.visitStart;
+    this.page = {
+      columns: got.columns,
+      rows: rows.filter((r) => safeId(r.id) === id),
+      offset: 0,
+      total: start?.total ?? 0,
+      table_total: start?.tableTotal ?? 0,
+    };
+    this.pages = {};
+    this.pagesAsked.clear();
+    this.formIndex = 0;
+    this.visitAnswer = {
+      id,
+      found: safeId(rows[0]?.id) === id,
+      next: nextId === null ? null : (rows.find((r) => safeId(r.id) === nextId) ?? null),
+    };
   }
 
   private async fetch(table: string, offset: number): Promise<RowPage> {
@@ -427,7 +621,7 @@ export class GridStore {
     if (position === null || position === undefined || this.table !== table) return false;
     const start = Math.floor(position / pageSize) * pageSize;
     if (!(this.page && this.page.offset === start && this.showRow(id))) {
-      await this.goTo(start);
+      await this.turnTo(start);
       if (!this.showRow(id)) this.formIndex = Math.min(Math.max(0, position - this.offset), Math.max(0, this.formCount - 1));
     }
     this.focusedAt = position;
@@ -436,11 +630,22 @@ export class GridStore {
     return true;
   }
 
+  /** Reads the page at an offset once the rows typed into related-record panels are settled. */
   async goTo(offset: number): Promise<void> {
+    if (!(await this.settlePanels())) return;
+    await this.turnTo(offset);
+  }
+
+  private async turnTo(offset: number): Promise<void> {
     this.offset = Math.max(0, Math.floor(offset / pageSize) * pageSize);
     await this.reload();
     this.scrollRow = null;
     this.scrollAsk++;
+  }
+
+  /** The Back trail returns to a page it recorded: nothing is settled on the way, the move was asked already. */
+  turnToPlace(offset: number): Promise<void> {
+    return this.turnTo(offset);
   }
 
   nextPage = () => this.goTo(this.offset + pageSize);
@@ -465,7 +670,7 @@ export class GridStore {
       return;
     }
     const start = Math.floor(Math.max(0, position) / pageSize) * pageSize;
-    if (start !== this.offset || !this.page) await this.goTo(start);
+    if (start !== this.offset || !this.page) await this.turnTo(start);
     this.formIndex = Math.min(Math.max(0, position) - this.offset, Math.max(0, this.formCount - 1));
   }
 
@@ -498,7 +703,7 @@ export class GridStore {
     if (!(await this.settlePanels())) return;
     if (this.formIndex > 0) this.formIndex--;
     else if (this.hasPrevious) {
-      await this.previousPage();
+      await this.turnTo(this.offset - pageSize);
       this.formIndex = Math.max(0, this.rows.length - 1);
     }
   }
@@ -507,7 +712,7 @@ export class GridStore {
     if (!(await this.settlePanels())) return;
     if (this.formIndex < this.formCount - 1) this.formIndex++;
     else if (this.hasNext) {
-      await this.nextPage();
+      await this.turnTo(this.offset + pageSize);
       this.formIndex = 0;
     }
   }
@@ -519,6 +724,27 @@ export class GridStore {
     await this.reload();
     this.scrollRow = null;
     this.scrollAsk++;
+  }
+
+  /** Sorts by one field alone. */
+  async sortBy(ident: string, descending: boolean): Promise<void> {
+    this.sort = [{ field: ident, descending }];
+    this.offset = 0;
+    await this.reload();
+    this.scrollRow = null;
+    this.scrollAsk++;
+  }
+
+  sortOn(ident: string): SortKey | null {
+    return this.sort.find((k) => k.field === ident) ?? null;
+  }
+
+  /** The ids of every record found, in the sort shown. */
+  async foundIds(): Promise<number[]> {
+    const table = this.table;
+    if (!table) return [];
+    const ids = await engineClient().foundIds(table, this.find, this.sort);
+    return Array.isArray(ids) ? idsOf(ids) : [];
   }
 
   async indexColumn(ident: string): Promise<void> {
@@ -602,6 +828,53 @@ export class GridStore {
   removeDraft(key: string): void {
     this.drafts = this.drafts.filter((d) => d.key !== key);
     this.formIndex = Math.min(this.formIndex, Math.max(0, this.formCount - 1));
+  }
+
+  /** Puts a record's unsaved change back when it has none (its lock is taken again, as for any change). */
+  keepHeld(id: number, entry: Pending): void {
+    if (this.pending[id] !== undefined) return;
+    this.pending[id] = { version: entry.version, values: { ...entry.values } };
+    this.takeLock(id);
+  }
+
+  /** Drops a record's unsaved change and deletion mark, and lets go of its lock. */
+  letGoOf(id: number): void {
+    if (this.pending[id] !== undefined || this.deleting[id] !== undefined) this.takeTheirs(id);
+  }
+
+  /** A calculated field moves with these values when its formula reads one of them. */
+  movesWith(ident: string, values: Record<string, Value>): boolean {
+    const uses = this.formulaReads(ident);
+    return uses !== null && uses.some((u) => values[u] !== undefined);
+  }
+
+  /** The field's value changes with the record's unsaved change, directly or through its formula. */
+  movedBy(id: number, ident: string): boolean {
+    if (this.isChanged(id, ident)) return true;
+    const entry = this.isChanging(id) ? this.pending[id] : undefined;
+    return entry !== undefined && this.movesWith(ident, entry.values);
+  }
+
+  /** The fields a calculated field's formula reads; null for other fields and formulas that do not check. */
+  private formulaReads(ident: string): string[] | null {
+    const def = this.def;
+    if (!def) return null;
+    let known = this.formulaUses.get(def);
+    if (!known) {
+      known = new Map();
+      this.formulaUses.set(def, known);
+    }
+    const had = known.get(ident);
+    if (had !== undefined) return had;
+    const field = def.fields.find((f) => f.ident === ident);
+    const formula = field?.['formula'];
+    let uses: string[] | null = null;
+    if (field && field.calculated === true && !field.summarises && typeof formula === 'string' && formula.trim() !== '') {
+      const checked = checkFormula(formula, { ...def, fields: def.fields.filter((f) => f.calculated !== true) });
+      uses = checked.ok ? checked.formula.uses : null;
+    }
+    known.set(ident, uses);
+    return uses;
   }
 
   /** The value a draft's cell shows: its own, else the field's starting value when it was made. */
@@ -727,7 +1000,8 @@ export class GridStore {
       if (!mine || mine.many !== 'one') continue;
       for (const e of edits) {
         if (e.edit !== 'update' && e.edit !== 'delete') continue;
-        const changed = e.edit === 'update' ? mine.side.fields.filter((f) => e.values?.[f] !== undefined) : [];
+        const values = e.values ?? {};
+        const changed = e.edit === 'update' ? mine.side.fields.filter((f) => values[f] !== undefined || this.movesWith(f, values)) : [];
         if (e.edit === 'update' && changed.length === 0) continue;
         let count = 0;
         try {
@@ -806,9 +1080,11 @@ export class GridStore {
     this.leases.forget();
     panels.forget();
     this.clearChanges(false);
-    this.busy = {};
-    this.leaving = null;
+    this.forgetNotices();
+    this.waitToLeave(null);
     this.answerStranding(false);
+    this.answerFilling(false);
+    this.endVisitState();
     this.table = null;
     this.def = null;
     this.page = null;
@@ -929,17 +1205,23 @@ export class GridStore {
   }
 
   markChanged(ids: unknown[]): void {
+    const round = this.noticeRound;
     for (const id of this.notOwn(ids)) {
       this.justChanged[id] = true;
-      setTimeout(() => delete this.justChanged[id], noticeLasts);
+      setTimeout(() => {
+        if (round === this.noticeRound) delete this.justChanged[id];
+      }, noticeLasts);
     }
   }
 
   markDeparted(ids: unknown[]): void {
     const count = this.notOwn(ids).length;
     if (count === 0) return;
+    const round = this.noticeRound;
     this.departed += count;
-    setTimeout(() => (this.departed = Math.max(0, this.departed - count)), noticeLasts);
+    setTimeout(() => {
+      if (round === this.noticeRound) this.departed = Math.max(0, this.departed - count);
+    }, noticeLasts);
   }
 
   markBusy(id: unknown, holder: string): void {
@@ -958,6 +1240,10 @@ export class GridStore {
   // Leaving the table.
 
   leaveThen(going: () => void, stayed: () => void): void {
+    if (this.running) {
+      void this.runEnded().then(() => this.leaveThen(going, stayed));
+      return;
+    }
     // A panel row on its way may still be refused, and then it counts as unsaved.
     if (panels.sending) {
       void panels.settling().then(() => this.leaveThen(going, stayed));
@@ -968,39 +1254,203 @@ export class GridStore {
       return;
     }
     this.leaving?.stayed();
-    this.leaving = { going, stayed };
+    this.waitToLeave({ going, stayed });
+  }
+
+  /** Holds a move for the leaving dialog; it goes ahead by itself when the changes go away some other way. */
+  private waitToLeave(move: Leaving | null): void {
+    this.leaving = move;
+    this.stopLeavingWatch?.();
+    this.stopLeavingWatch = null;
+    if (!move) return;
+    this.stopLeavingWatch = $effect.root(() => {
+      $effect(() => {
+        if (this.leaving === move && !this.dirty && !this.answering) untrack(() => void this.goAheadAlone(move));
+      });
+    });
+  }
+
+  private async goAheadAlone(move: Leaving): Promise<void> {
+    if (panels.sending) await panels.settling();
+    if (this.leaving !== move || this.dirty || this.answering) return;
+    this.waitToLeave(null);
+    move.going();
   }
 
   async leaveSaving(): Promise<void> {
     const move = this.leaving;
     if (!move) return;
-    if (await this.save()) {
-      this.leaving = null;
-      move.going();
+    this.answering = true;
+    try {
+      if (!(await this.save()) || this.leaving !== move) return;
+      this.waitToLeave(null);
+    } finally {
+      this.answering = false;
     }
+    move.going();
   }
 
   leaveDiscarding(): void {
     const move = this.leaving;
-    this.leaving = null;
+    this.waitToLeave(null);
     this.discard();
     move?.going();
   }
 
   leaveStaying(): void {
     const move = this.leaving;
-    this.leaving = null;
+    this.waitToLeave(null);
     move?.stayed();
   }
 
-  /** Counts a record loop, for lost locks that keep changes; returns the function that ends it. */
-  beginRun(): () => void {
-    this.runs++;
-    let ended = false;
+  // Record loops.
+
+  /**
+   * Records a record loop of `table`; `leave` is called when the store is asked to move elsewhere, and the
+   * move waits until the loop calls the function returned here.
+   */
+  beginRun(table: string | null = this.table, leave: () => void = () => {}): () => void {
+    let finish: () => void = () => {};
+    const done = new Promise<void>((resolve) => (finish = resolve));
+    const entry: RunEntry = { table, leave, ended: false, told: false, done, finish };
+    this.runs = [...this.runs, entry];
     return () => {
-      if (!ended) this.runs--;
-      ended = true;
+      if (entry.ended) return;
+      entry.ended = true;
+      this.runs = this.runs.filter((r) => r !== entry);
+      entry.finish();
     };
+  }
+
+  /** Asks every running record loop to stop and waits until they have. */
+  async runEnded(): Promise<void> {
+    const runs = [...this.runs];
+    for (const run of runs) {
+      if (run.told) continue;
+      run.told = true;
+      try {
+        run.leave();
+      } catch {
+        // A loop that cannot be told still ends when its own step does.
+      }
+    }
+    await Promise.all(runs.map((r) => r.done));
+  }
+
+  /**
+   * Shows one record alone for a record loop, keeping the paging to return to on the first visit. `found`
+   * says whether the record is still there; `next` is the row of `nextId` when asked for and there.
+   */
+  async visit(table: string, id: number, nextId: number | null = null): Promise<{ found: boolean; next: Row | null }> {
+    const none = { found: false, next: null };
+    if (table !== this.table) return none;
+    if (!this.visitStart) {
+      this.visitStart = {
+        offset: this.offset,
+        formIndex: this.formIndex,
+        total: this.total,
+        tableTotal: this.tableTotal,
+        first: this.firstShown,
+        last: this.lastShown,
+      };
+    }
+    this.visiting = id;
+    this.visitNext = nextId;
+    this.visitAnswer = null;
+    this.offset = 0;
+    this.formIndex = 0;
+    await this.reload();
+    const answer = this.visitAnswer as { id: number; found: boolean; next: Row | null } | null;
+    if (this.table !== table || this.visiting !== id || this.error || !answer || answer.id !== id) return none;
+    return { found: answer.found, next: answer.next };
+  }
+
+  /**
+   * Ends visiting: back to the page and record kept at the first visit, or, given an id, to that record's
+   * place among the records found (or to a find of it alone when it is no longer among them).
+   */
+  async endVisits(id: number | null = null): Promise<void> {
+    const start = this.visitStart;
+    if (this.visiting === null && !start) return;
+    this.endVisitState();
+    const table = this.table;
+    if (!table) return;
+    const clamped = (i: number) => Math.min(Math.max(0, i), Math.max(0, this.formCount - 1));
+    if (id !== null) {
+      let ids: number[] | null = null;
+      try {
+        ids = await this.foundIds();
+      } catch {
+        ids = null;
+      }
+      if (this.table !== table) return;
+      const position = ids ? ids.indexOf(id) : -1;
+      if (position >= 0) {
+        this.offset = Math.floor(position / pageSize) * pageSize;
+        await this.reload();
+        this.formIndex = clamped(position - this.offset);
+        return;
+      }
+      if (ids) {
+        const alone = { requests: [{ criteria: [{ field: '_id', test: 'is', value: { type: 'integer', value: id } }], omit: false }] };
+        await this.show(table, alone, null);
+        return;
+      }
+    }
+    this.offset = start?.offset ?? 0;
+    await this.reload();
+    this.formIndex = clamped(start?.formIndex ?? 0);
+  }
+
+  private endVisitState(): void {
+    this.visiting = null;
+    this.visitNext = null;
+    this.visitStart = null;
+    this.visitAnswer = null;
+  }
+
+  // Filling a field over the found records.
+
+  /** Asks the person before a fill; an earlier question still open is answered no. */
+  askFill(field: string, count: number, again: boolean): Promise<boolean> {
+    this.answerFilling(false);
+    return new Promise<boolean>((resolve) => {
+      this.filling = { field, count, again, answer: resolve };
+    });
+  }
+
+  answerFilling(answer: boolean): void {
+    const question = this.filling;
+    if (!question) return;
+    this.filling = null;
+    question.answer(answer);
+  }
+
+  /**
+   * Sets a field by a formula on every record found, expecting `expect` of them; reads the records again and
+   * keeps how many changed. Failures pass to the caller.
+   */
+  async fill(field: string, formula: string, expect: number, label: string): Promise<number> {
+    const table = this.table;
+    if (!table) return 0;
+    const before = new Map<number, number>();
+    for (const row of this.allRows()) {
+      const id = safeId(row.id);
+      const version = safeVersion(row.version);
+      if (id !== null && version !== null) before.set(id, version);
+    }
+    const changed = Number(await engineClient().fillField(table, this.find, field, formula, expect));
+    await this.reload();
+    if (this.table === table) {
+      for (const row of this.allRows()) {
+        const id = safeId(row.id);
+        const version = safeVersion(row.version);
+        const was = id === null ? undefined : before.get(id);
+        if (id !== null && version !== null && was !== undefined && version > was) this.ownChanges.add(id);
+      }
+      this.filled = { field: label, changed };
+    }
+    return changed;
   }
 }
 
@@ -1055,9 +1505,9 @@ neighbours.grid = {
   leaveThen: (going, stayed) => grid.leaveThen(going, stayed),
   forget: () => grid.forget(),
   restore: async (place) => {
-    await grid.show(place.table, place.find, place.findName, place.findSaid);
+    await grid.show(place.table, place.find, place.findName, (place.relatedTo as RelatedTo | null) ?? null, place.findSaid, false);
     grid.sort = [...(place.sort as SortKey[])];
-    await grid.goTo(place.offset);
+    await grid.turnToPlace(place.offset);
   },
   undoable: () => grid.undoable,
   undo: () => grid.undo(),

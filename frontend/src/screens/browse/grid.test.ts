@@ -9,6 +9,8 @@ import { connection } from '../../app/connection.svelte';
 import type { HostConnection } from '../../engine/protocol';
 import { normalDecimal, sameValue } from './rowValues';
 import { pagesOf, rowWindow, rowsBySlot, scrollFor, slotCount } from './rowWindow';
+import { variables } from '../../app/variables.svelte';
+import { findAgain } from '../../app/findAgain.svelte';
 
 const people = {
   ident: 'people',
@@ -689,5 +691,441 @@ describe('the grid store: exporting the found records', () => {
     install('exportFiles', { choose: async () => '/tmp/x.csv', write: async () => undefined });
     expect(await store.exportCsv()).toBeNull();
     expect(store.error?.message).toContain('disk full');
+  });
+});
+
+describe('the grid store: switching tables', () => {
+  it.each([
+    { how: 'open', go: (s: GridStore) => s.open('orders') },
+    { how: 'show', go: (s: GridStore) => s.show('orders', null, null) },
+  ])('$how of another table forgets who was editing, what changed and what was the person\'s own', async ({ go }) => {
+    vi.useFakeTimers();
+    const { store } = await opened(3);
+    store.edit(1, 'name', text('mine'));
+    await store.save();
+    store.markBusy(2, 'Bo');
+    store.markChanged([3]);
+    store.markDeparted([9]);
+    await vi.advanceTimersByTimeAsync(3000);
+    await go(store);
+    expect([store.busy, store.justChanged, store.departed]).toEqual([{}, {}, 0]);
+    // Record 2 of the new table is nobody's: it takes changes.
+    store.edit(2, 'name', text('x'));
+    expect(store.pending[2]?.values).toEqual({ name: text('x') });
+    // Record 1 of the new table was not saved by this person: its notice shows.
+    store.markChanged([1]);
+    store.markDeparted([4]);
+    expect([store.justChanged, store.departed]).toEqual([{ 1: true }, 1]);
+    // The former table's timers leave the new table's notices alone.
+    await vi.advanceTimersByTimeAsync(2000);
+    expect([store.justChanged, store.departed]).toEqual([{ 1: true }, 1]);
+    await vi.advanceTimersByTimeAsync(3000);
+    expect([store.justChanged, store.departed]).toEqual([{}, 0]);
+  });
+
+  it('open of the same table drops every change, the panels\' too, and the last fill and undo failure', async () => {
+    const { engine, store } = await opened(3, {
+      fill_field: () => ({ response: 'filled', data: { changed: 2 } }),
+      restore_deleted: () => {
+        throw { error: 'internal', data: { message: 'no' } };
+      },
+    });
+    const discarded = vi.spyOn(panels, 'discardAll');
+    try {
+      await store.fill('visits', '1', 3, 'Visits');
+      store.offerUndo('people', [4]);
+      await store.undo();
+      store.edit(1, 'name', text('x'));
+      await store.sortBy('name', true);
+      await store.open('people');
+      expect([store.dirty, store.filled, store.undoError, store.sort]).toEqual([false, null, null, []]);
+      expect(engine.named('unlock_record').map((c) => c.args!.id)).toEqual([1]);
+      expect(discarded).toHaveBeenCalled();
+    } finally {
+      discarded.mockRestore();
+    }
+  });
+
+  it('opened waits for the latest of overlapping opens', async () => {
+    fakeEngine(3);
+    const store = new GridStore();
+    void store.open('people');
+    void store.open('orders');
+    await store.opened();
+    expect([store.table, store.loading, store.rows.length]).toEqual(['orders', false, 3]);
+  });
+});
+
+describe('the grid store: finds shown', () => {
+  const find = { requests: [{ criteria: [{ field: 'name', test: 'is', value: text('P1') }], omit: false }] };
+
+  afterEach(() => variables.reset());
+
+  it.each([
+    { case: 'a find of its own is remembered', related: null, remember: true, kept: true },
+    { case: 'related records are not', related: { record: 'Ann', relationship: 'orders of' }, remember: true, kept: false },
+    { case: 'nor a find shown without remembering', related: null, remember: false, kept: false },
+  ])('$case for find again', async ({ related, remember, kept }) => {
+    fakeEngine(3);
+    const store = new GridStore();
+    const table = `people-${String(kept)}-${String(remember)}`;
+    await store.show(table, find, 'Mine', related, null, remember);
+    expect(findAgain.lastFor(table)).toEqual(kept ? { table, find, name: 'Mine' } : null);
+    expect(store.relatedTo).toEqual(related);
+  });
+
+  it('fills in the find\'s variables and names the empty ones; a find without variables goes as it is', async () => {
+    const engine = fakeEngine(3, {
+      list_variables: () => ({
+        response: 'variables',
+        data: [
+          { ident: '_var_1', name: 'Town', field_type: { kind: 'text' }, starts: text('Oslo') },
+          { ident: '_var_2', name: 'Least', field_type: { kind: 'integer' } },
+        ],
+      }),
+    });
+    const store = new GridStore();
+    await store.show('people', find, null);
+    expect(engine.named('list_variables')).toEqual([]);
+    expect(store.find).toBe(find);
+    const withVariables = {
+      requests: [
+        {
+          criteria: [
+            { field: 'name', variable: '_var_1', test: 'contains', value: text('') },
+            { field: 'visits', variable: '_var_2', test: 'at_least', value: whole(0) },
+          ],
+          omit: false,
+        },
+      ],
+    };
+    await store.show('people', withVariables, 'By town');
+    const sent = { requests: [{ criteria: [{ field: 'name', test: 'contains', value: text('Oslo') }], omit: false }] };
+    expect(store.find).toEqual(sent);
+    expect(store.leftOut).toEqual(['Least']);
+    expect(engine.named('query_rows').at(-1)!.args!.find).toEqual(sent);
+  });
+
+  it('goBack returns to the find, sort and record the related records were opened from', async () => {
+    const engine = fakeEngine(120, { locate_record: () => ({ response: 'located', data: { position: 76 } }) });
+    const store = new GridStore();
+    expect(await store.goBack()).toBeNull();
+    const back = { table: 'people', find, findName: 'Mine', sort: [{ field: 'name', descending: true }], id: 77 };
+    await store.show('orders', { requests: [] }, null, { record: 'P77', relationship: 'orders of', back });
+    const before = findAgain.lastFor('people');
+    engine.sent.length = 0;
+    expect(await store.goBack()).toEqual(back);
+    expect([store.table, store.find, store.findName, store.relatedTo, store.sort]).toEqual(['people', find, 'Mine', null, back.sort]);
+    expect([store.offset, store.currentRow?.id]).toEqual([50, 77]);
+    expect(findAgain.lastFor('people')).toEqual(before);
+    expect(engine.named('query_rows').map((c) => c.args!.sort)).toEqual([[], back.sort, back.sort]);
+  });
+
+  it('goBack without a find opens the table afresh', async () => {
+    fakeEngine(3);
+    const store = new GridStore();
+    await store.show('orders', { requests: [] }, null, { record: 'P1', relationship: 'orders of', back: { table: 'people' } });
+    await store.goBack();
+    expect([store.table, store.find, store.relatedTo]).toEqual(['people', null, null]);
+  });
+
+  it('sorts by one field, reports the key of a field and lists the ids found', async () => {
+    const engine = fakeEngine(3, { found_ids: () => ({ response: 'ids', data: [3, 1, 2] }) });
+    const store = new GridStore();
+    expect(await store.foundIds()).toEqual([]);
+    await store.open('people');
+    store.offset = 50;
+    await store.sortBy('visits', true);
+    expect([store.sort, store.offset, store.sortOn('visits'), store.sortOn('name')]).toEqual([
+      [{ field: 'visits', descending: true }],
+      0,
+      { field: 'visits', descending: true },
+      null,
+    ]);
+    expect(await store.foundIds()).toEqual([3, 1, 2]);
+    expect(engine.named('found_ids')[0]!.args).toEqual({ table: 'people', find: null, sort: [{ field: 'visits', descending: true }] });
+  });
+});
+
+describe('the grid store: leaving with unsaved changes', () => {
+  it.each([
+    { case: 'settled in the conflict view', away: (s: GridStore) => s.takeTheirs(1) },
+    { case: 'typed back to what the record holds', away: (s: GridStore) => s.edit(1, 'name', text('P1')) },
+    { case: 'let go of', away: (s: GridStore) => s.letGoOf(1) },
+  ])('the waiting move goes ahead when the changes are $case', async ({ away }) => {
+    const { store } = await opened();
+    const moves: string[] = [];
+    store.edit(1, 'name', text('x'));
+    store.leaveThen(() => moves.push('went'), () => moves.push('stayed'));
+    await settle();
+    expect([moves, store.leaving !== null]).toEqual([[], true]);
+    away(store);
+    await settle();
+    expect([moves, store.leaving]).toEqual([['went'], null]);
+  });
+
+  it('goes ahead when a lost lock drops the changes', async () => {
+    vi.useFakeTimers();
+    let holder = 'Me';
+    const { store } = await opened(3, { lock_record: () => ({ response: 'lock', data: { yours: holder === 'Me', holder } }) });
+    const moves: string[] = [];
+    store.edit(1, 'name', text('x'));
+    await vi.advanceTimersByTimeAsync(0);
+    store.leaveThen(() => moves.push('went'), () => moves.push('stayed'));
+    holder = 'Cy';
+    await vi.advanceTimersByTimeAsync(lockRenewal);
+    expect([moves, store.leaving]).toEqual([['went'], null]);
+  });
+
+  it.each([
+    { case: 'saving', answer: (s: GridStore) => s.leaveSaving() },
+    { case: 'discarding', answer: (s: GridStore) => s.leaveDiscarding() },
+  ])('the dialog\'s own $case moves once', async ({ answer }) => {
+    const { store } = await opened();
+    const moves: string[] = [];
+    store.edit(1, 'name', text('x'));
+    store.leaveThen(() => moves.push('went'), () => moves.push('stayed'));
+    await answer(store);
+    await settle();
+    expect(moves).toEqual(['went']);
+  });
+
+  it('a failed save keeps the move waiting', async () => {
+    const { store } = await opened(3, {
+      commit_edit: () => {
+        throw { error: 'invalid', data: { message: 'no' } };
+      },
+    });
+    const moves: string[] = [];
+    store.edit(1, 'name', text('x'));
+    store.leaveThen(() => moves.push('went'), () => moves.push('stayed'));
+    await store.leaveSaving();
+    await settle();
+    expect([moves, store.leaving !== null]).toEqual([[], true]);
+    store.leaveStaying();
+    expect(moves).toEqual(['stayed']);
+  });
+});
+
+describe('the grid store: record loops', () => {
+  it.each([
+    { how: 'opening another table', go: (s: GridStore) => s.open('orders') },
+    { how: 'showing another table', go: (s: GridStore) => s.show('orders', null, null) },
+    { how: 'leaving', go: (s: GridStore) => new Promise<void>((went) => s.leaveThen(went, () => {})) },
+  ])('$how asks the running loop to stop and waits until it has', async ({ go }) => {
+    const { store } = await opened();
+    const leave = vi.fn();
+    const end = store.beginRun('people', leave);
+    expect(store.currentRun).toMatchObject({ table: 'people', ended: false });
+    let done = false;
+    const moving = go(store).then(() => (done = true));
+    await settle();
+    expect([leave.mock.calls.length, done]).toEqual([1, false]);
+    end();
+    await moving;
+    expect([done, store.currentRun, store.running]).toEqual([true, null, false]);
+  });
+
+  it('showing the same table does not stop the loop', async () => {
+    const { store } = await opened();
+    const leave = vi.fn();
+    const end = store.beginRun('people', leave);
+    await store.show('people', { requests: [] }, null);
+    expect([leave.mock.calls.length, store.running]).toEqual([0, true]);
+    end();
+  });
+
+  it('visits one record at a time and returns to the page and record it started from', async () => {
+    const { engine, store } = await opened(120, {
+      read_records: (a) => ({ response: 'records', data: { columns: ['name', 'visits', 'joined'], rows: (a.ids as number[]).filter((i) => i !== 62).map((i) => row(i)) } }),
+    });
+    await store.goTo(50);
+    store.formIndex = 3;
+    expect(await store.visit('orders', 60)).toEqual({ found: false, next: null });
+    expect(await store.visit('people', 60, 61)).toEqual({ found: true, next: row(61) });
+    expect(engine.named('read_records').at(-1)!.args).toEqual({ table: 'people', ids: [60, 61] });
+    expect([store.visiting, store.rows.map((r) => r.id), store.offset, store.total, store.visitStart]).toEqual([
+      60,
+      [60],
+      0,
+      120,
+      { offset: 50, formIndex: 3, total: 120, tableTotal: 120, first: 51, last: 100 },
+    ]);
+    expect(await store.visit('people', 61, 62)).toEqual({ found: true, next: null });
+    // A reload while visiting reads the visited record, not a page.
+    engine.sent.length = 0;
+    await store.reload();
+    expect([engine.named('query_rows'), store.rows.map((r) => r.id)]).toEqual([[], [61]]);
+    expect(await store.visit('people', 62)).toEqual({ found: false, next: null });
+    await store.endVisits();
+    expect([store.visiting, store.visitStart, store.offset, store.formIndex, store.currentRow?.id]).toEqual([null, null, 50, 3, 54]);
+  });
+
+  it.each([
+    { case: 'among those found: its page and place', id: 77, offset: 50, index: 26, find: null },
+    {
+      case: 'no longer found: a find of it alone',
+      id: 500,
+      offset: 0,
+      index: 0,
+      find: { requests: [{ criteria: [{ field: '_id', test: 'is', value: { type: 'integer', value: 500 } }], omit: false }] },
+    },
+  ])('ending visits at a record $case', async ({ id, offset, index, find }) => {
+    const { store } = await opened(120, {
+      read_records: () => ({ response: 'records', data: { columns: ['name'], rows: [row(5)] } }),
+      found_ids: () => ({ response: 'ids', data: Array.from({ length: 120 }, (_, i) => i + 1) }),
+    });
+    await store.visit('people', 5);
+    await store.endVisits(id);
+    expect([store.visiting, store.offset, store.formIndex, store.find]).toEqual([null, offset, index, find]);
+  });
+
+  it('a table switch ends visiting', async () => {
+    const { store } = await opened(3, { read_records: () => ({ response: 'records', data: { columns: ['name'], rows: [row(2)] } }) });
+    await store.visit('people', 2);
+    await store.open('orders');
+    expect([store.visiting, store.visitStart, store.rows.length]).toEqual([null, null, 3]);
+  });
+});
+
+describe('the grid store: filling a field', () => {
+  it('asks one question at a time; a second question answers the first no', async () => {
+    const { store } = await opened();
+    const first = store.askFill('Visits', 3, false);
+    const second = store.askFill('Visits', 4, true);
+    expect(await first).toBe(false);
+    expect(store.filling).toMatchObject({ field: 'Visits', count: 4, again: true });
+    store.answerFilling(true);
+    expect([await second, store.filling]).toEqual([true, null]);
+  });
+
+  it('fills, reads again, keeps the outcome, and takes the records it changed as the person\'s own', async () => {
+    const { engine, store } = await opened(3, { fill_field: () => ({ response: 'filled', data: { changed: 2 } }) });
+    engine.setRows(() => [row(1, 2), row(2, 1), row(3, 2)]);
+    expect(await store.fill('visits', '[Visits] + 1', 3, 'Visits')).toBe(2);
+    expect(engine.named('fill_field')[0]!.args).toEqual({ table: 'people', find: null, field: 'visits', formula: '[Visits] + 1', expect: 3 });
+    expect(store.filled).toEqual({ field: 'Visits', changed: 2 });
+    store.markChanged([1, 2, 3]);
+    expect(store.justChanged).toEqual({ 2: true });
+  });
+
+  it('passes a failure on', async () => {
+    const { store } = await opened(3, {
+      fill_field: () => {
+        throw { error: 'invalid', data: { message: 'no' } };
+      },
+    });
+    await expect(store.fill('visits', '1', 3, 'Visits')).rejects.toMatchObject({ kind: 'invalid' });
+    expect(store.filled).toBeNull();
+  });
+});
+
+describe('the grid store: changes held and let go', () => {
+  it('keepHeld puts a change back only when the record has none; letGoOf drops it with its lock', async () => {
+    const { engine, store } = await opened();
+    store.keepHeld(1, { version: 1, values: { name: text('kept') } });
+    store.edit(2, 'name', text('newer'));
+    store.keepHeld(2, { version: 1, values: { name: text('older') } });
+    expect([store.pending[1]?.values, store.pending[2]?.values]).toEqual([{ name: text('kept') }, { name: text('newer') }]);
+    expect(store.held).toEqual([1, 2]);
+    store.toggleDelete(3);
+    store.letGoOf(1);
+    store.letGoOf(3);
+    store.letGoOf(3);
+    expect([Object.keys(store.pending), store.deleting, store.held]).toEqual([['2'], {}, [2]]);
+    expect(engine.named('unlock_record').map((c) => c.args!.id)).toEqual([1, 3]);
+  });
+});
+
+describe('the grid store: calculated fields that move with a change', () => {
+  const withLabel = {
+    ...people,
+    fields: [
+      ...people.fields,
+      { ident: 'label', display_name: 'Label', field_type: { kind: 'text' }, calculated: true, formula: "[Name] & '!'" },
+      { ident: 'broken', display_name: 'Broken', field_type: { kind: 'text' }, calculated: true, formula: '[Nope]' },
+      { ident: 'deep', display_name: 'Deep', field_type: { kind: 'text' }, calculated: true, formula: '[Label]' },
+    ],
+  };
+  const labelled = (more: Record<string, Handler> = {}) => opened(3, { describe_table: () => ({ response: 'table', data: withLabel }), ...more });
+
+  it.each<{ ident: string; values: Record<string, Value>; moves: boolean }>([
+    { ident: 'label', values: { name: text('x') }, moves: true },
+    { ident: 'label', values: { visits: whole(1) }, moves: false },
+    { ident: 'name', values: { name: text('x') }, moves: false },
+    { ident: 'broken', values: { name: text('x') }, moves: false },
+    { ident: 'deep', values: { name: text('x') }, moves: false },
+  ])('$ident moves with $values: $moves', async ({ ident, values, moves }) => {
+    const { store } = await labelled();
+    expect(store.movesWith(ident, values)).toBe(moves);
+  });
+
+  it('movedBy sees a field changed directly or through its formula', async () => {
+    const { store } = await labelled();
+    store.edit(1, 'name', text('x'));
+    expect([store.movedBy(1, 'name'), store.movedBy(1, 'label'), store.movedBy(1, 'visits'), store.movedBy(2, 'label')]).toEqual([true, true, false, false]);
+  });
+
+  it('asks about stranded records when a join field moves through its formula', async () => {
+    const join = { name: 'tags of', from: { table: 'people', fields: ['label'] }, to: { table: 'tags', fields: ['label'] }, from_many: 'one', to_many: 'many' };
+    const { store } = await labelled({
+      list_relationships: () => ({ response: 'relationships', data: [join] }),
+      related_rows: () => ({ response: 'rows', data: { columns: [], rows: [], offset: 0, total: 2, table_total: 2 } }),
+    });
+    store.edit(1, 'name', text('x'));
+    const saving = store.save();
+    await vi.waitFor(() => expect(store.stranding).not.toBeNull());
+    expect(store.stranding!.stranded).toEqual([{ how: 'changing', record: 'P1', fields: ['Label'], count: 2, table: 'tags' }]);
+    store.answerStranding(false);
+    expect(await saving).toBe(false);
+  });
+});
+
+describe('the grid store: paging settles panel rows first', () => {
+  it.each([
+    { how: 'goTo', go: (s: GridStore) => s.goTo(50) },
+    { how: 'nextPage', go: (s: GridStore) => s.nextPage() },
+  ])('$how stays when a panel row is refused, and moves once it is saved', async ({ go }) => {
+    const { store } = await opened(120);
+    const count = vi.spyOn(panels, 'count', 'get').mockReturnValue(1);
+    const settled = vi.spyOn(panels, 'settle').mockResolvedValue(false);
+    try {
+      store.formIndex = 4;
+      await go(store);
+      expect(store.offset).toBe(0);
+      expect(settled).toHaveBeenCalledWith('people', 5);
+      settled.mockResolvedValue(true);
+      await go(store);
+      expect(store.offset).toBe(50);
+      await store.previousPage();
+      expect([store.offset, settled.mock.calls.length]).toEqual([0, 3]);
+    } finally {
+      count.mockRestore();
+      settled.mockRestore();
+    }
+  });
+});
+
+describe('the grid store: overlapping switches', () => {
+  it('an open asked while a show waits for its variables wins', async () => {
+    let release: () => void = () => {};
+    const gate = new Promise<void>((r) => (release = r));
+    fakeEngine(3, {
+      list_variables: async () => {
+        await gate;
+        return { response: 'variables', data: [] };
+      },
+    });
+    const store = new GridStore();
+    const find = { requests: [{ criteria: [{ field: 'name', variable: '_var_1', test: 'is' }] }] };
+    try {
+      const showing = store.show('people', find, 'By name');
+      await store.open('orders');
+      release();
+      await showing;
+      expect([store.table, store.find, store.findName]).toEqual(['orders', null, null]);
+    } finally {
+      variables.reset();
+    }
   });
 });

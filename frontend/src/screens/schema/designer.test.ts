@@ -131,7 +131,7 @@ describe('the wording of rules', () => {
     [{ rule: 'one_of', values: [v('a'), v('b')], several: true }, 'can hold several of a or b, one on each line'],
     [{ rule: 'one_of', values: [] }, 'has to be one of nothing'],
     [{ rule: 'one_of', values: [], from: { table: 'colours', only: true } }, 'has to be one of the values listed in Colours'],
-    [{ rule: 'one_of', values: [], from: { table: 'colours' } }, 'offers the values listed in Colours'],
+    [{ rule: 'one_of', values: [], from: { table: 'colours', field: 'name' } }, 'offers the values listed in Colours'],
     [{ rule: 'must_be_true', formula: '[Qty] > 0' }, 'has to satisfy [Qty] > 0'],
   ] as [Rule, string][])('words %j', (rule, words) => {
     expect(ruleWords(en, rule, () => 'Colours')).toBe(words);
@@ -147,12 +147,12 @@ describe('the wording of rules', () => {
       { rule: 'between', from: null, to: null },
       { rule: 'one_of', values: [v(''), v('a'), v('  ')] },
       { rule: 'one_of', values: [v(' ')] },
-      { rule: 'one_of', values: [v('x')], from: { table: 'colours' } },
+      { rule: 'one_of', values: [v('x')], from: { table: 'colours', field: 'name' } },
       { rule: 'must_be_true', formula: '  ' },
     ];
     expect(rulesToSave(rules)).toEqual([
       { rule: 'one_of', values: [v('a')], from: null },
-      { rule: 'one_of', values: [], from: { table: 'colours' } },
+      { rule: 'one_of', values: [], from: { table: 'colours', field: 'name' } },
     ]);
   });
 });

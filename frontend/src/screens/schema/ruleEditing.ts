@@ -1,11 +1,15 @@
 // The rules editor's working form of a field's rules: range ends and list lines as typed text.
-import type { FieldType, Value } from '../../engine/protocol';
+import type { FieldDef, FieldType, Value } from '../../engine/protocol';
+import { renderSaid } from '../../engine/said';
+import type { Translate } from '../../i18n';
 import { readValue } from './designerSteps';
-import { mostRules, rulesToSave, type Rule } from './ruleWords';
+import { problemText, ruleProblem } from './ruleProblems';
+import { checkSeveralRule } from './severalValues';
+import { mostRules, rulesToSave, type ListFrom, type Rule } from './ruleWords';
 
 export type WorkingRule =
   | { rule: 'between'; from: string; to: string }
-  | { rule: 'one_of'; lines: string; several: boolean; from: { table: string; [k: string]: unknown } | null }
+  | { rule: 'one_of'; lines: string; several: boolean; from: ListFrom | null }
   | { rule: 'must_be_true'; formula: string };
 
 export type NewRuleKind = WorkingRule['rule'];
@@ -25,19 +29,36 @@ export function toWorking(rules: readonly Rule[]): WorkingRule[] {
   });
 }
 
+/**
+ * The rules as typed, read as values of the field's type: blank list lines left out and a list kept
+ * in a table without typed values, but no rule dropped, so one that cannot be saved is still seen.
+ */
+export function readWorking(rules: readonly WorkingRule[], type: FieldType): Rule[] {
+  const several = type.kind === 'text' || type.kind === 'memo';
+  return rules.map((r): Rule => {
+    if (r.rule === 'between') return { rule: 'between', from: readValue(r.from, type), to: readValue(r.to, type) };
+    if (r.rule === 'one_of') {
+      const values = r.from ? [] : r.lines.split('\n').filter((line) => line.trim() !== '').map((line) => readValue(line, type) as Value);
+      return { rule: 'one_of', values, ...(several && r.several ? { several: true } : {}), from: r.from };
+    }
+    return { rule: 'must_be_true', formula: r.formula };
+  });
+}
+
 /** The rules to send: typed text read as values of the field's type, empty rules left out. */
 export function fromWorking(rules: readonly WorkingRule[], type: FieldType): Rule[] {
-  const several = type.kind === 'text' || type.kind === 'memo';
-  return rulesToSave(
-    rules.map((r): Rule => {
-      if (r.rule === 'between') return { rule: 'between', from: readValue(r.from, type), to: readValue(r.to, type) };
-      if (r.rule === 'one_of') {
-        const values = r.lines.split('\n').map((line) => readValue(line, type) ?? ({ type: 'text', value: '' } as Value));
-        return { rule: 'one_of', values, ...(several && r.several ? { several: true } : {}), from: r.from };
-      }
-      return { rule: 'must_be_true', formula: r.formula };
-    }),
-  );
+  return rulesToSave(readWorking(rules, type));
+}
+
+/** Why the rules cannot be saved on the field, in the page's words, or null when they can. */
+export function rulesRefusal(rules: readonly Rule[], field: Pick<FieldDef, 'display_name' | 'field_type'>, t: Translate): string | null {
+  for (const rule of rules) {
+    const problem = ruleProblem(rule, field);
+    if (problem) return problemText(problem, t);
+    const several = checkSeveralRule(rule, field);
+    if (several) return renderSaid(t, several.said) ?? several.message;
+  }
+  return null;
 }
 
 export function newRule(kind: NewRuleKind): WorkingRule {

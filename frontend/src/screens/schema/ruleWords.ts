@@ -4,12 +4,31 @@ import type { Translate } from './fieldTypes';
 
 export type Rule =
   | { rule: 'between'; from: Value | null; to: Value | null }
-  | { rule: 'one_of'; values: Value[]; several?: boolean; from?: { table: string; [k: string]: unknown } | null }
+  | { rule: 'one_of'; values: Value[]; several?: boolean; from?: ListFrom | null }
   | { rule: 'must_be_true'; formula: string };
+
+/** A list kept in another table: the field listed, an optional condition, the order, and whether only its values are allowed. */
+export interface ListFrom {
+  table: string;
+  field: string;
+  when?: ListWhen | null;
+  order_by?: string | null;
+  only?: boolean;
+  [member: string]: unknown;
+}
+
+/** Only the records of the listing table whose field holds the value are listed. */
+export interface ListWhen {
+  field: string;
+  value: Value;
+}
+
+export type OneOfRule = Extract<Rule, { rule: 'one_of' }>;
 
 export const mostRules = 8;
 
-function valueText(v: Value | null | undefined): string {
+/** A value in the words of rules and their messages: null as "null", yes/no as "true" or "false". */
+export function valueText(v: Value | null | undefined): string {
   if (!v || v.type === 'null') return 'null';
   return String(v.value);
 }

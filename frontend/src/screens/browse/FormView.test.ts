@@ -1,0 +1,154 @@
+// The form view against a fake engine: highlights on its boxes, worked-out fields worked out afresh, help beside a lock notice, the copy-link note and the fill question.
+import { fireEvent, render, screen, waitFor, within } from '@testing-library/svelte';
+import { afterEach, describe, expect, it } from 'vitest';
+import { provideHost } from '../../engine/client';
+import { clearAdapters } from '../../app/adapters';
+import type { Command, Response, Value } from '../../engine/protocol';
+import { schema } from '../../app/schema.svelte';
+import { navigation } from '../../app/navigation.svelte';
+import FormView from './FormView.svelte';
+import FillQuestion from './FillQuestion.svelte';
+import { grid } from './grid.svelte';
+import { links } from '../links/links.svelte';
+import { styles } from '../forms/styles.svelte';
+
+const n = (value: number): Value => ({ type: 'integer', value });
+
+const stock = {
+  ident: 'stock',
+  display_name: 'Stock',
+  fields: [
+    { ident: 'qty', display_name: 'Qty', field_type: { kind: 'integer' }, formatting: [{ when: '[Qty] < 5', style: 'Low' }] },
+    { ident: 'twice', display_name: 'Twice', field_type: { kind: 'integer' }, calculated: true, formula: '[Qty] * 2' },
+  ],
+};
+
+/** A fake engine holding two records, 2 and 9 in stock; `list_styles` answers only when styles are given. */
+function engine(savedStyles: unknown[] | null): Command[] {
+  const sent: Command[] = [];
+  const answers: Record<string, () => Response> = {
+    describe_table: () => ({ response: 'table', data: stock }),
+    query_rows: () => ({
+      response: 'rows',
+      data: { columns: ['qty', 'twice'], rows: [1, 2].map((id) => ({ id, version: 1, values: [n(id === 1 ? 2 : 9), n(id === 1 ? 4 : 18)], audit: {} })), offset: 0, total: 2, table_total: 2 },
+    }),
+    list_relationships: () => ({ response: 'relationships', data: [] }),
+    lock_record: () => ({ response: 'lock', data: { yours: true, holder: 'Me' } }),
+    unlock_record: () => ({ response: 'done' }),
+    ...(savedStyles ? { list_styles: () => ({ response: 'styles', data: savedStyles }) } : {}),
+  };
+  provideHost({
+    execute: async (c) => {
+      sent.push(c);
+      const answer = answers[c.command];
+      if (!answer) throw { error: 'internal', data: { message: `no fake for ${c.command}` } };
+      return answer();
+    },
+  });
+  return sent;
+}
+
+async function shown(savedStyles: unknown[] | null): Promise<Command[]> {
+  const sent = engine(savedStyles);
+  navigation.openTable('stock');
+  await grid.open('stock');
+  render(FormView, { editable: true });
+  await screen.findByRole('button', { name: /^Qty: 2/ });
+  return sent;
+}
+
+const boxOf = (ident: string) => document.querySelector<HTMLElement>(`[data-form-field="${ident}"]`)!;
+
+afterEach(() => {
+  grid.forget();
+  links.forget();
+  styles.forget();
+  schema.reset();
+  navigation.reset();
+  provideHost(null);
+  clearAdapters();
+});
+
+describe('the form view', () => {
+  it('wears the style of a highlight that holds, and drops it on a record where it does not', async () => {
+    const sent = await shown([{ style: { name: 'Low', size_pt: 0, bold: true, italic: true, align: 'left', color: '#b91c1c' }, created_at: '', updated_at: '' }]);
+    await waitFor(() => expect(boxOf('qty').style.color).toBe('rgb(185, 28, 28)'));
+    expect(boxOf('qty').style.fontWeight).toBe('600');
+    expect(boxOf('qty').style.fontStyle).toBe('italic');
+    await grid.nextRecord();
+    await screen.findByRole('button', { name: /^Qty: 9/ });
+    await waitFor(() => expect(boxOf('qty').style.color).toBe(''));
+    expect(sent.filter((c) => c.command === 'list_styles')).toHaveLength(1);
+  });
+
+  it('shows a record without highlights when the styles cannot be read', async () => {
+    await shown(null);
+    await waitFor(() => expect(boxOf('qty')).toBeTruthy());
+    expect(boxOf('qty').style.color).toBe('');
+  });
+
+  it('works a worked-out field out afresh from a changed field, and from the starting values of a new record', async () => {
+    await shown(null);
+    const twice = () => boxOf('twice').textContent?.trim();
+    expect(twice()).toBe('4');
+    grid.edit(1, 'qty', n(30));
+    await waitFor(() => expect(twice()).toBe('60'));
+    grid.addDraft();
+    await grid.showRecord(2);
+    await screen.findByRole('button', { name: /^Qty:$/ });
+    expect(twice()).toBe('');
+    grid.editDraft(grid.drafts[0]!.key, 'qty', n(7));
+    await waitFor(() => expect(twice()).toBe('14'));
+  });
+
+  it('offers help beside the notice that somebody else is editing the record', async () => {
+    await shown(null);
+    grid.markBusy(1, 'Ann');
+    const notice = await screen.findByText(/Ann is editing this record\./);
+    expect(within(notice).getByRole('button', { name: /help/i })).toBeInTheDocument();
+  });
+
+  it('says why a link could not be copied, until dismissed', async () => {
+    await shown(null);
+    await fireEvent.click(screen.getByRole('button', { name: 'Copy link' }));
+    const problem = await screen.findByRole('alert');
+    expect(problem).toHaveTextContent(/There is no link to copy yet/);
+    await fireEvent.click(within(problem).getByRole('button', { name: 'Dismiss' }));
+    await waitFor(() => expect(screen.queryByRole('alert')).toBeNull());
+  });
+});
+
+describe('the fill question', () => {
+  const asking = (again: boolean) => ({
+    filling: { field: 'Price', count: 1, again, answer: () => undefined },
+    answers: [] as boolean[],
+    answerFilling(answer: boolean) {
+      this.answers.push(answer);
+    },
+  });
+
+  it.each([
+    ['sets the field', 'Set the field', true],
+    ['cancels', 'Cancel', false],
+  ])('%s with its button', async (_, button, answer) => {
+    const store = asking(false);
+    render(FillQuestion, { store });
+    expect(screen.getByRole('dialog')).toHaveTextContent('Set “Price” on the 1 record found?');
+    expect(screen.queryByText(/you are asked again/)).toBeNull();
+    await fireEvent.click(screen.getByRole('button', { name: button }));
+    expect(store.answers).toEqual([answer]);
+  });
+
+  it('says when it asks again, and Escape answers no', async () => {
+    const store = asking(true);
+    render(FillQuestion, { store });
+    expect(screen.getByRole('alert')).toHaveTextContent('The records found changed while you were deciding');
+    await fireEvent.keyDown(screen.getByRole('dialog'), { key: 'Escape' });
+    expect(store.answers).toEqual([false]);
+  });
+
+  it('is not shown while nothing is asked', () => {
+    render(FillQuestion, { store: { filling: null, answerFilling: () => undefined } });
+    expect(screen.queryByRole('dialog')).toBeNull();
+  });
+});
