@@ -415,6 +415,18 @@ test('a table and a field are renamed, a new field starts as now, a refusal show
   const stamped = page.locator('[data-test="designer-fields"] tbody tr').filter({ has: page.getByRole('button', { name: 'Rename Stamped', exact: true }) });
   await stamped.getByText('starts as now').waitFor();
 
+  // The look chosen for a new field follows it once the field is made.
+  const addForm = page.locator('form[aria-labelledby="add-field-heading"]');
+  await page.locator('[data-test="add-field-name"]').fill('Count');
+  await addForm.getByLabel('Holds', { exact: true }).selectOption('integer');
+  await addForm.getByLabel('Thousands separator').uncheck();
+  await addForm.screenshot({ path: join(shots, 'schema-add-look.png') });
+  await page.getByRole('button', { name: 'Add field' }).last().click();
+  await page.getByRole('button', { name: 'Rename Count', exact: true }).waitFor();
+  await idle(page);
+  const withCount = (await execute(page, 'describe_table', { table: described.ident })).data;
+  assert.deepEqual(withCount.fields.find((f) => f.display_name === 'Count').shown, { separator: false });
+
   const wholeRow = page.locator('[data-test="designer-fields"] tbody tr').filter({ has: page.getByRole('button', { name: 'Rename Whole number', exact: true }) });
   await wholeRow.getByText('numbered as records are saved').waitFor();
   await page.getByRole('button', { name: 'Starting value of Whole number', exact: true }).click();
