@@ -109,7 +109,7 @@ export type FieldDefault =
   | { default: 'value'; value: Value }
   | { default: 'now' }
   | { default: 'today' }
-  | { default: 'expression'; formula?: string }
+  | { default: 'expression'; sql?: string }
   | { default: 'counter'; [key: string]: unknown };
 
 /** A field's formatting as the page reads it. */
