@@ -23,6 +23,11 @@ export function tablesShown<T extends { ident: string }>(shown: readonly string[
   });
 }
 
+/** Only apps with a name and a list of tables are kept. */
+function wellFormed(all: readonly App[]): App[] {
+  return all.filter((a) => typeof a?.name === 'string' && Array.isArray(a.tables));
+}
+
 class AppsStore {
   all = $state.raw<App[]>([]);
   /** True once the first load has ended, whether it read anything or not. */
@@ -81,9 +86,21 @@ class AppsStore {
       all = [];
     }
     if (turn !== this.#turn) return;
-    this.all = all.filter((a) => typeof a?.name === 'string' && Array.isArray(a.tables));
+    this.all = wellFormed(all);
     this.loaded = true;
     if (this.current !== null && !this.currentApp) this.select(null);
+  }
+
+  /**
+   * Adds a table just made to the app being worked in, at its end; nothing when all tables are shown
+   * or the app holds it already. A refusal is thrown and the app is left as it was.
+   */
+  async adopt(table: string): Promise<void> {
+    const app = this.currentApp;
+    if (!app || app.tables.includes(table)) return;
+    const saved = await engineClient().saveApp({ ...app, tables: [...app.tables, table] }, app.name);
+    this.#turn++; // a reading begun before the save would bring back the app without the table
+    this.all = wellFormed(saved);
   }
 
   /** Forgets the apps read (a test, or another database); the stored choice stays for the next load. */

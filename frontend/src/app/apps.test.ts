@@ -92,6 +92,36 @@ describe('the apps store', () => {
     apps.ensureVisible(shown);
     expect(apps.current).toBe(after);
   });
+
+  it('adds a table just made to the end of the app being worked in, and only there', async () => {
+    const sent: Command[] = [];
+    let saved: App[] = [sales, club];
+    provideHost({
+      execute: async (c): Promise<Response> => {
+        sent.push(c);
+        const args = (c.args ?? {}) as { app?: App; rename_from?: string };
+        if (c.command === 'save_app') saved = saved.map((a) => (a.name === args.rename_from && args.app ? args.app : a));
+        return { response: 'apps', data: saved };
+      },
+    });
+    await apps.load();
+    apps.select('Sales');
+    await apps.adopt('stock');
+    await apps.adopt('stock');
+    apps.select(null);
+    await apps.adopt('members');
+    const saves = sent.filter((c) => c.command === 'save_app');
+    expect(saves.map((c) => c.args)).toEqual([{ app: { name: 'Sales', tables: ['invoices', 'customers', 'stock'] }, rename_from: 'Sales' }]);
+    expect(apps.all).toEqual([{ name: 'Sales', tables: ['invoices', 'customers', 'stock'] }, club]);
+  });
+
+  it('keeps the app as it was when saving it is refused', async () => {
+    engine([sales]);
+    await apps.load();
+    apps.select('Sales');
+    await expect(apps.adopt('stock')).rejects.toBeTruthy();
+    expect(apps.currentApp).toEqual(sales);
+  });
 });
 
 describe('the app switcher of the side panel', () => {

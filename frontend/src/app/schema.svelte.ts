@@ -6,6 +6,7 @@ import type { TableDef, TableSummary } from '../engine/protocol';
 import { language } from '../i18n';
 import { apps } from './apps.svelte';
 import { neighbours } from './neighbours';
+import { relationships } from './relationships.svelte';
 
 /** Sorts by display name in the page language (numeric, base sensitivity), then ident, then plainly. */
 export function sortByName<T extends { ident: string; display_name: string }>(items: readonly T[], code: string): T[] {
@@ -119,10 +120,13 @@ class SchemaStore {
     return definition;
   }
 
-  /** Reads everything again, the apps included: a schema change may have dropped or renamed their tables. */
+  /**
+   * Reads everything again, the apps and relationships included: a schema change may have dropped or
+   * renamed their tables, or made and removed joins.
+   */
   async reintrospect(): Promise<void> {
     this.definitions = {};
-    await Promise.all([this.load(), apps.load()]);
+    await Promise.all([this.load(), apps.load(), relationships.refresh()]);
   }
 
   reset(): void {

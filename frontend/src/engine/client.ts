@@ -8,6 +8,8 @@ import type {
   MaintenanceState,
   News,
   RecordEdit,
+  Related,
+  Relationship,
   Response,
   SavedFind,
   SavedForm,
@@ -211,9 +213,9 @@ export class EngineClient {
     this.ask<App[]>('save_app', { app, rename_from }, 'apps');
   deleteApp = (name: string) => this.ask<App[]>('delete_app', { name }, 'apps');
   reorderApps = (names: string[]) => this.ask<App[]>('reorder_apps', { names }, 'apps');
-  relationships = () => this.ask<unknown>('list_relationships', undefined, 'relationships');
-  saveRelationship = (relationship: unknown) =>
-    this.ask<unknown>('save_relationship', { relationship }, 'relationship');
+  relationships = () => this.ask<Related[]>('list_relationships', undefined, 'relationships');
+  saveRelationship = (relationship: Relationship) =>
+    this.ask<Related>('save_relationship', { relationship }, 'relationship');
   deleteRelationship = (name: string, take_dependants = false) =>
     this.done('delete_relationship', { name, take_dependants });
   relatedRows = (relationship: string, table: string, id: unknown, sort: unknown[] = [], offset = 0, limit = 50) =>

@@ -109,7 +109,7 @@ export type FieldDefault =
   | { default: 'value'; value: Value }
   | { default: 'now' }
   | { default: 'today' }
-  | { default: 'expression'; formula?: string }
+  | { default: 'expression'; sql?: string }
   | { default: 'counter'; [key: string]: unknown };
 
 /** A field's formatting as the page reads it. */
@@ -193,6 +193,34 @@ export interface SavedQuery {
 export interface App {
   name: string;
   tables: string[];
+}
+
+/** One side of a relationship: a table ident and its join field idents in pair order (`_id` for the record number). */
+export interface Side {
+  table: string;
+  fields: string[];
+}
+
+/** A relationship as it is saved: its name and its two sides, paired field by field. */
+export interface Relationship {
+  name: string;
+  from: Side;
+  to: Side;
+}
+
+/** How many records on one side one record on the other side can be joined to. */
+export type Several = 'one' | 'several';
+
+/** A relationship as the engine describes it, with the display names of its tables and fields. */
+export interface Related extends Relationship {
+  from_table_name: string;
+  to_table_name: string;
+  from_field_names: string[];
+  to_field_names: string[];
+  /** How many `to` records one `from` record meets. */
+  to_many: Several;
+  /** How many `from` records one `to` record meets. */
+  from_many: Several;
 }
 
 /** One edit of `commit_edit`; only the members the range check reads are named. */

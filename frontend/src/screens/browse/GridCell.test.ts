@@ -43,6 +43,33 @@ describe('a grid cell refilled with another record while it scrolls', () => {
   });
 });
 
+describe("a cell's tooltip", () => {
+  const name: FieldDef = { ident: 'name', display_name: 'Name', field_type: { kind: 'text' } } as FieldDef;
+  const text = (value: string): Value => ({ type: 'text', value });
+  // The tooltip is the value's text while the pointer is over it, for an editable and a read-only cell alike,
+  // and it follows the value when the cell is refilled under the pointer.
+  it.each([
+    ['an editable cell', true, () => screen.getByRole('button', { name: /^Name:/ })],
+    ['a read-only cell', false, () => screen.getByText(/^Customer/)],
+  ])('of %s is the value while pointed at', async (_, editable, face) => {
+    const cell = render(GridCell, { field: name, value: text('Customer 1'), editable, record: 1 });
+    expect(face()).not.toHaveAttribute('title');
+    await fireEvent.pointerEnter(face());
+    expect(face()).toHaveAttribute('title', 'Customer 1');
+    await cell.rerender({ field: name, value: text('Customer 2'), editable, record: 2 });
+    expect(face()).toHaveAttribute('title', 'Customer 2');
+    await fireEvent.pointerLeave(face());
+    expect(face()).not.toHaveAttribute('title');
+  });
+
+  it('of an empty cell is what it awaits', async () => {
+    render(GridCell, { field: name, value: { type: 'null' }, editable: true, awaiting: 'Given when saved' });
+    const face = screen.getByRole('button', { name: 'Name: Given when saved' });
+    await fireEvent.pointerEnter(face);
+    expect(face).toHaveAttribute('title', 'Given when saved');
+  });
+});
+
 describe('a picker open on a cell refilled with another record', () => {
   afterEach(() => clearAdapters());
   const text = (value: string): Value => ({ type: 'text', value });

@@ -12,7 +12,7 @@ import { neighbours } from '../../app/neighbours';
 import { navigation } from '../../app/navigation.svelte';
 import { lockRenewal, RecordLeases } from './recordLeases';
 import { panels } from './panels.svelte';
-import { relationshipsIn, type Relationship } from './relatedSides';
+import { relationships } from '../../app/relationships.svelte';
 import { exportFilesApi } from '../../app/adapters';
 import { exportFoundRecords } from './exportRecords';
 import { checkFormula } from '../../formula';
@@ -987,14 +987,9 @@ export class GridStore {
 
   /** For each relationship whose "one" side is this table, the records the changes and deletions would strand. */
   async strandedBy(table: string, edits: RecordEdit[]): Promise<Stranded[]> {
-    let listed: unknown;
-    try {
-      listed = await engineClient().relationships();
-    } catch {
-      return [];
-    }
+    await relationships.ensure();
     const out: Stranded[] = [];
-    for (const r of relationshipsIn(listed) as (Relationship & { from_many?: unknown; to_many?: unknown })[]) {
+    for (const r of relationships.all) {
       if (r.from.table === r.to.table) continue;
       const mine = r.from.table === table ? { side: r.from, many: r.from_many, other: r.to } : r.to.table === table ? { side: r.to, many: r.to_many, other: r.from } : null;
       if (!mine || mine.many !== 'one') continue;

@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { provideHost } from '../../engine/client';
 import type { Command, Response, Row, Value } from '../../engine/protocol';
 import { schema } from '../../app/schema.svelte';
+import { relationships } from '../../app/relationships.svelte';
 import { grid, GridStore, lockRenewal, pageSize } from './grid.svelte';
 import { panels } from './panels.svelte';
 import { clearAdapters, install } from '../../app/adapters';
@@ -76,7 +77,10 @@ async function opened(total = 3, handlers: Record<string, Handler> = {}) {
 
 const settle = () => new Promise((r) => setTimeout(r, 0));
 
-beforeEach(() => schema.reset());
+beforeEach(() => {
+  schema.reset();
+  relationships.reset();
+});
 afterEach(() => {
   vi.useRealTimers();
   provideHost(null);

@@ -47,6 +47,13 @@ describe('the values a new panel row is joined by', () => {
       false,
     ]);
   });
+
+  it('types into a field the engine describes with its flags off', () => {
+    const plain = field('person', { calculated: false, summarises: false, read_only: false });
+    expect(typeable({ ...plain, ident: 'what' }, ['person'])).toBe(true);
+    const far = { ident: 'orders', display_name: 'Orders', fields: [plain] };
+    expect(noNewReason(far, { table: 'people', fields: ['_id'] }, { table: 'orders', fields: ['person'] }, [], ', ', null)).toBeNull();
+  });
 });
 
 describe('the hint under a refused row', () => {

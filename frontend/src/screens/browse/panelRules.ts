@@ -14,7 +14,8 @@ export interface Reason {
 const nothing: Value = { type: 'null' };
 
 function worked(field: FieldDef): boolean {
-  return field.calculated === true || (field.summarises !== undefined && field.summarises !== null);
+  // The engine writes the summary flag on every field, false included.
+  return field.calculated === true || Boolean(field.summarises);
 }
 
 /** A panel field takes typing unless it is worked out, held read-only, or one the join fills in. */

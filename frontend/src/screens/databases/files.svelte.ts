@@ -8,6 +8,7 @@ import { filesAdapter, filesApi } from '../../app/adapters';
 import { app } from '../../app/appStore.svelte';
 import { schema } from '../../app/schema.svelte';
 import { apps } from '../../app/apps.svelte';
+import { relationships } from '../../app/relationships.svelte';
 import { connection } from '../../app/connection.svelte';
 import { navigation } from '../../app/navigation.svelte';
 import { neighbours } from '../../app/neighbours';
@@ -211,6 +212,7 @@ class FilesStore {
     await app.switched(report);
     for (const forget of onLanding) forget();
     neighbours.grid.forget();
+    relationships.reset();
     navigation.lastTable = null;
     back.forget();
     await schema.reintrospect();

@@ -42,6 +42,13 @@ export interface AddFieldForm {
   calculated: boolean;
   formula: string;
   starts: string;
+  /** Starts as today (a date) or now; only offered where the type can start so. */
+  startsNow: boolean;
+}
+
+/** Only dates, times and timestamps can start as today or now. */
+export function startsNowOffered(kind: FieldType['kind']): boolean {
+  return kind === 'date' || kind === 'time' || kind === 'timestamp';
 }
 
 /** What `add_field` sends: a calculated field with its formula, or a typed one with its starting value. */
@@ -50,7 +57,8 @@ export function newFieldOf(form: AddFieldForm) {
   const display_name = form.name.trim();
   if (form.calculated && form.formula.trim() !== '')
     return { display_name, field_type, required: false, unique: form.unique, formula: form.formula, default_value: null };
-  return { display_name, field_type, required: form.required, unique: form.unique, formula: null, default_value: startingValue(form.starts, field_type) };
+  const default_value = defaultToSend(form.startsNow && startsNowOffered(field_type.kind), form.starts, field_type);
+  return { display_name, field_type, required: form.required, unique: form.unique, formula: null, default_value };
 }
 
 /** The idents with one swapped with its neighbour; null for a move past either end. */
@@ -76,7 +84,7 @@ export function startsWords(t: Translate, field: Pick<FieldDef, 'default_value'>
   if (!d) return '';
   if (d.default === 'today') return t('designer.starts.today');
   if (d.default === 'now') return t('designer.starts.now');
-  if (d.default === 'expression') return t('designer.starts.value', { value: d.formula ?? '' });
+  if (d.default === 'expression') return t('designer.starts.value', { value: d.sql ?? '' });
   if (d.default === 'value') return t('designer.starts.value', { value: d.value.type === 'null' ? '' : String(d.value.value) });
   return '';
 }

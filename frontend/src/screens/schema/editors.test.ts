@@ -396,6 +396,7 @@ describe('the rules, highlights and starting-value editors', () => {
     [{ default_value: { default: 'now' } }, 'starts as now'],
     [{ default_value: { default: 'value', value: { type: 'text', value: 'x' } } }, 'starts as x'],
     [{ default_value: null, counts: { start: 1, step: 1 } }, 'numbered as records are saved'],
+    [{ default_value: { default: 'expression', sql: "strftime('%Y', 'now')" } }, "starts as strftime('%Y', 'now')"],
     [{ default_value: null }, ''],
   ] as [Parameters<typeof startsWords>[1], string][])('words the start of %j', (field, text) => {
     expect(startsWords(en, field)).toBe(text);

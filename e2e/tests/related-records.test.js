@@ -1,0 +1,211 @@
+// Following related records through the real loopback bridge: a join made in the schema designer between
+// Customers and Orders, an order typed into the customer's related panel in the form view and found in
+// the Orders grid, and the join deleted only together with the worked-out field that still counts across it.
+import assert from 'node:assert/strict';
+import { mkdirSync } from 'node:fs';
+import { mkdtemp, rm } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { after, before, test } from 'node:test';
+import { startBrowser } from '../lib/browser.js';
+import { startLoopbackBridge } from '../lib/loopback.js';
+import { servesPage } from '../lib/server.js';
+
+const missing = servesPage();
+const shots = join(process.env.VELK_BUILD_DIR ?? tmpdir(), 'screenshots');
+
+/** @type {Awaited<ReturnType<typeof startLoopbackBridge>> | undefined} */ let bridge;
+/** @type {Awaited<ReturnType<typeof startBrowser>> | undefined} */ let browser;
+let folder = '';
+let customers = '';
+let orders = '';
+
+/** @param {string} command @param {unknown} args */
+async function invoke(command, args) {
+  const res = await fetch(`${bridge.origin}/invoke/${command}`, {
+    method: 'POST',
+    headers: { authorization: `Bearer ${bridge.token}`, 'content-type': 'application/json' },
+    body: JSON.stringify(args),
+  });
+  const value = await res.json();
+  assert.equal(res.status, 200, JSON.stringify(value));
+  return value;
+}
+
+const engine = (command, args) => invoke('execute', { command: { command, args } });
+
+before(async () => {
+  if (missing) return;
+  mkdirSync(shots, { recursive: true });
+  folder = await mkdtemp(join(tmpdir(), 'velk-related-'));
+  bridge = await startLoopbackBridge();
+  await invoke('create_database', { path: join(folder, 'Shop.vlk'), displayName: 'Shop' });
+  const made = await engine('create_table', { display_name: 'Customers', fields: [{ display_name: 'Name', field_type: { kind: 'text' } }] });
+  assert.equal(made.response, 'table', JSON.stringify(made));
+  customers = made.data.ident;
+  const fields = [
+    { display_name: 'Customer no.', field_type: { kind: 'integer' } },
+    { display_name: 'What', field_type: { kind: 'text' } },
+  ];
+  const other = await engine('create_table', { display_name: 'Orders', fields });
+  assert.equal(other.response, 'table', JSON.stringify(other));
+  orders = other.data.ident;
+  browser = await startBrowser();
+});
+
+after(async () => {
+  await browser?.close();
+  await bridge?.stop();
+  if (folder) await rm(folder, { recursive: true, force: true });
+});
+
+/** A page of the served program at the smallest window, in the colour scheme given. */
+async function openPage(errors, colorScheme = 'light') {
+  const page = await browser.context.newPage();
+  await page.setViewportSize({ width: 720, height: 600 });
+  await page.emulateMedia({ colorScheme });
+  page.on('pageerror', (e) => errors.push(e.message));
+  await page.goto(bridge.url);
+  await page.getByRole('navigation', { name: 'Side panel' }).waitFor();
+  return page;
+}
+
+async function openDesigner(page, table) {
+  await page.getByRole('navigation', { name: 'Side panel' }).getByRole('button', { name: 'Schema', exact: true }).click();
+  await page.getByRole('heading', { level: 1, name: 'Schema' }).waitFor();
+  await page.locator('[data-test="designer-tables"]').getByRole('button', { name: table, exact: true }).click();
+  await page.locator('[data-test="designer-table"]', { hasText: table }).waitFor();
+}
+
+async function openTable(page, table) {
+  await page.getByRole('navigation', { name: 'Side panel' }).getByRole('button', { name: table, exact: true }).click();
+  await page.getByRole('heading', { level: 1, name: table }).waitFor();
+}
+
+/** Opens the box of a field inside `scope` and types a text into it, finishing with Enter. */
+async function typeInto(scope, field, text) {
+  await scope.getByRole('button', { name: new RegExp(`^${field}:`) }).first().click();
+  const box = scope.locator(`input[aria-label="${field}"]`).first();
+  await box.fill(text);
+  await box.press('Enter');
+}
+
+const idle = (page) => page.waitForFunction(() => !document.querySelector('[aria-busy="true"]'));
+const fitsWidth = (page) => page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth);
+
+test('a join made in the designer is followed from a customer to its orders', { skip: missing ?? false }, async () => {
+  const errors = [];
+  const page = await openPage(errors);
+  await openDesigner(page, 'Customers');
+  const card = page.locator('[data-test="designer-joins"]');
+  await card.getByText('This table is not joined to any table yet.').waitFor();
+  await card.getByRole('button', { name: 'Add a join' }).click();
+  const form = card.locator('[data-test="join-form"]');
+  await form.getByLabel('Name of the join').fill('Orders');
+  await form.locator('[data-test="join-other"]').selectOption({ label: 'Orders' });
+  await form.getByLabel('Field here, pair 1').selectOption({ label: 'Record number' });
+  const there = form.getByLabel('Field of Orders, pair 1');
+  await there.locator('option', { hasText: 'Customer no.' }).waitFor({ state: 'attached' });
+  await there.selectOption({ label: 'Customer no.' });
+  await form.getByRole('button', { name: 'Add a pair' }).click();
+  assert.equal(await form.locator('[data-test="join-pair"]').count(), 2);
+  assert.equal(await fitsWidth(page), true);
+  await card.scrollIntoViewIfNeeded();
+  await page.screenshot({ path: join(shots, 'schema-join-new.png') });
+  // The second pair stays empty and is left out.
+  await form.locator('[data-test="join-save"]').click();
+  await form.waitFor({ state: 'detached' });
+  const line = card.locator('[data-test="join-line"]', { hasText: 'Orders' });
+  await line.getByText('Record number ↔ Customer no.').waitFor();
+  await line.getByText('Each record here can meet many Orders records.').waitFor();
+  assert.equal(await card.locator('[data-test="joins-failure"]').count(), 0);
+  const listed = await engine('list_relationships', undefined);
+  assert.deepEqual(
+    listed.data.map((r) => [r.name, r.from, r.to]),
+    [['Orders', { table: customers, fields: ['_id'] }, { table: orders, fields: [listed.data[0].to.fields[0]] }]],
+  );
+
+  // A second join with the same pair is refused by the engine, and the refusal is shown.
+  await card.getByRole('button', { name: 'Add a join' }).click();
+  await form.getByLabel('Name of the join').fill('Again');
+  await form.getByLabel('Field here, pair 1').selectOption({ label: 'Record number' });
+  await there.locator('option', { hasText: 'Customer no.' }).waitFor({ state: 'attached' });
+  await there.selectOption({ label: 'Customer no.' });
+  await form.locator('[data-test="join-save"]').click();
+  await card.locator('[data-test="joins-failure"]').waitFor();
+  await card.scrollIntoViewIfNeeded();
+  await page.screenshot({ path: join(shots, 'schema-join-refused.png') });
+  await form.getByRole('button', { name: 'Cancel' }).click();
+  assert.equal((await engine('list_relationships', undefined)).data.length, 1);
+
+  // A customer, then an order typed into the customer's related panel one record at a time.
+  await openTable(page, 'Customers');
+  await page.getByRole('button', { name: 'New record' }).first().click();
+  await typeInto(page.locator('[role="row"]', { hasText: 'New' }).last(), 'Name', 'Ada');
+  await page.keyboard.press('Control+s');
+  await page.getByRole('button', { name: 'Save changes' }).waitFor({ state: 'detached' });
+  await page.locator('[data-shown-as]').selectOption('form');
+  const panel = page.locator('[data-related-panel]');
+  await panel.getByRole('heading', { name: 'Orders' }).waitFor();
+  await panel.getByText('0 records', { exact: true }).waitFor();
+
+  const newRow = panel.getByRole('row', { name: 'New record in Orders: type into it to add one' });
+  await typeInto(newRow, 'What', 'Tea');
+  // A row is saved as the focus leaves the panel.
+  await page.getByRole('heading', { level: 1, name: 'Customers' }).click();
+  await panel.getByText('1 record', { exact: true }).waitFor();
+  await panel.getByRole('button', { name: 'What: Tea' }).waitFor();
+  assert.equal(await fitsWidth(page), true);
+  await page.screenshot({ path: join(shots, 'related-panel.png'), fullPage: true });
+
+  // The window keeps showing one record at a time: the order's own panel reaches back to its customer.
+  await openTable(page, 'Orders');
+  await page.locator('[data-related-panel]').getByRole('heading', { name: 'Customers' }).waitFor();
+  await page.locator('[data-related-panel]').getByRole('button', { name: 'Name: Ada' }).waitFor();
+  await page.locator('[data-shown-as]').selectOption('');
+  const order = page.locator('[data-grid-sheet] [role="row"]', { has: page.getByRole('button', { name: 'What: Tea' }) });
+  await order.getByRole('button', { name: /^Customer no\.: 1$/ }).waitFor();
+  await page.getByText('1 record', { exact: true }).waitFor();
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('a join still used by a worked-out field is deleted only together with that use', { skip: missing ?? false }, async () => {
+  const errors = [];
+  const count = { display_name: 'Order count', field_type: { kind: 'integer' }, required: false, unique: false, formula: 'COUNTOF(Orders)', default_value: null };
+  const added = await engine('add_field', { table: customers, field: count });
+  assert.equal(added.response, 'table', JSON.stringify(added));
+
+  for (const scheme of ['light', 'dark']) {
+    const page = await openPage(errors, scheme);
+    await openDesigner(page, 'Customers');
+    const card = page.locator('[data-test="designer-joins"]');
+    await card.getByRole('button', { name: 'Delete the join Orders' }).click();
+    const dialog = page.getByRole('dialog', { name: 'Delete the join Orders?' });
+    await dialog.waitFor();
+    await dialog.locator('[data-test="join-uses"] li', { hasText: 'Order count' }).waitFor();
+    assert.equal(await fitsWidth(page), true);
+    await page.screenshot({ path: join(shots, `schema-join-in-use-${scheme}.png`) });
+    await dialog.getByRole('button', { name: 'Cancel' }).click();
+    await dialog.waitFor({ state: 'detached' });
+    await card.scrollIntoViewIfNeeded();
+    await page.screenshot({ path: join(shots, `schema-joins-${scheme}.png`) });
+    assert.equal((await engine('list_relationships', undefined)).data.length, 1);
+    await page.close();
+  }
+
+  const page = await openPage(errors);
+  await openDesigner(page, 'Customers');
+  const card = page.locator('[data-test="designer-joins"]');
+  await card.getByRole('button', { name: 'Delete the join Orders' }).click();
+  const dialog = page.getByRole('dialog', { name: 'Delete the join Orders?' });
+  await dialog.getByRole('button', { name: 'Delete the join and its uses' }).click();
+  await card.getByText('This table is not joined to any table yet.').waitFor();
+  await idle(page);
+  assert.deepEqual((await engine('list_relationships', undefined)).data, []);
+  const left = await engine('describe_table', { table: customers });
+  assert.deepEqual(left.data.fields.map((f) => f.display_name), ['Name']);
+  await page.locator('[data-test="designer-fields"] tbody tr', { hasText: 'Order count' }).waitFor({ state: 'detached' });
+  assert.deepEqual(errors, []);
+  await page.close();
+});

@@ -1,0 +1,120 @@
+import { describe, expect, it } from 'vitest';
+import { EngineClient } from '../../engine/client';
+import type { Command, FieldDef, FieldType, Response, TableDef } from '../../engine/protocol';
+import { addFieldWithLook, createTableWithLooks } from './designerRuns';
+import { newWorkingType, type WorkingType } from './fieldTypes';
+import { counterForm, readCounter } from './numbering';
+
+const field = (ident: string, display_name: string, field_type: FieldType): FieldDef => ({ ident, display_name, field_type });
+const working = (kind: FieldType['kind'], shown: WorkingType['shown'] = {}): WorkingType => ({ ...newWorkingType(), kind, shown });
+
+/** An engine that makes tables and fields as asked and refuses the looks of the fields named. */
+function engine(refuseLookOf: string[] = []) {
+  const sent: Command[] = [];
+  let table: TableDef = { ident: 'items', display_name: 'Items', fields: [] };
+  const answer = (): Response => ({ response: 'table', data: table });
+  const client = new EngineClient({
+    execute: async (c) => {
+      sent.push(c);
+      const a = (c.args ?? {}) as Record<string, unknown>;
+      if (c.command === 'create_table') {
+        const fields = (a.fields as { display_name: string; field_type: FieldType }[]).map((f, i) => field(`f${i}`, f.display_name, f.field_type));
+        table = { ident: 'items', display_name: String(a.display_name), fields };
+        return answer();
+      }
+      if (c.command === 'add_field') {
+        const f = a.field as { display_name: string; field_type: FieldType };
+        table = { ...table, fields: [...table.fields, field(`f${table.fields.length}`, f.display_name, f.field_type)] };
+        return answer();
+      }
+      if (c.command === 'set_field_shown') {
+        const target = table.fields.find((f) => f.ident === a.field);
+        if (target && refuseLookOf.includes(target.display_name)) throw { error: 'invalid', data: { message: 'no look', said: { key: 'x', params: {} } } };
+        table = { ...table, fields: table.fields.map((f) => (f.ident === a.field ? { ...f, shown: a.shown as FieldDef['shown'] } : f)) };
+        return answer();
+      }
+      throw { error: 'internal', data: { message: `no fake for ${c.command}` } };
+    },
+  });
+  return { client, sent, looks: () => sent.filter((c) => c.command === 'set_field_shown').map((c) => c.args) };
+}
+
+describe('a new table and its looks', () => {
+  it('sends the look of each named row that is not the default, in the order typed', async () => {
+    const e = engine();
+    const made = await createTableWithLooks(e.client, '  Items ', [
+      { name: 'Count', type: working('integer', { separator: false }) },
+      { name: '  ', type: working('date', { date: 'year' }) },
+      { name: 'Plain', type: working('number') },
+      { name: ' When ', type: working('date', { date: 'year' }) },
+      { name: 'Odd', type: working('number', { date: 'year' }) },
+    ]);
+    expect(e.sent[0]?.args).toMatchObject({ display_name: 'Items' });
+    expect(e.looks()).toEqual([
+      { table: 'items', field: 'f0', shown: { separator: false }, field_type: { kind: 'integer' } },
+      { table: 'items', field: 'f2', shown: { date: 'year' }, field_type: { kind: 'date' } },
+    ]);
+    expect(made.failure).toBeNull();
+    expect(made.table.fields.find((f) => f.display_name === 'When')?.shown).toEqual({ date: 'year' });
+  });
+
+  it('stops at the first refused look and keeps the table made', async () => {
+    const e = engine(['Count']);
+    const made = await createTableWithLooks(e.client, 'Items', [
+      { name: 'Count', type: working('integer', { separator: false }) },
+      { name: 'When', type: working('date', { date: 'year' }) },
+    ]);
+    expect(e.looks()).toHaveLength(1);
+    expect(made.failure).toMatchObject({ cause: { error: 'invalid' } });
+    expect(made.table.fields.map((f) => f.display_name)).toEqual(['Count', 'When']);
+  });
+});
+
+describe('an added field and its look', () => {
+  const form = { name: ' total ', required: false, unique: false, calculated: false, formula: '', starts: '', startsNow: false };
+
+  it('finds the new field by its trimmed name and sends a look that is not the default', async () => {
+    const e = engine();
+    await e.client.createTable('Items', [{ display_name: 'Total', field_type: { kind: 'text', max_len: null } }]);
+    const after = await addFieldWithLook(e.client, 'items', { ...form, name: ' Amount ', type: working('number', { separator: false }) });
+    expect(e.looks()).toEqual([{ table: 'items', field: 'f1', shown: { separator: false }, field_type: { kind: 'number' } }]);
+    expect(after.failure).toBeNull();
+  });
+
+  it('sends nothing more for the default look, and answers a refused look beside the field added', async () => {
+    const plain = engine();
+    await addFieldWithLook(plain.client, 'items', { ...form, type: working('number', { separator: true, date: 'day' }) });
+    expect(plain.looks()).toEqual([]);
+    const refusing = engine(['total']);
+    const after = await addFieldWithLook(refusing.client, 'items', { ...form, type: working('integer', { separator: false }) });
+    expect(after.failure).not.toBeNull();
+    expect(after.table.fields.map((f) => f.display_name)).toEqual(['total']);
+  });
+});
+
+describe('the numbering editor', () => {
+  const text: FieldType = { kind: 'text', max_len: null };
+  const whole: FieldType = { kind: 'integer' };
+
+  it('fills its boxes from the counter, starting a field without one at 1 by 1', () => {
+    expect(counterForm({ start: 100, step: 5, letters: 'INV-', digits: 6, next: 140 })).toEqual({ start: '100', step: '5', letters: 'INV-', digits: '6' });
+    expect(counterForm(undefined)).toEqual({ start: '1', step: '1', letters: '', digits: '' });
+  });
+
+  it.each([
+    [{ start: '0', step: '1', letters: 'A-', digits: '' }, text, { counts: { start: 0, step: 1, letters: 'A-', digits: 0 } }],
+    [{ start: ' 7 ', step: '1000000', letters: '', digits: '18' }, text, { counts: { start: 7, step: 1000000, letters: '', digits: 18 } }],
+    [{ start: '5', step: '2', letters: 'A-', digits: '4' }, whole, { counts: { start: 5, step: 2, letters: '', digits: 0 } }],
+    [{ start: '999999999999', step: '1', letters: '', digits: '' }, whole, { counts: { start: 999999999999, step: 1, letters: '', digits: 0 } }],
+    [{ start: '1000000000000', step: '1', letters: '', digits: '' }, whole, { problem: 'engine.counter.start' }],
+    [{ start: '-1', step: '1', letters: '', digits: '' }, whole, { problem: 'engine.counter.start' }],
+    [{ start: '1.5', step: '1', letters: '', digits: '' }, whole, { problem: 'engine.counter.start' }],
+    [{ start: '1', step: '0', letters: '', digits: '' }, whole, { problem: 'engine.counter.step' }],
+    [{ start: '1', step: '', letters: '', digits: '' }, whole, { problem: 'engine.counter.step' }],
+    [{ start: '1', step: '1000001', letters: '', digits: '' }, whole, { problem: 'engine.counter.step' }],
+    [{ start: '1', step: '1', letters: '', digits: '19' }, text, { problem: 'numbering.digitsRange' }],
+    [{ start: '1', step: '1', letters: '', digits: 'x' }, text, { problem: 'numbering.digitsRange' }],
+  ])('reads %j on %j', (form, type, read) => {
+    expect(readCounter(form, type)).toEqual(read);
+  });
+});
