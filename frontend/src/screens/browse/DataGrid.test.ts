@@ -1,5 +1,5 @@
 import { fireEvent, render, screen, waitFor, within } from '@testing-library/svelte';
-import { afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { provideHost } from '../../engine/client';
 import { clearAdapters, install } from '../../app/adapters';
 import type { Command, Response, Value } from '../../engine/protocol';
@@ -12,6 +12,7 @@ import { columnWidths } from './columnWidths.svelte';
 import { links } from '../links/links.svelte';
 import { findAgain } from '../../app/findAgain.svelte';
 import { app } from '../../app/appStore.svelte';
+import { styles } from '../forms/styles.svelte';
 
 const text = (value: string): Value => ({ type: 'text', value });
 
@@ -79,6 +80,7 @@ beforeAll(() => {
 
 afterEach(() => {
   app.report = null;
+  styles.forget();
   links.forget();
   columnWidths.reset();
   grid.forget();
@@ -283,5 +285,68 @@ describe('the data grid', () => {
     await waitFor(() => expect(grid.isFound).toBe(false));
     expect(grid.relatedTo).toBeNull();
     expect(screen.queryByText('· related to “Acme” through “Staff”')).toBeNull();
+  });
+
+  it('copies a link to a row’s record with its creation time, and marks the record a followed link landed on', async () => {
+    const id = '0123456789abcdef0123456789abcdef';
+    app.report = { database_id: id, display_name: 'Shop' } as never;
+    const write = vi.fn(async () => {});
+    Object.defineProperty(navigator, 'clipboard', { value: { writeText: write }, configurable: true });
+    engine({
+      query_rows: () => ({
+        response: 'rows',
+        data: {
+          columns: ['town'],
+          rows: [1, 2].map((n) => ({ id: n, version: 1, values: [text('Aix')], audit: { created_at: '2026-03-01 09:00:00' } })),
+          offset: 0,
+          total: 2,
+          table_total: 2,
+        },
+      }),
+    });
+    navigation.openTable('people');
+    await grid.open('people');
+    render(DataGrid, { database: id });
+    await screen.findAllByRole('button', { name: 'Town: Aix' });
+    const rows = () => [...document.querySelectorAll<HTMLElement>('[data-grid-sheet] [role="row"]:not([aria-rowindex="1"])')];
+    await fireEvent.click(within(rows()[1]!).getByRole('button', { name: 'Copy link' }));
+    await waitFor(() => expect(write).toHaveBeenCalledTimes(1));
+    expect(write.mock.calls[0]![0]).toMatch(new RegExp(`^velk://record/${id}/people/2\\?`));
+    expect(write.mock.calls[0]![0]).toContain('made=');
+    expect(await screen.findByText('Link copied')).toBeInTheDocument();
+    const marked = () => rows().map((r) => r.className.includes('inset_4px'));
+    expect(marked()).toEqual([false, false]);
+    links.landedOn = { database: id, table: 'people', id: 2 };
+    await waitFor(() => expect(marked()).toEqual([false, true]));
+  });
+
+  it('draws a field’s highlight in its style where the condition holds, and nowhere without the style', async () => {
+    const highlighted = {
+      ...people,
+      fields: [{ ident: 'town', display_name: 'Town', field_type: { kind: 'text' }, formatting: [{ when: '[Town] = "Bonn"', style: 'Alarm' }] }],
+    };
+    let known = [{ style: { name: 'Alarm', size_pt: 0, bold: true, italic: true, align: 'left', color: '#b91c1c' }, created_at: '', updated_at: '' }];
+    engine({
+      describe_table: () => ({ response: 'table', data: highlighted }),
+      list_styles: () => ({ response: 'styles', data: known }),
+      query_rows: () => ({
+        response: 'rows',
+        data: { columns: ['town'], rows: [text('Aix'), text('Bonn')].map((v, i) => ({ id: i + 1, version: 1, values: [v], audit: {} })), offset: 0, total: 2, table_total: 2 },
+      }),
+    });
+    navigation.openTable('people');
+    await grid.open('people');
+    const { unmount } = render(DataGrid, { database: 'shop' });
+    const bonn = await screen.findByRole('button', { name: 'Town: Bonn' });
+    await waitFor(() => expect(bonn.style.color).not.toBe(''));
+    expect([bonn.style.fontWeight, bonn.style.fontStyle]).toEqual(['600', 'italic']);
+    expect(screen.getByRole('button', { name: 'Town: Aix' }).style.color).toBe('');
+    unmount();
+    styles.forget();
+    known = [];
+    render(DataGrid, { database: 'shop' });
+    const plain = await screen.findByRole('button', { name: 'Town: Bonn' });
+    await new Promise((r) => setTimeout(r, 5));
+    expect(plain.style.color).toBe('');
   });
 });
