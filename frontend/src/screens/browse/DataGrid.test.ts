@@ -290,7 +290,7 @@ describe('the data grid', () => {
   it('copies a link to a row’s record with its creation time, and marks the record a followed link landed on', async () => {
     const id = '0123456789abcdef0123456789abcdef';
     app.report = { database_id: id, display_name: 'Shop' } as never;
-    const write = vi.fn(async () => {});
+    const write = vi.fn(async (_link: string) => {});
     Object.defineProperty(navigator, 'clipboard', { value: { writeText: write }, configurable: true });
     engine({
       query_rows: () => ({
