@@ -300,8 +300,18 @@ test("a field's list is edited from the list under a grid cell, and a blank list
   const side = page.getByRole('navigation', { name: 'Side panel' });
   await side.getByRole('button', { name: 'Everything', exact: true }).click();
   await page.getByRole('heading', { level: 1, name: 'Everything' }).waitFor();
-  await page.getByRole('button', { name: /^Text: abc/ }).first().click();
-  await page.getByRole('option', { name: '7' }).waitFor();
+  // The rule reaches this page as news too, and the grid reads the table again when it comes: a click that lands
+  // while that reading refills the row has its list closed with the refill, so it is tried again.
+  for (let tries = 0; ; tries++) {
+    await page.getByRole('button', { name: /^Text: abc/ }).first().click();
+    try {
+      await page.getByRole('option', { name: '7' }).waitFor({ timeout: 2_000 });
+      break;
+    } catch (failure) {
+      if (tries === 5) throw failure;
+      await page.keyboard.press('Escape');
+    }
+  }
   await page.screenshot({ path: join(shots, 'field-list-from-cell.png') });
   await page.locator('[data-test="edit-field-list"]').click();
   const dialog = page.getByRole('dialog', { name: 'The list of Text' });
