@@ -145,6 +145,8 @@ test('records are entered in the grid and one at a time, sorted, changed, delete
   await sheet.getByRole('columnheader', { name: /^Name/ }).getByRole('button').first().click();
   const firstName = () => sheet.locator('[role="row"][aria-rowindex="2"]').getByRole('button', { name: /^Name:/ }).getAttribute('aria-label');
   await page.waitForFunction(() => document.querySelector('[role="columnheader"][aria-sort="ascending"]'));
+  // The rows keep the page they show until the sorted one is read.
+  await sheet.locator('[role="row"][aria-rowindex="2"]').getByRole('button', { name: 'Name: Adam' }).waitFor();
   assert.equal(await firstName(), 'Name: Adam');
 
   // A change, then its history.
