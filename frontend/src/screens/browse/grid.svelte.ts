@@ -195,7 +195,8 @@ export class GridStore {
   private ownChanges = new Set<number>();
   private draftCounter = 0;
   private readCount = 0;
-  private pagesAsked = new Set<number>();
+  /** The pages being read for scrolling, each with what settles when its read is done. */
+  private pagesAsked = new Map<number, Promise<void>>();
   private runs: RunEntry[] = [];
   private strandingAnswer: ((answer: boolean) => void) | null = null;
   /** The paging a record loop's visits return to, kept from the first visit on. */
@@ -539,32 +540,48 @@ export class GridStore {
 
   /**
    * Asks for the pages that rows first .. end − 1 lie on and that are not read yet; the sheet calls it
-   * as it scrolls. Pages far from the view are let go.
+   * as it scrolls. The pages one call reads are kept in one change, so the rows they fill are drawn once;
+   * pages far from the view are let go. Gives what settles once every page asked for is in (or failed), or
+   * null when they are all at hand already.
    */
-  want(first: number, end: number): void {
+  want(first: number, end: number): Promise<void> | null {
     const table = this.table;
-    if (!table || !this.page) return;
+    if (!table || !this.page) return null;
     const ticket = this.readCount;
+    const waits: Promise<void>[] = [];
+    const starts: number[] = [];
     for (const start of pagesOf(first, Math.min(end, this.total), pageSize)) {
-      if (start === this.page.offset || this.pages[start] || this.pagesAsked.has(start)) continue;
-      this.pagesAsked.add(start);
-      void this.fetch(table, start).then(
-        (got) => {
-          this.pagesAsked.delete(start);
-          if (ticket !== this.readCount || this.table !== table) return;
-          this.pages = this.keepNear({ ...this.pages, [start]: got.rows }, first);
-        },
-        () => this.pagesAsked.delete(start),
-      );
+      if (start === this.page.offset || this.pages[start]) continue;
+      const asked = this.pagesAsked.get(start);
+      if (asked) waits.push(asked);
+      else starts.push(start);
     }
+    if (starts.length > 0) {
+      // A page that cannot be read is asked again by the next call that wants it.
+      const reads = starts.map((start) => this.fetch(table, start).then((got) => got.rows, () => null));
+      const read = Promise.all(reads).then((got) => {
+        for (const start of starts) if (this.pagesAsked.get(start) === read) this.pagesAsked.delete(start);
+        if (ticket !== this.readCount || this.table !== table) return;
+        const arrived = new Map<number, Row[]>();
+        got.forEach((rows, at) => {
+          if (rows) arrived.set(starts[at]!, rows);
+        });
+        if (arrived.size > 0) this.pages = this.keepNear(arrived, first);
+      });
+      for (const start of starts) this.pagesAsked.set(start, read);
+      waits.push(read);
+    }
+    if (waits.length === 0) return null;
+    return waits.length === 1 ? waits[0]! : Promise.all(waits).then(() => undefined);
   }
 
-  /** The kept pages, at most `keptPages`, dropping those farthest from `near` that hold no change. */
-  private keepNear(pages: Record<number, Row[]>, near: number): Record<number, Row[]> {
-    const starts = Object.keys(pages).map(Number);
-    if (starts.length <= keptPages) return pages;
+  /** The kept pages with those `arrived`, at most `keptPages`, dropping those farthest from `near` that hold no change. */
+  private keepNear(arrived: Map<number, Row[]>, near: number): Record<number, Row[]> {
+    const out: Record<number, Row[]> = { ...this.pages };
+    for (const [start, rows] of arrived) out[start] = rows;
+    const starts = Object.keys(out).map(Number);
+    if (starts.length <= keptPages) return out;
     starts.sort((a, b) => Math.abs(b - near) - Math.abs(a - near));
-    const out = { ...pages };
     for (const start of starts.slice(0, starts.length - keptPages)) {
       const holdsChange = out[start]!.some((r) => {
         const id = safeId(r.id);
