@@ -135,7 +135,17 @@ function idsOf(list: unknown[]): number[] {
 export class GridStore {
   table = $state<string | null>(null);
   def = $state.raw<TableDef | null>(null);
-  page = $state.raw<RowPage | null>(null);
+  #page = $state.raw<RowPage | null>(null);
+  get page(): RowPage | null {
+    return this.#page;
+  }
+  set page(next: RowPage | null) {
+    this.#page = next;
+    const list = next ? next.columns.join('\u0000') : null;
+    if (list === this.columnList) return;
+    this.columnList = list;
+    this.columnAt = new Map((next?.columns ?? []).map((ident, at) => [ident, at]));
+  }
   sort = $state<SortKey[]>([]);
   offset = $state(0);
   find = $state.raw<unknown>(null);
@@ -186,10 +196,10 @@ export class GridStore {
     justChanged: Object.keys(this.justChanged).length > 0,
   });
 
-  // Where each field stands in a row's values. Pages read while scrolling hold the same columns, so the cells
-  // that look values up here are not asked again for every new page.
-  private columnList = $derived(this.page ? this.page.columns.join('\u0000') : null);
-  private columnAt = $derived(new Map((this.columnList?.split('\u0000') ?? []).map((ident, at) => [ident, at])));
+  // Where each field stands in a row's values, changed only when a page brings other columns: pages read while
+  // scrolling hold the same ones, so a new page wakes none of the cells that look values up here.
+  private columnList: string | null = null;
+  private columnAt = $state.raw(new Map<string, number>());
 
   private leases = new RecordLeases((table, id, holder) => this.lockLost(table, id, holder));
   private ownChanges = new Set<number>();
@@ -292,8 +302,12 @@ export class GridStore {
   /** The row at a position of the found set, when it has been read. */
   rowAt(index: number): Row | null {
     const start = Math.floor(index / pageSize) * pageSize;
-    const fromPage = this.page && this.page.offset === start ? this.page.rows : this.pages[start];
-    return fromPage?.[index - start] ?? null;
+    // A kept page is asked first: the page the counts follow is also kept once scrolled to, as the same rows,
+    // so that the counts moving on with the scroll wakes none of the rows drawn from kept pages.
+    const kept = this.pages[start];
+    if (kept) return kept[index - start] ?? null;
+    const page = this.page;
+    return page && page.offset === start ? (page.rows[index - start] ?? null) : null;
   }
 
   private valueRead(row: Row, ident: string): Value {
@@ -599,7 +613,7 @@ export class GridStore {
     const rows = this.pages[start];
     if (!rows) return;
     const old = this.page;
-    this.pages = { ...this.pages, [old.offset]: old.rows };
+    if (this.pages[old.offset] !== old.rows) this.pages = { ...this.pages, [old.offset]: old.rows };
     this.page = { ...old, rows, offset: start };
     this.offset = start;
   }
