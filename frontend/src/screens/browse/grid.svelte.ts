@@ -136,11 +136,17 @@ export class GridStore {
   table = $state<string | null>(null);
   def = $state.raw<TableDef | null>(null);
   #page = $state.raw<RowPage | null>(null);
+  // The counts apart from the page, so that scrolling onto another page of the same records wakes only what
+  // shows the page itself.
+  #total = $state(0);
+  #tableTotal = $state(0);
   get page(): RowPage | null {
     return this.#page;
   }
   set page(next: RowPage | null) {
     this.#page = next;
+    this.#total = next?.total ?? 0;
+    this.#tableTotal = next?.table_total ?? 0;
     const list = next ? next.columns.join('\u0000') : null;
     if (list === this.columnList) return;
     this.columnList = list;
@@ -232,10 +238,10 @@ export class GridStore {
     return this.page?.rows ?? [];
   }
   get total(): number {
-    return this.page?.total ?? 0;
+    return this.#total;
   }
   get tableTotal(): number {
-    return this.page?.table_total ?? 0;
+    return this.#tableTotal;
   }
   get isFound(): boolean {
     return this.find !== null && this.find !== undefined;
