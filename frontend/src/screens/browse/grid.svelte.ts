@@ -602,8 +602,10 @@ export class GridStore {
     const starts = Object.keys(out).map(Number);
     if (starts.length <= keptPages) return out;
     starts.sort((a, b) => Math.abs(b - near) - Math.abs(a - near));
+    // While nothing is changed, no page needs looking through.
+    const changes = this.marked.pending || this.marked.deleting || this.stale.length > 0;
     for (const start of starts.slice(0, starts.length - keptPages)) {
-      const holdsChange = out[start]!.some((r) => {
+      const holdsChange = changes && out[start]!.some((r) => {
         const id = safeId(r.id);
         return id !== null && (this.isChanging(id) || this.isDeleting(id) || this.stale.includes(id));
       });

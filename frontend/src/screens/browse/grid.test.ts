@@ -158,6 +158,19 @@ describe('the grid store: reading', () => {
     expect([store.offset, store.firstShown, store.lastShown]).toEqual([150, 151, 200]);
   });
 
+  it.each([
+    ['nothing is changed', false, null],
+    ['a record on it is changed', true, 121],
+  ])('lets go of pages far from the view unless one holds a change: %s', async (_, change, kept) => {
+    const { store } = await opened(1_000_000);
+    await store.want(100, 150);
+    if (change) store.edit(121, 'name', text('Changed'));
+    await settle();
+    for (let page = 10; page < 60; page++) await store.want(page * pageSize * 10, page * pageSize * 10 + 1);
+    expect(store.rowAt(120)?.id ?? null).toBe(kept);
+    expect(store.rowAt(59 * pageSize * 10)?.id).toBe(59 * pageSize * 10 + 1);
+  });
+
   it('keeps the pages of one call in one change, says when they are in, and asks again for one that failed', async () => {
     let release: () => void = () => {};
     const gate = new Promise<void>((r) => (release = r));
