@@ -181,7 +181,7 @@ describe('the data grid scrolling', () => {
   it.each([
     ['answered at once, fills the rows in one go without the wait', new Set<number>(), 0],
     ['late, shows the wait until the page comes', new Set([5000]), 1],
-  ])('a page %s', async (_, held, waits) => {
+  ])('a page %s, and the counts follow', async (_, held, waits) => {
     const { release } = many(held);
     navigation.openTable('people');
     await grid.open('people');
@@ -197,5 +197,7 @@ describe('the data grid scrolling', () => {
     await waitFor(() => expect(shownTown(5010)).toBe('Town: Town 5011'));
     expect(waitingRows()).toBe(0);
     watch.disconnect();
+    // The counts follow the row at the top once its page is in, however late.
+    expect(await screen.findByText('5,001–5,050 of 10,000 records')).toBeInTheDocument();
   });
 });
