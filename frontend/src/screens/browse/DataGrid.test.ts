@@ -1,5 +1,5 @@
 import { fireEvent, render, screen, waitFor, within } from '@testing-library/svelte';
-import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { provideHost } from '../../engine/client';
 import { clearAdapters, install } from '../../app/adapters';
 import type { Command, Response, Value } from '../../engine/protocol';
@@ -348,5 +348,67 @@ describe('the data grid', () => {
     const plain = await screen.findByRole('button', { name: 'Town: Bonn' });
     await new Promise((r) => setTimeout(r, 5));
     expect(plain.style.color).toBe('');
+  });
+});
+
+describe('the data grid scrolling', () => {
+  const total = 10_000;
+  /** A fake engine of `total` people; a read of a page in `held` waits until `release` is called. */
+  function many(held: Set<number>): { release: () => void } {
+    let release: () => void = () => {};
+    const gate = new Promise<void>((r) => (release = r));
+    provideHost({
+      execute: async (c) => {
+        if (c.command === 'describe_table') return { response: 'table', data: people };
+        const offset = (c.args?.offset as number) ?? 0;
+        if (held.has(offset)) await gate;
+        const rows = Array.from({ length: Math.min(50, total - offset) }, (_, k) => ({ id: offset + k + 1, version: 1, values: [text(`Town ${offset + k + 1}`)], audit: {} }));
+        return { response: 'rows', data: { columns: ['town'], rows, offset, total, table_total: total } };
+      },
+    });
+    return { release: () => release() };
+  }
+
+  /** Scrolls the sheet so that `row` is at the top, as the browser would, and waits for the frame after. */
+  async function scrollTo(row: number): Promise<void> {
+    const sheet = document.querySelector<HTMLElement>('[data-grid-sheet]')!;
+    Object.defineProperty(sheet, 'scrollTop', { value: row * 32, configurable: true, writable: true });
+    await fireEvent.scroll(sheet);
+    await new Promise((r) => requestAnimationFrame(r));
+    await new Promise((r) => requestAnimationFrame(r));
+  }
+
+  // A browser runs the promises settled by one animation frame callback before the next callback; the test
+  // document runs the frame's callbacks back to back, so each is given a turn of its own here.
+  beforeEach(() => {
+    vi.stubGlobal('requestAnimationFrame', (callback: FrameRequestCallback) => setTimeout(() => callback(performance.now()), 0));
+    vi.stubGlobal('cancelAnimationFrame', (handle: number) => clearTimeout(handle));
+  });
+  afterEach(() => vi.unstubAllGlobals());
+
+  const waitingRows = () => [...document.querySelectorAll('[data-grid-sheet] [role=row] > .invisible')].length;
+  const shownTown = (index: number) => document.querySelector(`[data-grid-sheet] [role=row][aria-rowindex="${index + 2}"] [role=gridcell]:last-child button`)?.getAttribute('aria-label');
+
+  it.each([
+    ['answered at once, fills the rows in one go without the wait', new Set<number>(), 0],
+    ['late, shows the wait until the page comes', new Set([5000]), 1],
+  ])('a page %s, and the counts follow', async (_, held, waits) => {
+    const { release } = many(held);
+    navigation.openTable('people');
+    await grid.open('people');
+    render(DataGrid, { database: 'shop' });
+    await screen.findAllByRole('button', { name: 'Town: Town 1' });
+    // Every row that ever showed the wait while the sheet moved.
+    let waited = 0;
+    const watch = new MutationObserver(() => (waited = Math.max(waited, waitingRows())));
+    watch.observe(document.body, { subtree: true, attributes: true, attributeFilter: ['class'], childList: true });
+    await scrollTo(5010);
+    expect(waited > 0).toBe(waits > 0);
+    release();
+    await waitFor(() => expect(shownTown(5010)).toBe('Town: Town 5011'));
+    expect(waitingRows()).toBe(0);
+    watch.disconnect();
+    // The counts follow the row at the top once its page is in, however late.
+    expect(await screen.findByText('5,001–5,050 of 10,000 records')).toBeInTheDocument();
   });
 });

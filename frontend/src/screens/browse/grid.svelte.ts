@@ -135,7 +135,23 @@ function idsOf(list: unknown[]): number[] {
 export class GridStore {
   table = $state<string | null>(null);
   def = $state.raw<TableDef | null>(null);
-  page = $state.raw<RowPage | null>(null);
+  #page = $state.raw<RowPage | null>(null);
+  // The counts apart from the page, so that scrolling onto another page of the same records wakes only what
+  // shows the page itself.
+  #total = $state(0);
+  #tableTotal = $state(0);
+  get page(): RowPage | null {
+    return this.#page;
+  }
+  set page(next: RowPage | null) {
+    this.#page = next;
+    this.#total = next?.total ?? 0;
+    this.#tableTotal = next?.table_total ?? 0;
+    const list = next ? next.columns.join('\u0000') : null;
+    if (list === this.columnList) return;
+    this.columnList = list;
+    this.columnAt = new Map((next?.columns ?? []).map((ident, at) => [ident, at]));
+  }
   sort = $state<SortKey[]>([]);
   offset = $state(0);
   find = $state.raw<unknown>(null);
@@ -186,16 +202,17 @@ export class GridStore {
     justChanged: Object.keys(this.justChanged).length > 0,
   });
 
-  // Where each field stands in a row's values. Pages read while scrolling hold the same columns, so the cells
-  // that look values up here are not asked again for every new page.
-  private columnList = $derived(this.page ? this.page.columns.join('\u0000') : null);
-  private columnAt = $derived(new Map((this.columnList?.split('\u0000') ?? []).map((ident, at) => [ident, at])));
+  // Where each field stands in a row's values, changed only when a page brings other columns: pages read while
+  // scrolling hold the same ones, so a new page wakes none of the cells that look values up here.
+  private columnList: string | null = null;
+  private columnAt = $state.raw(new Map<string, number>());
 
   private leases = new RecordLeases((table, id, holder) => this.lockLost(table, id, holder));
   private ownChanges = new Set<number>();
   private draftCounter = 0;
   private readCount = 0;
-  private pagesAsked = new Set<number>();
+  /** The pages being read for scrolling, each with what settles when its read is done. */
+  private pagesAsked = new Map<number, Promise<void>>();
   private runs: RunEntry[] = [];
   private strandingAnswer: ((answer: boolean) => void) | null = null;
   /** The paging a record loop's visits return to, kept from the first visit on. */
@@ -221,10 +238,10 @@ export class GridStore {
     return this.page?.rows ?? [];
   }
   get total(): number {
-    return this.page?.total ?? 0;
+    return this.#total;
   }
   get tableTotal(): number {
-    return this.page?.table_total ?? 0;
+    return this.#tableTotal;
   }
   get isFound(): boolean {
     return this.find !== null && this.find !== undefined;
@@ -291,8 +308,12 @@ export class GridStore {
   /** The row at a position of the found set, when it has been read. */
   rowAt(index: number): Row | null {
     const start = Math.floor(index / pageSize) * pageSize;
-    const fromPage = this.page && this.page.offset === start ? this.page.rows : this.pages[start];
-    return fromPage?.[index - start] ?? null;
+    // A kept page is asked first: the page the counts follow is also kept once scrolled to, as the same rows,
+    // so that the counts moving on with the scroll wakes none of the rows drawn from kept pages.
+    const kept = this.pages[start];
+    if (kept) return kept[index - start] ?? null;
+    const page = this.page;
+    return page && page.offset === start ? (page.rows[index - start] ?? null) : null;
   }
 
   private valueRead(row: Row, ident: string): Value {
@@ -539,34 +560,52 @@ export class GridStore {
 
   /**
    * Asks for the pages that rows first .. end − 1 lie on and that are not read yet; the sheet calls it
-   * as it scrolls. Pages far from the view are let go.
+   * as it scrolls. The pages one call reads are kept in one change, so the rows they fill are drawn once;
+   * pages far from the view are let go. Gives what settles once every page asked for is in (or failed), or
+   * null when they are all at hand already.
    */
-  want(first: number, end: number): void {
+  want(first: number, end: number): Promise<void> | null {
     const table = this.table;
-    if (!table || !this.page) return;
+    if (!table || !this.page) return null;
     const ticket = this.readCount;
+    const waits: Promise<void>[] = [];
+    const starts: number[] = [];
     for (const start of pagesOf(first, Math.min(end, this.total), pageSize)) {
-      if (start === this.page.offset || this.pages[start] || this.pagesAsked.has(start)) continue;
-      this.pagesAsked.add(start);
-      void this.fetch(table, start).then(
-        (got) => {
-          this.pagesAsked.delete(start);
-          if (ticket !== this.readCount || this.table !== table) return;
-          this.pages = this.keepNear({ ...this.pages, [start]: got.rows }, first);
-        },
-        () => this.pagesAsked.delete(start),
-      );
+      if (start === this.page.offset || this.pages[start]) continue;
+      const asked = this.pagesAsked.get(start);
+      if (asked) waits.push(asked);
+      else starts.push(start);
     }
+    if (starts.length > 0) {
+      // A page that cannot be read is asked again by the next call that wants it.
+      const reads = starts.map((start) => this.fetch(table, start).then((got) => got.rows, () => null));
+      const read = Promise.all(reads).then((got) => {
+        for (const start of starts) if (this.pagesAsked.get(start) === read) this.pagesAsked.delete(start);
+        if (ticket !== this.readCount || this.table !== table) return;
+        const arrived = new Map<number, Row[]>();
+        got.forEach((rows, at) => {
+          if (rows) arrived.set(starts[at]!, rows);
+        });
+        if (arrived.size > 0) this.pages = this.keepNear(arrived, first);
+      });
+      for (const start of starts) this.pagesAsked.set(start, read);
+      waits.push(read);
+    }
+    if (waits.length === 0) return null;
+    return waits.length === 1 ? waits[0]! : Promise.all(waits).then(() => undefined);
   }
 
-  /** The kept pages, at most `keptPages`, dropping those farthest from `near` that hold no change. */
-  private keepNear(pages: Record<number, Row[]>, near: number): Record<number, Row[]> {
-    const starts = Object.keys(pages).map(Number);
-    if (starts.length <= keptPages) return pages;
+  /** The kept pages with those `arrived`, at most `keptPages`, dropping those farthest from `near` that hold no change. */
+  private keepNear(arrived: Map<number, Row[]>, near: number): Record<number, Row[]> {
+    const out: Record<number, Row[]> = { ...this.pages };
+    for (const [start, rows] of arrived) out[start] = rows;
+    const starts = Object.keys(out).map(Number);
+    if (starts.length <= keptPages) return out;
     starts.sort((a, b) => Math.abs(b - near) - Math.abs(a - near));
-    const out = { ...pages };
+    // While nothing is changed, no page needs looking through.
+    const changes = this.marked.pending || this.marked.deleting || this.stale.length > 0;
     for (const start of starts.slice(0, starts.length - keptPages)) {
-      const holdsChange = out[start]!.some((r) => {
+      const holdsChange = changes && out[start]!.some((r) => {
         const id = safeId(r.id);
         return id !== null && (this.isChanging(id) || this.isDeleting(id) || this.stale.includes(id));
       });
@@ -582,7 +621,7 @@ export class GridStore {
     const rows = this.pages[start];
     if (!rows) return;
     const old = this.page;
-    this.pages = { ...this.pages, [old.offset]: old.rows };
+    if (this.pages[old.offset] !== old.rows) this.pages = { ...this.pages, [old.offset]: old.rows };
     this.page = { ...old, rows, offset: start };
     this.offset = start;
   }

@@ -157,6 +157,56 @@ describe('the grid store: reading', () => {
     store.scrolledTo(160);
     expect([store.offset, store.firstShown, store.lastShown]).toEqual([150, 151, 200]);
   });
+
+  it.each([
+    ['nothing is changed', false, null],
+    ['a record on it is changed', true, 121],
+  ])('lets go of pages far from the view unless one holds a change: %s', async (_, change, kept) => {
+    const { store } = await opened(1_000_000);
+    await store.want(100, 150);
+    if (change) store.edit(121, 'name', text('Changed'));
+    await settle();
+    for (let page = 10; page < 60; page++) await store.want(page * pageSize * 10, page * pageSize * 10 + 1);
+    expect(store.rowAt(120)?.id ?? null).toBe(kept);
+    expect(store.rowAt(59 * pageSize * 10)?.id).toBe(59 * pageSize * 10 + 1);
+  });
+
+  it('keeps the pages of one call in one change, says when they are in, and asks again for one that failed', async () => {
+    let release: () => void = () => {};
+    const gate = new Promise<void>((r) => (release = r));
+    let failing = true;
+    const { engine, store } = await opened(1_000_000, {
+      query_rows: async (a) => {
+        const offset = a.offset as number;
+        if (offset === 150) await gate;
+        if (offset === 200 && failing) throw { error: 'internal', data: { message: 'gone' } };
+        const rows = Array.from({ length: 50 }, (_, i) => row(offset + i + 1));
+        return { response: 'rows', data: { columns: ['name', 'visits', 'joined'], rows, offset, total: 1_000_000, table_total: 1_000_000 } };
+      },
+    });
+    expect(store.want(0, 40)).toBeNull();
+    const both = store.want(120, 180);
+    const again = store.want(140, 170);
+    expect(both).not.toBeNull();
+    expect(again).not.toBeNull();
+    await settle();
+    // Page 100 is read, but waits for page 150 so that both come in together.
+    expect(store.rowAt(120)).toBeNull();
+    let done = false;
+    void again!.then(() => (done = true));
+    release();
+    await both;
+    await again;
+    expect([store.rowAt(120)?.id, store.rowAt(170)?.id, done]).toEqual([121, 171, true]);
+    expect(store.want(120, 180)).toBeNull();
+    // A page that could not be read is not kept, and the next call asks for it again.
+    await store.want(200, 220);
+    expect(store.rowAt(210)).toBeNull();
+    failing = false;
+    await store.want(200, 220);
+    expect(store.rowAt(210)?.id).toBe(211);
+    expect(engine.named('query_rows').map((c) => c.args!.offset)).toEqual([0, 100, 150, 200, 200]);
+  });
 });
 
 describe('the grid store: editing', () => {
