@@ -45,3 +45,31 @@ export async function startLoopbackBridge(extra = {}) {
     },
   };
 }
+
+/**
+ * Sends one window command to a started bridge, as the page's loopback adapter does.
+ * @param {{ origin: string, token: string }} bridge
+ * @param {string} command
+ * @param {unknown} args
+ * @returns {Promise<{ status: number, value: any }>}
+ */
+export async function invokeBridge(bridge, command, args) {
+  const res = await fetch(`${bridge.origin}/invoke/${command}`, {
+    method: 'POST',
+    headers: { authorization: `Bearer ${bridge.token}`, 'content-type': 'application/json' },
+    body: JSON.stringify(args),
+  });
+  return { status: res.status, value: await res.json() };
+}
+
+/**
+ * Like `invokeBridge`, for a command that must succeed: a refusal fails the test with the bridge's answer.
+ * @param {{ origin: string, token: string }} bridge
+ * @param {string} command
+ * @param {unknown} args
+ */
+export async function invokeOk(bridge, command, args) {
+  const { status, value } = await invokeBridge(bridge, command, args);
+  if (status !== 200) throw new Error(`${command} answered ${status}: ${JSON.stringify(value)}`);
+  return value;
+}

@@ -7,7 +7,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { startBrowser } from '../lib/browser.js';
-import { startLoopbackBridge } from '../lib/loopback.js';
+import { invokeOk, startLoopbackBridge } from '../lib/loopback.js';
 import { servesPage } from '../lib/server.js';
 
 const missing = servesPage();
@@ -18,15 +18,8 @@ const shots = join(process.env.VELK_BUILD_DIR ?? tmpdir(), 'screenshots');
 let folder = '';
 
 /** @param {string} command @param {unknown} args */
-async function invoke(command, args) {
-  const res = await fetch(`${bridge.origin}/invoke/${command}`, {
-    method: 'POST',
-    headers: { authorization: `Bearer ${bridge.token}`, 'content-type': 'application/json' },
-    body: JSON.stringify(args),
-  });
-  const value = await res.json();
-  assert.equal(res.status, 200, JSON.stringify(value));
-  return value;
+function invoke(command, args) {
+  return invokeOk(bridge, command, args);
 }
 
 const engine = (command, args) => invoke('execute', { command: { command, args } });

@@ -5,7 +5,7 @@ import { readFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { startBrowser } from '../lib/browser.js';
-import { startLoopbackBridge } from '../lib/loopback.js';
+import { invokeBridge, startLoopbackBridge } from '../lib/loopback.js';
 
 /** @type {Awaited<ReturnType<typeof startLoopbackBridge>>} */ let bridge;
 /** @type {Awaited<ReturnType<typeof startBrowser>>} */ let browser;
@@ -40,13 +40,8 @@ function raw({ method = 'POST', path, headers = {}, body = '' }) {
 }
 
 /** @param {string} command @param {unknown} args */
-async function invoke(command, args) {
-  const res = await fetch(`${bridge.origin}/invoke/${command}`, {
-    method: 'POST',
-    headers: { authorization: `Bearer ${bridge.token}`, 'content-type': 'application/json' },
-    body: JSON.stringify(args),
-  });
-  return { status: res.status, value: await res.json() };
+function invoke(command, args) {
+  return invokeBridge(bridge, command, args);
 }
 
 test('the page loads from the bridge under its security policy', async () => {

@@ -4,7 +4,7 @@ import { request } from 'node:http';
 import { readFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { startLoopbackBridge } from '../lib/loopback.js';
+import { invokeBridge, startLoopbackBridge } from '../lib/loopback.js';
 
 /** @type {Awaited<ReturnType<typeof startLoopbackBridge>>} */ let bridge;
 
@@ -17,13 +17,8 @@ after(async () => {
 });
 
 /** @param {string} command @param {unknown} args */
-async function invoke(command, args) {
-  const res = await fetch(`${bridge.origin}/invoke/${command}`, {
-    method: 'POST',
-    headers: { authorization: `Bearer ${bridge.token}`, 'content-type': 'application/json' },
-    body: JSON.stringify(args),
-  });
-  return { status: res.status, value: await res.json() };
+function invoke(command, args) {
+  return invokeBridge(bridge, command, args);
 }
 
 /** @param {(string | null)[]} answers */
