@@ -171,13 +171,20 @@ export function utcDay(year: number, month: number, day: number, h = 0, min = 0,
   return d;
 }
 
-// Making a formatter costs far more than using one; the grid shows many dates a second.
+// Making a formatter costs far more than using one, and the grid shows many dates a second: formatters are kept
+// by their kind, language and time zone, a key that is cheap to build for every cell.
+const formatKinds = {
+  date: { year: 'numeric', month: 'short', day: 'numeric' },
+  time: { hour: '2-digit', minute: '2-digit' },
+  dateTime: { year: 'numeric', month: 'short', day: 'numeric', hour: '2-digit', minute: '2-digit' },
+} satisfies Record<string, Intl.DateTimeFormatOptions>;
 const formatters = new Map<string, Intl.DateTimeFormat>();
 
-function format(language: string, options: Intl.DateTimeFormatOptions, moment: Date): string {
-  const key = `${language}\u0001${JSON.stringify(options)}`;
+function format(kind: keyof typeof formatKinds, language: string, timeZone: string | undefined, moment: Date): string {
+  const key = `${kind}\u0001${language}\u0001${timeZone ?? ''}`;
   let made = formatters.get(key);
   if (!made) {
+    const options: Intl.DateTimeFormatOptions = { ...formatKinds[kind], timeZone };
     try {
       made = new Intl.DateTimeFormat(language, options);
     } catch {
@@ -189,19 +196,15 @@ function format(language: string, options: Intl.DateTimeFormatOptions, moment: D
 }
 
 export function mediumDate(language: string, moment: Date, timeZone: string | undefined = 'UTC'): string {
-  return format(language, { year: 'numeric', month: 'short', day: 'numeric', timeZone }, moment);
+  return format('date', language, timeZone, moment);
 }
 
 export function hourMinute(language: string, moment: Date, timeZone: string | undefined = 'UTC'): string {
-  return format(language, { hour: '2-digit', minute: '2-digit', timeZone }, moment);
+  return format('time', language, timeZone, moment);
 }
 
 export function mediumDateTime(language: string, moment: Date, timeZone: string | undefined = 'UTC'): string {
-  return format(
-    language,
-    { year: 'numeric', month: 'short', day: 'numeric', hour: '2-digit', minute: '2-digit', timeZone },
-    moment,
-  );
+  return format('dateTime', language, timeZone, moment);
 }
 
 /** A stored UTC timestamp shown in this computer's local time. */
