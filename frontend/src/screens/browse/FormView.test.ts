@@ -7,6 +7,7 @@ import type { Command, Response, Value } from '../../engine/protocol';
 import { schema } from '../../app/schema.svelte';
 import { navigation } from '../../app/navigation.svelte';
 import FormView from './FormView.svelte';
+import DataGrid from './DataGrid.svelte';
 import FillQuestion from './FillQuestion.svelte';
 import { grid } from './grid.svelte';
 import { links } from '../links/links.svelte';
@@ -106,6 +107,18 @@ describe('the form view', () => {
     grid.markBusy(1, 'Ann');
     const notice = await screen.findByText(/Ann is editing this record\./);
     expect(within(notice).getByRole('button', { name: /help/i })).toBeInTheDocument();
+  });
+
+  it('tells once, in the browse screen, that somebody else is editing the record shown', async () => {
+    engine(null);
+    navigation.openTable('stock');
+    await grid.open('stock');
+    await grid.showForm(true);
+    render(DataGrid);
+    await screen.findByRole('button', { name: /^Qty: 2/ });
+    grid.markBusy(1, 'Ann');
+    await screen.findByText(/Ann is editing this record\./);
+    expect(screen.getAllByText(/Ann is editing this record\./)).toHaveLength(1);
   });
 
   it('says why a link could not be copied, until dismissed', async () => {
