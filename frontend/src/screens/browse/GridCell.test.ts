@@ -142,3 +142,39 @@ describe('a picker open on a cell refilled with another record', () => {
     expect(onchange).not.toHaveBeenCalled();
   });
 });
+
+describe('a memo cell of a panel, whose editor may grow beyond it', () => {
+  const notes = { ident: 'notes', display_name: 'Notes', field_type: { kind: 'memo' } } as FieldDef;
+  const rect = (left: number, right: number) => ({ left, right, top: 0, bottom: 20, width: right - left, height: 20, x: left, y: 0, toJSON: () => ({}) }) as DOMRect;
+
+  async function openedIn(cellSpan: [number, number]) {
+    const panel = document.createElement('section');
+    panel.setAttribute('data-related-panel', 'far');
+    panel.getBoundingClientRect = () => rect(100, 700);
+    document.body.appendChild(panel);
+    const cell = render(GridCell, { target: panel, props: { field: notes, value: { type: 'text', value: 'a' }, editable: true, overflows: true, describedBy: 'why' } });
+    const root = screen.getByRole('button', { name: 'Notes: a' }).parentElement as HTMLElement;
+    root.getBoundingClientRect = () => rect(...cellSpan);
+    await fireEvent.click(screen.getByRole('button', { name: 'Notes: a' }));
+    return { cell, panel, box: screen.getByRole('textbox', { name: 'Notes' }) as HTMLTextAreaElement };
+  }
+
+  afterEach(() => document.querySelectorAll('[data-related-panel]').forEach((p) => p.remove()));
+
+  it.each([
+    ['with room to the right grows from the left edge', [120, 220] as [number, number], 'left-0'],
+    ['near the panel\'s right edge grows from the right edge', [500, 600] as [number, number], 'right-0'],
+  ])('%s', async (_, span, edge) => {
+    const { box } = await openedIn(span);
+    expect(box.rows).toBe(4);
+    expect(box.classList.contains(edge)).toBe(true);
+    expect(box.className).toContain('max-w-[28rem]');
+  });
+
+  it('keeps its own key hint and the description it was given', async () => {
+    const { box } = await openedIn([120, 220]);
+    const ids = box.getAttribute('aria-describedby')?.split(' ') ?? [];
+    expect(ids).toContain('why');
+    expect(document.getElementById(ids[0]!)).toHaveTextContent(/Ctrl\+Enter/);
+  });
+});
