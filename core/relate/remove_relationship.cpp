@@ -12,17 +12,6 @@
 namespace velk::core {
 namespace {
 
-// Foreign keys are off during a schema command, so the key pairs go by name, not by cascade.
-std::expected<void, CoreError> delete_rows(ChangeRun& run, std::string_view name) {
-  if (auto done = run.run("DELETE FROM _sys_relationship_fields WHERE relationship IN "
-                          "(SELECT id FROM _sys_relationships WHERE name = ?1)",
-                          std::string(name));
-      !done) {
-    return done;
-  }
-  return run.run("DELETE FROM _sys_relationships WHERE name = ?1", std::string(name));
-}
-
 std::expected<void, CoreError> take_dependants_away(ChangeRun& run, std::string_view name,
                                                     RelationshipUses& uses) {
   for (const SummaryOver& use : uses.summaries) {
@@ -47,6 +36,16 @@ std::expected<void, CoreError> take_dependants_away(ChangeRun& run, std::string_
 
 }  // namespace
 
+std::expected<void, CoreError> delete_relationship_rows(ChangeRun& run, std::string_view name) {
+  if (auto done = run.run("DELETE FROM _sys_relationship_fields WHERE relationship IN "
+                          "(SELECT id FROM _sys_relationships WHERE name = ?1)",
+                          std::string(name));
+      !done) {
+    return done;
+  }
+  return run.run("DELETE FROM _sys_relationships WHERE name = ?1", std::string(name));
+}
+
 std::expected<void, CoreError> remove_relationship(const Connection& db, const ChangeSettings& settings,
                                                    std::string_view name, bool take_dependants) {
   auto found = find_relationship(db, name);
@@ -54,7 +53,7 @@ std::expected<void, CoreError> remove_relationship(const Connection& db, const C
   if (!run) return std::unexpected(run.error());
   if (!found) {
     // Rows the listing no longer shows (a table or key field gone), or none at all.
-    if (auto done = delete_rows(*run, name); !done) return done;
+    if (auto done = delete_relationship_rows(*run, name); !done) return done;
     return run->commit();
   }
   auto uses = relationship_uses(db, name);
@@ -66,7 +65,7 @@ std::expected<void, CoreError> remove_relationship(const Connection& db, const C
   if (auto done = take_dependants_away(*run, name, *uses); !done) return done;
   auto again = find_relationship(db, name);
   if (!again) return std::unexpected(again.error());
-  if (auto done = delete_rows(*run, name); !done) return done;
+  if (auto done = delete_relationship_rows(*run, name); !done) return done;
   if (auto done = run->commit(); !done) return done;
   drop_join_index_if_unused(db, again->from);
   drop_join_index_if_unused(db, again->to);

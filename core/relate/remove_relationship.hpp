@@ -18,4 +18,8 @@ namespace velk::core {
 std::expected<void, CoreError> remove_relationship(const Connection& db, const ChangeSettings& settings,
                                                    std::string_view name, bool take_dependants);
 
+// Deletes the stored rows of the relationship of that name, its key pairs included: a schema change
+// runs with foreign keys off, so the pairs would not go by cascade.
+std::expected<void, CoreError> delete_relationship_rows(ChangeRun& run, std::string_view name);
+
 }  // namespace velk::core

@@ -14,6 +14,7 @@
 #include "core/relate/panel_sorts.hpp"
 #include "core/relate/relationship_check.hpp"
 #include "core/relate/relationship_listing.hpp"
+#include "core/relate/remove_relationship.hpp"
 #include "core/relate/stored_relationships.hpp"
 #include "core/schema/load_table_def.hpp"
 #include "core/schema/refusals.hpp"
@@ -38,18 +39,6 @@ CoreError twin_refusal(const std::string& twin, const TableDef& from, const Tabl
                              "panel can use '{0}' — or rename it, if the name is what you want to change.",
                              twin, from.display_name, to.display_name),
                  said("join.twin", {{"twin", twin}, {"from", from.display_name}, {"to", to.display_name}}));
-}
-
-// The key pairs are deleted by name as well as by the cascade: a schema command runs with
-// foreign keys off, and then the cascade does nothing.
-std::expected<void, CoreError> delete_named(ChangeRun& run, const std::string& name) {
-  if (auto done = run.run("DELETE FROM _sys_relationship_fields WHERE relationship IN "
-                          "(SELECT id FROM _sys_relationships WHERE name = ?1)",
-                          name);
-      !done) {
-    return done;
-  }
-  return run.run("DELETE FROM _sys_relationships WHERE name = ?1", name);
 }
 
 std::expected<void, CoreError> insert_relationship(ChangeRun& run, const Relationship& rel) {
@@ -109,9 +98,15 @@ std::expected<Related, CoreError> store_relationship(const Connection& db, const
 
   auto run = ChangeRun::begin(db, settings);
   if (!run) return std::unexpected(run.error());
-  if (auto done = delete_named(*run, rel.name); !done) return std::unexpected(done.error());
+  if (auto done = delete_relationship_rows(*run, rel.name); !done) return std::unexpected(done.error());
   if (auto done = insert_relationship(*run, rel); !done) return std::unexpected(done.error());
   if (auto done = clear_stale_sorts(*run, SavedJoin{rel, *from, *to}); !done) return std::unexpected(done.error());
+  // The answer is read inside the change, so a failure to read it leaves nothing stored behind an error.
+  auto listed = read_relationships(db);
+  if (!listed) return std::unexpected(listed.error());
+  auto it = std::ranges::find_if(*listed, [&](const Related& r) { return r.relationship.name == rel.name; });
+  if (it == listed->end()) return std::unexpected(relationship_not_stored_error());
+  Related answer = std::move(*it);
   if (auto done = run->commit(); !done) return std::unexpected(done.error());
 
   ensure_join_index(db, rel.from);
@@ -120,12 +115,7 @@ std::expected<Related, CoreError> store_relationship(const Connection& db, const
     drop_join_index_if_unused(db, old->from);
     drop_join_index_if_unused(db, old->to);
   }
-
-  auto listed = read_relationships(db);
-  if (!listed) return std::unexpected(listed.error());
-  auto it = std::ranges::find_if(*listed, [&](const Related& r) { return r.relationship.name == rel.name; });
-  if (it == listed->end()) return std::unexpected(relationship_not_stored_error());
-  return std::move(*it);
+  return answer;
 }
 
 }  // namespace velk::core

@@ -4,7 +4,7 @@ import type { HostError } from '../../engine/errors';
 import { errorSaid } from '../../engine/errors';
 import type { FieldDef, TableDef, Value } from '../../engine/protocol';
 import type { Params } from '../../i18n';
-import type { Side } from './relatedSides';
+import type { Side } from '../../engine/protocol';
 
 export interface Reason {
   key: string;

@@ -1,8 +1,6 @@
-// Which table a relationship reaches from the form's table, and which of its fields a panel shows.
+// Which of the far table's fields a related panel shows.
 import type { FieldDef } from '../../engine/protocol';
 
-export type { Relationship, Side } from '../../engine/protocol';
-export { farSideOf, nearSideOf, relationshipsIn, relationshipsOf } from '../../app/relationshipSides';
 
 /** Fields a panel shows when its design chose none. */
 export const panelDefaultColumns = 4;
