@@ -9,7 +9,7 @@ import { clearAdapters, install } from '../../app/adapters';
 import { connection } from '../../app/connection.svelte';
 import type { HostConnection } from '../../engine/protocol';
 import { normalDecimal, sameValue } from './rowValues';
-import { pagesOf, rowWindow, rowsBySlot, scrollFor, slotCount } from './rowWindow';
+import { keepBeyondView, landsApart, pagesOf, rowWindow, rowsBySlot, scrollFor, slotCount } from './rowWindow';
 import { variables } from '../../app/variables.svelte';
 import { findAgain } from '../../app/findAgain.svelte';
 
@@ -513,6 +513,23 @@ describe('the rows a scrolled sheet draws', () => {
     expect(changed(at(3000), at(3090))).toHaveLength(3);
     expect(changed(at(3000), at(3000 + 30 * slots))).toHaveLength(slots);
     expect(rowsBySlot({ first: 0, end: 0 }, slots, 0)).toEqual([]);
+  });
+
+  it('after a far jump refills only the slots of the rows in view and leaves the others as they were, unseen', () => {
+    const ask = { viewport: 600, rowHeight: 30, count: 1_000_000 };
+    const slots = slotCount(ask.viewport, ask.rowHeight, 3);
+    const before = rowsBySlot(rowWindow({ ...ask, scrollTop: 0, overscan: 3 }), slots, ask.count);
+    const inView = rowWindow({ ...ask, scrollTop: scrollFor(500_000, ask), overscan: 0 });
+    expect(landsApart(inView, before)).toBe(true);
+    expect(landsApart(rowWindow({ ...ask, scrollTop: 60, overscan: 0 }), before)).toBe(false);
+    const { rows, hidden } = keepBeyondView(rowsBySlot(inView, slots, ask.count), before, inView);
+    for (let i = inView.first; i < inView.end; i++) expect([rows[i % slots], hidden![i % slots]]).toEqual([i, false]);
+    const kept = rows.flatMap((row, slot) => (hidden![slot] ? [slot] : []));
+    expect(kept.length).toBe(slots - (inView.end - inView.first));
+    for (const slot of kept) expect(rows[slot]).toBe(before[slot]);
+    // Other slots than before (the view changed size): nothing to keep, every slot takes its new row.
+    const fresh = keepBeyondView(rowsBySlot(inView, slots, ask.count), before.slice(1), inView);
+    expect(fresh.rows).toEqual(rowsBySlot(inView, slots, ask.count));
   });
 
   it('names the pages a span of rows lies on', () => {

@@ -84,3 +84,26 @@ export function rowsBySlot({ first, end }: Pick<RowWindow, 'first' | 'end'>, slo
   const shift = start % size;
   return Array.from({ length: size }, (_, slot) => start + ((slot - shift + size) % size));
 }
+
+/** What each slot draws, and which slots are left out of the sheet. */
+export interface SlotRows {
+  rows: number[];
+  /** Slots kept out of sight, or null when every slot is drawn. */
+  hidden: boolean[] | null;
+}
+
+/**
+ * The slots after a jump that drew only the rows in view: a slot whose row would lie beyond the view keeps the row
+ * it drew before and is left out of sight, so that none of its cells is refilled for a row nobody sees. Slots are
+ * only kept when the slots are the same ones as before.
+ */
+export function keepBeyondView(rows: readonly number[], before: readonly number[], { first, end }: Pick<RowWindow, 'first' | 'end'>): SlotRows {
+  const same = before.length === rows.length;
+  const hidden = rows.map((row) => row < first || row >= end);
+  return { rows: rows.map((row, slot) => (hidden[slot] && same ? before[slot]! : row)), hidden };
+}
+
+/** Whether rows first .. end − 1 share none with the rows drawn, so that a jump there refills every slot anyway. */
+export function landsApart({ first, end }: Pick<RowWindow, 'first' | 'end'>, drawn: readonly number[]): boolean {
+  return drawn.every((row) => row < first || row >= end);
+}
