@@ -96,8 +96,8 @@ describe('the form view', () => {
     await waitFor(() => expect(twice()).toBe('60'));
     grid.addDraft();
     await grid.showRecord(2);
-    await screen.findByRole('button', { name: /^Qty:$/ });
-    expect(twice()).toBe('');
+    await screen.findByRole('button', { name: 'Qty: —' });
+    expect(twice()).toBe('—');
     grid.editDraft(grid.drafts[0]!.key, 'qty', n(7));
     await waitFor(() => expect(twice()).toBe('14'));
   });

@@ -62,6 +62,17 @@ describe("a cell's tooltip", () => {
     expect(face()).not.toHaveAttribute('title');
   });
 
+  it.each([
+    // value, blank, awaiting, what the cell shows
+    [{ type: 'null' } as Value, false, '', '—'],
+    [{ type: 'null' } as Value, true, '', ''],
+    [{ type: 'null' } as Value, false, 'Given when saved', 'Given when saved'],
+    [text(''), false, '', ''],
+  ])('shows the empty value %j (blank %s, awaiting %j) as %j', (value, blank, awaiting, shows) => {
+    render(GridCell, { field: name, value, editable: true, blank, awaiting });
+    expect(screen.getByRole('button').textContent).toBe(shows);
+  });
+
   it('of an empty cell is what it awaits', async () => {
     render(GridCell, { field: name, value: { type: 'null' }, editable: true, awaiting: 'Given when saved' });
     const face = screen.getByRole('button', { name: 'Name: Given when saved' });
