@@ -106,6 +106,56 @@ describe('the data grid', () => {
     expect(reads().slice(before)).toEqual([{ table: 'people', field: 'town' }]);
   });
 
+  it('opens a cell where it is clicked, and keeps an editor whose text cannot be read when another cell is clicked', async () => {
+    const ages = { ident: 'people', display_name: 'People', fields: [{ ident: 'age', display_name: 'Age', field_type: { kind: 'integer' } }] };
+    engine({
+      describe_table: () => ({ response: 'table', data: ages }),
+      query_rows: () => ({
+        response: 'rows',
+        data: { columns: ['age'], rows: [1, 2].map((id) => ({ id, version: 1, values: [{ type: 'integer', value: id * 10 }], audit: {} })), offset: 0, total: 2, table_total: 2 },
+      }),
+    });
+    navigation.openTable('people');
+    await grid.open('people');
+    render(DataGrid, { database: 'shop' });
+    await fireEvent.click(await screen.findByRole('button', { name: 'Age: 10' }));
+    const box = await screen.findByRole('textbox', { name: 'Age' });
+    await fireEvent.input(box, { target: { value: 'ten' } });
+    await fireEvent.blur(box);
+    await fireEvent.click(screen.getByRole('button', { name: 'Age: 20' }));
+    expect(screen.getAllByRole('textbox')).toEqual([box]);
+    expect(box).toHaveValue('ten');
+    expect(document.activeElement).toBe(box);
+    // Once it reads, the typed value is kept and the other cell opens in its place.
+    await fireEvent.input(box, { target: { value: '12' } });
+    await fireEvent.blur(box);
+    await fireEvent.click(screen.getByRole('button', { name: 'Age: 20' }));
+    expect(await screen.findByRole('textbox', { name: 'Age' })).toHaveValue('20');
+    expect(grid.isChanged(1, 'age')).toBe(true);
+    expect(screen.getByRole('button', { name: 'Age: 12' })).toBeInTheDocument();
+  });
+
+  it("follows the link of a drawn cell's value, and tells why it could not be opened", async () => {
+    const sites = { ident: 'people', display_name: 'People', fields: [{ ident: 'site', display_name: 'Site', field_type: { kind: 'text' } }] };
+    engine({
+      describe_table: () => ({ response: 'table', data: sites }),
+      query_rows: () => ({
+        response: 'rows',
+        data: { columns: ['site'], rows: [{ id: 1, version: 1, values: [text('https://example.org/a')], audit: {} }], offset: 0, total: 1, table_total: 1 },
+      }),
+    });
+    const openLink = vi.fn(async () => {
+      throw new Error('No program opens this address');
+    });
+    install('linkOpener', { open: openLink, openLink });
+    navigation.openTable('people');
+    await grid.open('people');
+    render(DataGrid, { database: 'shop' });
+    await fireEvent.click(await screen.findByRole('button', { name: 'Open link' }));
+    expect(await screen.findByRole('alert')).toHaveTextContent('No program opens this address');
+    expect(openLink).toHaveBeenCalledWith('https://example.org/a');
+  });
+
   it('switches to preview with Ctrl+P', async () => {
     engine();
     navigation.openTable('people');
