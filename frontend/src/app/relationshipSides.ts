@@ -45,6 +45,16 @@ export function nearSideOf(relationships: readonly Relationship[], name: string,
   return null;
 }
 
+/** The relationship's names of its fields on the side of `table` and on the other side, when it is described. */
+export function sideNamesOf(relationships: readonly Relationship[], name: string, table: string): { near: string[]; far: string[] } {
+  const r = relationships.find((x) => x.name === name) as Partial<Related> | undefined;
+  const from = r?.from_field_names ?? [];
+  const to = r?.to_field_names ?? [];
+  if (r?.from?.table === table) return { near: from, far: to };
+  if (r?.to?.table === table) return { near: to, far: from };
+  return { near: [], far: [] };
+}
+
 /** The far side of a described relationship seen from `table`, with its names and how many it reaches. */
 export function farOf(r: Related, table: string): FarSide | null {
   if (r.from.table === table) {

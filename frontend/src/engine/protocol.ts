@@ -109,8 +109,7 @@ export type FieldDefault =
   | { default: 'value'; value: Value }
   | { default: 'now' }
   | { default: 'today' }
-  | { default: 'expression'; sql?: string }
-  | { default: 'counter'; [key: string]: unknown };
+  | { default: 'expression'; sql?: string };
 
 /** A field's formatting as the page reads it. */
 export interface Shown {
@@ -125,7 +124,9 @@ export interface FieldDef {
   field_type: FieldType;
   default_value?: FieldDefault | null;
   calculated?: boolean;
-  summarises?: unknown;
+  summarises?: boolean;
+  /** Present on a field that numbers its records. */
+  counts?: unknown;
   read_only?: boolean;
   shown?: Shown | null;
   [key: string]: unknown;

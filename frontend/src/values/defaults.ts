@@ -24,7 +24,7 @@ export function clockDefaults(fields: FieldDef[], now: Date): Map<string, Value>
   const out = new Map<string, Value>();
   for (const f of fields) {
     const kind = f.default_value?.default;
-    if ((kind !== 'today' && kind !== 'now') || f.calculated || (f.summarises !== undefined && f.summarises !== null) || f.read_only) continue;
+    if ((kind !== 'today' && kind !== 'now') || f.calculated || f.summarises === true || f.read_only) continue;
     const v = defaultValue(f, now);
     if (v) out.set(f.ident, v);
   }
@@ -38,4 +38,9 @@ export function allDefaults(fields: FieldDef[], now: Date): Map<string, Value> {
     if (v) out.set(f.ident, v);
   }
   return out;
+}
+
+/** The field numbers its records: a new record's number is given when it is saved. */
+export function numbers(field: FieldDef): boolean {
+  return field.counts !== undefined && field.counts !== null;
 }

@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it } from 'vitest';
-import type { Currency, FieldType, Value } from '../engine/protocol';
+import type { Currency, FieldDef, FieldType, Value } from '../engine/protocol';
 import { wholeFromTyped, wholeInRange } from './whole';
 import { dropGroupMarks, formatWhole, numberMarks } from './numbers';
 import { localCurrency, readCurrencyTyped, roundDecimalText, showCurrency, showNumberAsCurrency } from './currency';
@@ -17,7 +17,7 @@ import {
 import { readTyped, typingProblem } from './read';
 import { editText, inputKind, inputMode, showValue } from './show';
 import { dateShape, reloadDateShape, setDateShape } from './dateShape.svelte';
-import { allDefaults, clockDefaults } from './defaults';
+import { allDefaults, clockDefaults, numbers } from './defaults';
 
 const integer: FieldType = { kind: 'integer' };
 const number: FieldType = { kind: 'number' };
@@ -328,20 +328,27 @@ describe('date shapes', () => {
 
 describe('defaults of a new record', () => {
   const now = new Date(2026, 2, 9, 8, 7, 6);
-  const fields = [
-    { ident: 'a', display_name: 'A', field_type: { kind: 'date' }, default_value: { default: 'today' } },
-    { ident: 'b', display_name: 'B', field_type: { kind: 'time' }, default_value: { default: 'now' } },
-    { ident: 'c', display_name: 'C', field_type: { kind: 'timestamp' }, default_value: { default: 'now' }, read_only: true },
-    { ident: 'd', display_name: 'D', field_type: { kind: 'integer' }, default_value: { default: 'value', value: { type: 'integer', value: 5 } } },
-    { ident: 'e', display_name: 'E', field_type: { kind: 'integer' }, default_value: { default: 'counter' } },
-  ] as never;
+  // As the engine sends them: every field says whether it is worked out and whether it summarises.
+  const plain = { calculated: false, summarises: false, read_only: false };
+  const fields: FieldDef[] = [
+    { ...plain, ident: 'a', display_name: 'A', field_type: { kind: 'date' }, default_value: { default: 'today' } },
+    { ...plain, ident: 'b', display_name: 'B', field_type: { kind: 'time' }, default_value: { default: 'now' } },
+    { ...plain, ident: 'c', display_name: 'C', field_type: { kind: 'timestamp' }, default_value: { default: 'now' }, read_only: true },
+    { ...plain, ident: 'd', display_name: 'D', field_type: { kind: 'integer' }, default_value: { default: 'value', value: { type: 'integer', value: 5 } } },
+    { ...plain, ident: 'e', display_name: 'E', field_type: { kind: 'integer' }, counts: { start: 1, step: 1, letters: '', digits: 0 } },
+    { ...plain, ident: 'f', display_name: 'F', field_type: { kind: 'date' }, default_value: { default: 'today' }, calculated: true, summarises: true },
+  ];
 
   it('refreshes only the clock defaults of fields a person enters', () => {
     expect([...clockDefaults(fields, now)]).toEqual([
       ['a', { type: 'date', value: '2026-03-09' }],
       ['b', { type: 'time', value: '08:07:06' }],
     ]);
-    expect([...allDefaults(fields, now).keys()]).toEqual(['a', 'b', 'c', 'd']);
+    expect([...allDefaults(fields, now).keys()]).toEqual(['a', 'b', 'c', 'd', 'f']);
     expect(allDefaults(fields, now).get('c')).toEqual({ type: 'timestamp', value: '2026-03-09 08:07:06' });
+  });
+
+  it('knows the fields that number their records', () => {
+    expect(fields.filter(numbers).map((f) => f.ident)).toEqual(['e']);
   });
 });

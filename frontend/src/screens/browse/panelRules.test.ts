@@ -23,6 +23,15 @@ describe('whether a panel offers a new row', () => {
     expect(reason?.key ?? null).toBe(key);
   });
 
+  it("names a field the role cannot see as the relationship names it, else by its ident", () => {
+    const names = { near: ['Code', 'Name'], far: ['Person', 'Secret'] };
+    const farHidden = noNewReason(orders, { table: 'people', fields: ['code', 'name'] }, { table: 'orders', fields: ['person', 'secret'] }, people, ', ', null, names);
+    expect(farHidden).toEqual({ key: 'panel.noNew.hidden', params: { table: 'Orders', field: 'Secret' } });
+    const nearHidden = noNewReason(orders, { table: 'people', fields: ['code', 'kept'] }, { table: 'orders', fields: ['person', 'what'] }, people, ', ', null, { near: ['Code', 'Kept back'], far: [] });
+    expect(nearHidden).toEqual({ key: 'panel.noNew.nearHidden', params: { table: 'Orders', field: 'Kept back' } });
+    expect(noNewReason(orders, { table: 'people', fields: ['kept'] }, { table: 'orders', fields: ['person'] }, people, ', ', null)?.params.field).toBe('kept');
+  });
+
   it('names the empty near fields by their display names', () => {
     const reason = noNewReason(orders, { table: 'people', fields: ['code', 'name'] }, { table: 'orders', fields: ['person', 'what'] }, people, ', ', () => ({ type: 'null' }));
     expect(reason).toEqual({ key: 'panel.noNew.emptyKey', params: { table: 'Orders', fields: 'CODE, NAME' } });
@@ -39,7 +48,7 @@ describe('the values a new panel row is joined by', () => {
   });
 
   it('never types into worked-out, read-only or join fields', () => {
-    expect([field('what'), field('total', { calculated: true }), field('x', { summarises: {} }), field('y', { read_only: true }), field('person')].map((f) => typeable(f, ['person']))).toEqual([
+    expect([field('what'), field('total', { calculated: true }), field('x', { summarises: true }), field('y', { read_only: true }), field('person')].map((f) => typeable(f, ['person']))).toEqual([
       true,
       false,
       false,

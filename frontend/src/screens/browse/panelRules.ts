@@ -6,6 +6,12 @@ import type { FieldDef, TableDef, Value } from '../../engine/protocol';
 import type { Params } from '../../i18n';
 import type { Side } from '../../engine/protocol';
 
+/** The relationship's names of its fields on the near and the far side, pair by pair (empty when not known). */
+export interface SideNames {
+  near: readonly string[];
+  far: readonly string[];
+}
+
 export interface Reason {
   key: string;
   params: Params;
@@ -56,19 +62,21 @@ export function noNewReason(
   nearFields: FieldDef[],
   separator: string,
   valueOf: ((ident: string) => Value | undefined) | null,
+  names: SideNames = { near: [], far: [] },
 ): Reason | null {
   const table = far.display_name;
   if (far.rights?.create === false) return { key: 'panel.noNew.rights', params: { table } };
-  for (const ident of farSide.fields) {
+  for (const [i, ident] of farSide.fields.entries()) {
     if (ident === '_id') return { key: 'panel.noNew.recordNumber', params: { table } };
     const field = far.fields.find((f) => f.ident === ident);
-    if (!field) return { key: 'panel.noNew.hidden', params: { table, field: ident } };
+    // A field the role cannot see is named as the relationship names it.
+    if (!field) return { key: 'panel.noNew.hidden', params: { table, field: names.far[i] ?? ident } };
     if (worked(field)) return { key: 'panel.noNew.workedOut', params: { table, field: field.display_name } };
     if (field.read_only === true) return { key: 'panel.noNew.readOnly', params: { table, field: field.display_name } };
   }
-  const nameOf = (ident: string) => nearFields.find((f) => f.ident === ident)?.display_name ?? ident;
+  const nameOf = (ident: string) => nearFields.find((f) => f.ident === ident)?.display_name ?? names.near[near.fields.indexOf(ident)] ?? ident;
   const hidden = near.fields.filter((ident) => ident !== '_id' && !nearFields.some((f) => f.ident === ident));
-  if (hidden.length) return { key: 'panel.noNew.nearHidden', params: { table, field: hidden.join(separator) } };
+  if (hidden.length) return { key: 'panel.noNew.nearHidden', params: { table, field: hidden.map(nameOf).join(separator) } };
   if (valueOf) {
     const empty = near.fields.filter((ident) => blank(valueOf(ident)));
     if (empty.length) return { key: 'panel.noNew.emptyKey', params: { table, fields: empty.map(nameOf).join(separator) } };

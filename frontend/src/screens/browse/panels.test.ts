@@ -173,7 +173,8 @@ describe('PanelRowNotes', () => {
     panels.stage(where, { id: 1, version: 1, values: { what: text('Tea') } }, 'what', text('Coffee'), { name: 'Coffee' });
     await panels.save('people|orders of|7|1');
     panels.savedNotDiscarded = [{ name: 'Jam', far: 'orders' }];
-    render(PanelRowNotes);
+    render(PanelRowNotes, { shows: 'refused' });
+    render(PanelRowNotes, { shows: 'landed' });
     expect(screen.getByText('The line “Coffee” in orders was not saved: Too long')).toBeInTheDocument();
     expect(screen.getByRole('button', { name: 'Show it' })).toBeInTheDocument();
     expect(screen.getByText(/The line “Jam” in orders was already on its way/)).toBeInTheDocument();

@@ -37,7 +37,7 @@ describe('choice lists', () => {
   it('gives calculated fields and summaries no list', () => {
     const rules = [{ rule: 'one_of', values: [text('A')] }];
     expect(choiceListOf(field('text', rules, { calculated: true }))).toBeNull();
-    expect(choiceListOf(field('text', rules, { summarises: {} }))).toBeNull();
+    expect(choiceListOf(field('text', rules, { summarises: true }))).toBeNull();
   });
 
   it.each<[Value, string]>([

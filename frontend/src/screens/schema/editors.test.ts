@@ -421,7 +421,7 @@ describe('the currency look of the type picker', () => {
 
 describe('a list kept in a table', () => {
   const field = (ident: string, display_name: string, more: Partial<FieldDef> = {}): FieldDef => ({ ident, display_name, field_type: { kind: 'text' }, ...more });
-  const colours: TableDef = { ident: 'colours', display_name: 'Colours', fields: [field('name', 'Name'), field('code', 'Code'), field('wert', 'WERT', { summarises: {} })] };
+  const colours: TableDef = { ident: 'colours', display_name: 'Colours', fields: [field('name', 'Name'), field('code', 'Code'), field('wert', 'WERT', { summarises: true })] };
 
   it('first comes from the first table other than the field own, else the first', () => {
     const list = [{ ident: 'items', display_name: 'Items' }, { ident: 'colours', display_name: 'Colours' }];
