@@ -1,8 +1,12 @@
 import { fireEvent, render, screen, waitFor, within } from '@testing-library/svelte';
-import { describe, expect, it, vi } from 'vitest';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { provideHost } from '../../engine/client';
 import type { Command, FieldDef, Response, TableDef } from '../../engine/protocol';
+import { schema } from '../../app/schema.svelte';
+import { navigation } from '../../app/navigation.svelte';
+import { apps } from '../../app/apps.svelte';
 import TypeEditor from './TypeEditor.svelte';
+import SchemaDesigner from './SchemaDesigner.svelte';
 
 function host(answer: (c: Command) => Response | Promise<Response>) {
   const sent: Command[] = [];
@@ -48,5 +52,49 @@ describe('the look of a worked-out field in the type editor', () => {
     await fireEvent.click(screen.getByRole('button', { name: 'Change' }));
     await waitFor(() => expect(sent).toHaveLength(1));
     expect(sent[0]).toEqual({ command: 'set_field_shown', args: { table: 'items', field: 'due', shown: { date: 'month_year' }, field_type: { kind: 'date' } } });
+  });
+});
+
+describe('the look of each field of a new table', () => {
+  beforeEach(() => {
+    schema.reset();
+    apps.reset();
+    navigation.reset();
+  });
+
+  it('is chosen beside what the field holds and sent after the table is made', async () => {
+    const made: TableDef = {
+      ident: 'visits',
+      display_name: 'Visits',
+      fields: [
+        { ident: 'day', display_name: 'Day', field_type: { kind: 'date' } },
+        { ident: 'guests', display_name: 'Guests', field_type: { kind: 'integer' } },
+      ],
+    };
+    const sent = host((c) => {
+      if (c.command === 'create_table' || c.command === 'set_field_shown' || c.command === 'describe_table') return { response: 'table', data: made };
+      throw { error: 'internal', data: { message: `not needed here: ${c.command}` } };
+    });
+    schema.loaded = true;
+    navigation.show({ screen: 'schema', creating: true });
+    render(SchemaDesigner);
+    await fireEvent.input(await screen.findByRole('textbox', { name: 'Table name' }), { target: { value: 'Visits' } });
+    await fireEvent.input(screen.getByRole('textbox', { name: 'Name of field 1' }), { target: { value: 'Day' } });
+    await fireEvent.change(screen.getByRole('combobox', { name: 'What field 1 holds' }), { target: { value: 'date' } });
+    await fireEvent.change(screen.getByRole('combobox', { name: 'Dates show' }), { target: { value: 'year' } });
+    await fireEvent.click(screen.getByRole('button', { name: 'Another field' }));
+    await fireEvent.input(screen.getByRole('textbox', { name: 'Name of field 2' }), { target: { value: 'Guests' } });
+    await fireEvent.change(screen.getByRole('combobox', { name: 'What field 2 holds' }), { target: { value: 'integer' } });
+    await fireEvent.click(screen.getByRole('checkbox', { name: 'Thousands separator' }));
+    await fireEvent.click(screen.getByRole('button', { name: 'Create table' }));
+    await waitFor(() => expect(commands(sent).filter((c) => c === 'set_field_shown')).toHaveLength(2));
+    expect(sent.slice(0, 3)).toEqual([
+      { command: 'create_table', args: { display_name: 'Visits', fields: [
+        { display_name: 'Day', field_type: { kind: 'date' }, required: false, unique: false },
+        { display_name: 'Guests', field_type: { kind: 'integer' }, required: false, unique: false },
+      ] } },
+      { command: 'set_field_shown', args: { table: 'visits', field: 'day', shown: { date: 'year' }, field_type: { kind: 'date' } } },
+      { command: 'set_field_shown', args: { table: 'visits', field: 'guests', shown: { separator: false }, field_type: { kind: 'integer' } } },
+    ]);
   });
 });
