@@ -1,7 +1,10 @@
-// The rules editor's working form of a field's rules: range ends and list lines as typed text.
+// The rules editor's working form of a field's rules: range ends and list lines as typed text,
+// dates and timestamps in the regional entry form.
 import type { FieldDef, FieldType, Value } from '../../engine/protocol';
 import { renderSaid } from '../../engine/said';
-import type { Translate } from '../../i18n';
+import { language, type Translate } from '../../i18n';
+import { shortTimestampText, showDateText } from '../../values/dates';
+import { readTyped } from '../../values/read';
 import { readValue } from './designerSteps';
 import { problemText, ruleProblem } from './ruleProblems';
 import { checkSeveralRule } from './severalValues';
@@ -21,9 +24,33 @@ export function valueAsText(v: Value | null | undefined): string {
   return String(v.value);
 }
 
-export function toWorking(rules: readonly Rule[]): WorkingRule[] {
+/** A range end as the person types it again: a date or a timestamp in the regional entry form. */
+export function rangeEndText(v: Value | null | undefined, code: string = language.current): string {
+  if (v?.type === 'date') return showDateText(v.value, code);
+  if (v?.type === 'timestamp') return shortTimestampText(v.value, code);
+  return valueAsText(v);
+}
+
+/** Whether the typed end of a date or timestamp range does not read as one (blank reads as no end). */
+export function unreadRangeEnd(text: string, type: FieldType, code: string = language.current): boolean {
+  return (type.kind === 'date' || type.kind === 'timestamp') && 'problem' in readTyped(text, type, code);
+}
+
+/**
+ * A typed range end as a value of the field's type: a date or timestamp read in the regional entry
+ * form (or the file's own), anything that does not read kept as the engine would be sent it before.
+ */
+export function readRangeEnd(text: string, type: FieldType, code: string = language.current): Value | null {
+  if (type.kind === 'date' || type.kind === 'timestamp') {
+    const read = readTyped(text, type, code);
+    if ('value' in read) return read.value.type === 'null' ? null : read.value;
+  }
+  return readValue(text, type);
+}
+
+export function toWorking(rules: readonly Rule[], code: string = language.current): WorkingRule[] {
   return rules.map((r): WorkingRule => {
-    if (r.rule === 'between') return { rule: 'between', from: valueAsText(r.from), to: valueAsText(r.to) };
+    if (r.rule === 'between') return { rule: 'between', from: rangeEndText(r.from, code), to: rangeEndText(r.to, code) };
     if (r.rule === 'one_of') return { rule: 'one_of', lines: r.values.map(valueAsText).join('\n'), several: Boolean(r.several), from: r.from ?? null };
     return { rule: 'must_be_true', formula: r.formula };
   });
@@ -33,10 +60,10 @@ export function toWorking(rules: readonly Rule[]): WorkingRule[] {
  * The rules as typed, read as values of the field's type: blank list lines left out and a list kept
  * in a table without typed values, but no rule dropped, so one that cannot be saved is still seen.
  */
-export function readWorking(rules: readonly WorkingRule[], type: FieldType): Rule[] {
+export function readWorking(rules: readonly WorkingRule[], type: FieldType, code: string = language.current): Rule[] {
   const several = type.kind === 'text' || type.kind === 'memo';
   return rules.map((r): Rule => {
-    if (r.rule === 'between') return { rule: 'between', from: readValue(r.from, type), to: readValue(r.to, type) };
+    if (r.rule === 'between') return { rule: 'between', from: readRangeEnd(r.from, type, code), to: readRangeEnd(r.to, type, code) };
     if (r.rule === 'one_of') {
       const values = r.from ? [] : r.lines.split('\n').filter((line) => line.trim() !== '').map((line) => readValue(line, type) as Value);
       return { rule: 'one_of', values, ...(several && r.several ? { several: true } : {}), from: r.from };
@@ -46,8 +73,8 @@ export function readWorking(rules: readonly WorkingRule[], type: FieldType): Rul
 }
 
 /** The rules to send: typed text read as values of the field's type, empty rules left out. */
-export function fromWorking(rules: readonly WorkingRule[], type: FieldType): Rule[] {
-  return rulesToSave(readWorking(rules, type));
+export function fromWorking(rules: readonly WorkingRule[], type: FieldType, code: string = language.current): Rule[] {
+  return rulesToSave(readWorking(rules, type, code));
 }
 
 /** Why the rules cannot be saved on the field, in the page's words, or null when they can. */

@@ -14,6 +14,11 @@ export function takesDateShows(type: FieldType): boolean {
   return type.kind === 'date';
 }
 
+/** Whether values of the type have a look to choose. */
+export function hasLook(type: FieldType): boolean {
+  return takesSeparator(type) || takesDateShows(type);
+}
+
 /** The look is offered for a field that is not a variable, and worked-out fields only where the caller shows them. */
 export function offersLook(variable: boolean, calculated: boolean, showsWorkedOut: boolean): boolean {
   return !variable && (!calculated || showsWorkedOut);
@@ -29,7 +34,7 @@ function exampleValue(type: FieldType, today: Date): Value | null {
 
 /** An example of a value of the type in the look, or null when the type has no look to show. */
 export function lookExample(type: FieldType, shown: Shown, language: string, today: Date = new Date()): string | null {
-  if (!takesSeparator(type) && !takesDateShows(type)) return null;
+  if (!hasLook(type)) return null;
   const value = exampleValue(type, today);
   return value ? showValue(value, language, undefined, type, shown).text : null;
 }
