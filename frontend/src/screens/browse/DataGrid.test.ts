@@ -64,6 +64,21 @@ function engine(extra: Record<string, (args: Record<string, unknown>) => Respons
   return sent;
 }
 
+/** The grid showing a table of one field, with one record (ids 1, 2, …) per value. */
+async function shownWithOneField(field: Record<string, unknown>, values: Value[]): Promise<void> {
+  const ident = field.ident as string;
+  engine({
+    describe_table: () => ({ response: 'table', data: { ident: 'people', display_name: 'People', fields: [field] } }),
+    query_rows: () => ({
+      response: 'rows',
+      data: { columns: [ident], rows: values.map((v, i) => ({ id: i + 1, version: 1, values: [v], audit: {} })), offset: 0, total: values.length, table_total: values.length },
+    }),
+  });
+  navigation.openTable('people');
+  await grid.open('people');
+  render(DataGrid, { database: 'shop' });
+}
+
 async function openMore(): Promise<HTMLElement> {
   await fireEvent.click(screen.getByRole('button', { name: /^More/ }));
   return screen.findByRole('group', { name: 'More' });
@@ -107,17 +122,7 @@ describe('the data grid', () => {
   });
 
   it('opens a cell where it is clicked, and keeps an editor whose text cannot be read when another cell is clicked', async () => {
-    const ages = { ident: 'people', display_name: 'People', fields: [{ ident: 'age', display_name: 'Age', field_type: { kind: 'integer' } }] };
-    engine({
-      describe_table: () => ({ response: 'table', data: ages }),
-      query_rows: () => ({
-        response: 'rows',
-        data: { columns: ['age'], rows: [1, 2].map((id) => ({ id, version: 1, values: [{ type: 'integer', value: id * 10 }], audit: {} })), offset: 0, total: 2, table_total: 2 },
-      }),
-    });
-    navigation.openTable('people');
-    await grid.open('people');
-    render(DataGrid, { database: 'shop' });
+    await shownWithOneField({ ident: 'age', display_name: 'Age', field_type: { kind: 'integer' } }, [{ type: 'integer', value: 10 }, { type: 'integer', value: 20 }]);
     await fireEvent.click(await screen.findByRole('button', { name: 'Age: 10' }));
     const box = await screen.findByRole('textbox', { name: 'Age' });
     await fireEvent.input(box, { target: { value: 'ten' } });
@@ -136,21 +141,11 @@ describe('the data grid', () => {
   });
 
   it("follows the link of a drawn cell's value, and tells why it could not be opened", async () => {
-    const sites = { ident: 'people', display_name: 'People', fields: [{ ident: 'site', display_name: 'Site', field_type: { kind: 'text' } }] };
-    engine({
-      describe_table: () => ({ response: 'table', data: sites }),
-      query_rows: () => ({
-        response: 'rows',
-        data: { columns: ['site'], rows: [{ id: 1, version: 1, values: [text('https://example.org/a')], audit: {} }], offset: 0, total: 1, table_total: 1 },
-      }),
-    });
     const openLink = vi.fn(async () => {
       throw new Error('No program opens this address');
     });
     install('linkOpener', { open: openLink, openLink });
-    navigation.openTable('people');
-    await grid.open('people');
-    render(DataGrid, { database: 'shop' });
+    await shownWithOneField({ ident: 'site', display_name: 'Site', field_type: { kind: 'text' } }, [text('https://example.org/a')]);
     await fireEvent.click(await screen.findByRole('button', { name: 'Open link' }));
     expect(await screen.findByRole('alert')).toHaveTextContent('No program opens this address');
     expect(openLink).toHaveBeenCalledWith('https://example.org/a');
