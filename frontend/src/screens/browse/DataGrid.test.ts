@@ -140,6 +140,16 @@ describe('the data grid', () => {
     expect(screen.getByRole('button', { name: 'Age: 12' })).toBeInTheDocument();
   });
 
+  it('does not open a cell again when the grid is drawn afresh', async () => {
+    await shownWithOneField({ ident: 'age', display_name: 'Age', field_type: { kind: 'integer' } }, [{ type: 'integer', value: 10 }]);
+    await fireEvent.click(await screen.findByRole('button', { name: 'Age: 10' }));
+    await fireEvent.keyDown(await screen.findByRole('textbox', { name: 'Age' }), { key: 'Escape' });
+    expect(screen.queryByRole('textbox')).toBeNull();
+    await grid.open('people');
+    await screen.findByRole('button', { name: 'Age: 10' });
+    expect(screen.queryByRole('textbox')).toBeNull();
+  });
+
   it("follows the link of a drawn cell's value, and tells why it could not be opened", async () => {
     const openLink = vi.fn(async () => {
       throw new Error('No program opens this address');
