@@ -156,6 +156,12 @@ export function exampleDate(language: string, now: Date = new Date(), setting: D
   return writeInShape(effectiveShape(language, setting), now.getFullYear(), 3, 11);
 }
 
+/** How a date or a timestamp is typed, as an example shown in an empty box. */
+export function entryExample(kind: 'date' | 'timestamp', language: string): string {
+  const day = exampleDate(language);
+  return kind === 'timestamp' ? `${day} 14:30` : day;
+}
+
 export function localDateText(moment: Date): string {
   return `${pad(moment.getFullYear(), 4)}-${pad(moment.getMonth() + 1, 2)}-${pad(moment.getDate(), 2)}`;
 }
