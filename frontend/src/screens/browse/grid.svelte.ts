@@ -8,12 +8,11 @@ import { schema } from '../../app/schema.svelte';
 import { clockDefaults } from '../../values/defaults';
 import { editableRow, safeId, safeVersion, sameValue } from './rowValues';
 import { pagesOf } from './rowWindow';
-import { neighbours } from '../../app/neighbours';
+import { pageHost, type Areas } from '../../app/host';
 import { navigation } from '../../app/navigation.svelte';
 import { lockRenewal, RecordLeases } from './recordLeases';
 import { panels } from './panels.svelte';
 import { relationships } from '../../app/relationships.svelte';
-import { exportFilesApi } from '../../app/adapters';
 import { exportFoundRecords } from './exportRecords';
 import { checkFormula } from '../../formula';
 import { variables } from '../../app/variables.svelte';
@@ -804,7 +803,7 @@ export class GridStore {
     const table = this.table;
     if (!table || !this.def) return null;
     try {
-      const path = await exportFilesApi().choose(`${this.def.display_name}.csv`);
+      const path = await pageHost().exportFiles.choose(`${this.def.display_name}.csv`);
       if (!path) return null;
       const records = await exportFoundRecords(table, this.find, this.sort, path);
       return { records, path };
@@ -1512,8 +1511,8 @@ panels.attach({
   },
 });
 
-// The frame's stores (news, back, closing) reach the grid through its neighbour seam.
-neighbours.grid = {
+/** The grid as the frame's stores (news, back, closing) reach it. */
+export const gridArea: Areas['grid'] = {
   table: () => grid.table,
   place: () =>
     grid.table

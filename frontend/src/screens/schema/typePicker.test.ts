@@ -1,6 +1,7 @@
 import { fireEvent, render, screen, waitFor } from '@testing-library/svelte';
+import { fakeHost } from '../../testing/fakeHost';
 import { describe, expect, it, vi } from 'vitest';
-import { EngineClient, provideHost } from '../../engine/client';
+import { EngineClient } from '../../engine/client';
 import type { Command, FieldDef, Response, TableDef } from '../../engine/protocol';
 import { tEnglish as en } from '../../i18n';
 import FieldTypePicker from './FieldTypePicker.svelte';
@@ -124,7 +125,7 @@ describe('the look box of a field', () => {
     [false, en('designer.shown.fieldsOwn', { field: 'Qty' })],
     [true, en('designer.shown.savedAtOnce')],
   ])('in a form panel (%s) says where the change goes, and unticks back after a refusal', async (inForm, note) => {
-    provideHost({ execute: () => Promise.reject({ error: 'invalid', data: { message: 'no', said: null } }) });
+    fakeHost(() => Promise.reject({ error: 'invalid', data: { message: 'no', said: null } }));
     const onsaved = vi.fn();
     render(FieldShownBox, { table: 'items', field: { ...qty, shown: null }, inForm, onsaved });
     expect(screen.getByText(note)).toBeInTheDocument();
