@@ -2,7 +2,7 @@ import { fireEvent, render, screen, waitFor, within } from '@testing-library/sve
 import { fakeHost, type Answer } from '../testing/fakeHost';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import AppSidebar from './AppSidebar.svelte';
-import type { Command, Response, SavedReport, TableDef } from '../engine/protocol';
+import type { SavedReport, TableDef } from '../engine/protocol';
 import { designLists, groupReports, mayDesignGrids } from './designLists.svelte';
 import { isCurrent, showAllRecords, showSavedFind } from './panelDesigns';
 import { pageHost, type GridPlace } from './host';

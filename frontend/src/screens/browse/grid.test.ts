@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { fakeHost, giveServices, resetHost } from '../../testing/fakeHost';
-import type { Command, Response, Row, Value } from '../../engine/protocol';
+import type { Response, Row, Value } from '../../engine/protocol';
 import { schema } from '../../app/schema.svelte';
 import { relationships } from '../../app/relationships.svelte';
 import { grid, GridStore, lockRenewal, pageSize } from './grid.svelte';

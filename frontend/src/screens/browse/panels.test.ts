@@ -1,7 +1,7 @@
 import { fireEvent, render, screen, waitFor, within } from '@testing-library/svelte';
 import { fakeHost, giveServices, resetHost } from '../../testing/fakeHost';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { Command, FieldDef, HistoryEntry, Response, Row, Value } from '../../engine/protocol';
+import type { FieldDef, HistoryEntry, Response, Row, Value } from '../../engine/protocol';
 import { schema } from '../../app/schema.svelte';
 import GridCell from './GridCell.svelte';
 import HistoryPanel from './HistoryPanel.svelte';

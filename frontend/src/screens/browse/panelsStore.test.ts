@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { fakeHost, resetHost } from '../../testing/fakeHost';
-import type { Command, Response, Value } from '../../engine/protocol';
+import type { Response, Value } from '../../engine/protocol';
 import { schema } from '../../app/schema.svelte';
 import { GridStore } from './grid.svelte';
 import { panels as sharedPanels, PanelsStore, placeKey, type GridLink, type Place } from './panels.svelte';

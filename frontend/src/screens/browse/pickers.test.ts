@@ -1,6 +1,5 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import { fakeHost, resetHost } from '../../testing/fakeHost';
-import type { Command } from '../../engine/protocol';
 import { ChoicesStore } from './choices.svelte';
 import type { FieldDef, Value } from '../../engine/protocol';
 import { addMonths, dayOf, firstDayOfWeek, isoOf, monthGrid, movedBy } from './calendarDays';

@@ -1,7 +1,7 @@
 import { fireEvent, render, screen, waitFor } from '@testing-library/svelte';
 import { fakeHost } from '../../testing/fakeHost';
 import { describe, expect, it, vi } from 'vitest';
-import { EngineClient } from '../../engine/client';
+import { engineClient } from '../../engine/client';
 import type { Command, FieldDef, Response, TableDef } from '../../engine/protocol';
 import { tEnglish as en } from '../../i18n';
 import FieldTypePicker from './FieldTypePicker.svelte';
@@ -98,9 +98,8 @@ const qty: FieldDef = { ident: 'qty', display_name: 'Qty', field_type: { kind: '
 const items = (field: FieldDef = qty): TableDef => ({ ident: 'items', display_name: 'Items', fields: [field] });
 
 function engine(answer: (c: Command) => Response | Promise<Response>) {
-  const sent: Command[] = [];
-  const host = { execute: async (c: Command) => (sent.push(c), answer(c)) };
-  return { sent, host, client: new EngineClient(host) };
+  const { sent } = fakeHost(answer);
+  return { sent, client: engineClient() };
 }
 
 describe('the look box of a field', () => {
