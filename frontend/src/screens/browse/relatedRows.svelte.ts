@@ -1,9 +1,11 @@
 // The records a related panel lists: read page by page through one relationship from the record on the
-// form, and read again in full when the far table changes. A read that a later one overtook is dropped.
+// form onto one growing list, and read again in full when the far table changes. A read that a later one
+// overtook is dropped. The list is held in a row window, as the grid holds its page.
 import { engineClient } from '../../engine/client';
 import type { Row, RowPage, TableDef } from '../../engine/protocol';
 import { schema } from '../../app/schema.svelte';
 import { rowKey } from './rowValues';
+import { RowPages } from './rowPages.svelte';
 
 const perRead = 50;
 const perReread = 1000;
@@ -19,13 +21,25 @@ export interface RelatedAsk {
 export class RelatedRows {
   /** The far table's definition. */
   far = $state.raw<TableDef | null>(null);
-  rows = $state.raw<Row[]>([]);
-  /** The field of each value in a row. */
-  idents = $state.raw<string[]>([]);
-  total = $state(0);
+  /** The rows read so far, as one page from the first record on. */
+  readonly window = new RowPages(perRead, 0);
   loading = $state(false);
   failure = $state.raw<unknown>(null);
   #generation = 0;
+
+  get rows(): Row[] {
+    return this.window.rows;
+  }
+  /** The field of each value in a row. */
+  get idents(): string[] {
+    return this.window.page?.columns ?? [];
+  }
+  get total(): number {
+    return this.window.total;
+  }
+  valueRead(row: Row, ident: string) {
+    return this.window.valueRead(row, ident);
+  }
 
   #page(ask: RelatedAsk, offset: number, limit: number): Promise<RowPage> {
     return engineClient().relatedRows(ask.relationship, ask.table, ask.id, ask.sort, offset, limit) as Promise<RowPage>;
@@ -34,8 +48,7 @@ export class RelatedRows {
   /** Starts over with the first page; true when a page was read (the list is then shown from its top). */
   async first(farTable: string | null, ask: RelatedAsk | null): Promise<boolean> {
     const ticket = ++this.#generation;
-    this.rows = [];
-    this.total = 0;
+    this.window.page = null;
     this.failure = null;
     if (!farTable) return false;
     this.loading = true;
@@ -46,13 +59,11 @@ export class RelatedRows {
       if (!ask) return false;
       const page = await this.#page(ask, 0, perRead);
       if (ticket !== this.#generation) return false;
-      this.rows = page.rows;
-      this.idents = page.columns;
-      this.total = page.total;
+      this.window.settle(page);
       return true;
     } catch (error) {
       if (ticket === this.#generation) {
-        this.rows = [];
+        this.window.page = null;
         this.failure = error;
       }
       return false;
@@ -70,8 +81,8 @@ export class RelatedRows {
       const page = await this.#page(ask, this.rows.length, perRead);
       if (ticket !== this.#generation) return;
       const known = new Set(this.rows.map(rowKey));
-      this.rows = [...this.rows, ...page.rows.filter((r) => !known.has(rowKey(r)))];
-      this.total = page.total;
+      const list = this.window.page ?? page;
+      this.window.page = { ...list, rows: [...this.rows, ...page.rows.filter((r) => !known.has(rowKey(r)))], total: page.total };
     } catch (error) {
       if (ticket === this.#generation) this.failure = error;
     } finally {
@@ -90,17 +101,17 @@ export class RelatedRows {
       const gathered: Row[] = [];
       let known = this.total;
       let names = this.idents;
+      let last: RowPage | null = null;
       while (gathered.length < wanted) {
         const page = await this.#page(ask, gathered.length, Math.min(perReread, wanted - gathered.length));
         if (ticket !== this.#generation) return;
         gathered.push(...page.rows);
         known = page.total;
         names = page.columns;
+        last = page;
         if (page.rows.length === 0 || gathered.length >= known) break;
       }
-      this.rows = gathered;
-      this.idents = names;
-      this.total = known;
+      this.window.settle({ columns: names, rows: gathered, offset: 0, total: known, table_total: last?.table_total ?? known });
       this.failure = null;
     } catch (error) {
       if (ticket === this.#generation) this.failure = error;
