@@ -2,8 +2,8 @@
 import { invoke } from '../engine/bridge';
 import { toHostError } from '../engine/errors';
 import type { Command, Response } from '../engine/protocol';
-import { installHost, install } from './adapters';
 import type {
+  Host,
   ArrivalsAdapter,
   DiagnosticsAdapter,
   DisplayAdapter,
@@ -17,7 +17,7 @@ import type {
   UpdatesAdapter,
   WebPagesAdapter,
   WindowAdapter,
-} from './adapters';
+} from './host';
 
 type Call = (name: string, args?: Record<string, unknown>) => Promise<unknown>;
 
@@ -142,21 +142,8 @@ export function desktopAdapters(call: Call = invoke) {
   };
 }
 
-/** Installs the desktop adapters in the order the page frame registers them. */
-export function installDesktopAdapters(call: Call = invoke): void {
-  const a = desktopAdapters(call);
-  installHost(a.host);
-  install('restore', a.restore);
-  install('importer', a.importer);
-  install('files', a.files);
-  install('exportFiles', a.exportFiles);
-  install('sharing', a.sharing);
-  install('updates', a.updates);
-  install('diagnostics', a.diagnostics);
-  install('display', a.display);
-  install('window', a.window);
-  install('arrivals', a.arrivals);
-  install('linkKinds', a.linkKinds);
-  install('webPages', a.webPages);
-  install('linkOpener', a.opener);
+/** The desktop program's part of the host the page is given at start. */
+export function desktopHost(call: Call = invoke): Omit<Host, 'areas'> {
+  const { host, opener, ...services } = desktopAdapters(call);
+  return { engine: host, linkOpener: opener, ...services };
 }

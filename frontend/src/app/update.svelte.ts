@@ -1,6 +1,6 @@
 // The update store: whether a newer build is offered, and who keeps this copy up to date.
 import type { Latest } from '../engine/protocol';
-import { linkOpener, updatesApi } from './adapters';
+import { pageHost } from './host';
 import { readStored, removeStored, writeStored } from './storage';
 
 export type Checked = 'not_yet' | 'newer' | 'current' | 'managed' | 'failed';
@@ -22,7 +22,7 @@ class UpdateStore {
   async check(): Promise<void> {
     this.busy = true;
     try {
-      const answer = await updatesApi().latest();
+      const answer = await pageHost().updates.latest();
       if (answer === 'managed') {
         this.keeper = 'flathub';
         this.checked = 'managed';
@@ -43,7 +43,7 @@ class UpdateStore {
 
   async learnKeeper(): Promise<void> {
     try {
-      this.keeper = (await updatesApi().keeper()) ?? null;
+      this.keeper = (await pageHost().updates.keeper()) ?? null;
     } catch {
       this.keeper = null;
     }
@@ -56,7 +56,7 @@ class UpdateStore {
   }
 
   download(): void {
-    if (this.latest) void linkOpener().open(this.latest.url);
+    if (this.latest) void pageHost().linkOpener.open(this.latest.url);
   }
 
   later(): void {
