@@ -3,9 +3,9 @@
 
 #include "app/file_grants.hpp"
 #include "core/json/tree.hpp"
-#include "core/protocol/command_error_json.hpp"
 #include "core/protocol/command_json.hpp"
 #include "core/protocol/response_json.hpp"
+#include "core/value/command_error_json.hpp"
 #include "app/start_plan.hpp"
 
 namespace velk::shell {
