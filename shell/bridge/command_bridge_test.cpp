@@ -38,8 +38,8 @@ TEST_F(Bridge, RefusesUnknownAndNotYetBuiltCommandsByName) {
   const Reply status = call("backup_status");
   EXPECT_FALSE(status.ok);
   EXPECT_EQ(status.value, "the command backup_status is not part of this build of Velkora yet");
-  for (const CommandSpec& listed : command_table()) {
-    if (find_handler(listed.name) == nullptr) {
+  for (const WindowCommand& listed : command_table()) {
+    if (listed.handler == nullptr) {
       EXPECT_EQ(call(listed.name).value, not_built_text(listed.name)) << listed.name;
     }
   }
