@@ -59,16 +59,32 @@ Reply CommandBridge::call(std::string_view label, std::string_view name, const J
   }
 }
 
-void CommandBridge::invoke(std::string label, std::string name, Json arguments, std::function<void(Reply)> done) {
+Reply CommandBridge::call_text(std::string_view label, std::string_view name, std::string_view arguments) {
+  auto tree = core::json::tree_from_text(arguments);
+  if (!tree) return Reply::reject("the arguments of " + std::string(name) + " are not JSON: " + tree.error().text());
+  return call(label, name, *tree);
+}
+
+void CommandBridge::post(std::string_view label, std::string_view name, std::function<void()> task) {
   const WindowCommand* listed = find_command(name);
-  auto task = [this, label, name, arguments = std::move(arguments), done = std::move(done)] {
-    done(call(label, name, arguments));
-  };
   if (listed != nullptr && listed->runs == Runs::async) {
     asio::post(pools_->async, std::move(task));
   } else {
     asio::post(pools_->queue_of(label), std::move(task));
   }
+}
+
+void CommandBridge::invoke(std::string label, std::string name, Json arguments, std::function<void(Reply)> done) {
+  post(label, name, [this, label, name, arguments = std::move(arguments), done = std::move(done)] {
+    done(call(label, name, arguments));
+  });
+}
+
+void CommandBridge::invoke_text(std::string label, std::string name, std::string arguments,
+                                std::function<void(Reply)> done) {
+  post(label, name, [this, label, name, arguments = std::move(arguments), done = std::move(done)] {
+    done(call_text(label, name, arguments));
+  });
 }
 
 void CommandBridge::forget_window(std::string_view label) {

@@ -91,7 +91,8 @@ TEST_F(Bridge, ExecutePassesTheEnginesAnswerOn) {
   ASSERT_TRUE(call("create_database", core::json::tree_to_text(Json{{"path", path}, {"displayName", "Shop"}})).ok);
   const Reply pong = call("execute", R"({"command":{"command":"ping","args":{"token":"t"}}})");
   EXPECT_TRUE(pong.ok);
-  EXPECT_EQ(reply_envelope_text(pong), R"({"ok":{"data":{"token":"t"},"response":"pong"}})");
+  // The engine's text is handed on as it wrote it: its keys stay in the engine's order.
+  EXPECT_EQ(reply_envelope_text(pong), R"({"ok":{"response":"pong","data":{"token":"t"}}})");
   const Reply refused = call("execute", R"({"command":{"command":"describe_table","args":{"table":"nope"}}})");
   EXPECT_FALSE(refused.ok);
   EXPECT_EQ(refused.value["error"], "not_found");
