@@ -3,7 +3,8 @@ import { fireEvent, render, screen, waitFor } from '@testing-library/svelte';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Latest } from '../engine/protocol';
 import AboutCard from './AboutCard.svelte';
-import { clearAdapters, install, type UpdatesAdapter } from './adapters';
+import { giveServices, resetHost } from '../testing/fakeHost';
+import type { UpdatesAdapter } from './host';
 import { helpAddress, supportAddress } from './helpTopics';
 import { update } from './update.svelte';
 
@@ -21,14 +22,14 @@ function host(over: Partial<UpdatesAdapter> = {}) {
     keeper: vi.fn(async (): Promise<string | null> => null),
     ...over,
   };
-  install('updates', adapter);
+  giveServices({ updates: adapter });
   const open = vi.fn(async () => undefined);
-  install('linkOpener', { open, openLink: open });
+  giveServices({ linkOpener: { open, openLink: open } });
   return { adapter, open };
 }
 
 beforeEach(resetUpdates);
-afterEach(() => clearAdapters());
+afterEach(() => resetHost());
 
 describe('AboutCard', () => {
   it('names the version and offers a newer build with a download once checked', async () => {
