@@ -121,7 +121,9 @@ async function saveInChooser(expectedName) {
   const folder = (await chooser.locator('[data-test="chooser-folder"]').textContent()) ?? '';
   const closed = chooser.waitForEvent('close');
   await chooser.getByRole('button', { name: 'Save', exact: true }).click();
-  await closed;
+  // The chooser closes itself; where the browser keeps it open, it says what was chosen.
+  await Promise.race([closed, chooser.getByRole('status').waitFor()]);
+  if (!chooser.isClosed()) await chooser.close();
   return folder;
 }
 

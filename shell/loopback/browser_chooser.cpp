@@ -19,7 +19,7 @@ void BrowserChooser::end(Dialog& dialog, std::optional<std::filesystem::path> an
 
 std::optional<std::filesystem::path> BrowserChooser::run(const DialogRequest& request) {
   if (origin_.empty()) return std::nullopt;
-  auto dialog = std::make_shared<Dialog>(Dialog{make_nonce_(), request, places_()});
+  auto dialog = std::make_shared<Dialog>(Dialog{make_nonce_(), request, places_(), false, std::nullopt});
   {
     std::scoped_lock hold(lock_);
     if (stopped_) return std::nullopt;
