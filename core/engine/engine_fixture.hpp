@@ -69,7 +69,7 @@ struct EngineFixture : ::testing::Test {
 // The data of an answer of a known kind; a different kind fails the test by throwing.
 template <ResponseKind K>
 const ResponseDataOf<K>& data_of(const Response& r) {
-  return std::get<static_cast<std::size_t>(K)>(r.all_data());
+  return r.template data<K>();
 }
 
 inline std::string said_key(const Answer& a) {

@@ -65,30 +65,36 @@ constexpr std::string_view command_variant_name(CommandKind kind) {
 // True for the thirteen kinds that take no arguments.
 constexpr bool command_is_unit(CommandKind kind);
 
+// The variant of 109 alternatives is costly to compile wherever it is built, copied, taken apart or
+// destroyed, so all of that happens in command.cpp: here its members are only declared, and every
+// kind's make, args and args_if are instantiated there once.
 class Command {
  public:
   // A default command (describe_database) only asks; readers fill it in.
-  Command() : Command(make<CommandKind::describe_database>()) {}
+  Command();
+  Command(const Command&);
+  Command(Command&&) noexcept;
+  Command& operator=(const Command&);
+  Command& operator=(Command&&) noexcept;
+  ~Command();
 
   template <CommandKind K>
-  static Command make(CommandArgsOf<K> args = {}) {
-    return Command(CommandArgs(std::in_place_index<static_cast<std::size_t>(K)>, std::move(args)));
-  }
+  static Command make(CommandArgsOf<K> args = {});
 
-  CommandKind kind() const { return static_cast<CommandKind>(args_.index()); }
+  CommandKind kind() const;
   std::string_view name() const { return command_name(kind()); }
 
   template <CommandKind K>
-  const CommandArgsOf<K>& args() const { return std::get<static_cast<std::size_t>(K)>(args_); }
+  const CommandArgsOf<K>& args() const;
   template <CommandKind K>
-  const CommandArgsOf<K>* args_if() const { return std::get_if<static_cast<std::size_t>(K)>(&args_); }
+  const CommandArgsOf<K>* args_if() const;
 
   const CommandArgs& all_args() const { return args_; }
 
-  bool operator==(const Command&) const = default;
+  bool operator==(const Command&) const;
 
  private:
-  explicit Command(CommandArgs args) : args_(std::move(args)) {}
+  explicit Command(CommandArgs args);
   CommandArgs args_;
 };
 
