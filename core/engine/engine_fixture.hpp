@@ -8,7 +8,7 @@
 #include "core/db/create_database.hpp"
 #include "core/db/test_folder.hpp"
 #include "core/engine/engine.hpp"
-#include "core/protocol/error_said.hpp"
+#include "core/value/error_said.hpp"
 
 namespace velk::core::testing {
 

@@ -15,19 +15,19 @@
 namespace velk::core {
 
 enum class CommandKind : std::uint8_t {
-#define VELK_KIND(name, variant, args) name,
+#define VELK_KIND(name, variant, args, ...) name,
   VELK_COMMAND_CATALOGUE(VELK_KIND)
 #undef VELK_KIND
 };
 
 inline constexpr std::array command_names{
-#define VELK_NAME(name, variant, args) std::string_view{#name},
+#define VELK_NAME(name, variant, args, ...) std::string_view{#name},
     VELK_COMMAND_CATALOGUE(VELK_NAME)
 #undef VELK_NAME
 };
 
 inline constexpr std::array command_variant_names{
-#define VELK_VARIANT(name, variant, args) std::string_view{#variant},
+#define VELK_VARIANT(name, variant, args, ...) std::string_view{#variant},
     VELK_COMMAND_CATALOGUE(VELK_VARIANT)
 #undef VELK_VARIANT
 };
@@ -44,7 +44,7 @@ struct VariantOfFirst<Tuple, std::index_sequence<I...>> {
   using type = std::variant<std::tuple_element_t<I, Tuple>...>;
 };
 using CommandArgTuple = std::tuple<
-#define VELK_ARGS(name, variant, args) args,
+#define VELK_ARGS(name, variant, args, ...) args,
     VELK_COMMAND_CATALOGUE(VELK_ARGS)
 #undef VELK_ARGS
         CatalogueEnd>;

@@ -1,9 +1,11 @@
-// Entry point of the page: picks the transport, installs the adapters and hooks, then mounts the frame.
+// Entry point of the page: picks the transport, gives the page its host, sets the hooks, then mounts the frame.
 import { mount } from 'svelte';
 import './app.css';
 import { setUpLanguage, language } from './i18n';
 import { inShell, invoke, transport } from './engine/bridge';
-import { installDesktopAdapters } from './app/desktop';
+import { desktopHost } from './app/desktop';
+import { startHost } from './app/host';
+import { pageAreas } from './app/pageAreas';
 import { startAppearance } from './app/appearance.svelte';
 import { settleClose } from './app/closing.svelte';
 import { shellWords } from './app/shellWords';
@@ -24,8 +26,8 @@ interface Hooks {
 async function start(): Promise<void> {
   setUpLanguage();
   const shell = inShell();
-  if (shell) installDesktopAdapters();
-  else (globalThis as Hooks).__velkFollow = followInBrowser;
+  startHost({ ...(shell ? desktopHost() : {}), areas: pageAreas() });
+  if (!shell) (globalThis as Hooks).__velkFollow = followInBrowser;
   await startAppearance();
   const target = document.getElementById('app');
   if (!target) throw new Error('the page has no #app element');

@@ -1,6 +1,6 @@
 // The connection store: whether this window works in a database another computer shares.
 import type { HostConnection } from '../engine/protocol';
-import { sharingAdapter } from './adapters';
+import { pageHost } from './host';
 import { messageOf } from '../engine/said';
 
 class ConnectionStore {
@@ -8,7 +8,7 @@ class ConnectionStore {
   problem = $state<string | null>(null);
 
   async load(): Promise<void> {
-    const sharing = sharingAdapter();
+    const sharing = pageHost().sharing;
     if (!sharing) {
       this.remote = null;
       return;
@@ -31,7 +31,7 @@ class ConnectionStore {
   }
 
   async disconnect(): Promise<boolean> {
-    const sharing = sharingAdapter();
+    const sharing = pageHost().sharing;
     if (!sharing) return false;
     this.problem = null;
     try {

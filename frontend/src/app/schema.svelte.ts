@@ -5,7 +5,7 @@ import { HostError } from '../engine/errors';
 import type { TableDef, TableSummary } from '../engine/protocol';
 import { language } from '../i18n';
 import { apps } from './apps.svelte';
-import { neighbours } from './neighbours';
+import { pageHost } from './host';
 import { relationships } from './relationships.svelte';
 
 /** Sorts by display name in the page language (numeric, base sensitivity), then ident, then plainly. */
@@ -87,7 +87,7 @@ class SchemaStore {
     if (cached && !again) return cached;
     const definition = await engineClient().table(table);
     this.remember(definition);
-    for (const field of definition.fields) neighbours.choices.read(definition.ident, field);
+    for (const field of definition.fields) pageHost().areas.choices.read(definition.ident, field);
     return definition;
   }
 

@@ -1,6 +1,6 @@
 // The update store: whether a newer build is offered, and who keeps this copy up to date.
 import type { Latest } from '../engine/protocol';
-import { updatesApi } from './adapters';
+import { pageHost } from './host';
 import { openAddress } from '../ui/openAddress';
 import { readStored, removeStored, writeStored } from './storage';
 
@@ -23,7 +23,7 @@ class UpdateStore {
   async check(): Promise<void> {
     this.busy = true;
     try {
-      const answer = await updatesApi().latest();
+      const answer = await pageHost().updates.latest();
       if (answer === 'managed') {
         this.keeper = 'flathub';
         this.checked = 'managed';
@@ -44,7 +44,7 @@ class UpdateStore {
 
   async learnKeeper(): Promise<void> {
     try {
-      this.keeper = (await updatesApi().keeper()) ?? null;
+      this.keeper = (await pageHost().updates.keeper()) ?? null;
     } catch {
       this.keeper = null;
     }

@@ -4,14 +4,13 @@ import { HostError } from '../../engine/errors';
 import { errorSaid } from '../../engine/errors';
 import { messageOf } from '../../engine/said';
 import { news } from '../../engine/news.svelte';
-import { filesAdapter, filesApi } from '../../app/adapters';
+import { pageHost, filesService } from '../../app/host';
 import { app } from '../../app/appStore.svelte';
 import { schema } from '../../app/schema.svelte';
 import { apps } from '../../app/apps.svelte';
 import { relationships } from '../../app/relationships.svelte';
 import { connection } from '../../app/connection.svelte';
 import { navigation } from '../../app/navigation.svelte';
-import { neighbours } from '../../app/neighbours';
 import { closing } from '../../app/closing.svelte';
 import { back } from '../../app/back.svelte';
 import { t } from '../../i18n';
@@ -45,7 +44,7 @@ class FilesStore {
 
   async load(): Promise<void> {
     try {
-      this.recent = (await filesApi().recent()) ?? [];
+      this.recent = (await filesService().recent()) ?? [];
     } catch {
       this.recent = [];
     }
@@ -58,10 +57,10 @@ class FilesStore {
     after?: AfterLanding,
     failed: (text: string) => void = (text) => (this.problem = text),
   ): Promise<boolean> {
-    await Promise.all([neighbours.pressing.stopRuns(), neighbours.imports.stop()]);
+    await Promise.all([pageHost().areas.pressing.stopRuns(), pageHost().areas.imports.stop()]);
     const goOn = await new Promise<boolean>((resolve) => {
       const designs = () => closing.designsThen(() => resolve(true), () => resolve(false));
-      if (neighbours.grid.hasUnsavedEdits()) neighbours.grid.leaveThen(designs, () => resolve(false));
+      if (pageHost().areas.grid.hasUnsavedEdits()) pageHost().areas.grid.leaveThen(designs, () => resolve(false));
       else designs();
     });
     if (!goOn) return false;
@@ -87,7 +86,7 @@ class FilesStore {
     const p = path.trim();
     this.missing = null;
     if (p === '') return false;
-    return this.guard(() => filesApi().open(p), after);
+    return this.guard(() => filesService().open(p), after);
   }
 
   /** Makes a new database at the typed path where none was found, named after its file. */
@@ -102,14 +101,14 @@ class FilesStore {
   }
 
   async createAt(path: string, name: string, after?: AfterLanding): Promise<boolean> {
-    return this.guard(() => filesApi().create(path, name), after);
+    return this.guard(() => filesService().create(path, name), after);
   }
 
   async openDialog(): Promise<boolean> {
     this.problem = null;
     let path: string | null;
     try {
-      path = await filesApi().chooseToOpen();
+      path = await filesService().chooseToOpen();
     } catch (failure) {
       this.problem = messageOf(failure);
       return false;
@@ -123,21 +122,21 @@ class FilesStore {
     if (trimmed === '') return false;
     let path: string | null;
     try {
-      path = await filesApi().chooseToCreate(suggestedFileName(trimmed));
+      path = await filesService().chooseToCreate(suggestedFileName(trimmed));
     } catch (failure) {
       this.problem = messageOf(failure);
       return false;
     }
-    return path ? this.guard(() => filesApi().create(path, trimmed)) : false;
+    return path ? this.guard(() => filesService().create(path, trimmed)) : false;
   }
 
   canOpenNewWindow(): boolean {
-    return typeof filesAdapter()?.openInNewWindow === 'function';
+    return typeof pageHost().files?.openInNewWindow === 'function';
   }
 
   async openInNewWindow(path: string): Promise<boolean> {
     const p = path.trim();
-    const files = filesAdapter();
+    const files = pageHost().files;
     if (p === '' || !files?.openInNewWindow) return false;
     this.busy = true;
     this.problem = null;
@@ -157,7 +156,7 @@ class FilesStore {
     this.problem = null;
     let path: string | null;
     try {
-      path = await filesApi().chooseToOpen();
+      path = await filesService().chooseToOpen();
     } catch (failure) {
       this.problem = messageOf(failure);
       return false;
@@ -167,7 +166,7 @@ class FilesStore {
 
   async forget(path: string): Promise<void> {
     try {
-      await filesApi().forget(path);
+      await filesService().forget(path);
     } catch (failure) {
       this.problem = messageOf(failure);
     }
@@ -176,7 +175,7 @@ class FilesStore {
 
   offerJoin(failure: unknown): boolean {
     const said = failure instanceof HostError ? errorSaid(failure.cause) : null;
-    if (said?.key !== 'here.sharedHere' || typeof filesAdapter()?.joinHere !== 'function') return false;
+    if (said?.key !== 'here.sharedHere' || typeof pageHost().files?.joinHere !== 'function') return false;
     this.joinable = { path: said.params.path ?? '', who: said.params.who ?? '' };
     this.joinProblem = null;
     return true;
@@ -189,7 +188,7 @@ class FilesStore {
 
   async joinHere(login: string, password: string): Promise<boolean> {
     const target = this.joinable;
-    const files = filesAdapter();
+    const files = pageHost().files;
     if (!target || !files?.joinHere || this.joining) return false;
     this.joining = true;
     this.joinProblem = null;
@@ -228,7 +227,7 @@ class FilesStore {
   async landed(report: OpenedDatabase, after?: AfterLanding): Promise<void> {
     await app.switched(report);
     for (const forget of onLanding) forget();
-    neighbours.grid.forget();
+    pageHost().areas.grid.forget();
     relationships.reset();
     navigation.lastTable = null;
     back.forget();
