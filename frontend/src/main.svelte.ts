@@ -12,6 +12,7 @@ import { shellWords } from './app/shellWords';
 import { news } from './engine/news.svelte';
 import { links, followInBrowser } from './screens/links/links.svelte';
 import { linkKinds } from './screens/links/linkKinds.svelte';
+import { browserChooser } from './app/browserChooser.svelte';
 import App from './app/App.svelte';
 
 interface Hooks {
@@ -19,6 +20,7 @@ interface Hooks {
   __velkArrivals?: () => void;
   __velkClosing?: () => void;
   __velkFollow?: (link: string) => void;
+  __velkChooser?: (address: string) => void;
 }
 
 async function start(): Promise<void> {
@@ -36,6 +38,7 @@ async function start(): Promise<void> {
   hooks.__velkNews = (n) => void news.nudge(n);
   if (shell) {
     hooks.__velkClosing = () => void settleClose();
+    hooks.__velkChooser = (address) => browserChooser.waiting(address);
     $effect.root(() => {
       $effect(() => {
         void invoke('set_shell_words', { said: shellWords(language.current) }).catch(() => undefined);

@@ -165,6 +165,22 @@ describe('the page frame', () => {
     await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
   });
 
+  it('offers to make a new database at a typed path where there is none', async () => {
+    const calls = backEnd({
+      open_database: ({ path }) => {
+        throw { error: 'invalid', data: { message: `there is no database at ${path}`, said: { key: 'file.noDatabaseAt', params: { path } } } };
+      },
+      create_database: ({ path, displayName }) => ({ ...shop, database: path, display_name: displayName, created: true }),
+    });
+    render(App);
+    await screen.findByRole('heading', { level: 1, name: 'Databases' });
+    await fireEvent.input(screen.getByLabelText('Or type a path'), { target: { value: ' /home/ann/Office ' } });
+    await fireEvent.submit(screen.getByLabelText('Or type a path'));
+    expect(await screen.findByRole('alert')).toHaveTextContent('there is no database at /home/ann/Office');
+    await fireEvent.click(screen.getByRole('button', { name: 'Make a new database at this path' }));
+    await waitFor(() => expect(calls.find(([n]) => n === 'create_database')?.[1]).toEqual({ path: '/home/ann/Office.vlk', displayName: 'Office' }));
+  });
+
   it('asks the engine to rename the database from the settings screen', async () => {
     const executed: unknown[] = [];
     backEnd({

@@ -1,6 +1,7 @@
 // The update store: whether a newer build is offered, and who keeps this copy up to date.
 import type { Latest } from '../engine/protocol';
 import { pageHost } from './host';
+import { openAddress } from '../ui/openAddress';
 import { readStored, removeStored, writeStored } from './storage';
 
 export type Checked = 'not_yet' | 'newer' | 'current' | 'managed' | 'failed';
@@ -55,8 +56,11 @@ class UpdateStore {
     if (!this.keeper && this.enabled) await this.check();
   }
 
-  download(): void {
-    if (this.latest) void pageHost().linkOpener.open(this.latest.url);
+  /** What kept the download page from opening, shown beside the button; empty when it opened. */
+  downloadProblem = $state('');
+
+  async download(): Promise<void> {
+    if (this.latest) this.downloadProblem = await openAddress(this.latest.url);
   }
 
   later(): void {

@@ -61,6 +61,37 @@ describe('the loopback transport', () => {
     stop();
     expect(stream.close).toHaveBeenCalled();
   });
+
+  it('tells the page where the file chooser waits, and cancels it with the token', async () => {
+    const { stream, emit } = fakeStream();
+    const fetcher = vi.fn(async () => ({ status: 200, text: async () => 'null' }));
+    const t = loopbackTransport('http://h', 'k', fetcher, () => stream);
+    const hooks = { __velkChooser: vi.fn() };
+    t.listen(hooks);
+    emit('chooser', 'http://127.0.0.1:7/?nonce=ab12');
+    emit('chooser', '');
+    expect(hooks.__velkChooser.mock.calls).toEqual([['http://127.0.0.1:7/?nonce=ab12'], ['']]);
+    await t.cancelChooser?.();
+    expect(fetcher).toHaveBeenCalledWith('http://h/chooser/cancel', { method: 'POST', headers: { Authorization: 'Bearer k' }, body: '' });
+  });
+
+  it('opens secure web addresses in a tab of the browser, and says when it could not', async () => {
+    const fetcher = vi.fn(async () => ({ status: 200, text: async () => 'null' }));
+    let opens = true;
+    const openTab = vi.fn(() => opens);
+    const t = loopbackTransport('http://h', 'k', fetcher, () => fakeStream().stream, openTab);
+    expect(await t.invoke('open_external', { url: 'https://help.example/x#a' })).toBeNull();
+    expect(openTab).toHaveBeenCalledWith('https://help.example/x#a');
+    opens = false;
+    await expect(t.invoke('open_external', { url: 'https://help.example/' })).rejects.toBe(
+      'the browser did not open https://help.example/ in a new tab; it may keep this page from opening tabs',
+    );
+    await expect(t.invoke('open_external', { url: 'javascript:alert(1)' })).rejects.toBe(
+      'refusing to open javascript:alert(1) — only secure web pages open from here',
+    );
+    expect(openTab).toHaveBeenCalledTimes(2);
+    expect(fetcher).not.toHaveBeenCalled();
+  });
 });
 
 describe('the window transport', () => {

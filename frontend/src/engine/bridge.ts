@@ -11,6 +11,8 @@ export interface Transport {
   invoke(name: string, args: Record<string, unknown>): Promise<unknown>;
   /** Starts delivering the shell's page hooks (news, arrivals, closing); returns a stop function. */
   listen(hooks: HookTarget): () => void;
+  /** The loopback bridge only: ends the browser file chooser that waits, as cancelled. */
+  cancelChooser?(): Promise<void>;
 }
 
 /** Where pushed events go: the page hooks on the global object. */
@@ -18,6 +20,8 @@ export interface HookTarget {
   __velkNews?: (n?: number) => void;
   __velkArrivals?: () => void;
   __velkClosing?: () => void;
+  /** The loopback bridge's file chooser waits at this address (the empty text: no longer). */
+  __velkChooser?: (address: string) => void;
 }
 
 interface WebkitHost {
@@ -77,17 +81,40 @@ interface EventStream {
   close(): void;
 }
 
-/** The loopback bridge: POST /invoke/<name> with the run's token, events from GET /events. */
+/** Opens an address in a new tab of the browser; false when the browser would not. */
+export type OpenTab = (url: string) => boolean;
+
+/** The browser's own new tab, which keeps no hold on this page. */
+export const openBrowserTab: OpenTab = (url) => {
+  const tab = globalThis.open?.(url, '_blank');
+  if (!tab) return false;
+  tab.opener = null;
+  return true;
+};
+
+
+/**
+ * The loopback bridge: POST /invoke/<name> with the run's token, events from GET /events. Web addresses
+ * that the window would hand to the system's opener open in a tab of the browser the page is in.
+ */
 export function loopbackTransport(
   base: string,
   token: string,
   fetcher: Fetch,
   openEvents: (url: string) => EventStream,
+  openTab: OpenTab = openBrowserTab,
 ): Transport {
   const root = base.replace(/\/+$/, '');
   return {
     kind: 'loopback',
     invoke: async (name, args) => {
+      if (name === 'open_external') {
+        const url = String(args.url ?? '');
+        // The window's rule: only a secure web address, written exactly so.
+        if (!url.startsWith('https://')) throw `refusing to open ${url} — only secure web pages open from here`;
+        if (!openTab(url)) throw `the browser did not open ${url} in a new tab; it may keep this page from opening tabs`;
+        return null;
+      }
       const answer = await fetcher(`${root}/invoke/${encodeURIComponent(name)}`, {
         method: 'POST',
         headers: { Authorization: `Bearer ${token}`, 'Content-Type': 'application/json' },
@@ -108,11 +135,15 @@ export function loopbackTransport(
         hooks.__velkNews?.(Number.isFinite(n) && event.data.trim() !== '' ? n : undefined);
       });
       stream.addEventListener('arrivals', () => hooks.__velkArrivals?.());
+      stream.addEventListener('chooser', (event) => hooks.__velkChooser?.(event.data.trim()));
       stream.addEventListener('closing', () => {
         if (hooks.__velkClosing) hooks.__velkClosing();
         else void invokeOn(transportCache, 'close_window', {});
       });
       return () => stream.close();
+    },
+    cancelChooser: async () => {
+      await fetcher(`${root}/chooser/cancel`, { method: 'POST', headers: { Authorization: `Bearer ${token}` }, body: '' });
     },
   };
 }
@@ -173,6 +204,11 @@ function invokeOn(chosen: Transport | null, name: string, args: Record<string, u
 /** Calls one named command of the back end. */
 export function invoke(name: string, args: Record<string, unknown> = {}): Promise<unknown> {
   return invokeOn(transportCache, name, args);
+}
+
+/** Ends the loopback bridge's waiting file chooser as cancelled; nothing elsewhere. */
+export function cancelChooser(): Promise<void> {
+  return (transportCache ?? transport()).cancelChooser?.() ?? Promise.resolve();
 }
 
 /** True when the page has a back end behind it (the window or the loopback bridge). */

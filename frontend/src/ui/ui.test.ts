@@ -33,4 +33,15 @@ describe('HelpLink', () => {
     expect(open).toHaveBeenCalledWith('https://velkora.app/velkora/velkora-help#conditional-formatting');
     resetHost();
   });
+
+  it("shows the opener's message beside itself when the address does not open", async () => {
+    const open = vi.fn(async () => {
+      throw 'the browser did not open it';
+    });
+    giveServices({ linkOpener: { open, openLink: open } });
+    render(HelpLink, { target: document.body.appendChild(document.createElement('div')), props: { anchor: 'audit' } });
+    await fireEvent.click(screen.getByRole('button', { name: /^Help: / }));
+    expect(await screen.findByRole('alert')).toHaveTextContent('the browser did not open it');
+    resetHost();
+  });
 });

@@ -39,6 +39,8 @@ class FilesStore {
   joinable = $state<{ path: string; who: string } | null>(null);
   joinProblem = $state<string | null>(null);
   joining = $state(false);
+  /** A typed path where there is no database: offered to be made there. */
+  missing = $state<string | null>(null);
 
   async load(): Promise<void> {
     try {
@@ -70,7 +72,10 @@ class FilesStore {
       await this.landed(report, after);
       return true;
     } catch (failure) {
-      if (!this.offerJoin(failure)) failed(messageOf(failure));
+      if (this.offerJoin(failure)) return false;
+      const said = failure instanceof HostError ? errorSaid(failure.cause) : null;
+      if (said?.key === 'file.noDatabaseAt') this.missing = said.params.path ?? null;
+      failed(messageOf(failure));
       return false;
     } finally {
       this.busy = false;
@@ -79,8 +84,20 @@ class FilesStore {
 
   async openPath(path: string, after?: AfterLanding): Promise<boolean> {
     const p = path.trim();
+    this.missing = null;
     if (p === '') return false;
     return this.guard(() => filesService().open(p), after);
+  }
+
+  /** Makes a new database at the typed path where none was found, named after its file. */
+  async createMissing(): Promise<boolean> {
+    const typed = this.missing;
+    if (!typed) return false;
+    this.missing = null;
+    const path = /\.vlk$/i.test(typed) ? typed : `${typed}.vlk`;
+    const file = path.split(/[/\\]/).at(-1) ?? '';
+    const name = file.replace(/\.vlk$/i, '').trim() || t('databases.untitledFile');
+    return this.createAt(path, name);
   }
 
   async createAt(path: string, name: string, after?: AfterLanding): Promise<boolean> {
