@@ -30,10 +30,10 @@ const ResponseDataOf<K>* Response::data_if() const {
   return std::get_if<static_cast<std::size_t>(K)>(&data_);
 }
 
-#define VELK_INSTANTIATE(name, variant, data, ...)                                                    \
-  template Response Response::make<ResponseKind::name>(ResponseDataOf<ResponseKind::name>);       \
-  template const ResponseDataOf<ResponseKind::name>& Response::data<ResponseKind::name>() const; \
-  template const ResponseDataOf<ResponseKind::name>* Response::data_if<ResponseKind::name>() const;
+#define VELK_INSTANTIATE(kind_name, variant_name, record, ...)                                                    \
+  template Response Response::make<ResponseKind::kind_name>(ResponseDataOf<ResponseKind::kind_name>);       \
+  template const ResponseDataOf<ResponseKind::kind_name>& Response::data<ResponseKind::kind_name>() const; \
+  template const ResponseDataOf<ResponseKind::kind_name>* Response::data_if<ResponseKind::kind_name>() const;
 VELK_RESPONSE_CATALOGUE(VELK_INSTANTIATE)
 #undef VELK_INSTANTIATE
 
