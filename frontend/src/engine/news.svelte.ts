@@ -28,14 +28,7 @@ class NewsStore {
     const grid = neighbours.grid;
     const shown = grid.table();
     if (answer.start_over) {
-      await schema.reintrospect();
-      if (shown) await grid.reload();
-      await neighbours.panels.rereadAll();
-      try {
-        app.maintenanceBy = (await engineClient().info()).maintenance ?? null;
-      } catch {
-        // The next check tries again.
-      }
+      await this.readEverything(false);
       return;
     }
     let schemaChange = false;
@@ -95,6 +88,32 @@ class NewsStore {
       if (changed.length) grid.markChanged(changed);
       if (departed.length) grid.markDeparted(departed);
     }
+  }
+
+  /** Reads again all that notices may have changed; `keepEdits` keeps the person's unsaved grid edits. */
+  private async readEverything(keepEdits: boolean): Promise<void> {
+    const grid = neighbours.grid;
+    await schema.reintrospect();
+    if (grid.table()) await (keepEdits ? grid.refreshKeepingEdits() : grid.reload());
+    await neighbours.panels.rereadAll();
+    try {
+      app.maintenanceBy = (await engineClient().info()).maintenance ?? null;
+    } catch {
+      // The next check tries again.
+    }
+  }
+
+  /**
+   * After the program could not be reached: its pushes were missed and reads may have failed, so
+   * everything is read again (unsaved edits kept) and what was seen moves to the engine's number.
+   */
+  async recover(): Promise<void> {
+    try {
+      this.seen = (await engineClient().catchUp(this.seen)).high;
+    } catch {
+      return;
+    }
+    await this.readEverything(true);
   }
 
   /** A check, unless the number given is not above what was seen. */

@@ -1,6 +1,6 @@
 // Engine messages and host failures as text in the person's language.
 import type { Said } from './protocol';
-import { HostError, SaidError, renderSaidError, errorSaid, toHostError } from './errors';
+import { HostError, HostUnreachable, SaidError, renderSaidError, errorSaid, toHostError } from './errors';
 import { hasEnglish, language, t as pageTranslate, type Params, type Translate } from '../i18n';
 
 const ymd = /^(\d{4})-(\d{2})-(\d{2})$/;
@@ -72,6 +72,7 @@ export function renderSaid(translate: Translate, said: Said | null | undefined):
 
 /** The text shown for a HostError. */
 export function hostErrorText(translate: Translate, error: HostError): string {
+  if (error instanceof HostUnreachable) return translate(error.why === 'gone' ? 'host.gone' : 'host.restarted');
   const cause = error.cause;
   const rendered = renderSaid(translate, errorSaid(cause));
   if (rendered !== null) {
