@@ -112,6 +112,22 @@ describe('the page frame', () => {
     expect(calls.some(([n]) => n === 'set_shell_words')).toBe(false);
   });
 
+  it('words a failure when it is shown, so it follows a change of language', async () => {
+    backEnd({
+      open_database: ({ path }) => {
+        throw { error: 'invalid', data: { message: `there is no database at ${path}`, said: { key: 'file.noDatabaseAt', params: { path } } } };
+      },
+    });
+    chooseLanguage('de');
+    render(App);
+    await screen.findByRole('heading', { level: 1, name: 'Datenbanken' });
+    await fireEvent.input(screen.getByRole('textbox', { name: 'Oder einen Pfad eingeben' }), { target: { value: '/home/ann/Gone.vlk' } });
+    await fireEvent.click(screen.getByRole('button', { name: 'Öffnen' }));
+    expect(await screen.findByText('unter /home/ann/Gone.vlk gibt es keine Datenbank')).toBeInTheDocument();
+    await fireEvent.change(screen.getByRole('combobox', { name: 'Sprache' }), { target: { value: 'en' } });
+    expect(await screen.findByText('there is no database at /home/ann/Gone.vlk')).toBeInTheDocument();
+  });
+
   it('moves with the keyboard shortcuts and comes back with Alt+Left', async () => {
     backEnd();
     render(App);

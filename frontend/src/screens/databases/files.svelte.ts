@@ -36,10 +36,19 @@ class FilesStore {
   recent = $state<RecentDatabase[]>([]);
   loaded = $state(false);
   busy = $state(false);
-  problem = $state<string | null>(null);
+  /** The last failure, worded only when shown so that it follows the language. */
+  failure = $state<unknown>(null);
   joinable = $state<{ path: string; who: string } | null>(null);
-  joinProblem = $state<string | null>(null);
+  joinFailure = $state<unknown>(null);
   joining = $state(false);
+
+  get problem(): string | null {
+    return this.failure === null ? null : messageOf(this.failure);
+  }
+
+  get joinProblem(): string | null {
+    return this.joinFailure === null ? null : messageOf(this.joinFailure);
+  }
 
   async load(): Promise<void> {
     try {
@@ -54,7 +63,7 @@ class FilesStore {
   private async guard(
     operation: () => Promise<OpenedDatabase | null>,
     after?: AfterLanding,
-    failed: (text: string) => void = (text) => (this.problem = text),
+    failed: (failure: unknown) => void = (failure) => (this.failure = failure),
   ): Promise<boolean> {
     await Promise.all([neighbours.pressing.stopRuns(), neighbours.imports.stop()]);
     const goOn = await new Promise<boolean>((resolve) => {
@@ -64,14 +73,14 @@ class FilesStore {
     });
     if (!goOn) return false;
     this.busy = true;
-    this.problem = null;
+    this.failure = null;
     try {
       const report = await operation();
       if (!report) return false;
       await this.landed(report, after);
       return true;
     } catch (failure) {
-      if (!this.offerJoin(failure)) failed(messageOf(failure));
+      if (!this.offerJoin(failure)) failed(failure);
       return false;
     } finally {
       this.busy = false;
@@ -89,12 +98,12 @@ class FilesStore {
   }
 
   async openDialog(): Promise<boolean> {
-    this.problem = null;
+    this.failure = null;
     let path: string | null;
     try {
       path = await filesApi().chooseToOpen();
     } catch (failure) {
-      this.problem = messageOf(failure);
+      this.failure = failure;
       return false;
     }
     return path ? this.openPath(path) : false;
@@ -102,13 +111,13 @@ class FilesStore {
 
   async createNew(name: string): Promise<boolean> {
     const trimmed = name.trim();
-    this.problem = null;
+    this.failure = null;
     if (trimmed === '') return false;
     let path: string | null;
     try {
       path = await filesApi().chooseToCreate(suggestedFileName(trimmed));
     } catch (failure) {
-      this.problem = messageOf(failure);
+      this.failure = failure;
       return false;
     }
     return path ? this.guard(() => filesApi().create(path, trimmed)) : false;
@@ -123,12 +132,12 @@ class FilesStore {
     const files = filesAdapter();
     if (p === '' || !files?.openInNewWindow) return false;
     this.busy = true;
-    this.problem = null;
+    this.failure = null;
     try {
       await files.openInNewWindow(p);
       return true;
     } catch (failure) {
-      this.problem = messageOf(failure);
+      this.failure = failure;
       return false;
     } finally {
       this.busy = false;
@@ -137,12 +146,12 @@ class FilesStore {
   }
 
   async openDialogInNewWindow(): Promise<boolean> {
-    this.problem = null;
+    this.failure = null;
     let path: string | null;
     try {
       path = await filesApi().chooseToOpen();
     } catch (failure) {
-      this.problem = messageOf(failure);
+      this.failure = failure;
       return false;
     }
     return path ? this.openInNewWindow(path) : false;
@@ -152,7 +161,7 @@ class FilesStore {
     try {
       await filesApi().forget(path);
     } catch (failure) {
-      this.problem = messageOf(failure);
+      this.failure = failure;
     }
     await this.load();
   }
@@ -161,13 +170,13 @@ class FilesStore {
     const said = failure instanceof HostError ? errorSaid(failure.cause) : null;
     if (said?.key !== 'here.sharedHere' || typeof filesAdapter()?.joinHere !== 'function') return false;
     this.joinable = { path: said.params.path ?? '', who: said.params.who ?? '' };
-    this.joinProblem = null;
+    this.joinFailure = null;
     return true;
   }
 
   declineJoin(): void {
     this.joinable = null;
-    this.joinProblem = null;
+    this.joinFailure = null;
   }
 
   async joinHere(login: string, password: string): Promise<boolean> {
@@ -175,7 +184,7 @@ class FilesStore {
     const files = filesAdapter();
     if (!target || !files?.joinHere || this.joining) return false;
     this.joining = true;
-    this.joinProblem = null;
+    this.joinFailure = null;
     let host = null;
     try {
       const ok = await this.guard(async () => {
@@ -196,7 +205,7 @@ class FilesStore {
           };
         }
         return outcome.opened;
-      }, undefined, (text) => (this.joinProblem = text));
+      }, undefined, (failure) => (this.joinFailure = failure));
       if (ok) {
         this.joinable = null;
         if (host) connection.tookSeat(host);

@@ -3,7 +3,6 @@
 import type { KnownHost, NearbyHost, RecentDatabase } from '../../engine/protocol';
 import { engineClient } from '../../engine/client';
 import { HostError, errorSaid } from '../../engine/errors';
-import { messageOf } from '../../engine/said';
 import { arrivalsApi, filesAdapter, restoreAdapter, sharingAdapter } from '../../app/adapters';
 import { app } from '../../app/appStore.svelte';
 import { connection } from '../../app/connection.svelte';
@@ -19,7 +18,7 @@ export type Question =
   | { kind: 'newer' }
   | { kind: 'open'; link: string; name: string; to: Target }
   | { kind: 'which'; link: string; to: Target[] }
-  | { kind: 'signIn'; link: string; name: string; host: KnownHost; failure: string | null }
+  | { kind: 'signIn'; link: string; name: string; host: KnownHost; failure: unknown }
   | { kind: 'missing'; link: string; name: string; path: string }
   | { kind: 'replaced'; link: string; path: string }
   | { kind: 'unknown'; link: string; name: string | null };
@@ -30,10 +29,10 @@ export type Note =
   | { kind: 'tableGone'; table: string }
   | { kind: 'findLeft' }
   | { kind: 'notOnPage' }
-  | { kind: 'deleted'; database: string; table: string; id: number; failure: string }
-  | { kind: 'refused'; failure: string }
-  | { kind: 'problem'; text: string }
-  | { kind: 'notTaken'; failure: string }
+  | { kind: 'deleted'; database: string; table: string; id: number; failure: unknown }
+  | { kind: 'refused'; failure: unknown }
+  | { kind: 'problem'; failure: unknown }
+  | { kind: 'notTaken'; failure: unknown }
   | { kind: 'otherWindow' };
 
 export const copyMs = 4000;
@@ -74,7 +73,7 @@ class LinksStore {
     try {
       arrived = await arrivalsApi().take();
     } catch (failure) {
-      this.notes = [{ kind: 'notTaken', failure: messageOf(failure) }];
+      this.notes = [{ kind: 'notTaken', failure }];
       return;
     }
     if (this.queued === before) for (const link of arrived.links ?? []) this.enqueue(link);
@@ -185,7 +184,7 @@ class LinksStore {
     this.question = null;
     const link = readRecordLink(q.link)!;
     const landed = await files.openPath(target.path, () => this.afterOpening(link, turn, target.path));
-    if (!landed && files.problem && !this.moved(turn)) this.notes = [{ kind: 'problem', text: files.problem }];
+    if (!landed && files.problem && !this.moved(turn)) this.notes = [{ kind: 'problem', failure: files.failure }];
   }
 
   async openInNewWindow(target: Extract<Target, { kind: 'file' }>): Promise<void> {
@@ -194,7 +193,7 @@ class LinksStore {
     this.question = null;
     const ok = await files.openInNewWindow(target.path);
     if (!ok) {
-      if (files.problem) this.notes = [{ kind: 'problem', text: files.problem }];
+      if (files.problem) this.notes = [{ kind: 'problem', failure: files.failure }];
       return;
     }
     const link = readRecordLink(q.link);
@@ -239,7 +238,7 @@ class LinksStore {
       const link = readRecordLink(q.link)!;
       if (report) await files.landed(report, () => this.afterOpening(link, turn, null));
     } catch (failure) {
-      if (!this.moved(turn) && this.question === q) this.question = { ...q, failure: messageOf(failure) };
+      if (!this.moved(turn) && this.question === q) this.question = { ...q, failure };
     } finally {
       this.busy = false;
     }
@@ -266,7 +265,7 @@ class LinksStore {
         this.notes =
           failure instanceof HostError && failure.kind === 'not_found' && said?.key === 'schema.noSuchTable'
             ? [{ kind: 'tableGone', table: cleanLinkName(link.tableName ?? link.table) }]
-            : [{ kind: 'refused', failure: messageOf(failure) }];
+            : [{ kind: 'refused', failure }];
         return false;
       }
       if (this.moved(turn)) return false;
@@ -277,7 +276,7 @@ class LinksStore {
           if (forms.some((f) => f.form.name === link.form)) form = link.form;
           else notes.push({ kind: 'formGone', form: cleanLinkName(link.form) });
         } catch (failure) {
-          notes.push({ kind: 'refused', failure: messageOf(failure) });
+          notes.push({ kind: 'refused', failure });
         }
       }
       if (navigation.view.screen === 'find' && document.querySelector('[data-find-typed="true"]')) notes.push({ kind: 'findLeft' });
@@ -336,8 +335,8 @@ class LinksStore {
     } catch (failure) {
       const said = failure instanceof HostError ? errorSaid(failure.cause) : null;
       if (failure instanceof HostError && failure.kind === 'not_found' && said?.key === 'record.deleted') {
-        notes.push({ kind: 'deleted', database: link.database, table: link.table, id, failure: messageOf(failure) });
-      } else notes.push({ kind: 'refused', failure: messageOf(failure) });
+        notes.push({ kind: 'deleted', database: link.database, table: link.table, id, failure });
+      } else notes.push({ kind: 'refused', failure });
     }
   }
 
