@@ -12,12 +12,36 @@ export const newsInterval = 5000;
 class NewsStore {
   seen = $state<Whole>(0);
   private timer: ReturnType<typeof setInterval> | null = null;
+  #running: Promise<void> | null = null;
+  #again = false;
 
   get running(): boolean {
     return this.timer !== null;
   }
 
-  async check(): Promise<void> {
+  /**
+   * One catch-up. A nudge while one runs does not ask again from the same number (which would
+   * handle the same notices twice): it asks once more after it, from what that one saw.
+   */
+  check(): Promise<void> {
+    if (this.#running) {
+      this.#again = true;
+      return this.#running;
+    }
+    this.#running = (async () => {
+      try {
+        do {
+          this.#again = false;
+          await this.checkOnce();
+        } while (this.#again);
+      } finally {
+        this.#running = null;
+      }
+    })();
+    return this.#running;
+  }
+
+  private async checkOnce(): Promise<void> {
     let answer;
     try {
       answer = await engineClient().catchUp(this.seen);
