@@ -227,15 +227,17 @@ describe('the page frame', () => {
         throw { error: 'internal', data: { message: `the engine cannot answer ${c.command} yet` } };
       },
     });
+    const settled = async (last: string) => {
+      await waitFor(() => expect(sent).toContain(last), { timeout: 5000 });
+      await new Promise((r) => setTimeout(r, 200));
+    };
     render(App);
-    await waitFor(() => expect(sent).toContain('query_rows'));
-    await new Promise((r) => setTimeout(r, 50));
+    await settled('describe_table');
     sent.length = 0;
     // Saving a design, say: the news brings one schema change, and the shell nudges twice meanwhile.
     notices = [{ notice: 'schema_changed' }];
     await Promise.all([news.nudge(), news.nudge(1), news.nudge()]);
-    await waitFor(() => expect(sent).toContain('query_rows'));
-    await new Promise((r) => setTimeout(r, 50));
+    await settled('describe_table');
     const lists = sent.filter((n) => n.startsWith('list_') || n === 'describe_table');
     expect(lists.sort()).toEqual([...new Set(lists)].sort());
     expect(lists).toEqual(expect.arrayContaining(['list_tables', 'list_reports', 'list_queries', 'list_finds', 'list_forms', 'list_grids', 'list_macros', 'describe_table']));
