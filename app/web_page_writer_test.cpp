@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
@@ -11,7 +12,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path fixtures() { return fs::path(VELK_SOURCE_DIR) / "testdata" / "web_pages"; }
+// CTest names the source folder in the environment, so no object holds the path of one clone.
+fs::path fixtures() {
+  const char* top = std::getenv("VELK_SOURCE_DIR");
+  return fs::path(top ? top : ".") / "testdata" / "web_pages";
+}
 
 std::string file_text(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -27,7 +28,9 @@ namespace {
 using Json = nlohmann::json;
 
 Json read_cases() {
-  std::ifstream in(std::string(VELK_SOURCE_DIR) + "/testdata/formula/cases.json", std::ios::binary);
+  // CTest names the source folder in the environment, so no object holds the path of one clone.
+  const char* top = std::getenv("VELK_SOURCE_DIR");
+  std::ifstream in(std::string(top ? top : ".") + "/testdata/formula/cases.json", std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
   const auto content = json::content_from_text(text.str());
