@@ -18,7 +18,7 @@
 #include "app/local_user.hpp"
 #include "app/open_in_window.hpp"
 #include "app/recent_file.hpp"
-#include "core/engine/caller.hpp"
+#include "core/access/caller.hpp"
 #include "core/protocol/command.hpp"
 
 namespace velk::app {

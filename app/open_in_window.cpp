@@ -7,6 +7,7 @@
 #include "core/db/create_database.hpp"
 #include "core/db/meta.hpp"
 #include "core/db/open_database.hpp"
+#include "core/schema/table_view.hpp"
 
 namespace velk::app {
 namespace {
@@ -62,7 +63,7 @@ std::expected<OpenedInWindow, WindowError> open_in_window(const OpenRequest& req
   if (std::filesystem::exists(path, ec)) {
     if (std::filesystem::is_directory(path, ec))
       return std::unexpected(core_error(core::errors::CannotOpen{path.string(), "it is a folder, not a file"}));
-    auto opened = core::open_database_file(path);
+    auto opened = core::open_database_file(path, core::rebuild_view_at_opening);
     if (!opened) return std::unexpected(core_error(opened.error()));
     db = std::move(*opened);
   } else if (request.create_as) {

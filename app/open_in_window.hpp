@@ -12,8 +12,8 @@
 #include "app/database_claim.hpp"
 #include "app/open_records.hpp"
 #include "app/window_errors.hpp"
+#include "core/access/caller.hpp"
 #include "core/db/database.hpp"
-#include "core/engine/caller.hpp"
 #include "core/engine/dispatch.hpp"
 #include "core/value/core_error.hpp"
 

@@ -9,8 +9,8 @@
 #include <nlohmann/json.hpp>
 
 #include "core/json/json.hpp"
-#include "core/protocol/command_error.hpp"
-#include "core/protocol/command_error_json.hpp"
+#include "core/value/command_error.hpp"
+#include "core/value/command_error_json.hpp"
 
 namespace velk::app {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <variant>
 
-#include "core/protocol/command_error.hpp"
+#include "core/value/command_error.hpp"
 #include "core/value/said.hpp"
 
 namespace velk::app {

@@ -14,6 +14,10 @@
 
 #include "core/db/create_database.hpp"
 #include "core/engine/engine.hpp"
+#include "core/json/tree.hpp"
+#include "core/value/command_error_json.hpp"
+#include "core/protocol/command_json.hpp"
+#include "core/protocol/response_json.hpp"
 
 namespace velk::bench {
 
@@ -38,5 +42,25 @@ struct BenchEngine {
   BenchEngine(const BenchEngine&) = delete;
   BenchEngine& operator=(const BenchEngine&) = delete;
 };
+
+// The engine's part of the window's road for one request of the page: the command read as the
+// bridge reads `execute`'s argument, run, and its answer written as the window hands it on.
+inline std::string page_answer(core::Engine& engine, const core::Caller& caller, std::string_view request) {
+  std::string out;
+  auto tree = core::json::tree_from_text(request);
+  auto command = tree ? core::command_arg_from_value(*tree) : std::unexpected(tree.error());
+  if (!command) {
+    core::write_command_error(core::CommandError::invalid("invalid request: " + command.error().text()), out);
+    return out;
+  }
+  core::Answer answer = core::handle_request(engine, caller, *command);
+  if (!answer) {
+    core::write_command_error(answer.error(), out);
+  } else if (auto written = core::write_response(*answer, out); !written) {
+    out.clear();
+    core::write_command_error(core::CommandError::internal(written.error().text()), out);
+  }
+  return out;
+}
 
 }  // namespace velk::bench

@@ -1,5 +1,5 @@
-// The engine's full road (Command text -> engine -> Response text) for ping and describe_table on
-// a 50-field table, against a direct C++ call doing the same work in the same run.
+// The engine's part of the window's road for ping and describe_table on a 50-field table (the page's
+// command as the bridge reads it, the engine, the answer's text), against a direct C++ call in the same run.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -44,7 +44,7 @@ Bench* bench = nullptr;
 
 void BM_PingThroughEngine(benchmark::State& state) {
   const std::string request = R"({"command":"ping","args":{"token":"abc123"}})";
-  for (auto _ : state) benchmark::DoNotOptimize(handle_request_text(*bench->engine, bench->caller, request));
+  for (auto _ : state) benchmark::DoNotOptimize(velk::bench::page_answer(*bench->engine, bench->caller, request));
 }
 
 void BM_PingDirect(benchmark::State& state) {
@@ -57,7 +57,7 @@ void BM_PingDirect(benchmark::State& state) {
 
 void BM_DescribeTableThroughEngine(benchmark::State& state) {
   const std::string request = R"({"command":"describe_table","args":{"table":"t_wide"}})";
-  for (auto _ : state) benchmark::DoNotOptimize(handle_request_text(*bench->engine, bench->caller, request));
+  for (auto _ : state) benchmark::DoNotOptimize(velk::bench::page_answer(*bench->engine, bench->caller, request));
 }
 
 void BM_DescribeTableDirect(benchmark::State& state) {

@@ -61,7 +61,7 @@ void BM_QueryRows(benchmark::State& state) {
   const std::string request = fmt::format(
       R"({{"command":"query_rows","args":{{"table":"{}","find":null,"sort":[{{"field":"name","descending":false}}],"offset":{},"limit":50}}}})",
       table_of(state), offset_of(state));
-  for (auto _ : state) benchmark::DoNotOptimize(handle_request_text(*bench->engine, bench->caller, request));
+  for (auto _ : state) benchmark::DoNotOptimize(velk::bench::page_answer(*bench->engine, bench->caller, request));
 }
 
 void BM_PreparedSelect(benchmark::State& state) {

@@ -9,7 +9,12 @@ export default defineConfig(({ mode }) => ({
   plugins: [tailwindcss(), svelte()],
   // Tests render components in jsdom and need Svelte's browser build.
   resolve: mode === 'test' ? { conditions: ['browser'] } : undefined,
-  build: { target: 'es2022', chunkSizeWarningLimit: 2048 },
+  // Two documents: the page, and the file chooser the loopback bridge serves on a port of its own.
+  build: {
+    target: 'es2022',
+    chunkSizeWarningLimit: 2048,
+    rollupOptions: { input: { index: 'index.html', chooser: 'chooser.html' } },
+  },
   test: {
     environment: 'jsdom',
     include: ['src/**/*.test.ts'],

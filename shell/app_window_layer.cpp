@@ -2,10 +2,9 @@
 #include "shell/app_window_layer.hpp"
 
 #include "app/file_grants.hpp"
-#include "core/json/tree.hpp"
-#include "core/protocol/command_error_json.hpp"
 #include "core/protocol/command_json.hpp"
 #include "core/protocol/response_json.hpp"
+#include "core/value/command_error_json.hpp"
 #include "app/start_plan.hpp"
 
 namespace velk::shell {
@@ -20,10 +19,11 @@ class AppDesk final : public DeskHandle {
     core::Answer answer = desk_->run_window_command(command);
     if (!answer) return std::unexpected(core::command_error_to_value(answer.error()));
     std::string text;
-    auto written = core::write_response(*answer, text);
-    auto tree = written ? core::json::tree_from_text(text) : std::unexpected(written.error());
-    if (!tree) return std::unexpected(core::command_error_to_value(core::CommandError::internal(tree.error().text())));
-    return std::move(*tree);
+    // Only an answer whose record this build cannot write yet fails here.
+    if (auto written = core::write_response(*answer, text); !written) {
+      return std::unexpected(core::command_error_to_value(core::CommandError::internal(written.error().text())));
+    }
+    return text;
   }
 
   std::optional<std::uint64_t> latest_notice_number() override { return desk_->latest_notice_number(); }

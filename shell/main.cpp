@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
       const std::string id = velk::shell::generate_context().application_id;
       return velk::shell::run_loopback_bridge({options->port, options->arguments,
                                                velk::shell::application_data_folder(id),
-                                               velk::shell::velk_database_variable()});
+                                               velk::shell::velk_database_variable(), options->test_dialogs});
     }
     case StartOptions::Mode::window: {
       const std::string id = velk::shell::generate_context().application_id;

@@ -11,6 +11,7 @@ namespace velk::shell {
 std::expected<StartOptions, std::string> read_start_options(const std::vector<std::string>& arguments) {
   StartOptions options;
   bool port_given = false;
+  bool test_given = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& a = arguments[i];
     if (arguments.size() == 1) {
@@ -21,6 +22,9 @@ std::expected<StartOptions, std::string> read_start_options(const std::vector<st
     }
     if (a == "--serve") {
       options.mode = StartOptions::Mode::serve;
+    } else if (a == "--test-dialogs") {
+      options.test_dialogs = true;
+      test_given = true;
     } else if (a == "--port") {
       if (i + 1 >= arguments.size()) return std::unexpected(std::string("--port needs a number"));
       const std::string& n = arguments[++i];
@@ -36,6 +40,8 @@ std::expected<StartOptions, std::string> read_start_options(const std::vector<st
     }
   }
   if (port_given && options.mode != StartOptions::Mode::serve) return std::unexpected(std::string("--port goes with --serve"));
+  if (test_given && options.mode != StartOptions::Mode::serve)
+    return std::unexpected(std::string("--test-dialogs goes with --serve"));
   return options;
 }
 

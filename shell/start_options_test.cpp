@@ -22,6 +22,9 @@ TEST(StartOptions, ReadsModesPortsAndStartArguments) {
   EXPECT_EQ(serve->port, 0);
   EXPECT_EQ(serve->arguments, Args{"/a.vlk"});
   EXPECT_EQ(read_start_options(Args{"--serve", "--port", "65535"})->port, 65535);
+  EXPECT_FALSE(serve->test_dialogs);
+  EXPECT_TRUE(read_start_options(Args{"--serve", "--test-dialogs"})->test_dialogs);
+  EXPECT_EQ(read_start_options(Args{"--test-dialogs"}).error(), "--test-dialogs goes with --serve");
   const auto window = read_start_options(Args{"-x", "velk://record/a/t/1", "/b.vlk"});
   EXPECT_EQ(window->arguments, (Args{"-x", "velk://record/a/t/1", "/b.vlk"}));
 }

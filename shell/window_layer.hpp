@@ -21,8 +21,9 @@
 
 namespace velk::shell {
 
-// The engine's answer to one request: its Response as JSON, or its CommandError as JSON.
-using EngineAnswer = std::expected<Json, Json>;
+// The engine's answer to one request: its Response as the JSON text the engine wrote, handed to the
+// page unchanged, or its CommandError as JSON.
+using EngineAnswer = std::expected<std::string, Json>;
 
 // One window's desk, held by a command for as long as it runs.
 class DeskHandle {

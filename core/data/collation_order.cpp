@@ -7,8 +7,8 @@
 #include <fmt/format.h>
 
 #include "core/db/quote.hpp"
-#include "core/schema/field_kind.hpp"
 #include "core/schema/table_lookup.hpp"
+#include "core/value/field_kind.hpp"
 
 namespace velk::core {
 namespace {

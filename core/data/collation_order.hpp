@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/data/read_memo.hpp"
-#include "core/data/sort_key.hpp"
 #include "core/db/connection.hpp"
+#include "core/schema/sort_key.hpp"
 #include "core/schema/table_def.hpp"
 #include "core/value/core_error.hpp"
 

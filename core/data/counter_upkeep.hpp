@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "core/db/connection.hpp"
+#include "core/db/counter.hpp"
 #include "core/schema/table_def.hpp"
 #include "core/value/core_error.hpp"
 #include "core/value/sql_value.hpp"
-#include "core/variable/counter.hpp"
 
 namespace velk::core {
 

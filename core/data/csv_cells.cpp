@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <charconv>
 
-#include "core/schema/field_kind.hpp"
 #include "core/schema/stored_value.hpp"
 #include "core/value/convert.hpp"
+#include "core/value/field_kind.hpp"
 #include "core/value/number_text.hpp"
 #include "core/value/utf8.hpp"
 

@@ -9,7 +9,7 @@
 
 #include "core/db/statement.hpp"
 #include "core/schema/field_def.hpp"
-#include "core/schema/field_type.hpp"
+#include "core/value/field_type.hpp"
 #include "core/value/value.hpp"
 
 namespace velk::core {

@@ -11,8 +11,8 @@
 #include <fmt/format.h>
 
 #include "core/data/csv_cells.hpp"
-#include "core/engine/gates.hpp"
 #include "core/schema/load_table_def.hpp"
+#include "core/schema/visible_fields.hpp"
 #include "core/value/said_build.hpp"
 
 namespace velk::core {

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "core/data/row_reading.hpp"
-#include "core/data/sort_key.hpp"
 #include "core/db/database.hpp"
 #include "core/find/find.hpp"
 #include "core/schema/identifier.hpp"
+#include "core/schema/sort_key.hpp"
 #include "core/value/core_error.hpp"
 
 namespace velk::core {

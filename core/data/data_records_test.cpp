@@ -5,8 +5,8 @@
 #include "core/data/read_answers.hpp"
 #include "core/data/row.hpp"
 #include "core/data/row_edit.hpp"
-#include "core/data/sort_key.hpp"
 #include "core/protocol/roads_test_support.hpp"
+#include "core/schema/sort_key.hpp"
 
 namespace velk::core {
 namespace {

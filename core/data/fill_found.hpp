@@ -10,11 +10,11 @@
 #include <string_view>
 #include <vector>
 
+#include "core/access/caller.hpp"
 #include "core/data/edit_args.hpp"
 #include "core/db/connection.hpp"
-#include "core/engine/caller.hpp"
 #include "core/find/join_plan.hpp"
-#include "core/formula/formula_scope.hpp"
+#include "core/schema/formula_scope.hpp"
 #include "core/schema/table_def.hpp"
 #include "core/value/core_error.hpp"
 #include "core/value/sql_value.hpp"

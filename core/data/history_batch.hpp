@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
+#include "core/access/caller.hpp"
 #include "core/data/history.hpp"
 #include "core/data/history_upkeep.hpp"
 #include "core/db/connection.hpp"
-#include "core/engine/caller.hpp"
 #include "core/report/history_value_text.hpp"
 #include "core/value/core_error.hpp"
 #include "core/value/value.hpp"

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <variant>
 
+#include "core/access/sight.hpp"
 #include "core/data/history.hpp"
 #include "core/db/connection.hpp"
-#include "core/engine/people_seam.hpp"
 #include "core/schema/table_def.hpp"
 #include "core/value/core_error.hpp"
 

@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
+#include "core/access/caller.hpp"
 #include "core/data/removed_record.hpp"
 #include "core/data/row_edit.hpp"
 #include "core/db/connection.hpp"
-#include "core/engine/caller.hpp"
 #include "core/value/core_error.hpp"
 
 namespace velk::core {

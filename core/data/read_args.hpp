@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "core/find/find.hpp"
-#include "core/data/sort_key.hpp"
 #include "core/json/json.hpp"
 #include "core/schema/identifier.hpp"
+#include "core/schema/sort_key.hpp"
 
 namespace velk::core {
 

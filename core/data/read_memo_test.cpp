@@ -7,6 +7,7 @@
 #include "core/data/row_reading.hpp"
 #include "core/db/open_database.hpp"
 #include "core/engine/engine_fixture.hpp"
+#include "core/schema/table_view.hpp"
 
 namespace velk::core {
 namespace {
@@ -39,7 +40,7 @@ TEST_F(RowReadingMemo, CountsFollowEveryWriteWhoeverMakesIt) {
   expect_totals(1, 3, {}, named_c);
 
   // Another connection on the same file, as a second engine has.
-  auto other = open_database_file(engine->database.path);
+  auto other = open_database_file(engine->database.path, rebuild_view_at_opening);
   ASSERT_TRUE(other) << other.error().text();
   ASSERT_TRUE(other->connection.exec("INSERT INTO t_people (name) VALUES ('Cyd'), ('Dan')"));
   expect_totals(5, 5);

@@ -8,9 +8,9 @@
 
 #include "core/data/row_reading.hpp"
 #include "core/db/quote.hpp"
-#include "core/engine/gates.hpp"
 #include "core/schema/load_table_def.hpp"
 #include "core/schema/table_lookup.hpp"
+#include "core/schema/visible_fields.hpp"
 
 namespace velk::core {
 

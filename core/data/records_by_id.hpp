@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "core/access/sight.hpp"
 #include "core/data/read_answers.hpp"
 #include "core/db/connection.hpp"
-#include "core/engine/people_seam.hpp"
 #include "core/value/core_error.hpp"
 
 namespace velk::core {

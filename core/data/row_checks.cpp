@@ -6,12 +6,12 @@
 #include <fmt/format.h>
 
 #include "core/db/quote.hpp"
-#include "core/schema/field_kind.hpp"
 #include "core/schema/refusals.hpp"
 #include "core/schema/rule_words.hpp"
 #include "core/schema/system_columns.hpp"
 #include "core/schema/type_words.hpp"
 #include "core/value/convert.hpp"
+#include "core/value/field_kind.hpp"
 #include "core/value/said_build.hpp"
 #include "core/value/utf8.hpp"
 #include "core/value/value_text.hpp"

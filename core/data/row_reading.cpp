@@ -13,11 +13,11 @@
 #include "core/data/collation_order.hpp"
 #include "core/db/bind_values.hpp"
 #include "core/db/quote.hpp"
-#include "core/engine/gates.hpp"
 #include "core/schema/load_table_def.hpp"
 #include "core/schema/refusals.hpp"
 #include "core/schema/stored_value.hpp"
 #include "core/schema/table_lookup.hpp"
+#include "core/schema/visible_fields.hpp"
 #include "core/value/convert.hpp"
 #include "core/value/said_build.hpp"
 

@@ -11,14 +11,14 @@
 #include <variant>
 #include <vector>
 
-#include "core/data/row.hpp"
-#include "core/data/sort_key.hpp"
 #include "core/data/audit_columns.hpp"
 #include "core/data/read_memo.hpp"
+#include "core/data/row.hpp"
 #include "core/db/connection.hpp"
 #include "core/db/statement.hpp"
 #include "core/find/find.hpp"
 #include "core/find/join_plan.hpp"
+#include "core/schema/sort_key.hpp"
 #include "core/schema/table_def.hpp"
 #include "core/value/core_error.hpp"
 

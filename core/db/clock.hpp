@@ -4,7 +4,7 @@
 #include <expected>
 #include <string>
 
-#include "core/db/sqlite_error.hpp"
+#include "core/value/sqlite_error.hpp"
 
 namespace velk::core {
 

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "core/db/sqlite_error.hpp"
 #include "core/db/statement.hpp"
+#include "core/value/sqlite_error.hpp"
 
 namespace velk::core {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/db/sqlite_error.hpp"
 #include "core/db/statement.hpp"
+#include "core/value/sqlite_error.hpp"
 
 struct sqlite3;
 

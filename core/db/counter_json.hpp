@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/variable/counter.hpp"
+#include "core/db/counter.hpp"
 
 namespace velk::core {
 

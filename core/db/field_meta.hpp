@@ -13,7 +13,7 @@
 
 #include "core/db/connection.hpp"
 #include "core/value/core_error.hpp"
-#include "core/schema/field_kind.hpp"
+#include "core/value/field_kind.hpp"
 
 namespace velk::core {
 

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "core/db/file_ops.hpp"
-#include "core/db/file_place.hpp"
 #include "core/db/format.hpp"
 #include "core/db/quote.hpp"
 #include "core/db/schema_queries.hpp"
 #include "core/db/schema_sql.hpp"
+#include "core/value/file_place.hpp"
 #include "core/value/utf8.hpp"
 
 namespace velk::core {

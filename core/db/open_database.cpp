@@ -8,10 +8,9 @@
 
 #include "core/db/connection_setup.hpp"
 #include "core/db/format.hpp"
+#include "core/db/message_upkeep.hpp"
 #include "core/db/meta.hpp"
 #include "core/db/migrations.hpp"
-#include "core/db/message_originals_seam.hpp"
-#include "core/schema/table_view.hpp"
 #include "core/db/place_check.hpp"
 #include "core/db/quote.hpp"
 #include "core/db/schema_queries.hpp"
@@ -84,13 +83,14 @@ std::expected<Database, CoreError> check_database_file(const std::filesystem::pa
   return db;
 }
 
-std::expected<Database, CoreError> open_database_file(const std::filesystem::path& path) {
+std::expected<Database, CoreError> open_database_file(const std::filesystem::path& path,
+                                                   const ViewRebuilder& rebuild) {
   if (auto refused = refuse_non_utf8(path)) return std::unexpected(*refused);
   if (auto place = check_file_place(path)) return std::unexpected(errors::BadPlace{path, *place});
   auto db = check_database_file(path);
   if (!db) return db;
   ensure_database_id(db->connection);
-  repair_table_views(*db);
+  repair_table_views(*db, rebuild);
   retire_message_originals(*db);
   return db;
 }
@@ -147,14 +147,6 @@ std::expected<Database, CoreError> open_read_only(const std::filesystem::path& p
   if (*format <= 0) return std::unexpected(errors::TooOld{path, *format});
   if (*format <= 15) return std::unexpected(errors::NeedsMigration{path, *format, current_format});
   return db;
-}
-
-void repair_table_views(const Database& db) {
-  // Opening has no formula compiler of its own: a repaired view shows its summaries as null
-  // until the engine rebuilds it with one.
-  repair_table_views(db, [](const Database& d, std::string_view table) {
-    return rebuild_view(d.connection, table, no_formula_compiler());
-  });
 }
 
 void repair_table_views(const Database& db, const ViewRebuilder& rebuild) {

@@ -18,9 +18,6 @@ std::expected<Connection, SqliteError> open_connection(std::string_view target, 
 // Checks, sets up and, for formats 1 to 18, migrates one file. No place check.
 std::expected<Database, CoreError> check_database_file(const std::filesystem::path& path);
 
-// The full opening for use: the place check, check_database_file, then a database id, broken
-// views rebuilt and the message-table upgrade, whose failures are dropped.
-std::expected<Database, CoreError> open_database_file(const std::filesystem::path& path);
 
 // Opens a copy for examination; never writes, never migrates.
 std::expected<Database, CoreError> open_read_only(const std::filesystem::path& path);
@@ -33,7 +30,12 @@ using ViewRebuilder = std::function<std::expected<void, CoreError>(const Databas
 
 // Rebuilds each "_view_" + table view that no longer prepares; does nothing on a read-only
 // file and never fails.
-void repair_table_views(const Database& db);
 void repair_table_views(const Database& db, const ViewRebuilder& rebuild);
+
+// The full opening for use: the place check, check_database_file, then a database id, broken
+// views rebuilt by `rebuild` and the message-table upgrade, whose failures are dropped. The
+// views are built by the areas above, so the opener is handed the rebuilding.
+std::expected<Database, CoreError> open_database_file(const std::filesystem::path& path,
+                                                      const ViewRebuilder& rebuild);
 
 }  // namespace velk::core

@@ -11,6 +11,7 @@
 #include "core/db/meta.hpp"
 #include "core/db/old_format_fixtures.hpp"
 #include "core/db/test_folder.hpp"
+#include "core/schema/table_view.hpp"
 
 namespace velk::core {
 namespace {
@@ -148,7 +149,7 @@ TEST(OpenDatabase, OpenForUseGivesAnIdAndRefusesBadPlaces) {
     ASSERT_TRUE(db);
     ASSERT_TRUE(db->connection.exec("DELETE FROM _sys_meta WHERE key = 'database_id'"));
   }
-  auto db = open_database_file(path);
+  auto db = open_database_file(path, rebuild_view_at_opening);
   ASSERT_TRUE(db) << db.error().text();
   EXPECT_TRUE(read_database_id(db->connection)->has_value());
   EXPECT_EQ(db->path, path);
@@ -156,7 +157,7 @@ TEST(OpenDatabase, OpenForUseGivesAnIdAndRefusesBadPlaces) {
   std::filesystem::create_directories(folder / "OneDrive - Example Ltd");
   const auto synced = folder / "OneDrive - Example Ltd" / "s.vlk";
   std::filesystem::copy_file(path, synced);
-  const auto bad = error_as<errors::BadPlace>(open_database_file(synced));
+  const auto bad = error_as<errors::BadPlace>(open_database_file(synced, rebuild_view_at_opening));
   EXPECT_EQ(bad.place, FilePlace(SyncFolder{"OneDrive"}));
 }
 

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "core/db/file_place.hpp"
 #include "core/db/mount_table.hpp"
+#include "core/value/file_place.hpp"
 
 namespace velk::core {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "core/db/sqlite_error.hpp"
 #include "core/db/statement.hpp"
 #include "core/value/sql_value.hpp"
+#include "core/value/sqlite_error.hpp"
 
 namespace velk::core {
 

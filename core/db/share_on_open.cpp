@@ -7,9 +7,9 @@
 #include <array>
 #include <climits>
 
-#include "core/db/file_place.hpp"
 #include "core/db/meta.hpp"
 #include "core/db/text_collation.hpp"
+#include "core/value/file_place.hpp"
 #include "core/value/utf8.hpp"
 
 namespace velk::core {

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/db/sqlite_error.hpp"
+#include "core/value/sqlite_error.hpp"
 
 struct sqlite3;
 struct sqlite3_stmt;

@@ -10,10 +10,10 @@
 
 #include "core/design/item_looks.hpp"
 #include "core/design/rect.hpp"
-#include "core/macro/step.hpp"
-#include "core/variable/variable_box.hpp"
-#include "core/data/sort_key.hpp"
+#include "core/design/variable_box.hpp"
 #include "core/json/json.hpp"
+#include "core/macro/step.hpp"
+#include "core/schema/sort_key.hpp"
 
 namespace velk::core {
 

@@ -90,6 +90,9 @@ TEST_F(EngineFixture, EveryRowUnderFourCallers) {
 
     for (const Caller* who : {&testing::full_caller, &testing::admin_caller}) {
       const Answer a = run(*who, c);
+      if (a) {
+        EXPECT_EQ(a->name(), response_name(row.answer)) << who->name << ": a success answers the row's kind";
+      }
       if (at_host_only(row.kind) && !who->full_rights) {
         EXPECT_EQ(said_key(a), "denied.exportAtHost") << who->name;
       } else {

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "core/design/stored/stored_design.hpp"
 #include "core/engine/engine_fixture.hpp"
 #include "core/json/json.hpp"
 #include "core/schema/field_meta_write.hpp"
-#include "core/schema/stored_design.hpp"
 
 namespace velk::core {
 namespace {

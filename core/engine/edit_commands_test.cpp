@@ -8,6 +8,7 @@
 #include "core/data/removed_record.hpp"
 #include "core/db/open_database.hpp"
 #include "core/engine/engine_fixture.hpp"
+#include "core/schema/table_view.hpp"
 
 namespace velk::core {
 namespace {
@@ -545,7 +546,7 @@ TEST_F(EditCommands, FillChecksAndItsWordingOfARecord) {
 }
 
 TEST_F(EditCommands, TwoEnginesOnOneFileLoseNoUpdate) {
-  auto second_db = open_database_file(folder / "test.vlk");
+  auto second_db = open_database_file(folder / "test.vlk", rebuild_view_at_opening);
   ASSERT_TRUE(second_db) << second_db.error().text();
   auto second = new_engine(std::move(*second_db));
   // Each engine adds 1 to Ann's salary 25 times, reading the version first and trying again when

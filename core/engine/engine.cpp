@@ -5,10 +5,10 @@
 #include <mutex>
 
 #include "core/formula/variable_named_by_problem.hpp"
-#include "core/protocol/command_error_json.hpp"
 #include "core/protocol/command_json.hpp"
-#include "core/protocol/error_said.hpp"
 #include "core/protocol/response_json.hpp"
+#include "core/value/command_error_json.hpp"
+#include "core/value/error_said.hpp"
 #include "core/value/to_command_error.hpp"
 #include "core/variable/table_variable_names.hpp"
 #include "core/variable/variable_not_in_calculation.hpp"

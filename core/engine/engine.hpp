@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/engine/caller.hpp"
+#include "core/access/caller.hpp"
 #include "core/engine/dispatch.hpp"
 #include "core/engine/engine_core.hpp"
 

@@ -1,13 +1,14 @@
 // The engine's state: construction, publishing and collecting notices, the lock table, deleted records.
+#include "core/engine/design_formula_reach.hpp"
 #include "core/engine/engine_core.hpp"
 #include "core/engine/formula_scope_reader.hpp"
-#include "core/engine/design_formula_reach.hpp"
 
 #include <cstdio>
 #include <ctime>
 
+#include "core/access/sight.hpp"
+#include "core/access/table_rights.hpp"
 #include "core/data/history_upkeep.hpp"
-#include "core/engine/people_seam.hpp"
 
 namespace velk::core {
 

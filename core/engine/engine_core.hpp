@@ -14,9 +14,9 @@
 #include <utility>
 #include <vector>
 
+#include "core/access/caller.hpp"
 #include "core/data/read_memo.hpp"
 #include "core/db/database.hpp"
-#include "core/engine/caller.hpp"
 #include "core/protocol/command.hpp"
 #include "core/protocol/engine_state.hpp"
 #include "core/protocol/notice.hpp"

@@ -8,7 +8,7 @@
 #include "core/db/create_database.hpp"
 #include "core/db/test_folder.hpp"
 #include "core/engine/engine.hpp"
-#include "core/protocol/error_said.hpp"
+#include "core/value/error_said.hpp"
 
 namespace velk::core::testing {
 
@@ -69,7 +69,7 @@ struct EngineFixture : ::testing::Test {
 // The data of an answer of a known kind; a different kind fails the test by throwing.
 template <ResponseKind K>
 const ResponseDataOf<K>& data_of(const Response& r) {
-  return std::get<static_cast<std::size_t>(K)>(r.all_data());
+  return r.template data<K>();
 }
 
 inline std::string said_key(const Answer& a) {

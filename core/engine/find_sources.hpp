@@ -9,11 +9,11 @@
 #include <string_view>
 #include <vector>
 
+#include "core/access/caller.hpp"
 #include "core/data/row_reading.hpp"
-#include "core/engine/caller.hpp"
 #include "core/engine/engine_core.hpp"
 #include "core/find/find.hpp"
-#include "core/protocol/command_error.hpp"
+#include "core/value/command_error.hpp"
 
 namespace velk::core {
 

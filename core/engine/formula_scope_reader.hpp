@@ -6,9 +6,9 @@
 #include <string_view>
 
 #include "core/db/connection.hpp"
-#include "core/formula/compiled_formula.hpp"
-#include "core/formula/formula_scope.hpp"
+#include "core/schema/compiled_formula.hpp"
 #include "core/schema/formula_compiler.hpp"
+#include "core/schema/formula_scope.hpp"
 #include "core/schema/table_def.hpp"
 #include "core/value/core_error.hpp"
 

@@ -1,12 +1,10 @@
 // Rights gates over accounts, roles and grants; refusals name tables by their display names.
 #include "core/engine/gates.hpp"
 
-#include <algorithm>
-
 #include <fmt/format.h>
 
-#include "core/value/to_command_error.hpp"
 #include "core/value/said_build.hpp"
+#include "core/value/to_command_error.hpp"
 
 namespace velk::core {
 
@@ -98,12 +96,6 @@ std::expected<bool, CommandError> can_read_table(Engine& engine, std::int64_t us
   return rights->read;
 }
 
-TableDef remove_hidden_fields(TableDef def, const Sight& sight) {
-  std::erase_if(def.fields, [&](const FieldDef& f) { return sight.hidden.contains(f.ident); });
-  for (FieldDef& f : def.fields) f.read_only = sight.read_only.contains(f.ident);
-  return def;
-}
-
 std::expected<TableDef, CommandError> visible_definition(Engine& engine, const Caller& caller,
                                                                std::string_view table) {
   auto sight = table_rights_for(engine, caller.user_id, caller.full_rights, table);
@@ -111,16 +103,6 @@ std::expected<TableDef, CommandError> visible_definition(Engine& engine, const C
   auto def = load_table_def(engine.database.connection, table);
   if (!def) return std::unexpected(to_command_error(def.error()));
   return remove_hidden_fields(std::move(*def), *sight);
-}
-
-std::vector<FieldDef> fields_not_among(const std::vector<FieldDef>& all, const std::vector<FieldDef>& kept) {
-  std::vector<FieldDef> out;
-  for (const FieldDef& f : all) {
-    if (std::none_of(kept.begin(), kept.end(), [&](const FieldDef& k) { return k.ident == f.ident; })) {
-      out.push_back(f);
-    }
-  }
-  return out;
 }
 
 std::expected<std::vector<FieldDef>, CommandError> hidden_fields_for(Engine& engine, std::int64_t user_id,

@@ -7,12 +7,14 @@
 #include <string_view>
 #include <vector>
 
+#include "core/access/sight.hpp"
+#include "core/access/table_rights.hpp"
 #include "core/data/row_edit.hpp"
 #include "core/engine/command_table.hpp"
 #include "core/engine/engine_core.hpp"
-#include "core/engine/people_seam.hpp"
 #include "core/schema/load_table_def.hpp"
-#include "core/protocol/command_error.hpp"
+#include "core/schema/visible_fields.hpp"
+#include "core/value/command_error.hpp"
 
 namespace velk::core {
 
@@ -37,14 +39,9 @@ std::expected<Sight, CommandError> table_rights_for(Engine& engine, std::int64_t
 std::expected<bool, CommandError> can_read_table(Engine& engine, std::int64_t user_id, bool full_rights,
                                                  std::string_view table);
 
-// The definition with the fields the sight hides taken out and read-only marks set from it.
-// Every refusal that names a table's fields works from this, so hidden fields never show.
-TableDef remove_hidden_fields(TableDef def, const Sight& sight);
 std::expected<TableDef, CommandError> visible_definition(Engine& engine, const Caller& caller,
                                                                std::string_view table);
 
-// The fields of the first list whose ident is in no field of the second, in the first list's order.
-std::vector<FieldDef> fields_not_among(const std::vector<FieldDef>& all, const std::vector<FieldDef>& kept);
 std::expected<std::vector<FieldDef>, CommandError> hidden_fields_for(Engine& engine, std::int64_t user_id,
                                                                         bool full_rights, std::string_view table);
 

@@ -1,6 +1,6 @@
 // The handlers of the database and table listing commands and of the engine's own state
-// commands (news, maintenance), the table of every handler built so far; every other
-// kind answers that it is not built yet.
+// commands (news, maintenance), and the registry of every handler, expanded from the handler
+// column of the command catalogue; a row whose area has not landed names not_built.
 #include "core/engine/handlers.hpp"
 
 #include <algorithm>
@@ -146,64 +146,9 @@ Answer handle_leave_maintenance(Engine& engine, const Caller&, const Command&) {
   return Response::make<ResponseKind::maintenance>(MaintenanceState{false, std::nullopt, {}});
 }
 
-constexpr std::array<Handler, command_kind_count> build_table() {
-  std::array<Handler, command_kind_count> t{};
-  for (Handler& h : t) h = &not_built;
-  auto set = [&](CommandKind k, Handler h) { t[static_cast<std::size_t>(k)] = h; };
-  set(CommandKind::ping, &handle_ping);
-  set(CommandKind::describe_database, &handle_describe_database);
-  set(CommandKind::rename_database, &handle_rename_database);
-  set(CommandKind::set_share_on_open, &handle_set_share_on_open);
-  set(CommandKind::list_tables, &handle_list_tables);
-  set(CommandKind::describe_table, &handle_describe_table);
-  set(CommandKind::check_formula, &handle_check_formula);
-  set(CommandKind::list_choices, &handle_list_choices);
-  set(CommandKind::lock_record, &handle_lock_record);
-  set(CommandKind::unlock_record, &handle_unlock_record);
-  set(CommandKind::catch_up, &handle_catch_up);
-  set(CommandKind::record_history, &handle_record_history);
-  set(CommandKind::table_history, &handle_table_history);
-  set(CommandKind::sign_ins, &handle_sign_ins);
-  set(CommandKind::enter_maintenance, &handle_enter_maintenance);
-  set(CommandKind::leave_maintenance, &handle_leave_maintenance);
-  set(CommandKind::create_table, &handle_create_table);
-  set(CommandKind::add_field, &handle_add_field);
-  set(CommandKind::drop_field, &handle_drop_field);
-  set(CommandKind::add_unique_together, &handle_add_unique_together);
-  set(CommandKind::drop_unique_together, &handle_drop_unique_together);
-  set(CommandKind::set_field_unique, &handle_set_field_unique);
-  set(CommandKind::clear_field_unique, &handle_clear_field_unique);
-  set(CommandKind::set_field_required, &handle_set_field_required);
-  set(CommandKind::set_field_rules, &handle_set_field_rules);
-  set(CommandKind::set_field_formatting, &handle_set_field_formatting);
-  set(CommandKind::set_field_shown, &handle_set_field_shown);
-  set(CommandKind::set_field_default, &handle_set_field_default);
-  set(CommandKind::drop_table, &handle_drop_table);
-  set(CommandKind::rename_table, &handle_rename_table);
-  set(CommandKind::set_table_folder, &handle_set_table_folder);
-  set(CommandKind::rename_field, &handle_rename_field);
-  set(CommandKind::reorder_fields, &handle_reorder_fields);
-  set(CommandKind::field_usage, &handle_field_usage);
-  set(CommandKind::check_field_type, &handle_check_field_type);
-  set(CommandKind::change_field_type, &handle_change_field_type);
-  set(CommandKind::commit_edit, &handle_commit_edit);
-  set(CommandKind::restore_deleted, &handle_restore_deleted);
-  set(CommandKind::fill_field, &handle_fill_field);
-  set(CommandKind::query_rows, &handle_query_rows);
-  set(CommandKind::found_ids, &handle_found_ids);
-  set(CommandKind::locate_record, &handle_locate_record);
-  set(CommandKind::export_csv, &handle_export_csv);
-  set(CommandKind::export_csv_text, &handle_export_csv_text);
-  set(CommandKind::read_records, &handle_read_records);
-  set(CommandKind::ensure_sort_index, &handle_ensure_sort_index);
-  set(CommandKind::list_relationships, &handle_list_relationships);
-  set(CommandKind::related_rows, &handle_related_rows);
-  set(CommandKind::save_relationship, &handle_save_relationship);
-  set(CommandKind::delete_relationship, &handle_delete_relationship);
-  return t;
-}
-
-constexpr std::array<Handler, command_kind_count> handlers = build_table();
+#define VELK_HANDLER(name, variant, args, answer, rights, notice, handler) &handler,
+constexpr std::array<Handler, command_kind_count> handlers{VELK_COMMAND_CATALOGUE(VELK_HANDLER)};
+#undef VELK_HANDLER
 
 }  // namespace
 

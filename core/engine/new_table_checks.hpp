@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "core/engine/engine_core.hpp"
-#include "core/protocol/command_error.hpp"
 #include "core/schema/field_default.hpp"
 #include "core/schema/new_field.hpp"
 #include "core/schema/table_def.hpp"
+#include "core/value/command_error.hpp"
 
 namespace velk::core {
 

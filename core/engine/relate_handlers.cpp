@@ -7,13 +7,13 @@
 #include <optional>
 #include <string>
 
+#include "core/data/related_rows.hpp"
 #include "core/engine/answer_with.hpp"
 #include "core/engine/gates.hpp"
-#include "core/relate/related_rows.hpp"
-#include "core/relate/remove_relationship.hpp"
-#include "core/relate/store_relationship.hpp"
 #include "core/relate/relationship_listing.hpp"
 #include "core/relate/stored_relationships.hpp"
+#include "core/schema/change/remove_relationship.hpp"
+#include "core/schema/change/store_relationship.hpp"
 #include "core/schema/table_view.hpp"
 #include "core/value/to_command_error.hpp"
 

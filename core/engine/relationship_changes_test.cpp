@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "core/engine/engine_fixture.hpp"
 #include "core/design/grid.hpp"
+#include "core/design/stored/stored_design.hpp"
+#include "core/engine/engine_fixture.hpp"
 #include "core/json/json.hpp"
-#include "core/schema/stored_design.hpp"
 
 namespace velk::core {
 namespace {

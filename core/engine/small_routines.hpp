@@ -9,13 +9,13 @@
 #include <system_error>
 #include <vector>
 
+#include "core/db/counter.hpp"
 #include "core/design/form.hpp"
-#include "core/schema/load_table_def.hpp"
 #include "core/macro/macro.hpp"
-#include "core/protocol/command_error.hpp"
+#include "core/schema/load_table_def.hpp"
+#include "core/value/command_error.hpp"
 #include "core/value/core_error.hpp"
 #include "core/value/value.hpp"
-#include "core/variable/counter.hpp"
 
 namespace velk::core {
 

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "core/engine/engine_core.hpp"
-#include "core/protocol/command_error.hpp"
 #include "core/protocol/response.hpp"
 #include "core/query/query.hpp"
 #include "core/report/report_answers.hpp"
+#include "core/value/command_error.hpp"
 
 namespace velk::core {
 

@@ -11,9 +11,9 @@
 
 #include "core/find/find.hpp"
 #include "core/schema/choice_list.hpp"
-#include "core/schema/field_type.hpp"
 #include "core/schema/table_def.hpp"
 #include "core/value/core_error.hpp"
+#include "core/value/field_type.hpp"
 #include "core/value/sql_value.hpp"
 
 namespace velk::core {

@@ -7,10 +7,10 @@
 #include <utility>
 
 #include "core/db/quote.hpp"
-#include "core/engine/gates.hpp"
 #include "core/schema/load_table_def.hpp"
 #include "core/schema/refusals.hpp"
 #include "core/schema/table_lookup.hpp"
+#include "core/schema/visible_fields.hpp"
 #include "core/value/said_build.hpp"
 
 namespace velk::core {

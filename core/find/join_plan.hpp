@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "core/access/sight.hpp"
 #include "core/db/connection.hpp"
-#include "core/engine/people_seam.hpp"
 #include "core/find/find_sql.hpp"
 #include "core/relate/relationship.hpp"
 #include "core/relate/stored_relationships.hpp"

@@ -4,9 +4,9 @@
 #include <expected>
 #include <string_view>
 
-#include "core/formula/compiled_formula.hpp"
 #include "core/formula/formula_problem.hpp"
-#include "core/formula/formula_scope.hpp"
+#include "core/schema/compiled_formula.hpp"
+#include "core/schema/formula_scope.hpp"
 #include "core/schema/table_def.hpp"
 #include "core/value/core_error.hpp"
 

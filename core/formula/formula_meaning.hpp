@@ -5,10 +5,10 @@
 #include <string_view>
 
 #include "core/formula/formula_problem.hpp"
-#include "core/formula/formula_scope.hpp"
-#include "core/formula/formula_type.hpp"
-#include "core/protocol/command_error.hpp"
 #include "core/schema/formula_meaning.hpp"
+#include "core/schema/formula_scope.hpp"
+#include "core/schema/formula_type.hpp"
+#include "core/value/command_error.hpp"
 
 namespace velk::core {
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "core/formula/formula_problem.hpp"
-#include "core/formula/formula_scope.hpp"
 #include "core/formula/fragment.hpp"
 #include "core/formula/token.hpp"
+#include "core/schema/formula_scope.hpp"
 
 namespace velk::core {
 

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/formula/formula_scope.hpp"
 #include "core/formula/token.hpp"
+#include "core/schema/formula_scope.hpp"
 
 namespace velk::core {
 

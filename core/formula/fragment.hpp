@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "core/formula/formula_type.hpp"
 #include "core/formula/token.hpp"
+#include "core/schema/formula_type.hpp"
 
 namespace velk::core {
 

@@ -4,10 +4,10 @@
 #include <expected>
 #include <string_view>
 
-#include "core/formula/compiled_formula.hpp"
 #include "core/formula/formula_problem.hpp"
-#include "core/formula/formula_scope.hpp"
-#include "core/formula/formula_type.hpp"
+#include "core/schema/compiled_formula.hpp"
+#include "core/schema/formula_scope.hpp"
+#include "core/schema/formula_type.hpp"
 
 namespace velk::core {
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/access/field_access.hpp"
 #include "core/json/json.hpp"
 #include "core/people/account_records.hpp"
 
@@ -26,15 +27,6 @@ constexpr auto describe(json::For<TablePermissions>) {
                       json::member("update", &TablePermissions::update),
                       json::member("delete", &TablePermissions::delete_));
 }
-
-// From the more open to the less open kind.
-enum class FieldAccessKind : std::uint8_t { read_only, hidden };
-constexpr auto describe(json::For<FieldAccessKind>) {
-  return json::names<FieldAccessKind>("FieldAccessKind", "read_only", "hidden");
-}
-
-// Field ident to access, in ascending byte order of the idents; a field not named is open.
-using FieldAccess = std::map<std::string, FieldAccessKind>;
 
 struct TableGrant {
   std::string table;

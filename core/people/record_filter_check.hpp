@@ -4,7 +4,7 @@
 #include <expected>
 #include <string_view>
 
-#include "core/formula/compiled_formula.hpp"
+#include "core/schema/compiled_formula.hpp"
 #include "core/schema/table_def.hpp"
 #include "core/value/core_error.hpp"
 

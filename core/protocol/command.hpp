@@ -15,19 +15,19 @@
 namespace velk::core {
 
 enum class CommandKind : std::uint8_t {
-#define VELK_KIND(name, variant, args) name,
+#define VELK_KIND(name, variant, args, ...) name,
   VELK_COMMAND_CATALOGUE(VELK_KIND)
 #undef VELK_KIND
 };
 
 inline constexpr std::array command_names{
-#define VELK_NAME(name, variant, args) std::string_view{#name},
+#define VELK_NAME(name, variant, args, ...) std::string_view{#name},
     VELK_COMMAND_CATALOGUE(VELK_NAME)
 #undef VELK_NAME
 };
 
 inline constexpr std::array command_variant_names{
-#define VELK_VARIANT(name, variant, args) std::string_view{#variant},
+#define VELK_VARIANT(name, variant, args, ...) std::string_view{#variant},
     VELK_COMMAND_CATALOGUE(VELK_VARIANT)
 #undef VELK_VARIANT
 };
@@ -44,7 +44,7 @@ struct VariantOfFirst<Tuple, std::index_sequence<I...>> {
   using type = std::variant<std::tuple_element_t<I, Tuple>...>;
 };
 using CommandArgTuple = std::tuple<
-#define VELK_ARGS(name, variant, args) args,
+#define VELK_ARGS(name, variant, args, ...) args,
     VELK_COMMAND_CATALOGUE(VELK_ARGS)
 #undef VELK_ARGS
         CatalogueEnd>;
@@ -65,30 +65,36 @@ constexpr std::string_view command_variant_name(CommandKind kind) {
 // True for the thirteen kinds that take no arguments.
 constexpr bool command_is_unit(CommandKind kind);
 
+// The variant of 109 alternatives is costly to compile wherever it is built, copied, taken apart or
+// destroyed, so all of that happens in command.cpp: here its members are only declared, and every
+// kind's make, args and args_if are instantiated there once.
 class Command {
  public:
   // A default command (describe_database) only asks; readers fill it in.
-  Command() : Command(make<CommandKind::describe_database>()) {}
+  Command();
+  Command(const Command&);
+  Command(Command&&) noexcept;
+  Command& operator=(const Command&);
+  Command& operator=(Command&&) noexcept;
+  ~Command();
 
   template <CommandKind K>
-  static Command make(CommandArgsOf<K> args = {}) {
-    return Command(CommandArgs(std::in_place_index<static_cast<std::size_t>(K)>, std::move(args)));
-  }
+  static Command make(CommandArgsOf<K> args = {});
 
-  CommandKind kind() const { return static_cast<CommandKind>(args_.index()); }
+  CommandKind kind() const;
   std::string_view name() const { return command_name(kind()); }
 
   template <CommandKind K>
-  const CommandArgsOf<K>& args() const { return std::get<static_cast<std::size_t>(K)>(args_); }
+  const CommandArgsOf<K>& args() const;
   template <CommandKind K>
-  const CommandArgsOf<K>* args_if() const { return std::get_if<static_cast<std::size_t>(K)>(&args_); }
+  const CommandArgsOf<K>* args_if() const;
 
   const CommandArgs& all_args() const { return args_; }
 
-  bool operator==(const Command&) const = default;
+  bool operator==(const Command&) const;
 
  private:
-  explicit Command(CommandArgs args) : args_(std::move(args)) {}
+  explicit Command(CommandArgs args);
   CommandArgs args_;
 };
 

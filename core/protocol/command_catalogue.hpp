@@ -1,4 +1,4 @@
-// The catalogue of engine requests: one row per command kind, in wire order.
+// The catalogue of engine commands: the one table of every command, one row each, in wire order.
 #pragma once
 
 #include "core/data/edit_args.hpp"
@@ -37,117 +37,127 @@ constexpr auto describe(json::For<PingArgs>) {
   return json::record("PingArgs", json::member("token", &PingArgs::token));
 }
 
-// X(name, Variant, Args): the wire name, the variant name used in refusal texts, and the
-// argument record. A row's position is the kind's index.
-#define VELK_COMMAND_CATALOGUE(X)                                      \
-  X(ping, Ping, PingArgs)                                              \
-  X(describe_database, DescribeDatabase, NoArgs)                       \
-  X(rename_database, RenameDatabase, RenameDatabaseArgs)               \
-  X(set_share_on_open, SetShareOnOpen, SetShareOnOpenArgs)             \
-  X(list_tables, ListTables, NoArgs)                                   \
-  X(describe_table, DescribeTable, TableArgs)                          \
-  X(create_table, CreateTable, CreateTableArgs)                        \
-  X(add_field, AddField, AddFieldArgs)                                 \
-  X(drop_field, DropField, TableFieldArgs)                             \
-  X(check_formula, CheckFormula, CheckFormulaArgs)                     \
-  X(add_unique_together, AddUniqueTogether, TableFieldsArgs)           \
-  X(drop_unique_together, DropUniqueTogether, TableFieldsArgs)         \
-  X(set_field_unique, SetFieldUnique, TableFieldArgs)                  \
-  X(clear_field_unique, ClearFieldUnique, TableFieldArgs)              \
-  X(set_field_required, SetFieldRequired, SetFieldRequiredArgs)        \
-  X(set_field_rules, SetFieldRules, SetFieldRulesArgs)                 \
-  X(list_choices, ListChoices, TableFieldArgs)                         \
-  X(set_field_formatting, SetFieldFormatting, SetFieldFormattingArgs)  \
-  X(set_field_shown, SetFieldShown, SetFieldShownArgs)                 \
-  X(set_field_default, SetFieldDefault, SetFieldDefaultArgs)           \
-  X(check_numbering, CheckNumbering, CheckNumberingArgs)               \
-  X(number_records, NumberRecords, TableFieldArgs)                     \
-  X(drop_table, DropTable, TableArgs)                                  \
-  X(rename_table, RenameTable, RenameTableArgs)                        \
-  X(set_table_folder, SetTableFolder, SetTableFolderArgs)              \
-  X(list_apps, ListApps, NoArgs)                                       \
-  X(save_app, SaveApp, SaveAppArgs)                                    \
-  X(delete_app, DeleteApp, DeleteAppArgs)                              \
-  X(reorder_apps, ReorderApps, ReorderAppsArgs)                        \
-  X(rename_field, RenameField, RenameFieldArgs)                        \
-  X(field_usage, FieldUsage, TableFieldArgs)                           \
-  X(reorder_fields, ReorderFields, TableFieldsArgs)                    \
-  X(check_field_type, CheckFieldType, FieldTypeChangeArgs)             \
-  X(change_field_type, ChangeFieldType, FieldTypeChangeArgs)           \
-  X(export_csv, ExportCsv, ExportCsvArgs)                              \
-  X(export_csv_text, ExportCsvText, ExportCsvTextArgs)                 \
-  X(query_rows, QueryRows, QueryRowsArgs)                              \
-  X(found_ids, FoundIds, FoundIdsArgs)                                 \
-  X(read_records, ReadRecords, TableIdsArgs)                           \
-  X(locate_record, LocateRecord, LocateRecordArgs)                     \
-  X(list_finds, ListFinds, ListFindsArgs)                              \
-  X(save_find, SaveFind, SaveFindArgs)                                 \
-  X(delete_find, DeleteFind, DeleteFindArgs)                           \
-  X(find_usage, FindUsage, FindUsageArgs)                              \
-  X(list_forms, ListForms, ListFormsArgs)                              \
-  X(save_form, SaveForm, SaveFormArgs)                                 \
-  X(delete_form, DeleteForm, DeleteFormArgs)                           \
-  X(list_grids, ListGrids, ListGridsArgs)                              \
-  X(save_grid, SaveGrid, SaveGridArgs)                                 \
-  X(delete_grid, DeleteGrid, DeleteGridArgs)                           \
-  X(list_variables, ListVariables, ListVariablesArgs)                  \
-  X(save_variable, SaveVariable, SaveVariableArgs)                     \
-  X(delete_variable, DeleteVariable, TableVariableArgs)                \
-  X(variable_usage, VariableUsage, TableVariableArgs)                  \
-  X(list_macros, ListMacros, ListMacrosArgs)                           \
-  X(save_macro, SaveMacro, SaveMacroArgs)                              \
-  X(delete_macro, DeleteMacro, DeleteMacroArgs)                        \
-  X(macro_usage, MacroUsage, MacroUsageArgs)                           \
-  X(list_reports, ListReports, NoArgs)                                 \
-  X(save_report, SaveReport, SaveReportArgs)                           \
-  X(delete_report, DeleteReport, DeleteReportArgs)                     \
-  X(run_report, RunReport, RunReportArgs)                              \
-  X(run_query, RunQuery, RunQueryArgs)                                 \
-  X(list_pins, ListPins, NoArgs)                                       \
-  X(pin_report, PinReport, ReportNameArgs)                             \
-  X(unpin_report, UnpinReport, ReportNameArgs)                         \
-  X(list_queries, ListQueries, NoArgs)                                 \
-  X(save_query, SaveQuery, SaveQueryArgs)                              \
-  X(delete_query, DeleteQuery, QueryNameArgs)                          \
-  X(query_usage, QueryUsage, QueryNameArgs)                            \
-  X(pin_query, PinQuery, QueryNameArgs)                                \
-  X(unpin_query, UnpinQuery, QueryNameArgs)                            \
-  X(list_styles, ListStyles, NoArgs)                                   \
-  X(save_style, SaveStyle, SaveStyleArgs)                              \
-  X(delete_style, DeleteStyle, DeleteStyleArgs)                        \
-  X(list_relationships, ListRelationships, NoArgs)                     \
-  X(save_relationship, SaveRelationship, SaveRelationshipArgs)         \
-  X(delete_relationship, DeleteRelationship, DeleteRelationshipArgs)   \
-  X(related_rows, RelatedRows, RelatedRowsArgs)                        \
-  X(ensure_sort_index, EnsureSortIndex, TableFieldArgs)                \
-  X(commit_edit, CommitEdit, CommitEditArgs)                           \
-  X(restore_deleted, RestoreDeleted, TableIdsArgs)                     \
-  X(fill_field, FillField, FillFieldArgs)                              \
-  X(list_users, ListUsers, NoArgs)                                     \
-  X(create_user, CreateUser, CreateUserArgs)                           \
-  X(set_password, SetPassword, SetPasswordArgs)                        \
-  X(set_own_password, SetOwnPassword, SetOwnPasswordArgs)              \
-  X(set_user_active, SetUserActive, SetUserActiveArgs)                 \
-  X(set_user_role, SetUserRole, SetUserRoleArgs)                       \
-  X(delete_user, DeleteUser, DeleteUserArgs)                           \
-  X(list_roles, ListRoles, NoArgs)                                     \
-  X(describe_role, DescribeRole, DescribeRoleArgs)                     \
-  X(grant, Grant, GrantArgs)                                           \
-  X(grant_app, GrantApp, GrantAppArgs)                                 \
-  X(lock_record, LockRecord, TableRecordArgs)                          \
-  X(unlock_record, UnlockRecord, TableRecordArgs)                      \
-  X(catch_up, CatchUp, CatchUpArgs)                                    \
-  X(enter_maintenance, EnterMaintenance, EnterMaintenanceArgs)         \
-  X(leave_maintenance, LeaveMaintenance, NoArgs)                       \
-  X(list_devices, ListDevices, NoArgs)                                 \
-  X(revoke_device, RevokeDevice, RevokeDeviceArgs)                     \
-  X(record_history, RecordHistory, TableRecordArgs)                    \
-  X(table_history, TableHistory, TableHistoryArgs)                     \
-  X(sign_ins, SignIns, SignInsArgs)                                    \
-  X(list_message_tables, ListMessageTables, NoArgs)                    \
-  X(set_up_messages, SetUpMessages, SetUpMessagesArgs)                 \
-  X(read_messages, ReadMessages, MessageFilesArgs)                     \
-  X(add_messages, AddMessages, MessageFilesArgs)                       \
-  X(read_original, ReadOriginal, ReadOriginalArgs)
+// The command table: one row per engine command, in wire order. Each row gives
+//   name     the wire name, and Variant, the name used in refusal texts;
+//   Args     the argument record;
+//   answer   the ResponseKind a success answers with;
+//   rights   the rights class, from which the maintenance hold, the daily purge and the checkpoint
+//            follow (core/engine/command_table.hpp);
+//   notice   what the frame publishes after success (none, schema_changed, people_changed);
+//            handlers publish their own row, lock, maintenance and rename notices;
+//   handler  the function that runs it, or not_built while its area has not landed.
+// The protocol reads the first columns; the engine's table and handler registry expand the others,
+// and tools/command_types prints the page's client types from the same rows.
+// A row's position is the kind's index.
+#define VELK_COMMAND_CATALOGUE(X)                                                                                                        \
+  X(ping, Ping, PingArgs, pong, open_read, none, handle_ping)                                                                            \
+  X(describe_database, DescribeDatabase, NoArgs, database, open_read, none, handle_describe_database)                                    \
+  X(rename_database, RenameDatabase, RenameDatabaseArgs, done, schema_change, none, handle_rename_database)                              \
+  X(set_share_on_open, SetShareOnOpen, SetShareOnOpenArgs, done, schema_change, none, handle_set_share_on_open)                          \
+  X(list_tables, ListTables, NoArgs, tables, open_read, none, handle_list_tables)                                                        \
+  X(describe_table, DescribeTable, TableArgs, table, table_read, none, handle_describe_table)                                            \
+  X(create_table, CreateTable, CreateTableArgs, table, schema_change, schema_changed, handle_create_table)                               \
+  X(add_field, AddField, AddFieldArgs, table, schema_change, schema_changed, handle_add_field)                                           \
+  X(drop_field, DropField, TableFieldArgs, table, schema_change, schema_changed, handle_drop_field)                                      \
+  X(check_formula, CheckFormula, CheckFormulaArgs, formula, table_read, none, handle_check_formula)                                      \
+  X(add_unique_together, AddUniqueTogether, TableFieldsArgs, table, schema_change, schema_changed, handle_add_unique_together)           \
+  X(drop_unique_together, DropUniqueTogether, TableFieldsArgs, table, schema_change, schema_changed, handle_drop_unique_together)        \
+  X(set_field_unique, SetFieldUnique, TableFieldArgs, table, schema_change, schema_changed, handle_set_field_unique)                     \
+  X(clear_field_unique, ClearFieldUnique, TableFieldArgs, table, schema_change, schema_changed, handle_clear_field_unique)               \
+  X(set_field_required, SetFieldRequired, SetFieldRequiredArgs, table, schema_change, schema_changed, handle_set_field_required)         \
+  X(set_field_rules, SetFieldRules, SetFieldRulesArgs, table, schema_change, schema_changed, handle_set_field_rules)                     \
+  X(list_choices, ListChoices, TableFieldArgs, choices, table_read, none, handle_list_choices)                                           \
+  X(set_field_formatting, SetFieldFormatting, SetFieldFormattingArgs, table, schema_change, schema_changed, handle_set_field_formatting) \
+  X(set_field_shown, SetFieldShown, SetFieldShownArgs, table, schema_change, schema_changed, handle_set_field_shown)                     \
+  X(set_field_default, SetFieldDefault, SetFieldDefaultArgs, table, schema_change, schema_changed, handle_set_field_default)             \
+  X(check_numbering, CheckNumbering, CheckNumberingArgs, numbering, schema_change, none, not_built)                                      \
+  X(number_records, NumberRecords, TableFieldArgs, numbered, schema_change, none, not_built)                                             \
+  X(drop_table, DropTable, TableArgs, done, schema_change, schema_changed, handle_drop_table)                                            \
+  X(rename_table, RenameTable, RenameTableArgs, table, schema_change, schema_changed, handle_rename_table)                               \
+  X(set_table_folder, SetTableFolder, SetTableFolderArgs, table, schema_change, schema_changed, handle_set_table_folder)                 \
+  X(list_apps, ListApps, NoArgs, apps, open_read, none, not_built)                                                                       \
+  X(save_app, SaveApp, SaveAppArgs, apps, schema_change, schema_changed, not_built)                                                      \
+  X(delete_app, DeleteApp, DeleteAppArgs, apps, schema_change, schema_changed, not_built)                                                \
+  X(reorder_apps, ReorderApps, ReorderAppsArgs, apps, schema_change, schema_changed, not_built)                                          \
+  X(rename_field, RenameField, RenameFieldArgs, table, schema_change, schema_changed, handle_rename_field)                               \
+  X(field_usage, FieldUsage, TableFieldArgs, usage, table_read, none, handle_field_usage)                                                \
+  X(reorder_fields, ReorderFields, TableFieldsArgs, table, schema_change, schema_changed, handle_reorder_fields)                         \
+  X(check_field_type, CheckFieldType, FieldTypeChangeArgs, conversion, type_check, none, handle_check_field_type)                        \
+  X(change_field_type, ChangeFieldType, FieldTypeChangeArgs, conversion, schema_change, schema_changed, handle_change_field_type)        \
+  X(export_csv, ExportCsv, ExportCsvArgs, exported, table_read, none, handle_export_csv)                                                 \
+  X(export_csv_text, ExportCsvText, ExportCsvTextArgs, csv_text, table_read, none, handle_export_csv_text)                               \
+  X(query_rows, QueryRows, QueryRowsArgs, rows, table_read, none, handle_query_rows)                                                     \
+  X(found_ids, FoundIds, FoundIdsArgs, ids, table_read, none, handle_found_ids)                                                          \
+  X(read_records, ReadRecords, TableIdsArgs, records, table_read, none, handle_read_records)                                             \
+  X(locate_record, LocateRecord, LocateRecordArgs, located, table_read, none, handle_locate_record)                                      \
+  X(list_finds, ListFinds, ListFindsArgs, finds, table_read, none, not_built)                                                            \
+  X(save_find, SaveFind, SaveFindArgs, done, table_change, none, not_built)                                                              \
+  X(delete_find, DeleteFind, DeleteFindArgs, done, table_change, none, not_built)                                                        \
+  X(find_usage, FindUsage, FindUsageArgs, find_usage, table_read, none, not_built)                                                       \
+  X(list_forms, ListForms, ListFormsArgs, forms, table_read, none, not_built)                                                            \
+  X(save_form, SaveForm, SaveFormArgs, form, table_change, none, not_built)                                                              \
+  X(delete_form, DeleteForm, DeleteFormArgs, done, table_change, none, not_built)                                                        \
+  X(list_grids, ListGrids, ListGridsArgs, grids, table_read, none, not_built)                                                            \
+  X(save_grid, SaveGrid, SaveGridArgs, grid, table_change, schema_changed, not_built)                                                    \
+  X(delete_grid, DeleteGrid, DeleteGridArgs, grid_deleted, table_change, schema_changed, not_built)                                      \
+  X(list_variables, ListVariables, ListVariablesArgs, variables, table_read, none, not_built)                                            \
+  X(save_variable, SaveVariable, SaveVariableArgs, variable, schema_change, schema_changed, not_built)                                   \
+  X(delete_variable, DeleteVariable, TableVariableArgs, done, schema_change, schema_changed, not_built)                                  \
+  X(variable_usage, VariableUsage, TableVariableArgs, variable_usage, table_read, none, not_built)                                       \
+  X(list_macros, ListMacros, ListMacrosArgs, macros, table_read, none, not_built)                                                        \
+  X(save_macro, SaveMacro, SaveMacroArgs, macro, table_change, none, not_built)                                                          \
+  X(delete_macro, DeleteMacro, DeleteMacroArgs, done, table_change, none, not_built)                                                     \
+  X(macro_usage, MacroUsage, MacroUsageArgs, macro_usage, table_read, none, not_built)                                                   \
+  X(list_reports, ListReports, NoArgs, reports, open_read, none, not_built)                                                              \
+  X(save_report, SaveReport, SaveReportArgs, report, table_change, none, not_built)                                                      \
+  X(delete_report, DeleteReport, DeleteReportArgs, done, open_write, none, not_built)                                                    \
+  X(run_report, RunReport, RunReportArgs, ran, table_read, none, not_built)                                                              \
+  X(run_query, RunQuery, RunQueryArgs, tabulated, table_read, none, not_built)                                                           \
+  X(list_pins, ListPins, NoArgs, pins, open_read, none, not_built)                                                                       \
+  X(pin_report, PinReport, ReportNameArgs, pins, open_write, none, not_built)                                                            \
+  X(unpin_report, UnpinReport, ReportNameArgs, pins, open_write, none, not_built)                                                        \
+  X(list_queries, ListQueries, NoArgs, queries, open_read, none, not_built)                                                              \
+  X(save_query, SaveQuery, SaveQueryArgs, done, table_change, none, not_built)                                                           \
+  X(delete_query, DeleteQuery, QueryNameArgs, done, open_write, none, not_built)                                                         \
+  X(query_usage, QueryUsage, QueryNameArgs, query_usage, open_read, none, not_built)                                                     \
+  X(pin_query, PinQuery, QueryNameArgs, pins, open_write, none, not_built)                                                               \
+  X(unpin_query, UnpinQuery, QueryNameArgs, pins, open_write, none, not_built)                                                           \
+  X(list_styles, ListStyles, NoArgs, styles, open_read, none, not_built)                                                                 \
+  X(save_style, SaveStyle, SaveStyleArgs, style, style_change, none, not_built)                                                          \
+  X(delete_style, DeleteStyle, DeleteStyleArgs, done, style_change, none, not_built)                                                     \
+  X(list_relationships, ListRelationships, NoArgs, relationships, open_read, none, handle_list_relationships)                            \
+  X(save_relationship, SaveRelationship, SaveRelationshipArgs, relationship, schema_change, schema_changed, handle_save_relationship)    \
+  X(delete_relationship, DeleteRelationship, DeleteRelationshipArgs, done, schema_change, schema_changed, handle_delete_relationship)    \
+  X(related_rows, RelatedRows, RelatedRowsArgs, rows, table_read, none, handle_related_rows)                                             \
+  X(ensure_sort_index, EnsureSortIndex, TableFieldArgs, done, schema_change, none, handle_ensure_sort_index)                             \
+  X(commit_edit, CommitEdit, CommitEditArgs, committed, table_change, none, handle_commit_edit)                                          \
+  X(restore_deleted, RestoreDeleted, TableIdsArgs, committed, table_change, none, handle_restore_deleted)                                \
+  X(fill_field, FillField, FillFieldArgs, filled, table_change, none, handle_fill_field)                                                 \
+  X(list_users, ListUsers, NoArgs, users, people_read, none, not_built)                                                                  \
+  X(create_user, CreateUser, CreateUserArgs, user_id, people_write_daily, people_changed, not_built)                                     \
+  X(set_password, SetPassword, SetPasswordArgs, done, people_write, none, not_built)                                                     \
+  X(set_own_password, SetOwnPassword, SetOwnPasswordArgs, done, open_write, none, not_built)                                             \
+  X(set_user_active, SetUserActive, SetUserActiveArgs, done, people_write, people_changed, not_built)                                    \
+  X(set_user_role, SetUserRole, SetUserRoleArgs, done, people_write, people_changed, not_built)                                          \
+  X(delete_user, DeleteUser, DeleteUserArgs, done, people_write, people_changed, not_built)                                              \
+  X(list_roles, ListRoles, NoArgs, roles, people_read, none, not_built)                                                                  \
+  X(describe_role, DescribeRole, DescribeRoleArgs, role, people_read, none, not_built)                                                   \
+  X(grant, Grant, GrantArgs, done, people_write_daily, people_changed, not_built)                                                        \
+  X(grant_app, GrantApp, GrantAppArgs, done, people_write_daily, people_changed, not_built)                                              \
+  X(lock_record, LockRecord, TableRecordArgs, lock, table_change, none, handle_lock_record)                                              \
+  X(unlock_record, UnlockRecord, TableRecordArgs, done, table_change, none, handle_unlock_record)                                        \
+  X(catch_up, CatchUp, CatchUpArgs, news, open_read, none, handle_catch_up)                                                              \
+  X(enter_maintenance, EnterMaintenance, EnterMaintenanceArgs, maintenance, maintenance, none, handle_enter_maintenance)                 \
+  X(leave_maintenance, LeaveMaintenance, NoArgs, maintenance, maintenance, none, handle_leave_maintenance)                               \
+  X(list_devices, ListDevices, NoArgs, devices, people_read, none, not_built)                                                            \
+  X(revoke_device, RevokeDevice, RevokeDeviceArgs, done, people_write, people_changed, not_built)                                        \
+  X(record_history, RecordHistory, TableRecordArgs, history, table_read, none, handle_record_history)                                    \
+  X(table_history, TableHistory, TableHistoryArgs, history, table_read, none, handle_table_history)                                      \
+  X(sign_ins, SignIns, SignInsArgs, sign_ins, people_read, none, handle_sign_ins)                                                        \
+  X(list_message_tables, ListMessageTables, NoArgs, message_tables, open_read, none, not_built)                                          \
+  X(set_up_messages, SetUpMessages, SetUpMessagesArgs, message_tables, schema_change, schema_changed, not_built)                         \
+  X(read_messages, ReadMessages, MessageFilesArgs, messages_read, table_change, none, not_built)                                         \
+  X(add_messages, AddMessages, MessageFilesArgs, messages_read, table_change, none, not_built)                                           \
+  X(read_original, ReadOriginal, ReadOriginalArgs, original, table_read, none, not_built)
 
 }  // namespace velk::core

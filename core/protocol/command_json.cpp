@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "core/protocol/envelope.hpp"
+#include "core/json/envelope.hpp"
 
 namespace velk::core {
 

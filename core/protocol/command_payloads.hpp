@@ -5,7 +5,7 @@
 #include <array>
 #include <utility>
 
-#include "core/protocol/envelope.hpp"
+#include "core/json/envelope.hpp"
 #include "core/protocol/command_json.hpp"
 
 namespace velk::core::command_json {

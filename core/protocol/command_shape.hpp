@@ -10,7 +10,7 @@
 #include "core/json/json.hpp"
 #include "core/macro/macro_shape.hpp"
 #include "core/protocol/command.hpp"
-#include "core/protocol/command_error.hpp"
+#include "core/value/command_error.hpp"
 #include "core/report/report_shapes.hpp"
 #include "core/schema/type_shapes.hpp"
 

@@ -2,7 +2,7 @@
 #include "core/protocol/debug_text.hpp"
 
 #include "core/json/debug_text.hpp"
-#include "core/protocol/command_error_json.hpp"
+#include "core/value/command_error_json.hpp"
 #include "core/protocol/command_json.hpp"
 #include "core/protocol/response_json.hpp"
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/protocol/command.hpp"
-#include "core/protocol/command_error.hpp"
+#include "core/value/command_error.hpp"
 #include "core/protocol/response.hpp"
 
 namespace velk::core {

@@ -59,28 +59,32 @@ using ResponseDataOf = std::variant_alternative_t<static_cast<std::size_t>(K), R
 
 constexpr std::string_view response_name(ResponseKind kind) { return response_names[static_cast<std::size_t>(kind)]; }
 
+// As with Command, the variant's members are compiled once, in response.cpp, not in every handler.
 class Response {
  public:
-  Response() : Response(make<ResponseKind::done>()) {}
+  Response();
+  Response(const Response&);
+  Response(Response&&) noexcept;
+  Response& operator=(const Response&);
+  Response& operator=(Response&&) noexcept;
+  ~Response();
 
   template <ResponseKind K>
-  static Response make(ResponseDataOf<K> data = {}) {
-    return Response(ResponseData(std::in_place_index<static_cast<std::size_t>(K)>, std::move(data)));
-  }
+  static Response make(ResponseDataOf<K> data = {});
 
-  ResponseKind kind() const { return static_cast<ResponseKind>(data_.index()); }
+  ResponseKind kind() const;
   std::string_view name() const { return response_name(kind()); }
 
   template <ResponseKind K>
-  const ResponseDataOf<K>& data() const { return std::get<static_cast<std::size_t>(K)>(data_); }
+  const ResponseDataOf<K>& data() const;
   template <ResponseKind K>
-  const ResponseDataOf<K>* data_if() const { return std::get_if<static_cast<std::size_t>(K)>(&data_); }
+  const ResponseDataOf<K>* data_if() const;
   const ResponseData& all_data() const { return data_; }
 
-  bool operator==(const Response&) const = default;
+  bool operator==(const Response&) const;
 
  private:
-  explicit Response(ResponseData data) : data_(std::move(data)) {}
+  explicit Response(ResponseData data);
   ResponseData data_;
 };
 

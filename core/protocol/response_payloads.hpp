@@ -5,7 +5,7 @@
 #include <array>
 #include <utility>
 
-#include "core/protocol/envelope.hpp"
+#include "core/json/envelope.hpp"
 #include "core/protocol/response_json.hpp"
 
 namespace velk::core::response_json {

@@ -9,8 +9,8 @@
 #include "core/json/json.hpp"
 #include "core/report/report_parts.hpp"
 #include "core/schema/shown.hpp"
+#include "core/value/field_type.hpp"
 #include "core/value/value_json.hpp"
-#include "core/schema/field_type.hpp"
 
 namespace velk::core {
 

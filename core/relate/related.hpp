@@ -91,7 +91,7 @@ struct Codec<Related> {
     return r.fail(std::move(failure.error.message));
   }
 
- private:
+  // The six listing keys (the page's types are printed from them too).
   static constexpr auto listing = std::tuple{
       member("from_table_name", &Related::from_table_name), member("to_table_name", &Related::to_table_name),
       member("from_field_names", &Related::from_field_names), member("to_field_names", &Related::to_field_names),

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/access/caller.hpp"
 #include "core/db/connection.hpp"
-#include "core/engine/caller.hpp"
 #include "core/schema/formula_compiler.hpp"
 #include "core/value/core_error.hpp"
 

@@ -8,8 +8,8 @@
 #include <fmt/format.h>
 
 #include "core/db/quote.hpp"
-#include "core/schema/field_kind.hpp"
 #include "core/value/convert.hpp"
+#include "core/value/field_kind.hpp"
 #include "core/value/number_text.hpp"
 #include "core/value/said_build.hpp"
 #include "core/value/value_error.hpp"

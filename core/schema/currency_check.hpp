@@ -4,8 +4,8 @@
 #include <expected>
 #include <string_view>
 
-#include "core/schema/field_type.hpp"
 #include "core/value/core_error.hpp"
+#include "core/value/field_type.hpp"
 
 namespace velk::core {
 

@@ -5,15 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "core/db/counter.hpp"
 #include "core/json/json.hpp"
 #include "core/schema/field_default.hpp"
-#include "core/schema/field_type.hpp"
 #include "core/schema/highlight.hpp"
 #include "core/schema/identifier.hpp"
 #include "core/schema/new_field.hpp"
 #include "core/schema/rule.hpp"
 #include "core/schema/shown.hpp"
-#include "core/variable/counter.hpp"
+#include "core/value/field_type.hpp"
 
 namespace velk::core {
 

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "core/json/json.hpp"
-#include "core/schema/field_type.hpp"
 #include "core/schema/highlight.hpp"
 #include "core/schema/rule.hpp"
 #include "core/schema/shown.hpp"
+#include "core/value/field_type.hpp"
 
 namespace velk::core {
 

@@ -6,11 +6,11 @@
 #include <string>
 #include <string_view>
 
-#include "core/formula/compiled_formula.hpp"
-#include "core/formula/formula_scope.hpp"
-#include "core/schema/field_type.hpp"
+#include "core/schema/compiled_formula.hpp"
+#include "core/schema/formula_scope.hpp"
 #include "core/schema/table_def.hpp"
 #include "core/value/core_error.hpp"
+#include "core/value/field_type.hpp"
 
 namespace velk::core {
 

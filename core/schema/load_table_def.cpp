@@ -11,9 +11,9 @@
 #include "core/db/schema_queries.hpp"
 #include "core/json/tree.hpp"
 #include "core/schema/column_sql.hpp"
-#include "core/schema/field_kind.hpp"
 #include "core/schema/system_columns.hpp"
 #include "core/schema/table_lookup.hpp"
+#include "core/value/field_kind.hpp"
 
 namespace velk::core {
 namespace {

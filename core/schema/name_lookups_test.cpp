@@ -5,7 +5,7 @@
 #include <sqlite3.h>
 
 #include "core/db/connection.hpp"
-#include "core/schema/change_reason.hpp"
+#include "core/schema/change/change_reason.hpp"
 
 namespace velk::core {
 namespace {

@@ -5,7 +5,6 @@
 
 #include "core/schema/load_table_def.hpp"
 #include "core/schema/table_lookup.hpp"
-#include "core/schema/test_steps.hpp"
 
 namespace velk::core {
 
@@ -69,6 +68,14 @@ std::string fill_marks(std::string_view text, std::string_view uses, std::string
 }
 
 }  // namespace
+
+SaidItem place_words(const TestUse& place) {
+  if (!place.form) {
+    return {fmt::format("the macro '{}'", place.name), said("drop.testInMacro", {{"name", place.name}})};
+  }
+  return {fmt::format("the button '{}' on the form '{}'", place.name, *place.form),
+          said("drop.testOnButton", {{"form", *place.form}, {"label", place.name}})};
+}
 
 std::pair<std::string, Said> read_by_test_refusal(std::string_view text, Said base, const std::vector<TestUse>& tests) {
   std::vector<SaidItem> places;

@@ -37,6 +37,9 @@ Said add_said_items(Said said, std::string_view name, const std::vector<SaidItem
 // The item texts joined by ", ".
 std::string item_texts(const std::vector<SaidItem>& items);
 
+// Where a step sits, in words: "the button '{label}' on the form '{form}'" or "the macro '{name}'".
+SaidItem place_words(const TestUse& place);
+
 // A refusal naming the tests that read a field: every "{uses}" in `text` becomes the tests'
 // places joined by ", ", every "{test}" "test" or "tests", and `base` gets them as the list `uses`.
 std::pair<std::string, Said> read_by_test_refusal(std::string_view text, Said base, const std::vector<TestUse>& tests);

@@ -8,8 +8,8 @@
 #include "core/db/field_meta.hpp"
 #include "core/db/quote.hpp"
 #include "core/schema/column_sql.hpp"
-#include "core/schema/field_kind.hpp"
 #include "core/value/convert.hpp"
+#include "core/value/field_kind.hpp"
 #include "core/value/value_error.hpp"
 
 namespace velk::core {

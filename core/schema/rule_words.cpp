@@ -4,9 +4,9 @@
 #include <fmt/format.h>
 
 #include "core/schema/column_sql.hpp"
-#include "core/schema/field_kind.hpp"
 #include "core/schema/refusals.hpp"
 #include "core/schema/type_words.hpp"
+#include "core/value/field_kind.hpp"
 #include "core/value/utf8.hpp"
 #include "core/value/value_text.hpp"
 

@@ -4,9 +4,9 @@
 #include <fmt/format.h>
 
 #include "core/db/quote.hpp"
-#include "core/schema/field_kind.hpp"
 #include "core/schema/load_table_def.hpp"
 #include "core/schema/refusals.hpp"
+#include "core/value/field_kind.hpp"
 
 namespace velk::core {
 

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "core/protocol/roads_test_support.hpp"
+#include "core/schema/change/type_change.hpp"
 #include "core/schema/formula_meaning.hpp"
 #include "core/schema/new_field.hpp"
-#include "core/schema/type_change.hpp"
 
 namespace velk::core {
 namespace {

@@ -65,6 +65,10 @@ std::expected<void, CoreError> rebuild_all_views(const Connection& db, const For
   return {};
 }
 
+std::expected<void, CoreError> rebuild_view_at_opening(const Database& db, std::string_view table) {
+  return rebuild_view(db.connection, table, no_formula_compiler());
+}
+
 std::expected<std::vector<TableSummary>, CoreError> table_summaries(const Connection& db) {
   auto tables = user_table_names(db);
   if (!tables) return std::unexpected(tables.error());

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/db/connection.hpp"
+#include "core/db/database.hpp"
 #include "core/schema/formula_compiler.hpp"
 #include "core/schema/table_def.hpp"
 #include "core/value/core_error.hpp"
@@ -22,6 +23,10 @@ std::expected<void, CoreError> drop_table_views(const Connection& db);
 
 // Rebuilds every user table's view.
 std::expected<void, CoreError> rebuild_all_views(const Connection& db, const FormulaCompiler& compile);
+
+// The rebuilding for a file being opened, which has no formula compiler of its own: a repaired
+// view shows its summaries as null until the engine rebuilds it with one.
+std::expected<void, CoreError> rebuild_view_at_opening(const Database& db, std::string_view table);
 
 std::expected<std::vector<TableSummary>, CoreError> table_summaries(const Connection& db);
 

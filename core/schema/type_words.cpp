@@ -3,7 +3,7 @@
 
 #include <fmt/format.h>
 
-#include "core/schema/field_kind.hpp"
+#include "core/value/field_kind.hpp"
 #include "core/value/said_build.hpp"
 
 namespace velk::core {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "core/schema/field_type.hpp"
+#include "core/value/field_type.hpp"
 #include "core/value/said.hpp"
 
 namespace velk::core {

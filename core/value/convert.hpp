@@ -4,7 +4,7 @@
 #include <expected>
 #include <string_view>
 
-#include "core/schema/field_kind.hpp"
+#include "core/value/field_kind.hpp"
 #include "core/value/sql_value.hpp"
 #include "core/value/value.hpp"
 #include "core/value/value_error.hpp"

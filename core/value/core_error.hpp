@@ -8,9 +8,9 @@
 #include <variant>
 #include <vector>
 
-#include "core/db/file_place.hpp"
-#include "core/db/sqlite_error.hpp"
+#include "core/value/file_place.hpp"
 #include "core/value/said.hpp"
+#include "core/value/sqlite_error.hpp"
 
 namespace velk::core {
 

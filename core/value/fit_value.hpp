@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/schema/field_kind.hpp"
+#include "core/value/field_kind.hpp"
 #include "core/value/value.hpp"
 
 namespace velk::core {

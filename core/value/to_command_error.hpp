@@ -1,7 +1,7 @@
 // The one translation of a core error into the command error the caller receives.
 #pragma once
 
-#include "core/protocol/command_error.hpp"
+#include "core/value/command_error.hpp"
 #include "core/value/core_error.hpp"
 
 namespace velk::core {

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 
-#include "core/schema/field_type.hpp"
+#include "core/db/counter.hpp"
+#include "core/value/field_type.hpp"
 #include "core/value/value.hpp"
-#include "core/variable/counter.hpp"
 
 namespace velk::core {
 

@@ -7,9 +7,9 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "core/db/counter.hpp"
 #include "core/json/json.hpp"
 #include "core/value/value_json.hpp"
-#include "core/variable/counter.hpp"
 
 namespace velk::core {
 

@@ -7,8 +7,8 @@
 
 #include "core/design/form_usage.hpp"
 #include "core/json/json.hpp"
+#include "core/value/field_type.hpp"
 #include "core/value/value_json.hpp"
-#include "core/schema/field_type.hpp"
 
 namespace velk::core {
 

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "core/design/variable_box.hpp"
 #include "core/json/roads_testing.hpp"
 #include "core/variable/variable_args.hpp"
-#include "core/variable/variable_box.hpp"
 
 namespace velk::core {
 namespace {

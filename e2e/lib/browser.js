@@ -15,7 +15,11 @@ const flags = [
   '--disable-sync',
 ];
 
-/** @returns {Promise<{ context: import('playwright-core').BrowserContext, close: () => Promise<void> }>} */
+/**
+ * Every error a page of the browser did not catch fails the test file: `close` throws them, and
+ * `pageErrors` lists them so far.
+ * @returns {Promise<{ context: import('playwright-core').BrowserContext, pageErrors: () => string[], close: () => Promise<void> }>}
+ */
 export async function startBrowser() {
   const profile = await mkdtemp(join(tmpdir(), 'velk-e2e-'));
   const context = await chromium.launchPersistentContext(profile, {
@@ -23,11 +27,19 @@ export async function startBrowser() {
     headless: true,
     args: flags,
   });
+  /** @type {string[]} */
+  const uncaught = [];
+  const watch = (/** @type {import('playwright-core').Page} */ page) =>
+    page.on('pageerror', (e) => uncaught.push(`${page.url()}: ${e.stack ?? e.message}`));
+  context.pages().forEach(watch);
+  context.on('page', watch);
   return {
     context,
+    pageErrors: () => [...uncaught],
     close: async () => {
       await context.close();
       await rm(profile, { recursive: true, force: true });
+      if (uncaught.length > 0) throw new Error(`uncaught errors in the browser's pages:\n${uncaught.join('\n')}`);
     },
   };
 }

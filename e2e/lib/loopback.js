@@ -6,8 +6,9 @@ import { join } from 'node:path';
 import { createInterface } from 'node:readline';
 
 /**
- * @param {{ env?: Record<string, string>, args?: string[] }} [extra] more environment and
- *   command-line arguments for this start
+ * @param {{ env?: Record<string, string>, args?: string[], forTests?: boolean }} [extra] more environment and
+ *   command-line arguments for this start; `forTests: false` starts it as `./run --serve` does, without
+ *   the queue of dialog answers that only the browser tests may fill
  * @returns {Promise<{ url: string, origin: string, port: number, token: string, home: string,
  *   stop: () => Promise<number | null> }>}
  */
@@ -15,7 +16,7 @@ export async function startLoopbackBridge(extra = {}) {
   const build = process.env.VELK_BUILD_DIR;
   if (!build) throw new Error('VELK_BUILD_DIR names the build folder');
   const home = await mkdtemp(join(tmpdir(), 'velk-serve-'));
-  const child = spawn(join(build, 'shell', 'velkora'), ['--serve', '--port', '0', ...(extra.args ?? [])], {
+  const child = spawn(join(build, 'shell', 'velkora'), ['--serve', '--port', '0', ...(extra.forTests === false ? [] : ['--test-dialogs']), ...(extra.args ?? [])], {
     env: { ...process.env, HOME: home, XDG_DATA_HOME: join(home, 'data'), ...(extra.env ?? {}) },
     stdio: ['ignore', 'pipe', 'inherit'],
   });

@@ -52,9 +52,13 @@ before(async () => {
 });
 
 after(async () => {
-  await browser?.close();
-  await bridge?.stop();
-  if (folder) await rm(folder, { recursive: true, force: true });
+  // The browser's close fails on uncaught page errors; what the file started ends all the same.
+  try {
+    await browser?.close();
+  } finally {
+    await bridge?.stop();
+    if (folder) await rm(folder, { recursive: true, force: true });
+  }
 });
 
 /** A page of the served program showing the People table in the grid. */

@@ -22,8 +22,12 @@ before(async () => {
 });
 
 after(async () => {
-  await browser?.close();
-  await server?.close();
+  // The browser's close fails on uncaught page errors; what the file started ends all the same.
+  try {
+    await browser?.close();
+  } finally {
+    await server?.close();
+  }
 });
 
 const shop = {

@@ -21,8 +21,12 @@ before(async () => {
 });
 
 after(async () => {
-  await browser?.close();
-  await server?.stop();
+  // The browser's close fails on uncaught page errors; what the file started ends all the same.
+  try {
+    await browser?.close();
+  } finally {
+    await server?.stop();
+  }
 });
 
 test('the program serves the page: databases, a new database and another language', { skip: missing ?? false }, async () => {

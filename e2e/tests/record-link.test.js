@@ -68,8 +68,12 @@ before(async () => {
 });
 
 after(async () => {
-  await browser?.close();
-  if (folder) await rm(folder, { recursive: true, force: true });
+  // The browser's close fails on uncaught page errors; what the file started ends all the same.
+  try {
+    await browser?.close();
+  } finally {
+    if (folder) await rm(folder, { recursive: true, force: true });
+  }
 });
 
 test('a record link on the command line opens its table at that record', { skip: missing ?? false }, async () => {

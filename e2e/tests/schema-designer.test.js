@@ -63,8 +63,12 @@ afterEach(async () => {
 });
 
 after(async () => {
-  await browser?.close();
-  await server?.stop();
+  // The browser's close fails on uncaught page errors; what the file started ends all the same.
+  try {
+    await browser?.close();
+  } finally {
+    await server?.stop();
+  }
 });
 
 test('the schema designer makes a table with a field of every type', { skip: missing ?? false }, async () => {

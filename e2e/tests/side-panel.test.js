@@ -22,8 +22,12 @@ before(async () => {
 });
 
 after(async () => {
-  await browser?.close();
-  await server?.stop();
+  // The browser's close fails on uncaught page errors; what the file started ends all the same.
+  try {
+    await browser?.close();
+  } finally {
+    await server?.stop();
+  }
 });
 
 test('the side panel lists the designs of the table in context', { skip: missing ?? false }, async () => {

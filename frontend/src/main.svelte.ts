@@ -1,9 +1,11 @@
-// Entry point of the page: picks the transport, installs the adapters and hooks, then mounts the frame.
+// Entry point of the page: picks the transport, gives the page its host, sets the hooks, then mounts the frame.
 import { mount } from 'svelte';
 import './app.css';
 import { setUpLanguage, language } from './i18n';
 import { inShell, invoke, transport } from './engine/bridge';
-import { installDesktopAdapters } from './app/desktop';
+import { desktopHost } from './app/desktop';
+import { startHost } from './app/host';
+import { pageAreas } from './app/pageAreas';
 import { startAppearance } from './app/appearance.svelte';
 import { settleClose } from './app/closing.svelte';
 import { shellWords } from './app/shellWords';
@@ -11,6 +13,7 @@ import { news } from './engine/news.svelte';
 import { reach } from './engine/reach.svelte';
 import { links, followInBrowser } from './screens/links/links.svelte';
 import { linkKinds } from './screens/links/linkKinds.svelte';
+import { browserChooser } from './app/browserChooser.svelte';
 import App from './app/App.svelte';
 
 interface Hooks {
@@ -18,13 +21,14 @@ interface Hooks {
   __velkArrivals?: () => void;
   __velkClosing?: () => void;
   __velkFollow?: (link: string) => void;
+  __velkChooser?: (address: string) => void;
 }
 
 async function start(): Promise<void> {
   setUpLanguage();
   const shell = inShell();
-  if (shell) installDesktopAdapters();
-  else (globalThis as Hooks).__velkFollow = followInBrowser;
+  startHost({ ...(shell ? desktopHost() : {}), areas: pageAreas() });
+  if (!shell) (globalThis as Hooks).__velkFollow = followInBrowser;
   await startAppearance();
   const target = document.getElementById('app');
   if (!target) throw new Error('the page has no #app element');
@@ -35,6 +39,7 @@ async function start(): Promise<void> {
   hooks.__velkNews = (n) => void news.nudge(n);
   if (shell) {
     hooks.__velkClosing = () => void settleClose();
+    hooks.__velkChooser = (address) => browserChooser.waiting(address);
     $effect.root(() => {
       $effect(() => {
         void invoke('set_shell_words', { said: shellWords(language.current) }).catch(() => undefined);

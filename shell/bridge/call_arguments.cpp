@@ -87,13 +87,13 @@ std::vector<std::string> CallArgs::text_list(std::string_view parameter) const {
   return value(parameter).get<std::vector<std::string>>();
 }
 
-std::expected<CallArgs, std::string> read_call_args(const CommandSpec& listed, const Json& arguments) {
+std::expected<CallArgs, std::string> read_call_args(const WindowCommand& listed, const Json& arguments) {
   if (!arguments.is_null() && !arguments.is_object()) {
     return std::unexpected(
         fmt::format("the command {} was called with arguments that are not a JSON object", listed.name));
   }
   CallArgs args;
-  for (const ArgSpec& arg : listed.args) {
+  for (const WindowParameter& arg : listed.args) {
     const std::string key = camel_case_key(arg.parameter);
     const Json* found = nullptr;
     if (arguments.is_object()) {

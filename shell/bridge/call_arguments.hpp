@@ -27,7 +27,7 @@ class CallArgs {
   std::vector<std::string> text_list(std::string_view parameter) const;
 
  private:
-  friend std::expected<CallArgs, std::string> read_call_args(const CommandSpec&, const Json&);
+  friend std::expected<CallArgs, std::string> read_call_args(const WindowCommand&, const Json&);
   std::map<std::string, Json, std::less<>> values_;
 };
 
@@ -36,7 +36,7 @@ class CallArgs {
 // a text that names the argument and the command. A required record argument is only looked
 // for: whatever it holds, null included, goes to its command's own reader, whose refusal says
 // more than "not an object" could. A null or absent arguments object counts as empty.
-std::expected<CallArgs, std::string> read_call_args(const CommandSpec& listed, const Json& arguments);
+std::expected<CallArgs, std::string> read_call_args(const WindowCommand& listed, const Json& arguments);
 
 // The text of a call whose record argument does not read: "invalid args `{argument}` for command
 // `{command}`: " and the reader's reason.

@@ -39,12 +39,11 @@ void CommandBridge::join() {
 }
 
 Reply CommandBridge::call(std::string_view label, std::string_view name, const Json& arguments) {
-  const CommandSpec* listed = find_command(name);
+  const WindowCommand* listed = find_command(name);
   if (listed == nullptr) return Reply::reject(unknown_command_text(name));
-  const HandlerEntry* entry = find_handler(name);
-  if (entry == nullptr) return Reply::reject(not_built_text(name));
+  if (listed->handler == nullptr) return Reply::reject(not_built_text(name));
   std::shared_ptr<DeskHandle> desk;
-  if (entry->needs_desk) {
+  if (listed->needs_desk) {
     desk = shell_.windows().find_desk(label);
     if (!desk) return Reply::reject(std::string(window_closed_text));
   }
@@ -52,7 +51,7 @@ Reply CommandBridge::call(std::string_view label, std::string_view name, const J
   if (!args) return Reply::reject(std::move(args.error()));
   CallContext context{shell_, label, *args, std::move(desk)};
   try {
-    return entry->handler(context);
+    return listed->handler(context);
   } catch (const std::exception& e) {
     // A library that throws must not take the bridge down; the page gets the failure.
     shell_.windows().journal(std::string("internal error in ") + std::string(name) + ": " + e.what());
@@ -60,16 +59,32 @@ Reply CommandBridge::call(std::string_view label, std::string_view name, const J
   }
 }
 
-void CommandBridge::invoke(std::string label, std::string name, Json arguments, std::function<void(Reply)> done) {
-  const CommandSpec* listed = find_command(name);
-  auto task = [this, label, name, arguments = std::move(arguments), done = std::move(done)] {
-    done(call(label, name, arguments));
-  };
+Reply CommandBridge::call_text(std::string_view label, std::string_view name, std::string_view arguments) {
+  auto tree = core::json::tree_from_text(arguments);
+  if (!tree) return Reply::reject("the arguments of " + std::string(name) + " are not JSON: " + tree.error().text());
+  return call(label, name, *tree);
+}
+
+void CommandBridge::post(std::string_view label, std::string_view name, std::function<void()> task) {
+  const WindowCommand* listed = find_command(name);
   if (listed != nullptr && listed->runs == Runs::async) {
     asio::post(pools_->async, std::move(task));
   } else {
     asio::post(pools_->queue_of(label), std::move(task));
   }
+}
+
+void CommandBridge::invoke(std::string label, std::string name, Json arguments, std::function<void(Reply)> done) {
+  post(label, name, [this, label, name, arguments = std::move(arguments), done = std::move(done)] {
+    done(call(label, name, arguments));
+  });
+}
+
+void CommandBridge::invoke_text(std::string label, std::string name, std::string arguments,
+                                std::function<void(Reply)> done) {
+  post(label, name, [this, label, name, arguments = std::move(arguments), done = std::move(done)] {
+    done(call_text(label, name, arguments));
+  });
 }
 
 void CommandBridge::forget_window(std::string_view label) {

@@ -38,8 +38,8 @@ TEST_F(Bridge, RefusesUnknownAndNotYetBuiltCommandsByName) {
   const Reply status = call("backup_status");
   EXPECT_FALSE(status.ok);
   EXPECT_EQ(status.value, "the command backup_status is not part of this build of Velkora yet");
-  for (const CommandSpec& listed : command_table()) {
-    if (find_handler(listed.name) == nullptr) {
+  for (const WindowCommand& listed : command_table()) {
+    if (listed.handler == nullptr) {
       EXPECT_EQ(call(listed.name).value, not_built_text(listed.name)) << listed.name;
     }
   }
@@ -91,7 +91,8 @@ TEST_F(Bridge, ExecutePassesTheEnginesAnswerOn) {
   ASSERT_TRUE(call("create_database", core::json::tree_to_text(Json{{"path", path}, {"displayName", "Shop"}})).ok);
   const Reply pong = call("execute", R"({"command":{"command":"ping","args":{"token":"t"}}})");
   EXPECT_TRUE(pong.ok);
-  EXPECT_EQ(reply_envelope_text(pong), R"({"ok":{"data":{"token":"t"},"response":"pong"}})");
+  // The engine's text is handed on as it wrote it: its keys stay in the engine's order.
+  EXPECT_EQ(reply_envelope_text(pong), R"({"ok":{"response":"pong","data":{"token":"t"}}})");
   const Reply refused = call("execute", R"({"command":{"command":"describe_table","args":{"table":"nope"}}})");
   EXPECT_FALSE(refused.ok);
   EXPECT_EQ(refused.value["error"], "not_found");

@@ -1,4 +1,5 @@
-// The named commands a page may call: name, how each runs and the arguments it reads.
+// The window commands a page may call, one declared row each: name, how it runs, its parameters,
+// its handler and whether it needs the window's desk.
 #pragma once
 
 #include <cstdint>
@@ -20,7 +21,7 @@ enum class ArgType : std::uint8_t {
   record,     // an object, read further by the command itself
 };
 
-struct ArgSpec {
+struct WindowParameter {
   std::string_view parameter;  // snake_case, as the command names it; the page sends its camelCase form
   ArgType type;
   bool optional = false;       // optional arguments accept null (and a missing key)
@@ -32,20 +33,39 @@ enum class Area : std::uint8_t {
   engine, windows, database_files, backups, text_files, links, import, mail, sharing, diagnostics,
 };
 
-struct CommandSpec {
+struct CallContext;
+struct Reply;
+using WindowHandler = Reply (*)(CallContext&);
+
+struct WindowCommand {
   std::string_view name;
   Runs runs;
   Area area;
-  std::span<const ArgSpec> args;
+  std::span<const WindowParameter> args;
+  WindowHandler handler;  // null while the command's area is not built into this program
+  bool needs_desk = false;  // runs on the calling window's database
 };
 
 // All 69 commands, in the order of their areas.
-std::span<const CommandSpec> command_table();
+std::span<const WindowCommand> command_table();
 
 // Exact, case-sensitive lookup; nothing for a name the table lacks.
-const CommandSpec* find_command(std::string_view name);
+const WindowCommand* find_command(std::string_view name);
 
 // "create_as" -> "createAs": each "_" followed by a letter becomes that letter in capitals.
-std::string camel_case_key(std::string_view parameter);
+inline std::string camel_case_key(std::string_view parameter) {
+  std::string key;
+  key.reserve(parameter.size());
+  bool upper_next = false;
+  for (const char c : parameter) {
+    if (c == '_') {
+      upper_next = true;
+      continue;
+    }
+    key += upper_next && c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    upper_next = false;
+  }
+  return key;
+}
 
 }  // namespace velk::shell

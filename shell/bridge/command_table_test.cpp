@@ -14,7 +14,7 @@ TEST(CommandTable, ListsSixtyNineCommandsThirtyOfThemAsync) {
   EXPECT_EQ(table.size(), 69u);
   std::set<std::string_view> names;
   int async = 0;
-  for (const CommandSpec& listed : table) {
+  for (const WindowCommand& listed : table) {
     EXPECT_TRUE(names.insert(listed.name).second) << listed.name;
     EXPECT_GE(listed.name.size(), 7u) << listed.name;
     EXPECT_LE(listed.name.size(), 26u) << listed.name;
@@ -37,8 +37,8 @@ TEST(CommandTable, SendsParametersUnderCamelCaseKeys) {
   EXPECT_EQ(camel_case_key("create_as"), "createAs");
   EXPECT_EQ(camel_case_key("display_name"), "displayName");
   EXPECT_EQ(camel_case_key("path"), "path");
-  for (const CommandSpec& listed : command_table()) {
-    for (const ArgSpec& arg : listed.args) {
+  for (const WindowCommand& listed : command_table()) {
+    for (const WindowParameter& arg : listed.args) {
       EXPECT_EQ(camel_case_key(arg.parameter).find('_'), std::string::npos) << listed.name;
     }
   }
@@ -47,7 +47,7 @@ TEST(CommandTable, SendsParametersUnderCamelCaseKeys) {
 Json args(std::string_view text) { return core::json::tree_from_text(text).value(); }
 
 TEST(CallArguments, ReadsRequiredAndOptionalArguments) {
-  const CommandSpec& open = *find_command("open_database");
+  const WindowCommand& open = *find_command("open_database");
   auto read = read_call_args(open, args(R"({"path":"/a/b.vlk","createAs":null,"extra":1})"));
   ASSERT_TRUE(read.has_value()) << read.error();
   EXPECT_EQ(read->text("path"), "/a/b.vlk");
@@ -60,7 +60,7 @@ TEST(CallArguments, ReadsRequiredAndOptionalArguments) {
   auto missing_optional = read_call_args(open, args(R"({"path":"x"})"));
   EXPECT_TRUE(missing_optional.has_value());
 
-  const CommandSpec& none = *find_command("toggle_full_screen");
+  const WindowCommand& none = *find_command("toggle_full_screen");
   EXPECT_TRUE(read_call_args(none, Json()).has_value());
   EXPECT_TRUE(read_call_args(none, Json::object()).has_value());
 }

@@ -5,8 +5,13 @@ namespace velk::shell {
 
 std::string page_json_text(const Json& value) { return core::json::tree_to_text(value); }
 
+std::string reply_value_text(const Reply& reply) {
+  return reply.text.empty() ? page_json_text(reply.value) : reply.text;
+}
+
 std::string reply_envelope_text(const Reply& reply) {
-  return page_json_text(Json{{reply.ok ? "ok" : "error", reply.value}});
+  // The envelope is put around the value's text, so an engine answer is never read again.
+  return std::string(reply.ok ? R"({"ok":)" : R"({"error":)") + reply_value_text(reply) + "}";
 }
 
 }  // namespace velk::shell

@@ -3,7 +3,7 @@
 #include <glib.h>
 
 #include "core/json/tree.hpp"
-#include "core/protocol/command_error_json.hpp"
+#include "core/value/command_error_json.hpp"
 #include "shell/commands/handlers.hpp"
 #include "shell/path_text.hpp"
 

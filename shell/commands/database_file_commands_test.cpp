@@ -38,7 +38,7 @@ TEST_F(DatabaseFiles, CreatesOpensAndReadsBackThroughExecute) {
 
   ASSERT_TRUE(execute({{"command", "rename_database"}, {"args", {{"display_name", "  Books "}}}}).ok);
   const Reply tables = execute({{"command", "list_tables"}});
-  ASSERT_TRUE(tables.ok) << page_json_text(tables.value);
+  ASSERT_TRUE(tables.ok) << reply_value_text(tables);
   EXPECT_EQ(call("open_report").value["display_name"], "Books");
 
   const Reply reopened = call("open_database", {{"path", shop}, {"createAs", nullptr}});

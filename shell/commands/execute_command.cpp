@@ -16,7 +16,7 @@ Reply handle_execute(CallContext& call) {
   }
   EngineAnswer answer = call.desk->run_command(*command);
   if (!answer) return Reply::reject(std::move(answer.error()));
-  return Reply::resolve(std::move(*answer));
+  return Reply::resolve_text(std::move(*answer));
 }
 
 }  // namespace velk::shell

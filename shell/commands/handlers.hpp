@@ -1,4 +1,4 @@
-// The bodies of the named commands built into this program, found by name.
+// The bodies of the window commands built into this program; the command table names them.
 #pragma once
 
 #include <cstdint>
@@ -19,17 +19,6 @@ struct CallContext {
   const CallArgs& args;
   std::shared_ptr<DeskHandle> desk;  // set for commands that need the window's desk
 };
-
-using Handler = Reply (*)(CallContext&);
-
-struct HandlerEntry {
-  std::string_view name;
-  Handler handler;
-  bool needs_desk;
-};
-
-// Nothing for a command of an area that is not built into this program yet.
-const HandlerEntry* find_handler(std::string_view name);
 
 // The refusal of a command whose area is not built yet.
 std::string not_built_text(std::string_view name);

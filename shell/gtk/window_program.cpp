@@ -12,6 +12,7 @@
 #include "shell/app_context.hpp"
 #include "shell/app_window_layer.hpp"
 #include "shell/bridge/command_bridge.hpp"
+#include "shell/bridge/page_call.hpp"
 #include "shell/gtk/gtk_window_host.hpp"
 #include "shell/gtk/main_thread.hpp"
 #include "shell/gtk/page_scheme.hpp"
@@ -231,9 +232,10 @@ class Program {
       return TRUE;
     }
     char* text = jsc_value_to_string(value);
-    auto call = core::json::tree_from_text(text);
+    const std::string call_text(text);
     g_free(text);
-    if (!call || !call->is_object() || !call->contains("name") || !(*call)["name"].is_string()) {
+    auto call = read_page_call(call_text);
+    if (!call) {
       self.layer_.journal("a call that the bridge could not read was dropped");
       webkit_script_message_reply_return_error_message(reply, "refused");
       return TRUE;
@@ -241,8 +243,7 @@ class Program {
     JSCContext* js = jsc_value_get_context(value);
     g_object_ref(js);
     webkit_script_message_reply_ref(reply);
-    Json args = call->contains("args") ? (*call)["args"] : Json::object();
-    self.bridge_.invoke(entry->label, (*call)["name"].get<std::string>(), std::move(args), [js, reply](Reply answer) {
+    self.bridge_.invoke_text(entry->label, std::move(call->name), std::string(call->args), [js, reply](Reply answer) {
       std::string envelope = reply_envelope_text(answer);
       MainThread::post([js, reply, envelope = std::move(envelope)] {
         JSCValue* v = jsc_value_new_string(js, envelope.c_str());

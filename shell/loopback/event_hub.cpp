@@ -16,6 +16,8 @@ std::string page_hook_event(PageHook hook, std::uint64_t number) {
   return {};
 }
 
+std::string chooser_event(std::string_view address) { return fmt::format("event: chooser\ndata: {}\n\n", address); }
+
 std::vector<std::string> EventHub::Subscription::take() {
   std::scoped_lock hold(lock_);
   std::vector<std::string> out(waiting_.begin(), waiting_.end());

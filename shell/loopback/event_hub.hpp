@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "shell/window_host.hpp"
@@ -15,6 +16,10 @@ namespace velk::shell {
 
 // "event: news\ndata: 17\n\n"; arrivals and closing carry an empty data line.
 std::string page_hook_event(PageHook hook, std::uint64_t number);
+
+// "event: chooser\ndata: <address>\n\n": the file chooser waiting at that address, or with an
+// empty address none waiting any more.
+std::string chooser_event(std::string_view address);
 
 class EventHub {
  public:

@@ -38,12 +38,16 @@ bool HeadlessWindowHost::call_page_hook(std::string_view label, PageHook hook, s
   return hub_.publish(page_hook_event(hook, number)) > 0;
 }
 
-std::optional<std::filesystem::path> HeadlessWindowHost::run_file_dialog(const DialogRequest&) {
-  std::scoped_lock hold(lock_);
-  if (answers_.empty()) return std::nullopt;
-  auto answer = std::move(answers_.front());
-  answers_.pop_front();
-  return answer;
+std::optional<std::filesystem::path> HeadlessWindowHost::run_file_dialog(const DialogRequest& request) {
+  {
+    std::scoped_lock hold(lock_);
+    if (!answers_.empty()) {
+      auto answer = std::move(answers_.front());
+      answers_.pop_front();
+      return answer;
+    }
+  }
+  return chooser_ ? chooser_(request) : std::nullopt;
 }
 
 HostResult HeadlessWindowHost::open_with_system(std::string_view address) { return open_with_default_program(address); }

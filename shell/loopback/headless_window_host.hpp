@@ -1,8 +1,10 @@
 // The window host of the loopback bridge: one window, "main", that lives in a browser tab. Page
-// hooks travel as server-sent events; file dialogs are answered from a queue a test fills.
+// hooks travel as server-sent events; file dialogs are answered by the browser's chooser, or in
+// a start for the browser tests first from a queue the test fills.
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <mutex>
 
 #include "shell/json_tree.hpp"
@@ -32,12 +34,17 @@ class HeadlessWindowHost final : public WindowHost {
   // Anything else in the list refuses the whole list.
   std::expected<void, std::string> queue_dialog_answers(const Json& answers);
 
+  // What shows a dialog once the queue is empty; without it a dialog answers nothing.
+  using Chooser = std::function<std::optional<std::filesystem::path>(const DialogRequest&)>;
+  void use_chooser(Chooser chooser) { chooser_ = std::move(chooser); }
+
  private:
   HostResult known(std::string_view label) const;
   EventHub& hub_;
   std::mutex lock_;
   bool full_screen_ = false;
   std::deque<std::optional<std::filesystem::path>> answers_;
+  Chooser chooser_;
 };
 
 }  // namespace velk::shell

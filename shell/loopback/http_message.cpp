@@ -127,6 +127,7 @@ std::string_view status_reason(int status) {
     case 403: return "Forbidden";
     case 404: return "Not Found";
     case 405: return "Method Not Allowed";
+    case 409: return "Conflict";
     case 413: return "Content Too Large";
     case 431: return "Request Header Fields Too Large";
     case 500: return "Internal Server Error";
@@ -134,6 +135,13 @@ std::string_view status_reason(int status) {
     case 505: return "HTTP Version Not Supported";
     default: return "Unknown";
   }
+}
+
+std::vector<HttpHeader> loopback_headers(std::string_view content_type) {
+  return {{"Content-Type", std::string(content_type)},
+          {"Cache-Control", "no-store"},
+          {"X-Content-Type-Options", "nosniff"},
+          {"Referrer-Policy", "no-referrer"}};
 }
 
 std::string http_response_text(int status, const std::vector<HttpHeader>& headers, std::string_view body) {

@@ -34,6 +34,10 @@ struct HttpHeader {
   std::string value;
 };
 
+// The headers of every answer of the loopback bridge: the content type, never stored, never
+// sniffed, no referrer.
+std::vector<HttpHeader> loopback_headers(std::string_view content_type);
+
 // A whole answer: status line, the headers given plus Content-Length, then the body.
 std::string http_response_text(int status, const std::vector<HttpHeader>& headers, std::string_view body);
 

@@ -30,13 +30,14 @@ std::optional<std::string> request_token(const HttpRequest& request, bool query_
   return std::nullopt;
 }
 
-RouteMatch match_route(const HttpRequest& request) {
+RouteMatch match_route(const HttpRequest& request, bool test_routes) {
   const std::string_view path = request.path;
   const bool get = request.method == "GET" || request.method == "HEAD";
   const bool post = request.method == "POST";
   if (path.starts_with("/invoke/")) return {Route::invoke, std::string(path.substr(8)), post};
   if (path == "/events") return {Route::events, {}, request.method == "GET"};
-  if (path == "/test/dialog-answers") return {Route::dialog_answers, {}, post};
+  if (path == "/test/dialog-answers") return {test_routes ? Route::dialog_answers : Route::not_found, {}, post};
+  if (path == "/chooser/cancel") return {Route::chooser_cancel, {}, post};
   return {Route::page_file, {}, get};
 }
 
@@ -44,6 +45,7 @@ int refusal_status(const HttpRequest& request, const RouteMatch& match, std::str
   const auto host = request.header("host");
   if (!host || !loopback_host_allowed(*host, port)) return 403;
   if (auto origin = request.header("origin"); origin && !loopback_origin_allowed(*origin, port)) return 403;
+  if (match.route == Route::not_found) return 0;
   if (!match.method_fits) return 405;
   if (match.route == Route::page_file) return 0;
   const auto given = request_token(request, match.route == Route::events);

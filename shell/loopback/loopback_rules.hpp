@@ -25,7 +25,7 @@ bool token_matches(std::string_view given, std::string_view token);
 // browser opens without headers of its own) the query parameter "token".
 std::optional<std::string> request_token(const HttpRequest& request, bool query_allowed);
 
-enum class Route : std::uint8_t { page_file, invoke, events, dialog_answers, not_found };
+enum class Route : std::uint8_t { page_file, invoke, events, dialog_answers, chooser_cancel, not_found };
 
 struct RouteMatch {
   Route route = Route::not_found;
@@ -33,10 +33,13 @@ struct RouteMatch {
   bool method_fits = true;
 };
 
-RouteMatch match_route(const HttpRequest& request);
+// `test_routes`: the start was one for the browser tests, so /test/dialog-answers exists;
+// otherwise that path is not found, as any path the bridge does not have.
+RouteMatch match_route(const HttpRequest& request, bool test_routes);
 
 // 0 when the request may go on; otherwise the status to refuse it with (403 for a foreign Host
-// or Origin, 401 without this run's token where a token is needed, 405 for a wrong method).
+// or Origin, 401 without this run's token where a token is needed, 405 for a wrong method). A
+// path that is not found needs no token to be told so.
 int refusal_status(const HttpRequest& request, const RouteMatch& match, std::string_view token, std::uint16_t port);
 
 }  // namespace velk::shell

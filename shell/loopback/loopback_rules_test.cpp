@@ -76,6 +76,7 @@ TEST(LoopbackRules, DecidesEachRequest) {
   struct Case {
     std::string_view head;
     int status;
+    bool test_start = true;  // started with --test-dialogs
   };
   const Case cases[] = {
       {"GET /?token=0123456789abcdef HTTP/1.1\r\nHost: 127.0.0.1:9", 0},
@@ -93,13 +94,23 @@ TEST(LoopbackRules, DecidesEachRequest) {
       {"GET /events HTTP/1.1\r\nHost: 127.0.0.1:9", 401},
       {"GET /events?token=0123456789abcdef HTTP/1.1\r\nHost: 127.0.0.1:9", 0},
       {"POST /test/dialog-answers HTTP/1.1\r\nHost: 127.0.0.1:9", 401},
+      {"POST /test/dialog-answers HTTP/1.1\r\nHost: 127.0.0.1:9\r\nAuthorization: Bearer 0123456789abcdef", 0},
+      {"POST /chooser/cancel HTTP/1.1\r\nHost: 127.0.0.1:9", 401},
+      {"POST /chooser/cancel HTTP/1.1\r\nHost: 127.0.0.1:9\r\nAuthorization: Bearer 0123456789abcdef", 0},
       {"POST / HTTP/1.1\r\nHost: 127.0.0.1:9", 405},
+      // An ordinary start has no test route: it is not found, token or not, but still only here.
+      {"POST /test/dialog-answers HTTP/1.1\r\nHost: 127.0.0.1:9\r\nAuthorization: Bearer 0123456789abcdef", 0, false},
+      {"POST /test/dialog-answers HTTP/1.1\r\nHost: 127.0.0.1:9", 0, false},
+      {"POST /test/dialog-answers HTTP/1.1\r\nHost: evil.example:9", 403, false},
   };
   for (const Case& c : cases) {
     const HttpRequest r = request(c.head);
-    EXPECT_EQ(refusal_status(r, match_route(r), token, 9), c.status) << c.head;
+    EXPECT_EQ(refusal_status(r, match_route(r, c.test_start), token, 9), c.status) << c.head;
   }
-  EXPECT_EQ(match_route(request("POST /invoke/take_arrivals HTTP/1.1\r\nHost: a")).command, "take_arrivals");
+  const HttpRequest answers = request("POST /test/dialog-answers HTTP/1.1\r\nHost: a");
+  EXPECT_EQ(match_route(answers, true).route, Route::dialog_answers);
+  EXPECT_EQ(match_route(answers, false).route, Route::not_found);
+  EXPECT_EQ(match_route(request("POST /invoke/take_arrivals HTTP/1.1\r\nHost: a"), false).command, "take_arrivals");
   EXPECT_FALSE(token_matches("", ""));
 }
 

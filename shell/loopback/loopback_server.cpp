@@ -20,10 +20,13 @@
 #include <fmt/format.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 
 #include "shell/app_context.hpp"
 #include "shell/bridge/command_bridge.hpp"
+#include "shell/loopback/browser_chooser.hpp"
+#include "shell/loopback/chooser_routes.hpp"
 #include "shell/loopback/event_hub.hpp"
 #include "shell/loopback/headless_window_host.hpp"
 #include "shell/loopback/http_message.hpp"
@@ -58,39 +61,52 @@ auto async_invoke(CommandBridge& bridge, std::string name, Json args, Token&& to
       token, std::move(name), std::move(args));
 }
 
+// The two ports of the bridge: the page's, and the file chooser's (another origin, so that no
+// script of the page can read or answer the chooser).
+enum class Side : std::uint8_t { page, chooser };
+
 class Server {
  public:
   Server(asio::io_context& io, const AppContext& context, CommandBridge& bridge, HeadlessWindowHost& host, EventHub& hub,
-         std::string token)
-      : io_(io), context_(context), bridge_(bridge), host_(host), hub_(hub), token_(std::move(token)),
-        acceptor_(io) {}
+         BrowserChooser& chooser, std::string token, bool test_routes)
+      : io_(io), context_(context), bridge_(bridge), host_(host), hub_(hub), chooser_(chooser),
+        token_(std::move(token)), test_routes_(test_routes), acceptor_(io), chooser_acceptor_(io) {}
 
+  // Listens on the page's port and on a free port for the chooser; answers the page's port.
   std::uint16_t listen(std::uint16_t port) {
-    const tcp::endpoint endpoint(asio::ip::make_address_v4("127.0.0.1"), port);
-    acceptor_.open(endpoint.protocol());
-    acceptor_.set_option(tcp::acceptor::reuse_address(true));
-    acceptor_.bind(endpoint);
-    acceptor_.listen();
-    port_ = acceptor_.local_endpoint().port();
-    asio::co_spawn(io_, accept_loop(), asio::detached);
+    port_ = open_acceptor(acceptor_, port, Side::page);
+    site_ = {context_.page_files, context_.security_policy, context_.script_hashes,
+             open_acceptor(chooser_acceptor_, 0, Side::chooser)};
+    chooser_.serve_at(fmt::format("http://127.0.0.1:{}", site_.port));
     return port_;
   }
 
   void close() {
     std::error_code ignored;
     acceptor_.close(ignored);
+    chooser_acceptor_.close(ignored);
   }
 
  private:
-  asio::awaitable<void> accept_loop() {
+  std::uint16_t open_acceptor(tcp::acceptor& acceptor, std::uint16_t port, Side side) {
+    const tcp::endpoint endpoint(asio::ip::make_address_v4("127.0.0.1"), port);
+    acceptor.open(endpoint.protocol());
+    acceptor.set_option(tcp::acceptor::reuse_address(true));
+    acceptor.bind(endpoint);
+    acceptor.listen();
+    asio::co_spawn(io_, accept_loop(acceptor, side), asio::detached);
+    return acceptor.local_endpoint().port();
+  }
+
+  asio::awaitable<void> accept_loop(tcp::acceptor& acceptor, Side side) {
     for (;;) {
       std::error_code ec;
-      tcp::socket socket = co_await acceptor_.async_accept(asio::redirect_error(asio::use_awaitable, ec));
+      tcp::socket socket = co_await acceptor.async_accept(asio::redirect_error(asio::use_awaitable, ec));
       if (ec) {
-        if (!acceptor_.is_open()) co_return;
+        if (!acceptor.is_open()) co_return;
         continue;
       }
-      asio::co_spawn(io_, serve_connection(std::move(socket)), [](std::exception_ptr) {
+      asio::co_spawn(io_, serve_connection(std::move(socket), side), [](std::exception_ptr) {
         // A connection that broke off ends quietly; its socket closes with it.
       });
     }
@@ -122,25 +138,18 @@ class Server {
     limit.cancel();
   }
 
-  static std::vector<HttpHeader> common_headers(std::string_view type) {
-    return {{"Content-Type", std::string(type)},
-            {"Cache-Control", "no-store"},
-            {"X-Content-Type-Options", "nosniff"},
-            {"Referrer-Policy", "no-referrer"}};
-  }
-
   static std::string json_answer(int status, const Json& value) {
-    return http_response_text(status, common_headers("application/json"), page_json_text(value));
+    return http_response_text(status, loopback_headers("application/json"), page_json_text(value));
   }
 
   // `closing`: the connection ends after this answer, and the client is told so.
   static std::string refusal(int status, bool closing = false) {
-    std::vector<HttpHeader> headers = common_headers("text/plain; charset=utf-8");
+    std::vector<HttpHeader> headers = loopback_headers("text/plain; charset=utf-8");
     if (closing) headers.push_back({"Connection", "close"});
     return http_response_text(status, headers, status_reason(status));
   }
 
-  asio::awaitable<void> serve_connection(tcp::socket socket) {
+  asio::awaitable<void> serve_connection(tcp::socket socket, Side side) {
     std::string buffer;
     char chunk[16384];
     for (;;) {
@@ -170,7 +179,13 @@ class Server {
       const std::string body = buffer.substr(0, request->content_length);
       buffer.erase(0, request->content_length);
 
-      const RouteMatch match = match_route(*request);
+      if (side == Side::chooser) {
+        co_await send(socket, chooser_answer(*request, body, chooser_, site_));
+        const auto connection = request->header("connection");
+        if (connection && *connection == "close") co_return;
+        continue;
+      }
+      const RouteMatch match = match_route(*request, test_routes_);
       if (const int status = refusal_status(*request, match, token_, port_); status != 0) {
         if (status == 403) {
           co_await close_after(socket, refusal(status, true));
@@ -184,6 +199,10 @@ class Server {
         case Route::page_file: co_await send(socket, page_answer(*request)); break;
         case Route::invoke: co_await send(socket, co_await invoke_answer(match.command, body)); break;
         case Route::dialog_answers: co_await send(socket, dialog_answers(body)); break;
+        case Route::chooser_cancel:
+          chooser_.cancel(std::nullopt);
+          co_await send(socket, json_answer(200, nullptr));
+          break;
         case Route::not_found: co_await send(socket, refusal(404)); break;
       }
       const auto connection = request->header("connection");
@@ -194,7 +213,7 @@ class Server {
   std::string page_answer(const HttpRequest& request) {
     const PageAnswer answer = serve_page_file(context_.page_files, request.path, context_.security_policy,
                                               context_.script_hashes, random_u64);
-    std::vector<HttpHeader> headers = common_headers(answer.content_type);
+    std::vector<HttpHeader> headers = loopback_headers(answer.content_type);
     if (answer.security_policy) headers.push_back({"Content-Security-Policy", *answer.security_policy});
     std::string text = http_response_text(answer.status, headers, answer.body);
     if (request.method == "HEAD") text.resize(text.size() - answer.body.size());
@@ -209,7 +228,7 @@ class Server {
       arguments = std::move(*read);
     }
     const Reply reply = co_await async_invoke(bridge_, command, std::move(arguments), asio::use_awaitable);
-    co_return json_answer(reply.ok ? 200 : 400, reply.value);
+    co_return http_response_text(reply.ok ? 200 : 400, common_headers("application/json"), reply_value_text(reply));
   }
 
   std::string dialog_answers(const std::string& body) {
@@ -245,10 +264,22 @@ class Server {
   CommandBridge& bridge_;
   HeadlessWindowHost& host_;
   EventHub& hub_;
+  BrowserChooser& chooser_;
   std::string token_;
+  bool test_routes_ = false;
   tcp::acceptor acceptor_;
+  tcp::acceptor chooser_acceptor_;
   std::uint16_t port_ = 0;
+  ChooserSite site_;
 };
+
+// The home and the folders of the recent databases.
+std::vector<ChooserPlace> places_to_choose_from(AppWindowLayer& windows) {
+  std::vector<std::filesystem::path> recent;
+  for (const app::RecentDatabase& entry : windows.recent_databases("main", false)) recent.push_back(entry.path);
+  const char* home = std::getenv("HOME");
+  return chooser_places(home != nullptr && *home == '/' ? std::filesystem::path(home) : std::filesystem::path(), recent);
+}
 
 }  // namespace
 
@@ -259,12 +290,15 @@ int run_loopback_bridge(const LoopbackOptions& options) {
   AppWindowLayer windows(context.version, write_to_stderr);
   PanicHook panic([&windows](std::string_view line) { windows.journal(line); });
   Shell shell(context, windows, host);
+  BrowserChooser chooser([&hub](const std::string& address) { hub.publish(chooser_event(address)); },
+                         [&windows] { return places_to_choose_from(windows); }, [] { return random_hex(32); });
+  host.use_chooser([&chooser](const DialogRequest& request) { return chooser.run(request); });
   CommandBridge bridge(shell);
   // The I/O context and the server go first at the end, while everything their pending
   // connections refer to still exists.
   auto io = std::make_unique<asio::io_context>(1);
   const std::string token = random_hex(32);
-  auto server = std::make_unique<Server>(*io, context, bridge, host, hub, token);
+  auto server = std::make_unique<Server>(*io, context, bridge, host, hub, chooser, token, options.test_dialogs);
   std::uint16_t port = 0;
   try {
     port = server->listen(options.port);
@@ -283,7 +317,8 @@ int run_loopback_bridge(const LoopbackOptions& options) {
   std::fflush(stdout);
   io->run();
 
-  // No hook and no answer may reach the I/O context once it is gone.
+  // No hook and no answer may reach the I/O context once it is gone; a dialog still open ends.
+  chooser.stop();
   shell.news().stop_all();
   bridge.join();
   stop.reset();

@@ -15,6 +15,7 @@ struct LoopbackOptions {
   std::vector<std::string> arguments;       // start arguments, as the window would take them
   std::filesystem::path data_folder;
   std::optional<std::string> velk_database;
+  bool test_dialogs = false;  // POST /test/dialog-answers exists (browser tests only)
 };
 
 // Runs until SIGINT or SIGTERM; prints "serving http://127.0.0.1:PORT/?token=TOKEN" once it

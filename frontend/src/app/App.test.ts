@@ -1,8 +1,9 @@
 import { fireEvent, render, screen, waitFor, within } from '@testing-library/svelte';
+import { resetHost } from '../testing/fakeHost';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import App from './App.svelte';
-import { installDesktopAdapters } from './desktop';
-import { clearAdapters } from './adapters';
+import { desktopHost } from './desktop';
+import { pageAreas } from './pageAreas';
 import { app } from './appStore.svelte';
 import { schema } from './schema.svelte';
 import { navigation } from './navigation.svelte';
@@ -11,7 +12,7 @@ import { news } from '../engine/news.svelte';
 import { files } from '../screens/databases/files.svelte';
 import { apps } from './apps.svelte';
 import { room } from '../screens/browse/room.svelte';
-import { neighbours } from './neighbours';
+import { pageHost, startHost } from './host';
 import LaterScreen from './LaterScreen.svelte';
 import { chooseLanguage } from '../i18n';
 import type { OpenedDatabase, RecentDatabase } from '../engine/protocol';
@@ -49,12 +50,13 @@ function backEnd(overrides: Record<string, (args: Record<string, unknown>) => un
     },
     ...overrides,
   };
-  installDesktopAdapters(async (name, args = {}) => {
+  const call = async (name: string, args: Record<string, unknown> = {}) => {
     calls.push([name, args]);
     const answer = commands[name];
     if (!answer) throw `no ${name} here`;
     return answer(args);
-  });
+  };
+  startHost({ ...desktopHost(call), areas: pageAreas() });
   return calls;
 }
 
@@ -71,7 +73,7 @@ beforeEach(() => {
 afterEach(() => {
   news.stop();
   back.stop();
-  clearAdapters();
+  resetHost();
 });
 
 describe('the page frame', () => {
@@ -179,6 +181,22 @@ describe('the page frame', () => {
     await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
   });
 
+  it('offers to make a new database at a typed path where there is none', async () => {
+    const calls = backEnd({
+      open_database: ({ path }) => {
+        throw { error: 'invalid', data: { message: `there is no database at ${path}`, said: { key: 'file.noDatabaseAt', params: { path } } } };
+      },
+      create_database: ({ path, displayName }) => ({ ...shop, database: path, display_name: displayName, created: true }),
+    });
+    render(App);
+    await screen.findByRole('heading', { level: 1, name: 'Databases' });
+    await fireEvent.input(screen.getByLabelText('Or type a path'), { target: { value: ' /home/ann/Office ' } });
+    await fireEvent.submit(screen.getByLabelText('Or type a path'));
+    expect(await screen.findByRole('alert')).toHaveTextContent('there is no database at /home/ann/Office');
+    await fireEvent.click(screen.getByRole('button', { name: 'Make a new database at this path' }));
+    await waitFor(() => expect(calls.find(([n]) => n === 'create_database')?.[1]).toEqual({ path: '/home/ann/Office.vlk', displayName: 'Office' }));
+  });
+
   it('asks the engine to rename the database from the settings screen', async () => {
     const executed: unknown[] = [];
     backEnd({
@@ -258,8 +276,8 @@ describe('the page frame', () => {
         throw { error: 'internal', data: { message: `the engine cannot answer ${c.command} yet` } };
       },
     });
-    const frame = neighbours.frame;
-    neighbours.frame = { ...frame, stepMessage: LaterScreen };
+    const frame = pageHost().areas.frame;
+    pageHost().areas.frame = { ...frame, stepMessage: LaterScreen };
     try {
       render(App);
       await waitFor(() => expect(navigation.view).toEqual({ screen: 'table', table: 'members', form: null }));
@@ -269,7 +287,7 @@ describe('the page frame', () => {
       // The step message stands beside the main pane on every screen but the table screen.
       await waitFor(() => expect(document.querySelectorAll('.app-shell > div > h1')).toHaveLength(1));
     } finally {
-      neighbours.frame = frame;
+      pageHost().areas.frame = frame;
     }
   });
 });

@@ -1,7 +1,7 @@
 // The app store: the database this window has open, its start notice and its maintenance holder.
 import type { OpenedDatabase, StartNotice } from '../engine/protocol';
 import { engineClient } from '../engine/client';
-import { filesAdapter, restoreAdapter } from './adapters';
+import { pageHost } from './host';
 
 class AppStore {
   report = $state<OpenedDatabase | null>(null);
@@ -32,12 +32,12 @@ class AppStore {
   async load(): Promise<void> {
     this.opened++;
     try {
-      this.report = (await restoreAdapter()?.openReport()) ?? null;
+      this.report = (await pageHost().restore?.openReport()) ?? null;
     } catch {
       this.report = null;
     }
     this.loaded = true;
-    const files = filesAdapter();
+    const files = pageHost().files;
     if (!this.startDismissed && files?.startNotice) {
       try {
         const notice = await files.startNotice();

@@ -1,6 +1,6 @@
 // Appearance on this computer: text size (window zoom), stronger text, the self-hiding side panel,
 // and the keys for text size and printing.
-import { displayAdapter } from './adapters';
+import { pageHost } from './host';
 import { readStored, writeStored } from './storage';
 
 export const sizes = [85, 90, 100, 110, 120, 135, 150, 175] as const;
@@ -45,7 +45,7 @@ function root(): HTMLElement | null {
 
 async function apply(size: Size): Promise<void> {
   const factor = size / 100;
-  const display = displayAdapter();
+  const display = pageHost().display;
   if (display) {
     try {
       await display.zoom(factor);
@@ -90,7 +90,7 @@ export async function startAppearance(): Promise<void> {
   }
   appearance.size = 100;
   appearance.from = 'default';
-  const display = displayAdapter();
+  const display = pageHost().display;
   if (!display) {
     await apply(100);
     return;

@@ -1,8 +1,8 @@
 import { fireEvent, render, screen, within } from '@testing-library/svelte';
+import { fakeHost } from '../testing/fakeHost';
 import { beforeEach, describe, expect, it } from 'vitest';
 import AppSidebar from './AppSidebar.svelte';
-import { provideHost } from '../engine/client';
-import type { App, Command, Response, TableSummary } from '../engine/protocol';
+import type { App, Response, TableSummary } from '../engine/protocol';
 import { apps, landingTable, tablesShown } from './apps.svelte';
 import { navigation } from './navigation.svelte';
 import { schema } from './schema.svelte';
@@ -17,14 +17,11 @@ const gone: App = { name: 'Old', tables: ['dropped'] };
 
 /** Answers `list_apps` with the apps given (or as an engine that does not have it yet); nothing else. */
 function engine(list: App[] | null) {
-  const sent: Command[] = [];
-  provideHost({
-    execute: async (c): Promise<Response> => {
-      sent.push(c);
+  const fake = fakeHost(async (c): Promise<Response> => {
       if (c.command === 'list_apps' && list) return { response: 'apps', data: list };
       throw { error: 'internal', data: { message: `the engine cannot answer ${c.command} yet` } };
-    },
   });
+  const sent = fake.sent;
   return sent;
 }
 
@@ -94,16 +91,13 @@ describe('the apps store', () => {
   });
 
   it('adds a table just made to the end of the app being worked in, and only there', async () => {
-    const sent: Command[] = [];
     let saved: App[] = [sales, club];
-    provideHost({
-      execute: async (c): Promise<Response> => {
-        sent.push(c);
+    const fake = fakeHost(async (c): Promise<Response> => {
         const args = (c.args ?? {}) as { app?: App; rename_from?: string };
         if (c.command === 'save_app') saved = saved.map((a) => (a.name === args.rename_from && args.app ? args.app : a));
         return { response: 'apps', data: saved };
-      },
     });
+    const sent = fake.sent;
     await apps.load();
     apps.select('Sales');
     await apps.adopt('stock');

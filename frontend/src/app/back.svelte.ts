@@ -2,7 +2,7 @@
 import { tick } from 'svelte';
 import { engineClient } from '../engine/client';
 import { navigation, type View } from './navigation.svelte';
-import { neighbours, type GridPlace } from './neighbours';
+import { pageHost, type GridPlace } from './host';
 import { closing } from './closing.svelte';
 import { schema } from './schema.svelte';
 import { settleEdit, activeEditField } from './focus';
@@ -118,10 +118,10 @@ class BackStore {
 
   private settled(): boolean {
     if (closing.asking || closing.sharing) return false;
-    const grid = neighbours.grid.place();
+    const grid = pageHost().areas.grid.place();
     if (grid?.busy) return false;
     const v = navigation.view;
-    if ((v.screen === 'table' || v.screen === 'preview') && v.table && neighbours.grid.table() !== null && neighbours.grid.table() !== v.table) {
+    if ((v.screen === 'table' || v.screen === 'preview') && v.table && pageHost().areas.grid.table() !== null && pageHost().areas.grid.table() !== v.table) {
       return false;
     }
     return true;
@@ -129,12 +129,12 @@ class BackStore {
 
   private entryHere(): BackEntry {
     const view = normalise(navigation.view);
-    const place = neighbours.grid.place();
+    const place = pageHost().areas.grid.place();
     const records =
       (view.screen === 'table' || view.screen === 'preview') && place && place.table === view.table
         ? { ...place, sort: [...place.sort] }
         : null;
-    const report = view.screen === 'reports' ? neighbours.designs.openReportName() : null;
+    const report = view.screen === 'reports' ? pageHost().areas.designs.openReportName() : null;
     return { view, records, report };
   }
 
@@ -180,12 +180,12 @@ class BackStore {
     const entry = trail.at(-1);
     if (!entry) return;
     const move = () => void this.restore(entry);
-    const otherRecords = entry.records && entry.records.table !== neighbours.grid.table();
-    const viaGrid = () => (otherRecords ? neighbours.grid.leaveThen(move, () => {}) : move());
+    const otherRecords = entry.records && entry.records.table !== pageHost().areas.grid.table();
+    const viaGrid = () => (otherRecords ? pageHost().areas.grid.leaveThen(move, () => {}) : move());
     const unsaved = closing.unsaved.map((d) => d.kind);
     const v = entry.view;
     if (v.screen === 'forms' && unsaved.includes('form')) closing.designsThen(viaGrid, () => {}, 'form');
-    else if (v.screen === 'reports' && unsaved.includes('report') && entry.report !== neighbours.designs.openReportName()) {
+    else if (v.screen === 'reports' && unsaved.includes('report') && entry.report !== pageHost().areas.designs.openReportName()) {
       closing.designsThen(viaGrid, () => {}, 'report');
     } else if (v.screen === 'macros' && unsaved.includes('macro')) closing.designsThen(viaGrid, () => {}, 'macro');
     else viaGrid();
@@ -197,7 +197,7 @@ class BackStore {
     this.trail = this.trail.slice(0, -1);
     try {
       if (entry.records) {
-        await neighbours.grid.restore(entry.records);
+        await pageHost().areas.grid.restore(entry.records);
         navigation.show(entry.view);
         if (entry.records.id !== null) {
           try {
@@ -207,7 +207,7 @@ class BackStore {
               entry.records.find,
               entry.records.sort,
             );
-            if (position !== null) await neighbours.grid.restore({ ...entry.records, offset: Math.floor(position / pageSize) * pageSize });
+            if (position !== null) await pageHost().areas.grid.restore({ ...entry.records, offset: Math.floor(position / pageSize) * pageSize });
           } catch {
             // The saved offset stays.
           }

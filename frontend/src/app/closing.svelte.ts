@@ -2,8 +2,7 @@
 // other ways of leaving unsaved designs.
 import { invoke } from '../engine/bridge';
 import { messageOf } from '../engine/said';
-import { neighbours } from './neighbours';
-import { sharingAdapter } from './adapters';
+import { pageHost } from './host';
 
 export type DesignKind = 'form' | 'report' | 'macro';
 const allKinds: DesignKind[] = ['form', 'report', 'macro'];
@@ -47,7 +46,7 @@ class ClosingStore {
 
   get unsaved() {
     void this.version;
-    return neighbours.designs.unsaved();
+    return pageHost().areas.designs.unsaved();
   }
 
   get inQuestion() {
@@ -75,7 +74,7 @@ class ClosingStore {
     try {
       for (const kind of allKinds) {
         if (!question.kinds.includes(kind) || !this.unsaved.some((d) => d.kind === kind)) continue;
-        const failure = await neighbours.designs.save(kind);
+        const failure = await pageHost().areas.designs.save(kind);
         if (failure !== null) {
           this.problem = failure;
           return;
@@ -96,7 +95,7 @@ class ClosingStore {
     const question = this.asking;
     if (!question) return;
     this.asking = null;
-    for (const kind of question.kinds) neighbours.designs.discard(kind);
+    for (const kind of question.kinds) pageHost().areas.designs.discard(kind);
     this.version++;
     question.going();
   }
@@ -111,7 +110,7 @@ class ClosingStore {
   async sharingThen(going: () => void, stayed: () => void): Promise<void> {
     let count = 0;
     try {
-      const sharing = sharingAdapter();
+      const sharing = pageHost().sharing;
       if (sharing && (await sharing.status()).on) count = (await sharing.desks()).length;
     } catch {
       count = 0;
@@ -145,10 +144,10 @@ export async function settleClose(call: (name: string) => Promise<unknown> = (n)
   await call('close_asking').catch(() => undefined);
   const stayed = () => void call('close_cancelled').catch(() => undefined);
   const going = () => void call('close_window').catch(() => undefined);
-  neighbours.pressing.dismissMessage();
+  pageHost().areas.pressing.dismissMessage();
   await closing.sharingThen(
     () =>
-      neighbours.grid.leaveThen(
+      pageHost().areas.grid.leaveThen(
         () => closing.designsThen(going, stayed),
         stayed,
       ),

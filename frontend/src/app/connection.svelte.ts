@@ -1,6 +1,6 @@
 // The connection store: whether this window works in a database another computer shares.
 import type { HostConnection } from '../engine/protocol';
-import { sharingAdapter } from './adapters';
+import { pageHost } from './host';
 import { messageOf } from '../engine/said';
 
 class ConnectionStore {
@@ -13,7 +13,7 @@ class ConnectionStore {
   }
 
   async load(): Promise<void> {
-    const sharing = sharingAdapter();
+    const sharing = pageHost().sharing;
     if (!sharing) {
       this.remote = null;
       return;
@@ -36,7 +36,7 @@ class ConnectionStore {
   }
 
   async disconnect(): Promise<boolean> {
-    const sharing = sharingAdapter();
+    const sharing = pageHost().sharing;
     if (!sharing) return false;
     this.failure = null;
     try {

@@ -1,11 +1,11 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import { dropNoticeKey } from './dropNotice';
-import { neighbours } from './neighbours';
+import { pageHost } from './host';
 
-const idle = neighbours.messages;
+const idle = pageHost().areas.messages;
 
 afterEach(() => {
-  neighbours.messages = idle;
+  pageHost().areas.messages = idle;
   document.body.innerHTML = '';
 });
 
@@ -16,13 +16,13 @@ describe('the drop notice', () => {
     [true, false, 'messages.setup.olderHost'],
     [true, true, 'messages.setup.olderHost'],
   ])('with an older host %s and message tables %s says %s', (older, tables, key) => {
-    neighbours.messages = { ...idle, olderHost: () => older, hasTables: () => tables };
+    pageHost().areas.messages = { ...idle, olderHost: () => older, hasTables: () => tables };
     document.body.innerHTML = '<div><span id="spot">here</span></div>';
     expect(dropNoticeKey(document.getElementById('spot'))).toBe(key);
   });
 
   it('prefers the reason of the nearest place around the drop', () => {
-    neighbours.messages = { ...idle, olderHost: () => true, hasTables: () => true };
+    pageHost().areas.messages = { ...idle, olderHost: () => true, hasTables: () => true };
     document.body.innerHTML =
       '<div data-drop-why="messages.drop.elsewhere"><div data-drop-why="messages.drop.nowhere"><span id="spot"></span></div></div>';
     expect(dropNoticeKey(document.getElementById('spot'))).toBe('messages.drop.nowhere');

@@ -1,5 +1,5 @@
 // Which text a drop of files that no panel took shows: the place's own reason, else why messages can't land here.
-import { neighbours } from './neighbours';
+import { pageHost } from './host';
 
 const olderHost = 'messages.setup.olderHost';
 const elsewhere = 'messages.drop.elsewhere';
@@ -11,6 +11,6 @@ export const dropNoticeKeys = [olderHost, elsewhere, nowhere];
 export function dropNoticeKey(target: EventTarget | null): string {
   const own = target instanceof Element ? target.closest('[data-drop-why]')?.getAttribute('data-drop-why') : null;
   if (own) return own;
-  if (neighbours.messages.olderHost()) return olderHost;
-  return neighbours.messages.hasTables() ? elsewhere : nowhere;
+  if (pageHost().areas.messages.olderHost()) return olderHost;
+  return pageHost().areas.messages.hasTables() ? elsewhere : nowhere;
 }

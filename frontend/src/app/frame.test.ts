@@ -1,11 +1,11 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { giveServices, resetHost } from '../testing/fakeHost';
 import { navigation } from './navigation.svelte';
 import { back, backKey, trailLength } from './back.svelte';
 import { closing, settleClose } from './closing.svelte';
-import { neighbours } from './neighbours';
+import { pageHost } from './host';
 import { schema } from './schema.svelte';
 import { appearance, chooseSize, nearestSize, sizeKeys, startAppearance, storedSize } from './appearance.svelte';
-import { clearAdapters, install } from './adapters';
 import { windowTitle } from './titles';
 import { windowTitleStore } from './windowTitle.svelte';
 import { app } from './appStore.svelte';
@@ -32,7 +32,7 @@ afterEach(() => {
   back.here = null;
   vi.restoreAllMocks();
   vi.useRealTimers();
-  clearAdapters();
+  resetHost();
 });
 
 describe('navigation shortcuts', () => {
@@ -109,8 +109,8 @@ describe('the back trail', () => {
 
   it('adds nothing while moving within the same records, and skips places of dropped tables', async () => {
     const place = { table: 'customers', find: null, findName: null, findSaid: null, relatedTo: null, sort: [], id: 1, offset: 0, busy: false };
-    vi.spyOn(neighbours.grid, 'place').mockImplementation(() => ({ ...place, table: navigation.view.table ?? 'customers' }));
-    vi.spyOn(neighbours.grid, 'table').mockImplementation(() => navigation.view.table ?? null);
+    vi.spyOn(pageHost().areas.grid, 'place').mockImplementation(() => ({ ...place, table: navigation.view.table ?? 'customers' }));
+    vi.spyOn(pageHost().areas.grid, 'table').mockImplementation(() => navigation.view.table ?? null);
     back.start();
     navigation.show({ screen: 'home' });
     await settle();
@@ -146,7 +146,7 @@ describe('the back trail', () => {
     await settle();
     navigation.show({ screen: 'home' });
     await settle();
-    vi.spyOn(neighbours.designs, 'unsaved').mockReturnValue([{ kind: 'form', name: 'Entry' }]);
+    vi.spyOn(pageHost().areas.designs, 'unsaved').mockReturnValue([{ kind: 'form', name: 'Entry' }]);
     closing.version++;
     await back.goBack();
     expect(closing.asking?.kinds).toEqual(['form']);
@@ -164,10 +164,10 @@ describe('the closing handshake of the page', () => {
   });
 
   it('asks when computers are connected; cancelling keeps the window', async () => {
-    install('sharing', {
+    giveServices({ sharing: {
       status: async () => ({ on: true, address: null, fingerprint: null, pairing: null }),
       desks: async () => [{ person: 'Bo', device: 'Till', address: null }, { person: 'Cy', device: 'Desk', address: null }],
-    } as never);
+    } as never });
     const calls: string[] = [];
     await settleClose(async (n) => void calls.push(n));
     expect(closing.sharing?.count).toBe(2);
@@ -176,11 +176,11 @@ describe('the closing handshake of the page', () => {
   });
 
   it('keeps the question open when a save fails, and the later design is not saved', async () => {
-    vi.spyOn(neighbours.designs, 'unsaved').mockReturnValue([
+    vi.spyOn(pageHost().areas.designs, 'unsaved').mockReturnValue([
       { kind: 'form', name: 'Entry' },
       { kind: 'macro', name: 'Tidy' },
     ]);
-    const save = vi.spyOn(neighbours.designs, 'save').mockResolvedValue('the form could not be saved');
+    const save = vi.spyOn(pageHost().areas.designs, 'save').mockResolvedValue('the form could not be saved');
     const going = vi.fn();
     closing.designsThen(going, () => {});
     await closing.saveAndGo();
@@ -211,7 +211,7 @@ describe('appearance', () => {
   ])('maps a desktop scale of %f to %i', (factor, size) => expect(nearestSize(factor)).toBe(size));
 
   it('starts from the desktop scale, and zooms the page itself when the window cannot', async () => {
-    install('display', { desktopTextScale: async () => 1.25, zoom: async () => Promise.reject('no zoom') });
+    giveServices({ display: { desktopTextScale: async () => 1.25, zoom: async () => Promise.reject('no zoom') } });
     await startAppearance();
     expect([appearance.size, appearance.from, appearance.desktop]).toEqual([120, 'desktop', 120]);
     expect(document.documentElement.style.getPropertyValue('--velk-zoom')).toBe('1.2');
@@ -224,7 +224,7 @@ describe('appearance', () => {
     vi.useFakeTimers();
     let answer: (n: number) => void = () => {};
     const zoom = vi.fn(async () => undefined);
-    install('display', { desktopTextScale: () => new Promise<number>((r) => (answer = r)), zoom });
+    giveServices({ display: { desktopTextScale: () => new Promise<number>((r) => (answer = r)), zoom } });
     const started = startAppearance();
     await vi.advanceTimersByTimeAsync(600);
     await started;
@@ -271,9 +271,9 @@ describe('the window title and the shell words', () => {
   ])('%o gives %s', (over, title) => expect(windowTitle(facts(over))).toBe(title));
 
   it('names a saved find only while the grid shows it on the table in view', () => {
-    const idle = neighbours.grid;
+    const idle = pageHost().areas.grid;
     const place = { table: 'customers', find: {}, findName: 'Late payers', findSaid: null, relatedTo: null, sort: [], id: null, offset: 0, busy: false };
-    neighbours.grid = { ...idle, place: () => place };
+    pageHost().areas.grid = { ...idle, place: () => place };
     try {
       app.report = { display_name: 'Orders' } as OpenedDatabase;
       navigation.openTable('customers');
@@ -281,7 +281,7 @@ describe('the window title and the shell words', () => {
       navigation.openTable('orders');
       expect(windowTitleStore.title).toBe('Velkora | Orders | TABLE Orders');
     } finally {
-      neighbours.grid = idle;
+      pageHost().areas.grid = idle;
       app.reset();
     }
   });

@@ -2,7 +2,7 @@
 // forms and grids opened on the table, macros, reports and saved queries.
 import type { SavedFind, SavedQuery, SavedReport } from '../engine/protocol';
 import { navigation, type View } from './navigation.svelte';
-import { neighbours, type GridPlace } from './neighbours';
+import { pageHost, type GridPlace } from './host';
 import { closing } from './closing.svelte';
 
 const recordScreens = ['table', 'preview'];
@@ -20,16 +20,16 @@ function keptDesigns(table: string): { form: string | null; grid: string | null 
 
 /** Leaves records of another table through the grid store (which asks about unsaved edits), then goes. */
 function leavingOthers(table: string, going: () => void): void {
-  const shown = neighbours.grid.table();
-  if (shown && shown !== table) neighbours.grid.leaveThen(going, () => {});
+  const shown = pageHost().areas.grid.table();
+  if (shown && shown !== table) pageHost().areas.grid.leaveThen(going, () => {});
   else going();
 }
 
 /** "All records": every record of the table, in the grid or form already in use when it is shown. */
 export function showAllRecords(table: string): void {
-  if (neighbours.grid.table() === table && navigation.currentTable === table) {
-    const place = neighbours.grid.place();
-    void neighbours.grid.restore(freshPlace(table, null, null, place?.sort ?? []));
+  if (pageHost().areas.grid.table() === table && navigation.currentTable === table) {
+    const place = pageHost().areas.grid.place();
+    void pageHost().areas.grid.restore(freshPlace(table, null, null, place?.sort ?? []));
     if (!recordScreens.includes(navigation.view.screen)) {
       const { form, grid } = keptDesigns(table);
       navigation.openTable(table, form, grid);
@@ -43,7 +43,7 @@ export function showAllRecords(table: string): void {
 export function showSavedFind(table: string, saved: SavedFind): void {
   leavingOthers(table, () => {
     const { form, grid } = keptDesigns(table);
-    void neighbours.grid.restore(freshPlace(table, saved.find, saved.name));
+    void pageHost().areas.grid.restore(freshPlace(table, saved.find, saved.name));
     navigation.openTable(table, form, grid);
   });
 }
@@ -51,10 +51,10 @@ export function showSavedFind(table: string, saved: SavedFind): void {
 /** A saved report on the reports screen; unsaved changes to another open report are settled first. */
 export function openSavedReport(saved: SavedReport): void {
   const going = () => {
-    neighbours.designs.openReport(saved.report.name);
+    pageHost().areas.designs.openReport(saved.report.name);
     navigation.show({ screen: 'reports', table: saved.report.table });
   };
-  if (neighbours.designs.openReportName() === saved.report.name) going();
+  if (pageHost().areas.designs.openReportName() === saved.report.name) going();
   else closing.designsThen(going, () => {}, 'report');
 }
 
@@ -72,7 +72,7 @@ function showsRecordsOf(view: View, table: string, screens: string[]): boolean {
 
 /** Whether the grid holds the table with records chosen by a find. */
 function findShown(table: string): string | null | undefined {
-  const place = neighbours.grid.place();
+  const place = pageHost().areas.grid.place();
   if (!place || place.table !== table || place.find === null || place.find === undefined) return undefined;
   return place.findName;
 }
@@ -87,6 +87,6 @@ export const isCurrent = {
     showsRecordsOf(view, table, ['table']) && !view.form && view.grid === name,
   macro: (view: View, name: string | null) => view.screen === 'macros' && (view.macro ?? null) === name,
   report: (view: View, name: string | null) =>
-    view.screen === 'reports' && neighbours.designs.openReportName() === name,
+    view.screen === 'reports' && pageHost().areas.designs.openReportName() === name,
   query: (view: View, name: string) => view.screen === 'query' && view.query === name,
 };

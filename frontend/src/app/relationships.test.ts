@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, it } from 'vitest';
-import { provideHost } from '../engine/client';
+import { fakeHost } from '../testing/fakeHost';
 import type { Command, Related, Response } from '../engine/protocol';
 import { relationships } from './relationships.svelte';
 import { schema } from './schema.svelte';
@@ -30,16 +30,13 @@ const bossOf: Related = {
 
 /** An engine that answers `list_relationships` with what `lists` holds at the time, or fails when it holds null. */
 function engine(lists: { now: unknown }) {
-  const sent: Command[] = [];
-  provideHost({
-    execute: async (c): Promise<Response> => {
-      sent.push(c);
+  const fake = fakeHost(async (c): Promise<Response> => {
       if (c.command === 'list_relationships' && lists.now !== null) return { response: 'relationships', data: lists.now };
       if (c.command === 'list_tables') return { response: 'tables', data: [] };
       if (c.command === 'list_apps') return { response: 'apps', data: [] };
       throw { error: 'internal', data: { message: `the engine cannot answer ${c.command}` } };
-    },
   });
+  const sent = fake.sent;
   return sent;
 }
 const reads = (sent: Command[]) => sent.filter((c) => c.command === 'list_relationships').length;
@@ -106,12 +103,11 @@ describe('the relationships store', () => {
 
   it('drops a read that another database overtook', async () => {
     let release: (list: Related[]) => void = () => undefined;
-    provideHost({
-      execute: (c) =>
+    fakeHost((c) =>
         c.command === 'list_relationships'
           ? new Promise<Response>((resolve) => (release = (data) => resolve({ response: 'relationships', data })))
           : Promise.reject({ error: 'internal', data: { message: 'no' } }),
-    });
+    );
     const reading = relationships.load();
     relationships.reset();
     release([customersOrders]);
@@ -121,9 +117,8 @@ describe('the relationships store', () => {
 
   it('keeps only the latest of two reads that cross', async () => {
     const answers: ((list: Related[]) => void)[] = [];
-    provideHost({
-      execute: () => new Promise<Response>((resolve) => answers.push((data) => resolve({ response: 'relationships', data })))
-    });
+    fakeHost(() => new Promise<Response>((resolve) => answers.push((data) => resolve({ response: 'relationships', data }))),
+    );
     const first = relationships.load();
     const second = relationships.load();
     answers[1]!([bossOf]);

@@ -5,7 +5,7 @@ import { HostError } from '../engine/errors';
 import type { TableDef, TableSummary } from '../engine/protocol';
 import { language } from '../i18n';
 import { apps } from './apps.svelte';
-import { neighbours } from './neighbours';
+import { pageHost } from './host';
 import { relationships } from './relationships.svelte';
 
 /** Sorts by display name in the page language (numeric, base sensitivity), then ident, then plainly. */
@@ -95,7 +95,7 @@ class SchemaStore {
     const reading = (async () => {
       const definition = await engineClient().table(table);
       this.remember(definition);
-      for (const field of definition.fields) neighbours.choices.read(definition.ident, field);
+      for (const field of definition.fields) pageHost().areas.choices.read(definition.ident, field);
       return definition;
     })().finally(() => {
       if (this.#describing.get(table) === reading) this.#describing.delete(table);

@@ -1,15 +1,13 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import { provideHost } from '../engine/client';
+import { fakeHost } from '../testing/fakeHost';
 import type { Command, Response, TableDef } from '../engine/protocol';
 import { schema, sortByName } from './schema.svelte';
-import { choices } from '../screens/browse/choices.svelte';
+import { choices, choicesArea } from '../screens/browse/choices.svelte';
 
 const orders: TableDef = { ident: 'orders', display_name: 'Orders', fields: [{ ident: 'qty', display_name: 'Qty', field_type: { kind: 'integer' } }] };
 
 function fake(answer: (c: Command) => Response) {
-  const sent: Command[] = [];
-  provideHost({ execute: async (c) => (sent.push(c), answer(c)) });
-  return sent;
+  return fakeHost(answer, { areas: { choices: choicesArea } }).sent;
 }
 
 describe('the schema store', () => {
@@ -31,7 +29,7 @@ describe('the schema store', () => {
   });
 
   it('keeps a failed load in its error', async () => {
-    provideHost({ execute: () => Promise.reject({ error: 'internal', data: { message: 'disk' } }) });
+    fakeHost(() => Promise.reject({ error: 'internal', data: { message: 'disk' } }));
     await schema.load();
     expect(schema.error).toBeTruthy();
     expect(schema.tables).toEqual([]);

@@ -1,5 +1,5 @@
 // The side panel store: whether a self-hiding panel is slid out.
-import { windowAdapter } from './adapters';
+import { pageHost } from './host';
 
 export const narrowWidth = 720;
 export const wideWidth = 900;
@@ -18,6 +18,6 @@ export const sidePanel = new SidePanelStore();
 
 /** Follows the hide setting: the window's smallest width, and a slid-out panel slides in when it is turned off. */
 export function followHideSetting(hide: boolean): void {
-  void windowAdapter()?.setMinWidth(hide ? narrowWidth : wideWidth).catch(() => undefined);
+  void pageHost().window?.setMinWidth(hide ? narrowWidth : wideWidth).catch(() => undefined);
   if (!hide) sidePanel.hide();
 }

@@ -1,11 +1,11 @@
 import { fireEvent, render, screen, waitFor, within } from '@testing-library/svelte';
+import { fakeHost, type Answer } from '../testing/fakeHost';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import AppSidebar from './AppSidebar.svelte';
-import { provideHost } from '../engine/client';
-import type { Command, Response, SavedReport, TableDef } from '../engine/protocol';
+import type { SavedReport, TableDef } from '../engine/protocol';
 import { designLists, groupReports, mayDesignGrids } from './designLists.svelte';
 import { isCurrent, showAllRecords, showSavedFind } from './panelDesigns';
-import { neighbours, type GridPlace } from './neighbours';
+import { pageHost, type GridPlace } from './host';
 import { navigation } from './navigation.svelte';
 import { schema } from './schema.svelte';
 import { closing } from './closing.svelte';
@@ -21,17 +21,8 @@ const report = (name: string, folder: string | null, table = 'orders'): SavedRep
 const orders: TableDef = { ident: 'orders', display_name: 'Orders', fields: [] };
 
 /** Answers the commands given; every other command fails as an engine that does not have it yet. */
-function engine(answers: Record<string, (c: Command) => Response | Promise<Response>>) {
-  const sent: Command[] = [];
-  provideHost({
-    execute: async (c) => {
-      sent.push(c);
-      const answer = answers[c.command];
-      if (answer) return answer(c);
-      throw { error: 'internal', data: { message: `the engine cannot answer ${c.command} yet` } };
-    },
-  });
-  return sent;
+function engine(answers: Record<string, Answer>) {
+  return fakeHost(answers).sent;
 }
 
 const fullLists = {
@@ -47,8 +38,8 @@ const fullLists = {
   }),
 };
 
-const idleGrid = neighbours.grid;
-const idleDesigns = neighbours.designs;
+const idleGrid = pageHost().areas.grid;
+const idleDesigns = pageHost().areas.designs;
 
 beforeEach(() => {
   localStorage.clear();
@@ -61,9 +52,9 @@ beforeEach(() => {
 });
 
 afterEach(() => {
-  neighbours.grid = idleGrid;
-  neighbours.designs = idleDesigns;
-  neighbours.gridDesigner = null;
+  pageHost().areas.grid = idleGrid;
+  pageHost().areas.designs = idleDesigns;
+  pageHost().areas.gridDesigner = null;
   vi.restoreAllMocks();
 });
 
@@ -88,8 +79,8 @@ describe('the design lists store', () => {
     let release!: () => void;
     const held = new Promise<void>((r) => (release = r));
     engine({
-      list_finds: async (c) => {
-        const table = (c.args as { table: string }).table;
+      list_finds: async (args) => {
+        const table = args.table as string;
         if (table === 'slow') await held;
         return { response: 'finds', data: [{ name: `Find of ${table}`, find: {}, created_at: '' }] };
       },
@@ -151,7 +142,7 @@ describe('showing records from the side panel', () => {
   function fakeGrid(table: string | null, place: Partial<GridPlace> = {}) {
     const restore = vi.fn(async () => {});
     const leaveThen = vi.fn((going: () => void, _stayed: () => void) => going());
-    neighbours.grid = {
+    pageHost().areas.grid = {
       ...idleGrid,
       table: () => table,
       place: () => (table ? { table, find: null, findName: null, findSaid: null, relatedTo: null, sort: [], id: null, offset: 0, busy: false, ...place } : null),
@@ -274,7 +265,7 @@ describe('the side panel with designs', () => {
   it('opens a saved report in the reports store once unsaved designs are settled', async () => {
     engine(fullLists);
     const openReport = vi.fn();
-    neighbours.designs = { ...idleDesigns, openReport };
+    pageHost().areas.designs = { ...idleDesigns, openReport };
     render(AppSidebar);
     const panel = screen.getByRole('navigation', { name: 'Side panel' });
     await fireEvent.click(await within(panel).findByRole('button', { name: 'Weekly' }));
@@ -286,7 +277,7 @@ describe('the side panel with designs', () => {
     engine(fullLists);
     const openReport = vi.fn();
     let open = 'Totals';
-    neighbours.designs = {
+    pageHost().areas.designs = {
       ...idleDesigns,
       openReport: (name: string) => (openReport(name), (open = name)),
       openReportName: () => open,
@@ -307,7 +298,7 @@ describe('the side panel with designs', () => {
   it('offers a new grid when the grid designer is there and the person may change records', async () => {
     engine(fullLists);
     const openNew = vi.fn();
-    neighbours.gridDesigner = { openNew };
+    pageHost().areas.gridDesigner = { openNew };
     navigation.openTable('orders');
     render(AppSidebar);
     await fireEvent.click(await screen.findByRole('button', { name: 'New grid…' }));
@@ -316,7 +307,7 @@ describe('the side panel with designs', () => {
 
   it('offers no new grid to a person who may only read the table', async () => {
     engine({ ...fullLists, describe_table: () => ({ response: 'table', data: { ...orders, rights: { create: false, update: false, delete: false } } }) });
-    neighbours.gridDesigner = { openNew: vi.fn() };
+    pageHost().areas.gridDesigner = { openNew: vi.fn() };
     navigation.openTable('orders');
     render(AppSidebar);
     expect(await screen.findByRole('button', { name: 'Unpaid' })).toBeInTheDocument();

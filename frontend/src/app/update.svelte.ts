@@ -1,6 +1,7 @@
 // The update store: whether a newer build is offered, and who keeps this copy up to date.
 import type { Latest } from '../engine/protocol';
-import { linkOpener, updatesApi } from './adapters';
+import { pageHost } from './host';
+import { openAddress } from '../ui/openAddress';
 import { readStored, removeStored, writeStored } from './storage';
 
 export type Checked = 'not_yet' | 'newer' | 'current' | 'managed' | 'failed';
@@ -22,7 +23,7 @@ class UpdateStore {
   async check(): Promise<void> {
     this.busy = true;
     try {
-      const answer = await updatesApi().latest();
+      const answer = await pageHost().updates.latest();
       if (answer === 'managed') {
         this.keeper = 'flathub';
         this.checked = 'managed';
@@ -43,7 +44,7 @@ class UpdateStore {
 
   async learnKeeper(): Promise<void> {
     try {
-      this.keeper = (await updatesApi().keeper()) ?? null;
+      this.keeper = (await pageHost().updates.keeper()) ?? null;
     } catch {
       this.keeper = null;
     }
@@ -55,8 +56,11 @@ class UpdateStore {
     if (!this.keeper && this.enabled) await this.check();
   }
 
-  download(): void {
-    if (this.latest) void linkOpener().open(this.latest.url);
+  /** What kept the download page from opening, shown beside the button; empty when it opened. */
+  downloadProblem = $state('');
+
+  async download(): Promise<void> {
+    if (this.latest) this.downloadProblem = await openAddress(this.latest.url);
   }
 
   later(): void {

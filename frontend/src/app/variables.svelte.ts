@@ -2,7 +2,6 @@
 import { engineClient } from '../engine/client';
 import { dropVariablePlaceholders, usesVariables } from '../engine/designs';
 import type { FieldType, Value } from '../engine/protocol';
-import { neighbours } from './neighbours';
 import { app } from './appStore.svelte';
 
 export interface Variable {
@@ -156,4 +155,3 @@ export class VariablesStore {
 
 export const variables = new VariablesStore();
 
-neighbours.lists.reloadVariables = () => variables.reload();

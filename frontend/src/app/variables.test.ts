@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { provideHost } from '../engine/client';
+import { fakeHost, resetHost } from '../testing/fakeHost';
 import type { Command, Value } from '../engine/protocol';
 import { VariablesStore } from './variables.svelte';
 import { app } from './appStore.svelte';
@@ -18,15 +18,13 @@ let sent: Command[] = [];
 
 beforeEach(() => {
   sent = [];
-  provideHost({
-    execute: async (c) => {
-      sent.push(c);
+  const fake = fakeHost(async (c) => {
       return { response: 'variables', data: listed };
-    },
   });
+  sent = fake.sent;
 });
 afterEach(() => {
-  provideHost(null);
+  resetHost();
   app.report = null;
 });
 

@@ -2,13 +2,12 @@
 import { app } from './appStore.svelte';
 import { navigation } from './navigation.svelte';
 import { schema } from './schema.svelte';
-import { neighbours } from './neighbours';
-import { windowAdapter } from './adapters';
+import { pageHost } from './host';
 import { screenPart, windowTitle as compose, type TitleFacts } from './titles';
 import { language } from '../i18n';
 
 function facts(): TitleFacts {
-  const place = neighbours.grid.place();
+  const place = pageHost().areas.grid.place();
   const view = navigation.view;
   return {
     database: app.databaseName,
@@ -16,7 +15,7 @@ function facts(): TitleFacts {
     tableName: (ident) => schema.displayName(ident),
     // A find the grid still holds for another table is not what this screen shows.
     findName: place && place.table === view.table ? place.findName : null,
-    reportName: neighbours.designs.openReportName(),
+    reportName: pageHost().areas.designs.openReportName(),
     macroName: null,
     formName: null,
   };
@@ -39,7 +38,7 @@ class WindowTitleStore {
       $effect(() => {
         const title = this.title;
         document.title = title;
-        void windowAdapter()?.setTitle(title).catch(() => undefined);
+        void pageHost().window?.setTitle(title).catch(() => undefined);
       });
     });
   }

@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { chooseTransport, loopbackTransport, windowTransport } from './bridge';
+import { chooseTransport, loopbackTransport, openBrowserTab, windowTransport } from './bridge';
 import { HostUnreachable } from './errors';
 import { reach } from './reach.svelte';
 
@@ -64,6 +64,37 @@ describe('the loopback transport', () => {
     stop();
     expect(stream.close).toHaveBeenCalled();
   });
+
+  it('tells the page where the file chooser waits, and cancels it with the token', async () => {
+    const { stream, emit } = fakeStream();
+    const fetcher = vi.fn(async () => ({ status: 200, text: async () => 'null' }));
+    const t = loopbackTransport('http://h', 'k', fetcher, () => stream);
+    const hooks = { __velkChooser: vi.fn() };
+    t.listen(hooks);
+    emit('chooser', 'http://127.0.0.1:7/?nonce=ab12');
+    emit('chooser', '');
+    expect(hooks.__velkChooser.mock.calls).toEqual([['http://127.0.0.1:7/?nonce=ab12'], ['']]);
+    await t.cancelChooser?.();
+    expect(fetcher).toHaveBeenCalledWith('http://h/chooser/cancel', { method: 'POST', headers: { Authorization: 'Bearer k' }, body: '' });
+  });
+
+  it('opens secure web addresses in a tab of the browser, and says when it could not', async () => {
+    const fetcher = vi.fn(async () => ({ status: 200, text: async () => 'null' }));
+    let opens = true;
+    const openTab = vi.fn(() => opens);
+    const t = loopbackTransport('http://h', 'k', fetcher, () => fakeStream().stream, openTab);
+    expect(await t.invoke('open_external', { url: 'https://help.example/x#a' })).toBeNull();
+    expect(openTab).toHaveBeenCalledWith('https://help.example/x#a');
+    opens = false;
+    await expect(t.invoke('open_external', { url: 'https://help.example/' })).rejects.toBe(
+      'the browser did not open https://help.example/ in a new tab; it may keep this page from opening tabs',
+    );
+    await expect(t.invoke('open_external', { url: 'javascript:alert(1)' })).rejects.toBe(
+      'refusing to open javascript:alert(1) — only secure web pages open from here',
+    );
+    expect(openTab).toHaveBeenCalledTimes(2);
+    expect(fetcher).not.toHaveBeenCalled();
+  });
 });
 
 describe('the loopback transport when the program is out of reach', () => {
@@ -73,7 +104,7 @@ describe('the loopback transport when the program is out of reach', () => {
     let reply: () => Promise<{ status: number; text(): Promise<string> }> = async () => {
       throw new TypeError('Failed to fetch');
     };
-    const t = loopbackTransport('http://h', 'k', () => reply(), () => fakeStream().stream, reach);
+    const t = loopbackTransport('http://h', 'k', () => reply(), () => fakeStream().stream, openBrowserTab, reach);
     const gone = await t.invoke('execute', {}).catch((e: unknown) => e);
     expect(gone).toBeInstanceOf(HostUnreachable);
     expect((gone as HostUnreachable).why).toBe('gone');
@@ -99,7 +130,7 @@ describe('the loopback transport when the program is out of reach', () => {
       streams.push(fakeStream());
       return streams.at(-1)!.stream;
     });
-    const t = loopbackTransport('http://h', 'k', async () => ({ status: 200, text: async () => 'null' }), open, reach);
+    const t = loopbackTransport('http://h', 'k', async () => ({ status: 200, text: async () => 'null' }), open, openBrowserTab, reach);
     const stop = t.listen({});
     streams[0]!.emit('error');
     expect(reach.lost?.why).toBe('gone');

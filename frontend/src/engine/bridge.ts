@@ -13,6 +13,8 @@ export interface Transport {
   invoke(name: string, args: Record<string, unknown>): Promise<unknown>;
   /** Starts delivering the shell's page hooks (news, arrivals, closing); returns a stop function. */
   listen(hooks: HookTarget): () => void;
+  /** The loopback bridge only: ends the browser file chooser that waits, as cancelled. */
+  cancelChooser?(): Promise<void>;
 }
 
 /** Where pushed events go: the page hooks on the global object. */
@@ -20,6 +22,8 @@ export interface HookTarget {
   __velkNews?: (n?: number) => void;
   __velkArrivals?: () => void;
   __velkClosing?: () => void;
+  /** The loopback bridge's file chooser waits at this address (the empty text: no longer). */
+  __velkChooser?: (address: string) => void;
 }
 
 interface WebkitHost {
@@ -89,12 +93,27 @@ export interface ReachWatch {
 
 const streamClosed = 2;
 
-/** The loopback bridge: POST /invoke/<name> with the run's token, events from GET /events. */
+/** Opens an address in a new tab of the browser; false when the browser would not. */
+export type OpenTab = (url: string) => boolean;
+
+/** The browser's own new tab, which keeps no hold on this page. */
+export const openBrowserTab: OpenTab = (url) => {
+  const tab = globalThis.open?.(url, '_blank');
+  if (!tab) return false;
+  tab.opener = null;
+  return true;
+};
+
+/**
+ * The loopback bridge: POST /invoke/<name> with the run's token, events from GET /events. Web addresses
+ * that the window would hand to the system's opener open in a tab of the browser the page is in.
+ */
 export function loopbackTransport(
   base: string,
   token: string,
   fetcher: Fetch,
   openEvents: (url: string) => EventStream,
+  openTab: OpenTab = openBrowserTab,
   watch: ReachWatch | null = null,
 ): Transport {
   const root = base.replace(/\/+$/, '');
@@ -108,6 +127,13 @@ export function loopbackTransport(
   return {
     kind: 'loopback',
     invoke: async (name, args) => {
+      if (name === 'open_external') {
+        const url = String(args.url ?? '');
+        // The window's rule: only a secure web address, written exactly so.
+        if (!url.startsWith('https://')) throw `refusing to open ${url} — only secure web pages open from here`;
+        if (!openTab(url)) throw `the browser did not open ${url} in a new tab; it may keep this page from opening tabs`;
+        return null;
+      }
       let answer;
       try {
         answer = await fetcher(`${root}/invoke/${encodeURIComponent(name)}`, {
@@ -151,6 +177,7 @@ export function loopbackTransport(
           hooks.__velkNews?.(Number.isFinite(n) && event.data.trim() !== '' ? n : undefined);
         });
         opened.addEventListener('arrivals', () => hooks.__velkArrivals?.());
+        opened.addEventListener('chooser', (event) => hooks.__velkChooser?.(event.data.trim()));
         opened.addEventListener('closing', () => {
           if (hooks.__velkClosing) hooks.__velkClosing();
           else void invokeOn(transportCache, 'close_window', {});
@@ -162,6 +189,9 @@ export function loopbackTransport(
         stream?.close();
         stream = null;
       };
+    },
+    cancelChooser: async () => {
+      await fetcher(`${root}/chooser/cancel`, { method: 'POST', headers: { Authorization: `Bearer ${token}` }, body: '' });
     },
   };
 }
@@ -196,6 +226,7 @@ export function chooseTransport(global: WebkitHost & { location?: PageLocation }
         token,
         (url, init) => fetch(url, init),
         (url) => new EventSource(url),
+        openBrowserTab,
         reach,
       );
     }
@@ -223,6 +254,11 @@ function invokeOn(chosen: Transport | null, name: string, args: Record<string, u
 /** Calls one named command of the back end. */
 export function invoke(name: string, args: Record<string, unknown> = {}): Promise<unknown> {
   return invokeOn(transportCache, name, args);
+}
+
+/** Ends the loopback bridge's waiting file chooser as cancelled; nothing elsewhere. */
+export function cancelChooser(): Promise<void> {
+  return (transportCache ?? transport()).cancelChooser?.() ?? Promise.resolve();
 }
 
 /** True when the page has a back end behind it (the window or the loopback bridge). */

@@ -2,7 +2,7 @@
 // and brings the affected stores up to date.
 import { engineClient } from './client';
 import type { Notice, Whole } from './protocol';
-import { neighbours } from '../app/neighbours';
+import { pageHost } from '../app/host';
 import { app } from '../app/appStore.svelte';
 import { schema } from '../app/schema.svelte';
 import { connection } from '../app/connection.svelte';
@@ -49,7 +49,7 @@ class NewsStore {
       return;
     }
     this.seen = answer.high;
-    const grid = neighbours.grid;
+    const grid = pageHost().areas.grid;
     const shown = grid.table();
     if (answer.start_over) {
       await this.readEverything(false);
@@ -76,19 +76,19 @@ class NewsStore {
           break;
         case 'row_changed':
         case 'row_deleted':
-          if (neighbours.panels.noticed(notice)) panelNoted = true;
-          neighbours.choices.noticed(notice.table);
+          if (pageHost().areas.panels.noticed(notice)) panelNoted = true;
+          pageHost().areas.choices.noticed(notice.table);
           if (notice.table === shown) {
             rowsChange = true;
             (notice.notice === 'row_changed' ? changed : departed).push(notice.id);
           }
           break;
         case 'record_busy':
-          if (neighbours.panels.noticed(notice)) panelNoted = true;
+          if (pageHost().areas.panels.noticed(notice)) panelNoted = true;
           if (notice.table === shown) grid.markBusy(notice.id, notice.holder);
           break;
         case 'record_freed':
-          if (neighbours.panels.noticed(notice)) panelNoted = true;
+          if (pageHost().areas.panels.noticed(notice)) panelNoted = true;
           if (notice.table === shown) grid.markFreed(notice.id);
           break;
         case 'maintenance_on':
@@ -102,11 +102,11 @@ class NewsStore {
     if (schemaChange) {
       await schema.reintrospect();
       if (shown) await grid.reload();
-      await neighbours.panels.rereadAll();
-      const lists = neighbours.lists;
+      await pageHost().areas.panels.rereadAll();
+      const lists = pageHost().areas.lists;
       await Promise.all([lists.reloadMacros(), lists.reloadGrids(), lists.reloadVariables(), lists.reloadMessageTables()]);
     }
-    if (peopleChange) await neighbours.lists.reloadPeople();
+    if (peopleChange) await pageHost().areas.lists.reloadPeople();
     if (!schemaChange && shown && (rowsChange || panelNoted)) await grid.refreshKeepingEdits();
     if (shown) {
       if (changed.length) grid.markChanged(changed);
@@ -116,10 +116,10 @@ class NewsStore {
 
   /** Reads again all that notices may have changed; `keepEdits` keeps the person's unsaved grid edits. */
   private async readEverything(keepEdits: boolean): Promise<void> {
-    const grid = neighbours.grid;
+    const grid = pageHost().areas.grid;
     await schema.reintrospect();
     if (grid.table()) await (keepEdits ? grid.refreshKeepingEdits() : grid.reload());
-    await neighbours.panels.rereadAll();
+    await pageHost().areas.panels.rereadAll();
     try {
       app.maintenanceBy = (await engineClient().info()).maintenance ?? null;
     } catch {

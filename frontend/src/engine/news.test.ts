@@ -1,9 +1,9 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { fakeHost } from '../testing/fakeHost';
 import { news, newsInterval } from './news.svelte';
 import { maintenance } from './maintenance.svelte';
-import { provideHost } from './client';
 import type { Command, News, Response } from './protocol';
-import { neighbours } from '../app/neighbours';
+import { pageHost } from '../app/host';
 import { app } from '../app/appStore.svelte';
 import { schema } from '../app/schema.svelte';
 
@@ -20,15 +20,13 @@ beforeEach(() => {
   news.stop();
   news.seen = 0;
   app.reset();
-  provideHost({
-    execute: async (c) => {
-      sent.push(c);
+  const fake = fakeHost(async (c) => {
       if (c.command === 'list_tables') return { response: 'tables', data: [] };
       if (c.command === 'describe_database') return { response: 'database', data: { maintenance: 'Ann' } };
       if (!answers) throw { error: 'internal', data: { message: 'no answer' } };
       return answers(c);
-    },
   });
+  sent = fake.sent;
 });
 
 afterEach(() => {
@@ -94,9 +92,9 @@ describe('the news store', () => {
   });
 
   it('handles no notice of a start-over answer, and reloads instead', async () => {
-    const reload = vi.spyOn(neighbours.grid, 'reload');
-    vi.spyOn(neighbours.grid, 'table').mockReturnValue('orders');
-    const busy = vi.spyOn(neighbours.grid, 'markBusy');
+    const reload = vi.spyOn(pageHost().areas.grid, 'reload');
+    vi.spyOn(pageHost().areas.grid, 'table').mockReturnValue('orders');
+    const busy = vi.spyOn(pageHost().areas.grid, 'markBusy');
     answers = () =>
       catchUp({ high: 2, start_over: true, notices: [{ notice: 'record_busy', table: 'orders', id: 1, holder: 'B' }] });
     await news.check();
@@ -109,7 +107,7 @@ describe('the news store', () => {
   it('reloads for people_changed what a schema change reloads, and the people too', async () => {
     const calls: string[] = [];
     for (const name of ['reloadMacros', 'reloadGrids', 'reloadVariables', 'reloadMessageTables', 'reloadPeople'] as const) {
-      vi.spyOn(neighbours.lists, name).mockImplementation(async () => void calls.push(name));
+      vi.spyOn(pageHost().areas.lists, name).mockImplementation(async () => void calls.push(name));
     }
     const reintrospect = vi.spyOn(schema, 'reintrospect');
     answers = () => catchUp({ high: 1, start_over: false, notices: [{ notice: 'people_changed' }] });
@@ -119,11 +117,11 @@ describe('the news store', () => {
   });
 
   it('refreshes the grid only for rows of the table shown, unless a panel shows the record', async () => {
-    vi.spyOn(neighbours.grid, 'table').mockReturnValue('orders');
-    const refresh = vi.spyOn(neighbours.grid, 'refreshKeepingEdits');
-    const marked = vi.spyOn(neighbours.grid, 'markChanged');
-    const departed = vi.spyOn(neighbours.grid, 'markDeparted');
-    const noticed = vi.spyOn(neighbours.panels, 'noticed').mockReturnValue(false);
+    vi.spyOn(pageHost().areas.grid, 'table').mockReturnValue('orders');
+    const refresh = vi.spyOn(pageHost().areas.grid, 'refreshKeepingEdits');
+    const marked = vi.spyOn(pageHost().areas.grid, 'markChanged');
+    const departed = vi.spyOn(pageHost().areas.grid, 'markDeparted');
+    const noticed = vi.spyOn(pageHost().areas.panels, 'noticed').mockReturnValue(false);
     answers = () => catchUp({ high: 1, start_over: false, notices: [{ notice: 'row_changed', table: 'people', id: 4 }] });
     await news.check();
     expect(refresh).not.toHaveBeenCalled();

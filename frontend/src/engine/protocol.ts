@@ -1,8 +1,18 @@
 // Types of the engine protocol and of the window layer's records as the page receives them.
 import type { Json } from './json';
+import type { CommandError, Value, Whole } from './generated/commands';
 
-/** A whole number received from the back end: a number when safe, else exact as BigInt. */
-export type Whole = number | bigint;
+// The records the engine's descriptors declare are printed from them (generated/commands.ts).
+export type {
+  CommandError,
+  DatabaseInfo,
+  MaintenanceState,
+  News,
+  Notice,
+  Said,
+  Value,
+  Whole,
+} from './generated/commands';
 
 export type ValueKind =
   | 'null'
@@ -14,32 +24,6 @@ export type ValueKind =
   | 'date'
   | 'time'
   | 'timestamp';
-
-/** A cell value; an integer beyond 2^53 travels as its decimal text. */
-export type Value =
-  | { type: 'null'; value?: null }
-  | { type: 'text'; value: string }
-  | { type: 'integer'; value: number | string }
-  | { type: 'number'; value: number }
-  | { type: 'boolean'; value: boolean }
-  | { type: 'decimal'; value: string }
-  | { type: 'date'; value: string }
-  | { type: 'time'; value: string }
-  | { type: 'timestamp'; value: string };
-
-/** A user-facing message: a key (without the "engine." prefix) and text parameters. */
-export interface Said {
-  key: string;
-  params: Record<string, string>;
-}
-
-export type CommandError =
-  | { error: 'not_found'; data: { what: string; said: Said | null } }
-  | { error: 'conflict'; data: { what: string; said: Said | null; at?: number } }
-  | { error: 'stale'; data: { table: string; rows: Json[] } }
-  | { error: 'invalid'; data: { message: string; said: Said | null; at?: number } }
-  | { error: 'denied'; data: { action: string; said: Said | null } }
-  | { error: 'internal'; data: { message: string } };
 
 export type CommandErrorKind = CommandError['error'];
 
@@ -53,38 +37,6 @@ export interface Command {
 export interface Response {
   response: string;
   data?: unknown;
-}
-
-export type Notice =
-  | { notice: 'row_changed'; table: string; id: Whole }
-  | { notice: 'row_deleted'; table: string; id: Whole }
-  | { notice: 'schema_changed' }
-  | { notice: 'record_busy'; table: string; id: Whole; holder: string }
-  | { notice: 'record_freed'; table: string; id: Whole }
-  | { notice: 'maintenance_on'; holder: string }
-  | { notice: 'maintenance_off' }
-  | { notice: 'people_changed' }
-  | { notice: 'database_renamed'; display_name: string };
-
-export interface News {
-  high: Whole;
-  start_over: boolean;
-  notices: Notice[];
-}
-
-export interface MaintenanceState {
-  on: boolean;
-  holder: string | null;
-  blocking: string[];
-}
-
-export interface DatabaseInfo {
-  display_name: string;
-  format_version: number;
-  table_count: Whole;
-  maintenance: string | null;
-  database_id: string | null;
-  share_on_open?: boolean;
 }
 
 export interface Currency {

@@ -1,9 +1,9 @@
 // The page checker's own interfaces: compiling against a small table, its messages, and the text tools.
 import { describe, expect, it, vi } from 'vitest';
+import { giveServices, resetHost } from '../testing/fakeHost';
 import { fireEvent, render, screen } from '@testing-library/svelte';
 import type { FieldDef, TableDef } from '../engine/protocol';
 import { t } from '../i18n';
-import { install, clearAdapters } from '../app/adapters';
 import FormulaHelp from './FormulaHelp.svelte';
 import {
   checkFormula,
@@ -195,13 +195,13 @@ describe('the text of formulas', () => {
 describe('FormulaHelp', () => {
   it('opens the guide to formulas at the section for where the formula is written', async () => {
     const open = vi.fn(async () => undefined);
-    install('linkOpener', { open, openLink: open });
+    giveServices({ linkOpener: { open, openLink: open } });
     render(FormulaHelp, { target: document.body.appendChild(document.createElement('div')), props: { part: 'rules' } });
     const link = screen.getByRole('button', { name: 'Formula help' });
     expect(link).toHaveAttribute('title', 'Open the guide to formulas in your browser');
     expect(link).toHaveAttribute('data-test', 'formula-help-rules');
     await fireEvent.click(link);
     expect(open).toHaveBeenCalledWith('https://velkora.app/velkora/velkora-help#formula-rules');
-    clearAdapters();
+    resetHost();
   });
 });

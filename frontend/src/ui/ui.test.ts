@@ -1,8 +1,8 @@
 import { fireEvent, render, screen } from '@testing-library/svelte';
+import { giveServices, resetHost } from '../testing/fakeHost';
 import { describe, expect, it, vi } from 'vitest';
 import HostFailure from './HostFailure.svelte';
 import HelpLink from './HelpLink.svelte';
-import { install, clearAdapters } from '../app/adapters';
 import { toHostError } from '../engine/errors';
 
 describe('HostFailure', () => {
@@ -25,12 +25,23 @@ describe('HostFailure', () => {
 describe('HelpLink', () => {
   it('names its topic and opens the anchor of the help document', async () => {
     const open = vi.fn(async () => undefined);
-    install('linkOpener', { open, openLink: open });
+    giveServices({ linkOpener: { open, openLink: open } });
     render(HelpLink, { target: document.body.appendChild(document.createElement('div')), props: { anchor: 'conditional-formatting' } });
     const button = screen.getByRole('button', { name: 'Help: Highlights' });
     expect(button).toHaveAttribute('title', 'Help: Highlights');
     await fireEvent.click(button);
     expect(open).toHaveBeenCalledWith('https://velkora.app/velkora/velkora-help#conditional-formatting');
-    clearAdapters();
+    resetHost();
+  });
+
+  it("shows the opener's message beside itself when the address does not open", async () => {
+    const open = vi.fn(async () => {
+      throw 'the browser did not open it';
+    });
+    giveServices({ linkOpener: { open, openLink: open } });
+    render(HelpLink, { target: document.body.appendChild(document.createElement('div')), props: { anchor: 'audit' } });
+    await fireEvent.click(screen.getByRole('button', { name: /^Help: / }));
+    expect(await screen.findByRole('alert')).toHaveTextContent('the browser did not open it');
+    resetHost();
   });
 });

@@ -1,7 +1,6 @@
 import { fireEvent, render, screen, waitFor, within } from '@testing-library/svelte';
+import { fakeHost, giveServices, resetHost } from '../../testing/fakeHost';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import { provideHost } from '../../engine/client';
-import { clearAdapters, install } from '../../app/adapters';
 import type { Command, Response, Value } from '../../engine/protocol';
 import { schema } from '../../app/schema.svelte';
 import { navigation } from '../../app/navigation.svelte';
@@ -31,7 +30,6 @@ const people = {
 
 /** A fake engine holding two people (none found when asked with a find); every request is kept. */
 function engine(extra: Record<string, (args: Record<string, unknown>) => Response> = {}): Command[] {
-  const sent: Command[] = [];
   const answers: Record<string, (args: Record<string, unknown>) => Response> = {
     describe_table: () => ({ response: 'table', data: people }),
     query_rows: (args) => {
@@ -53,14 +51,7 @@ function engine(extra: Record<string, (args: Record<string, unknown>) => Respons
     unlock_record: () => ({ response: 'done' }),
     ...extra,
   };
-  provideHost({
-    execute: async (c) => {
-      sent.push(c);
-      const answer = answers[c.command];
-      if (!answer) throw { error: 'internal', data: { message: `no fake for ${c.command}` } };
-      return answer(c.args ?? {});
-    },
-  });
+  const { sent } = fakeHost(answers);
   return sent;
 }
 
@@ -102,8 +93,7 @@ afterEach(() => {
   choices.forget();
   schema.reset();
   navigation.reset();
-  provideHost(null);
-  clearAdapters();
+  resetHost();
 });
 
 describe('the data grid', () => {
@@ -154,7 +144,7 @@ describe('the data grid', () => {
     const openLink = vi.fn(async () => {
       throw new Error('No program opens this address');
     });
-    install('linkOpener', { open: openLink, openLink });
+    giveServices({ linkOpener: { open: openLink, openLink } });
     await shownWithOneField({ ident: 'site', display_name: 'Site', field_type: { kind: 'text' } }, [text('https://example.org/a')]);
     await fireEvent.click(await screen.findByRole('button', { name: 'Open link' }));
     expect(await screen.findByRole('alert')).toHaveTextContent('No program opens this address');
@@ -199,7 +189,7 @@ describe('the data grid', () => {
 
   it('exports the found records with Ctrl+E and says how many went', async () => {
     const sent = engine();
-    install('exportFiles', { choose: async (name: string) => `/home/ann/${name}`, write: async () => undefined });
+    giveServices({ exportFiles: { choose: async (name: string) => `/home/ann/${name}`, write: async () => undefined } });
     navigation.openTable('people');
     await grid.open('people');
     render(DataGrid, { database: 'shop' });
@@ -267,7 +257,7 @@ describe('the data grid', () => {
     const sent = engine({
       query_rows: () => ({ response: 'rows', data: { columns: [], rows: [{ id: 1, version: 1, values: [], audit: {} }], offset: 0, total: 1, table_total: 1 } }),
     });
-    install('exportFiles', { choose: async (name: string) => `/home/ann/${name}`, write: async () => undefined });
+    giveServices({ exportFiles: { choose: async (name: string) => `/home/ann/${name}`, write: async () => undefined } });
     navigation.openTable('people');
     await grid.open('people');
     render(DataGrid, { database: 'shop' });
@@ -412,10 +402,10 @@ describe('the data grid scrolling', () => {
   function many(held: Set<number>): { release: () => void } {
     let release: () => void = () => {};
     const gate = new Promise<void>((r) => (release = r));
-    provideHost({
-      execute: async (c) => {
-        if (c.command === 'describe_table') return { response: 'table', data: people };
-        const offset = (c.args?.offset as number) ?? 0;
+    fakeHost({
+      describe_table: () => ({ response: 'table', data: people }),
+      query_rows: async (args) => {
+        const offset = (args.offset as number) ?? 0;
         if (held.has(offset)) await gate;
         const rows = Array.from({ length: Math.min(50, total - offset) }, (_, k) => ({ id: offset + k + 1, version: 1, values: [text(`Town ${offset + k + 1}`)], audit: {} }));
         return { response: 'rows', data: { columns: ['town'], rows, offset, total, table_total: total } };

@@ -1,8 +1,7 @@
 // The form view against a fake engine: highlights on its boxes, worked-out fields worked out afresh, help beside a lock notice, the copy-link note and the fill question.
 import { fireEvent, render, screen, waitFor, within } from '@testing-library/svelte';
+import { fakeHost, resetHost } from '../../testing/fakeHost';
 import { afterEach, describe, expect, it } from 'vitest';
-import { provideHost } from '../../engine/client';
-import { clearAdapters } from '../../app/adapters';
 import type { Command, Response, Value } from '../../engine/protocol';
 import { schema } from '../../app/schema.svelte';
 import { navigation } from '../../app/navigation.svelte';
@@ -26,7 +25,6 @@ const stock = {
 
 /** A fake engine holding two records, 2 and 9 in stock; `list_styles` answers only when styles are given. */
 function engine(savedStyles: unknown[] | null): Command[] {
-  const sent: Command[] = [];
   const answers: Record<string, () => Response> = {
     describe_table: () => ({ response: 'table', data: stock }),
     query_rows: () => ({
@@ -38,14 +36,7 @@ function engine(savedStyles: unknown[] | null): Command[] {
     unlock_record: () => ({ response: 'done' }),
     ...(savedStyles ? { list_styles: () => ({ response: 'styles', data: savedStyles }) } : {}),
   };
-  provideHost({
-    execute: async (c) => {
-      sent.push(c);
-      const answer = answers[c.command];
-      if (!answer) throw { error: 'internal', data: { message: `no fake for ${c.command}` } };
-      return answer();
-    },
-  });
+  const { sent } = fakeHost(answers);
   return sent;
 }
 
@@ -66,8 +57,7 @@ afterEach(() => {
   styles.forget();
   schema.reset();
   navigation.reset();
-  provideHost(null);
-  clearAdapters();
+  resetHost();
 });
 
 describe('the form view', () => {

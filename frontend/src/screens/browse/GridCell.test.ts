@@ -1,6 +1,6 @@
 import { fireEvent, render, screen } from '@testing-library/svelte';
+import { giveServices, resetHost } from '../../testing/fakeHost';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { clearAdapters, install } from '../../app/adapters';
 import type { FieldDef, Value } from '../../engine/protocol';
 import GridCell from './GridCell.svelte';
 import { chooseLanguage } from '../../i18n';
@@ -84,7 +84,7 @@ describe("a cell's tooltip", () => {
 });
 
 describe('a picker open on a cell refilled with another record', () => {
-  afterEach(() => clearAdapters());
+  afterEach(() => resetHost());
   const text = (value: string): Value => ({ type: 'text', value });
   const colour = { ident: 'colour', display_name: 'Colour', field_type: { kind: 'text' }, rules: [{ rule: 'one_of', values: [text('Red'), text('Green'), text('Blue')] }] } as FieldDef;
   const tags = { ident: 'tags', display_name: 'Tags', field_type: { kind: 'text' }, rules: [{ rule: 'one_of', values: [text('A'), text('B'), text('C')], several: true }] } as FieldDef;
@@ -138,7 +138,7 @@ describe('a picker open on a cell refilled with another record', () => {
     const openLink = vi.fn(async () => {
       throw new Error('No program opens this address');
     });
-    install('linkOpener', { open: openLink, openLink });
+    giveServices({ linkOpener: { open: openLink, openLink } });
     const cell = render(GridCell, { field: site, value: text('https://example.org/a'), editable: true, record: 41 });
     await fireEvent.click(screen.getByRole('button', { name: 'Open link' }));
     expect(await screen.findByRole('alert')).toHaveTextContent('No program opens this address');

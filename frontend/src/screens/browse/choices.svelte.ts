@@ -1,7 +1,7 @@
 // The choices store: the lists of values that fields read from other tables, kept until those tables change.
 import { engineClient } from '../../engine/client';
 import type { FieldDef } from '../../engine/protocol';
-import { neighbours } from '../../app/neighbours';
+import type { Areas } from '../../app/host';
 import { listText, lookupOf } from './choiceList';
 
 export interface ReadList {
@@ -54,4 +54,5 @@ export class ChoicesStore {
 }
 
 export const choices = new ChoicesStore();
-neighbours.choices = { noticed: (table) => choices.noticed(table), read: (table, field) => void choices.read(table, field) };
+/** The choice lists as the frame's stores reach them. */
+export const choicesArea: Areas['choices'] = { noticed: (table) => choices.noticed(table), read: (table, field) => void choices.read(table, field) };

@@ -1,74 +1,30 @@
-// The grid store: one table's records as the browse screen shows them, the person's unsaved changes,
-// the record locks those changes hold, saving them in one commit, and settling other people's changes.
-import { untrack } from 'svelte';
+// The grid store: one table's records as the browse screen shows them (the find, the sort, the page and the
+// record in view), settling other people's changes, record loops and fills. Its row window, its edit session
+// and its leave guard each hold their own part.
 import { engineClient } from '../../engine/client';
 import { HostError, toHostError } from '../../engine/errors';
-import type { CommitOutcome, FieldDef, RecordEdit, Row, RowPage, Said, SortKey, TableDef, Value } from '../../engine/protocol';
+import type { FieldDef, RecordEdit, Row, RowPage, Said, SortKey, TableDef, Value } from '../../engine/protocol';
 import { schema } from '../../app/schema.svelte';
-import { clockDefaults } from '../../values/defaults';
-import { editableRow, safeId, safeVersion, sameValue } from './rowValues';
-import { pagesOf } from './rowWindow';
-import { neighbours } from '../../app/neighbours';
+import { editableRow, safeId, safeVersion } from './rowValues';
+import { pageHost, type Areas } from '../../app/host';
 import { navigation } from '../../app/navigation.svelte';
-import { lockRenewal, RecordLeases } from './recordLeases';
+import { lockRenewal } from './recordLeases';
 import { panels } from './panels.svelte';
-import { relationships } from '../../app/relationships.svelte';
-import { exportFilesApi } from '../../app/adapters';
 import { exportFoundRecords } from './exportRecords';
-import { checkFormula } from '../../formula';
 import { variables } from '../../app/variables.svelte';
 import { findAgain } from '../../app/findAgain.svelte';
+import { RowPages } from './rowPages.svelte';
+import { EditSession, idsOf, type Conflict, type Draft, type Pending, type SaveOptions, type Stranded } from './editSession.svelte';
+import { LeaveGuard, type Leaving } from './leaveGuard.svelte';
+
+export type { Conflict, ConflictField, Draft, Pending, SaveOptions, Stranded } from './editSession.svelte';
+export type { Leaving } from './leaveGuard.svelte';
 
 export const pageSize = 50;
 export { lockRenewal };
 export const noticeLasts = 5_000;
 /** Pages kept for scrolling besides the one read last; further ones are read again when needed. */
 const keptPages = 40;
-
-export interface Pending {
-  version: number;
-  values: Record<string, Value>;
-}
-
-export interface Draft {
-  key: string;
-  values: Record<string, Value>;
-  made: number;
-}
-
-export interface ConflictField {
-  field: FieldDef;
-  mine: Value;
-  theirs: Value;
-}
-
-export interface Conflict {
-  rowId: number;
-  by: string | null;
-  gone: boolean;
-  deleting: boolean;
-  fields: ConflictField[];
-}
-
-/** Records of another table that a save would leave matching nothing. */
-export interface Stranded {
-  how: 'deleting' | 'changing';
-  record: string;
-  fields: string[];
-  count: number;
-  table: string;
-}
-
-export interface SaveOptions {
-  table?: string;
-  /** Carries the person's answer about stranded records from one save to the next (a record loop asks once). */
-  stranding?: { answer?: boolean };
-}
-
-export interface Leaving {
-  going: () => void;
-  stayed: () => void;
-}
 
 /** Where `goBack` returns to from a list of related records. */
 export interface RelatedBack {
@@ -121,36 +77,27 @@ interface RunEntry extends RecordRun {
   finish: () => void;
 }
 
-const nothing: Value = { type: 'null' };
-
-function idsOf(list: unknown[]): number[] {
-  const out: number[] = [];
-  for (const id of list) {
-    const n = safeId(id);
-    if (n !== null) out.push(n);
-  }
-  return out;
-}
-
 export class GridStore {
   table = $state<string | null>(null);
   def = $state.raw<TableDef | null>(null);
-  #page = $state.raw<RowPage | null>(null);
-  // The counts apart from the page, so that scrolling onto another page of the same records wakes only what
-  // shows the page itself.
-  #total = $state(0);
-  #tableTotal = $state(0);
+  /** The page the counts follow and the pages read around it for scrolling. */
+  readonly window = new RowPages(pageSize, keptPages);
+  /** The person's unsaved changes, their locks, saving, conflicts and undo. */
+  readonly session: EditSession = new EditSession(this);
+  /** Holds a move away while changes are unsaved. */
+  readonly guard: LeaveGuard = new LeaveGuard(this);
   get page(): RowPage | null {
-    return this.#page;
+    return this.window.page;
   }
   set page(next: RowPage | null) {
-    this.#page = next;
-    this.#total = next?.total ?? 0;
-    this.#tableTotal = next?.table_total ?? 0;
-    const list = next ? next.columns.join('\u0000') : null;
-    if (list === this.columnList) return;
-    this.columnList = list;
-    this.columnAt = new Map((next?.columns ?? []).map((ident, at) => [ident, at]));
+    this.window.page = next;
+  }
+  /** Pages read for scrolling, by the position of their first record. */
+  get pages(): Record<number, Row[]> {
+    return this.window.pages;
+  }
+  set pages(next: Record<number, Row[]>) {
+    this.window.pages = next;
   }
   sort = $state<SortKey[]>([]);
   offset = $state(0);
@@ -162,59 +109,28 @@ export class GridStore {
   formIndex = $state(0);
   loading = $state(false);
   error = $state.raw<HostError | null>(null);
-  pending = $state<Record<number, Pending>>({});
-  deleting = $state<Record<number, number>>({});
-  drafts = $state<Draft[]>([]);
-  stale = $state<number[]>([]);
-  lockedBy = $state<Record<number, string>>({});
   busy = $state<Record<number, string>>({});
   justChanged = $state<Record<number, true>>({});
   departed = $state(0);
-  saving = $state(false);
-  saveError = $state.raw<HostError | null>(null);
-  undoable = $state.raw<{ ids: number[]; table?: string } | null>(null);
-  restored = $state(0);
-  undoError = $state.raw<HostError | null>(null);
-  lastInserted = $state<number[]>([]);
-  leaving = $state.raw<Leaving | null>(null);
-  stranding = $state.raw<{ stranded: Stranded[] } | null>(null);
   visiting = $state<number | null>(null);
   filling = $state.raw<FillQuestion | null>(null);
   filled = $state.raw<{ field: string; changed: number } | null>(null);
   /** The records are shown one at a time rather than as a grid. */
   formShown = $state(false);
-  /** Pages read for scrolling, by the position of their first record. */
-  pages = $state.raw<Record<number, Row[]>>({});
   /** Raised when the sheet should bring `offset` (or `scrollRow`, when set) into view. */
   scrollAsk = $state(0);
   scrollRow = $state<number | null>(null);
   /** The position of the grid row the person worked in last (drafts follow the found set). */
   focusedAt = $state(0);
 
-  // Which of the maps by record id hold anything. Drawing reads them for every record in view, and a map read
-  // by an id it lacks keeps a signal for that id from then on; asking these first means that scrolling past a
-  // million records nobody touched leaves nothing behind.
+  // Whether the maps by record id of other people's work hold anything; see the edit session's own.
   private marked = $derived({
-    pending: Object.keys(this.pending).length > 0,
-    deleting: Object.keys(this.deleting).length > 0,
-    lockedBy: Object.keys(this.lockedBy).length > 0,
     busy: Object.keys(this.busy).length > 0,
     justChanged: Object.keys(this.justChanged).length > 0,
   });
 
-  // Where each field stands in a row's values, changed only when a page brings other columns: pages read while
-  // scrolling hold the same ones, so a new page wakes none of the cells that look values up here.
-  private columnList: string | null = null;
-  private columnAt = $state.raw(new Map<string, number>());
-
-  private leases = new RecordLeases((table, id, holder) => this.lockLost(table, id, holder));
-  private ownChanges = new Set<number>();
-  private draftCounter = 0;
   private readCount = 0;
-  /** The pages being read for scrolling, each with what settles when its read is done. */
-  private pagesAsked = new Map<number, Promise<void>>();
   private runs: RunEntry[] = [];
-  private strandingAnswer: ((answer: boolean) => void) | null = null;
   /** The paging a record loop's visits return to, kept from the first visit on. */
   visitStart: VisitStart | null = null;
   private visitNext: number | null = null;
@@ -224,24 +140,19 @@ export class GridStore {
   private turns = 0;
   /** Raised on every table switch: timers of notices about the former table then leave the new one alone. */
   private noticeRound = 0;
-  /** The leaving dialog's own save or discard is under way. */
-  private answering = $state(false);
-  private stopLeavingWatch: (() => void) | null = null;
-  /** The fields each calculated field's formula reads, by definition; null when it does not check. */
-  private formulaUses = new WeakMap<TableDef, Map<string, string[] | null>>();
 
   // Derived members.
   get fields(): FieldDef[] {
     return this.def?.fields ?? [];
   }
   get rows(): Row[] {
-    return this.page?.rows ?? [];
+    return this.window.rows;
   }
   get total(): number {
-    return this.#total;
+    return this.window.total;
   }
   get tableTotal(): number {
-    return this.#tableTotal;
+    return this.window.tableTotal;
   }
   get isFound(): boolean {
     return this.find !== null && this.find !== undefined;
@@ -251,22 +162,16 @@ export class GridStore {
   }
   /** The changes of this table alone, without the rows typed into related-record panels. */
   get ownChangeCount(): number {
-    return Object.keys(this.pending).length + Object.keys(this.deleting).length + this.drafts.length;
+    return this.session.ownChangeCount;
   }
   get changeCount(): number {
-    return this.ownChangeCount + panels.count;
+    return this.session.changeCount;
   }
   get dirty(): boolean {
-    return this.changeCount > 0;
+    return this.session.dirty;
   }
   get heldTables(): string[] {
-    const names: string[] = [];
-    if (this.ownChangeCount > 0 && this.table) names.push(this.def?.display_name ?? schema.displayName(this.table));
-    for (const row of panels.unsent) {
-      const name = schema.displayName(row.far);
-      if (!names.includes(name)) names.push(name);
-    }
-    return names;
+    return this.session.heldTables;
   }
   get firstShown(): number {
     return this.total === 0 ? 0 : this.offset + 1;
@@ -291,53 +196,33 @@ export class GridStore {
 
   /** The ids of the records whose locks this store holds (a copy). */
   get held(): number[] {
-    return this.table ? this.leases.idsIn(this.table) : [];
-  }
-
-  /** Every row read: the page first, then the pages kept for scrolling. */
-  private *allRows(): Generator<Row> {
-    yield* this.rows;
-    for (const rows of Object.values(this.pages)) yield* rows;
+    return this.session.held;
   }
 
   rowOf(id: number): Row | null {
-    for (const row of this.allRows()) if (row.id === id) return row;
-    return null;
+    return this.window.rowOf(id);
   }
 
   /** The row at a position of the found set, when it has been read. */
   rowAt(index: number): Row | null {
-    const start = Math.floor(index / pageSize) * pageSize;
-    // A kept page is asked first: the page the counts follow is also kept once scrolled to, as the same rows,
-    // so that the counts moving on with the scroll wakes none of the rows drawn from kept pages.
-    const kept = this.pages[start];
-    if (kept) return kept[index - start] ?? null;
-    const page = this.page;
-    return page && page.offset === start ? (page.rows[index - start] ?? null) : null;
+    return this.window.rowAt(index);
   }
 
-  private valueRead(row: Row, ident: string): Value {
-    const at = this.columnAt.get(ident) ?? -1;
-    return at < 0 ? nothing : (row.values[at] ?? nothing);
+  valueRead(row: Row, ident: string): Value {
+    return this.window.valueRead(row, ident);
   }
 
   /** What a cell shows: the pending value when the person typed one, else the value read. */
   cell(row: Row, ident: string): Value {
-    const id = safeId(row.id);
-    const mine = id === null || !this.marked.pending ? undefined : this.pending[id]?.values[ident];
-    return mine ?? this.valueRead(row, ident);
+    return this.session.typed(safeId(row.id), ident) ?? this.window.valueRead(row, ident);
   }
 
   isChanged(id: number, ident: string): boolean {
-    return this.marked.pending && this.pending[id]?.values[ident] !== undefined;
-  }
-
-  private isChanging(id: number): boolean {
-    return this.marked.pending && this.pending[id] !== undefined;
+    return this.session.isChanged(id, ident);
   }
 
   isDeleting(id: number): boolean {
-    return this.marked.deleting && this.deleting[id] !== undefined;
+    return this.session.isDeleting(id);
   }
 
   /** Somebody else changed the record within the last few seconds. */
@@ -351,7 +236,7 @@ export class GridStore {
     return (
       editableRow(row) &&
       id !== null &&
-      !(this.marked.lockedBy && this.lockedBy[id] !== undefined) &&
+      !this.session.isLocked(id) &&
       !(this.marked.busy && this.busy[id] !== undefined)
     );
   }
@@ -482,13 +367,13 @@ export class GridStore {
     this.busy = {};
     this.justChanged = {};
     this.departed = 0;
-    this.ownChanges.clear();
+    this.session.ownChanges.clear();
   }
 
   // Reading.
 
   async reload(): Promise<void> {
-    this.lockedBy = {};
+    this.session.forgetLockHolders();
     await this.read();
   }
 
@@ -497,7 +382,8 @@ export class GridStore {
     await this.read();
   }
 
-  private async read(): Promise<void> {
+  /** Reads the definition and the page again. */
+  async read(): Promise<void> {
     const table = this.table;
     if (!table) return;
     const visiting = this.visiting;
@@ -520,9 +406,7 @@ export class GridStore {
         page = await this.fetch(table, this.offset);
         if (!current()) return;
       }
-      this.page = page;
-      this.pages = {};
-      this.pagesAsked.clear();
+      this.window.settle(page);
       this.formIndex = Math.min(this.formIndex, Math.max(0, this.formCount - 1));
     } catch (failure) {
       if (current()) this.error = toHostError(failure);
@@ -537,15 +421,13 @@ export class GridStore {
     if (!current()) return;
     const rows = Array.isArray(got.rows) ? got.rows : [];
     const start = this.visitStart;
-    this.page = {
+    this.window.settle({
       columns: got.columns,
       rows: rows.filter((r) => safeId(r.id) === id),
       offset: 0,
       total: start?.total ?? 0,
       table_total: start?.tableTotal ?? 0,
-    };
-    this.pages = {};
-    this.pagesAsked.clear();
+    });
     this.formIndex = 0;
     this.visitAnswer = {
       id,
@@ -566,64 +448,21 @@ export class GridStore {
    */
   want(first: number, end: number): Promise<void> | null {
     const table = this.table;
-    if (!table || !this.page) return null;
+    if (!table) return null;
     const ticket = this.readCount;
-    const waits: Promise<void>[] = [];
-    const starts: number[] = [];
-    for (const start of pagesOf(first, Math.min(end, this.total), pageSize)) {
-      if (start === this.page.offset || this.pages[start]) continue;
-      const asked = this.pagesAsked.get(start);
-      if (asked) waits.push(asked);
-      else starts.push(start);
-    }
-    if (starts.length > 0) {
-      // A page that cannot be read is asked again by the next call that wants it.
-      const reads = starts.map((start) => this.fetch(table, start).then((got) => got.rows, () => null));
-      const read = Promise.all(reads).then((got) => {
-        for (const start of starts) if (this.pagesAsked.get(start) === read) this.pagesAsked.delete(start);
-        if (ticket !== this.readCount || this.table !== table) return;
-        const arrived = new Map<number, Row[]>();
-        got.forEach((rows, at) => {
-          if (rows) arrived.set(starts[at]!, rows);
-        });
-        if (arrived.size > 0) this.pages = this.keepNear(arrived, first);
-      });
-      for (const start of starts) this.pagesAsked.set(start, read);
-      waits.push(read);
-    }
-    if (waits.length === 0) return null;
-    return waits.length === 1 ? waits[0]! : Promise.all(waits).then(() => undefined);
-  }
-
-  /** The kept pages with those `arrived`, at most `keptPages`, dropping those farthest from `near` that hold no change. */
-  private keepNear(arrived: Map<number, Row[]>, near: number): Record<number, Row[]> {
-    const out: Record<number, Row[]> = { ...this.pages };
-    for (const [start, rows] of arrived) out[start] = rows;
-    const starts = Object.keys(out).map(Number);
-    if (starts.length <= keptPages) return out;
-    starts.sort((a, b) => Math.abs(b - near) - Math.abs(a - near));
-    // While nothing is changed, no page needs looking through.
-    const changes = this.marked.pending || this.marked.deleting || this.stale.length > 0;
-    for (const start of starts.slice(0, starts.length - keptPages)) {
-      const holdsChange = changes && out[start]!.some((r) => {
-        const id = safeId(r.id);
-        return id !== null && (this.isChanging(id) || this.isDeleting(id) || this.stale.includes(id));
-      });
-      if (!holdsChange) delete out[start];
-    }
-    return out;
+    return this.window.want(
+      first,
+      end,
+      (start) => this.fetch(table, start),
+      () => ticket === this.readCount && this.table === table,
+      () => this.session.changeHolder(),
+    );
   }
 
   /** The sheet scrolled so that row `index` is at its top: the counts follow without a read. */
   scrolledTo(index: number): void {
-    const start = Math.floor(Math.max(0, index) / pageSize) * pageSize;
-    if (!this.page || start === this.page.offset) return;
-    const rows = this.pages[start];
-    if (!rows) return;
-    const old = this.page;
-    if (this.pages[old.offset] !== old.rows) this.pages = { ...this.pages, [old.offset]: old.rows };
-    this.page = { ...old, rows, offset: start };
-    this.offset = start;
+    const start = this.window.scrolledTo(index);
+    if (start !== null) this.offset = start;
   }
 
   /**
@@ -804,7 +643,7 @@ export class GridStore {
     const table = this.table;
     if (!table || !this.def) return null;
     try {
-      const path = await exportFilesApi().choose(`${this.def.display_name}.csv`);
+      const path = await pageHost().exportFiles.choose(`${this.def.display_name}.csv`);
       if (!path) return null;
       const records = await exportFoundRecords(table, this.find, this.sort, path);
       return { records, path };
@@ -814,180 +653,133 @@ export class GridStore {
     }
   }
 
-  // Editing.
+  // Editing: the edit session holds the changes; the form follows the drafts it adds and removes.
+
+  get pending(): Record<number, Pending> {
+    return this.session.pending;
+  }
+  set pending(next: Record<number, Pending>) {
+    this.session.pending = next;
+  }
+  get deleting(): Record<number, number> {
+    return this.session.deleting;
+  }
+  set deleting(next: Record<number, number>) {
+    this.session.deleting = next;
+  }
+  get drafts(): Draft[] {
+    return this.session.drafts;
+  }
+  set drafts(next: Draft[]) {
+    this.session.drafts = next;
+  }
+  get stale(): number[] {
+    return this.session.stale;
+  }
+  set stale(next: number[]) {
+    this.session.stale = next;
+  }
+  get lockedBy(): Record<number, string> {
+    return this.session.lockedBy;
+  }
+  set lockedBy(next: Record<number, string>) {
+    this.session.lockedBy = next;
+  }
+  get saving(): boolean {
+    return this.session.saving;
+  }
+  set saving(on: boolean) {
+    this.session.saving = on;
+  }
+  get saveError(): HostError | null {
+    return this.session.saveError;
+  }
+  set saveError(next: HostError | null) {
+    this.session.saveError = next;
+  }
+  get undoable(): { ids: number[]; table?: string } | null {
+    return this.session.undoable;
+  }
+  set undoable(next: { ids: number[]; table?: string } | null) {
+    this.session.undoable = next;
+  }
+  get restored(): number {
+    return this.session.restored;
+  }
+  set restored(n: number) {
+    this.session.restored = n;
+  }
+  get undoError(): HostError | null {
+    return this.session.undoError;
+  }
+  set undoError(next: HostError | null) {
+    this.session.undoError = next;
+  }
+  get lastInserted(): number[] {
+    return this.session.lastInserted;
+  }
+  set lastInserted(ids: number[]) {
+    this.session.lastInserted = ids;
+  }
+  get stranding(): { stranded: Stranded[] } | null {
+    return this.session.stranding;
+  }
+  set stranding(next: { stranded: Stranded[] } | null) {
+    this.session.stranding = next;
+  }
+  get conflicts(): Conflict[] {
+    return this.session.conflicts;
+  }
 
   edit(id: number, ident: string, value: Value): void {
-    if (this.lockedBy[id] !== undefined || this.busy[id] !== undefined) return;
-    const row = this.rowOf(id);
-    if (row && !editableRow(row)) return;
-    if (row && sameValue(this.valueRead(row, ident), value)) {
-      const entry = this.pending[id];
-      if (entry && entry.values[ident] !== undefined) {
-        delete entry.values[ident];
-        if (Object.keys(entry.values).length === 0) delete this.pending[id];
-      }
-      return;
-    }
-    const read = row ? safeVersion(row.version) : null;
-    const version = this.stale.includes(id) && read !== null ? read : (this.pending[id]?.version ?? read);
-    if (version === null) return;
-    this.takeLock(id);
-    const entry = this.pending[id];
-    if (entry) {
-      entry.version = version;
-      entry.values[ident] = value;
-    } else this.pending[id] = { version, values: { [ident]: value } };
-    this.stale = this.stale.filter((s) => s !== id);
+    this.session.edit(id, ident, value, this.busy[id] !== undefined);
   }
 
   toggleDelete(id: number): void {
-    if (this.lockedBy[id] !== undefined || this.busy[id] !== undefined) return;
-    if (this.deleting[id] !== undefined) {
-      delete this.deleting[id];
-      return;
-    }
-    const row = this.rowOf(id);
-    if (!row || !editableRow(row)) return;
-    this.deleting[id] = safeVersion(row.version)!;
-    this.takeLock(id);
+    this.session.toggleDelete(id, this.busy[id] !== undefined);
   }
 
   addDraft(): string {
-    const key = `new-${++this.draftCounter}`;
-    this.drafts.push({ key, values: {}, made: Date.now() });
+    const key = this.session.addDraft();
     this.formIndex = this.rows.length + this.drafts.length - 1;
     return key;
   }
 
   editDraft(key: string, ident: string, value: Value): void {
-    const draft = this.drafts.find((d) => d.key === key);
-    if (draft) draft.values[ident] = value;
+    this.session.editDraft(key, ident, value);
   }
 
   removeDraft(key: string): void {
-    this.drafts = this.drafts.filter((d) => d.key !== key);
+    this.session.removeDraft(key);
     this.formIndex = Math.min(this.formIndex, Math.max(0, this.formCount - 1));
   }
 
-  /** Puts a record's unsaved change back when it has none (its lock is taken again, as for any change). */
   keepHeld(id: number, entry: Pending): void {
-    if (this.pending[id] !== undefined) return;
-    this.pending[id] = { version: entry.version, values: { ...entry.values } };
-    this.takeLock(id);
+    this.session.keepHeld(id, entry);
   }
 
-  /** Drops a record's unsaved change and deletion mark, and lets go of its lock. */
   letGoOf(id: number): void {
-    if (this.pending[id] !== undefined || this.deleting[id] !== undefined) this.takeTheirs(id);
+    this.session.letGoOf(id);
   }
 
-  /** A calculated field moves with these values when its formula reads one of them. */
   movesWith(ident: string, values: Record<string, Value>): boolean {
-    const uses = this.formulaReads(ident);
-    return uses !== null && uses.some((u) => values[u] !== undefined);
+    return this.session.movesWith(ident, values);
   }
 
-  /** The field's value changes with the record's unsaved change, directly or through its formula. */
   movedBy(id: number, ident: string): boolean {
-    if (this.isChanged(id, ident)) return true;
-    const entry = this.isChanging(id) ? this.pending[id] : undefined;
-    return entry !== undefined && this.movesWith(ident, entry.values);
+    return this.session.movedBy(id, ident);
   }
 
-  /** The fields a calculated field's formula reads; null for other fields and formulas that do not check. */
-  private formulaReads(ident: string): string[] | null {
-    const def = this.def;
-    if (!def) return null;
-    let known = this.formulaUses.get(def);
-    if (!known) {
-      known = new Map();
-      this.formulaUses.set(def, known);
-    }
-    const had = known.get(ident);
-    if (had !== undefined) return had;
-    const field = def.fields.find((f) => f.ident === ident);
-    const formula = field?.['formula'];
-    let uses: string[] | null = null;
-    if (field && field.calculated === true && !field.summarises && typeof formula === 'string' && formula.trim() !== '') {
-      const checked = checkFormula(formula, { ...def, fields: def.fields.filter((f) => f.calculated !== true) });
-      uses = checked.ok ? checked.formula.uses : null;
-    }
-    known.set(ident, uses);
-    return uses;
-  }
-
-  /** The value a draft's cell shows: its own, else the field's starting value when it was made. */
   draftCell(draft: Draft, field: FieldDef): Value {
-    return draft.values[field.ident] ?? clockDefaults([field], new Date(draft.made)).get(field.ident) ?? startingValue(field) ?? nothing;
+    return this.session.draftCell(draft, field);
   }
 
-  // Locks.
-
-  private takeLock(id: number): void {
-    if (this.table) this.leases.take(this.table, id);
-  }
-
-  private lockLost(table: string, id: number, holder: string): void {
-    if (table !== this.table) return;
-    this.lockedBy[id] = holder;
-    if (!this.running) {
-      delete this.pending[id];
-      delete this.deleting[id];
-    }
-  }
-
-  private release(id: number): void {
-    if (this.table) this.leases.release(this.table, id);
-  }
-
-  private releaseAll(): void {
-    this.leases.releaseAll();
-  }
-
-  // Saving.
-
-  /** The edits one save sends: inserts in draft order, then updates and deletes by ascending id. */
   edits(now: Date = new Date()): RecordEdit[] {
-    const edits: RecordEdit[] = [];
-    for (const draft of this.drafts) {
-      const values: Record<string, Value> = {};
-      for (const [ident, v] of clockDefaults(this.fields, new Date(draft.made ?? now.getTime()))) values[ident] = v;
-      Object.assign(values, draft.values);
-      edits.push({ edit: 'insert', values });
-    }
-    const ascending = (o: object) => Object.keys(o).map(Number).sort((a, b) => a - b);
-    for (const id of ascending(this.pending)) {
-      if (this.deleting[id] !== undefined) continue;
-      const entry = this.pending[id]!;
-      edits.push({ edit: 'update', id, version: entry.version, values: { ...entry.values } });
-    }
-    for (const id of ascending(this.deleting)) edits.push({ edit: 'delete', id, version: this.deleting[id]! });
-    return edits;
+    return this.session.edits(now);
   }
 
-  async save(options: SaveOptions = {}): Promise<boolean> {
-    if (options.table !== undefined && options.table !== this.table) return false;
-    if (this.stranding) return false;
-    const table = this.table;
-    if (!table) return true;
-    if (!this.dirty) return true;
-    if (this.saving) return false;
-    if (this.ownChangeCount > 0) {
-      const edits = this.edits();
-      if (options.stranding?.answer !== true) {
-        // One save at a time, the question about stranded records included.
-        this.saving = true;
-        let allowed = false;
-        try {
-          allowed = await this.strandingAllowed(table, edits, options);
-        } finally {
-          this.saving = false;
-        }
-        if (!allowed) return false;
-      }
-      if (!(await this.commitOwn(table, edits))) return false;
-    }
-    return panels.count > 0 ? panels.saveAll() : true;
+  save(options: SaveOptions = {}): Promise<boolean> {
+    return this.session.save(options);
   }
 
   /**
@@ -1006,225 +798,58 @@ export class GridStore {
     return saved;
   }
 
-  /** Asks the person when the edits would leave related records matching nothing; true to go on. */
-  private async strandingAllowed(table: string, edits: RecordEdit[], options: SaveOptions): Promise<boolean> {
-    const stranded = await this.strandedBy(table, edits);
-    if (stranded.length === 0) return true;
-    const answer = await new Promise<boolean>((resolve) => {
-      this.strandingAnswer = resolve;
-      this.stranding = { stranded };
-    });
-    this.strandingAnswer = null;
-    this.stranding = null;
-    if (options.stranding) options.stranding.answer = answer;
-    return answer;
-  }
-
   answerStranding(answer: boolean): void {
-    this.strandingAnswer?.(answer);
+    this.session.answerStranding(answer);
   }
 
-  /** For each relationship whose "one" side is this table, the records the changes and deletions would strand. */
-  async strandedBy(table: string, edits: RecordEdit[]): Promise<Stranded[]> {
-    await relationships.ensure();
-    const out: Stranded[] = [];
-    for (const r of relationships.all) {
-      if (r.from.table === r.to.table) continue;
-      const mine = r.from.table === table ? { side: r.from, many: r.from_many, other: r.to } : r.to.table === table ? { side: r.to, many: r.to_many, other: r.from } : null;
-      if (!mine || mine.many !== 'one') continue;
-      for (const e of edits) {
-        if (e.edit !== 'update' && e.edit !== 'delete') continue;
-        const values = e.values ?? {};
-        const changed = e.edit === 'update' ? mine.side.fields.filter((f) => values[f] !== undefined || this.movesWith(f, values)) : [];
-        if (e.edit === 'update' && changed.length === 0) continue;
-        let count = 0;
-        try {
-          count = Number(((await engineClient().relatedRows(r.name, table, e.id, [], 0, 1)) as RowPage).total);
-        } catch {
-          continue;
-        }
-        if (!(count > 0)) continue;
-        const id = e.id as number;
-        out.push({
-          how: e.edit === 'delete' ? 'deleting' : 'changing',
-          record: this.recordName(id),
-          fields: changed.map((f) => this.fields.find((x) => x.ident === f)?.display_name ?? f),
-          count,
-          table: schema.displayName(mine.other.table),
-        });
-      }
-    }
-    return out;
+  strandedBy(table: string, edits: RecordEdit[]): Promise<Stranded[]> {
+    return this.session.strandedBy(table, edits);
   }
 
-  /** A record's name in messages: its first non-blank text, else its first value, else "#" and the id. */
   recordName(id: number): string {
-    const row = this.rowOf(id);
-    if (row) {
-      const values = this.fields.map((f) => this.valueRead(row, f.ident));
-      const named = values.find((v) => v.type === 'text' && v.value.trim() !== '');
-      if (named) return (named as { value: string }).value;
-      const first = values.find((v) => v.type !== 'null');
-      if (first) return valueText(first);
-    }
-    return `#${id}`;
-  }
-
-  private async commitOwn(table: string, edits: RecordEdit[]): Promise<boolean> {
-    this.saving = true;
-    this.saveError = null;
-    try {
-      const outcome = (await engineClient().commit(table, edits)) as CommitOutcome;
-      const inserted = idsOf(outcome.inserted ?? []);
-      const deleted: number[] = [];
-      for (const e of edits) {
-        if (e.edit === 'insert') continue;
-        this.ownChanges.add(e.id as number);
-        if (e.edit === 'delete') deleted.push(e.id as number);
-      }
-      for (const id of inserted) this.ownChanges.add(id);
-      this.lastInserted = inserted;
-      this.releaseAll();
-      this.clearChanges(false);
-      await this.read();
-      this.restored = 0;
-      this.undoError = null;
-      this.undoable = deleted.length ? { ids: deleted } : null;
-      return true;
-    } catch (failure) {
-      const error = toHostError(failure);
-      this.saveError = error;
-      this.stale = idsOf(error.staleRows);
-      if (this.stale.length) await this.refreshKeepingEdits();
-      return false;
-    } finally {
-      this.saving = false;
-    }
+    return this.session.recordName(id);
   }
 
   /** Drops every unsaved change and lets go of every lock. */
   discard(): void {
-    this.releaseAll();
-    this.clearChanges(false);
-    void panels.discardAll();
+    this.session.discard();
   }
 
   /** Drops everything without a request: the window is leaving its database. */
   forget(): void {
-    this.leases.forget();
-    panels.forget();
-    this.clearChanges(false);
+    this.session.forget();
     this.forgetNotices();
-    this.waitToLeave(null);
-    this.answerStranding(false);
+    this.guard.forget();
     this.answerFilling(false);
     this.endVisitState();
     this.table = null;
     this.def = null;
     this.page = null;
     this.pages = {};
-    this.undoable = null;
-  }
-
-  private clearChanges(releasing: boolean): void {
-    if (releasing) this.releaseAll();
-    this.lockedBy = {};
-    this.pending = {};
-    this.deleting = {};
-    this.drafts = [];
-    this.stale = [];
-    this.saveError = null;
-  }
-
-  // Conflicts.
-
-  get conflicts(): Conflict[] {
-    return this.stale.map((rowId) => {
-      const row = this.rowOf(rowId);
-      const mine = this.pending[rowId]?.values ?? {};
-      const fields: ConflictField[] = [];
-      for (const [ident, value] of Object.entries(mine)) {
-        const field = this.fields.find((f) => f.ident === ident);
-        if (field) fields.push({ field, mine: value, theirs: row ? this.valueRead(row, ident) : nothing });
-      }
-      return {
-        rowId,
-        by: row?.audit?.updated_by ?? null,
-        gone: row === null,
-        deleting: this.deleting[rowId] !== undefined,
-        fields,
-      };
-    });
-  }
-
-  private settled(id: number): void {
-    this.stale = this.stale.filter((s) => s !== id);
-    if (this.stale.length === 0 && this.saveError?.kind === 'stale') this.saveError = null;
   }
 
   keepMine(id: number): void {
-    const row = this.rowOf(id);
-    const version = row ? safeVersion(row.version) : null;
-    if (version === null) return;
-    if (this.deleting[id] !== undefined) this.deleting[id] = version;
-    const entry = this.pending[id];
-    if (entry) entry.version = version;
-    this.settled(id);
+    this.session.keepMine(id);
   }
 
   takeTheirs(id: number): void {
-    delete this.pending[id];
-    delete this.deleting[id];
-    this.release(id);
-    this.settled(id);
+    this.session.takeTheirs(id);
   }
 
   takeTheirsField(id: number, ident: string): void {
-    const entry = this.pending[id];
-    if (entry) delete entry.values[ident];
-    if (!entry || Object.keys(entry.values).length === 0) this.takeTheirs(id);
+    this.session.takeTheirsField(id, ident);
   }
 
-  // Putting deleted records back.
-
   offerUndo(table: string, ids: number[]): void {
-    this.restored = 0;
-    this.undoError = null;
-    this.undoable = { ids, table };
+    this.session.offerUndo(table, ids);
   }
 
   dismissUndo(): void {
-    this.undoable = null;
-    this.restored = 0;
-    this.undoError = null;
+    this.session.dismissUndo();
   }
 
-  async undo(): Promise<boolean> {
-    const offer = this.undoable;
-    if (!this.table || !offer || this.saving) return false;
-    this.saving = true;
-    this.undoError = null;
-    try {
-      const table = offer.table ?? this.table;
-      await engineClient().restoreDeleted(table, offer.ids);
-      this.undoable = null;
-      if (table === this.table) {
-        for (const id of offer.ids) this.ownChanges.add(id);
-        await this.read();
-      } else {
-        panels.putBack(table, offer.ids);
-        await this.refreshKeepingEdits();
-      }
-      this.restored = offer.ids.length;
-      return true;
-    } catch (failure) {
-      const error = toHostError(failure);
-      this.undoError = error;
-      if (error.kind === 'not_found') this.undoable = null;
-      return false;
-    } finally {
-      this.saving = false;
-    }
+  undo(): Promise<boolean> {
+    return this.session.undo();
   }
 
   // Other people's work.
@@ -1232,7 +857,7 @@ export class GridStore {
   private notOwn(ids: unknown[]): number[] {
     const out: number[] = [];
     for (const id of idsOf(ids)) {
-      if (this.ownChanges.delete(id)) continue;
+      if (this.session.ownChanges.delete(id)) continue;
       out.push(id);
     }
     return out;
@@ -1260,7 +885,7 @@ export class GridStore {
 
   markBusy(id: unknown, holder: string): void {
     const n = safeId(id);
-    if (n === null || (this.table !== null && this.leases.has(this.table, n)) || this.lockedBy[n] !== undefined) return;
+    if (n === null || (this.table !== null && this.session.holds(this.table, n)) || this.lockedBy[n] !== undefined) return;
     this.busy[n] = holder;
   }
 
@@ -1268,73 +893,29 @@ export class GridStore {
     const n = safeId(id);
     if (n === null) return;
     delete this.busy[n];
-    delete this.lockedBy[n];
+    this.session.freed(n);
   }
 
   // Leaving the table.
 
+  get leaving(): Leaving | null {
+    return this.guard.leaving;
+  }
+
   leaveThen(going: () => void, stayed: () => void): void {
-    if (this.running) {
-      void this.runEnded().then(() => this.leaveThen(going, stayed));
-      return;
-    }
-    // A panel row on its way may still be refused, and then it counts as unsaved.
-    if (panels.sending) {
-      void panels.settling().then(() => this.leaveThen(going, stayed));
-      return;
-    }
-    if (!this.dirty) {
-      going();
-      return;
-    }
-    this.leaving?.stayed();
-    this.waitToLeave({ going, stayed });
+    this.guard.leaveThen(going, stayed);
   }
 
-  /** Holds a move for the leaving dialog; it goes ahead by itself when the changes go away some other way. */
-  private waitToLeave(move: Leaving | null): void {
-    this.leaving = move;
-    this.stopLeavingWatch?.();
-    this.stopLeavingWatch = null;
-    if (!move) return;
-    this.stopLeavingWatch = $effect.root(() => {
-      $effect(() => {
-        if (this.leaving === move && !this.dirty && !this.answering) untrack(() => void this.goAheadAlone(move));
-      });
-    });
-  }
-
-  private async goAheadAlone(move: Leaving): Promise<void> {
-    if (panels.sending) await panels.settling();
-    if (this.leaving !== move || this.dirty || this.answering) return;
-    this.waitToLeave(null);
-    move.going();
-  }
-
-  async leaveSaving(): Promise<void> {
-    const move = this.leaving;
-    if (!move) return;
-    this.answering = true;
-    try {
-      if (!(await this.save()) || this.leaving !== move) return;
-      this.waitToLeave(null);
-    } finally {
-      this.answering = false;
-    }
-    move.going();
+  leaveSaving(): Promise<void> {
+    return this.guard.leaveSaving();
   }
 
   leaveDiscarding(): void {
-    const move = this.leaving;
-    this.waitToLeave(null);
-    this.discard();
-    move?.going();
+    this.guard.leaveDiscarding();
   }
 
   leaveStaying(): void {
-    const move = this.leaving;
-    this.waitToLeave(null);
-    move?.stayed();
+    this.guard.leaveStaying();
   }
 
   // Record loops.
@@ -1468,7 +1049,7 @@ export class GridStore {
     const table = this.table;
     if (!table) return 0;
     const before = new Map<number, number>();
-    for (const row of this.allRows()) {
+    for (const row of this.window.all()) {
       const id = safeId(row.id);
       const version = safeVersion(row.version);
       if (id !== null && version !== null) before.set(id, version);
@@ -1476,25 +1057,16 @@ export class GridStore {
     const changed = Number(await engineClient().fillField(table, this.find, field, formula, expect));
     await this.reload();
     if (this.table === table) {
-      for (const row of this.allRows()) {
+      for (const row of this.window.all()) {
         const id = safeId(row.id);
         const version = safeVersion(row.version);
         const was = id === null ? undefined : before.get(id);
-        if (id !== null && version !== null && was !== undefined && version > was) this.ownChanges.add(id);
+        if (id !== null && version !== null && was !== undefined && version > was) this.session.ownChanges.add(id);
       }
       this.filled = { field: label, changed };
     }
     return changed;
   }
-}
-
-function valueText(v: Value): string {
-  return v.type === 'boolean' ? String(v.value) : String((v as { value: unknown }).value);
-}
-
-function startingValue(field: FieldDef): Value | null {
-  const d = field.default_value;
-  return d && d.default === 'value' ? d.value : null;
 }
 
 export const grid = new GridStore();
@@ -1506,14 +1078,14 @@ panels.attach({
   showParent: async (row) => {
     if (row.form && (navigation.currentTable !== row.near || navigation.currentForm !== row.form)) navigation.openTable(row.near, row.form);
     if (grid.table !== row.near || safeId(grid.currentRow?.id) === row.parent) return;
-    const at = grid.rows.findIndex((r) => safeId(r.id) === row.parent);
+    const at = grid.window.rows.findIndex((r) => safeId(r.id) === row.parent);
     if (at >= 0) await grid.showRecord(grid.offset + at);
     else await grid.showSaved(row.parent);
   },
 });
 
-// The frame's stores (news, back, closing) reach the grid through its neighbour seam.
-neighbours.grid = {
+/** The grid as the frame's stores (news, back, closing) reach it. */
+export const gridArea: Areas['grid'] = {
   table: () => grid.table,
   place: () =>
     grid.table

@@ -1,11 +1,10 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { provideHost } from '../../engine/client';
-import type { Command, Response, Row, Value } from '../../engine/protocol';
+import { fakeHost, giveServices, resetHost } from '../../testing/fakeHost';
+import type { Response, Row, Value } from '../../engine/protocol';
 import { schema } from '../../app/schema.svelte';
 import { relationships } from '../../app/relationships.svelte';
 import { grid, GridStore, lockRenewal, pageSize } from './grid.svelte';
 import { panels } from './panels.svelte';
-import { clearAdapters, install } from '../../app/adapters';
 import { connection } from '../../app/connection.svelte';
 import type { HostConnection } from '../../engine/protocol';
 import { normalDecimal, sameValue } from './rowValues';
@@ -34,7 +33,6 @@ type Handler = (args: Record<string, unknown>) => Response | Promise<Response>;
 
 /** A fake engine: answers by command name; every request is kept in `sent`. */
 function fakeEngine(total: number, handlers: Record<string, Handler> = {}) {
-  const sent: Command[] = [];
   let rowsFor = (offset: number, limit: number): Row[] =>
     Array.from({ length: Math.max(0, Math.min(limit, total - offset)) }, (_, i) => row(offset + i + 1));
   const defaults: Record<string, Handler> = {
@@ -53,17 +51,10 @@ function fakeEngine(total: number, handlers: Record<string, Handler> = {}) {
     unlock_record: () => ({ response: 'done' }),
     commit_edit: () => ({ response: 'committed', data: { inserted: [], updated: 0, deleted: 0 } }),
   };
-  provideHost({
-    execute: async (c) => {
-      sent.push(c);
-      const handler = handlers[c.command] ?? defaults[c.command];
-      if (!handler) throw { error: 'internal', data: { message: `no fake for ${c.command}` } };
-      return handler(c.args ?? {});
-    },
-  });
+  const { sent, named } = fakeHost({ ...defaults, ...handlers });
   return {
     sent,
-    named: (name: string) => sent.filter((c) => c.command === name),
+    named,
     setRows: (f: typeof rowsFor) => (rowsFor = f),
   };
 }
@@ -83,7 +74,7 @@ beforeEach(() => {
 });
 afterEach(() => {
   vi.useRealTimers();
-  provideHost(null);
+  resetHost();
 });
 
 describe('the grid store: reading', () => {
@@ -726,7 +717,7 @@ describe('the grid store: stranded records', () => {
 
 describe('the grid store: exporting the found records', () => {
   afterEach(() => {
-    clearAdapters();
+    resetHost();
     connection.remote = null;
   });
 
@@ -741,7 +732,7 @@ describe('the grid store: exporting the found records', () => {
     });
     const wrote: [string, string][] = [];
     const choose = vi.fn(async () => chosen);
-    install('exportFiles', { choose, write: async (path: string, text: string) => void wrote.push([path, text]) });
+    giveServices({ exportFiles: { choose, write: async (path: string, text: string) => void wrote.push([path, text]) } });
     if (remote) connection.remote = { host: 'office' } as unknown as HostConnection;
     store.sort = [{ field: 'name', descending: true }];
     expect(await store.exportCsv()).toEqual(outcome);
@@ -759,7 +750,7 @@ describe('the grid store: exporting the found records', () => {
         throw { error: 'internal', data: { message: 'disk full' } };
       },
     });
-    install('exportFiles', { choose: async () => '/tmp/x.csv', write: async () => undefined });
+    giveServices({ exportFiles: { choose: async () => '/tmp/x.csv', write: async () => undefined } });
     expect(await store.exportCsv()).toBeNull();
     expect(store.error?.message).toContain('disk full');
   });

@@ -3,7 +3,7 @@
 import { engineClient } from '../../engine/client';
 import { HostError, toHostError } from '../../engine/errors';
 import type { CommitOutcome, Notice, RecordEdit, Value } from '../../engine/protocol';
-import { neighbours } from '../../app/neighbours';
+import type { Areas } from '../../app/host';
 import { RecordLeases, recordKey } from './recordLeases';
 import { safeId, safeVersion, sameValue } from './rowValues';
 
@@ -422,4 +422,5 @@ export class PanelsStore {
 
 export const panels = new PanelsStore();
 
-neighbours.panels = { noticed: (notice) => panels.noticed(notice), rereadAll: () => panels.rereadAll() };
+/** The panels as the frame's stores reach them. */
+export const panelsArea: Areas['panels'] = { noticed: (notice) => panels.noticed(notice), rereadAll: () => panels.rereadAll() };

@@ -1,9 +1,8 @@
 import { fireEvent, render, screen, waitFor, within } from '@testing-library/svelte';
+import { fakeHost, giveServices, resetHost } from '../../testing/fakeHost';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { provideHost } from '../../engine/client';
-import type { Command, FieldDef, HistoryEntry, Response, Row, Value } from '../../engine/protocol';
+import type { FieldDef, HistoryEntry, Response, Row, Value } from '../../engine/protocol';
 import { schema } from '../../app/schema.svelte';
-import { clearAdapters, install } from '../../app/adapters';
 import GridCell from './GridCell.svelte';
 import HistoryPanel from './HistoryPanel.svelte';
 import RelatedPanel from './RelatedPanel.svelte';
@@ -15,15 +14,7 @@ import { panels } from './panels.svelte';
 type Handler = (args: Record<string, unknown>) => Response | Promise<Response>;
 
 function fakeEngine(handlers: Record<string, Handler>) {
-  const sent: Command[] = [];
-  provideHost({
-    execute: async (c) => {
-      sent.push(c);
-      const handler = handlers[c.command];
-      if (!handler) throw { error: 'internal', data: { message: `the command ${c.command} is not available in this version of the engine yet` } };
-      return handler(c.args ?? {});
-    },
-  });
+  const { sent } = fakeHost(handlers);
   return sent;
 }
 
@@ -34,8 +25,7 @@ const joins = [{ name: 'orders of', from: { table: 'people', fields: ['_id'] }, 
 
 beforeEach(() => schema.reset());
 afterEach(() => {
-  provideHost(null);
-  clearAdapters();
+  resetHost();
   panels.forget();
 });
 
@@ -208,7 +198,7 @@ describe('HistoryPanel', () => {
   it('reads the record history, shows the lines and saves them as CSV', async () => {
     const sent = fakeEngine({ record_history: () => ({ response: 'history', data: { entries: [entry], more: true } }) });
     const write = vi.fn(async () => undefined);
-    install('exportFiles', { choose: async (name) => `/tmp/${name}`, write });
+    giveServices({ exportFiles: { choose: async (name) => `/tmp/${name}`, write } });
     render(HistoryPanel, { table: 'people', id: 7, fields });
     expect(await screen.findByText('Ann changed Name from a to b, not a time')).toBeInTheDocument();
     expect(screen.getByText('Only the latest 1 changes are shown.')).toBeInTheDocument();
@@ -312,7 +302,7 @@ describe('GridCell pickers', () => {
 
   it('gives a web address an open button that the system opens', async () => {
     const openLink = vi.fn(async () => undefined);
-    install('linkOpener', { open: openLink, openLink });
+    giveServices({ linkOpener: { open: openLink, openLink } });
     const site: FieldDef = { ident: 'site', display_name: 'Site', field_type: { kind: 'text' } };
     render(GridCell, { field: site, value: text('https://example.org/a'), editable: true });
     await fireEvent.click(screen.getByRole('button', { name: 'Open link' }));

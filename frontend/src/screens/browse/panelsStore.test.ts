@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { provideHost } from '../../engine/client';
-import type { Command, Response, Value } from '../../engine/protocol';
+import { fakeHost, resetHost } from '../../testing/fakeHost';
+import type { Response, Value } from '../../engine/protocol';
 import { schema } from '../../app/schema.svelte';
 import { GridStore } from './grid.svelte';
 import { panels as sharedPanels, PanelsStore, placeKey, type GridLink, type Place } from './panels.svelte';
@@ -15,21 +15,13 @@ const cake = { id: 2, version: 1, values: { what: text('Cake') } };
 
 /** A fake engine answering by command name; every request is kept. */
 function fakeEngine(handlers: Record<string, Handler> = {}) {
-  const sent: Command[] = [];
   const defaults: Record<string, Handler> = {
     lock_record: () => ({ response: 'lock', data: { yours: true, holder: 'Me' } }),
     unlock_record: () => ({ response: 'done' }),
     commit_edit: () => ({ response: 'committed', data: { inserted: [], updated: 1, deleted: 0 } }),
   };
-  provideHost({
-    execute: async (c) => {
-      sent.push(c);
-      const handler = handlers[c.command] ?? defaults[c.command];
-      if (!handler) throw { error: 'internal', data: { message: `no fake for ${c.command}` } };
-      return handler(c.args ?? {});
-    },
-  });
-  return { sent, named: (name: string) => sent.filter((c) => c.command === name) };
+  const { sent, named } = fakeHost({ ...defaults, ...handlers });
+  return { sent, named };
 }
 
 function store() {
@@ -50,7 +42,7 @@ const stale = { error: 'stale', data: { table: 'orders', rows: [1] } };
 beforeEach(() => schema.reset());
 afterEach(() => {
   vi.useRealTimers();
-  provideHost(null);
+  resetHost();
   sharedPanels.forget();
 });
 

@@ -1,6 +1,5 @@
 import { afterEach, describe, expect, it } from 'vitest';
-import { provideHost } from '../../engine/client';
-import type { Command } from '../../engine/protocol';
+import { fakeHost, resetHost } from '../../testing/fakeHost';
 import { ChoicesStore } from './choices.svelte';
 import type { FieldDef, Value } from '../../engine/protocol';
 import { addMonths, dayOf, firstDayOfWeek, isoOf, monthGrid, movedBy } from './calendarDays';
@@ -122,19 +121,16 @@ describe('the month calendar', () => {
 });
 
 describe('the choices store', () => {
-  afterEach(() => provideHost(null));
+  afterEach(() => resetHost());
   const town = field('text', [{ rule: 'one_of', values: [text('typed')], from: { table: 'towns' } }], { ident: 'town' });
 
   function engineAnswering(lists: Value[][]) {
-    const sent: Command[] = [];
-    provideHost({
-      execute: async (c) => {
-        sent.push(c);
+    const fake = fakeHost(async (c) => {
         const next = lists.shift();
         if (!next) throw { error: 'internal', data: { message: 'the command list_choices is not available in this version of the engine yet' } };
         return { response: 'choices', data: next };
-      },
     });
+    const sent = fake.sent;
     return sent;
   }
 

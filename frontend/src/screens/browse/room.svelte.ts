@@ -1,6 +1,6 @@
 // The room store: how much of the window the records get — the browse header hidden, full screen,
 // and the report screens' pages-only and actual-size choices. Display choices of this computer.
-import { windowAdapter } from '../../app/adapters';
+import { pageHost } from '../../app/host';
 
 type Remembered = 'hidden' | 'pagesOnly' | 'actualSize';
 
@@ -57,7 +57,7 @@ export class RoomStore {
 
   /** Asks the window to fill the screen or stop; the state follows what the window or document answers. */
   async toggleFullScreen(): Promise<boolean> {
-    const host = windowAdapter();
+    const host = pageHost().window;
     if (host) {
       try {
         const answer = await host.toggleFullScreen();

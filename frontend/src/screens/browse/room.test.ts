@@ -1,12 +1,12 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { clearAdapters, install } from '../../app/adapters';
+import { giveServices, resetHost } from '../../testing/fakeHost';
 import { fireEvent, render, screen } from '@testing-library/svelte';
 import { room, RoomStore } from './room.svelte';
 import RoomStrip from './RoomStrip.svelte';
 
 beforeEach(() => localStorage.clear());
 afterEach(() => {
-  clearAdapters();
+  resetHost();
   vi.restoreAllMocks();
 });
 
@@ -44,7 +44,7 @@ describe('the room store', () => {
       if (answer instanceof Error) throw answer;
       return answer;
     });
-    install('window', { setTitle: async () => null, setMinWidth: async () => null, takeFunctionKeys: async () => null, toggleFullScreen });
+    giveServices({ window: { setTitle: async () => null, setMinWidth: async () => null, takeFunctionKeys: async () => null, toggleFullScreen } });
     const room = new RoomStore();
     expect(await room.toggleFullScreen()).toBe(true);
     answer = new Error('gone');

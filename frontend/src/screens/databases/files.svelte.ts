@@ -4,14 +4,13 @@ import { HostError } from '../../engine/errors';
 import { errorSaid } from '../../engine/errors';
 import { messageOf } from '../../engine/said';
 import { news } from '../../engine/news.svelte';
-import { filesAdapter, filesApi } from '../../app/adapters';
+import { pageHost, filesService } from '../../app/host';
 import { app } from '../../app/appStore.svelte';
 import { schema } from '../../app/schema.svelte';
 import { apps } from '../../app/apps.svelte';
 import { relationships } from '../../app/relationships.svelte';
 import { connection } from '../../app/connection.svelte';
 import { navigation } from '../../app/navigation.svelte';
-import { neighbours } from '../../app/neighbours';
 import { closing } from '../../app/closing.svelte';
 import { back } from '../../app/back.svelte';
 import { t } from '../../i18n';
@@ -41,6 +40,8 @@ class FilesStore {
   joinable = $state<{ path: string; who: string } | null>(null);
   joinFailure = $state<unknown>(null);
   joining = $state(false);
+  /** A typed path where there is no database: offered to be made there. */
+  missing = $state<string | null>(null);
 
   get problem(): string | null {
     return this.failure === null ? null : messageOf(this.failure);
@@ -52,7 +53,7 @@ class FilesStore {
 
   async load(): Promise<void> {
     try {
-      this.recent = (await filesApi().recent()) ?? [];
+      this.recent = (await filesService().recent()) ?? [];
     } catch {
       this.recent = [];
     }
@@ -65,10 +66,10 @@ class FilesStore {
     after?: AfterLanding,
     failed: (failure: unknown) => void = (failure) => (this.failure = failure),
   ): Promise<boolean> {
-    await Promise.all([neighbours.pressing.stopRuns(), neighbours.imports.stop()]);
+    await Promise.all([pageHost().areas.pressing.stopRuns(), pageHost().areas.imports.stop()]);
     const goOn = await new Promise<boolean>((resolve) => {
       const designs = () => closing.designsThen(() => resolve(true), () => resolve(false));
-      if (neighbours.grid.hasUnsavedEdits()) neighbours.grid.leaveThen(designs, () => resolve(false));
+      if (pageHost().areas.grid.hasUnsavedEdits()) pageHost().areas.grid.leaveThen(designs, () => resolve(false));
       else designs();
     });
     if (!goOn) return false;
@@ -80,7 +81,10 @@ class FilesStore {
       await this.landed(report, after);
       return true;
     } catch (failure) {
-      if (!this.offerJoin(failure)) failed(failure);
+      if (this.offerJoin(failure)) return false;
+      const said = failure instanceof HostError ? errorSaid(failure.cause) : null;
+      if (said?.key === 'file.noDatabaseAt') this.missing = said.params.path ?? null;
+      failed(failure);
       return false;
     } finally {
       this.busy = false;
@@ -89,19 +93,31 @@ class FilesStore {
 
   async openPath(path: string, after?: AfterLanding): Promise<boolean> {
     const p = path.trim();
+    this.missing = null;
     if (p === '') return false;
-    return this.guard(() => filesApi().open(p), after);
+    return this.guard(() => filesService().open(p), after);
+  }
+
+  /** Makes a new database at the typed path where none was found, named after its file. */
+  async createMissing(): Promise<boolean> {
+    const typed = this.missing;
+    if (!typed) return false;
+    this.missing = null;
+    const path = /\.vlk$/i.test(typed) ? typed : `${typed}.vlk`;
+    const file = path.split(/[/\\]/).at(-1) ?? '';
+    const name = file.replace(/\.vlk$/i, '').trim() || t('databases.untitledFile');
+    return this.createAt(path, name);
   }
 
   async createAt(path: string, name: string, after?: AfterLanding): Promise<boolean> {
-    return this.guard(() => filesApi().create(path, name), after);
+    return this.guard(() => filesService().create(path, name), after);
   }
 
   async openDialog(): Promise<boolean> {
     this.failure = null;
     let path: string | null;
     try {
-      path = await filesApi().chooseToOpen();
+      path = await filesService().chooseToOpen();
     } catch (failure) {
       this.failure = failure;
       return false;
@@ -115,21 +131,21 @@ class FilesStore {
     if (trimmed === '') return false;
     let path: string | null;
     try {
-      path = await filesApi().chooseToCreate(suggestedFileName(trimmed));
+      path = await filesService().chooseToCreate(suggestedFileName(trimmed));
     } catch (failure) {
       this.failure = failure;
       return false;
     }
-    return path ? this.guard(() => filesApi().create(path, trimmed)) : false;
+    return path ? this.guard(() => filesService().create(path, trimmed)) : false;
   }
 
   canOpenNewWindow(): boolean {
-    return typeof filesAdapter()?.openInNewWindow === 'function';
+    return typeof pageHost().files?.openInNewWindow === 'function';
   }
 
   async openInNewWindow(path: string): Promise<boolean> {
     const p = path.trim();
-    const files = filesAdapter();
+    const files = pageHost().files;
     if (p === '' || !files?.openInNewWindow) return false;
     this.busy = true;
     this.failure = null;
@@ -149,7 +165,7 @@ class FilesStore {
     this.failure = null;
     let path: string | null;
     try {
-      path = await filesApi().chooseToOpen();
+      path = await filesService().chooseToOpen();
     } catch (failure) {
       this.failure = failure;
       return false;
@@ -159,7 +175,7 @@ class FilesStore {
 
   async forget(path: string): Promise<void> {
     try {
-      await filesApi().forget(path);
+      await filesService().forget(path);
     } catch (failure) {
       this.failure = failure;
     }
@@ -168,7 +184,7 @@ class FilesStore {
 
   offerJoin(failure: unknown): boolean {
     const said = failure instanceof HostError ? errorSaid(failure.cause) : null;
-    if (said?.key !== 'here.sharedHere' || typeof filesAdapter()?.joinHere !== 'function') return false;
+    if (said?.key !== 'here.sharedHere' || typeof pageHost().files?.joinHere !== 'function') return false;
     this.joinable = { path: said.params.path ?? '', who: said.params.who ?? '' };
     this.joinFailure = null;
     return true;
@@ -181,7 +197,7 @@ class FilesStore {
 
   async joinHere(login: string, password: string): Promise<boolean> {
     const target = this.joinable;
-    const files = filesAdapter();
+    const files = pageHost().files;
     if (!target || !files?.joinHere || this.joining) return false;
     this.joining = true;
     this.joinFailure = null;
@@ -220,7 +236,7 @@ class FilesStore {
   async landed(report: OpenedDatabase, after?: AfterLanding): Promise<void> {
     await app.switched(report);
     for (const forget of onLanding) forget();
-    neighbours.grid.forget();
+    pageHost().areas.grid.forget();
     relationships.reset();
     navigation.lastTable = null;
     back.forget();

@@ -1,6 +1,6 @@
 // The link-kinds store: which kinds of link this computer opens from a record.
 import type { LinkKinds } from '../../engine/protocol';
-import { linkKindsApi, type LinkKindsAdapter } from '../../app/adapters';
+import { madeOnce, type LinkKindsAdapter } from '../../app/host';
 import { builtInKinds, cleanKindName, linkKindRefusal, neverKinds } from './linkKindRules';
 
 function text(failure: unknown): string {
@@ -28,7 +28,7 @@ export function memoryLinkKinds(): LinkKindsAdapter {
   };
 }
 
-const api = () => linkKindsApi(memoryLinkKinds);
+const api = () => madeOnce('linkKinds', memoryLinkKinds);
 
 class LinkKindsStore {
   kinds = $state<LinkKinds>({ built_in: [...builtInKinds], added: [], never: [...neverKinds], ignored: [] });

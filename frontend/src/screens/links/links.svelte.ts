@@ -3,11 +3,10 @@
 import type { KnownHost, NearbyHost, RecentDatabase } from '../../engine/protocol';
 import { engineClient } from '../../engine/client';
 import { HostError, errorSaid } from '../../engine/errors';
-import { arrivalsApi, filesAdapter, restoreAdapter, sharingAdapter } from '../../app/adapters';
 import { app } from '../../app/appStore.svelte';
 import { connection } from '../../app/connection.svelte';
 import { navigation } from '../../app/navigation.svelte';
-import { neighbours } from '../../app/neighbours';
+import { pageHost } from '../../app/host';
 import { files, onLanding } from '../databases/files.svelte';
 import { cleanLinkName, isNewerLink, normalizeDatabaseId, readRecordLink, writeRecordLink, type RecordLink } from './recordLink';
 
@@ -71,7 +70,7 @@ class LinksStore {
     const before = this.queued;
     let arrived;
     try {
-      arrived = await arrivalsApi().take();
+      arrived = await pageHost().arrivals.take();
     } catch (failure) {
       this.notes = [{ kind: 'notTaken', failure }];
       return;
@@ -137,7 +136,7 @@ class LinksStore {
     }
     let taken = false;
     try {
-      taken = await arrivalsApi().handOver(text);
+      taken = await pageHost().arrivals.handOver(text);
     } catch {
       taken = false;
     }
@@ -147,8 +146,8 @@ class LinksStore {
       return;
     }
     const [recent, known] = await Promise.all([
-      filesAdapter()?.recentForLinks().catch(() => [] as RecentDatabase[]) ?? Promise.resolve([] as RecentDatabase[]),
-      sharingAdapter()?.known().catch(() => [] as KnownHost[]) ?? Promise.resolve([] as KnownHost[]),
+      pageHost().files?.recentForLinks().catch(() => [] as RecentDatabase[]) ?? Promise.resolve([] as RecentDatabase[]),
+      pageHost().sharing?.known().catch(() => [] as KnownHost[]) ?? Promise.resolve([] as KnownHost[]),
     ]);
     if (this.moved(turn)) return;
     const same = (id: string | null) => normalizeDatabaseId(id ?? '') === link.database;
@@ -199,7 +198,7 @@ class LinksStore {
     const link = readRecordLink(q.link);
     let taken = false;
     try {
-      taken = link ? await arrivalsApi().handOver(writeRecordLink(link)) : false;
+      taken = link ? await pageHost().arrivals.handOver(writeRecordLink(link)) : false;
     } catch {
       taken = false;
     }
@@ -209,13 +208,13 @@ class LinksStore {
 
   async signIn(login: string, password: string): Promise<void> {
     const q = this.question;
-    const sharing = sharingAdapter();
+    const sharing = pageHost().sharing;
     if (q?.kind !== 'signIn' || this.busy || !sharing) return;
     this.busy = true;
     const turn = this.turn;
     try {
-      await neighbours.pressing.stopRuns();
-      await neighbours.imports.stop();
+      await pageHost().areas.pressing.stopRuns();
+      await pageHost().areas.imports.stop();
       const nearby = (await sharing.nearby().catch(() => [] as NearbyHost[])).find((n) => n.fingerprint === q.host.fingerprint);
       const addresses = [...(nearby?.addresses.length ? nearby.addresses : nearby?.address ? [nearby.address] : []), ...(q.host.address ? [q.host.address] : [])];
       const host: NearbyHost = {
@@ -234,7 +233,7 @@ class LinksStore {
       }
       this.question = null;
       connection.tookSeat(joined);
-      const report = await restoreAdapter()?.openReport();
+      const report = await pageHost().restore?.openReport();
       const link = readRecordLink(q.link)!;
       if (report) await files.landed(report, () => this.afterOpening(link, turn, null));
     } catch (failure) {
@@ -280,14 +279,14 @@ class LinksStore {
         }
       }
       if (navigation.view.screen === 'find' && document.querySelector('[data-find-typed="true"]')) notes.push({ kind: 'findLeft' });
-      await neighbours.pressing.stopRuns();
+      await pageHost().areas.pressing.stopRuns();
       const land = async () => {
         if (link.kind === 'record' && link.record !== undefined) await this.locate(link, notes);
         navigation.openTable(link.table, form);
         this.notes = notes;
       };
-      if (neighbours.grid.table() && neighbours.grid.table() !== link.table) {
-        await new Promise<void>((resolve) => neighbours.grid.leaveThen(() => void land().then(resolve), resolve));
+      if (pageHost().areas.grid.table() && pageHost().areas.grid.table() !== link.table) {
+        await new Promise<void>((resolve) => pageHost().areas.grid.leaveThen(() => void land().then(resolve), resolve));
       } else await land();
       return !this.moved(turn);
     } finally {
@@ -297,7 +296,7 @@ class LinksStore {
 
   private async locate(link: RecordLink, notes: Note[]): Promise<void> {
     const id = link.record!;
-    const current = neighbours.grid.place();
+    const current = pageHost().areas.grid.place();
     // The find and sort in force belong to the table the grid shows; another table's are not used.
     const here = current && current.table === link.table ? current : null;
     let find: unknown = here?.find ?? null;
@@ -311,11 +310,11 @@ class LinksStore {
       }
       if (position === null || position === undefined) return;
       const offset = Math.floor(position / pageSize) * pageSize;
-      const shown = here !== null && !here.busy && here.offset === offset && find === here.find && neighbours.grid.showRow(id);
+      const shown = here !== null && !here.busy && here.offset === offset && find === here.find && pageHost().areas.grid.showRow(id);
       if (!shown) {
         // A position found within the find is a position among the records it found, so the find stays.
         const kept = find !== null && here !== null;
-        await neighbours.grid.restore({
+        await pageHost().areas.grid.restore({
           table: link.table,
           find,
           findName: kept ? here.findName : null,
@@ -326,7 +325,7 @@ class LinksStore {
           offset,
           busy: false,
         });
-        if (!neighbours.grid.showRow(id)) {
+        if (!pageHost().areas.grid.showRow(id)) {
           notes.push({ kind: 'notOnPage' });
           return;
         }
@@ -371,15 +370,15 @@ class LinksStore {
    */
   canPutBack(note: Note): boolean {
     if (note.kind !== 'deleted' || note.database !== this.thisDatabase()) return false;
-    const table = neighbours.grid.table();
-    const offer = neighbours.grid.undoable();
+    const table = pageHost().areas.grid.table();
+    const offer = pageHost().areas.grid.undoable();
     return table === note.table && offer !== null && (offer.table ?? table) === note.table && offer.ids.includes(note.id);
   }
 
   /** Puts back the record a "deleted" note is about, through the grid's undo; the notes go once it is back. */
   async putBack(note: Note): Promise<boolean> {
     if (!this.canPutBack(note)) return false;
-    const back = await neighbours.grid.undo();
+    const back = await pageHost().areas.grid.undo();
     if (back) this.notes = [];
     return back;
   }

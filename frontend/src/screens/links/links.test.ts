@@ -1,14 +1,13 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { fakeHost, giveServices, resetHost } from '../../testing/fakeHost';
 import { cleanLinkName, isNewerLink, normalizeDatabaseId, readRecordLink, writeRecordLink } from './recordLink';
 import { openableAddress } from './openable';
 import { linkKindRefusal } from './linkKindRules';
 import { linkKinds, memoryLinkKinds } from './linkKinds.svelte';
 import { links } from './links.svelte';
-import { install, clearAdapters } from '../../app/adapters';
 import { app } from '../../app/appStore.svelte';
-import { provideHost } from '../../engine/client';
 import { navigation } from '../../app/navigation.svelte';
-import { neighbours, type GridPlace } from '../../app/neighbours';
+import { pageHost, type GridPlace } from '../../app/host';
 import { suggestedFileName } from '../databases/files.svelte';
 import type { RecentDatabase } from '../../engine/protocol';
 
@@ -88,17 +87,17 @@ describe('kinds of link', () => {
   ])('%j with %j added is refused as %s', (name, added, code) => expect(linkKindRefusal(name, added)).toBe(code));
 
   it('adds and removes in the page, and shows the refusal text of the window layer', async () => {
-    install('linkKinds', memoryLinkKinds());
+    giveServices({ linkKinds: memoryLinkKinds() });
     await linkKinds.load();
     expect(await linkKinds.add(' Obsidian:// ')).toBe(true);
     expect(linkKinds.openable).toEqual(['obsidian']);
     expect(await linkKinds.add('obsidian')).toBe(false);
     await linkKinds.remove(' OBSIDIAN ');
     expect(linkKinds.kinds.added).toEqual([]);
-    install('linkKinds', { list: async () => linkKinds.kinds, add: async () => Promise.reject(new Error('/x could not be written: full')), remove: async () => linkKinds.kinds });
+    giveServices({ linkKinds: { list: async () => linkKinds.kinds, add: async () => Promise.reject(new Error('/x could not be written: full')), remove: async () => linkKinds.kinds } });
     expect(await linkKinds.add('zotero')).toBe(false);
     expect(linkKinds.failure).toBe('/x could not be written: full');
-    clearAdapters();
+    resetHost();
   });
 });
 
@@ -130,24 +129,22 @@ describe('following links', () => {
     recentList = [];
     links.dismiss();
     app.reset();
-    install('arrivals', {
+    giveServices({ arrivals: {
       take: async () => ({ links: arrivals.splice(0), files: [] }),
       handOver: async () => handOver,
-    });
-    install('files', { recentForLinks: async () => recentList } as never);
-    install('sharing', { known: async () => [] } as never);
+    } });
+    giveServices({ files: { recentForLinks: async () => recentList } as never });
+    giveServices({ sharing: { known: async () => [] } as never });
   });
 
-  afterEach(() => clearAdapters());
+  afterEach(() => resetHost());
 
   it('of several links that arrive together follows only the last', async () => {
     app.report = { database_id: id, display_name: 'Shop' } as never;
     const described: string[] = [];
-    provideHost({
-      execute: async (c) => {
-        described.push(String(c.args?.table));
-        return { response: 'table', data: { ident: c.args?.table, display_name: 'X', fields: [] } };
-      },
+    fakeHost(async (c) => {
+      described.push(String(c.args?.table));
+      return { response: 'table', data: { ident: c.args?.table, display_name: 'X', fields: [] } };
     });
     arrivals = [`velk://table/${id}/first`, `velk://table/${id}/second`];
     await links.start();
@@ -203,21 +200,19 @@ describe('following links', () => {
     ['Gone', null, [{ kind: 'formGone', form: 'Gone' }]],
   ])('opens a table with the form %j the link names when the table still has it', async (named, form, notes) => {
     app.report = { database_id: id, display_name: 'Shop' } as never;
-    provideHost({
-      execute: async (c) => {
-        if (c.command === 'list_forms') {
-          const saved = (name: string) => ({ form: { name, steps: [] }, created_at: '2026-03-01 09:00:00', updated_at: '2026-03-01 09:00:00' });
-          return { response: 'forms', data: [saved('Summary'), saved('Entry')] };
-        }
-        return { response: 'table', data: { ident: c.args?.table, display_name: 'T', fields: [] } };
-      },
+    fakeHost(async (c) => {
+      if (c.command === 'list_forms') {
+        const saved = (name: string) => ({ form: { name, steps: [] }, created_at: '2026-03-01 09:00:00', updated_at: '2026-03-01 09:00:00' });
+        return { response: 'forms', data: [saved('Summary'), saved('Entry')] };
+      }
+      return { response: 'table', data: { ident: c.args?.table, display_name: 'T', fields: [] } };
     });
     await links.open(`velk://table/${id}/customers?form=${named}`);
     expect([navigation.view, links.notes]).toEqual([{ screen: 'table', table: 'customers', form }, notes]);
   });
 
   describe('a link to a deleted record', () => {
-    const seam = { ...neighbours.grid };
+    const seam = { ...pageHost().areas.grid };
     let offer: { ids: number[]; table?: string } | null;
     let undone: boolean;
     const undo = vi.fn(async () => undone);
@@ -226,18 +221,16 @@ describe('following links', () => {
       offer = null;
       undone = true;
       undo.mockClear();
-      Object.assign(neighbours.grid, { table: () => 'customers', place: () => null, undoable: () => offer, undo });
+      Object.assign(pageHost().areas.grid, { table: () => 'customers', place: () => null, undoable: () => offer, undo });
       app.report = { database_id: id, display_name: 'Shop' } as never;
-      provideHost({
-        execute: async (c) => {
-          if (c.command === 'describe_table') return { response: 'table', data: { ident: 'customers', display_name: 'Customers', fields: [] } };
-          throw { error: 'not_found', data: { what: 'record', said: { key: 'record.deleted', params: {} } } };
-        },
+      fakeHost(async (c) => {
+        if (c.command === 'describe_table') return { response: 'table', data: { ident: 'customers', display_name: 'Customers', fields: [] } };
+        throw { error: 'not_found', data: { what: 'record', said: { key: 'record.deleted', params: {} } } };
       });
       await links.open(`velk://record/${id}/customers/7`);
     });
 
-    afterEach(() => Object.assign(neighbours.grid, seam));
+    afterEach(() => Object.assign(pageHost().areas.grid, seam));
 
     it('offers to put it back only while the grid can undo the deletion that took it', () => {
       const note = links.notes[0]!;
@@ -251,11 +244,11 @@ describe('following links', () => {
       ];
       for (const [standing, shown, offered] of cases) {
         offer = standing;
-        neighbours.grid.table = () => shown;
+        pageHost().areas.grid.table = () => shown;
         expect([standing, shown, links.canPutBack(note)]).toEqual([standing, shown, offered]);
       }
       offer = { ids: [7] };
-      neighbours.grid.table = () => 'customers';
+      pageHost().areas.grid.table = () => 'customers';
       expect(links.canPutBack({ ...note, database: other } as typeof note)).toBe(false);
     });
 
@@ -275,7 +268,7 @@ describe('following links', () => {
   });
 
   describe('landing on a record', () => {
-    const seam = { ...neighbours.grid };
+    const seam = { ...pageHost().areas.grid };
     const byFind = { requests: [{ criteria: [] }] };
     let place: GridPlace;
     let onPage: number[];
@@ -289,7 +282,7 @@ describe('following links', () => {
       located = [];
       positions = [];
       restored.length = 0;
-      Object.assign(neighbours.grid, {
+      Object.assign(pageHost().areas.grid, {
         table: () => place.table,
         place: () => place,
         restore: async (to: GridPlace) => {
@@ -299,16 +292,14 @@ describe('following links', () => {
         showRow: (rowId: number) => onPage.includes(rowId),
       });
       app.report = { database_id: id, display_name: 'Shop' } as never;
-      provideHost({
-        execute: async (c) => {
-          if (c.command === 'describe_table') return { response: 'table', data: { ident: c.args?.table, display_name: 'T', fields: [] } };
-          located.push({ find: c.args?.find, sort: c.args?.sort });
-          return { response: 'located', data: { position: positions.shift() ?? null } };
-        },
+      fakeHost(async (c) => {
+        if (c.command === 'describe_table') return { response: 'table', data: { ident: c.args?.table, display_name: 'T', fields: [] } };
+        located.push({ find: c.args?.find, sort: c.args?.sort });
+        return { response: 'located', data: { position: positions.shift() ?? null } };
       });
     });
 
-    afterEach(() => Object.assign(neighbours.grid, seam));
+    afterEach(() => Object.assign(pageHost().areas.grid, seam));
 
     it('stays on the page that shows the record, and moves within the find to the page that holds it', async () => {
       onPage = [7];

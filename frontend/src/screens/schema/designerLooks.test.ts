@@ -1,6 +1,6 @@
 import { fireEvent, render, screen, waitFor, within } from '@testing-library/svelte';
+import { fakeHost } from '../../testing/fakeHost';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import { provideHost } from '../../engine/client';
 import type { Command, FieldDef, Response, TableDef } from '../../engine/protocol';
 import { schema } from '../../app/schema.svelte';
 import { navigation } from '../../app/navigation.svelte';
@@ -9,9 +9,7 @@ import TypeEditor from './TypeEditor.svelte';
 import SchemaDesigner from './SchemaDesigner.svelte';
 
 function host(answer: (c: Command) => Response | Promise<Response>) {
-  const sent: Command[] = [];
-  provideHost({ execute: async (c) => (sent.push(c), answer(c)) });
-  return sent;
+  return fakeHost(answer).sent;
 }
 const commands = (sent: Command[]) => sent.map((c) => c.command);
 /** The element the page marks with that data-test name. */

@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
-import { EngineClient } from '../../engine/client';
-import type { Command, FieldDef, FieldType, Response, TableDef } from '../../engine/protocol';
+import { engineClient } from '../../engine/client';
+import { fakeHost } from '../../testing/fakeHost';
+import type { FieldDef, FieldType, Response, TableDef } from '../../engine/protocol';
 import { addFieldWithLook, createTableWithLooks } from './designerRuns';
 import { newWorkingType, type WorkingType } from './fieldTypes';
 import { counterForm, readCounter } from './numbering';
@@ -10,33 +11,27 @@ const working = (kind: FieldType['kind'], shown: WorkingType['shown'] = {}): Wor
 
 /** An engine that makes tables and fields as asked and refuses the looks of the fields named. */
 function engine(refuseLookOf: string[] = []) {
-  const sent: Command[] = [];
   let table: TableDef = { ident: 'items', display_name: 'Items', fields: [] };
   const answer = (): Response => ({ response: 'table', data: table });
-  const client = new EngineClient({
-    execute: async (c) => {
-      sent.push(c);
-      const a = (c.args ?? {}) as Record<string, unknown>;
-      if (c.command === 'create_table') {
-        const fields = (a.fields as { display_name: string; field_type: FieldType }[]).map((f, i) => field(`f${i}`, f.display_name, f.field_type));
-        table = { ident: 'items', display_name: String(a.display_name), fields };
-        return answer();
-      }
-      if (c.command === 'add_field') {
-        const f = a.field as { display_name: string; field_type: FieldType };
-        table = { ...table, fields: [...table.fields, field(`f${table.fields.length}`, f.display_name, f.field_type)] };
-        return answer();
-      }
-      if (c.command === 'set_field_shown') {
-        const target = table.fields.find((f) => f.ident === a.field);
-        if (target && refuseLookOf.includes(target.display_name)) throw { error: 'invalid', data: { message: 'no look', said: { key: 'x', params: {} } } };
-        table = { ...table, fields: table.fields.map((f) => (f.ident === a.field ? { ...f, shown: a.shown as FieldDef['shown'] } : f)) };
-        return answer();
-      }
-      throw { error: 'internal', data: { message: `no fake for ${c.command}` } };
+  const { sent, named } = fakeHost({
+    create_table: (a) => {
+      const fields = (a.fields as { display_name: string; field_type: FieldType }[]).map((f, i) => field(`f${i}`, f.display_name, f.field_type));
+      table = { ident: 'items', display_name: String(a.display_name), fields };
+      return answer();
+    },
+    add_field: (a) => {
+      const f = a.field as { display_name: string; field_type: FieldType };
+      table = { ...table, fields: [...table.fields, field(`f${table.fields.length}`, f.display_name, f.field_type)] };
+      return answer();
+    },
+    set_field_shown: (a) => {
+      const target = table.fields.find((f) => f.ident === a.field);
+      if (target && refuseLookOf.includes(target.display_name)) throw { error: 'invalid', data: { message: 'no look', said: { key: 'x', params: {} } } };
+      table = { ...table, fields: table.fields.map((f) => (f.ident === a.field ? { ...f, shown: a.shown as FieldDef['shown'] } : f)) };
+      return answer();
     },
   });
-  return { client, sent, looks: () => sent.filter((c) => c.command === 'set_field_shown').map((c) => c.args) };
+  return { client: engineClient(), sent, looks: () => named('set_field_shown').map((c) => c.args) };
 }
 
 describe('a new table and its looks', () => {

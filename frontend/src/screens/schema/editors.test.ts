@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { EngineClient } from '../../engine/client';
-import type { Command, FieldDef, Response, TableDef } from '../../engine/protocol';
+import { engineClient } from '../../engine/client';
+import { fakeHost } from '../../testing/fakeHost';
+import type { FieldDef, Response, TableDef } from '../../engine/protocol';
 import type { FieldUsage, FormulaMeaning, TypeChange } from '../../engine/schemaAnswers';
 import { tEnglish as en } from '../../i18n';
 import { FormulaWatch, engineWait } from './formulaWatch.svelte';
@@ -108,16 +109,8 @@ describe('the formula watch', () => {
 type Handler = (args: Record<string, unknown>) => Response | Promise<Response>;
 
 function fakeEngine(handlers: Record<string, Handler>) {
-  const sent: Command[] = [];
-  const client = new EngineClient({
-    execute: async (c) => {
-      sent.push(c);
-      const handler = handlers[c.command];
-      if (!handler) throw { error: 'internal', data: { message: `no fake for ${c.command}` } };
-      return handler(c.args ?? {});
-    },
-  });
-  return { client, sent, named: (name: string) => sent.filter((c) => c.command === name) };
+  const { sent, named } = fakeHost(handlers);
+  return { client: engineClient(), sent, named };
 }
 
 describe('the type editor', () => {

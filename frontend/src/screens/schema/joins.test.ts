@@ -1,9 +1,9 @@
 import { fireEvent, render, screen, waitFor, within } from '@testing-library/svelte';
+import { fakeHost, resetHost } from '../../testing/fakeHost';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { provideHost } from '../../engine/client';
 import { toHostError } from '../../engine/errors';
 import { messageOf } from '../../engine/said';
-import type { Command, CommandError, FieldDef, Related, Response, TableDef } from '../../engine/protocol';
+import type { CommandError, FieldDef, Related, Response, TableDef } from '../../engine/protocol';
 import { chooseLanguage, tEnglish as en, translateIn } from '../../i18n';
 import { schema } from '../../app/schema.svelte';
 import { relationships } from '../../app/relationships.svelte';
@@ -150,15 +150,7 @@ describe('the joins card: a join still in use', () => {
 type Handler = (args: Record<string, unknown>) => Response;
 
 function fakeEngine(handlers: Record<string, Handler>) {
-  const sent: Command[] = [];
-  provideHost({
-    execute: async (c) => {
-      sent.push(c);
-      const handler = handlers[c.command];
-      if (!handler) throw { error: 'internal', data: { message: `no ${c.command} here` } };
-      return handler(c.args ?? {});
-    },
-  });
+  const { sent } = fakeHost(handlers);
   return sent;
 }
 
@@ -173,7 +165,7 @@ describe('JoinsCard', () => {
     ];
     schema.loaded = true;
   });
-  afterEach(() => provideHost(null));
+  afterEach(() => resetHost());
 
   it('makes a join from the fields chosen and lists it once saved', async () => {
     let saved: Related[] = [];

@@ -1,6 +1,6 @@
 import { fireEvent, render, screen, waitFor } from '@testing-library/svelte';
+import { fakeHost } from '../../testing/fakeHost';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import { provideHost } from '../../engine/client';
 import type { Command, FieldDef, Response, TableDef, Value } from '../../engine/protocol';
 import { schema } from '../../app/schema.svelte';
 import { tabStops } from '../../ui/tabOrder';
@@ -83,9 +83,7 @@ describe('the tab stops of a dialog', () => {
 });
 
 function host(answer: (c: Command) => Response | Promise<Response>) {
-  const sent: Command[] = [];
-  provideHost({ execute: async (c) => (sent.push(c), answer(c)) });
-  return sent;
+  return fakeHost(answer).sent;
 }
 
 describe('the list dialog', () => {

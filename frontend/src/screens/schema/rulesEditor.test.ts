@@ -1,6 +1,6 @@
 import { fireEvent, render, screen, waitFor } from '@testing-library/svelte';
+import { fakeHost } from '../../testing/fakeHost';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { provideHost } from '../../engine/client';
 import type { Command, FieldDef, FieldType, Response, TableDef, Value } from '../../engine/protocol';
 import { schema } from '../../app/schema.svelte';
 import { setDateShape } from '../../values/dateShape.svelte';
@@ -52,9 +52,7 @@ describe('the ends of a date or timestamp range', () => {
 });
 
 function host(answer: (c: Command) => Response | Promise<Response>) {
-  const sent: Command[] = [];
-  provideHost({ execute: async (c) => (sent.push(c), answer(c)) });
-  return sent;
+  return fakeHost(answer).sent;
 }
 
 describe('the range of a date field in the rules editor', () => {

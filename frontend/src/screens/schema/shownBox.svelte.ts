@@ -1,6 +1,6 @@
 // The look box of one field outside the designer: each change of how its values are shown is sent
 // at once, merged into the field's current look, and a refusal puts the box back as the field is.
-import type { EngineClient } from '../../engine/client';
+import { engineClient, type EngineClient } from '../../engine/client';
 import type { FieldDef, Shown, TableDef } from '../../engine/protocol';
 import { messageOf } from '../../engine/said';
 import type { Translate } from '../../i18n';
@@ -56,4 +56,9 @@ export class ShownBox {
       this.busy = false;
     }
   }
+}
+
+/** The look box of a field, sending through the page's engine client. */
+export function fieldShownBox(t: Translate, table: string, field: FieldDef): ShownBox {
+  return new ShownBox(engineClient(), t, table, field);
 }

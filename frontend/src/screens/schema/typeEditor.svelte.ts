@@ -1,6 +1,6 @@
 // The type editor of one field: the working choice, the engine's preview of what it would do, and
 // the change itself once the preview allows it.
-import type { EngineClient } from '../../engine/client';
+import { engineClient, type EngineClient } from '../../engine/client';
 import { HostError } from '../../engine/errors';
 import { errorSaid } from '../../engine/errors';
 import { messageOf } from '../../engine/said';
@@ -144,4 +144,9 @@ export class TypeEditor {
       this.busy = false;
     }
   }
+}
+
+/** The type editor of a field, sending through the page's engine client. */
+export function fieldTypeEditor(t: Translate, table: TableDef, field: FieldDef, startFormula: string | null = null): TypeEditor {
+  return new TypeEditor(engineClient(), t, table, field, startFormula);
 }

@@ -1,6 +1,7 @@
 import { fireEvent, render, screen, waitFor } from '@testing-library/svelte';
+import { fakeHost } from '../../testing/fakeHost';
 import { describe, expect, it, vi } from 'vitest';
-import { EngineClient, provideHost } from '../../engine/client';
+import { engineClient } from '../../engine/client';
 import type { Command, FieldDef, Response, TableDef } from '../../engine/protocol';
 import { tEnglish as en } from '../../i18n';
 import FieldTypePicker from './FieldTypePicker.svelte';
@@ -97,9 +98,8 @@ const qty: FieldDef = { ident: 'qty', display_name: 'Qty', field_type: { kind: '
 const items = (field: FieldDef = qty): TableDef => ({ ident: 'items', display_name: 'Items', fields: [field] });
 
 function engine(answer: (c: Command) => Response | Promise<Response>) {
-  const sent: Command[] = [];
-  const host = { execute: async (c: Command) => (sent.push(c), answer(c)) };
-  return { sent, host, client: new EngineClient(host) };
+  const { sent } = fakeHost(answer);
+  return { sent, client: engineClient() };
 }
 
 describe('the look box of a field', () => {
@@ -124,7 +124,7 @@ describe('the look box of a field', () => {
     [false, en('designer.shown.fieldsOwn', { field: 'Qty' })],
     [true, en('designer.shown.savedAtOnce')],
   ])('in a form panel (%s) says where the change goes, and unticks back after a refusal', async (inForm, note) => {
-    provideHost({ execute: () => Promise.reject({ error: 'invalid', data: { message: 'no', said: null } }) });
+    fakeHost(() => Promise.reject({ error: 'invalid', data: { message: 'no', said: null } }));
     const onsaved = vi.fn();
     render(FieldShownBox, { table: 'items', field: { ...qty, shown: null }, inForm, onsaved });
     expect(screen.getByText(note)).toBeInTheDocument();

@@ -1,6 +1,6 @@
 // Turning a report run into a web page, and saving it through the web-page service.
 import type { FieldDef, FieldType, Value } from '../../engine/protocol';
-import { webPagesApi, type WebPagesAdapter } from '../../app/adapters';
+import { madeOnce, type WebPagesAdapter } from '../../app/host';
 import { language, t, listSeparator, type Translate } from '../../i18n';
 import { valueLocale } from '../../values/locale';
 import { showValue } from '../../values/show';
@@ -352,7 +352,7 @@ export function webPageForExport(run: ReportRun, fields: FieldDef[], reader: Cer
 }
 
 export function webPageService(): WebPagesAdapter {
-  return webPagesApi(memoryWebPages);
+  return madeOnce('webPages', memoryWebPages);
 }
 
 /** Saves a report run as a web page, asking for a path or a template when this computer has not chosen one. */

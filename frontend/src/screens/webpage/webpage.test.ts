@@ -1,7 +1,8 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
+import { giveServices, resetHost } from '../../testing/fakeHost';
 import { exportWebPage, fillFieldBraces, suggestedWebPageName, webPageOfRun, type ReportRun } from './exportWebPage';
 import { asWebPageRefusal, webPageRefusalText, WebPageRefusalError } from './refusals';
-import { clearAdapters, install, type WebPagesAdapter } from '../../app/adapters';
+import type { WebPagesAdapter } from '../../app/host';
 import { t, translateIn, type Translate } from '../../i18n';
 import type { FieldDef } from '../../engine/protocol';
 
@@ -29,7 +30,7 @@ const run = (over: Partial<ReportRun> = {}): ReportRun => ({
   ...over,
 });
 
-afterEach(() => clearAdapters());
+afterEach(() => resetHost());
 
 describe('web pages of report runs', () => {
   it.each([
@@ -169,7 +170,7 @@ describe('saving a web page', () => {
       }),
       savedTo: async () => null,
     };
-    install('webPages', adapter);
+    giveServices({ webPages: adapter });
     return adapter;
   }
 

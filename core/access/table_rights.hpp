@@ -1,0 +1,37 @@
+// A caller's standing and rights on one table, read from accounts, roles and grants.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <string_view>
+
+#include "core/db/connection.hpp"
+#include "core/value/core_error.hpp"
+
+namespace velk::core {
+
+struct AccountStanding {
+  bool present = false;  // false: the account's row is gone
+  bool active = false;
+  bool admin = false;    // holds at least one role whose is_admin is 1
+};
+
+struct TableRights {
+  bool read = false;
+  bool create = false;
+  bool update = false;
+  bool del = false;
+  bool operator==(const TableRights&) const = default;
+};
+
+// A row that cannot be read counts as gone; only a failed query is an error.
+std::expected<AccountStanding, CoreError> account_standing(const Connection& db, std::int64_t user_id);
+
+// The present account holds a role whose is_admin is 1.
+std::expected<bool, CoreError> is_admin(const Connection& db, std::int64_t user_id);
+
+// The union of the rights the account's roles grant on the table; an administrator has all four.
+std::expected<TableRights, CoreError> user_table_rights(const Connection& db, std::int64_t user_id,
+                                                        std::string_view table);
+
+}  // namespace velk::core

@@ -1,0 +1,205 @@
+// The join of a related-records page: the near record's key values, converted to the far keys'
+// types, select the far records; every name is quoted and every value bound.
+#include "core/data/related_rows.hpp"
+
+#include <algorithm>
+#include <limits>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "core/data/audit_columns.hpp"
+#include "core/data/row_reading.hpp"
+#include "core/db/bind_values.hpp"
+#include "core/db/quote.hpp"
+#include "core/find/find_sql.hpp"
+#include "core/relate/join_index.hpp"
+#include "core/relate/stored_relationships.hpp"
+#include "core/schema/load_table_def.hpp"
+#include "core/schema/refusals.hpp"
+#include "core/schema/stored_value.hpp"
+#include "core/schema/table_lookup.hpp"
+#include "core/schema/visible_fields.hpp"
+#include "core/value/convert.hpp"
+#include "core/value/field_kind.hpp"
+#include "core/value/said_build.hpp"
+
+namespace velk::core {
+namespace {
+
+template <class T>
+std::unexpected<CoreError> fail(T&& error) {
+  return std::unexpected(CoreError(std::forward<T>(error)));
+}
+
+CoreError not_from_error(std::string_view name, std::string_view table) {
+  return refusal(fmt::format("'{}' does not join anything to '{}'", name, table),
+                 said("join.notFrom", {{"name", std::string(name)}, {"table", std::string(table)}}));
+}
+
+CoreError no_such_record_error(std::int64_t id, std::string_view table) {
+  const std::string id_text = fmt::format("{}", id);
+  return refusal(fmt::format("there is no record {} in '{}' that you can see", id_text, table),
+                 said("sight.noSuchRecord", {{"id", id_text}, {"table", std::string(table)}}));
+}
+
+std::uint64_t saturating_sum(std::uint64_t a, std::uint64_t b) {
+  return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
+}
+
+// Past the largest signed count SQLite would read the number as "no limit"; an offset that far
+// skips every record, which is what such an offset asks for.
+std::int64_t as_sql_count(std::uint64_t v) {
+  return static_cast<std::int64_t>(std::min<std::uint64_t>(v, std::numeric_limits<std::int64_t>::max()));
+}
+
+std::string column_of(const std::string& source, const std::string& field) {
+  return fmt::format("{}.{}", source, quote_ident(field));
+}
+
+// The near record's key values as stored and as values of the near key types; none when the
+// record does not exist or lies outside the near row filter.
+struct NearKeys {
+  std::vector<SqlValue> stored;
+  std::vector<Value> values;
+};
+
+std::expected<std::optional<NearKeys>, CoreError> near_key_values(const Connection& db, const std::string& source,
+                                                                  const Side& near,
+                                                                  const std::vector<FieldType>& types,
+                                                                  std::int64_t id, const Sight& sight) {
+  std::vector<std::string> select;
+  for (const std::string& field : near.fields) select.push_back(column_of(source, field));
+  const std::string suffix = sight.row_filter ? fmt::format(" AND ({})", *sight.row_filter) : std::string();
+  auto stmt = db.prepare(fmt::format("SELECT {} FROM {} WHERE {} = ?1{}", fmt::join(select, ", "), source,
+                                     column_of(source, "_id"), suffix));
+  if (!stmt) return fail(stmt.error());
+  stmt->bind(1, id);
+  auto row = stmt->step();
+  if (!row) return fail(row.error());
+  if (!*row) return std::optional<NearKeys>();
+  NearKeys out;
+  for (std::size_t i = 0; i < types.size(); ++i) {
+    out.stored.push_back(stored_value(*stmt, static_cast<int>(i)));
+    out.values.push_back(value_from_column(types[i], out.stored.back()));
+  }
+  return std::optional<NearKeys>(std::move(out));
+}
+
+bool numeric(const FieldType& type) {
+  const FieldKind kind = field_kind(type);
+  return kind == FieldKind::integer || kind == FieldKind::number || kind == FieldKind::decimal;
+}
+
+std::expected<std::uint64_t, CoreError> count_joined(const Connection& db, const std::string& source,
+                                                     const std::string& condition, const std::vector<SqlValue>& keys) {
+  auto stmt = db.prepare(fmt::format("SELECT count(*) FROM {} WHERE {}", source, condition));
+  if (!stmt) return fail(stmt.error());
+  bind_values(*stmt, keys);
+  auto row = stmt->step();
+  if (!row) return fail(row.error());
+  if (!*row) return 0;
+  return static_cast<std::uint64_t>(std::max<std::int64_t>(stmt->column_int64(0), 0));
+}
+
+}  // namespace
+
+std::expected<RowPage, CoreError> read_related_rows(const Connection& db, const Relationship& rel,
+                                                    const RelatedRequest& request, const Sight& near_sight,
+                                                    const Sight& far_sight) {
+  // Byte equality, `from` first: a relationship of a table with itself goes from `from` to `to`.
+  const bool from_near = rel.from.table == request.table;
+  if (!from_near && rel.to.table != request.table) return std::unexpected(not_from_error(rel.name, request.table));
+  const Side& near = from_near ? rel.from : rel.to;
+  const Side& far = from_near ? rel.to : rel.from;
+
+  auto near_def = load_table_def(db, near.table);
+  if (!near_def) return std::unexpected(std::move(near_def.error()));
+  auto far_def = load_table_def(db, far.table);
+  if (!far_def) return std::unexpected(std::move(far_def.error()));
+  const TableDef far_visible = remove_hidden_fields(std::move(*far_def), far_sight);
+  // The far records show the near key values they match, so a near key the caller's role hides
+  // is refused as the far one is: the page would otherwise show the hidden value.
+  const TableDef near_visible = remove_hidden_fields(*near_def, near_sight);
+
+  auto near_source = read_source_name(db, near.table);
+  if (!near_source) return std::unexpected(std::move(near_source.error()));
+  auto far_source = read_source_name(db, far.table);
+  if (!far_source) return std::unexpected(std::move(far_source.error()));
+  const std::uint32_t limit = std::clamp<std::uint32_t>(request.limit, 1, most_page_rows);
+
+  std::vector<FieldType> near_types;
+  for (std::size_t i = 0; i < near.fields.size(); ++i) {
+    auto type = join_key_type(near, near_visible, i);
+    if (!type) return std::unexpected(missing_key_field_error(near.fields, i));
+    near_types.push_back(std::move(*type));
+  }
+  auto keys_read = near_key_values(db, *near_source, near, near_types, request.id, near_sight);
+  if (!keys_read) return std::unexpected(std::move(keys_read.error()));
+  if (!*keys_read) return std::unexpected(no_such_record_error(request.id, near_def->display_name));
+  const NearKeys& keys = **keys_read;
+
+  RowPage page;
+  for (const FieldDef& field : far_visible.fields) page.columns.push_back(field.ident);
+  // A record with no key joins nothing, whatever page was asked for.
+  if (std::ranges::any_of(keys.values, [](const Value& v) { return v.is_null(); })) return page;
+
+  ensure_join_index(db, far);
+
+  std::vector<SqlValue> joined;
+  std::vector<std::string> terms;
+  for (std::size_t i = 0; i < near.fields.size(); ++i) {
+    auto type = join_key_type(far, far_visible, i);
+    if (!type) return std::unexpected(missing_key_field_error(far.fields, i));
+    const std::string& field = far.fields[i];
+    const std::string param = fmt::format("?{}", i + 1);
+    if (numeric(near_types[i]) && numeric(*type)) {
+      // Numbers of different kinds or scales meet by value: the stored near key is brought to the
+      // far key's scale in SQL, so 20.00 finds 20, and 10.50 finds no whole number instead of
+      // failing the page.
+      ScaledPair pair = common_scale(param, near_types[i], column_of(*far_source, field), *type);
+      joined.push_back(keys.stored[i]);
+      terms.push_back(fmt::format("{} = {}", pair.right, pair.left));
+      continue;
+    }
+    const FieldDef* shown = field == "_id" ? nullptr : field_by_ident(far_visible, field);
+    auto stored = convert_value(keys.values[i], *type, shown != nullptr ? shown->display_name : record_number_name);
+    if (!stored) return std::unexpected(value_error_to_core(stored.error()));
+    joined.push_back(std::move(*stored));
+    terms.push_back(fmt::format("{} = {}", column_of(*far_source, field), param));
+  }
+  std::string condition = fmt::format("{}", fmt::join(terms, " AND "));
+  if (far_sight.row_filter) condition = fmt::format("{} AND ({})", condition, *far_sight.row_filter);
+
+  auto order = order_by_terms(far_visible, far_visible.display_name, request.sort, false,
+                              saturating_sum(request.offset, limit), false);
+  if (!order) return std::unexpected(std::move(order.error()));
+
+  auto total = count_joined(db, *far_source, condition, joined);
+  if (!total) return std::unexpected(std::move(total.error()));
+  page.offset = request.offset;
+  page.total = *total;
+  page.table_total = *total;
+
+  auto audit = has_audit_columns(db, far.table);
+  if (!audit) return std::unexpected(std::move(audit.error()));
+  const std::size_t n = joined.size();
+  auto stmt = db.prepare(fmt::format("SELECT {} FROM {} WHERE {} ORDER BY {} LIMIT ?{} OFFSET ?{}",
+                                     fmt::join(row_select_list(far_visible, *audit), ", "), *far_source, condition,
+                                     fmt::join(*order, ", "), n + 1, n + 2));
+  if (!stmt) return fail(stmt.error());
+  bind_values(*stmt, joined);
+  stmt->bind(static_cast<int>(n + 1), static_cast<std::int64_t>(limit));
+  stmt->bind(static_cast<int>(n + 2), as_sql_count(request.offset));
+  while (true) {
+    auto more = stmt->step();
+    if (!more) return fail(more.error());
+    if (!*more) break;
+    auto row = read_row(*stmt, far_visible, *audit);
+    if (!row) return std::unexpected(std::move(row.error()));
+    page.rows.push_back(std::move(*row));
+  }
+  return page;
+}
+
+}  // namespace velk::core

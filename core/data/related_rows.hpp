@@ -1,0 +1,34 @@
+// One sorted page of the records a relationship joins to one record, within the caller's sight
+// of both tables.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <string_view>
+#include <vector>
+
+#include "core/access/sight.hpp"
+#include "core/data/row.hpp"
+#include "core/db/connection.hpp"
+#include "core/relate/relationship.hpp"
+#include "core/schema/sort_key.hpp"
+#include "core/value/core_error.hpp"
+
+namespace velk::core {
+
+struct RelatedRequest {
+  std::string_view table;  // the near table: the one the record on screen belongs to
+  std::int64_t id = 0;     // that record's id
+  const std::vector<SortKey>& sort;
+  std::uint64_t offset = 0;
+  std::uint32_t limit = 0;  // taken into 1 .. 1000
+};
+
+// The far table's visible fields and the page of its records whose keys equal the near record's,
+// counted within the far row filter; join.notFrom when the table is on neither side. A relationship
+// of a table with itself is followed from its `from` side.
+std::expected<RowPage, CoreError> read_related_rows(const Connection& db, const Relationship& rel,
+                                                    const RelatedRequest& request, const Sight& near_sight,
+                                                    const Sight& far_sight);
+
+}  // namespace velk::core

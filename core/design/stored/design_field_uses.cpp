@@ -1,0 +1,121 @@
+// Which designs name a field, asked of the records themselves.
+#include "core/design/stored/design_field_uses.hpp"
+
+#include <algorithm>
+
+namespace velk::core {
+
+std::optional<std::string> RelationshipSides::far_table(std::string_view relationship, std::string_view table) const {
+  auto it = sides.find(std::string(relationship));
+  if (it == sides.end()) return std::nullopt;
+  if (it->second.first == table) return it->second.second;
+  if (it->second.second == table) return it->second.first;
+  return std::nullopt;
+}
+
+std::expected<RelationshipSides, CoreError> read_relationship_sides(const Connection& db) {
+  auto stmt = db.prepare("SELECT name, from_table, to_table FROM _sys_relationships");
+  if (!stmt) return std::unexpected(CoreError(stmt.error()));
+  RelationshipSides out;
+  while (true) {
+    auto row = stmt->step();
+    if (!row) return std::unexpected(CoreError(row.error()));
+    if (!*row) break;
+    out.sides[stmt->column_text(0)] = {stmt->column_text(1), stmt->column_text(2)};
+  }
+  return out;
+}
+
+bool find_names_field(const Find& find, std::string_view field) {
+  for (const FindRequest& request : find.requests) {
+    for (const Criterion& c : request.criteria) {
+      if (c.field == field && !c.via) return true;
+    }
+  }
+  return false;
+}
+
+bool query_uses_field(const Query& query, std::string_view field) {
+  if (std::find(query.group_by.begin(), query.group_by.end(), field) != query.group_by.end()) return true;
+  for (const Total& t : query.summaries) {
+    if (t.field == field) return true;
+  }
+  return query.find && find_names_field(*query.find, field);
+}
+
+namespace {
+
+bool totals_name(const std::vector<Total>& totals, std::string_view field) {
+  return std::any_of(totals.begin(), totals.end(), [&](const Total& t) { return t.field == field; });
+}
+
+bool layout_reads_field(const Layout& layout, std::string_view field) {
+  if (const auto* list = std::get_if<layout::List>(&layout)) {
+    for (const ReportColumn& column : list->columns) {
+      if (!column.via && column.field == field) return true;
+    }
+    return list->group_by == field || totals_name(list->totals, field);
+  }
+  if (const auto* cross = std::get_if<layout::Crosstab>(&layout)) {
+    const auto inner = [&](const std::vector<std::string>& names) {
+      return std::find(names.begin(), names.end(), field) != names.end();
+    };
+    return cross->down == field || cross->across == field || cross->cell.field == field || inner(cross->down_inner) ||
+           inner(cross->across_inner) || totals_name(cross->more, field);
+  }
+  if (const auto* chart = std::get_if<layout::Chart>(&layout)) return chart->label == field || chart->cell.field == field;
+  return false;
+}
+
+}  // namespace
+
+bool report_reads_field(const Report& report, std::string_view table, std::string_view field,
+                        const std::vector<std::string>& broken_finds, const RelationshipSides& sides) {
+  if (report.table == table) {
+    if (layout_reads_field(report.layout, field)) return true;
+    for (const SortBy& s : report.sort) {
+      if (s.field == field) return true;
+    }
+    for (const Parameter& p : report.parameters) {
+      if (p.field == field) return true;
+    }
+    if (const auto* only = std::get_if<records::Only>(&report.records)) {
+      if (find_names_field(only->find, field)) return true;
+    }
+    if (const auto* saved = std::get_if<records::Saved>(&report.records)) {
+      if (std::find(broken_finds.begin(), broken_finds.end(), saved->name) != broken_finds.end()) return true;
+    }
+  }
+  if (const auto* list = std::get_if<layout::List>(&report.layout)) {
+    for (const ReportColumn& column : list->columns) {
+      if (column.via && column.field == field && sides.far_table(*column.via, report.table) == table) return true;
+    }
+  }
+  return false;
+}
+
+bool step_uses_field(const Step& step, const FieldAt& at) {
+  const auto reads = [&](const std::string& formula) {
+    return at.reads(at.table, FormulaReach::own_table, formula, at.table.ident, at.field);
+  };
+  return std::visit(
+      [&](const auto& kind) -> bool {
+        using K = std::remove_cvref_t<decltype(kind)>;
+        if constexpr (std::is_same_v<K, step::SetField> || std::is_same_v<K, step::FillField>) {
+          return kind.field == at.field || reads(kind.formula);
+        } else if constexpr (std::is_same_v<K, step::SortBy> || std::is_same_v<K, step::GoToField>) {
+          return kind.field == at.field;
+        } else if constexpr (std::is_same_v<K, step::OpenLink> || std::is_same_v<K, step::ShowMessage>) {
+          return reads(kind.formula);
+        } else if constexpr (std::is_same_v<K, step::OnlyIf>) {
+          return reads(kind.when) || (kind.variable_step && step_uses_field(*kind.variable_step, at));
+        } else if constexpr (std::is_same_v<K, step::RunMacroIf>) {
+          return reads(kind.when);
+        } else {
+          return false;
+        }
+      },
+      step.kind());
+}
+
+}  // namespace velk::core

@@ -1,0 +1,40 @@
+// Command's members and every kind's make, args and args_if, compiled once for the whole program.
+#include "core/protocol/command.hpp"
+
+namespace velk::core {
+
+Command::Command() : Command(make<CommandKind::describe_database>()) {}
+Command::Command(const Command&) = default;
+Command::Command(Command&&) noexcept = default;
+Command& Command::operator=(const Command&) = default;
+Command& Command::operator=(Command&&) noexcept = default;
+Command::~Command() = default;
+Command::Command(CommandArgs args) : args_(std::move(args)) {}
+
+CommandKind Command::kind() const { return static_cast<CommandKind>(args_.index()); }
+
+bool Command::operator==(const Command&) const = default;
+
+template <CommandKind K>
+Command Command::make(CommandArgsOf<K> args) {
+  return Command(CommandArgs(std::in_place_index<static_cast<std::size_t>(K)>, std::move(args)));
+}
+
+template <CommandKind K>
+const CommandArgsOf<K>& Command::args() const {
+  return std::get<static_cast<std::size_t>(K)>(args_);
+}
+
+template <CommandKind K>
+const CommandArgsOf<K>* Command::args_if() const {
+  return std::get_if<static_cast<std::size_t>(K)>(&args_);
+}
+
+#define VELK_INSTANTIATE(name, variant, args, ...)                                                  \
+  template Command Command::make<CommandKind::name>(CommandArgsOf<CommandKind::name>);          \
+  template const CommandArgsOf<CommandKind::name>& Command::args<CommandKind::name>() const;   \
+  template const CommandArgsOf<CommandKind::name>* Command::args_if<CommandKind::name>() const;
+VELK_COMMAND_CATALOGUE(VELK_INSTANTIATE)
+#undef VELK_INSTANTIATE
+
+}  // namespace velk::core

@@ -1,0 +1,40 @@
+// Response's members and every kind's make, data and data_if, compiled once for the whole program.
+#include "core/protocol/response.hpp"
+
+namespace velk::core {
+
+Response::Response() : Response(make<ResponseKind::done>()) {}
+Response::Response(const Response&) = default;
+Response::Response(Response&&) noexcept = default;
+Response& Response::operator=(const Response&) = default;
+Response& Response::operator=(Response&&) noexcept = default;
+Response::~Response() = default;
+Response::Response(ResponseData data) : data_(std::move(data)) {}
+
+ResponseKind Response::kind() const { return static_cast<ResponseKind>(data_.index()); }
+
+bool Response::operator==(const Response&) const = default;
+
+template <ResponseKind K>
+Response Response::make(ResponseDataOf<K> data) {
+  return Response(ResponseData(std::in_place_index<static_cast<std::size_t>(K)>, std::move(data)));
+}
+
+template <ResponseKind K>
+const ResponseDataOf<K>& Response::data() const {
+  return std::get<static_cast<std::size_t>(K)>(data_);
+}
+
+template <ResponseKind K>
+const ResponseDataOf<K>* Response::data_if() const {
+  return std::get_if<static_cast<std::size_t>(K)>(&data_);
+}
+
+#define VELK_INSTANTIATE(name, variant, data, ...)                                                    \
+  template Response Response::make<ResponseKind::name>(ResponseDataOf<ResponseKind::name>);       \
+  template const ResponseDataOf<ResponseKind::name>& Response::data<ResponseKind::name>() const; \
+  template const ResponseDataOf<ResponseKind::name>* Response::data_if<ResponseKind::name>() const;
+VELK_RESPONSE_CATALOGUE(VELK_INSTANTIATE)
+#undef VELK_INSTANTIATE
+
+}  // namespace velk::core

@@ -1,0 +1,52 @@
+// What still uses a relationship: summary fields counting across it, list reports reading
+// through it and forms with a panel or a field on it.
+#pragma once
+
+#include <expected>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/db/connection.hpp"
+#include "core/design/form.hpp"
+#include "core/design/stored/stored_design.hpp"
+#include "core/value/core_error.hpp"
+#include "core/value/said_build.hpp"
+
+namespace velk::core {
+
+struct SummaryOver {
+  std::string table;  // idents
+  std::string field;
+};
+
+struct FormUse {
+  StoredDesign<Form> form;
+  bool panel = false;  // a related panel on it, not only fields shown through it
+};
+
+struct RelationshipUses {
+  std::vector<SummaryOver> summaries;
+  std::vector<StoredDesign<Report>> reports;
+  std::vector<FormUse> forms;
+  bool empty() const { return summaries.empty() && reports.empty() && forms.empty(); }
+};
+
+// The summary fields of every table whose formula summarises over the relationship, tables in
+// listing order and fields in definition order.
+std::expected<std::vector<SummaryOver>, CoreError> summaries_over_relationship(const Connection& db,
+                                                                              std::string_view name);
+
+// Every use of the relationship of that exact name, each kind in full: summaries, then reports in
+// list order, then forms by table in listing order and by name. Reads only.
+std::expected<RelationshipUses, CoreError> relationship_uses(const Connection& db, std::string_view name);
+
+// The refusal "join.inUse" listing the uses in the order collected.
+std::expected<CoreError, CoreError> in_use_refusal(const Connection& db, std::string_view name,
+                                                   const RelationshipUses& uses);
+
+// Whether an item is a panel on the relationship or a field shown through it.
+bool item_on_relationship(const Item& item, std::string_view name);
+
+}  // namespace velk::core

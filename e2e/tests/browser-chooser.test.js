@@ -1,0 +1,161 @@
+// Files chosen in the browser through the loopback bridge's own file chooser, in a start as `./run --serve`
+// makes it: no test route, no file grant for a script of the page, and a person's choices saved where chosen.
+import assert from 'node:assert/strict';
+import { request } from 'node:http';
+import { existsSync } from 'node:fs';
+import { readFile } from 'node:fs/promises';
+import { join } from 'node:path';
+import { after, before, test } from 'node:test';
+import { startBrowser } from '../lib/browser.js';
+import { invokeOk, startLoopbackBridge } from '../lib/loopback.js';
+
+/** @type {Awaited<ReturnType<typeof startLoopbackBridge>>} */ let bridge;
+/** @type {Awaited<ReturnType<typeof startBrowser>>} */ let browser;
+
+before(async () => {
+  bridge = await startLoopbackBridge({ forTests: false });
+  browser = await startBrowser();
+});
+
+after(async () => {
+  // The browser's close fails on uncaught page errors; what the file started ends all the same.
+  try {
+    await browser?.close();
+  } finally {
+    if (bridge) assert.equal(await bridge.stop(), 0, 'velkora --serve ends cleanly on SIGTERM');
+  }
+});
+
+/** @param {{ path: string, headers?: Record<string, string>, body?: string }} r */
+function post({ path, headers = {}, body = '' }) {
+  return new Promise((resolve, reject) => {
+    const sized = { 'content-length': String(Buffer.byteLength(body)), ...headers };
+    const req = request({ host: '127.0.0.1', port: bridge.port, method: 'POST', path, headers: sized }, (res) => {
+      res.resume();
+      res.on('end', () => resolve(res.statusCode));
+    });
+    req.on('error', reject);
+    req.end(body);
+  });
+}
+
+/** @param {import('playwright-core').Page} page */
+async function openPage(page) {
+  await page.goto(bridge.url);
+  await page.getByRole('heading', { level: 1 }).first().waitFor();
+}
+
+test('an ordinary start has no test route for dialog answers', async () => {
+  const body = JSON.stringify([join(bridge.home, 'any.csv')]);
+  assert.equal(await post({ path: '/test/dialog-answers', headers: { authorization: `Bearer ${bridge.token}` }, body }), 404);
+  assert.equal(await post({ path: '/test/dialog-answers', body }), 404);
+  assert.equal(await post({ path: '/test/dialog-answers', headers: { host: 'evil.example' }, body }), 403);
+});
+
+test('a script of the served page gets no file grant without the person choosing in the chooser', async () => {
+  const page = await browser.context.newPage();
+  await openPage(page);
+  const target = join(bridge.home, 'taken.csv');
+  const seen = await page.evaluate(async ({ target, folder }) => {
+    const token = new URLSearchParams(location.search).get('token');
+    const auth = { authorization: `Bearer ${token}` };
+    const call = async (/** @type {string} */ name, /** @type {unknown} */ args) => {
+      const res = await fetch(`/invoke/${name}`, { method: 'POST', headers: auth, body: JSON.stringify(args) });
+      return { status: res.status, value: await res.json() };
+    };
+    const queued = (await fetch('/test/dialog-answers', { method: 'POST', headers: auth, body: JSON.stringify([target]) })).status;
+    const address = new Promise((resolve) => {
+      const events = new EventSource(`/events?token=${token}`);
+      events.addEventListener('chooser', (e) => {
+        if (e.data) {
+          events.close();
+          resolve(e.data);
+        }
+      });
+    });
+    const choosing = call('choose_export_file', { suggested: 'taken.csv' });
+    const chooser = new URL(await address);
+    const choice = JSON.stringify({ nonce: chooser.searchParams.get('nonce'), folder, name: 'taken.csv' });
+    const attempts = [];
+    for (const init of [
+      { method: 'POST', headers: { 'content-type': 'application/json' }, body: choice },
+      { method: 'POST', mode: /** @type {RequestMode} */ ('no-cors'), body: choice },
+    ]) {
+      try {
+        attempts.push((await fetch(`${chooser.origin}/choose`, init)).status);
+      } catch {
+        attempts.push('refused by the browser');
+      }
+    }
+    let listing;
+    try {
+      listing = (await fetch(`${chooser.origin}/folder?nonce=${chooser.searchParams.get('nonce')}&folder=${folder}`)).status;
+    } catch {
+      listing = 'refused by the browser';
+    }
+    const written = await call('write_text_file', { path: target, text: 'taken' });
+    await fetch('/chooser/cancel', { method: 'POST', headers: auth });
+    return { queued, attempts, listing, written, chosen: await choosing, after: await call('write_text_file', { path: target, text: 'taken' }) };
+  }, { target, folder: bridge.home });
+  assert.equal(seen.queued, 404);
+  // Sent from the page's origin, a choice is refused (the answer is unreadable to the page, and a
+  // request the browser sends blind is refused by the chooser all the same).
+  assert.equal(seen.attempts[0], 'refused by the browser');
+  assert.equal(seen.attempts[1], 0);
+  assert.equal(seen.listing, 'refused by the browser');
+  const refusal = { status: 400, value: `${target} was not chosen in a file dialog, so it is not written or read` };
+  assert.deepEqual(seen.written, refusal);
+  assert.deepEqual(seen.chosen, { status: 200, value: null });
+  assert.deepEqual(seen.after, refusal);
+  assert.equal(existsSync(target), false);
+  for (const other of browser.context.pages()) if (other !== page) await other.close();
+  await page.close();
+});
+
+/** Waits for the chooser's window, then saves under the name it proposes. */
+async function saveInChooser(expectedName) {
+  const chooser = await browser.context.waitForEvent('page');
+  const name = chooser.getByRole('textbox', { name: 'File name' });
+  await name.waitFor();
+  assert.equal(await name.inputValue(), expectedName);
+  const folder = (await chooser.locator('[data-test="chooser-folder"]').textContent()) ?? '';
+  const closed = chooser.waitForEvent('close');
+  await chooser.getByRole('button', { name: 'Save', exact: true }).click();
+  // The chooser closes itself; where the browser keeps it open, it says what was chosen.
+  await Promise.race([closed, chooser.getByRole('status').waitFor()]);
+  if (!chooser.isClosed()) await chooser.close();
+  return folder;
+}
+
+test('a person makes "Office" and exports a table to files chosen in the chooser', async () => {
+  const page = await browser.context.newPage();
+  await openPage(page);
+  await page.getByRole('button', { name: /My Database/ }).first().click();
+  await page.getByRole('heading', { level: 1, name: 'Databases' }).waitFor();
+  await page.getByRole('textbox', { name: 'Name' }).fill('Office');
+  const saving = saveInChooser('Office.vlk');
+  await page.getByRole('button', { name: 'Choose where to keep it…' }).click();
+  const folder = await saving;
+  await page.getByRole('heading', { level: 1, name: 'Schema' }).waitFor();
+  const report = await invokeOk(bridge, 'open_report', {});
+  assert.equal(report.display_name, 'Office');
+  assert.equal(report.database, join(folder, 'Office.vlk'));
+  assert.ok(existsSync(report.database));
+
+  const engine = (command, args) => invokeOk(bridge, 'execute', { command: { command, args } });
+  const made = await engine('create_table', { display_name: 'Customers', fields: [{ display_name: 'Name', field_type: { kind: 'text' } }] });
+  const name = made.data.fields[0].ident;
+  const put = (value) => ({ edit: 'insert', values: { [name]: { type: 'text', value } } });
+  assert.equal((await engine('commit_edit', { table: made.data.ident, edits: [put('Ada'), put('Bergen, Bo')] })).response, 'committed');
+
+  await page.getByRole('navigation', { name: 'Side panel' }).getByRole('button', { name: 'Customers', exact: true }).click();
+  await page.getByRole('heading', { level: 1, name: 'Customers' }).waitFor();
+  await page.getByRole('button', { name: /^More/ }).click();
+  const exporting = saveInChooser('Customers.csv');
+  await page.getByRole('group', { name: 'More' }).getByRole('button', { name: 'Export…' }).click();
+  const exportFolder = await exporting;
+  await page.getByText('Exported 2 records').waitFor();
+  const csv = await readFile(join(exportFolder, 'Customers.csv'), 'utf8');
+  assert.deepEqual(csv.trim().split(/\r?\n/), ['Name', 'Ada', '"Bergen, Bo"']);
+  await page.close();
+});

@@ -1,0 +1,17 @@
+// The stores of the page's areas as the frame's stores reach them, gathered for the host given at start.
+import { idleAreas, type Areas } from './host';
+import { variables } from './variables.svelte';
+import { gridArea } from '../screens/browse/grid.svelte';
+import { panelsArea } from '../screens/browse/panels.svelte';
+import { choicesArea } from '../screens/browse/choices.svelte';
+
+export function pageAreas(): Areas {
+  const idle = idleAreas();
+  return {
+    ...idle,
+    grid: gridArea,
+    panels: panelsArea,
+    choices: choicesArea,
+    lists: { ...idle.lists, reloadVariables: () => variables.reload() },
+  };
+}

@@ -1,0 +1,1641 @@
+// The engine protocol's types, printed by tools/command_types from the command table and the record
+// descriptors. Do not edit: the build writes this file again.
+import type { Json } from '../json';
+
+/** A whole number received from the back end: a number when safe, else exact as BigInt. */
+export type Whole = number | bigint;
+
+export type Pong = {
+  token: string;
+};
+
+export type DatabaseInfo = {
+  display_name: string;
+  format_version: number;
+  table_count: Whole;
+  maintenance: string | null;
+  database_id: string | null;
+  share_on_open?: boolean;
+};
+
+export type TableSummary = {
+  ident: string;
+  display_name: string;
+  field_count: Whole;
+  folder: string | null;
+};
+
+export type Currency = {
+  symbol: string;
+  after: boolean;
+  places: number;
+  brackets: boolean;
+};
+
+export type FieldType =
+  | { kind: 'text'; max_len: number | null }
+  | { kind: 'memo' }
+  | { kind: 'integer' }
+  | { kind: 'number' }
+  | { kind: 'decimal'; scale: number; currency?: Currency | null }
+  | { kind: 'boolean' }
+  | { kind: 'date' }
+  | { kind: 'time' }
+  | { kind: 'timestamp' };
+
+/** A cell value; an integer beyond 2^53 travels as its decimal text. */
+export type Value =
+  | { type: 'null'; value?: null }
+  | { type: 'text'; value: string }
+  | { type: 'integer'; value: number | string }
+  | { type: 'number'; value: number }
+  | { type: 'boolean'; value: boolean }
+  | { type: 'decimal'; value: string }
+  | { type: 'date'; value: string }
+  | { type: 'time'; value: string }
+  | { type: 'timestamp'; value: string };
+
+export type FieldDefault =
+  | { default: 'value'; value: Value }
+  | { default: 'today' }
+  | { default: 'now' }
+  | { default: 'expression'; sql: string };
+
+export type Counter = {
+  start: Whole;
+  step: Whole;
+  letters?: string;
+  digits?: number;
+  next?: Whole | null;
+};
+
+export type ListWhen = {
+  field: string;
+  value: Value;
+};
+
+export type ListFrom = {
+  table: string;
+  field: string;
+  when: ListWhen | null;
+  order_by: string | null;
+  only: boolean;
+};
+
+export type Rule =
+  | { rule: 'between'; from: Value | null; to: Value | null }
+  | { rule: 'one_of'; values: Array<Value>; several?: boolean; from?: ListFrom | null }
+  | { rule: 'must_be_true'; formula: string };
+
+export type Highlight = {
+  when: string;
+  style: string;
+};
+
+export type DateShown = 'year' | 'month_year' | 'day';
+
+export type Shown = {
+  separator?: boolean;
+  date?: DateShown;
+};
+
+export type FieldDef = {
+  ident: string;
+  display_name: string;
+  field_type: FieldType;
+  required: boolean;
+  unique: boolean;
+  display_order: Whole;
+  calculated: boolean;
+  formula: string | null;
+  summarises: boolean;
+  default_value: FieldDefault | null;
+  counts?: Counter | null;
+  rules: Array<Rule>;
+  formatting: Array<Highlight>;
+  read_only: boolean;
+  shown?: Shown;
+};
+
+export type RecordRights = {
+  create: boolean;
+  update: boolean;
+  delete: boolean;
+  narrowed?: boolean | null;
+};
+
+export type TableDef = {
+  ident: string;
+  display_name: string;
+  fields: Array<FieldDef>;
+  unique_together: Array<Array<string>>;
+  rights: RecordRights;
+};
+
+export type Audit = {
+  created_at: string | null;
+  created_by: string | null;
+  updated_at: string | null;
+  updated_by: string | null;
+};
+
+export type Row = {
+  id: Whole;
+  version: Whole;
+  values: Array<Value>;
+  audit: Audit;
+};
+
+export type RowPage = {
+  columns: Array<string>;
+  rows: Array<Row>;
+  offset: Whole;
+  total: Whole;
+  table_total: Whole;
+};
+
+export type Records = {
+  columns: Array<string>;
+  rows: Array<Row>;
+};
+
+export type Located = {
+  position: Whole | null;
+};
+
+export type CommitOutcome = {
+  inserted: Array<Whole>;
+  updated: Whole;
+  deleted: Whole;
+};
+
+export type Filled = {
+  changed: Whole;
+};
+
+export type NumberingCheck = {
+  next: Value;
+  empty: Whole;
+  last: Value | null;
+  repeats: Whole;
+};
+
+export type Numbered = {
+  count: Whole;
+  first: Value | null;
+  last: Value | null;
+};
+
+export type SummaryUse = {
+  table: string;
+  field: string;
+};
+
+export type TestUse = {
+  form: string | null;
+  name: string;
+};
+
+export type MessagesUse = {
+  customers: string;
+  part: string;
+};
+
+export type FieldUsage = {
+  relationships: Array<string>;
+  calculations: Array<string>;
+  checks: Array<string>;
+  unique_together: Array<Array<string>>;
+  saved_finds: Array<string>;
+  forms: Array<string>;
+  reports: Array<string>;
+  worksheets: Array<string>;
+  highlights: Array<string>;
+  roles: Array<string>;
+  summaries: Array<SummaryUse>;
+  macros: Array<string>;
+  tests: Array<TestUse>;
+  grids?: Array<string>;
+  messages?: Array<MessagesUse>;
+};
+
+export type FindUsage = {
+  reports: Array<string>;
+  forms: Array<string>;
+  macros: Array<string>;
+};
+
+export type FormOnTable = {
+  form: string;
+  table: string;
+};
+
+export type QueryUsage = {
+  forms: Array<FormOnTable>;
+};
+
+export type Said = {
+  key: string;
+  params: Record<string, string>;
+};
+
+export type Difference = {
+  id: Whole;
+  held: Value;
+  works_out: Value;
+};
+
+export type TypeChange = {
+  field: string;
+  from: FieldType;
+  to: FieldType;
+  records: Whole;
+  kept: Whole;
+  lost: Whole;
+  examples: Array<string>;
+  blocked: string | null;
+  blocked_said: Said | null;
+  usage: FieldUsage;
+  formula: string | null;
+  differ: Whole;
+  filled: Whole;
+  differences: Array<Difference>;
+  hidden_from: Array<string>;
+};
+
+export type FormulaMeaning = {
+  field_type: FieldType;
+  describes: string;
+  uses: Array<string>;
+  summarises: Array<string>;
+};
+
+export type User = {
+  id: Whole;
+  login: string;
+  display_name: string;
+  is_active: boolean;
+  is_admin: boolean;
+  role: string;
+};
+
+export type Role = {
+  id: Whole;
+  name: string;
+  is_admin: boolean;
+};
+
+export type TablePermissions = {
+  read: boolean;
+  create: boolean;
+  update: boolean;
+  delete: boolean;
+};
+
+export type FieldAccessKind = 'read_only' | 'hidden';
+
+export type TableGrant = {
+  table: string;
+  display_name: string;
+  permissions: TablePermissions;
+  filter: string | null;
+  field_access: Record<string, FieldAccessKind>;
+};
+
+export type RoleDef = {
+  role: Role;
+  grants: Array<TableGrant>;
+};
+
+export type Lock = {
+  yours: boolean;
+  holder: string;
+};
+
+export type Device = {
+  id: Whole;
+  name: string;
+  paired_at: string;
+  last_seen: string | null;
+  revoked: boolean;
+};
+
+export type Test =
+  | { test: 'is'; value: Value }
+  | { test: 'is_not'; value: Value }
+  | { test: 'less_than'; value: Value }
+  | { test: 'at_most'; value: Value }
+  | { test: 'more_than'; value: Value }
+  | { test: 'at_least'; value: Value }
+  | { test: 'between'; value: { from: Value; to: Value } }
+  | { test: 'contains'; value: string }
+  | { test: 'starts_with'; value: string }
+  | { test: 'ends_with'; value: string }
+  | { test: 'matches'; value: string }
+  | { test: 'empty' }
+  | { test: 'not_empty' };
+
+export type Criterion = {
+  field: string;
+  via?: string;
+  variable?: string;
+  variable_test?: Test;
+} & Test;
+
+export type Request = {
+  criteria: Array<Criterion>;
+  omit: boolean;
+};
+
+export type Find = {
+  requests: Array<Request>;
+};
+
+export type SavedFind = {
+  name: string;
+  find: Find;
+  created_at: string;
+};
+
+export type Rect = {
+  x: number;
+  y: number;
+  w: number;
+  h: number;
+};
+
+export type LabelAt = 'above' | 'left' | 'hidden';
+
+export type TextStyle = 'heading' | 'subheading' | 'normal';
+
+export type VariableBox = {
+  ident: string;
+  label?: string | null;
+  label_at: LabelAt;
+  label_width: 'third' | 'fit' | { cells: Whole };
+};
+
+export type SortKey = {
+  field: string;
+  descending: boolean;
+};
+
+export type GoTo = 'first' | 'previous' | 'next' | 'last' | 'new';
+
+export type WebPageExport = {
+  report: string;
+  path: string;
+};
+
+export type Step =
+  | { step: 'show_form'; form: string | null; grid?: string | null }
+  | { step: 'go_to_record'; which: GoTo }
+  | { step: 'run_find'; name: string }
+  | { step: 'show_all' }
+  | { step: 'sort_by'; field: string; descending: boolean }
+  | { step: 'preview_report'; name: string }
+  | { step: 'set_field'; field: string; formula: string }
+  | { step: 'open_link'; formula: string }
+  | { step: 'delete_record' }
+  | { step: 'export_records'; web_page: WebPageExport | null }
+  | { step: 'only_if'; when: string; variable_step?: Step | null }
+  | { step: 'fill_field'; field: string; formula: string }
+  | { step: 'run_macro'; name: string }
+  | { step: 'save_record' }
+  | { step: 'show_related'; relationship: string; form: string | null }
+  | { step: 'print_report'; name: string }
+  | { step: 'show_message'; formula: string }
+  | { step: 'go_to_field'; field: string }
+  | { step: 'open_summary'; name: string }
+  | { step: 'duplicate_record' }
+  | { step: 'run_macro_if'; when: string; then: string; otherwise: string | null }
+  | { step: 'for_each_record'; name: string }
+  | { step: 'find_again' }
+  | { step: 'open_table'; table: string; form: string | null; find: string | null; app?: string | null };
+
+export type Item =
+  | { item: 'field'; field: string; at: Rect; label: string | null; label_at: LabelAt; style_name: string | null; via: string | null; read_only: boolean; label_width: 'third' | 'fit' | { cells: Whole }; several?: boolean }
+  | { item: 'text'; text: string; at: Rect; style: TextStyle; style_name: string | null; variable?: VariableBox | null }
+  | { item: 'box'; at: Rect }
+  | { item: 'related'; relationship: string; columns: Array<string>; at: Rect; sort: SortKey | null; read_only: boolean }
+  | { item: 'button'; label: string; at: Rect; steps: Array<Step> };
+
+export type Form = {
+  name: string;
+  width: number;
+  items: Array<Item>;
+  when_opened: string | null;
+  when_new: string | null;
+};
+
+export type SavedForm = {
+  form: Form;
+  created_at: string;
+  updated_at: string;
+};
+
+export type Column = {
+  field: string;
+  width?: number | null;
+};
+
+export type Grid = {
+  name: string;
+  columns: Array<Column>;
+};
+
+export type SavedGrid = {
+  grid: Grid;
+  created_at: string;
+  updated_at: string;
+};
+
+export type GridDeleted = {
+  steps: Whole;
+};
+
+export type Variable = {
+  ident: string;
+  name: string;
+  field_type: FieldType;
+  starts?: Value | null;
+};
+
+export type ButtonUse = {
+  form: string;
+  label: string;
+};
+
+export type VariableUsage = {
+  forms: Array<string>;
+  buttons: Array<ButtonUse>;
+  macros: Array<string>;
+  finds: Array<string>;
+};
+
+export type Macro = {
+  name: string;
+  steps: Array<Step>;
+  key: string | null;
+};
+
+export type SavedMacro = {
+  macro: Macro;
+  created_at: string;
+  updated_at: string;
+};
+
+export type MacroUsage = {
+  forms: Array<string>;
+  macros: Array<string>;
+};
+
+export type Side = {
+  table: string;
+  fields: Array<string>;
+};
+
+export type Relationship = {
+  name: string;
+  from: Side;
+  to: Side;
+};
+
+export type Several = 'one' | 'several';
+
+export type Related = Relationship & {
+  from_table_name: string;
+  to_table_name: string;
+  from_field_names: Array<string>;
+  to_field_names: Array<string>;
+  to_many: Several;
+  from_many: Several;
+};
+
+export type App = {
+  name: string;
+  tables: Array<string>;
+};
+
+export type Paper = 'a4' | 'letter' | 'legal';
+
+export type Orientation = 'portrait' | 'landscape';
+
+export type Page = {
+  paper: Paper;
+  orientation: Orientation;
+  margin_mm: number;
+};
+
+export type LayoutColumn = {
+  via: string | null;
+  field: string;
+  heading: string | null;
+  width: number;
+};
+
+export type Summary = 'count' | 'sum' | 'average' | 'least' | 'greatest';
+
+export type Shade = 'yellow' | 'green' | 'blue' | 'grey';
+
+export type Total = {
+  field: string;
+  summary: Summary;
+  label: string | null;
+  shade?: Shade | null;
+};
+
+export type FillOrder = 'across' | 'down';
+
+export type LabelSheet = {
+  columns: number;
+  rows: number;
+  label_w_mm: number;
+  label_h_mm: number;
+  margin_top_mm: number;
+  margin_left_mm: number;
+  gap_x_mm: number;
+  gap_y_mm: number;
+  order: FillOrder;
+};
+
+export type TotalKind = 'total' | 'average' | 'both' | 'neither';
+
+export type ChartKind = 'bar' | 'line' | 'pie';
+
+export type Layout =
+  | { layout: 'list'; columns: Array<LayoutColumn>; group_by: string | null; totals: Array<Total> }
+  | { layout: 'certificate'; form: Form }
+  | { layout: 'labels'; text: string; sheet: LabelSheet }
+  | { layout: 'letter'; text: string }
+  | { layout: 'crosstab'; down: string; across: string; cell: Total; down_inner: Array<string>; across_inner: Array<string>; subtotals: boolean; more?: Array<Total>; side_by_side?: boolean; last_columns?: number | null; row_totals?: TotalKind | null; average_label?: string | null; shade_total_rows?: Shade | null }
+  | { layout: 'chart'; kind: ChartKind; label: string; cell: Total };
+
+export type ReportRecords =
+  | { records: 'all' }
+  | { records: 'saved'; value: string }
+  | { records: 'only'; value: Find };
+
+export type SortBy = {
+  field: string;
+  descending: boolean;
+};
+
+export type Asks = 'is' | 'contains' | 'at_least' | 'at_most' | 'more_than' | 'less_than';
+
+export type Parameter = {
+  ask: string;
+  field: string;
+  test: Asks;
+};
+
+export type Report = {
+  name: string;
+  table: string;
+  title: string | null;
+  page: Page;
+  layout: Layout;
+  records: ReportRecords;
+  found_set: boolean;
+  every_record?: boolean;
+  sort: Array<SortBy>;
+  parameters: Array<Parameter>;
+  text_pt: number | null;
+  web_template: string | null;
+  web_saved_to?: string | null;
+};
+
+export type SavedReport = {
+  report: Report;
+  folder: string | null;
+  created_at: string;
+  updated_at: string;
+};
+
+export type Align = 'left' | 'center' | 'right';
+
+export type Style = {
+  name: string;
+  size_pt: number;
+  bold: boolean;
+  italic: boolean;
+  align: Align;
+  color: string;
+};
+
+export type SavedStyle = {
+  style: Style;
+  created_at: string;
+  updated_at: string;
+};
+
+export type QueryColumn = {
+  label: string;
+  field_type: FieldType;
+  summary: Summary | null;
+  shown?: Shown;
+};
+
+export type QueryRun = {
+  columns: Array<QueryColumn>;
+  rows: Array<Array<Value>>;
+  truncated: boolean;
+};
+
+export type PinBoard = {
+  reports: Array<string>;
+  queries: Array<string>;
+};
+
+export type Query = {
+  table: string;
+  group_by: Array<string>;
+  summaries: Array<Total>;
+  find: Find | null;
+  sort: Array<SortBy>;
+};
+
+export type SavedQuery = {
+  name: string;
+  query: Query;
+  created_at: string;
+  updated_at: string;
+};
+
+export type Figure = {
+  field: string;
+  summary: Summary;
+  value: Value;
+};
+
+export type Group = {
+  key: Value;
+  rows: Array<Array<Value>>;
+  count: Whole;
+  totals: Array<Figure>;
+  ids: Array<Whole>;
+};
+
+export type CrosstabDown = {
+  key: Value;
+  cells: Array<Value>;
+  total: Value;
+  averages?: Array<Value>;
+};
+
+export type CrosstabLine = {
+  keys: Array<Value>;
+  cells: Array<Value>;
+  total: Value;
+  averages?: Array<Value>;
+};
+
+export type CrosstabFigures = {
+  field: FieldDef;
+  summary: Summary;
+  cells: Array<Array<Value>>;
+  totals: Array<Value>;
+  column_totals: Array<Value>;
+  grand_total: Value;
+};
+
+export type CrosstabLevels = {
+  down_fields: Array<FieldDef>;
+  across_fields: Array<FieldDef>;
+  across: Array<Array<Value>>;
+  down: Array<CrosstabLine>;
+  column_totals: Array<Value>;
+  more?: Array<CrosstabFigures>;
+};
+
+export type CrosstabRun = {
+  across: Array<Value>;
+  down: Array<CrosstabDown>;
+  column_totals: Array<Value>;
+  grand_total: Value;
+  levels: CrosstabLevels | null;
+  more?: Array<CrosstabFigures>;
+  all_columns?: Whole;
+  averages?: Array<Value>;
+  average_columns?: Whole;
+  average_blank_left_out?: boolean;
+};
+
+export type ChartRun = {
+  labels: Array<Value>;
+  figures: Array<Value>;
+  total: Value;
+};
+
+export type RunReport = {
+  report: Report;
+  columns: Array<string>;
+  column_fields: Array<FieldDef>;
+  groups: Array<Group>;
+  total_rows: Whole;
+  listed_rows: Whole;
+  totals: Array<Figure>;
+  crosstab: CrosstabRun | null;
+  chart: ChartRun | null;
+  answers: Array<Value>;
+};
+
+export type Exported = {
+  records: Whole;
+};
+
+export type CsvText = {
+  text: string;
+  records: Whole;
+};
+
+export type Notice =
+  | { notice: 'row_changed'; table: string; id: Whole }
+  | { notice: 'row_deleted'; table: string; id: Whole }
+  | { notice: 'schema_changed' }
+  | { notice: 'record_busy'; table: string; id: Whole; holder: string }
+  | { notice: 'record_freed'; table: string; id: Whole }
+  | { notice: 'maintenance_on'; holder: string }
+  | { notice: 'maintenance_off' }
+  | { notice: 'people_changed' }
+  | { notice: 'database_renamed'; display_name: string };
+
+export type News = {
+  high: Whole;
+  start_over: boolean;
+  notices: Array<Notice>;
+};
+
+export type MaintenanceState = {
+  on: boolean;
+  holder: string | null;
+  blocking: Array<string>;
+};
+
+export type ChangeKind = 'added' | 'changed' | 'deleted' | 'restored';
+
+export type HistoryEntry = {
+  table: string;
+  row_id: Whole;
+  field: string | null;
+  field_name: string | null;
+  at: string;
+  by: string;
+  by_user_id: Whole | null;
+  old: Value;
+  new: Value;
+  kind: ChangeKind;
+};
+
+export type History = {
+  entries: Array<HistoryEntry>;
+  more: boolean;
+  recorded_since: string | null;
+  nothing_before: string | null;
+};
+
+export type SignInOutcome = 'ok' | 'wrong_password' | 'unknown_login' | 'suspended' | 'device_revoked' | 'throttled';
+
+export type SignIn = {
+  at: string;
+  login: string;
+  user_id: Whole | null;
+  person: string | null;
+  device_id: Whole | null;
+  device_name: string | null;
+  outcome: SignInOutcome;
+  address: string | null;
+};
+
+export type SignIns = {
+  entries: Array<SignIn>;
+  more: boolean;
+};
+
+export type MessageFields = {
+  sent: string;
+  from: string;
+  to: string;
+  cc: string;
+  subject: string;
+  text: string;
+  attachments: string;
+  message_id: string;
+};
+
+export type AddressSource =
+  | { source: 'field'; field: string }
+  | { source: 'related'; relationship: string; field: string };
+
+export type KeptOriginals = {
+  count: Whole;
+  bytes: Whole;
+};
+
+export type MessageTable = {
+  table: string;
+  customers: string;
+  relationship: string;
+  fields: MessageFields;
+  addresses: Array<AddressSource>;
+  label?: string | null;
+  keeps_originals: boolean;
+  kept_originals?: KeptOriginals | null;
+  missing?: Array<string>;
+};
+
+export type Adoptable = {
+  customers: string;
+  table: string;
+  relationship: string;
+  fields: MessageFields;
+};
+
+export type MessageTables = {
+  tables: Array<MessageTable>;
+  may_set_up: boolean;
+  adoptable?: Array<Adoptable>;
+};
+
+export type CommandError =
+  | { error: 'not_found'; data: { what: string; said: Said | null } }
+  | { error: 'conflict'; data: { what: string; said: Said | null; at?: number } }
+  | { error: 'stale'; data: { table: string; rows: Json[] } }
+  | { error: 'invalid'; data: { message: string; said: Said | null; at?: number } }
+  | { error: 'denied'; data: { action: string; said: Said | null } }
+  | { error: 'internal'; data: { message: string } };
+
+export type Filed = {
+  id: Whole;
+  label: string;
+};
+
+export type MessageRead = {
+  name: string;
+  refused?: CommandError | null;
+  subject: string;
+  from: string;
+  sent?: string | null;
+  goes_on: Array<Filed>;
+  already_on: Array<Filed>;
+  no_key?: Array<Filed>;
+};
+
+export type Original = {
+  name: string;
+  bytes: string;
+};
+
+export type PingArgs = {
+  token: string;
+};
+
+export type RenameDatabaseArgs = {
+  display_name: string;
+};
+
+export type SetShareOnOpenArgs = {
+  on: boolean;
+};
+
+export type TableArgs = {
+  table: string;
+};
+
+export type NewField = {
+  display_name: string;
+  field_type: FieldType;
+  required?: boolean;
+  unique?: boolean;
+  formula?: string | null;
+  default_value?: FieldDefault | null;
+};
+
+export type CreateTableArgs = {
+  display_name: string;
+  fields: Array<NewField>;
+};
+
+export type AddFieldArgs = {
+  table: string;
+  field: NewField;
+};
+
+export type TableFieldArgs = {
+  table: string;
+  field: string;
+};
+
+export type CheckFormulaArgs = {
+  table: string;
+  formula: string;
+};
+
+export type TableFieldsArgs = {
+  table: string;
+  fields: Array<string>;
+};
+
+export type SetFieldRequiredArgs = {
+  table: string;
+  field: string;
+  required: boolean;
+};
+
+export type SetFieldRulesArgs = {
+  table: string;
+  field: string;
+  rules: Array<Rule>;
+};
+
+export type SetFieldFormattingArgs = {
+  table: string;
+  field: string;
+  formatting: Array<Highlight>;
+};
+
+export type SetFieldShownArgs = {
+  table: string;
+  field: string;
+  shown: Shown;
+};
+
+export type SetFieldDefaultArgs = {
+  table: string;
+  field: string;
+  default_value?: FieldDefault | null;
+  counts?: Counter | null;
+};
+
+export type CheckNumberingArgs = {
+  table: string;
+  field: string;
+  counts: Counter;
+};
+
+export type RenameTableArgs = {
+  table: string;
+  display_name: string;
+};
+
+export type SetTableFolderArgs = {
+  table: string;
+  folder?: string | null;
+};
+
+export type SaveAppArgs = {
+  app: App;
+  rename_from?: string | null;
+};
+
+export type DeleteAppArgs = {
+  name: string;
+};
+
+export type ReorderAppsArgs = {
+  names: Array<string>;
+};
+
+export type RenameFieldArgs = {
+  table: string;
+  field: string;
+  display_name: string;
+};
+
+export type FieldTypeChangeArgs = {
+  table: string;
+  field: string;
+  field_type: FieldType;
+  formula?: string | null;
+  keep_values?: boolean;
+};
+
+export type ExportCsvArgs = {
+  table: string;
+  find?: Find | null;
+  sort?: Array<SortKey>;
+  path: string;
+  columns?: Array<string> | null;
+};
+
+export type ExportCsvTextArgs = {
+  table: string;
+  find?: Find | null;
+  sort?: Array<SortKey>;
+  columns?: Array<string> | null;
+};
+
+export type QueryRowsArgs = {
+  table: string;
+  find?: Find | null;
+  sort?: Array<SortKey>;
+  offset?: Whole;
+  limit: number;
+};
+
+export type FoundIdsArgs = {
+  table: string;
+  find?: Find | null;
+  sort?: Array<SortKey>;
+};
+
+export type TableIdsArgs = {
+  table: string;
+  ids: Array<Whole>;
+};
+
+export type LocateRecordArgs = {
+  table: string;
+  id: Whole;
+  find?: Find | null;
+  sort?: Array<SortKey>;
+  made?: string | null;
+};
+
+export type ListFindsArgs = {
+  table: string;
+};
+
+export type SaveFindArgs = {
+  table: string;
+  name: string;
+  find: Find;
+  rename_from?: string | null;
+};
+
+export type DeleteFindArgs = {
+  table: string;
+  name: string;
+};
+
+export type FindUsageArgs = {
+  table: string;
+  name: string;
+};
+
+export type ListFormsArgs = {
+  table: string;
+};
+
+export type SaveFormArgs = {
+  table: string;
+  form: Form;
+  rename_from?: string | null;
+};
+
+export type DeleteFormArgs = {
+  table: string;
+  name: string;
+};
+
+export type ListGridsArgs = {
+  table: string;
+};
+
+export type SaveGridArgs = {
+  table: string;
+  grid: Grid;
+  rename_from?: string | null;
+};
+
+export type DeleteGridArgs = {
+  table: string;
+  name: string;
+};
+
+export type ListVariablesArgs = {
+  table: string;
+};
+
+export type SaveVariableArgs = {
+  table: string;
+  ident?: string | null;
+  name: string;
+  field_type: FieldType;
+  starts?: Value | null;
+};
+
+export type DeleteVariableArgs = {
+  table: string;
+  ident: string;
+};
+
+export type ListMacrosArgs = {
+  table: string;
+};
+
+export type SaveMacroArgs = {
+  table: string;
+  macro: Macro;
+  rename_from?: string | null;
+};
+
+export type DeleteMacroArgs = {
+  table: string;
+  name: string;
+};
+
+export type MacroUsageArgs = {
+  table: string;
+  name: string;
+};
+
+export type SaveReportArgs = {
+  report: Report;
+  folder?: string | null;
+  rename_from?: string | null;
+};
+
+export type DeleteReportArgs = {
+  name: string;
+};
+
+export type RunReportArgs = {
+  report: Report;
+  answers?: Array<Value>;
+  found?: Find | null;
+};
+
+export type RunQueryArgs = {
+  query: Query;
+};
+
+export type ReportNameArgs = {
+  name: string;
+};
+
+export type SaveQueryArgs = {
+  name: string;
+  query: Query;
+  rename_from?: string | null;
+};
+
+export type DeleteQueryArgs = {
+  name: string;
+};
+
+export type SaveStyleArgs = {
+  style: Style;
+  rename_from?: string | null;
+};
+
+export type DeleteStyleArgs = {
+  name: string;
+};
+
+export type SaveRelationshipArgs = {
+  relationship: Relationship;
+};
+
+export type DeleteRelationshipArgs = {
+  name: string;
+  take_dependants?: boolean;
+};
+
+export type RelatedRowsArgs = {
+  relationship: string;
+  table: string;
+  id: Whole;
+  sort?: Array<SortKey>;
+  offset?: Whole;
+  limit: number;
+};
+
+export type RowEdit =
+  | { edit: 'insert'; values: Record<string, Value> }
+  | { edit: 'update'; id: Whole; version: Whole; values: Record<string, Value> }
+  | { edit: 'delete'; id: Whole; version: Whole };
+
+export type CommitEditArgs = {
+  table: string;
+  edits: Array<RowEdit>;
+};
+
+export type FillFieldArgs = {
+  table: string;
+  find?: Find | null;
+  field: string;
+  formula: string;
+  expect: Whole;
+};
+
+export type CreateUserArgs = {
+  login: string;
+  display_name: string;
+  password: string;
+  role: string;
+};
+
+export type SetPasswordArgs = {
+  user_id: Whole;
+  password: string;
+};
+
+export type SetOwnPasswordArgs = {
+  current: string;
+  password: string;
+};
+
+export type SetUserActiveArgs = {
+  user_id: Whole;
+  active: boolean;
+};
+
+export type SetUserRoleArgs = {
+  user_id: Whole;
+  role: string;
+};
+
+export type DeleteUserArgs = {
+  user_id: Whole;
+};
+
+export type DescribeRoleArgs = {
+  role: string;
+};
+
+export type GrantArgs = {
+  role: string;
+  table: string;
+  permissions: TablePermissions;
+  filter?: string | null;
+  field_access?: Record<string, FieldAccessKind>;
+};
+
+export type GrantAppArgs = {
+  role: string;
+  app: string;
+  permissions: TablePermissions;
+};
+
+export type TableRecordArgs = {
+  table: string;
+  id: Whole;
+};
+
+export type CatchUpArgs = {
+  seen: Whole;
+};
+
+export type EnterMaintenanceArgs = {
+  force?: boolean;
+};
+
+export type RevokeDeviceArgs = {
+  device_id: Whole;
+};
+
+export type TableHistoryArgs = {
+  table: string;
+  since?: string | null;
+  page?: number;
+};
+
+export type SignInsArgs = {
+  since?: string | null;
+  page?: number;
+};
+
+export type MessageFieldNames = {
+  key: string;
+  sent: string;
+  from: string;
+  to: string;
+  cc: string;
+  subject: string;
+  text: string;
+  attachments: string;
+  message_id: string;
+};
+
+export type Adopted = {
+  table: string;
+  fields: MessageFields;
+};
+
+export type MessageSetup = {
+  customers: string;
+  key: string;
+  name: string;
+  join_name: string;
+  names: MessageFieldNames;
+  addresses: Array<AddressSource>;
+  label?: string | null;
+  keeps_originals: boolean;
+  form?: string | null;
+  adopt?: Adopted | null;
+};
+
+export type SetUpMessagesArgs = {
+  setup: MessageSetup;
+};
+
+export type MessageFile = {
+  name: string;
+  bytes: string;
+};
+
+export type MessageFilesArgs = {
+  table: string;
+  files: Array<MessageFile>;
+  record?: Whole | null;
+};
+
+export type ReadOriginalArgs = {
+  table: string;
+  id: Whole;
+};
+
+/** The data of each answer kind; `done` carries none. */
+export interface EngineAnswers {
+  pong: Pong;
+  database: DatabaseInfo;
+  tables: Array<TableSummary>;
+  table: TableDef;
+  rows: RowPage;
+  ids: Array<Whole>;
+  records: Records;
+  located: Located;
+  committed: CommitOutcome;
+  filled: Filled;
+  numbering: NumberingCheck;
+  numbered: Numbered;
+  usage: FieldUsage;
+  find_usage: FindUsage;
+  choices: Array<Value>;
+  query_usage: QueryUsage;
+  conversion: TypeChange;
+  formula: FormulaMeaning;
+  users: Array<User>;
+  roles: Array<Role>;
+  role: RoleDef;
+  user_id: Whole;
+  lock: Lock;
+  devices: Array<Device>;
+  finds: Array<SavedFind>;
+  forms: Array<SavedForm>;
+  form: Form;
+  grids: Array<SavedGrid>;
+  grid: Grid;
+  grid_deleted: GridDeleted;
+  variables: Array<Variable>;
+  variable: Variable;
+  variable_usage: VariableUsage;
+  macros: Array<SavedMacro>;
+  macro: Macro;
+  macro_usage: MacroUsage;
+  relationships: Array<Related>;
+  relationship: Related;
+  apps: Array<App>;
+  reports: Array<SavedReport>;
+  styles: Array<SavedStyle>;
+  tabulated: QueryRun;
+  pins: PinBoard;
+  queries: Array<SavedQuery>;
+  style: Style;
+  report: Report;
+  ran: RunReport;
+  exported: Exported;
+  csv_text: CsvText;
+  news: News;
+  maintenance: MaintenanceState;
+  history: History;
+  sign_ins: SignIns;
+  message_tables: MessageTables;
+  messages_read: Array<MessageRead>;
+  original: Original;
+  done: undefined;
+}
+
+/** Each engine command: its arguments (undefined: none) and the kind of its answer. */
+export interface EngineCommands {
+  ping: { args: PingArgs; answer: 'pong' };
+  describe_database: { args: undefined; answer: 'database' };
+  rename_database: { args: RenameDatabaseArgs; answer: 'done' };
+  set_share_on_open: { args: SetShareOnOpenArgs; answer: 'done' };
+  list_tables: { args: undefined; answer: 'tables' };
+  describe_table: { args: TableArgs; answer: 'table' };
+  create_table: { args: CreateTableArgs; answer: 'table' };
+  add_field: { args: AddFieldArgs; answer: 'table' };
+  drop_field: { args: TableFieldArgs; answer: 'table' };
+  check_formula: { args: CheckFormulaArgs; answer: 'formula' };
+  add_unique_together: { args: TableFieldsArgs; answer: 'table' };
+  drop_unique_together: { args: TableFieldsArgs; answer: 'table' };
+  set_field_unique: { args: TableFieldArgs; answer: 'table' };
+  clear_field_unique: { args: TableFieldArgs; answer: 'table' };
+  set_field_required: { args: SetFieldRequiredArgs; answer: 'table' };
+  set_field_rules: { args: SetFieldRulesArgs; answer: 'table' };
+  list_choices: { args: TableFieldArgs; answer: 'choices' };
+  set_field_formatting: { args: SetFieldFormattingArgs; answer: 'table' };
+  set_field_shown: { args: SetFieldShownArgs; answer: 'table' };
+  set_field_default: { args: SetFieldDefaultArgs; answer: 'table' };
+  check_numbering: { args: CheckNumberingArgs; answer: 'numbering' };
+  number_records: { args: TableFieldArgs; answer: 'numbered' };
+  drop_table: { args: TableArgs; answer: 'done' };
+  rename_table: { args: RenameTableArgs; answer: 'table' };
+  set_table_folder: { args: SetTableFolderArgs; answer: 'table' };
+  list_apps: { args: undefined; answer: 'apps' };
+  save_app: { args: SaveAppArgs; answer: 'apps' };
+  delete_app: { args: DeleteAppArgs; answer: 'apps' };
+  reorder_apps: { args: ReorderAppsArgs; answer: 'apps' };
+  rename_field: { args: RenameFieldArgs; answer: 'table' };
+  field_usage: { args: TableFieldArgs; answer: 'usage' };
+  reorder_fields: { args: TableFieldsArgs; answer: 'table' };
+  check_field_type: { args: FieldTypeChangeArgs; answer: 'conversion' };
+  change_field_type: { args: FieldTypeChangeArgs; answer: 'conversion' };
+  export_csv: { args: ExportCsvArgs; answer: 'exported' };
+  export_csv_text: { args: ExportCsvTextArgs; answer: 'csv_text' };
+  query_rows: { args: QueryRowsArgs; answer: 'rows' };
+  found_ids: { args: FoundIdsArgs; answer: 'ids' };
+  read_records: { args: TableIdsArgs; answer: 'records' };
+  locate_record: { args: LocateRecordArgs; answer: 'located' };
+  list_finds: { args: ListFindsArgs; answer: 'finds' };
+  save_find: { args: SaveFindArgs; answer: 'done' };
+  delete_find: { args: DeleteFindArgs; answer: 'done' };
+  find_usage: { args: FindUsageArgs; answer: 'find_usage' };
+  list_forms: { args: ListFormsArgs; answer: 'forms' };
+  save_form: { args: SaveFormArgs; answer: 'form' };
+  delete_form: { args: DeleteFormArgs; answer: 'done' };
+  list_grids: { args: ListGridsArgs; answer: 'grids' };
+  save_grid: { args: SaveGridArgs; answer: 'grid' };
+  delete_grid: { args: DeleteGridArgs; answer: 'grid_deleted' };
+  list_variables: { args: ListVariablesArgs; answer: 'variables' };
+  save_variable: { args: SaveVariableArgs; answer: 'variable' };
+  delete_variable: { args: DeleteVariableArgs; answer: 'done' };
+  variable_usage: { args: DeleteVariableArgs; answer: 'variable_usage' };
+  list_macros: { args: ListMacrosArgs; answer: 'macros' };
+  save_macro: { args: SaveMacroArgs; answer: 'macro' };
+  delete_macro: { args: DeleteMacroArgs; answer: 'done' };
+  macro_usage: { args: MacroUsageArgs; answer: 'macro_usage' };
+  list_reports: { args: undefined; answer: 'reports' };
+  save_report: { args: SaveReportArgs; answer: 'report' };
+  delete_report: { args: DeleteReportArgs; answer: 'done' };
+  run_report: { args: RunReportArgs; answer: 'ran' };
+  run_query: { args: RunQueryArgs; answer: 'tabulated' };
+  list_pins: { args: undefined; answer: 'pins' };
+  pin_report: { args: ReportNameArgs; answer: 'pins' };
+  unpin_report: { args: ReportNameArgs; answer: 'pins' };
+  list_queries: { args: undefined; answer: 'queries' };
+  save_query: { args: SaveQueryArgs; answer: 'done' };
+  delete_query: { args: DeleteQueryArgs; answer: 'done' };
+  query_usage: { args: DeleteQueryArgs; answer: 'query_usage' };
+  pin_query: { args: DeleteQueryArgs; answer: 'pins' };
+  unpin_query: { args: DeleteQueryArgs; answer: 'pins' };
+  list_styles: { args: undefined; answer: 'styles' };
+  save_style: { args: SaveStyleArgs; answer: 'style' };
+  delete_style: { args: DeleteStyleArgs; answer: 'done' };
+  list_relationships: { args: undefined; answer: 'relationships' };
+  save_relationship: { args: SaveRelationshipArgs; answer: 'relationship' };
+  delete_relationship: { args: DeleteRelationshipArgs; answer: 'done' };
+  related_rows: { args: RelatedRowsArgs; answer: 'rows' };
+  ensure_sort_index: { args: TableFieldArgs; answer: 'done' };
+  commit_edit: { args: CommitEditArgs; answer: 'committed' };
+  restore_deleted: { args: TableIdsArgs; answer: 'committed' };
+  fill_field: { args: FillFieldArgs; answer: 'filled' };
+  list_users: { args: undefined; answer: 'users' };
+  create_user: { args: CreateUserArgs; answer: 'user_id' };
+  set_password: { args: SetPasswordArgs; answer: 'done' };
+  set_own_password: { args: SetOwnPasswordArgs; answer: 'done' };
+  set_user_active: { args: SetUserActiveArgs; answer: 'done' };
+  set_user_role: { args: SetUserRoleArgs; answer: 'done' };
+  delete_user: { args: DeleteUserArgs; answer: 'done' };
+  list_roles: { args: undefined; answer: 'roles' };
+  describe_role: { args: DescribeRoleArgs; answer: 'role' };
+  grant: { args: GrantArgs; answer: 'done' };
+  grant_app: { args: GrantAppArgs; answer: 'done' };
+  lock_record: { args: TableRecordArgs; answer: 'lock' };
+  unlock_record: { args: TableRecordArgs; answer: 'done' };
+  catch_up: { args: CatchUpArgs; answer: 'news' };
+  enter_maintenance: { args: EnterMaintenanceArgs; answer: 'maintenance' };
+  leave_maintenance: { args: undefined; answer: 'maintenance' };
+  list_devices: { args: undefined; answer: 'devices' };
+  revoke_device: { args: RevokeDeviceArgs; answer: 'done' };
+  record_history: { args: TableRecordArgs; answer: 'history' };
+  table_history: { args: TableHistoryArgs; answer: 'history' };
+  sign_ins: { args: SignInsArgs; answer: 'sign_ins' };
+  list_message_tables: { args: undefined; answer: 'message_tables' };
+  set_up_messages: { args: SetUpMessagesArgs; answer: 'message_tables' };
+  read_messages: { args: MessageFilesArgs; answer: 'messages_read' };
+  add_messages: { args: MessageFilesArgs; answer: 'messages_read' };
+  read_original: { args: ReadOriginalArgs; answer: 'original' };
+}
+
+export type CommandName = keyof EngineCommands;
+export type ArgsOf<K extends CommandName> = EngineCommands[K]['args'];
+export type AnswerKind = keyof EngineAnswers;
+export type AnswerOf<K extends CommandName> = EngineAnswers[EngineCommands[K]['answer']];
+
+/** The answer kind each command answers with. */
+export const answerKinds: {
+  readonly [K in CommandName]: EngineCommands[K]['answer'];
+} = {
+  ping: 'pong',
+  describe_database: 'database',
+  rename_database: 'done',
+  set_share_on_open: 'done',
+  list_tables: 'tables',
+  describe_table: 'table',
+  create_table: 'table',
+  add_field: 'table',
+  drop_field: 'table',
+  check_formula: 'formula',
+  add_unique_together: 'table',
+  drop_unique_together: 'table',
+  set_field_unique: 'table',
+  clear_field_unique: 'table',
+  set_field_required: 'table',
+  set_field_rules: 'table',
+  list_choices: 'choices',
+  set_field_formatting: 'table',
+  set_field_shown: 'table',
+  set_field_default: 'table',
+  check_numbering: 'numbering',
+  number_records: 'numbered',
+  drop_table: 'done',
+  rename_table: 'table',
+  set_table_folder: 'table',
+  list_apps: 'apps',
+  save_app: 'apps',
+  delete_app: 'apps',
+  reorder_apps: 'apps',
+  rename_field: 'table',
+  field_usage: 'usage',
+  reorder_fields: 'table',
+  check_field_type: 'conversion',
+  change_field_type: 'conversion',
+  export_csv: 'exported',
+  export_csv_text: 'csv_text',
+  query_rows: 'rows',
+  found_ids: 'ids',
+  read_records: 'records',
+  locate_record: 'located',
+  list_finds: 'finds',
+  save_find: 'done',
+  delete_find: 'done',
+  find_usage: 'find_usage',
+  list_forms: 'forms',
+  save_form: 'form',
+  delete_form: 'done',
+  list_grids: 'grids',
+  save_grid: 'grid',
+  delete_grid: 'grid_deleted',
+  list_variables: 'variables',
+  save_variable: 'variable',
+  delete_variable: 'done',
+  variable_usage: 'variable_usage',
+  list_macros: 'macros',
+  save_macro: 'macro',
+  delete_macro: 'done',
+  macro_usage: 'macro_usage',
+  list_reports: 'reports',
+  save_report: 'report',
+  delete_report: 'done',
+  run_report: 'ran',
+  run_query: 'tabulated',
+  list_pins: 'pins',
+  pin_report: 'pins',
+  unpin_report: 'pins',
+  list_queries: 'queries',
+  save_query: 'done',
+  delete_query: 'done',
+  query_usage: 'query_usage',
+  pin_query: 'pins',
+  unpin_query: 'pins',
+  list_styles: 'styles',
+  save_style: 'style',
+  delete_style: 'done',
+  list_relationships: 'relationships',
+  save_relationship: 'relationship',
+  delete_relationship: 'done',
+  related_rows: 'rows',
+  ensure_sort_index: 'done',
+  commit_edit: 'committed',
+  restore_deleted: 'committed',
+  fill_field: 'filled',
+  list_users: 'users',
+  create_user: 'user_id',
+  set_password: 'done',
+  set_own_password: 'done',
+  set_user_active: 'done',
+  set_user_role: 'done',
+  delete_user: 'done',
+  list_roles: 'roles',
+  describe_role: 'role',
+  grant: 'done',
+  grant_app: 'done',
+  lock_record: 'lock',
+  unlock_record: 'done',
+  catch_up: 'news',
+  enter_maintenance: 'maintenance',
+  leave_maintenance: 'maintenance',
+  list_devices: 'devices',
+  revoke_device: 'done',
+  record_history: 'history',
+  table_history: 'history',
+  sign_ins: 'sign_ins',
+  list_message_tables: 'message_tables',
+  set_up_messages: 'message_tables',
+  read_messages: 'messages_read',
+  add_messages: 'messages_read',
+  read_original: 'original',
+};

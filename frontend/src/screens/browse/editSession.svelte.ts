@@ -1,0 +1,584 @@
+// The grid's edit session: the person's unsaved changes to the table shown (typed values, deletions, new
+// records), the record locks they hold, saving them in one commit, the conflicts a stale save leaves, and
+// putting deleted records back.
+import { engineClient } from '../../engine/client';
+import { HostError, toHostError } from '../../engine/errors';
+import type { CommitOutcome, FieldDef, RecordEdit, Row, RowPage, TableDef, Value } from '../../engine/protocol';
+import { schema } from '../../app/schema.svelte';
+import { relationships } from '../../app/relationships.svelte';
+import { checkFormula } from '../../formula';
+import { clockDefaults } from '../../values/defaults';
+import { editableRow, safeId, safeVersion, sameValue } from './rowValues';
+import { RecordLeases } from './recordLeases';
+import { panels } from './panels.svelte';
+
+export interface Pending {
+  version: number;
+  values: Record<string, Value>;
+}
+
+export interface Draft {
+  key: string;
+  values: Record<string, Value>;
+  made: number;
+}
+
+export interface ConflictField {
+  field: FieldDef;
+  mine: Value;
+  theirs: Value;
+}
+
+export interface Conflict {
+  rowId: number;
+  by: string | null;
+  gone: boolean;
+  deleting: boolean;
+  fields: ConflictField[];
+}
+
+/** Records of another table that a save would leave matching nothing. */
+export interface Stranded {
+  how: 'deleting' | 'changing';
+  record: string;
+  fields: string[];
+  count: number;
+  table: string;
+}
+
+export interface SaveOptions {
+  table?: string;
+  /** Carries the person's answer about stranded records from one save to the next (a record loop asks once). */
+  stranding?: { answer?: boolean };
+}
+
+/** What the session asks of the grid whose records it changes. */
+export interface EditSite {
+  readonly table: string | null;
+  readonly def: TableDef | null;
+  readonly fields: FieldDef[];
+  /** A record loop runs: lost locks then keep the changes. */
+  readonly running: boolean;
+  rowOf(id: number): Row | null;
+  /** The value read for a field of a row, without the person's change. */
+  valueRead(row: Row, ident: string): Value;
+  /** Reads the page again (after a save or an undo of this table's records). */
+  read(): Promise<void>;
+  /** Reads the page again, keeping every unsaved change. */
+  refreshKeepingEdits(): Promise<void>;
+}
+
+const nothing: Value = { type: 'null' };
+
+export function idsOf(list: unknown[]): number[] {
+  const out: number[] = [];
+  for (const id of list) {
+    const n = safeId(id);
+    if (n !== null) out.push(n);
+  }
+  return out;
+}
+
+export class EditSession {
+  pending = $state<Record<number, Pending>>({});
+  deleting = $state<Record<number, number>>({});
+  drafts = $state<Draft[]>([]);
+  stale = $state<number[]>([]);
+  lockedBy = $state<Record<number, string>>({});
+  saving = $state(false);
+  saveError = $state.raw<HostError | null>(null);
+  undoable = $state.raw<{ ids: number[]; table?: string } | null>(null);
+  restored = $state(0);
+  undoError = $state.raw<HostError | null>(null);
+  lastInserted = $state<number[]>([]);
+  stranding = $state.raw<{ stranded: Stranded[] } | null>(null);
+  /** The records this window's own saves changed, so the news of them is not told as somebody else's. */
+  readonly ownChanges = new Set<number>();
+
+  // Which of the maps by record id hold anything. Drawing reads them for every record in view, and a map read
+  // by an id it lacks keeps a signal for that id from then on; asking these first means that scrolling past a
+  // million records nobody touched leaves nothing behind.
+  readonly marked = $derived({
+    pending: Object.keys(this.pending).length > 0,
+    deleting: Object.keys(this.deleting).length > 0,
+    lockedBy: Object.keys(this.lockedBy).length > 0,
+  });
+
+  private leases = new RecordLeases((table, id, holder) => this.lockLost(table, id, holder));
+  private draftCounter = 0;
+  private strandingAnswer: ((answer: boolean) => void) | null = null;
+  /** The fields each calculated field's formula reads, by definition; null when it does not check. */
+  private formulaUses = new WeakMap<TableDef, Map<string, string[] | null>>();
+
+  constructor(private readonly site: EditSite) {}
+
+  /** The changes of this table alone, without the rows typed into related-record panels. */
+  get ownChangeCount(): number {
+    return Object.keys(this.pending).length + Object.keys(this.deleting).length + this.drafts.length;
+  }
+  get changeCount(): number {
+    return this.ownChangeCount + panels.count;
+  }
+  get dirty(): boolean {
+    return this.changeCount > 0;
+  }
+  get heldTables(): string[] {
+    const names: string[] = [];
+    const table = this.site.table;
+    if (this.ownChangeCount > 0 && table) names.push(this.site.def?.display_name ?? schema.displayName(table));
+    for (const row of panels.unsent) {
+      const name = schema.displayName(row.far);
+      if (!names.includes(name)) names.push(name);
+    }
+    return names;
+  }
+
+  /** The ids of the records whose locks the session holds in the table shown (a copy). */
+  get held(): number[] {
+    return this.site.table ? this.leases.idsIn(this.site.table) : [];
+  }
+
+  holds(table: string, id: number): boolean {
+    return this.leases.has(table, id);
+  }
+
+  /** The person's value for a field of a record, or undefined when they typed none. */
+  typed(id: number | null, ident: string): Value | undefined {
+    return id === null || !this.marked.pending ? undefined : this.pending[id]?.values[ident];
+  }
+
+  isChanged(id: number, ident: string): boolean {
+    return this.marked.pending && this.pending[id]?.values[ident] !== undefined;
+  }
+
+  isChanging(id: number): boolean {
+    return this.marked.pending && this.pending[id] !== undefined;
+  }
+
+  isDeleting(id: number): boolean {
+    return this.marked.deleting && this.deleting[id] !== undefined;
+  }
+
+  isLocked(id: number): boolean {
+    return this.marked.lockedBy && this.lockedBy[id] !== undefined;
+  }
+
+  /** Whether a row holds a change the page must keep; null while nothing is changed, so no row need be asked. */
+  changeHolder(): ((id: number) => boolean) | null {
+    if (!(this.marked.pending || this.marked.deleting || this.stale.length > 0)) return null;
+    return (id) => this.isChanging(id) || this.isDeleting(id) || this.stale.includes(id);
+  }
+
+  // Editing.
+
+  edit(id: number, ident: string, value: Value, busy: boolean): void {
+    if (this.lockedBy[id] !== undefined || busy) return;
+    const row = this.site.rowOf(id);
+    if (row && !editableRow(row)) return;
+    if (row && sameValue(this.site.valueRead(row, ident), value)) {
+      const entry = this.pending[id];
+      if (entry && entry.values[ident] !== undefined) {
+        delete entry.values[ident];
+        if (Object.keys(entry.values).length === 0) delete this.pending[id];
+      }
+      return;
+    }
+    const read = row ? safeVersion(row.version) : null;
+    const version = this.stale.includes(id) && read !== null ? read : (this.pending[id]?.version ?? read);
+    if (version === null) return;
+    this.takeLock(id);
+    const entry = this.pending[id];
+    if (entry) {
+      entry.version = version;
+      entry.values[ident] = value;
+    } else this.pending[id] = { version, values: { [ident]: value } };
+    this.stale = this.stale.filter((s) => s !== id);
+  }
+
+  toggleDelete(id: number, busy: boolean): void {
+    if (this.lockedBy[id] !== undefined || busy) return;
+    if (this.deleting[id] !== undefined) {
+      delete this.deleting[id];
+      return;
+    }
+    const row = this.site.rowOf(id);
+    if (!row || !editableRow(row)) return;
+    this.deleting[id] = safeVersion(row.version)!;
+    this.takeLock(id);
+  }
+
+  addDraft(): string {
+    const key = `new-${++this.draftCounter}`;
+    this.drafts.push({ key, values: {}, made: Date.now() });
+    return key;
+  }
+
+  editDraft(key: string, ident: string, value: Value): void {
+    const draft = this.drafts.find((d) => d.key === key);
+    if (draft) draft.values[ident] = value;
+  }
+
+  removeDraft(key: string): void {
+    this.drafts = this.drafts.filter((d) => d.key !== key);
+  }
+
+  /** Puts a record's unsaved change back when it has none (its lock is taken again, as for any change). */
+  keepHeld(id: number, entry: Pending): void {
+    if (this.pending[id] !== undefined) return;
+    this.pending[id] = { version: entry.version, values: { ...entry.values } };
+    this.takeLock(id);
+  }
+
+  /** Drops a record's unsaved change and deletion mark, and lets go of its lock. */
+  letGoOf(id: number): void {
+    if (this.pending[id] !== undefined || this.deleting[id] !== undefined) this.takeTheirs(id);
+  }
+
+  /** A calculated field moves with these values when its formula reads one of them. */
+  movesWith(ident: string, values: Record<string, Value>): boolean {
+    const uses = this.formulaReads(ident);
+    return uses !== null && uses.some((u) => values[u] !== undefined);
+  }
+
+  /** The field's value changes with the record's unsaved change, directly or through its formula. */
+  movedBy(id: number, ident: string): boolean {
+    if (this.isChanged(id, ident)) return true;
+    const entry = this.isChanging(id) ? this.pending[id] : undefined;
+    return entry !== undefined && this.movesWith(ident, entry.values);
+  }
+
+  /** The fields a calculated field's formula reads; null for other fields and formulas that do not check. */
+  private formulaReads(ident: string): string[] | null {
+    const def = this.site.def;
+    if (!def) return null;
+    let known = this.formulaUses.get(def);
+    if (!known) {
+      known = new Map();
+      this.formulaUses.set(def, known);
+    }
+    const had = known.get(ident);
+    if (had !== undefined) return had;
+    const field = def.fields.find((f) => f.ident === ident);
+    const formula = field?.['formula'];
+    let uses: string[] | null = null;
+    if (field && field.calculated === true && !field.summarises && typeof formula === 'string' && formula.trim() !== '') {
+      const checked = checkFormula(formula, { ...def, fields: def.fields.filter((f) => f.calculated !== true) });
+      uses = checked.ok ? checked.formula.uses : null;
+    }
+    known.set(ident, uses);
+    return uses;
+  }
+
+  /** The value a draft's cell shows: its own, else the field's starting value when it was made. */
+  draftCell(draft: Draft, field: FieldDef): Value {
+    return draft.values[field.ident] ?? clockDefaults([field], new Date(draft.made)).get(field.ident) ?? startingValue(field) ?? nothing;
+  }
+
+  // Locks.
+
+  private takeLock(id: number): void {
+    if (this.site.table) this.leases.take(this.site.table, id);
+  }
+
+  private lockLost(table: string, id: number, holder: string): void {
+    if (table !== this.site.table) return;
+    this.lockedBy[id] = holder;
+    if (!this.site.running) {
+      delete this.pending[id];
+      delete this.deleting[id];
+    }
+  }
+
+  private release(id: number): void {
+    if (this.site.table) this.leases.release(this.site.table, id);
+  }
+
+  private releaseAll(): void {
+    this.leases.releaseAll();
+  }
+
+  // Saving.
+
+  /** The edits one save sends: inserts in draft order, then updates and deletes by ascending id. */
+  edits(now: Date = new Date()): RecordEdit[] {
+    const edits: RecordEdit[] = [];
+    for (const draft of this.drafts) {
+      const values: Record<string, Value> = {};
+      for (const [ident, v] of clockDefaults(this.site.fields, new Date(draft.made ?? now.getTime()))) values[ident] = v;
+      Object.assign(values, draft.values);
+      edits.push({ edit: 'insert', values });
+    }
+    const ascending = (o: object) => Object.keys(o).map(Number).sort((a, b) => a - b);
+    for (const id of ascending(this.pending)) {
+      if (this.deleting[id] !== undefined) continue;
+      const entry = this.pending[id]!;
+      edits.push({ edit: 'update', id, version: entry.version, values: { ...entry.values } });
+    }
+    for (const id of ascending(this.deleting)) edits.push({ edit: 'delete', id, version: this.deleting[id]! });
+    return edits;
+  }
+
+  async save(options: SaveOptions = {}): Promise<boolean> {
+    const table = this.site.table;
+    if (options.table !== undefined && options.table !== table) return false;
+    if (this.stranding) return false;
+    if (!table) return true;
+    if (!this.dirty) return true;
+    if (this.saving) return false;
+    if (this.ownChangeCount > 0) {
+      const edits = this.edits();
+      if (options.stranding?.answer !== true) {
+        // One save at a time, the question about stranded records included.
+        this.saving = true;
+        let allowed = false;
+        try {
+          allowed = await this.strandingAllowed(table, edits, options);
+        } finally {
+          this.saving = false;
+        }
+        if (!allowed) return false;
+      }
+      if (!(await this.commitOwn(table, edits))) return false;
+    }
+    return panels.count > 0 ? panels.saveAll() : true;
+  }
+
+  /** Asks the person when the edits would leave related records matching nothing; true to go on. */
+  private async strandingAllowed(table: string, edits: RecordEdit[], options: SaveOptions): Promise<boolean> {
+    const stranded = await this.strandedBy(table, edits);
+    if (stranded.length === 0) return true;
+    const answer = await new Promise<boolean>((resolve) => {
+      this.strandingAnswer = resolve;
+      this.stranding = { stranded };
+    });
+    this.strandingAnswer = null;
+    this.stranding = null;
+    if (options.stranding) options.stranding.answer = answer;
+    return answer;
+  }
+
+  answerStranding(answer: boolean): void {
+    this.strandingAnswer?.(answer);
+  }
+
+  /** For each relationship whose "one" side is this table, the records the changes and deletions would strand. */
+  async strandedBy(table: string, edits: RecordEdit[]): Promise<Stranded[]> {
+    await relationships.ensure();
+    const out: Stranded[] = [];
+    for (const r of relationships.all) {
+      if (r.from.table === r.to.table) continue;
+      const mine = r.from.table === table ? { side: r.from, many: r.from_many, other: r.to } : r.to.table === table ? { side: r.to, many: r.to_many, other: r.from } : null;
+      if (!mine || mine.many !== 'one') continue;
+      for (const e of edits) {
+        if (e.edit !== 'update' && e.edit !== 'delete') continue;
+        const values = e.values ?? {};
+        const changed = e.edit === 'update' ? mine.side.fields.filter((f) => values[f] !== undefined || this.movesWith(f, values)) : [];
+        if (e.edit === 'update' && changed.length === 0) continue;
+        let count = 0;
+        try {
+          count = Number(((await engineClient().relatedRows(r.name, table, e.id, [], 0, 1)) as RowPage).total);
+        } catch {
+          continue;
+        }
+        if (!(count > 0)) continue;
+        const id = e.id as number;
+        out.push({
+          how: e.edit === 'delete' ? 'deleting' : 'changing',
+          record: this.recordName(id),
+          fields: changed.map((f) => this.site.fields.find((x) => x.ident === f)?.display_name ?? f),
+          count,
+          table: schema.displayName(mine.other.table),
+        });
+      }
+    }
+    return out;
+  }
+
+  /** A record's name in messages: its first non-blank text, else its first value, else "#" and the id. */
+  recordName(id: number): string {
+    const row = this.site.rowOf(id);
+    if (row) {
+      const values = this.site.fields.map((f) => this.site.valueRead(row, f.ident));
+      const named = values.find((v) => v.type === 'text' && v.value.trim() !== '');
+      if (named) return (named as { value: string }).value;
+      const first = values.find((v) => v.type !== 'null');
+      if (first) return valueText(first);
+    }
+    return `#${id}`;
+  }
+
+  private async commitOwn(table: string, edits: RecordEdit[]): Promise<boolean> {
+    this.saving = true;
+    this.saveError = null;
+    try {
+      const outcome = (await engineClient().commit(table, edits)) as CommitOutcome;
+      const inserted = idsOf(outcome.inserted ?? []);
+      const deleted: number[] = [];
+      for (const e of edits) {
+        if (e.edit === 'insert') continue;
+        this.ownChanges.add(e.id as number);
+        if (e.edit === 'delete') deleted.push(e.id as number);
+      }
+      for (const id of inserted) this.ownChanges.add(id);
+      this.lastInserted = inserted;
+      this.releaseAll();
+      this.clear();
+      await this.site.read();
+      this.restored = 0;
+      this.undoError = null;
+      this.undoable = deleted.length ? { ids: deleted } : null;
+      return true;
+    } catch (failure) {
+      const error = toHostError(failure);
+      this.saveError = error;
+      this.stale = idsOf(error.staleRows);
+      if (this.stale.length) await this.site.refreshKeepingEdits();
+      return false;
+    } finally {
+      this.saving = false;
+    }
+  }
+
+  /** Drops every unsaved change and lets go of every lock. */
+  discard(): void {
+    this.releaseAll();
+    this.clear();
+    void panels.discardAll();
+  }
+
+  /** Drops everything without a request: the window is leaving its database. */
+  forget(): void {
+    this.leases.forget();
+    panels.forget();
+    this.clear();
+    this.answerStranding(false);
+    this.undoable = null;
+  }
+
+  /** Drops the unsaved changes and what the locks said, keeping the locks themselves. */
+  private clear(): void {
+    this.lockedBy = {};
+    this.pending = {};
+    this.deleting = {};
+    this.drafts = [];
+    this.stale = [];
+    this.saveError = null;
+  }
+
+  /** Starts another round of reading: what the locks said of other holders is asked again. */
+  forgetLockHolders(): void {
+    this.lockedBy = {};
+  }
+
+  /** Somebody else's lock on a record is gone. */
+  freed(id: number): void {
+    delete this.lockedBy[id];
+  }
+
+  // Conflicts.
+
+  get conflicts(): Conflict[] {
+    return this.stale.map((rowId) => {
+      const row = this.site.rowOf(rowId);
+      const mine = this.pending[rowId]?.values ?? {};
+      const fields: ConflictField[] = [];
+      for (const [ident, value] of Object.entries(mine)) {
+        const field = this.site.fields.find((f) => f.ident === ident);
+        if (field) fields.push({ field, mine: value, theirs: row ? this.site.valueRead(row, ident) : nothing });
+      }
+      return {
+        rowId,
+        by: row?.audit?.updated_by ?? null,
+        gone: row === null,
+        deleting: this.deleting[rowId] !== undefined,
+        fields,
+      };
+    });
+  }
+
+  private settled(id: number): void {
+    this.stale = this.stale.filter((s) => s !== id);
+    if (this.stale.length === 0 && this.saveError?.kind === 'stale') this.saveError = null;
+  }
+
+  keepMine(id: number): void {
+    const row = this.site.rowOf(id);
+    const version = row ? safeVersion(row.version) : null;
+    if (version === null) return;
+    if (this.deleting[id] !== undefined) this.deleting[id] = version;
+    const entry = this.pending[id];
+    if (entry) entry.version = version;
+    this.settled(id);
+  }
+
+  takeTheirs(id: number): void {
+    delete this.pending[id];
+    delete this.deleting[id];
+    this.release(id);
+    this.settled(id);
+  }
+
+  takeTheirsField(id: number, ident: string): void {
+    const entry = this.pending[id];
+    if (entry) delete entry.values[ident];
+    if (!entry || Object.keys(entry.values).length === 0) this.takeTheirs(id);
+  }
+
+  // Putting deleted records back.
+
+  offerUndo(table: string, ids: number[]): void {
+    this.restored = 0;
+    this.undoError = null;
+    this.undoable = { ids, table };
+  }
+
+  dismissUndo(): void {
+    this.undoable = null;
+    this.restored = 0;
+    this.undoError = null;
+  }
+
+  /** Forgets the offer to put records back and what the last one did (another table or find is shown). */
+  forgetUndo(): void {
+    this.undoable = null;
+    this.restored = 0;
+  }
+
+  async undo(): Promise<boolean> {
+    const offer = this.undoable;
+    const shown = this.site.table;
+    if (!shown || !offer || this.saving) return false;
+    this.saving = true;
+    this.undoError = null;
+    try {
+      const table = offer.table ?? shown;
+      await engineClient().restoreDeleted(table, offer.ids);
+      this.undoable = null;
+      if (table === this.site.table) {
+        for (const id of offer.ids) this.ownChanges.add(id);
+        await this.site.read();
+      } else {
+        panels.putBack(table, offer.ids);
+        await this.site.refreshKeepingEdits();
+      }
+      this.restored = offer.ids.length;
+      return true;
+    } catch (failure) {
+      const error = toHostError(failure);
+      this.undoError = error;
+      if (error.kind === 'not_found') this.undoable = null;
+      return false;
+    } finally {
+      this.saving = false;
+    }
+  }
+}
+
+function valueText(v: Value): string {
+  return v.type === 'boolean' ? String(v.value) : String((v as { value: unknown }).value);
+}
+
+function startingValue(field: FieldDef): Value | null {
+  const d = field.default_value;
+  return d && d.default === 'value' ? d.value : null;
+}

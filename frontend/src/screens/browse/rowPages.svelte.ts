@@ -1,0 +1,171 @@
+// The row window of a list of records read page by page: the page the counts follow, the pages read
+// around it for scrolling (at most so many kept), and where each field stands in a row's values.
+import type { Row, RowPage, Value } from '../../engine/protocol';
+import { pagesOf } from './rowWindow';
+import { safeId } from './rowValues';
+
+const nothing: Value = { type: 'null' };
+
+export class RowPages {
+  #page = $state.raw<RowPage | null>(null);
+  // The counts apart from the page, so that scrolling onto another page of the same records wakes only what
+  // shows the page itself.
+  #total = $state(0);
+  #tableTotal = $state(0);
+  /** Pages read for scrolling, by the position of their first record. */
+  pages = $state.raw<Record<number, Row[]>>({});
+
+  // Where each field stands in a row's values, changed only when a page brings other columns: pages read while
+  // scrolling hold the same ones, so a new page wakes none of the cells that look values up here.
+  private columnList: string | null = null;
+  private columnAt = $state.raw(new Map<string, number>());
+  /** The pages being read for scrolling, each with what settles when its read is done. */
+  private asked = new Map<number, Promise<void>>();
+
+  /**
+   * @param size records to a page
+   * @param kept pages kept for scrolling besides the one read last; further ones are read again when needed
+   */
+  constructor(
+    readonly size: number,
+    private readonly kept: number,
+  ) {}
+
+  get page(): RowPage | null {
+    return this.#page;
+  }
+  set page(next: RowPage | null) {
+    this.#page = next;
+    this.#total = next?.total ?? 0;
+    this.#tableTotal = next?.table_total ?? 0;
+    const list = next ? next.columns.join('\u0000') : null;
+    if (list === this.columnList) return;
+    this.columnList = list;
+    this.columnAt = new Map((next?.columns ?? []).map((ident, at) => [ident, at]));
+  }
+  get rows(): Row[] {
+    return this.#page?.rows ?? [];
+  }
+  get total(): number {
+    return this.#total;
+  }
+  get tableTotal(): number {
+    return this.#tableTotal;
+  }
+
+  /** Takes a page read afresh: the pages kept for scrolling are let go, and reads under way no longer land. */
+  settle(page: RowPage): void {
+    this.page = page;
+    this.dropKept();
+  }
+
+  /** Lets go of the pages kept for scrolling. */
+  dropKept(): void {
+    this.pages = {};
+    this.asked.clear();
+  }
+
+  /** Every row read: the page first, then the pages kept for scrolling. */
+  *all(): Generator<Row> {
+    yield* this.rows;
+    for (const rows of Object.values(this.pages)) yield* rows;
+  }
+
+  rowOf(id: number): Row | null {
+    for (const row of this.all()) if (row.id === id) return row;
+    return null;
+  }
+
+  /** The row at a position of the list, when it has been read. */
+  rowAt(index: number): Row | null {
+    const start = Math.floor(index / this.size) * this.size;
+    // A kept page is asked first: the page the counts follow is also kept once scrolled to, as the same rows,
+    // so that the counts moving on with the scroll wakes none of the rows drawn from kept pages.
+    const kept = this.pages[start];
+    if (kept) return kept[index - start] ?? null;
+    const page = this.#page;
+    return page && page.offset === start ? (page.rows[index - start] ?? null) : null;
+  }
+
+  valueRead(row: Row, ident: string): Value {
+    const at = this.columnAt.get(ident) ?? -1;
+    return at < 0 ? nothing : (row.values[at] ?? nothing);
+  }
+
+  /**
+   * Asks for the pages that rows first .. end − 1 lie on and that are not read yet, reading each with `read`.
+   * The pages one call reads are kept in one change, so the rows they fill are drawn once; pages far from
+   * the view are let go unless `holdsChange` says a row of theirs holds a change. What arrives after
+   * `current` turns false is dropped. Gives what settles once every page asked for is in (or failed), or
+   * null when they are all at hand already.
+   */
+  want(
+    first: number,
+    end: number,
+    read: (start: number) => Promise<RowPage>,
+    current: () => boolean,
+    holdsChange: () => ((id: number) => boolean) | null,
+  ): Promise<void> | null {
+    const page = this.#page;
+    if (!page) return null;
+    const waits: Promise<void>[] = [];
+    const starts: number[] = [];
+    for (const start of pagesOf(first, Math.min(end, this.total), this.size)) {
+      if (start === page.offset || this.pages[start]) continue;
+      const asked = this.asked.get(start);
+      if (asked) waits.push(asked);
+      else starts.push(start);
+    }
+    if (starts.length > 0) {
+      // A page that cannot be read is asked again by the next call that wants it.
+      const reads = starts.map((start) => read(start).then((got) => got.rows, () => null));
+      const arrival = Promise.all(reads).then((got) => {
+        for (const start of starts) if (this.asked.get(start) === arrival) this.asked.delete(start);
+        if (!current()) return;
+        const arrived = new Map<number, Row[]>();
+        got.forEach((rows, at) => {
+          if (rows) arrived.set(starts[at]!, rows);
+        });
+        if (arrived.size > 0) this.pages = this.keepNear(arrived, first, holdsChange());
+      });
+      for (const start of starts) this.asked.set(start, arrival);
+      waits.push(arrival);
+    }
+    if (waits.length === 0) return null;
+    return waits.length === 1 ? waits[0]! : Promise.all(waits).then(() => undefined);
+  }
+
+  /** The kept pages with those `arrived`, at most `kept`, dropping those farthest from `near` that hold no change. */
+  private keepNear(arrived: Map<number, Row[]>, near: number, holdsChange: ((id: number) => boolean) | null): Record<number, Row[]> {
+    const out: Record<number, Row[]> = { ...this.pages };
+    for (const [start, rows] of arrived) out[start] = rows;
+    const starts = Object.keys(out).map(Number);
+    if (starts.length <= this.kept) return out;
+    starts.sort((a, b) => Math.abs(b - near) - Math.abs(a - near));
+    for (const start of starts.slice(0, starts.length - this.kept)) {
+      // While nothing is changed, no page needs looking through.
+      const holds = holdsChange !== null && out[start]!.some((r) => {
+        const id = safeId(r.id);
+        return id !== null && holdsChange(id);
+      });
+      if (!holds) delete out[start];
+    }
+    return out;
+  }
+
+  /**
+   * The list scrolled so that row `index` is at its top: the page the counts follow moves on to the kept
+   * page there, without a read. Gives the new page's first position, or null when it stays.
+   */
+  scrolledTo(index: number): number | null {
+    const start = Math.floor(Math.max(0, index) / this.size) * this.size;
+    const old = this.#page;
+    if (!old || start === old.offset) return null;
+    const rows = this.pages[start];
+    if (!rows) return null;
+    if (this.pages[old.offset] !== old.rows) this.pages = { ...this.pages, [old.offset]: old.rows };
+    this.page = { ...old, rows, offset: start };
+    return start;
+  }
+}
+

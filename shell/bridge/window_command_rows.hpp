@@ -1,0 +1,123 @@
+// The rows of the window commands, one each: name, how it runs, its area, its parameters, its handler
+// and whether it needs the window's desk. The bridge's table expands them with their handlers;
+// tools/command_types prints the page's calls from the same rows.
+#pragma once
+
+#include <array>
+
+#include "shell/bridge/command_table.hpp"
+
+namespace velk::shell::window_rows {
+
+using enum ArgType;
+inline constexpr bool opt = true;
+
+inline constexpr std::array<WindowParameter, 0> none{};
+inline constexpr std::array execute_args{WindowParameter{"command", record}};
+inline constexpr std::array title_args{WindowParameter{"title", text}};
+inline constexpr std::array width_args{WindowParameter{"width", number}};
+inline constexpr std::array factor_args{WindowParameter{"factor", number}};
+inline constexpr std::array keys_args{WindowParameter{"keys", text_list}};
+inline constexpr std::array said_args{WindowParameter{"said", record}};
+inline constexpr std::array link_args{WindowParameter{"link", text}};
+inline constexpr std::array open_database_args{WindowParameter{"path", text}, WindowParameter{"create_as", text, opt}};
+inline constexpr std::array create_database_args{WindowParameter{"path", text}, WindowParameter{"display_name", text}};
+inline constexpr std::array path_args{WindowParameter{"path", text}};
+inline constexpr std::array suggested_args{WindowParameter{"suggested", text}};
+inline constexpr std::array stamp_args{WindowParameter{"stamp", text}};
+inline constexpr std::array write_text_args{WindowParameter{"path", text}, WindowParameter{"text", text}};
+inline constexpr std::array url_args{WindowParameter{"url", text}};
+inline constexpr std::array name_args{WindowParameter{"name", text}};
+inline constexpr std::array web_page_args{WindowParameter{"suggested", text}, WindowParameter{"report", text}};
+inline constexpr std::array web_template_args{WindowParameter{"report", text, opt}, WindowParameter{"suggested", text, opt}};
+inline constexpr std::array save_web_page_args{WindowParameter{"page", record}, WindowParameter{"template", text, opt}, WindowParameter{"path", text}, WindowParameter{"report", text}};
+inline constexpr std::array report_args{WindowParameter{"report", text}};
+inline constexpr std::array preview_args{WindowParameter{"path", text}, WindowParameter{"options", record}};
+inline constexpr std::array import_args{WindowParameter{"path", text}, WindowParameter{"options", record}, WindowParameter{"plan", record}};
+inline constexpr std::array folder_part_args{WindowParameter{"table", text}, WindowParameter{"folder", text}, WindowParameter{"names", text_list}, WindowParameter{"file", boolean}};
+inline constexpr std::array original_args{WindowParameter{"table", text}, WindowParameter{"id", integer}};
+inline constexpr std::array pair_args{WindowParameter{"host", record}, WindowParameter{"code", text}};
+inline constexpr std::array connect_args{WindowParameter{"host", record}, WindowParameter{"login", text}, WindowParameter{"password", text}};
+inline constexpr std::array join_args{WindowParameter{"path", text}, WindowParameter{"login", text}, WindowParameter{"password", text}};
+inline constexpr std::array clock_args{WindowParameter{"clock", record, opt}};
+inline constexpr std::array report_text_args{WindowParameter{"report", text}};
+
+inline constexpr Runs S = Runs::sync;
+inline constexpr Runs A = Runs::async;
+inline constexpr bool desk = true;
+inline constexpr bool no_desk = false;
+
+}  // namespace velk::shell::window_rows
+
+// X(name, runs, area, parameters, handler, desk): runs S (on the window's serial queue) or A (a task
+// of its own); handler `later` while the command's area is not built into this program.
+#define VELK_WINDOW_COMMANDS(X)                                                                              \
+  X(execute, S, engine, execute_args, handle_execute, desk)                                                  \
+  X(close_asking, S, windows, none, handle_close_asking, no_desk)                                            \
+  X(close_cancelled, S, windows, none, handle_close_cancelled, no_desk)                                      \
+  X(close_window, S, windows, none, handle_close_window, no_desk)                                            \
+  X(set_window_title, S, windows, title_args, handle_set_window_title, no_desk)                              \
+  X(set_window_min_width, S, windows, width_args, handle_set_window_min_width, no_desk)                      \
+  X(toggle_full_screen, S, windows, none, handle_toggle_full_screen, no_desk)                                \
+  X(set_zoom, S, windows, factor_args, handle_set_zoom, no_desk)                                             \
+  X(desktop_text_scale, A, windows, none, handle_desktop_text_scale, no_desk)                                \
+  X(take_function_keys, S, windows, keys_args, handle_take_function_keys, no_desk)                           \
+  X(set_shell_words, S, windows, said_args, handle_set_shell_words, no_desk)                                 \
+  X(take_arrivals, S, windows, none, handle_take_arrivals, no_desk)                                          \
+  X(hand_over_link, S, windows, link_args, handle_hand_over_link, no_desk)                                   \
+  X(open_database, S, database_files, open_database_args, handle_open_database, desk)                        \
+  X(create_database, S, database_files, create_database_args, handle_create_database, desk)                  \
+  X(open_in_new_window, A, database_files, path_args, handle_open_in_new_window, desk)                       \
+  X(choose_database_to_open, A, database_files, none, handle_choose_database_to_open, no_desk)               \
+  X(choose_database_to_create, A, database_files, suggested_args, handle_choose_database_to_create, no_desk) \
+  X(recent_databases, S, database_files, none, handle_recent_databases, desk)                                \
+  X(recent_databases_for_links, S, database_files, none, handle_recent_databases_for_links, desk)            \
+  X(forget_recent_database, S, database_files, path_args, handle_forget_recent_database, desk)               \
+  X(start_notice, S, database_files, none, handle_start_notice, desk)                                        \
+  X(open_report, S, database_files, none, handle_open_report, desk)                                          \
+  X(backup_status, S, backups, none, later, no_desk)                                                         \
+  X(restore_points, S, backups, none, later, no_desk)                                                        \
+  X(examine_restore_point, S, backups, stamp_args, later, no_desk)                                           \
+  X(stage_restore, S, backups, stamp_args, later, no_desk)                                                   \
+  X(cancel_restore, S, backups, none, later, no_desk)                                                        \
+  X(choose_export_file, A, text_files, suggested_args, handle_choose_export_file, no_desk)                   \
+  X(choose_template_to_save, A, text_files, suggested_args, handle_choose_template_to_save, no_desk)         \
+  X(choose_template_to_open, A, text_files, none, handle_choose_template_to_open, no_desk)                   \
+  X(write_text_file, S, text_files, write_text_args, handle_write_text_file, no_desk)                        \
+  X(read_text_file, S, text_files, path_args, handle_read_text_file, no_desk)                                \
+  X(open_link, S, links, url_args, handle_open_link, no_desk)                                                \
+  X(open_external, S, links, url_args, handle_open_external, no_desk)                                        \
+  X(link_kinds, S, links, none, handle_link_kinds, no_desk)                                                  \
+  X(add_link_kind, S, links, name_args, handle_add_link_kind, no_desk)                                       \
+  X(remove_link_kind, S, links, name_args, handle_remove_link_kind, no_desk)                                 \
+  X(choose_web_page, A, links, web_page_args, handle_choose_web_page, desk)                                  \
+  X(choose_web_template, A, links, web_template_args, handle_choose_web_template, desk)                      \
+  X(save_web_page, S, links, save_web_page_args, handle_save_web_page, desk)                                 \
+  X(web_page_saved_to, S, links, report_args, handle_web_page_saved_to, desk)                                \
+  X(choose_import_file, A, import, none, later, no_desk)                                                     \
+  X(choose_import_folder, A, import, none, later, no_desk)                                                   \
+  X(confirm_typed_import, A, import, path_args, later, no_desk)                                              \
+  X(preview_import, A, import, preview_args, later, no_desk)                                                 \
+  X(check_import, A, import, import_args, later, no_desk)                                                    \
+  X(run_import, A, import, import_args, later, no_desk)                                                      \
+  X(choose_message_folder, A, mail, none, later, no_desk)                                                    \
+  X(message_folder_part, A, mail, folder_part_args, later, no_desk)                                          \
+  X(open_original, A, mail, original_args, later, no_desk)                                                   \
+  X(sharing_status, A, sharing, none, later, no_desk)                                                        \
+  X(start_sharing, A, sharing, none, later, no_desk)                                                         \
+  X(stop_sharing, A, sharing, none, later, no_desk)                                                          \
+  X(begin_pairing, A, sharing, none, later, no_desk)                                                         \
+  X(cancel_pairing, A, sharing, none, later, no_desk)                                                        \
+  X(nearby_hosts, A, sharing, none, later, no_desk)                                                          \
+  X(connected_desks, S, sharing, none, later, no_desk)                                                       \
+  X(pair_with_host, A, sharing, pair_args, later, no_desk)                                                   \
+  X(connect_to_host, A, sharing, connect_args, later, no_desk)                                               \
+  X(join_shared_here, A, sharing, join_args, later, no_desk)                                                 \
+  X(disconnect_from_host, A, sharing, none, later, no_desk)                                                  \
+  X(connection_status, S, sharing, none, later, no_desk)                                                     \
+  X(known_hosts, S, sharing, none, later, no_desk)                                                           \
+  X(diagnostics_report, S, diagnostics, clock_args, handle_diagnostics_report, desk)                         \
+  X(save_diagnostics, A, diagnostics, report_text_args, handle_save_diagnostics, no_desk)                    \
+  X(check_for_update, A, diagnostics, none, handle_check_for_update, no_desk)                                \
+  X(app_version, S, diagnostics, none, handle_app_version, no_desk)                                          \
+  X(update_keeper, S, diagnostics, none, handle_update_keeper, no_desk)

@@ -1,0 +1,231 @@
+// The browser file chooser: where it may look, what a choice names, and who may answer it.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <future>
+#include <thread>
+
+#include "shell/loopback/browser_chooser.hpp"
+#include "shell/loopback/chooser_folders.hpp"
+#include "shell/loopback/chooser_routes.hpp"
+#include "shell/loopback/headless_window_host.hpp"
+
+namespace velk::shell {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ChooserFolders : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    top_ = fs::temp_directory_path() / ("velk-chooser-" + std::to_string(::getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(top_);
+    home_ = top_ / "home";
+    fs::create_directories(home_ / "Documents" / "Shop");
+    fs::create_directories(home_ / ".hidden");
+    fs::create_directories(top_ / "elsewhere");
+    touch(home_ / "Documents" / "Shop.vlk");
+    touch(home_ / "Documents" / "notes.txt");
+    touch(home_ / "Documents" / "Old.VLK");
+    touch(top_ / "elsewhere" / "Away.vlk");
+    fs::create_directory_symlink(top_ / "elsewhere", home_ / "Documents" / "out");
+    home_ = fs::canonical(home_);
+  }
+  void TearDown() override { fs::remove_all(top_); }
+  static void touch(const fs::path& p) { std::ofstream(p) << "x"; }
+  std::string docs() const { return (home_ / "Documents").string(); }
+
+  fs::path top_, home_;
+};
+
+DialogRequest dialog(DialogKind kind, std::vector<std::string> extensions = {"vlk"}) {
+  DialogRequest r;
+  r.kind = kind;
+  r.filters.push_back({"Databases", std::move(extensions)});
+  return r;
+}
+
+TEST_F(ChooserFolders, OffersTheHomeItsDocumentsAndRecentFoldersOnce) {
+  const auto places = chooser_places(home_, {home_ / "Documents" / "Shop.vlk", top_ / "elsewhere" / "Away.vlk",
+                                             top_ / "gone" / "x.vlk"});
+  ASSERT_EQ(places.size(), 3u);
+  EXPECT_EQ(places[0].name, "Home");
+  EXPECT_EQ(places[0].path, home_.string());
+  EXPECT_EQ(places[1].path, docs());
+  EXPECT_EQ(places[2].name, "elsewhere");
+  EXPECT_TRUE(chooser_places({}, {}).empty());
+}
+
+TEST_F(ChooserFolders, ShowsOnlyFoldersWithinThePlaces) {
+  const auto places = chooser_places(home_, {});
+  EXPECT_EQ(allowed_folder(places, docs()), home_ / "Documents");
+  EXPECT_EQ(allowed_folder(places, docs() + "/../Documents/Shop"), home_ / "Documents" / "Shop");
+  EXPECT_EQ(allowed_folder(places, home_.string() + "/.."), std::nullopt);
+  EXPECT_EQ(allowed_folder(places, docs() + "/out"), std::nullopt);  // a link that leads out
+  EXPECT_EQ(allowed_folder(places, "Documents"), std::nullopt);      // relative
+  EXPECT_EQ(allowed_folder(places, "/"), std::nullopt);
+  EXPECT_EQ(allowed_folder(places, docs() + "/Shop.vlk"), std::nullopt);  // a file
+
+  const auto listing = list_folder(dialog(DialogKind::open_file), places, docs());
+  ASSERT_TRUE(listing.has_value()) << listing.error();
+  EXPECT_EQ(listing->folders, (std::vector<std::string>{"Shop", "out"}));
+  EXPECT_EQ(listing->files, (std::vector<std::string>{"Old.VLK", "Shop.vlk"}));
+  EXPECT_EQ(listing->parent, home_.string());
+  const auto top = list_folder(dialog(DialogKind::folder), places, home_.string());
+  EXPECT_EQ(top->parent, std::nullopt);
+  EXPECT_EQ(top->folders, std::vector<std::string>{"Documents"});  // no hidden folders
+  EXPECT_TRUE(top->files.empty());
+  EXPECT_FALSE(list_folder(dialog(DialogKind::open_file), places, (top_ / "elsewhere").string()).has_value());
+}
+
+TEST_F(ChooserFolders, NamesThePathOfAChoice) {
+  const auto places = chooser_places(home_, {});
+  struct Case {
+    DialogKind kind;
+    std::string_view name;
+    bool replace;
+    std::string expected;  // the path under Documents, or the start of the refusal
+    bool exists = false;
+  };
+  const Case cases[] = {
+      {DialogKind::save_file, " Office ", false, "Office.vlk"},
+      {DialogKind::save_file, "Office.VLK", false, "Office.VLK"},
+      {DialogKind::save_file, "Shop.vlk", false, "!" + docs() + "/Shop.vlk already exists. Replace it?", true},
+      {DialogKind::save_file, "Shop", true, "Shop.vlk"},
+      {DialogKind::save_file, "Shop", false, "!" + docs() + "/Shop.vlk already exists", true},
+      {DialogKind::save_file, "Shop/..", false, "!Shop/.. is not a file name"},
+      {DialogKind::save_file, "..", false, "!.. is not a file name"},
+      {DialogKind::save_file, "", false, "!type a file name"},
+      {DialogKind::save_file, "out", false, "out.vlk"},
+      {DialogKind::open_file, "Shop.vlk", false, "Shop.vlk"},
+      {DialogKind::open_file, "notes.txt", false, "!notes.txt is not a kind of file this asks for"},
+      {DialogKind::open_file, "None.vlk", false, "!there is no file"},
+      {DialogKind::folder, "", false, ""},
+      {DialogKind::folder, "Shop", false, "Shop"},
+      {DialogKind::folder, "Shop.vlk", false, "!" + docs() + "/Shop.vlk is not a folder"},
+  };
+  for (const Case& c : cases) {
+    const auto chosen = chosen_path(dialog(c.kind), places, docs(), c.name, c.replace);
+    if (c.expected.starts_with('!')) {
+      ASSERT_FALSE(chosen.has_value()) << c.name;
+      EXPECT_TRUE(chosen.error().message.starts_with(c.expected.substr(1))) << chosen.error().message;
+      EXPECT_EQ(chosen.error().exists, c.exists) << c.name;
+    } else {
+      ASSERT_TRUE(chosen.has_value()) << c.name << ": " << chosen.error().message;
+      EXPECT_EQ(*chosen, c.expected.empty() ? home_ / "Documents" : home_ / "Documents" / c.expected) << c.name;
+    }
+  }
+  // Every file fits "*"; a folder outside the places is refused whatever the name.
+  EXPECT_TRUE(chosen_path(dialog(DialogKind::open_file, {"vlk", "*"}), places, docs(), "notes.txt", false).has_value());
+  EXPECT_FALSE(chosen_path(dialog(DialogKind::save_file), places, (top_ / "elsewhere").string(), "a", false).has_value());
+}
+
+// A chooser whose dialog runs on a thread of its own, as a command task would run it.
+struct Running {
+  std::vector<std::string> announced;
+  std::mutex lock;
+  BrowserChooser chooser{[this](const std::string& a) {
+                           std::scoped_lock hold(lock);
+                           announced.push_back(a);
+                         },
+                         [] { return std::vector<ChooserPlace>{}; }, [] { return std::string("n0nce"); }};
+  std::future<std::optional<fs::path>> start(DialogKind kind = DialogKind::save_file) {
+    chooser.serve_at("http://127.0.0.1:7");
+    auto answer = std::async(std::launch::async, [this, kind] { return chooser.run(dialog(kind)); });
+    while (!chooser.waiting("n0nce")) std::this_thread::yield();
+    return answer;
+  }
+};
+
+TEST(BrowserChooser, EndsADialogOnlyByItsOwnNonceAndOnce) {
+  Running r;
+  auto answer = r.start();
+  EXPECT_EQ(r.chooser.waiting("other"), std::nullopt);
+  EXPECT_FALSE(r.chooser.choose("other", "/x"));
+  EXPECT_FALSE(r.chooser.cancel(std::string_view("other")));
+  EXPECT_TRUE(r.chooser.choose("n0nce", "/home/a/Office.vlk"));
+  EXPECT_EQ(answer.get(), fs::path("/home/a/Office.vlk"));
+  EXPECT_FALSE(r.chooser.choose("n0nce", "/y"));  // used up
+  EXPECT_EQ(r.announced, (std::vector<std::string>{"http://127.0.0.1:7/?nonce=n0nce", ""}));
+}
+
+TEST(BrowserChooser, CancelsAndStops) {
+  Running r;
+  auto cancelled = r.start();
+  EXPECT_TRUE(r.chooser.cancel(std::nullopt));
+  EXPECT_EQ(cancelled.get(), std::nullopt);
+  auto stopped = r.start();
+  r.chooser.stop();
+  EXPECT_EQ(stopped.get(), std::nullopt);
+  EXPECT_EQ(r.chooser.run(dialog(DialogKind::open_file)), std::nullopt);  // no more after the stop
+  BrowserChooser unserved([](const std::string&) {}, [] { return std::vector<ChooserPlace>{}; }, [] { return "n"; });
+  EXPECT_EQ(unserved.run(dialog(DialogKind::open_file)), std::nullopt);
+}
+
+HttpRequest request(std::string_view head) { return parse_request_head(head).value(); }
+
+TEST(ChooserRoutes, AnswersOnlyTheChoosersOwnDocument) {
+  struct Case {
+    std::string_view head;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {"POST /choose HTTP/1.1\r\nHost: 127.0.0.1:7\r\nOrigin: http://127.0.0.1:7", true},
+      {"POST /choose HTTP/1.1\r\nHost: 127.0.0.1:7\r\nOrigin: http://127.0.0.1:7\r\nSec-Fetch-Site: same-origin", true},
+      {"GET /folder HTTP/1.1\r\nHost: localhost:7", true},
+      {"POST /choose HTTP/1.1\r\nHost: 127.0.0.1:7", false},  // a POST names its origin
+      {"POST /choose HTTP/1.1\r\nHost: 127.0.0.1:7\r\nOrigin: http://127.0.0.1:8", false},  // the page's port
+      {"POST /choose HTTP/1.1\r\nHost: 127.0.0.1:7\r\nOrigin: null", false},
+      {"GET /folder HTTP/1.1\r\nHost: 127.0.0.1:7\r\nSec-Fetch-Site: same-site", false},
+      {"GET /folder HTTP/1.1\r\nHost: 127.0.0.1:8", false},
+      {"GET /folder HTTP/1.1\r\nHost: evil.example:7", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(chooser_request_allowed(request(c.head), 7), c.allowed) << c.head;
+}
+
+TEST(ChooserRoutes, TakesAChoiceFromTheChooserAndNotFromThePage) {
+  const fs::path home = fs::canonical(fs::temp_directory_path());
+  BrowserChooser chooser([](const std::string&) {}, [&] { return std::vector<ChooserPlace>{{"Home", home.string()}}; },
+                         [] { return std::string("n0nce"); });
+  chooser.serve_at("http://127.0.0.1:7");
+  auto answer = std::async(std::launch::async, [&] { return chooser.run(dialog(DialogKind::save_file, {"csv"})); });
+  while (!chooser.waiting("n0nce")) std::this_thread::yield();
+  const ChooserSite site{{}, "default-src 'self'", {}, 7};
+  const std::string body = R"({"nonce":"n0nce","folder":")" + home.string() + R"(","name":"velk-chooser-Customers"})";
+  auto post = [&](std::string_view origin) {
+    return chooser_answer(request(std::string("POST /choose HTTP/1.1\r\nHost: 127.0.0.1:7\r\nOrigin: ") +
+                                  std::string(origin)),
+                          body, chooser, site);
+  };
+  EXPECT_TRUE(post("http://127.0.0.1:8").starts_with("HTTP/1.1 403 "));
+  ASSERT_TRUE(chooser.waiting("n0nce").has_value()) << "the page's post ends nothing";
+  const std::string wrong = R"({"nonce":"guess","folder":")" + home.string() + R"(","name":"a"})";
+  EXPECT_TRUE(chooser_answer(request("POST /choose HTTP/1.1\r\nHost: 127.0.0.1:7\r\nOrigin: http://127.0.0.1:7"), wrong,
+                             chooser, site)
+                  .starts_with("HTTP/1.1 404 "));
+  const std::string chosen = post("http://127.0.0.1:7");
+  EXPECT_TRUE(chosen.starts_with("HTTP/1.1 200 ")) << chosen;
+  const fs::path expected = home / "velk-chooser-Customers.csv";
+  EXPECT_TRUE(chosen.ends_with(R"({"path":")" + expected.string() + R"(","message":"","exists":false})")) << chosen;
+  EXPECT_EQ(answer.get(), expected);
+  EXPECT_TRUE(post("http://127.0.0.1:7").starts_with("HTTP/1.1 404 "));  // once only
+}
+
+TEST(LoopbackDialogs, TakeQueuedAnswersFirstThenTheChooser) {
+  EventHub hub;
+  HeadlessWindowHost host(hub);
+  int shown = 0;
+  host.use_chooser([&](const DialogRequest&) {
+    ++shown;
+    return std::optional<fs::path>("/chosen.csv");
+  });
+  ASSERT_TRUE(host.queue_dialog_answers(core::json::tree_from_text(R"(["/queued.csv"])").value()).has_value());
+  EXPECT_EQ(host.run_file_dialog({}), fs::path("/queued.csv"));
+  EXPECT_EQ(shown, 0);
+  EXPECT_EQ(host.run_file_dialog({}), fs::path("/chosen.csv"));
+  EXPECT_EQ(shown, 1);
+}
+
+}  // namespace
+}  // namespace velk::shell

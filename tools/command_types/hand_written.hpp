@@ -1,0 +1,139 @@
+// The TypeScript of the records whose JSON codec is written by hand rather than driven by a descriptor.
+#pragma once
+
+#include <string>
+
+#include "core/design/item_looks.hpp"
+#include "core/find/find.hpp"
+#include "core/value/command_error.hpp"
+#include "core/mail/message_reading_records.hpp"
+#include "core/mail/message_setup_records.hpp"
+#include "core/people/password_text.hpp"
+#include "core/relate/related.hpp"
+#include "core/report/report.hpp"
+#include "core/report/report_shapes.hpp"
+#include "core/schema/shown.hpp"
+#include "core/schema/type_shapes.hpp"
+#include "core/value/value.hpp"
+#include "tools/command_types/ts_types.hpp"
+
+namespace velk::tools {
+
+// A type that travels as a fixed piece of TypeScript.
+#define VELK_TS_AS(Type, text)                  \
+  template <>                                   \
+  struct HandWritten<Type> {                    \
+    static constexpr bool known = true;         \
+    template <class Ts>                         \
+    static std::string ts(Ts&) {                \
+      return text;                              \
+    }                                           \
+  };
+
+VELK_TS_AS(core::PasswordText, "string")
+VELK_TS_AS(core::Base64Bytes, "string")
+VELK_TS_AS(core::TextPoints, "number")
+VELK_TS_AS(core::HeldPath, "string | null")
+VELK_TS_AS(core::Present, "boolean")
+VELK_TS_AS(core::Presence, "Json")
+VELK_TS_AS(core::JoinedFields, "[Array<string>, Array<string>]")
+#undef VELK_TS_AS
+
+// A cell value; an integer beyond 2^53 travels as its decimal text.
+template <>
+struct HandWritten<core::Value> {
+  static constexpr bool known = true;
+  template <class Ts>
+  static std::string ts(Ts& types) {
+    return types.declare("Value",
+                         "/** A cell value; an integer beyond 2^53 travels as its decimal text. */\n"
+                         "export type Value =\n"
+                         "  | { type: 'null'; value?: null }\n"
+                         "  | { type: 'text'; value: string }\n"
+                         "  | { type: 'integer'; value: number | string }\n"
+                         "  | { type: 'number'; value: number }\n"
+                         "  | { type: 'boolean'; value: boolean }\n"
+                         "  | { type: 'decimal'; value: string }\n"
+                         "  | { type: 'date'; value: string }\n"
+                         "  | { type: 'time'; value: string }\n"
+                         "  | { type: 'timestamp'; value: string };\n");
+  }
+};
+
+// "third", "fit", or {"cells": count}.
+template <>
+struct HandWritten<core::LabelWidth> {
+  static constexpr bool known = true;
+  template <class Ts>
+  static std::string ts(Ts&) {
+    return "'third' | 'fit' | { cells: Whole }";
+  }
+};
+
+// The totals a report sends: the list of its totals.
+template <>
+struct HandWritten<core::SentTotals> {
+  static constexpr bool known = true;
+  template <class Ts>
+  static std::string ts(Ts& types) {
+    return types.template type<decltype(core::SentTotals::totals)>();
+  }
+};
+
+// The relationship's own keys beside the six listing keys.
+template <>
+struct HandWritten<core::Related> {
+  static constexpr bool known = true;
+  template <class Ts>
+  static std::string ts(Ts& types) {
+    const std::string relationship = types.template type<core::Relationship>();
+    const std::string listing = types.members(json::Codec<core::Related>::listing);
+    return types.declare("Related", "export type Related = " + relationship + " & {\n" + listing + "};\n");
+  }
+};
+
+// The criterion's own keys beside its test's "test" and "value".
+template <>
+struct HandWritten<core::Criterion> {
+  static constexpr bool known = true;
+  template <class Ts>
+  static std::string ts(Ts& types) {
+    const std::string test = types.template type<core::Test>();
+    return types.declare("Criterion", "export type Criterion = {\n  field: string;\n  via?: string;\n  variable?: string;\n"
+                                      "  variable_test?: " + test + ";\n} & " + test + ";\n");
+  }
+};
+
+// Only the settings that differ from the plain display are written, so each may be missing.
+template <>
+struct HandWritten<core::Shown> {
+  static constexpr bool known = true;
+  template <class Ts>
+  static std::string ts(Ts& types) {
+    const std::string date = types.template type<core::DateShown>();
+    return types.declare("Shown", "export type Shown = {\n  separator?: boolean;\n  date?: " + date + ";\n};\n");
+  }
+};
+
+// A refusal, as the page receives it.
+template <>
+struct HandWritten<core::CommandError> {
+  static constexpr bool known = true;
+  template <class Ts>
+  static std::string ts(Ts& types) {
+    types.declare("Said",
+                  "/** A user-facing message: a key (without the \"engine.\" prefix) and text parameters. */\n"
+                  "export type Said = {\n  key: string;\n  params: Record<string, string>;\n};\n");
+    return types.declare(
+        "CommandError",
+        "export type CommandError =\n"
+        "  | { error: 'not_found'; data: { what: string; said: Said | null } }\n"
+        "  | { error: 'conflict'; data: { what: string; said: Said | null; at?: number } }\n"
+        "  | { error: 'stale'; data: { table: string; rows: Json[] } }\n"
+        "  | { error: 'invalid'; data: { message: string; said: Said | null; at?: number } }\n"
+        "  | { error: 'denied'; data: { action: string; said: Said | null } }\n"
+        "  | { error: 'internal'; data: { message: string } };\n");
+  }
+};
+
+}  // namespace velk::tools
