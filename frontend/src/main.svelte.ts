@@ -10,6 +10,7 @@ import { startAppearance } from './app/appearance.svelte';
 import { settleClose } from './app/closing.svelte';
 import { shellWords } from './app/shellWords';
 import { news } from './engine/news.svelte';
+import { reach } from './engine/reach.svelte';
 import { links, followInBrowser } from './screens/links/links.svelte';
 import { linkKinds } from './screens/links/linkKinds.svelte';
 import { browserChooser } from './app/browserChooser.svelte';
@@ -44,6 +45,8 @@ async function start(): Promise<void> {
         void invoke('set_shell_words', { said: shellWords(language.current) }).catch(() => undefined);
       });
     });
+    reach.probeWith(() => invoke('execute', { command: { command: 'ping', args: { token: 'reach' } } }));
+    reach.whenBack(() => news.recover());
     transport().listen(hooks);
   }
 }

@@ -114,6 +114,22 @@ describe('the page frame', () => {
     expect(calls.some(([n]) => n === 'set_shell_words')).toBe(false);
   });
 
+  it('words a failure when it is shown, so it follows a change of language', async () => {
+    backEnd({
+      open_database: ({ path }) => {
+        throw { error: 'invalid', data: { message: `there is no database at ${path}`, said: { key: 'file.noDatabaseAt', params: { path } } } };
+      },
+    });
+    chooseLanguage('de');
+    render(App);
+    await screen.findByRole('heading', { level: 1, name: 'Datenbanken' });
+    await fireEvent.input(screen.getByRole('textbox', { name: 'Oder einen Pfad eingeben' }), { target: { value: '/home/ann/Gone.vlk' } });
+    await fireEvent.click(screen.getByRole('button', { name: 'Öffnen' }));
+    expect(await screen.findByText('unter /home/ann/Gone.vlk gibt es keine Datenbank')).toBeInTheDocument();
+    await fireEvent.change(screen.getByRole('combobox', { name: 'Sprache' }), { target: { value: 'en' } });
+    expect(await screen.findByText('there is no database at /home/ann/Gone.vlk')).toBeInTheDocument();
+  });
+
   it('moves with the keyboard shortcuts and comes back with Alt+Left', async () => {
     backEnd();
     render(App);
@@ -205,6 +221,44 @@ describe('the page frame', () => {
     await waitFor(() => expect(app.databaseName).toBe('Bishop & Daughters'));
     expect(executed).toContainEqual({ command: 'rename_database', args: { display_name: 'Bishop & Daughters' } });
     expect(document.title).toBe('Velkora | Bishop & Daughters | General');
+  });
+
+  it('reads each listing once for one change of the schema', async () => {
+    const customers = { ident: 'customers', display_name: 'Customers', fields: [], unique_together: [], rights: null };
+    const sent: string[] = [];
+    let notices: unknown[] = [];
+    backEnd({
+      open_report: () => shop,
+      execute: ({ command }) => {
+        const c = command as { command: string };
+        sent.push(c.command);
+        if (c.command === 'list_tables') return { response: 'tables', data: [{ ident: 'customers', display_name: 'Customers', field_count: 0, folder: null }] };
+        if (c.command === 'describe_table') return { response: 'table', data: customers };
+        if (c.command === 'describe_database') return { response: 'database', data: { display_name: 'Shop', maintenance: null } };
+        if (c.command === 'query_rows') return { response: 'row_page', data: { columns: [], rows: [], total: 0, offset: 0 } };
+        if (c.command === 'catch_up') {
+          const handed = notices;
+          notices = [];
+          return { response: 'news', data: { high: handed.length, start_over: false, notices: handed } };
+        }
+        if (c.command.startsWith('list_')) return { response: c.command.slice(5), data: [] };
+        throw { error: 'internal', data: { message: `the engine cannot answer ${c.command} yet` } };
+      },
+    });
+    const settled = async (last: string) => {
+      await waitFor(() => expect(sent).toContain(last), { timeout: 5000 });
+      await new Promise((r) => setTimeout(r, 200));
+    };
+    render(App);
+    await settled('describe_table');
+    sent.length = 0;
+    // Saving a design, say: the news brings one schema change, and the shell nudges twice meanwhile.
+    notices = [{ notice: 'schema_changed' }];
+    await Promise.all([news.nudge(), news.nudge(1), news.nudge()]);
+    await settled('describe_table');
+    const lists = sent.filter((n) => n.startsWith('list_') || n === 'describe_table');
+    expect(lists.sort()).toEqual([...new Set(lists)].sort());
+    expect(lists).toEqual(expect.arrayContaining(['list_tables', 'list_reports', 'list_queries', 'list_finds', 'list_forms', 'list_grids', 'list_macros', 'describe_table']));
   });
 
   it('starts on the landing table of the app chosen last, and places the parts other areas provide', async () => {

@@ -5,7 +5,12 @@ import { messageOf } from '../engine/said';
 
 class ConnectionStore {
   remote = $state<HostConnection | null>(null);
-  problem = $state<string | null>(null);
+  /** The last failure, worded only when shown so that it follows the language. */
+  failure = $state<unknown>(null);
+
+  get problem(): string | null {
+    return this.failure === null ? null : messageOf(this.failure);
+  }
 
   async load(): Promise<void> {
     const sharing = pageHost().sharing;
@@ -23,7 +28,7 @@ class ConnectionStore {
   /** A connection made by a join or a link's sign-in. */
   tookSeat(host: HostConnection): void {
     this.remote = host;
-    this.problem = null;
+    this.failure = null;
   }
 
   renamed(name: string): void {
@@ -33,7 +38,7 @@ class ConnectionStore {
   async disconnect(): Promise<boolean> {
     const sharing = pageHost().sharing;
     if (!sharing) return false;
-    this.problem = null;
+    this.failure = null;
     try {
       await sharing.disconnect();
       this.remote = null;
@@ -41,7 +46,7 @@ class ConnectionStore {
       await app.load();
       return true;
     } catch (failure) {
-      this.problem = messageOf(failure);
+      this.failure = failure;
       return false;
     }
   }

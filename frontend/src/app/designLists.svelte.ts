@@ -1,6 +1,6 @@
 // The designs the side panel lists: the finds, forms, grids and macros of the table in context,
 // and the database's reports and saved queries.
-import { engineClient } from '../engine/client';
+import { engineClient, type EngineClient } from '../engine/client';
 import type { SavedFind, SavedForm, SavedGrid, SavedMacro, SavedQuery, SavedReport, TableDef } from '../engine/protocol';
 import { quietList } from './quietList';
 
@@ -31,6 +31,26 @@ export function mayDesignGrids(def: Pick<TableDef, 'rights'> | null): boolean {
   return !rights || rights.create || rights.update || rights.delete;
 }
 
+interface TableLists {
+  finds: SavedFind[];
+  forms: SavedForm[];
+  grids: SavedGrid[];
+  macros: SavedMacro[];
+  def: TableDef | null;
+}
+
+async function readTableLists(client: EngineClient, table: string | null, describe: (table: string) => Promise<TableDef>): Promise<TableLists> {
+  if (!table) return { finds: [], forms: [], grids: [], macros: [], def: null };
+  const [finds, forms, grids, macros, def] = await Promise.all([
+    quietList(() => client.finds(table)),
+    quietList(() => client.forms(table)),
+    quietList(() => client.grids(table)),
+    quietList(() => client.macros(table)),
+    describe(table).catch(() => null),
+  ]);
+  return { finds, forms, grids, macros, def };
+}
+
 class DesignListsStore {
   table = $state<string | null>(null);
   finds = $state.raw<SavedFind[]>([]);
@@ -41,32 +61,32 @@ class DesignListsStore {
   queries = $state.raw<SavedQuery[]>([]);
   mayDesignGrids = $state(false);
   #turn = 0;
+  // The reads asked for, by what they list: the same round (and table) shares one read.
+  #sharedRead: { round: string; answer: Promise<[SavedReport[], SavedQuery[]]> } | null = null;
+  #tableRead: { key: string; answer: Promise<TableLists> } | null = null;
 
   /**
-   * Reads every list afresh for the table (none: only the reports and queries). An answer that
-   * arrives after a later load began is dropped, so a slow table never overwrites the one in context.
+   * Shows the lists of the table (none: only the reports and queries). `round` names the state of the
+   * database they come from: the database's reports and queries are read once per round, the table's
+   * designs once per round and table. An answer that arrives after a later load began is dropped, so
+   * a slow table never overwrites the one in context.
    */
-  async load(table: string | null, describe: (table: string) => Promise<TableDef>): Promise<void> {
+  async load(table: string | null, describe: (table: string) => Promise<TableDef>, round: string): Promise<void> {
     const turn = ++this.#turn;
     this.table = table;
-    let client;
+    let client: EngineClient;
     try {
       client = engineClient();
     } catch {
       this.clear();
       return;
     }
-    const forTable = <T>(read: (t: string) => Promise<T[]>) =>
-      table ? quietList(() => read(table)) : Promise.resolve<T[]>([]);
-    const [finds, forms, grids, macros, reports, queries, def] = await Promise.all([
-      forTable(client.finds),
-      forTable(client.forms),
-      forTable(client.grids),
-      forTable(client.macros),
-      quietList(client.reports),
-      quietList(client.queries),
-      table ? describe(table).catch(() => null) : Promise.resolve(null),
-    ]);
+    if (this.#sharedRead?.round !== round) {
+      this.#sharedRead = { round, answer: Promise.all([quietList(client.reports), quietList(client.queries)]) };
+    }
+    const key = `${round}|${table ?? ''}`;
+    if (this.#tableRead?.key !== key) this.#tableRead = { key, answer: readTableLists(client, table, describe) };
+    const [[reports, queries], { finds, forms, grids, macros, def }] = await Promise.all([this.#sharedRead.answer, this.#tableRead.answer]);
     if (turn !== this.#turn) return;
     this.finds = finds;
     this.forms = forms;
@@ -79,6 +99,8 @@ class DesignListsStore {
 
   clear(): void {
     this.#turn++;
+    this.#sharedRead = null;
+    this.#tableRead = null;
     this.table = null;
     this.finds = [];
     this.forms = [];

@@ -25,6 +25,10 @@ class SchemaStore {
   loaded = $state(false);
   loading = $state(false);
   error = $state<unknown>(null);
+  /** Counts the reads of the table list: what depends on the schema as a whole reads again when it moves. */
+  generation = $state(0);
+  // Definitions being read, so that screens asking at once share one request.
+  #describing = new Map<string, Promise<TableDef>>();
 
   /** The table list, sorted again whenever the page language changes. */
   get tables(): TableSummary[] {
@@ -75,6 +79,7 @@ class SchemaStore {
     } finally {
       this.loaded = true;
       this.loading = false;
+      this.generation++;
     }
   }
 
@@ -85,10 +90,18 @@ class SchemaStore {
   async describe(table: string, again = false): Promise<TableDef> {
     const cached = this.definitions[table];
     if (cached && !again) return cached;
-    const definition = await engineClient().table(table);
-    this.remember(definition);
-    for (const field of definition.fields) pageHost().areas.choices.read(definition.ident, field);
-    return definition;
+    const asked = this.#describing.get(table);
+    if (asked && !again) return asked;
+    const reading = (async () => {
+      const definition = await engineClient().table(table);
+      this.remember(definition);
+      for (const field of definition.fields) pageHost().areas.choices.read(definition.ident, field);
+      return definition;
+    })().finally(() => {
+      if (this.#describing.get(table) === reading) this.#describing.delete(table);
+    });
+    this.#describing.set(table, reading);
+    return reading;
   }
 
   /** Caches a definition any command answered and brings its line in the table list up to date. */
@@ -126,10 +139,12 @@ class SchemaStore {
    */
   async reintrospect(): Promise<void> {
     this.definitions = {};
+    this.#describing.clear();
     await Promise.all([this.load(), apps.load(), relationships.refresh()]);
   }
 
   reset(): void {
+    this.#describing.clear();
     this.#tables = [];
     this.definitions = {};
     this.loaded = false;

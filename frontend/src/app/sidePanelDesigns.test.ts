@@ -61,7 +61,7 @@ afterEach(() => {
 describe('the design lists store', () => {
   it('reads an engine that cannot list designs yet as empty lists', async () => {
     engine({ describe_table: () => ({ response: 'table', data: orders }) });
-    await designLists.load('orders', (t) => schema.describe(t));
+    await designLists.load('orders', (t) => schema.describe(t), '1');
     expect([designLists.finds, designLists.forms, designLists.grids, designLists.macros]).toEqual([[], [], [], []]);
     expect([designLists.reports, designLists.queries]).toEqual([[], []]);
     expect(designLists.mayDesignGrids).toBe(true);
@@ -69,7 +69,7 @@ describe('the design lists store', () => {
 
   it('asks only for the reports and queries without a table in context', async () => {
     const sent = engine(fullLists);
-    await designLists.load(null, (t) => schema.describe(t));
+    await designLists.load(null, (t) => schema.describe(t), '1');
     expect(sent.map((c) => c.command).sort()).toEqual(['list_queries', 'list_reports']);
     expect(designLists.reports.map((r) => r.report.name)).toEqual(['Weekly', 'Totals']);
     expect(designLists.finds).toEqual([]);
@@ -86,12 +86,28 @@ describe('the design lists store', () => {
       },
     });
     const describe = async () => orders;
-    const first = designLists.load('slow', describe);
-    await designLists.load('quick', describe);
+    const first = designLists.load('slow', describe, '1');
+    await designLists.load('quick', describe, '1');
     release();
     await first;
     expect(designLists.table).toBe('quick');
     expect(designLists.finds.map((f) => f.name)).toEqual(['Find of quick']);
+  });
+
+  it('reads each list once per change of what it lists', async () => {
+    const sent = engine(fullLists);
+    const asked = () => sent.splice(0).map((c) => `${c.command}${c.args && 'table' in c.args ? ` ${c.args.table}` : ''}`).sort();
+    const describe = async () => orders;
+    // Two screens asking at once for the same round share the reads.
+    await Promise.all([designLists.load('orders', describe, '1'), designLists.load('orders', describe, '1')]);
+    expect(asked()).toEqual(['list_finds orders', 'list_forms orders', 'list_grids orders', 'list_macros orders', 'list_queries', 'list_reports']);
+    // Another table in context: only its designs; the database's reports and queries have not changed.
+    await designLists.load('items', describe, '1');
+    expect(asked()).toEqual(['list_finds items', 'list_forms items', 'list_grids items', 'list_macros items']);
+    expect(designLists.reports.map((r) => r.report.name)).toEqual(['Weekly', 'Totals']);
+    // A schema reload is a new round: everything once more.
+    await designLists.load('items', describe, '2');
+    expect(asked()).toHaveLength(6);
   });
 
   it.each([

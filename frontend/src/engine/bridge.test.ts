@@ -1,5 +1,7 @@
-import { describe, expect, it, vi } from 'vitest';
-import { chooseTransport, loopbackTransport, windowTransport } from './bridge';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { chooseTransport, loopbackTransport, openBrowserTab, windowTransport } from './bridge';
+import { HostUnreachable } from './errors';
+import { reach } from './reach.svelte';
 
 function fakeStream() {
   const listeners = new Map<string, (e: { data: string }) => void>();
@@ -7,6 +9,7 @@ function fakeStream() {
     stream: {
       addEventListener: (name: string, l: (e: { data: string }) => void) => listeners.set(name, l),
       close: vi.fn(),
+      readyState: 1,
     },
     emit: (name: string, data = '') => listeners.get(name)?.({ data }),
   };
@@ -91,6 +94,54 @@ describe('the loopback transport', () => {
     );
     expect(openTab).toHaveBeenCalledTimes(2);
     expect(fetcher).not.toHaveBeenCalled();
+  });
+});
+
+describe('the loopback transport when the program is out of reach', () => {
+  afterEach(() => reach.reset());
+
+  it('reports a call that reaches nobody, a refused token, and the next answer', async () => {
+    let reply: () => Promise<{ status: number; text(): Promise<string> }> = async () => {
+      throw new TypeError('Failed to fetch');
+    };
+    const t = loopbackTransport('http://h', 'k', () => reply(), () => fakeStream().stream, openBrowserTab, reach);
+    const gone = await t.invoke('execute', {}).catch((e: unknown) => e);
+    expect(gone).toBeInstanceOf(HostUnreachable);
+    expect((gone as HostUnreachable).why).toBe('gone');
+    expect(reach.lost).toBe(gone);
+
+    reply = async () => ({ status: 401, text: async () => '' });
+    await expect(t.invoke('execute', {})).rejects.toMatchObject({ why: 'restarted' });
+    expect(reach.lost?.why).toBe('restarted');
+
+    const back = vi.fn();
+    const unwatch = reach.whenBack(back);
+    reply = async () => ({ status: 400, text: async () => '{"error":"invalid","data":{"message":"no database is open","said":null}}' });
+    await expect(t.invoke('execute', {})).rejects.toMatchObject({ error: 'invalid' });
+    expect(reach.lost).toBeNull();
+    await Promise.resolve();
+    expect(back).toHaveBeenCalledOnce();
+    unwatch();
+  });
+
+  it('reports the end of the news stream at once and opens a stream that gave up again when the program answers', async () => {
+    const streams: ReturnType<typeof fakeStream>[] = [];
+    const open = vi.fn(() => {
+      streams.push(fakeStream());
+      return streams.at(-1)!.stream;
+    });
+    const t = loopbackTransport('http://h', 'k', async () => ({ status: 200, text: async () => 'null' }), open, openBrowserTab, reach);
+    const stop = t.listen({});
+    streams[0]!.emit('error');
+    expect(reach.lost?.why).toBe('gone');
+    streams[0]!.stream.readyState = 2;
+    await t.invoke('execute', {});
+    expect(reach.lost).toBeNull();
+    expect(open).toHaveBeenCalledTimes(2);
+    expect(streams[0]!.stream.close).toHaveBeenCalled();
+    streams[0]!.emit('error');
+    expect(reach.lost).toBeNull();
+    stop();
   });
 });
 

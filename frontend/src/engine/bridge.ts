@@ -2,6 +2,8 @@
 // page hooks the shell calls. Inside the desktop window the WebKit message handler carries them;
 // from a browser on this computer the loopback bridge does (HTTP calls and a server-sent event stream).
 import { readJson, settleValues, writeJson, type Json } from './json';
+import { HostUnreachable } from './errors';
+import { reach } from './reach.svelte';
 
 export type TransportKind = 'window' | 'loopback' | 'none';
 
@@ -79,7 +81,17 @@ type Fetch = (url: string, init: { method: string; headers: Record<string, strin
 interface EventStream {
   addEventListener(name: string, listener: (event: { data: string }) => void): void;
   close(): void;
+  /** 2 once the stream has given up and will not connect again by itself. */
+  readonly readyState?: number;
 }
+
+/** Where the loopback transport reports whether the program answers. */
+export interface ReachWatch {
+  failed(why: HostUnreachable): void;
+  answered(): void;
+}
+
+const streamClosed = 2;
 
 /** Opens an address in a new tab of the browser; false when the browser would not. */
 export type OpenTab = (url: string) => boolean;
@@ -92,7 +104,6 @@ export const openBrowserTab: OpenTab = (url) => {
   return true;
 };
 
-
 /**
  * The loopback bridge: POST /invoke/<name> with the run's token, events from GET /events. Web addresses
  * that the window would hand to the system's opener open in a tab of the browser the page is in.
@@ -103,8 +114,16 @@ export function loopbackTransport(
   fetcher: Fetch,
   openEvents: (url: string) => EventStream,
   openTab: OpenTab = openBrowserTab,
+  watch: ReachWatch | null = null,
 ): Transport {
   const root = base.replace(/\/+$/, '');
+  // The news stream, and how to open it again once it gave up (a program that came back).
+  let stream: EventStream | null = null;
+  let openStream: (() => void) | null = null;
+  const answered = () => {
+    watch?.answered();
+    if (openStream && stream?.readyState === streamClosed) openStream();
+  };
   return {
     kind: 'loopback',
     invoke: async (name, args) => {
@@ -115,11 +134,26 @@ export function loopbackTransport(
         if (!openTab(url)) throw `the browser did not open ${url} in a new tab; it may keep this page from opening tabs`;
         return null;
       }
-      const answer = await fetcher(`${root}/invoke/${encodeURIComponent(name)}`, {
-        method: 'POST',
-        headers: { Authorization: `Bearer ${token}`, 'Content-Type': 'application/json' },
-        body: writeJson(args),
-      });
+      let answer;
+      try {
+        answer = await fetcher(`${root}/invoke/${encodeURIComponent(name)}`, {
+          method: 'POST',
+          headers: { Authorization: `Bearer ${token}`, 'Content-Type': 'application/json' },
+          body: writeJson(args),
+        });
+      } catch (failure) {
+        // Nothing listens on the address: the program ended.
+        const lost = new HostUnreachable('gone', failure instanceof Error ? failure.message : String(failure));
+        watch?.failed(lost);
+        throw lost;
+      }
+      if (answer.status === 401) {
+        // Something answers on the address but not to this page's token: a later run of the program.
+        const lost = new HostUnreachable('restarted', `the bridge answered HTTP 401 to ${name}`);
+        watch?.failed(lost);
+        throw lost;
+      }
+      answered();
       const text = await answer.text();
       if (answer.status === 200) {
         const value = text === '' ? null : maybeJson(text);
@@ -129,18 +163,32 @@ export function loopbackTransport(
       throw `the bridge answered HTTP ${answer.status} to ${name}`;
     },
     listen: (hooks) => {
-      const stream = openEvents(`${root}/events?token=${encodeURIComponent(token)}`);
-      stream.addEventListener('news', (event) => {
-        const n = Number(event.data);
-        hooks.__velkNews?.(Number.isFinite(n) && event.data.trim() !== '' ? n : undefined);
-      });
-      stream.addEventListener('arrivals', () => hooks.__velkArrivals?.());
-      stream.addEventListener('chooser', (event) => hooks.__velkChooser?.(event.data.trim()));
-      stream.addEventListener('closing', () => {
-        if (hooks.__velkClosing) hooks.__velkClosing();
-        else void invokeOn(transportCache, 'close_window', {});
-      });
-      return () => stream.close();
+      openStream = () => {
+        stream?.close();
+        const opened = openEvents(`${root}/events?token=${encodeURIComponent(token)}`);
+        stream = opened;
+        opened.addEventListener('open', () => watch?.answered());
+        // The stream ends when the program does; the browser may try again, but the page says so now.
+        opened.addEventListener('error', () => {
+          if (stream === opened) watch?.failed(new HostUnreachable('gone', 'the news stream ended'));
+        });
+        opened.addEventListener('news', (event) => {
+          const n = Number(event.data);
+          hooks.__velkNews?.(Number.isFinite(n) && event.data.trim() !== '' ? n : undefined);
+        });
+        opened.addEventListener('arrivals', () => hooks.__velkArrivals?.());
+        opened.addEventListener('chooser', (event) => hooks.__velkChooser?.(event.data.trim()));
+        opened.addEventListener('closing', () => {
+          if (hooks.__velkClosing) hooks.__velkClosing();
+          else void invokeOn(transportCache, 'close_window', {});
+        });
+      };
+      openStream();
+      return () => {
+        openStream = null;
+        stream?.close();
+        stream = null;
+      };
     },
     cancelChooser: async () => {
       await fetcher(`${root}/chooser/cancel`, { method: 'POST', headers: { Authorization: `Bearer ${token}` }, body: '' });
@@ -178,6 +226,8 @@ export function chooseTransport(global: WebkitHost & { location?: PageLocation }
         token,
         (url, init) => fetch(url, init),
         (url) => new EventSource(url),
+        openBrowserTab,
+        reach,
       );
     }
   }

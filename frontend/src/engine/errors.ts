@@ -22,6 +22,20 @@ export class HostError extends Error {
   }
 }
 
+/**
+ * The program behind the page gave no answer at all: it ended, or its bridge cannot be reached, or
+ * it was started again and no longer knows this page's address. Its text is worded when shown.
+ */
+export class HostUnreachable extends HostError {
+  override name = 'HostUnreachable';
+  /** "gone": nothing answers; "restarted": a program answers but refuses this page's token. */
+  readonly why: 'gone' | 'restarted';
+  constructor(why: 'gone' | 'restarted', detail: string) {
+    super(`the host could not be reached: ${detail}`, { error: 'internal', data: { message: detail } });
+    this.why = why;
+  }
+}
+
 /** An error the page raises itself, with a message key and parameters. */
 export class SaidError extends Error {
   override name = 'SaidError';

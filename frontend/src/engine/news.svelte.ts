@@ -12,12 +12,36 @@ export const newsInterval = 5000;
 class NewsStore {
   seen = $state<Whole>(0);
   private timer: ReturnType<typeof setInterval> | null = null;
+  #running: Promise<void> | null = null;
+  #again = false;
 
   get running(): boolean {
     return this.timer !== null;
   }
 
-  async check(): Promise<void> {
+  /**
+   * One catch-up. A nudge while one runs does not ask again from the same number (which would
+   * handle the same notices twice): it asks once more after it, from what that one saw.
+   */
+  check(): Promise<void> {
+    if (this.#running) {
+      this.#again = true;
+      return this.#running;
+    }
+    this.#running = (async () => {
+      try {
+        do {
+          this.#again = false;
+          await this.checkOnce();
+        } while (this.#again);
+      } finally {
+        this.#running = null;
+      }
+    })();
+    return this.#running;
+  }
+
+  private async checkOnce(): Promise<void> {
     let answer;
     try {
       answer = await engineClient().catchUp(this.seen);
@@ -28,14 +52,7 @@ class NewsStore {
     const grid = pageHost().areas.grid;
     const shown = grid.table();
     if (answer.start_over) {
-      await schema.reintrospect();
-      if (shown) await grid.reload();
-      await pageHost().areas.panels.rereadAll();
-      try {
-        app.maintenanceBy = (await engineClient().info()).maintenance ?? null;
-      } catch {
-        // The next check tries again.
-      }
+      await this.readEverything(false);
       return;
     }
     let schemaChange = false;
@@ -95,6 +112,32 @@ class NewsStore {
       if (changed.length) grid.markChanged(changed);
       if (departed.length) grid.markDeparted(departed);
     }
+  }
+
+  /** Reads again all that notices may have changed; `keepEdits` keeps the person's unsaved grid edits. */
+  private async readEverything(keepEdits: boolean): Promise<void> {
+    const grid = pageHost().areas.grid;
+    await schema.reintrospect();
+    if (grid.table()) await (keepEdits ? grid.refreshKeepingEdits() : grid.reload());
+    await pageHost().areas.panels.rereadAll();
+    try {
+      app.maintenanceBy = (await engineClient().info()).maintenance ?? null;
+    } catch {
+      // The next check tries again.
+    }
+  }
+
+  /**
+   * After the program could not be reached: its pushes were missed and reads may have failed, so
+   * everything is read again (unsaved edits kept) and what was seen moves to the engine's number.
+   */
+  async recover(): Promise<void> {
+    try {
+      this.seen = (await engineClient().catchUp(this.seen)).high;
+    } catch {
+      return;
+    }
+    await this.readEverything(true);
   }
 
   /** A check, unless the number given is not above what was seen. */

@@ -70,6 +70,27 @@ describe('the news store', () => {
     expect(sent.filter((c) => c.command === 'catch_up')).toHaveLength(2);
   });
 
+  it('asks once more after a running check for nudges that came meanwhile, from what it saw', async () => {
+    let release!: () => void;
+    const held = new Promise<void>((r) => (release = r));
+    const reintrospect = vi.spyOn(schema, 'reintrospect').mockResolvedValue();
+    answers = async (c) => {
+      const seen = (c.args as { seen: number }).seen;
+      if (seen === 0) {
+        await held;
+        return catchUp({ high: 1, start_over: false, notices: [{ notice: 'schema_changed' }] });
+      }
+      return catchUp({ high: 1, start_over: false, notices: [] });
+    };
+    const first = news.nudge(1);
+    const second = news.nudge(1);
+    const third = news.nudge();
+    release();
+    await Promise.all([first, second, third]);
+    expect(sent.map((c) => c.args)).toEqual([{ seen: 0 }, { seen: 1 }]);
+    expect(reintrospect).toHaveBeenCalledOnce();
+  });
+
   it('handles no notice of a start-over answer, and reloads instead', async () => {
     const reload = vi.spyOn(pageHost().areas.grid, 'reload');
     vi.spyOn(pageHost().areas.grid, 'table').mockReturnValue('orders');

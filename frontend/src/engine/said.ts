@@ -1,7 +1,8 @@
 // Engine messages and host failures as text in the person's language.
 import type { Said } from './protocol';
-import { HostError, SaidError, renderSaidError, errorSaid, toHostError } from './errors';
+import { HostError, HostUnreachable, SaidError, renderSaidError, errorSaid, toHostError } from './errors';
 import { hasEnglish, language, t as pageTranslate, type Params, type Translate } from '../i18n';
+import { valueLocale } from '../values/locale';
 
 const ymd = /^(\d{4})-(\d{2})-(\d{2})$/;
 
@@ -51,7 +52,7 @@ function prepare(translate: Translate, params: Record<string, string>, crosstab:
   }
   const out: Params = { ...work };
   if (crosstab) {
-    const format = new Intl.NumberFormat(language.current, { useGrouping: true });
+    const format = new Intl.NumberFormat(valueLocale(), { useGrouping: true });
     for (const [name, value] of Object.entries(work)) {
       if (/^\d+$/.test(value)) out[name] = name === 'count' ? Number(value) : format.format(BigInt(value));
     }
@@ -72,6 +73,7 @@ export function renderSaid(translate: Translate, said: Said | null | undefined):
 
 /** The text shown for a HostError. */
 export function hostErrorText(translate: Translate, error: HostError): string {
+  if (error instanceof HostUnreachable) return translate(error.why === 'gone' ? 'host.gone' : 'host.restarted');
   const cause = error.cause;
   const rendered = renderSaid(translate, errorSaid(cause));
   if (rendered !== null) {

@@ -37,15 +37,5 @@ export function secondsText(seconds: number | null, locale: string): string {
   return new Intl.DateTimeFormat(locale, { dateStyle: 'medium' }).format(new Date(seconds * 1000));
 }
 
-/** The page's regional locale: the date language setting, else the browser's language, else en-GB. */
-export function regionalLocale(): string {
-  const nav = globalThis.navigator as Navigator | undefined;
-  for (const tag of [nav?.language]) {
-    try {
-      if (tag) return Intl.getCanonicalLocales(tag)[0]!;
-    } catch {
-      // Next.
-    }
-  }
-  return 'en-GB';
-}
+/** The page's regional locale: the one values are shown in. */
+export { valueLocale as regionalLocale } from '../../values/locale';

@@ -3,6 +3,8 @@ import { giveServices, resetHost } from '../../testing/fakeHost';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { FieldDef, Value } from '../../engine/protocol';
 import GridCell from './GridCell.svelte';
+import { chooseLanguage } from '../../i18n';
+import { setDateShape } from '../../values/dateShape.svelte';
 
 const visits: FieldDef = { ident: 'visits', display_name: 'Visits', field_type: { kind: 'integer' } } as FieldDef;
 const whole = (value: number): Value => ({ type: 'integer', value });
@@ -187,5 +189,29 @@ describe('a memo cell of a panel, whose editor may grow beyond it', () => {
     const ids = box.getAttribute('aria-describedby')?.split(' ') ?? [];
     expect(ids).toContain('why');
     expect(document.getElementById(ids[0]!)).toHaveTextContent(/Ctrl\+Enter/);
+  });
+});
+
+describe('values in another language of the words', () => {
+  afterEach(() => {
+    chooseLanguage('en');
+    setDateShape('language');
+  });
+
+  // The words follow the chosen language; dates and numbers follow this computer's regional settings
+  // (American English here) and the date setting, in every language.
+  it.each([
+    ['language', '1,234.5', 'Mar 11, 2026'],
+    ['dmy-dot', '1,234.5', '11.03.2026'],
+  ] as const)('keeps the regional style with the date setting %s after switching to German', async (shape, number, date) => {
+    vi.spyOn(navigator, 'language', 'get').mockReturnValue('en-US');
+    setDateShape(shape);
+    chooseLanguage('de');
+    const weight = { ident: 'weight', display_name: 'Weight', field_type: { kind: 'number' } } as FieldDef;
+    const joined = { ident: 'joined', display_name: 'Joined', field_type: { kind: 'date' } } as FieldDef;
+    render(GridCell, { field: weight, value: { type: 'number', value: 1234.5 }, editable: false, record: 1 });
+    render(GridCell, { field: joined, value: { type: 'date', value: '2026-03-11' }, editable: false, record: 1 });
+    expect(screen.getByText(number)).toBeInTheDocument();
+    expect(screen.getByText(date)).toBeInTheDocument();
   });
 });

@@ -35,12 +35,21 @@ class FilesStore {
   recent = $state<RecentDatabase[]>([]);
   loaded = $state(false);
   busy = $state(false);
-  problem = $state<string | null>(null);
+  /** The last failure, worded only when shown so that it follows the language. */
+  failure = $state<unknown>(null);
   joinable = $state<{ path: string; who: string } | null>(null);
-  joinProblem = $state<string | null>(null);
+  joinFailure = $state<unknown>(null);
   joining = $state(false);
   /** A typed path where there is no database: offered to be made there. */
   missing = $state<string | null>(null);
+
+  get problem(): string | null {
+    return this.failure === null ? null : messageOf(this.failure);
+  }
+
+  get joinProblem(): string | null {
+    return this.joinFailure === null ? null : messageOf(this.joinFailure);
+  }
 
   async load(): Promise<void> {
     try {
@@ -55,7 +64,7 @@ class FilesStore {
   private async guard(
     operation: () => Promise<OpenedDatabase | null>,
     after?: AfterLanding,
-    failed: (text: string) => void = (text) => (this.problem = text),
+    failed: (failure: unknown) => void = (failure) => (this.failure = failure),
   ): Promise<boolean> {
     await Promise.all([pageHost().areas.pressing.stopRuns(), pageHost().areas.imports.stop()]);
     const goOn = await new Promise<boolean>((resolve) => {
@@ -65,7 +74,7 @@ class FilesStore {
     });
     if (!goOn) return false;
     this.busy = true;
-    this.problem = null;
+    this.failure = null;
     try {
       const report = await operation();
       if (!report) return false;
@@ -75,7 +84,7 @@ class FilesStore {
       if (this.offerJoin(failure)) return false;
       const said = failure instanceof HostError ? errorSaid(failure.cause) : null;
       if (said?.key === 'file.noDatabaseAt') this.missing = said.params.path ?? null;
-      failed(messageOf(failure));
+      failed(failure);
       return false;
     } finally {
       this.busy = false;
@@ -105,12 +114,12 @@ class FilesStore {
   }
 
   async openDialog(): Promise<boolean> {
-    this.problem = null;
+    this.failure = null;
     let path: string | null;
     try {
       path = await filesService().chooseToOpen();
     } catch (failure) {
-      this.problem = messageOf(failure);
+      this.failure = failure;
       return false;
     }
     return path ? this.openPath(path) : false;
@@ -118,13 +127,13 @@ class FilesStore {
 
   async createNew(name: string): Promise<boolean> {
     const trimmed = name.trim();
-    this.problem = null;
+    this.failure = null;
     if (trimmed === '') return false;
     let path: string | null;
     try {
       path = await filesService().chooseToCreate(suggestedFileName(trimmed));
     } catch (failure) {
-      this.problem = messageOf(failure);
+      this.failure = failure;
       return false;
     }
     return path ? this.guard(() => filesService().create(path, trimmed)) : false;
@@ -139,12 +148,12 @@ class FilesStore {
     const files = pageHost().files;
     if (p === '' || !files?.openInNewWindow) return false;
     this.busy = true;
-    this.problem = null;
+    this.failure = null;
     try {
       await files.openInNewWindow(p);
       return true;
     } catch (failure) {
-      this.problem = messageOf(failure);
+      this.failure = failure;
       return false;
     } finally {
       this.busy = false;
@@ -153,12 +162,12 @@ class FilesStore {
   }
 
   async openDialogInNewWindow(): Promise<boolean> {
-    this.problem = null;
+    this.failure = null;
     let path: string | null;
     try {
       path = await filesService().chooseToOpen();
     } catch (failure) {
-      this.problem = messageOf(failure);
+      this.failure = failure;
       return false;
     }
     return path ? this.openInNewWindow(path) : false;
@@ -168,7 +177,7 @@ class FilesStore {
     try {
       await filesService().forget(path);
     } catch (failure) {
-      this.problem = messageOf(failure);
+      this.failure = failure;
     }
     await this.load();
   }
@@ -177,13 +186,13 @@ class FilesStore {
     const said = failure instanceof HostError ? errorSaid(failure.cause) : null;
     if (said?.key !== 'here.sharedHere' || typeof pageHost().files?.joinHere !== 'function') return false;
     this.joinable = { path: said.params.path ?? '', who: said.params.who ?? '' };
-    this.joinProblem = null;
+    this.joinFailure = null;
     return true;
   }
 
   declineJoin(): void {
     this.joinable = null;
-    this.joinProblem = null;
+    this.joinFailure = null;
   }
 
   async joinHere(login: string, password: string): Promise<boolean> {
@@ -191,7 +200,7 @@ class FilesStore {
     const files = pageHost().files;
     if (!target || !files?.joinHere || this.joining) return false;
     this.joining = true;
-    this.joinProblem = null;
+    this.joinFailure = null;
     let host = null;
     try {
       const ok = await this.guard(async () => {
@@ -212,7 +221,7 @@ class FilesStore {
           };
         }
         return outcome.opened;
-      }, undefined, (text) => (this.joinProblem = text));
+      }, undefined, (failure) => (this.joinFailure = failure));
       if (ok) {
         this.joinable = null;
         if (host) connection.tookSeat(host);

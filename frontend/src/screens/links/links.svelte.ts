@@ -3,7 +3,6 @@
 import type { KnownHost, NearbyHost, RecentDatabase } from '../../engine/protocol';
 import { engineClient } from '../../engine/client';
 import { HostError, errorSaid } from '../../engine/errors';
-import { messageOf } from '../../engine/said';
 import { app } from '../../app/appStore.svelte';
 import { connection } from '../../app/connection.svelte';
 import { navigation } from '../../app/navigation.svelte';
@@ -18,7 +17,7 @@ export type Question =
   | { kind: 'newer' }
   | { kind: 'open'; link: string; name: string; to: Target }
   | { kind: 'which'; link: string; to: Target[] }
-  | { kind: 'signIn'; link: string; name: string; host: KnownHost; failure: string | null }
+  | { kind: 'signIn'; link: string; name: string; host: KnownHost; failure: unknown }
   | { kind: 'missing'; link: string; name: string; path: string }
   | { kind: 'replaced'; link: string; path: string }
   | { kind: 'unknown'; link: string; name: string | null };
@@ -29,10 +28,10 @@ export type Note =
   | { kind: 'tableGone'; table: string }
   | { kind: 'findLeft' }
   | { kind: 'notOnPage' }
-  | { kind: 'deleted'; database: string; table: string; id: number; failure: string }
-  | { kind: 'refused'; failure: string }
-  | { kind: 'problem'; text: string }
-  | { kind: 'notTaken'; failure: string }
+  | { kind: 'deleted'; database: string; table: string; id: number; failure: unknown }
+  | { kind: 'refused'; failure: unknown }
+  | { kind: 'problem'; failure: unknown }
+  | { kind: 'notTaken'; failure: unknown }
   | { kind: 'otherWindow' };
 
 export const copyMs = 4000;
@@ -73,7 +72,7 @@ class LinksStore {
     try {
       arrived = await pageHost().arrivals.take();
     } catch (failure) {
-      this.notes = [{ kind: 'notTaken', failure: messageOf(failure) }];
+      this.notes = [{ kind: 'notTaken', failure }];
       return;
     }
     if (this.queued === before) for (const link of arrived.links ?? []) this.enqueue(link);
@@ -184,7 +183,7 @@ class LinksStore {
     this.question = null;
     const link = readRecordLink(q.link)!;
     const landed = await files.openPath(target.path, () => this.afterOpening(link, turn, target.path));
-    if (!landed && files.problem && !this.moved(turn)) this.notes = [{ kind: 'problem', text: files.problem }];
+    if (!landed && files.problem && !this.moved(turn)) this.notes = [{ kind: 'problem', failure: files.failure }];
   }
 
   async openInNewWindow(target: Extract<Target, { kind: 'file' }>): Promise<void> {
@@ -193,7 +192,7 @@ class LinksStore {
     this.question = null;
     const ok = await files.openInNewWindow(target.path);
     if (!ok) {
-      if (files.problem) this.notes = [{ kind: 'problem', text: files.problem }];
+      if (files.problem) this.notes = [{ kind: 'problem', failure: files.failure }];
       return;
     }
     const link = readRecordLink(q.link);
@@ -238,7 +237,7 @@ class LinksStore {
       const link = readRecordLink(q.link)!;
       if (report) await files.landed(report, () => this.afterOpening(link, turn, null));
     } catch (failure) {
-      if (!this.moved(turn) && this.question === q) this.question = { ...q, failure: messageOf(failure) };
+      if (!this.moved(turn) && this.question === q) this.question = { ...q, failure };
     } finally {
       this.busy = false;
     }
@@ -265,7 +264,7 @@ class LinksStore {
         this.notes =
           failure instanceof HostError && failure.kind === 'not_found' && said?.key === 'schema.noSuchTable'
             ? [{ kind: 'tableGone', table: cleanLinkName(link.tableName ?? link.table) }]
-            : [{ kind: 'refused', failure: messageOf(failure) }];
+            : [{ kind: 'refused', failure }];
         return false;
       }
       if (this.moved(turn)) return false;
@@ -276,7 +275,7 @@ class LinksStore {
           if (forms.some((f) => f.form.name === link.form)) form = link.form;
           else notes.push({ kind: 'formGone', form: cleanLinkName(link.form) });
         } catch (failure) {
-          notes.push({ kind: 'refused', failure: messageOf(failure) });
+          notes.push({ kind: 'refused', failure });
         }
       }
       if (navigation.view.screen === 'find' && document.querySelector('[data-find-typed="true"]')) notes.push({ kind: 'findLeft' });
@@ -335,8 +334,8 @@ class LinksStore {
     } catch (failure) {
       const said = failure instanceof HostError ? errorSaid(failure.cause) : null;
       if (failure instanceof HostError && failure.kind === 'not_found' && said?.key === 'record.deleted') {
-        notes.push({ kind: 'deleted', database: link.database, table: link.table, id, failure: messageOf(failure) });
-      } else notes.push({ kind: 'refused', failure: messageOf(failure) });
+        notes.push({ kind: 'deleted', database: link.database, table: link.table, id, failure });
+      } else notes.push({ kind: 'refused', failure });
     }
   }
 

@@ -11,17 +11,22 @@ export interface AskedList {
 
 export class FieldLists {
   asked = $state<AskedList | null>(null);
-  failure = $state<string | null>(null);
+  /** What went wrong, worded only when shown so that the words follow the language. */
+  failed = $state<unknown>(null);
+
+  get failure(): string | null {
+    return this.failed === null ? null : messageOf(this.failed, t);
+  }
 
   /** Reads the table afresh, so the dialog starts from the field's rules as they are now, and opens the dialog. */
   async open(table: string, field: string): Promise<void> {
-    this.failure = null;
+    this.failed = null;
     try {
       const def = await schema.describe(table, true);
       const found = def.fields.find((f) => f.ident === field);
       this.asked = found ? { table: def, field: found } : null;
     } catch (e) {
-      this.failure = messageOf(e, t);
+      this.failed = e;
     }
   }
 

@@ -2,7 +2,8 @@
 // dates and timestamps in the regional entry form.
 import type { FieldDef, FieldType, Value } from '../../engine/protocol';
 import { renderSaid } from '../../engine/said';
-import { language, type Translate } from '../../i18n';
+import type { Translate } from '../../i18n';
+import { valueLocale } from '../../values/locale';
 import { shortTimestampText, showDateText } from '../../values/dates';
 import { readTyped } from '../../values/read';
 import { readValue } from './designerSteps';
@@ -25,14 +26,14 @@ export function valueAsText(v: Value | null | undefined): string {
 }
 
 /** A range end as the person types it again: a date or a timestamp in the regional entry form. */
-export function rangeEndText(v: Value | null | undefined, code: string = language.current): string {
+export function rangeEndText(v: Value | null | undefined, code: string = valueLocale()): string {
   if (v?.type === 'date') return showDateText(v.value, code);
   if (v?.type === 'timestamp') return shortTimestampText(v.value, code);
   return valueAsText(v);
 }
 
 /** Whether the typed end of a date or timestamp range does not read as one (blank reads as no end). */
-export function unreadRangeEnd(text: string, type: FieldType, code: string = language.current): boolean {
+export function unreadRangeEnd(text: string, type: FieldType, code: string = valueLocale()): boolean {
   return (type.kind === 'date' || type.kind === 'timestamp') && 'problem' in readTyped(text, type, code);
 }
 
@@ -40,7 +41,7 @@ export function unreadRangeEnd(text: string, type: FieldType, code: string = lan
  * A typed range end as a value of the field's type: a date or timestamp read in the regional entry
  * form (or the file's own), anything that does not read kept as the engine would be sent it before.
  */
-export function readRangeEnd(text: string, type: FieldType, code: string = language.current): Value | null {
+export function readRangeEnd(text: string, type: FieldType, code: string = valueLocale()): Value | null {
   if (type.kind === 'date' || type.kind === 'timestamp') {
     const read = readTyped(text, type, code);
     if ('value' in read) return read.value.type === 'null' ? null : read.value;
@@ -48,7 +49,7 @@ export function readRangeEnd(text: string, type: FieldType, code: string = langu
   return readValue(text, type);
 }
 
-export function toWorking(rules: readonly Rule[], code: string = language.current): WorkingRule[] {
+export function toWorking(rules: readonly Rule[], code: string = valueLocale()): WorkingRule[] {
   return rules.map((r): WorkingRule => {
     if (r.rule === 'between') return { rule: 'between', from: rangeEndText(r.from, code), to: rangeEndText(r.to, code) };
     if (r.rule === 'one_of') return { rule: 'one_of', lines: r.values.map(valueAsText).join('\n'), several: Boolean(r.several), from: r.from ?? null };
@@ -60,7 +61,7 @@ export function toWorking(rules: readonly Rule[], code: string = language.curren
  * The rules as typed, read as values of the field's type: blank list lines left out and a list kept
  * in a table without typed values, but no rule dropped, so one that cannot be saved is still seen.
  */
-export function readWorking(rules: readonly WorkingRule[], type: FieldType, code: string = language.current): Rule[] {
+export function readWorking(rules: readonly WorkingRule[], type: FieldType, code: string = valueLocale()): Rule[] {
   const several = type.kind === 'text' || type.kind === 'memo';
   return rules.map((r): Rule => {
     if (r.rule === 'between') return { rule: 'between', from: readRangeEnd(r.from, type, code), to: readRangeEnd(r.to, type, code) };
@@ -73,7 +74,7 @@ export function readWorking(rules: readonly WorkingRule[], type: FieldType, code
 }
 
 /** The rules to send: typed text read as values of the field's type, empty rules left out. */
-export function fromWorking(rules: readonly WorkingRule[], type: FieldType, code: string = language.current): Rule[] {
+export function fromWorking(rules: readonly WorkingRule[], type: FieldType, code: string = valueLocale()): Rule[] {
   return rulesToSave(readWorking(rules, type, code));
 }
 

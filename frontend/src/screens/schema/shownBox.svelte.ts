@@ -10,7 +10,12 @@ import { takesDateShows, takesSeparator } from './typeLook';
 export class ShownBox {
   /** The look the box shows. */
   shown = $state<Shown>({});
-  failure = $state<string | null>(null);
+  /** What went wrong, worded only when shown so that the words follow the language. */
+  failed = $state<unknown>(null);
+
+  get failure(): string | null {
+    return this.failed === null ? null : messageOf(this.failed, this.t);
+  }
   busy = $state(false);
 
   constructor(
@@ -36,7 +41,7 @@ export class ShownBox {
     const wish = normaliseShown({ ...(this.field.shown ?? {}), ...part }, type);
     this.shown = { ...(this.field.shown ?? {}), ...part };
     this.busy = true;
-    this.failure = null;
+    this.failed = null;
     try {
       const after = await this.client.setFieldShown(this.table, this.field.ident, wish, type);
       const now = after.fields.find((f) => f.ident === this.field.ident);
@@ -44,7 +49,7 @@ export class ShownBox {
       this.shown = { ...(this.field.shown ?? {}) };
       return after;
     } catch (e) {
-      this.failure = messageOf(e, this.t);
+      this.failed = e;
       this.shown = { ...(this.field.shown ?? {}) };
       return null;
     } finally {

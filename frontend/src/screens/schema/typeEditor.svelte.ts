@@ -18,7 +18,12 @@ export class TypeEditor {
   calculated = $state(false);
   formula = $state('');
   answer = $state<TypeChange | null>(null);
-  failure = $state<string | null>(null);
+  /** What went wrong, worded only when shown so that the words follow the language. */
+  failed = $state<unknown>(null);
+
+  get failure(): string | null {
+    return this.failed === null ? null : messageOf(this.failed, this.t);
+  }
   olderHost = $state(false);
   checking = $state(false);
   busy = $state(false);
@@ -68,7 +73,7 @@ export class TypeEditor {
     const asked = ++this.#asked;
     const mode = this.mode;
     this.answer = null;
-    this.failure = null;
+    this.failed = null;
     this.olderHost = false;
     if (mode === 'none' || mode === 'look') {
       this.checking = false;
@@ -108,7 +113,7 @@ export class TypeEditor {
     } catch (e) {
       if (asked !== this.#asked) return;
       if (mode === 'uncalculate' && e instanceof HostError && errorSaid(e.cause)?.key === 'change.formula') this.olderHost = true;
-      else this.failure = messageOf(e, this.t);
+      else this.failed = e;
     } finally {
       if (asked === this.#asked) this.checking = false;
     }
@@ -123,7 +128,7 @@ export class TypeEditor {
     const type = toFieldType(this.type);
     const shown = normaliseShown(this.type.shown, type);
     this.busy = true;
-    this.failure = null;
+    this.failed = null;
     try {
       if (mode === 'look') return await this.client.setFieldShown(table, field, shown, type);
       if (mode === 'calculate') await this.client.calculate(table, field, type, this.formula);
@@ -133,7 +138,7 @@ export class TypeEditor {
       if (now && !sameLook(normaliseShown(shown, now.field_type), now.shown)) after = await this.client.setFieldShown(table, field, shown, now.field_type);
       return after;
     } catch (e) {
-      this.failure = messageOf(e, this.t);
+      this.failed = e;
       return null;
     } finally {
       this.busy = false;

@@ -2,6 +2,7 @@
 import type { FieldDef, FieldType, Value } from '../../engine/protocol';
 import { madeOnce, type WebPagesAdapter } from '../../app/host';
 import { language, t, listSeparator, type Translate } from '../../i18n';
+import { valueLocale } from '../../values/locale';
 import { showValue } from '../../values/show';
 import { showNumberAsCurrency } from '../../values/currency';
 import { formatNumber, formatWhole } from '../../values/numbers';
@@ -346,8 +347,8 @@ function certificateBlocks(
 }
 
 export function webPageForExport(run: ReportRun, fields: FieldDef[], reader: CertificateReader | null = null, now: Date = new Date()): WebPage {
-  const date = valueText({ type: 'date', value: localDateText(now) }, { translate: t, locale: language.current, lang: language.current, date: '' }, null, 'language');
-  return webPageOfRun(run, fields, { translate: t, locale: language.current, lang: language.current, date }, reader);
+  const date = valueText({ type: 'date', value: localDateText(now) }, { translate: t, locale: valueLocale(), lang: language.current, date: '' }, null, 'language');
+  return webPageOfRun(run, fields, { translate: t, locale: valueLocale(), lang: language.current, date }, reader);
 }
 
 export function webPageService(): WebPagesAdapter {
