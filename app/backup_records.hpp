@@ -1,5 +1,4 @@
-// The answers of the backup card and restore screens, the restore marker and the database
-// fingerprint every snapshot carries.
+// The answers of the backup card and restore screens, and the restore marker.
 #pragma once
 
 #include <cstdint>
@@ -209,73 +208,5 @@ constexpr auto describe(json::For<StagedRestore>) {
                       json::member("can_restore", &StagedRestore::can_restore));
 }
 
-struct ColumnShape {
-  std::string name;
-  std::string declared_type;
-  bool not_null = false;
-  std::optional<std::string> default_;  // JSON key "default"; may be absent
-  bool primary_key = false;
-  bool operator==(const ColumnShape&) const = default;
-};
-constexpr auto describe(json::For<ColumnShape>) {
-  return json::record("ColumnShape",
-                      json::member("name", &ColumnShape::name),
-                      json::member("declared_type", &ColumnShape::declared_type),
-                      json::member("not_null", &ColumnShape::not_null),
-                      json::member("default", &ColumnShape::default_, json::defaulted),
-                      json::member("primary_key", &ColumnShape::primary_key));
-}
-
-// One field of the field catalog, written as a two-element array [ident, type tag].
-struct FieldTag {
-  std::string ident;
-  std::string type;
-  bool operator==(const FieldTag&) const = default;
-};
-
-// A summary of a database's content and structure; maps keep their keys in byte order.
-struct Fingerprint {
-  std::map<std::string, std::int64_t> row_counts;
-  std::map<std::string, std::int64_t> numeric_sums;
-  std::map<std::string, std::vector<ColumnShape>> schema;
-  std::map<std::string, std::vector<FieldTag>> catalog;  // [field ident, type tag] pairs
-  bool operator==(const Fingerprint&) const = default;
-};
-constexpr auto describe(json::For<Fingerprint>) {
-  return json::record("Fingerprint",
-                      json::member("row_counts", &Fingerprint::row_counts),
-                      json::member("numeric_sums", &Fingerprint::numeric_sums),
-                      json::member("schema", &Fingerprint::schema),
-                      json::member("catalog", &Fingerprint::catalog));
-}
-
 }  // namespace velk::app
 
-namespace velk::core::json {
-
-template <>
-struct Codec<app::FieldTag> {
-  template <class W>
-  static void write(W& w, const app::FieldTag& v) {
-    w.begin_array();
-    w.string(v.ident);
-    w.string(v.type);
-    w.end_array();
-  }
-  template <class R>
-  static bool read(R r, app::FieldTag& out) {
-    typename R::Seq seq;
-    if (r.open(nullptr, &seq, Expect{"a tuple of size 2"}) < 0) return false;
-    std::string* parts[] = {&out.ident, &out.type};
-    for (std::size_t i = 0; i < 2; ++i) {
-      R e;
-      int more = seq.next(e);
-      if (more < 0) return false;
-      if (more == 0) return seq.close() && r.fail(invalid_length(i, "a tuple of size 2"));
-      if (!e.read_string(*parts[i])) return false;
-    }
-    return seq.close();
-  }
-};
-
-}  // namespace velk::core::json

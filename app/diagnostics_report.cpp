@@ -1,7 +1,6 @@
 // The diagnostics report, line by line.
 #include "app/diagnostics_report.hpp"
 
-#include <sqlite3.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -13,7 +12,7 @@
 
 #include "app/app_data_file.hpp"
 #include "app/update_check.hpp"
-#include "core/db/connection.hpp"
+#include "core/db/clock.hpp"
 #include "core/json/utf8.hpp"
 
 namespace velk::app {
@@ -42,19 +41,6 @@ std::string localtime_finding(const std::filesystem::path& link) {
 }
 
 namespace {
-
-std::optional<std::pair<std::string, std::string>> sqlite_clock() {
-  auto db = core::Connection::open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_MEMORY);
-  if (!db) return std::nullopt;
-  auto stmt = db->prepare("SELECT datetime('now','localtime'), datetime('now')");
-  if (!stmt) return std::nullopt;
-  auto row = stmt->step();
-  if (!row || !*row) return std::nullopt;
-  auto local = stmt->column_optional_text(0);
-  auto utc = stmt->column_optional_text(1);
-  if (!local || !utc) return std::nullopt;
-  return std::pair{*local, *utc};
-}
 
 // Days since 1970-01-01 of a civil date.
 std::int64_t days_from_civil(std::int64_t y, unsigned m, unsigned d) {
@@ -100,7 +86,9 @@ std::optional<std::int64_t> local_offset_minutes(std::string_view local, std::st
 }
 
 ProgramClock read_program_clock() {
-  return ProgramClock{line_text(std::getenv("TZ")), localtime_finding("/etc/localtime"), sqlite_clock()};
+  ProgramClock program{line_text(std::getenv("TZ")), localtime_finding("/etc/localtime"), std::nullopt};
+  if (auto clock = core::database_clock()) program.sqlite = std::move(*clock);
+  return program;
 }
 
 std::string time_zone_lines(const std::optional<WindowClock>& window, const ProgramClock& program) {
@@ -112,11 +100,11 @@ std::string time_zone_lines(const std::optional<WindowClock>& window, const Prog
     line(out, "Time zone, as the window sees it: not said");
   }
   std::optional<std::int64_t> offset;
-  if (program.sqlite) offset = local_offset_minutes(program.sqlite->first, program.sqlite->second);
+  if (program.sqlite) offset = local_offset_minutes(program.sqlite->local, program.sqlite->utc);
   const std::string offset_text = offset ? utc_offset_text(*offset) : std::string("could not be read");
   std::string sqlite_finding;
   if (program.sqlite)
-    sqlite_finding = fmt::format(", SQLite's local time {} against UTC {}", program.sqlite->first, program.sqlite->second);
+    sqlite_finding = fmt::format(", SQLite's local time {} against UTC {}", program.sqlite->local, program.sqlite->utc);
   line(out, fmt::format("Time zone, as the app sees it: {}, {}, {}{}", offset_text,
                         program.tz ? "TZ=" + *program.tz : std::string("TZ not set"), program.localtime, sqlite_finding));
   if (window && offset && window->offset_minutes != *offset) {

@@ -1,12 +1,13 @@
-// Trimming of Unicode white space at both ends of a UTF-8 text.
+// Trimming of texts the app reads: Unicode white space by core's rule, and link white space.
 #pragma once
 
 #include <string_view>
 
+#include "core/value/utf8.hpp"
+
 namespace velk::app {
 
-// The text without the characters of the Unicode White_Space property at either end.
-std::string_view trim_white_space(std::string_view text);
+using core::trim_white_space;
 
 // Link white space (Unicode white space except U+0085, and U+FEFF) removed at both ends: the
 // trimming every link text gets.

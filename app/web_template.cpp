@@ -8,6 +8,8 @@
 
 #include "app/text_trim.hpp"
 #include "app/web_page_writer.hpp"
+#include "core/json/utf8_char.hpp"
+#include "core/value/white_space.hpp"
 
 namespace velk::app {
 namespace {
@@ -15,24 +17,14 @@ namespace {
 using State = MarkupScanner::State;
 using Where = MarkupScanner::Where;
 
-// One code point and its byte length; a byte that starts no valid sequence stands for itself.
+// One code point and its byte length; bytes that are not well formed read as U+FFFD, as a
+// browser reads them.
 std::pair<char32_t, std::size_t> decode_at(std::string_view s, std::size_t at) {
-  const auto b = static_cast<unsigned char>(s[at]);
-  std::size_t length = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
-  if (length <= 1 || at + length > s.size()) return {b, 1};
-  char32_t c = b & (0x7F >> length);
-  for (std::size_t i = 1; i < length; ++i) {
-    const auto next = static_cast<unsigned char>(s[at + i]);
-    if ((next & 0xC0) != 0x80) return {b, 1};
-    c = (c << 6) | (next & 0x3F);
-  }
-  return {c, length};
+  const core::json::Utf8Char c = core::json::decode_utf8(s, at);
+  return {c.code_point, c.length};
 }
 
-bool is_white_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
+using core::is_white_space;
 
 bool is_letter(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "shell/text_space.hpp"
+#include "core/value/utf8.hpp"
 
 namespace velk::shell {
 namespace {
@@ -17,7 +17,7 @@ std::string ascii_lower(std::string_view s) {
 }  // namespace
 
 bool navigation_allowed(std::string_view address) {
-  const std::string_view text = trim_unicode_space(address);
+  const std::string_view text = core::trim_white_space(address);
   const std::string lower = ascii_lower(text);
   if (lower == "about:blank" || lower == "about:srcdoc") return true;
 
@@ -47,7 +47,7 @@ bool click_opens_with_system(const LinkClick& click) {
 }
 
 std::string address_scheme(std::string_view address) {
-  const std::string_view text = trim_unicode_space(address);
+  const std::string_view text = core::trim_white_space(address);
   return std::string(text.substr(0, text.find(':')));
 }
 

@@ -3,12 +3,14 @@
 
 #include <filesystem>
 #include <string>
-#include <string_view>
+
+#include "core/value/utf8.hpp"
 
 namespace velk::shell {
 
-// Each byte that does not begin a valid UTF-8 sequence becomes U+FFFD.
-std::string lossy_utf8(std::string_view bytes);
+// Each maximal invalid subpart becomes U+FFFD, as core writes the paths it names, so a path the
+// page is handed and one core reports read alike.
+using core::lossy_utf8;
 
 inline std::string path_text(const std::filesystem::path& path) { return lossy_utf8(path.native()); }
 

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "core/value/utf8.hpp"
 #include "shell/path_text.hpp"
 #include "shell/random_source.hpp"
 
@@ -41,8 +42,6 @@ class FileDescriptor {
 };
 
 }  // namespace
-
-bool is_valid_utf8(std::string_view bytes) { return lossy_utf8(bytes) == bytes; }
 
 std::expected<void, std::string> write_text_beside(const fs::path& given, std::string_view text) {
   std::error_code ec;
@@ -110,7 +109,7 @@ std::expected<std::string, std::string> read_template_text(const fs::path& path,
           text.size() / 1'048'576));
     }
   }
-  if (!is_valid_utf8(text)) return unreadable("stream did not contain valid UTF-8");
+  if (!core::is_valid_utf8(text)) return unreadable("stream did not contain valid UTF-8");
   return text;
 }
 

@@ -20,6 +20,4 @@ std::expected<void, std::string> write_text_beside(const std::filesystem::path& 
 // (the path as the page sent it).
 std::expected<std::string, std::string> read_template_text(const std::filesystem::path& path, std::string_view shown);
 
-bool is_valid_utf8(std::string_view bytes);
-
 }  // namespace velk::shell

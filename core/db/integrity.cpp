@@ -40,7 +40,7 @@ std::expected<FieldCatalog, CoreError> load_field_catalog(const Connection& db) 
     auto row = stmt->step();
     if (!row) return std::unexpected(CoreError(row.error()));
     if (!*row) return catalog;
-    catalog[stmt->column_bytes(0)].emplace_back(stmt->column_bytes(1), stmt->column_bytes(2));
+    catalog[stmt->column_bytes(0)].push_back(FieldTag{stmt->column_bytes(1), stmt->column_bytes(2)});
   }
 }
 
@@ -105,12 +105,12 @@ std::expected<std::vector<IntegrityFinding>, CoreError> check_integrity(const Co
     if (!columns) return std::unexpected(columns.error());
     for (const auto& field : fields) {
       const bool has_column = std::any_of(columns->begin(), columns->end(),
-                                          [&](const ColumnShape& c) { return c.name == field.first; });
+                                          [&](const ColumnShape& c) { return c.name == field.ident; });
       if (!has_column) {
         findings.push_back({"catalog", fmt::format("the catalog lists a field '{}' on '{}' that has "
                                                    "no column, so the grid will show it and every "
                                                    "read of it will fail",
-                                                   field.first, table)});
+                                                   field.ident, table)});
       }
     }
   }
@@ -124,7 +124,7 @@ std::expected<std::vector<IntegrityFinding>, CoreError> check_integrity(const Co
       const bool in_catalog =
           described != catalog->end() &&
           std::any_of(described->second.begin(), described->second.end(),
-                      [&](const auto& field) { return field.first == column.name; });
+                      [&](const FieldTag& field) { return field.ident == column.name; });
       if (!in_catalog) {
         findings.push_back({"catalog", fmt::format("'{}' has a column '{}' the catalog does not "
                                                    "describe, so it is invisible in the app and its "

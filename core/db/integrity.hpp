@@ -30,8 +30,15 @@ struct ColumnShape {
   auto operator<=>(const ColumnShape&) const = default;
 };
 
-// Table ident to its catalog fields (field ident, type tag), in field-ident order.
-using FieldCatalog = std::map<std::string, std::vector<std::pair<std::string, std::string>>>;
+// One field of the catalog: its ident and its type tag.
+struct FieldTag {
+  std::string ident;
+  std::string type;
+  auto operator<=>(const FieldTag&) const = default;
+};
+
+// Table ident to its catalog fields, in field-ident order.
+using FieldCatalog = std::map<std::string, std::vector<FieldTag>>;
 
 std::expected<FieldCatalog, CoreError> load_field_catalog(const Connection& db);
 

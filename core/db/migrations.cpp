@@ -8,6 +8,7 @@
 
 #include "core/db/file_ops.hpp"
 #include "core/db/format.hpp"
+#include "core/db/integrity.hpp"
 #include "core/db/quote.hpp"
 #include "core/db/schema_queries.hpp"
 #include "core/db/schema_sql.hpp"
@@ -79,39 +80,18 @@ std::string permissions_rebuild(int format) {
                  "PRIMARY KEY (role_id, table_ident)", copied);
 }
 
-std::expected<std::vector<std::string>, CoreError> column_names(const Connection& db,
-                                                                std::string_view table) {
-  auto stmt = db.prepare("SELECT name FROM pragma_table_info(?1)");
-  if (!stmt) return std::unexpected(CoreError(stmt.error()));
-  stmt->bind(1, table);
-  std::vector<std::string> names;
-  for (;;) {
-    auto row = stmt->step();
-    if (!row) return std::unexpected(CoreError(row.error()));
-    if (!*row) return names;
-    names.push_back(stmt->column_bytes(0));
-  }
-}
-
 std::expected<std::string, CoreError> audit_columns_step(const Connection& db) {
-  auto stmt = db.prepare(
-      "SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE '\\_%' ESCAPE '\\' "
-      "AND name NOT LIKE 'sqlite%'");
-  if (!stmt) return std::unexpected(CoreError(stmt.error()));
-  std::vector<std::string> tables;
-  for (;;) {
-    auto row = stmt->step();
-    if (!row) return std::unexpected(CoreError(row.error()));
-    if (!*row) break;
-    tables.push_back(stmt->column_bytes(0));
-  }
+  // The person's tables by the one rule every other part uses: a table whose name merely starts
+  // with an underscore or with "SQLite" in any case is still theirs and needs the columns.
+  auto tables = user_table_names(db);
+  if (!tables) return std::unexpected(tables.error());
   std::string sql;
-  for (const std::string& table : tables) {
-    auto names = column_names(db, table);
-    if (!names) return std::unexpected(names.error());
+  for (const std::string& table : *tables) {
+    auto columns = table_columns(db, table);
+    if (!columns) return std::unexpected(columns.error());
     for (std::string_view column : {"_created_at", "_created_by", "_updated_at", "_updated_by"}) {
       bool present = false;
-      for (const std::string& name : *names) present = present || name == column;
+      for (const ColumnShape& shape : *columns) present = present || shape.name == column;
       if (!present) {
         sql += fmt::format("ALTER TABLE {} ADD COLUMN {} TEXT;\n", quote_ident(table),
                            quote_ident(column));

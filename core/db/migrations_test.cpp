@@ -154,23 +154,46 @@ TEST(Migrations, Step16RebuildsOnlyWhatLacksAutoincrement) {
   EXPECT_NE(sql.find("_sys_devices_v16"), std::string::npos);
 }
 
-TEST(Migrations, Step12AddsOnlyMissingAuditColumns) {
+// A file of format 11, open, with `setup` run on it, and the SQL of step 12 over it.
+std::string step_12_after(const std::string& setup) {
   TestFolder folder;
   const auto path = folder / "s.vlk";
-  ASSERT_TRUE(write_old_format_file(path, 11));
+  EXPECT_TRUE(write_old_format_file(path, 11));
   auto c = Connection::open(path.native(), SQLITE_OPEN_READWRITE);
-  ASSERT_TRUE(c);
-  ASSERT_TRUE(c->exec("ALTER TABLE orders ADD COLUMN _created_at TEXT"));
-  // Tables in the order SQLite lists them (the order they were made).
-  const auto sql = **migration_step_sql(*c, 12);
-  EXPECT_EQ(sql,
-            "ALTER TABLE \"orders\" ADD COLUMN \"_created_by\" TEXT;\n"
-            "ALTER TABLE \"orders\" ADD COLUMN \"_updated_at\" TEXT;\n"
-            "ALTER TABLE \"orders\" ADD COLUMN \"_updated_by\" TEXT;\n"
+  if (!c) {
+    ADD_FAILURE() << c.error().message;
+    return {};
+  }
+  EXPECT_TRUE(c->exec(setup));
+  auto sql = migration_step_sql(*c, 12);
+  EXPECT_TRUE(sql && *sql);
+  return sql && *sql ? **sql : std::string();
+}
+
+TEST(Migrations, Step12AddsOnlyMissingAuditColumns) {
+  // The person's tables by name.
+  EXPECT_EQ(step_12_after("ALTER TABLE orders ADD COLUMN _created_at TEXT"),
             "ALTER TABLE \"it's \"\"odd\"\"\" ADD COLUMN \"_created_at\" TEXT;\n"
             "ALTER TABLE \"it's \"\"odd\"\"\" ADD COLUMN \"_created_by\" TEXT;\n"
             "ALTER TABLE \"it's \"\"odd\"\"\" ADD COLUMN \"_updated_at\" TEXT;\n"
-            "ALTER TABLE \"it's \"\"odd\"\"\" ADD COLUMN \"_updated_by\" TEXT;\n");
+            "ALTER TABLE \"it's \"\"odd\"\"\" ADD COLUMN \"_updated_by\" TEXT;\n"
+            "ALTER TABLE \"orders\" ADD COLUMN \"_created_by\" TEXT;\n"
+            "ALTER TABLE \"orders\" ADD COLUMN \"_updated_at\" TEXT;\n"
+            "ALTER TABLE \"orders\" ADD COLUMN \"_updated_by\" TEXT;\n");
+}
+
+TEST(Migrations, Step12TakesThePersonsTablesByTheOneRule) {
+  // A name that starts with an underscore, or with "sqlite" in another case, is still one of the
+  // person's tables: it gets the audit columns the integrity check later looks for. SQLite's own
+  // and the _sys_ tables do not.
+  const std::string sql = step_12_after(
+      "CREATE TABLE \"_notes\" (_id INTEGER PRIMARY KEY, _created_at TEXT, _created_by TEXT, _updated_at TEXT);"
+      "CREATE TABLE \"SQLiteTips\" (_id INTEGER PRIMARY KEY, _created_at TEXT, _created_by TEXT, _updated_at TEXT);"
+      "CREATE TABLE _sys_extra (_id INTEGER PRIMARY KEY)");
+  EXPECT_NE(sql.find("ALTER TABLE \"SQLiteTips\" ADD COLUMN \"_updated_by\" TEXT;\n"), std::string::npos) << sql;
+  EXPECT_NE(sql.find("ALTER TABLE \"_notes\" ADD COLUMN \"_updated_by\" TEXT;\n"), std::string::npos) << sql;
+  EXPECT_EQ(sql.find("_sys_"), std::string::npos) << sql;
+  EXPECT_EQ(sql.find("sqlite_"), std::string::npos) << sql;
 }
 
 TEST(Migrations, Step18RaisesLastIdButNeverLowersIt) {

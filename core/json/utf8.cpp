@@ -1,50 +1,66 @@
-// UTF-8 well-formedness check with an ASCII fast path.
+// UTF-8 decoding and the well-formedness check with an ASCII fast path.
 #include "core/json/utf8.hpp"
 
 #include <cstdint>
 #include <cstring>
 
+#include "core/json/utf8_char.hpp"
+
 namespace velk::core::json {
 
+Utf8Char decode_utf8(std::string_view text, std::size_t at) {
+  const auto byte = [&](std::size_t k) { return static_cast<std::uint8_t>(text[at + k]); };
+  const std::uint8_t b0 = byte(0);
+  if (b0 < 0x80) return {b0, 1, true};
+  std::size_t need = 0;
+  std::uint8_t lo = 0x80;  // allowed range of the second byte
+  std::uint8_t hi = 0xBF;
+  char32_t c = 0;
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    need = 1;
+    c = b0 & 0x1Fu;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    need = 2;
+    c = b0 & 0x0Fu;
+    if (b0 == 0xE0) lo = 0xA0;
+    if (b0 == 0xED) hi = 0x9F;
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    need = 3;
+    c = b0 & 0x07u;
+    if (b0 == 0xF0) lo = 0x90;
+    if (b0 == 0xF4) hi = 0x8F;
+  } else {
+    return {0xFFFD, 1, false};
+  }
+  for (std::size_t k = 1; k <= need; ++k) {
+    if (at + k >= text.size()) return {0xFFFD, k, false};
+    const std::uint8_t b = byte(k);
+    if (b < (k == 1 ? lo : 0x80) || b > (k == 1 ? hi : 0xBF)) return {0xFFFD, k, false};
+    c = (c << 6) | (b & 0x3Fu);
+  }
+  return {c, need + 1, true};
+}
+
 bool valid_utf8(std::string_view bytes) {
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-  const auto* end = p + bytes.size();
-  while (p < end) {
+  const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+  std::size_t i = 0;
+  while (i < bytes.size()) {
     // Eight ASCII bytes at a time.
-    if (end - p >= 8) {
+    if (bytes.size() - i >= 8) {
       std::uint64_t word;
-      std::memcpy(&word, p, 8);
+      std::memcpy(&word, data + i, 8);
       if ((word & 0x8080808080808080ULL) == 0) {
-        p += 8;
+        i += 8;
         continue;
       }
     }
-    unsigned char b = *p;
-    if (b < 0x80) {
-      ++p;
+    if (data[i] < 0x80) {
+      ++i;
       continue;
     }
-    int n;
-    unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
-    if (b >= 0xC2 && b <= 0xDF) {
-      n = 1;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      n = 2;
-      if (b == 0xE0) lo = 0xA0;
-      if (b == 0xED) hi = 0x9F;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      n = 3;
-      if (b == 0xF0) lo = 0x90;
-      if (b == 0xF4) hi = 0x8F;
-    } else {
-      return false;
-    }
-    if (end - p <= n) return false;
-    if (p[1] < lo || p[1] > hi) return false;
-    for (int k = 2; k <= n; ++k) {
-      if ((p[k] & 0xC0) != 0x80) return false;
-    }
-    p += n + 1;
+    const Utf8Char c = decode_utf8(bytes, i);
+    if (!c.valid) return false;
+    i += c.length;
   }
   return true;
 }

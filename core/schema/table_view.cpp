@@ -1,9 +1,15 @@
 // The view of a table's summary fields, and the list of user tables.
 #include "core/schema/table_view.hpp"
 
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <iterator>
+
 #include "core/db/quote.hpp"
 #include "core/db/schema_queries.hpp"
 #include "core/schema/load_table_def.hpp"
+#include "core/schema/sql_lists.hpp"
 #include "core/schema/system_columns.hpp"
 #include "core/schema/table_lookup.hpp"
 
@@ -29,19 +35,14 @@ std::expected<void, CoreError> rebuild_view(const Connection& db, std::string_vi
     }
   }
   if (summaries.empty()) return {};
-  const std::string q = quote_ident(table);
-  std::string select;
-  const auto add = [&](const std::string& item) {
-    if (!select.empty()) select += ", ";
-    select += item;
-  };
-  for (std::string_view column : system_columns) add(q + "." + quote_ident(column));
-  for (const FieldDef& field : scope.fields) add(q + "." + quote_ident(field.ident));
+  std::vector<std::string> select = view_system_columns(system_columns, table);
+  std::ranges::move(view_columns(scope.fields, table), std::back_inserter(select));
   for (const FieldDef* summary : summaries) {
     auto compiled = compile(scope, summary->formula.value_or(""));
-    add((compiled ? compiled->sql : std::string("NULL")) + " AS " + quote_ident(summary->ident));
+    select.push_back((compiled ? compiled->sql : std::string("NULL")) + " AS " + quote_ident(summary->ident));
   }
-  auto created = db.run("CREATE VIEW " + view + " AS SELECT " + select + " FROM " + q);
+  auto created =
+      db.run(fmt::format("CREATE VIEW {} AS SELECT {} FROM {}", view, fmt::join(select, ", "), quote_ident(table)));
   if (!created) return std::unexpected(CoreError(created.error()));
   return {};
 }

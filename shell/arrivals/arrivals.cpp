@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "app/text_trim.hpp"
 #include "shell/path_text.hpp"
-#include "shell/text_space.hpp"
 
 namespace velk::shell {
 namespace {
@@ -31,7 +31,7 @@ bool add_once(std::vector<T>& list, T item) {
 Json arrivals_json(const Arrivals& arrivals) { return *core::json::to_tree(arrivals); }
 
 std::optional<std::string> start_argument_link(std::string_view argument) {
-  const std::string_view trimmed = trim_link_space(argument);
+  const std::string_view trimmed = app::trim_link_space(argument);
   if (!starts_with_velk(trimmed)) return std::nullopt;
   return std::string(trimmed);
 }
@@ -49,7 +49,7 @@ Arrivals second_start_arrivals(const std::vector<std::string>& arguments, const 
   Arrivals arrivals;
   arrivals.links = start_links(arguments);
   for (const std::string& a : arguments) {
-    if (a.starts_with('-') || start_argument_link(a) || trim_unicode_space(a).empty()) continue;
+    if (a.starts_with('-') || start_argument_link(a) || core::trim_white_space(a).empty()) continue;
     const fs::path given(a);
     const fs::path path = given.is_absolute() ? given : working_folder / given;
     std::error_code ec;
@@ -68,7 +68,7 @@ Arrivals second_start_arrivals(const std::vector<std::string>& arguments, const 
 }
 
 bool ArrivalsQueue::add_link(std::string_view link) {
-  const std::string_view trimmed = trim_link_space(link);
+  const std::string_view trimmed = app::trim_link_space(link);
   if (!starts_with_velk(trimmed)) return false;
   std::scoped_lock hold(lock_);
   return add_once(waiting_.links, std::string(trimmed));

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "shell/json_tree.hpp"
-#include "shell/text_space.hpp"
 
 namespace velk::shell {
 

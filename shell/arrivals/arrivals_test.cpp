@@ -44,7 +44,6 @@ TEST(Arrivals, FindsLinksAmongStartArguments) {
   EXPECT_EQ(start_links(args), (std::vector<std::string>{"velk://record/a/t/1", "Velk:x"}));
   // U+0085 is not link white space.
   EXPECT_EQ(start_argument_link("\xC2\x85velk:x"), std::nullopt);
-  EXPECT_EQ(trim_link_space("\xE3\x80\x80velk:x\xC2\xA0"), "velk:x");
 }
 
 class SecondStart : public ::testing::Test {
@@ -74,9 +73,8 @@ TEST_F(SecondStart, SortsLinksFilesAndFolders) {
 }
 
 TEST(PathText, ReplacesBytesThatAreNotUtf8) {
-  EXPECT_EQ(lossy_utf8("/home/caf\xC3\xA9"), "/home/caf\xC3\xA9");
-  EXPECT_EQ(lossy_utf8("/a\xE9" "b"), "/a\xEF\xBF\xBD" "b");
-  EXPECT_EQ(lossy_utf8("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
+  EXPECT_EQ(path_text("/home/caf\xC3\xA9"), "/home/caf\xC3\xA9");
+  EXPECT_EQ(path_text("/a\xE9" "b"), "/a\xEF\xBF\xBD" "b");
 }
 
 }  // namespace

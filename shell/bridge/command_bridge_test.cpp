@@ -145,7 +145,7 @@ TEST_F(Bridge, ReplacesTheDialogTextsOnlyWithAWholeRecord) {
   EXPECT_FALSE(refused.ok);
   EXPECT_EQ(refused.value,
             "invalid args `said` for command `set_shell_words`: missing field `dataFiles`");
-  EXPECT_EQ(shell.words().snapshot(), ShellWords::built_in());
+  EXPECT_EQ(shell.words().snapshot(), ShellWords{});
   EXPECT_TRUE(call("set_shell_words", R"({"said":{"dataFiles":"D","allFiles":"A","csvFiles":"C","templateFiles":"T",
       "databaseFiles":"B","importTitle":"I","importQuestion":"Q {path}","import":"Im","cancel":"Abbrechen"}})")
                   .ok);

@@ -1,11 +1,11 @@
 // The dialogs for exports and templates, and writing and reading the files they grant.
 #include <filesystem>
 
+#include "core/value/utf8.hpp"
 #include "shell/commands/file_dialogs.hpp"
 #include "shell/commands/handlers.hpp"
 #include "shell/path_text.hpp"
 #include "shell/text_files.hpp"
-#include "shell/text_space.hpp"
 
 namespace velk::shell {
 namespace {
@@ -39,7 +39,7 @@ DialogRequest dialog_from_suggestion(DialogKind kind, std::string_view suggested
   std::error_code ec;
   if (!parent.empty() && fs::is_directory(parent, ec)) request.folder = parent;
   const std::size_t cut = suggested.find_last_of("/\\");
-  const std::string_view name = trim_unicode_space(cut == std::string_view::npos ? suggested : suggested.substr(cut + 1));
+  const std::string_view name = core::trim_white_space(cut == std::string_view::npos ? suggested : suggested.substr(cut + 1));
   if (!name.empty()) request.file_name = std::string(name);
   return request;
 }

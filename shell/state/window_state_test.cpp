@@ -97,9 +97,9 @@ TEST(ShellWords, ReadsThePagesRecord) {
 
 TEST(ShellWords, StartsInEnglishAndTakesTheLastPagesWords) {
   Words words;
-  EXPECT_EQ(words.snapshot(), ShellWords::built_in());
+  EXPECT_EQ(words.snapshot(), ShellWords{});
   EXPECT_EQ(words.snapshot().import_question, "Import from this file?\n\n{path}");
-  ShellWords german = ShellWords::built_in();
+  ShellWords german = ShellWords{};
   german.cancel = "Abbrechen";
   words.replace(german);
   EXPECT_EQ(words.snapshot().cancel, "Abbrechen");

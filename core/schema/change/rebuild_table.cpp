@@ -12,6 +12,7 @@
 #include "core/schema/change/changed_records.hpp"
 #include "core/schema/column_sql.hpp"
 #include "core/schema/rule_sql.hpp"
+#include "core/schema/sql_lists.hpp"
 #include "core/schema/system_columns.hpp"
 #include "core/schema/table_view.hpp"
 #include "core/value/value_json.hpp"
@@ -20,6 +21,7 @@ namespace velk::core {
 namespace {
 
 constexpr std::string_view rebuild_name = "_sys_rebuild_tmp";
+constexpr std::string_view converted_values_name = "_sys_converted_values";
 
 bool contains(std::span<const std::string> list, std::string_view name) {
   return std::find(list.begin(), list.end(), name) != list.end();
@@ -156,21 +158,25 @@ std::expected<std::optional<RetypeTally>, CoreError> rebuild_table(ChangeRun& ru
   if (!kept_indexes) return std::unexpected(kept_indexes.error());
 
   std::vector<std::string> columns = {"\"_id\"", "\"_version\""};
-  std::vector<std::string> select = {"\"_id\"", "\"_version\""};
   for (std::string_view stamp : {"_created_at", "_created_by", "_updated_at", "_updated_by"}) {
-    if (!contains(*old_columns, stamp)) continue;
-    columns.push_back(quote_ident(stamp));
-    select.push_back(quote_ident(stamp));
+    if (contains(*old_columns, stamp)) columns.push_back(quote_ident(stamp));
   }
+  // The converted column's values are worked out first into a table of their own, which the
+  // copy joins by record id.
+  std::optional<std::string> converted_column;
+  std::string converted_from;
   for (const FieldDef& field : fields) {
     if (field.formula) continue;
     const bool converted = retype && retype->field == field.ident;
     if (!converted && !contains(*old_columns, field.ident)) continue;
     if (converted && retype->source.empty() && !contains(*old_columns, field.ident)) continue;
     columns.push_back(quote_ident(field.ident));
-    const std::string from = converted && !retype->source.empty() ? retype->source : quote_ident(field.ident);
-    select.push_back(converted ? "velk_retype(\"_id\", " + from + ")" : from);
+    if (converted) {
+      converted_column = columns.back();
+      converted_from = retype->source.empty() ? columns.back() : retype->source;
+    }
   }
+  const std::vector<std::string> select = rebuild_select_list(columns, converted_column);
 
   std::optional<RetypeFunction> function;
   if (retype) {
@@ -181,11 +187,27 @@ std::expected<std::optional<RetypeTally>, CoreError> rebuild_table(ChangeRun& ru
 
   const std::string t = quote_ident(table.ident);
   const std::string tmp = quote_ident(rebuild_name);
+  const std::string values = "temp." + quote_ident(converted_values_name);
   if (auto done = drop_table_views(db); !done) return std::unexpected(done.error());
   if (auto done = run.run("DROP TABLE IF EXISTS " + tmp); !done) return std::unexpected(done.error());
   if (auto done = run.run(*create); !done) return std::unexpected(done.error());
-  auto copied = run.run(fmt::format("INSERT INTO {} ({}) SELECT {} FROM {}", tmp, fmt::join(columns, ", "),
-                                    fmt::join(select, ", "), t));
+  std::string joined;
+  std::expected<void, CoreError> copied;
+  if (converted_column) {
+    if (auto done = run.run("DROP TABLE IF EXISTS " + values); !done) return std::unexpected(done.error());
+    if (auto done = run.run("CREATE TEMP TABLE " + quote_ident(converted_values_name) + " (id INTEGER PRIMARY KEY, v)");
+        !done) {
+      return std::unexpected(done.error());
+    }
+    copied = run.run(fmt::format("INSERT INTO {} (id, v) SELECT \"_id\", velk_retype(\"_id\", {}) FROM {}", values,
+                                 converted_from, t));
+    joined = fmt::format(" LEFT JOIN {} AS converted ON converted.id = old.\"_id\"", values);
+  }
+  if (copied) {
+    copied = run.run(fmt::format("INSERT INTO {} ({}) SELECT {} FROM {} AS old{}", tmp, fmt::join(columns, ", "),
+                                 fmt::join(select, ", "), t, joined));
+  }
+  if (copied && converted_column) copied = run.run("DROP TABLE " + values);
   std::optional<RetypeTally> tally;
   if (function) {
     if (function->failure()) return std::unexpected(*function->failure());
