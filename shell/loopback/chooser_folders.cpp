@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "shell/path_text.hpp"
-#include "shell/text_space.hpp"
+#include "core/value/utf8.hpp"
 
 namespace velk::shell {
 namespace {
@@ -115,7 +115,7 @@ std::expected<fs::path, ChoiceRefusal> chosen_path(const DialogRequest& request,
                                                    std::string_view typed, bool replace) {
   const auto real = allowed_folder(places, folder);
   if (!real) return std::unexpected(ChoiceRefusal{std::string(folder) + " is not a folder this chooser shows"});
-  std::string name(trim_unicode_space(typed));
+  std::string name(core::trim_white_space(typed));
   std::error_code ec;
   if (request.kind == DialogKind::folder) {
     if (name.empty()) return *real;
