@@ -18,6 +18,7 @@
 #include "core/schema/change_use.hpp"
 #include "core/schema/load_table_def.hpp"
 #include "core/schema/name_lookups.hpp"
+#include "core/schema/refusals.hpp"
 #include "core/schema/table_lookup.hpp"
 #include "core/schema/table_view.hpp"
 #include "core/value/convert.hpp"
