@@ -228,7 +228,7 @@ class Server {
       arguments = std::move(*read);
     }
     const Reply reply = co_await async_invoke(bridge_, command, std::move(arguments), asio::use_awaitable);
-    co_return http_response_text(reply.ok ? 200 : 400, common_headers("application/json"), reply_value_text(reply));
+    co_return http_response_text(reply.ok ? 200 : 400, loopback_headers("application/json"), reply_value_text(reply));
   }
 
   std::string dialog_answers(const std::string& body) {
