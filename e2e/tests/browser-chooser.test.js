@@ -101,7 +101,9 @@ test('a script of the served page gets no file grant without the person choosing
   // Sent from the page's origin, a choice is refused (the answer is unreadable to the page, and a
   // request the browser sends blind is refused by the chooser all the same).
   assert.equal(seen.attempts[0], 'refused by the browser');
-  assert.equal(seen.attempts[1], 0);
+  // A blind request is either not sent at all (the page's own policy allows no other origin) or
+  // answered opaquely; the chooser takes no choice from it either way, as the checks below show.
+  assert.ok(seen.attempts[1] === 0 || seen.attempts[1] === 'refused by the browser', String(seen.attempts[1]));
   assert.equal(seen.listing, 'refused by the browser');
   const refusal = { status: 400, value: `${target} was not chosen in a file dialog, so it is not written or read` };
   assert.deepEqual(seen.written, refusal);
