@@ -15,6 +15,8 @@ export default defineConfig(({ mode }) => ({
     chunkSizeWarningLimit: 2048,
     rollupOptions: { input: { index: 'index.html', chooser: 'chooser.html' } },
   },
+  // The live build's window loads the page from this one address: no other port will do.
+  server: { host: '127.0.0.1', port: 5173, strictPort: true },
   test: {
     environment: 'jsdom',
     include: ['src/**/*.test.ts'],

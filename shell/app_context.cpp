@@ -18,6 +18,11 @@ std::string script_hash_source(std::span<const unsigned char> bytes) {
   return "'sha256-" + std::string(reinterpret_cast<const char*>(base64), static_cast<std::size_t>(n)) + "'";
 }
 
+std::string page_address(const WindowConfig& window) {
+  if (!dev_server_authority.empty()) return "http://" + std::string(dev_server_authority) + window.page;
+  return std::string(page_scheme) + "://localhost" + window.page;
+}
+
 AppContext generate_context() {
   AppContext context{
       .product_name = "Velkora",

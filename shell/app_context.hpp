@@ -21,6 +21,10 @@ struct WindowConfig {
   std::string page;  // a path of the page files
 };
 
+// The address of the main window's page: the program's own scheme, or in a development build the
+// same path on the development server.
+std::string page_address(const WindowConfig& window);
+
 struct AppContext {
   std::string product_name;
   std::string version;         // semantic-version text

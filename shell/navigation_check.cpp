@@ -16,7 +16,7 @@ std::string ascii_lower(std::string_view s) {
 
 }  // namespace
 
-bool navigation_allowed(std::string_view address) {
+bool navigation_allowed(std::string_view address, std::string_view dev_server) {
   const std::string_view text = core::trim_white_space(address);
   const std::string lower = ascii_lower(text);
   if (lower == "about:blank" || lower == "about:srcdoc") return true;
@@ -29,14 +29,18 @@ bool navigation_allowed(std::string_view address) {
   if (authority.find('@') != std::string_view::npos) return false;
   const std::string host = ascii_lower(authority);
 
+  if (scheme == "http" && !dev_server.empty() && host == dev_server) return true;
   if (scheme == "http" || scheme == "https") return host == std::string(page_scheme) + ".localhost";
   if (scheme == page_scheme) return host == "localhost";
   return false;
 }
 
-bool is_own_page_address(std::string_view address) {
+bool is_own_page_address(std::string_view address, std::string_view dev_server) {
   const std::string lower = ascii_lower(address);
-  return lower.starts_with(std::string(page_scheme) + "://") && navigation_allowed(address);
+  if (!dev_server.empty() && lower.starts_with("http://" + std::string(dev_server) + "/")) {
+    return navigation_allowed(address, dev_server);
+  }
+  return lower.starts_with(std::string(page_scheme) + "://") && navigation_allowed(address, {});
 }
 
 bool click_opens_with_system(const LinkClick& click) {

@@ -10,10 +10,19 @@ namespace velk::shell {
 // same files are also the page at http(s)://velkora.localhost.
 inline constexpr std::string_view page_scheme = "velkora";
 
+// Where a development build takes its page instead of the built-in files: Vite's server on this
+// computer, so a change to the page shows without rebuilding the program. Empty in other builds.
+#ifdef VELK_PAGE_DEV_SERVER
+inline constexpr std::string_view dev_server_authority = "127.0.0.1:5173";
+#else
+inline constexpr std::string_view dev_server_authority = "";
+#endif
+
 // Yes for about:blank and about:srcdoc, for the page scheme at the host "localhost", and for
 // http and https at page_scheme + ".localhost"; no for anything else, including any address
-// with a user name or a port.
-bool navigation_allowed(std::string_view address);
+// with a user name or a port. A development server's authority, when one is given, is admitted
+// over http as well, port and all.
+bool navigation_allowed(std::string_view address, std::string_view dev_server = dev_server_authority);
 
 // A click on a link in a page, as the web view reports it.
 struct LinkClick {
@@ -28,9 +37,9 @@ struct LinkClick {
 // Ctrl or Shift held.
 bool click_opens_with_system(const LinkClick& click);
 
-// An address of the page itself as the window serves it (page_scheme at "localhost"): the only
-// page whose calls the command bridge takes.
-bool is_own_page_address(std::string_view address);
+// An address of the page itself as the window serves it (page_scheme at "localhost", or the
+// development server when one is given): the only page whose calls the command bridge takes.
+bool is_own_page_address(std::string_view address, std::string_view dev_server = dev_server_authority);
 
 // The scheme of an address for the journal: the text before its first ":" (never more of it).
 std::string address_scheme(std::string_view address);

@@ -80,5 +80,33 @@ TEST(NavigationCheck, KnowsThePagesOwnAddresses) {
   EXPECT_FALSE(is_own_page_address("velkora://localhost:1/"));
 }
 
+// A development build takes its page from Vite's server: that one authority, over plain http,
+// is the page too; nothing near it is.
+TEST(NavigationCheck, AdmitsTheDevelopmentServerOnlyWhenOneIsGiven) {
+  constexpr std::string_view dev = "127.0.0.1:5173";
+  struct Case {
+    std::string_view address;
+    bool allowed;
+    bool own_page;
+  };
+  const Case cases[] = {
+      {"http://127.0.0.1:5173/index.html", true, true},
+      {"HTTP://127.0.0.1:5173/src/main.ts?t=1", true, true},
+      {"http://127.0.0.1:5173", true, false},
+      {"https://127.0.0.1:5173/index.html", false, false},
+      {"http://127.0.0.1:5174/index.html", false, false},
+      {"http://localhost:5173/index.html", false, false},
+      {"http://user@127.0.0.1:5173/index.html", false, false},
+      {"http://127.0.0.1:5173.evil.example/", false, false},
+      {"velkora://localhost/index.html", true, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(navigation_allowed(c.address, dev), c.allowed) << c.address;
+    EXPECT_EQ(is_own_page_address(c.address, dev), c.own_page) << c.address;
+  }
+  EXPECT_FALSE(navigation_allowed("http://127.0.0.1:5173/index.html", {}));
+  EXPECT_FALSE(is_own_page_address("http://127.0.0.1:5173/index.html", {}));
+}
+
 }  // namespace
 }  // namespace velk::shell

@@ -171,7 +171,7 @@ class Program {
     host_.add_window(label, entry->window, entry->view);
     shell_.windows().desk_for_window(label);
     gtk_widget_show_all(window);
-    const std::string page = fmt::format("{}://localhost{}", context_.page_scheme, context_.main_window.page);
+    const std::string page = page_address(context_.main_window);
     webkit_web_view_load_uri(entry->view, page.c_str());
     windows_.emplace(label, std::move(entry));
     return true;
