@@ -133,6 +133,18 @@ test('calls without the token, or from another host or origin, are refused', asy
   assert.equal(ok.status, 200);
 });
 
+test('a body past the limit is refused before it is read, and a deep nesting is refused', async () => {
+  const auth = { authorization: `Bearer ${bridge.token}` };
+  // 300 MB announced and never sent: the refusal comes from the head alone.
+  const big = await raw({ path: '/invoke/take_arrivals', headers: { ...auth, 'content-length': String(300 * 1024 * 1024) } });
+  assert.equal(big.status, 413);
+  const deep = '['.repeat(100_000) + ']'.repeat(100_000);
+  const nested = await raw({ path: '/invoke/execute', headers: auth, body: `{"command":${deep}}` });
+  assert.equal(nested.status, 400);
+  // The bridge goes on answering.
+  assert.equal((await raw({ path: '/invoke/take_arrivals', headers: auth })).status, 200);
+});
+
 test('named commands answer their results and their refusals', async () => {
   assert.deepEqual(await invoke('Execute', {}), { status: 400, value: 'there is no command named "Execute"' });
   assert.deepEqual(await invoke('backup_status', {}), {
