@@ -141,6 +141,13 @@ test('a body past the limit is refused before it is read, and a deep nesting is 
   const deep = '['.repeat(100_000) + ']'.repeat(100_000);
   const nested = await raw({ path: '/invoke/execute', headers: auth, body: `{"command":${deep}}` });
   assert.equal(nested.status, 400);
+  // Page paths name only the files built into the program, never a file on disk: a path that is
+  // none of them gets the page itself.
+  for (const path of ['/../../../../etc/passwd', '/%2e%2e/%2e%2e/%2e%2e/etc/passwd', '/assets/../../etc/hostname']) {
+    const read = await raw({ method: 'GET', path });
+    assert.ok(read.status === 404 || /^<!doctype html>/i.test(read.body), path);
+    assert.doesNotMatch(read.body, /root:/, path);
+  }
   // The bridge goes on answering.
   assert.equal((await raw({ path: '/invoke/take_arrivals', headers: auth })).status, 200);
 });
