@@ -192,9 +192,7 @@ DeskView Desk::diagnostics_view() {
   if (!slot_) return view;
   LocalDatabaseView local;
   local.path = slot_->path;
-  std::error_code size_error;
-  const auto size = std::filesystem::file_size(slot_->path, size_error);
-  local.size_bytes = size_error ? 0 : size;
+  local.size_bytes = database_file_size(slot_->path);
   local.format = slot_->engine->format_version();
   const core::Answer tables = slot_->engine->run(local_caller(), core::Command::make<core::CommandKind::list_tables>());
   if (tables) {

@@ -95,11 +95,6 @@ WebPageRefusal refuse_template_unreadable(std::string template_path, std::string
   return refusal(Refused::template_unreadable, std::move(message), std::move(template_path));
 }
 
-WebPageRefusal refuse_template_too_large(std::string template_path) {
-  return refuse_template_unreadable(std::move(template_path),
-                                    "it is more than 2048 KB, and a template is at most 2048 KB");
-}
-
 WebPageRefusal refuse_template(std::string template_path, TemplateProblem problem) {
   WebPageRefusal r = refusal(Refused::template_, template_problem_text(problem), std::move(template_path));
   r.template_ = std::move(problem);

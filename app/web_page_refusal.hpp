@@ -67,7 +67,6 @@ WebPageRefusal refuse_not_html(std::string path);
 WebPageRefusal refuse_not_chosen(std::string path);
 WebPageRefusal refuse_template_not_chosen(std::string template_path);
 WebPageRefusal refuse_template_unreadable(std::string template_path, std::string_view reason);
-WebPageRefusal refuse_template_too_large(std::string template_path);  // over 2048 KB
 WebPageRefusal refuse_template(std::string template_path, TemplateProblem problem);
 WebPageRefusal refuse_write_failed(std::string path, std::string_view error);
 

@@ -14,8 +14,6 @@ TEST(WebPageRefusal, MessagesNameTheFile) {
   EXPECT_EQ(refuse_not_chosen("/tmp/a.html").message,
             "/tmp/a.html was not chosen for a web page of this report in this computer's save dialog");
   EXPECT_EQ(refuse_template_not_chosen("t.html").message, "the template t.html was not chosen in this computer's open dialog");
-  EXPECT_EQ(refuse_template_too_large("t.html").message,
-            "the template t.html could not be read: it is more than 2048 KB, and a template is at most 2048 KB");
   EXPECT_EQ(refuse_write_failed("a.html", "Permission denied").message, "a.html could not be written: Permission denied");
   WebPageRefusal r = refuse_not_html("x");
   EXPECT_FALSE(r.template_.has_value());

@@ -5,7 +5,6 @@
 #include "core/db/quote.hpp"
 #include "core/design/stored/designs_after_drop.hpp"
 #include "core/design/stored/reports_after_relationship.hpp"
-#include "core/json/tree.hpp"
 #include "core/mail/kept_originals_prune.hpp"
 #include "core/schema/change/field_changes.hpp"
 #include "core/schema/table_lookup.hpp"
@@ -68,7 +67,7 @@ std::expected<void, CoreError> drop_table(const Database& database, std::string_
   auto history = has_history_table(db);
   if (!history) return std::unexpected(history.error());
   if (*history) {
-    if (auto done = run->run("DELETE FROM _sys_history WHERE table_ident = ?1", ident); !done) return done;
+    if (auto forgot = forget_table_history(db, ident); !forgot) return std::unexpected(forgot.error());
   }
   if (auto done = run->run("INSERT INTO _sys_meta (key, value) VALUES (?1, ?2) "
                            "ON CONFLICT (key) DO UPDATE SET value = excluded.value",
