@@ -167,5 +167,14 @@ TEST_F(PeopleCommands, OnlyRolesThatGrantReadingWidenTheSight) {
   EXPECT_EQ(reader.columns, (std::vector<std::string>{"name", "code"})) << "salary stays hidden";
 }
 
+// Rules that cannot be read hide everything rather than nothing.
+TEST_F(PeopleCommands, UnreadableFieldAccessClosesTheTable) {
+  ASSERT_TRUE(db().exec("UPDATE _sys_permissions SET field_access = '{\"salary\":' WHERE role_id = 3"));
+  const Answer a = run(t::reader_caller, Command::make<K::query_rows>({"t_people", std::nullopt, {}, 0, 50}));
+  ASSERT_FALSE(a);
+  EXPECT_NE(command_error_text(a.error()).find("cannot be read"), std::string::npos) << command_error_text(a.error());
+  EXPECT_TRUE(run(t::full_caller, Command::make<K::query_rows>({"t_people", std::nullopt, {}, 0, 50})));
+}
+
 }  // namespace
 }  // namespace velk::core
