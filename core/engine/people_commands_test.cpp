@@ -167,6 +167,21 @@ TEST_F(PeopleCommands, OnlyRolesThatGrantReadingWidenTheSight) {
   EXPECT_EQ(reader.columns, (std::vector<std::string>{"name", "code"})) << "salary stays hidden";
 }
 
+// The page sends its requests as text; a refusal read back from the answer never holds the password.
+TEST_F(PeopleCommands, RequestsAsTheyArriveFromThePage) {
+  const std::string made =
+      text(t::full_caller, R"({"command":"create_user","args":{"login":"pat","display_name":"Pat","password":"long enough","role":"User"}})");
+  EXPECT_TRUE(made.starts_with(R"({"response":"user_id","data":)")) << made;
+  const std::string refused =
+      text(t::full_caller, R"({"command":"create_user","args":{"login":"PAT","display_name":"P","password":"s3cret-here","role":"User"}})");
+  EXPECT_NE(refused.find("people.loginTaken"), std::string::npos) << refused;
+  EXPECT_EQ(refused.find("s3cret-here"), std::string::npos) << refused;
+  const std::string granted = text(
+      t::full_caller,
+      R"({"command":"grant","args":{"role":"User","table":"t_customers","permissions":{"read":true,"create":false,"update":false,"delete":false},"filter":null,"field_access":{}}})");
+  EXPECT_EQ(granted, R"({"response":"done"})");
+}
+
 // Rules that cannot be read hide everything rather than nothing.
 TEST_F(PeopleCommands, UnreadableFieldAccessClosesTheTable) {
   ASSERT_TRUE(db().exec("UPDATE _sys_permissions SET field_access = '{\"salary\":' WHERE role_id = 3"));
