@@ -4,6 +4,7 @@
 # through ccache when it is there.
 # Usage: fuzz/build.sh, then build/fuzz/json_reader_fuzz fuzz/corpus -max_total_time=300
 #    and build/fuzz/command_reader_fuzz fuzz/command_corpus -max_total_time=300
+#    and build/fuzz/phc_reader_fuzz -max_total_time=300
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cxx=${CXX_FUZZ:-clang++-19}
@@ -42,3 +43,9 @@ command_sources=("${json_sources[@]}" "$top"/core/protocol/*.cpp "$top"/core/mai
 command_sources=("${command_sources[@]/*_test.cpp/}")
 mapfile -t command_objects < <(compile "${command_sources[@]}" "$top/fuzz/command_reader_fuzz.cpp")
 link command_reader_fuzz "${command_objects[@]}"
+
+# The stored password string reader; it is only read, never verified here, so no hashing runs.
+phc_sources=("${json_sources[@]}" "$top"/core/people/password_hash.cpp "$top"/core/db/random_bytes.cpp "$top"/core/value/*.cpp)
+phc_sources=("${phc_sources[@]/*_test.cpp/}")
+mapfile -t phc_objects < <(compile "${phc_sources[@]}" "$top/fuzz/phc_reader_fuzz.cpp")
+link phc_reader_fuzz "${phc_objects[@]}" -largon2 -licuuc -licui18n -lsqlite3

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/access/field_access.hpp"
 #include "core/data/row_edit.hpp"
 #include "core/json/json.hpp"
 #include "core/json/tree.hpp"
@@ -65,6 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   round_trip<velk::core::Said>(text);
   round_trip<std::vector<velk::core::Shade>>(text);
   round_trip<std::vector<velk::core::RowEdit>>(text);
+  // Stored field access rules: a crafted file may hold any text in them.
+  round_trip<velk::core::FieldAccess>(text);
   same_as_held<std::vector<velk::core::RowEdit>>(text);
   same_as_held<velk::core::Notice>(text);
   // The tree road must agree with the text road on what a document holds.

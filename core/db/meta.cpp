@@ -1,11 +1,9 @@
 // The _sys_meta key/value store, the database id and the format number of an open file.
 #include "core/db/meta.hpp"
 
-#include <sys/random.h>
-
 #include <array>
-#include <cerrno>
 
+#include "core/db/random_bytes.hpp"
 #include "core/json/tree.hpp"
 
 namespace velk::core {
@@ -29,15 +27,7 @@ std::expected<void, CoreError> set_meta_value(const Connection& db, std::string_
 
 std::expected<std::string, CoreError> new_database_id() {
   std::array<unsigned char, 16> bytes{};
-  std::size_t filled = 0;
-  while (filled < bytes.size()) {
-    const ssize_t got = getrandom(bytes.data() + filled, bytes.size() - filled, 0);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(CoreError::invalid("the system's random source could not be read"));
-    }
-    filled += static_cast<std::size_t>(got);
-  }
+  if (auto filled = fill_random(bytes); !filled) return std::unexpected(filled.error());
   static constexpr char hex[] = "0123456789abcdef";
   std::string id;
   id.reserve(32);

@@ -14,6 +14,7 @@
 #include "core/engine/handle_list_choices.hpp"
 #include "core/engine/history_handlers.hpp"
 #include "core/engine/lock_handlers.hpp"
+#include "core/engine/people_handlers.hpp"
 #include "core/engine/read_handlers.hpp"
 #include "core/engine/relate_handlers.hpp"
 #include "core/engine/schema_handlers.hpp"

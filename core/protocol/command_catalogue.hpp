@@ -133,24 +133,24 @@ constexpr auto describe(json::For<PingArgs>) {
   X(commit_edit, CommitEdit, CommitEditArgs, committed, table_change, none, handle_commit_edit)                                          \
   X(restore_deleted, RestoreDeleted, TableIdsArgs, committed, table_change, none, handle_restore_deleted)                                \
   X(fill_field, FillField, FillFieldArgs, filled, table_change, none, handle_fill_field)                                                 \
-  X(list_users, ListUsers, NoArgs, users, people_read, none, not_built)                                                                  \
-  X(create_user, CreateUser, CreateUserArgs, user_id, people_write_daily, people_changed, not_built)                                     \
-  X(set_password, SetPassword, SetPasswordArgs, done, people_write, none, not_built)                                                     \
-  X(set_own_password, SetOwnPassword, SetOwnPasswordArgs, done, open_write, none, not_built)                                             \
-  X(set_user_active, SetUserActive, SetUserActiveArgs, done, people_write, people_changed, not_built)                                    \
-  X(set_user_role, SetUserRole, SetUserRoleArgs, done, people_write, people_changed, not_built)                                          \
-  X(delete_user, DeleteUser, DeleteUserArgs, done, people_write, people_changed, not_built)                                              \
-  X(list_roles, ListRoles, NoArgs, roles, people_read, none, not_built)                                                                  \
-  X(describe_role, DescribeRole, DescribeRoleArgs, role, people_read, none, not_built)                                                   \
-  X(grant, Grant, GrantArgs, done, people_write_daily, people_changed, not_built)                                                        \
-  X(grant_app, GrantApp, GrantAppArgs, done, people_write_daily, people_changed, not_built)                                              \
+  X(list_users, ListUsers, NoArgs, users, people_read, none, handle_list_users)                                                          \
+  X(create_user, CreateUser, CreateUserArgs, user_id, people_write_daily, people_changed, handle_create_user)                            \
+  X(set_password, SetPassword, SetPasswordArgs, done, people_write, none, handle_set_password)                                           \
+  X(set_own_password, SetOwnPassword, SetOwnPasswordArgs, done, open_write, none, handle_set_own_password)                               \
+  X(set_user_active, SetUserActive, SetUserActiveArgs, done, people_write, people_changed, handle_set_user_active)                       \
+  X(set_user_role, SetUserRole, SetUserRoleArgs, done, people_write, people_changed, handle_set_user_role)                               \
+  X(delete_user, DeleteUser, DeleteUserArgs, done, people_write, people_changed, handle_delete_user)                                     \
+  X(list_roles, ListRoles, NoArgs, roles, people_read, none, handle_list_roles)                                                          \
+  X(describe_role, DescribeRole, DescribeRoleArgs, role, people_read, none, handle_describe_role)                                        \
+  X(grant, Grant, GrantArgs, done, people_write_daily, people_changed, handle_grant)                                                     \
+  X(grant_app, GrantApp, GrantAppArgs, done, people_write_daily, people_changed, handle_grant_app)                                       \
   X(lock_record, LockRecord, TableRecordArgs, lock, table_change, none, handle_lock_record)                                              \
   X(unlock_record, UnlockRecord, TableRecordArgs, done, table_change, none, handle_unlock_record)                                        \
   X(catch_up, CatchUp, CatchUpArgs, news, open_read, none, handle_catch_up)                                                              \
   X(enter_maintenance, EnterMaintenance, EnterMaintenanceArgs, maintenance, maintenance, none, handle_enter_maintenance)                 \
   X(leave_maintenance, LeaveMaintenance, NoArgs, maintenance, maintenance, none, handle_leave_maintenance)                               \
-  X(list_devices, ListDevices, NoArgs, devices, people_read, none, not_built)                                                            \
-  X(revoke_device, RevokeDevice, RevokeDeviceArgs, done, people_write, people_changed, not_built)                                        \
+  X(list_devices, ListDevices, NoArgs, devices, people_read, none, handle_list_devices)                                                  \
+  X(revoke_device, RevokeDevice, RevokeDeviceArgs, done, people_write, people_changed, handle_revoke_device)                             \
   X(record_history, RecordHistory, TableRecordArgs, history, table_read, none, handle_record_history)                                    \
   X(table_history, TableHistory, TableHistoryArgs, history, table_read, none, handle_table_history)                                      \
   X(sign_ins, SignIns, SignInsArgs, sign_ins, people_read, none, handle_sign_ins)                                                        \

@@ -1,0 +1,59 @@
+// A sign-in check of a login and password against a direct Argon2id verification of the same
+// stored string: the check should cost little beyond the one hashing it must do.
+#include <benchmark/benchmark.h>
+
+#include <argon2.h>
+
+#include <string>
+
+#include "bench/bench_engine.hpp"
+#include "bench/bench_main.hpp"
+#include "core/people/accounts.hpp"
+#include "core/people/sign_in_check.hpp"
+
+namespace {
+
+using namespace velk::core;
+
+struct Bench : velk::bench::BenchEngine {
+  std::string phc;
+  Bench() : BenchEngine("sign-in", "") {
+    const Connection& db = engine->database.connection;
+    if (!add_user(db, "clerk", "Clerk", PasswordText("right password"), "User")) std::abort();
+    auto stored = db.first_text("SELECT password_hash FROM _sys_users WHERE login = 'clerk'");
+    if (!stored || !*stored) std::abort();
+    phc = **stored;
+  }
+};
+
+Bench* bench = nullptr;
+const PasswordText password("right password");
+
+void BM_CheckSignIn(benchmark::State& state) {
+  for (auto _ : state) {
+    auto check = check_sign_in(bench->engine->database.connection, "clerk", password);
+    if (!check || !std::holds_alternative<sign_in::SignedIn>(*check)) state.SkipWithError("the sign-in failed");
+    benchmark::DoNotOptimize(check);
+  }
+}
+
+// The floor: the library's own verification of the stored string.
+void BM_Argon2idVerify(benchmark::State& state) {
+  const std::string& text = password.reveal();
+  for (auto _ : state) {
+    const int rc = argon2id_verify(bench->phc.c_str(), text.data(), text.size());
+    if (rc != ARGON2_OK) state.SkipWithError("the verification failed");
+    benchmark::DoNotOptimize(rc);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  (void)velk::bench::take_small_flag(argc, argv);  // one hashing is already small
+  Bench b;
+  bench = &b;
+  benchmark::RegisterBenchmark("engine/check_sign_in", BM_CheckSignIn)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("direct/argon2id_verify", BM_Argon2idVerify)->Unit(benchmark::kMillisecond);
+  return velk::bench::run_registered(argc, argv);
+}

@@ -1,0 +1,126 @@
+// Argon2id PHC strings: hashing, verifying, the cost caps, a failing random source and the codes.
+#include "core/people/password_hash.hpp"
+
+#include <argon2.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+
+namespace velk::core {
+namespace {
+
+std::expected<void, CoreError> failing_source(std::span<unsigned char>) {
+  return std::unexpected(CoreError::invalid("the system's random source could not be read"));
+}
+
+// A PHC string of the password with the costs given, made by the library directly.
+std::string phc_with(std::uint32_t t, std::uint32_t m, std::uint32_t p, const std::string& password) {
+  const std::array<unsigned char, 16> salt{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+  std::string out(argon2_encodedlen(t, m, p, salt.size(), 32, Argon2_id), '\0');
+  EXPECT_EQ(argon2id_hash_encoded(t, m, p, password.data(), password.size(), salt.data(), salt.size(), 32, out.data(),
+                                  out.size()),
+            ARGON2_OK);
+  out.resize(out.find('\0'));
+  return out;
+}
+
+TEST(PasswordHash, NewSaltEachTimeAndBothVerify) {
+  const PasswordText pw("correct horse");
+  auto a = hash_password(pw);
+  auto b = hash_password(pw);
+  ASSERT_TRUE(a && b);
+  EXPECT_NE(*a, *b);
+  EXPECT_EQ(a->size(), 97u);
+  EXPECT_TRUE(a->starts_with("$argon2id$v=19$m=19456,t=2,p=1$"));
+  EXPECT_TRUE(password_matches(*a, pw));
+  EXPECT_TRUE(password_matches(*b, pw));
+  EXPECT_FALSE(password_matches(*a, PasswordText("correct horsE")));
+}
+
+TEST(PasswordHash, OtherCostsWithinTheCapsStillVerify) {
+  const std::string phc = phc_with(1, 4096, 2, "s3cret-pass");
+  EXPECT_TRUE(password_matches(phc, PasswordText("s3cret-pass")));
+  EXPECT_FALSE(password_matches(phc, PasswordText("s3cret-pasS")));
+}
+
+TEST(PasswordHash, CostsOverTheCapsReadAsUnparsable) {
+  const std::string salt_and_hash = "$AQIDBAUGBwgJCgsMDQ4PEA$9tK6ZGZ6Wnaks0Rz5Zu7RGhHgcr0PfjDEhJWjhBzPEo";
+  struct Case {
+    const char* costs;
+    bool readable;
+  };
+  for (const Case c : {Case{"m=262144,t=10,p=8", true}, Case{"m=262145,t=2,p=1", false},
+                       Case{"m=19456,t=11,p=1", false}, Case{"m=19456,t=2,p=9", false},
+                       Case{"m=4294967295,t=2,p=1", false}, Case{"m=19456,t=0,p=1", false}}) {
+    SCOPED_TRACE(c.costs);
+    const std::string phc = std::string("$argon2id$v=19$") + c.costs + salt_and_hash;
+    EXPECT_EQ(read_phc_costs(phc).has_value(), c.readable);
+  }
+  // Over the caps: no match and no hashing, whatever the password.
+  EXPECT_FALSE(password_matches("$argon2id$v=19$m=4194304,t=2,p=1" + salt_and_hash, PasswordText("anything")));
+}
+
+TEST(PasswordHash, StringsThatDoNotReadMatchNothing) {
+  for (const char* phc : {"", "plain text", "$argon2id$", "$argon2id$v=19$m=19456,t=2,p=1$", "$bcrypt$v=19$m=1,t=1,p=1$a$b",
+                          "$argon2id$v=20$m=19456,t=2,p=1$AQIDBAUGBwgJCgsMDQ4PEA$AAAA",
+                          "$argon2id$v=19$m=19456,t=2,p=1$!!!$###", "$argon2id$v=19$m=-1,t=2,p=1$AQID$AQID"}) {
+    SCOPED_TRACE(phc);
+    EXPECT_FALSE(password_matches(phc, PasswordText("anything at all")));
+  }
+  EXPECT_FALSE(read_phc_costs(std::string(600, 'a')));
+}
+
+TEST(PasswordHash, ComparisonStringReadsAndMatchesNoObviousPassword) {
+  // The stand-in must cost what a real check costs, so it has to read, with the costs of a hash.
+  auto costs = read_phc_costs(comparison_phc());
+  ASSERT_TRUE(costs);
+  EXPECT_EQ(costs->memory_kib, hash_memory_kib);
+  EXPECT_EQ(costs->passes, hash_passes);
+  EXPECT_EQ(costs->lanes, hash_lanes);
+  for (const char* pw : {"", "password", "00000000", "salt"}) EXPECT_FALSE(password_matches(comparison_phc(), PasswordText(pw)));
+}
+
+TEST(PasswordHash, FailingRandomSourceFailsEveryMaker) {
+  auto hashed = hash_password(PasswordText("long enough"), &failing_source);
+  ASSERT_FALSE(hashed);
+  EXPECT_TRUE(hashed.error().text().starts_with("could not hash password: ")) << hashed.error().text();
+  EXPECT_FALSE(random_code(&failing_source));
+  EXPECT_FALSE(short_random_code(&failing_source));
+}
+
+TEST(PasswordHash, CodesUseTheThirtyCharacters) {
+  const std::string alphabet = "23456789ABCDEFGHJKMNPQRSTVWXYZ";
+  auto code = random_code();
+  ASSERT_TRUE(code);
+  EXPECT_EQ(code->size(), 20u);
+  EXPECT_EQ(code->find_first_not_of(alphabet), std::string::npos);
+  auto short_code = short_random_code();
+  ASSERT_TRUE(short_code);
+  ASSERT_EQ(short_code->size(), 9u);
+  EXPECT_EQ((*short_code)[4], '-');
+  EXPECT_EQ(short_code->substr(0, 4).find_first_not_of(alphabet), std::string::npos);
+  EXPECT_EQ(short_code->substr(5).find_first_not_of(alphabet), std::string::npos);
+  // Byte b gives position b mod 30.
+  auto fixed = random_code([](std::span<unsigned char> b) -> std::expected<void, CoreError> {
+    for (std::size_t i = 0; i < b.size(); ++i) b[i] = static_cast<unsigned char>(i == 0 ? 255 : 29 + i);
+    return {};
+  });
+  ASSERT_TRUE(fixed);
+  EXPECT_EQ(fixed->substr(0, 3), "H23");  // 255 % 30 = 15, 30 % 30 = 0, 31 % 30 = 1
+}
+
+TEST(PasswordHash, LengthCountsScalarValues) {
+  struct Case {
+    std::string password;
+    bool enough;
+  };
+  for (const Case& c : {Case{"abcdefgh", true}, Case{"abcdefg", false}, Case{"        ", true},
+                        Case{"\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9", false}}) {
+    EXPECT_EQ(password_long_enough(PasswordText(c.password)), c.enough) << c.password;
+  }
+}
+
+}  // namespace
+}  // namespace velk::core

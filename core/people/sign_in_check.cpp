@@ -1,0 +1,84 @@
+// Checking passwords against accounts: a person's own password, a new password, a sign-in.
+#include "core/people/sign_in_check.hpp"
+
+#include "core/people/accounts.hpp"
+#include "core/people/password_hash.hpp"
+#include "core/value/utf8.hpp"
+
+namespace velk::core {
+
+std::expected<bool, CoreError> verify_password(const Connection& db, std::int64_t user_id,
+                                               const PasswordText& password) {
+  auto stored = db.first_text("SELECT password_hash FROM _sys_users WHERE id = ?1", user_id);
+  if (!stored) return std::unexpected(CoreError(stored.error()));
+  if (!*stored) {
+    spend_verification(password);
+    return false;
+  }
+  return password_matches(**stored, password);
+}
+
+std::expected<void, CoreError> change_password(const Connection& db, std::int64_t user_id,
+                                               const PasswordText& password) {
+  if (!password_long_enough(password)) return std::unexpected(short_password_error());
+  auto phc = hash_password(password);
+  if (!phc) return std::unexpected(phc.error());
+  if (auto done = db.run("UPDATE _sys_users SET password_hash = ?2 WHERE id = ?1", user_id, *phc); !done) {
+    return std::unexpected(CoreError(done.error()));
+  }
+  if (db.changes() == 0) return std::unexpected(no_such_user(user_id));
+  return {};
+}
+
+std::expected<SignInCheck, CoreError> check_sign_in(const Connection& db, std::string_view login_sent,
+                                                    const PasswordText& password) {
+  const std::string_view login = trim_white_space(login_sent);
+  struct Found {
+    User user;
+    std::string phc;
+  };
+  auto find = [&]() -> std::optional<Found> {
+    auto stmt = db.prepare(
+        "SELECT u.id, u.login, u.display_name, u.is_active, u.password_hash FROM _sys_users u"
+        " WHERE u.login = ?1 COLLATE NOCASE ORDER BY (u.login = ?1) DESC LIMIT 1");
+    if (!stmt) return std::nullopt;
+    stmt->bind(1, login);
+    auto row = stmt->step();
+    if (!row || !*row || stmt->column_is_null(4)) return std::nullopt;
+    Found found;
+    found.user.id = stmt->column_int64(0);
+    found.user.login = stmt->column_text(1);
+    found.user.display_name = stmt->column_text(2);
+    found.user.is_active = stmt->column_int64(3) != 0;
+    found.phc = stmt->column_text(4);
+    return found;
+  };
+  auto found = find();
+  if (!found) {
+    spend_verification(password);
+    return sign_in::UnknownLogin{};
+  }
+  // A string that does not read matches nothing; password_matches spends no hashing on it.
+  if (!password_matches(found->phc, password)) return sign_in::WrongPassword{found->user.id};
+  if (!found->user.is_active) return sign_in::Suspended{found->user.id};
+  auto admins = db.first_int64(
+      "SELECT count(*) FROM _sys_user_roles ur JOIN _sys_roles r ON r.id = ur.role_id"
+      " WHERE ur.user_id = ?1 AND r.is_admin = 1",
+      found->user.id);
+  if (!admins) return std::unexpected(CoreError(admins.error()));
+  found->user.is_admin = admins->value_or(0) > 0;
+  auto role = db.first_text(
+      "SELECT r.name FROM _sys_user_roles ur JOIN _sys_roles r ON r.id = ur.role_id"
+      " WHERE ur.user_id = ?1 ORDER BY r.is_admin DESC, r.name LIMIT 1",
+      found->user.id);
+  found->user.role = role ? role->value_or("") : "";
+  return sign_in::SignedIn{std::move(found->user)};
+}
+
+std::expected<std::optional<std::string>, CoreError> user_created_at(const Connection& db, std::int64_t user_id) {
+  auto at = db.first_text("SELECT created_at FROM _sys_users WHERE id = ?1", user_id);
+  if (!at) return std::unexpected(CoreError(at.error()));
+  return *at;
+}
+
+}  // namespace velk::core

@@ -1,0 +1,20 @@
+// Fuzz target for the reader of stored password strings: a crafted database file may hold any
+// text there, and it must either be refused or name costs within the caps.
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "core/people/password_hash.hpp"
+
+namespace core = velk::core;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  auto costs = core::read_phc_costs(text);
+  if (!costs) return 0;
+  if (costs->memory_kib > core::max_memory_kib || costs->passes > core::max_passes || costs->lanes > core::max_lanes ||
+      costs->passes == 0 || costs->lanes == 0) {
+    std::abort();
+  }
+  return 0;
+}
