@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "app/restore_marker.hpp"
+#include "core/backup/backup_settings.hpp"
 #include "core/db/create_database.hpp"
 #include "core/db/meta.hpp"
 #include "core/db/open_database.hpp"
@@ -33,10 +34,7 @@ std::expected<core::Database, WindowError> create_file(const std::filesystem::pa
 }  // namespace
 
 std::filesystem::path backup_folder_for(const std::filesystem::path& database) {
-  std::string stem = database.stem().string();
-  if (stem.empty()) stem = "database";
-  std::filesystem::path parent = database.has_parent_path() ? database.parent_path() : std::filesystem::path(".");
-  return parent / (stem + " Backups");
+  return core::backup_folder_for(database);
 }
 
 std::expected<OpenedInWindow, WindowError> open_in_window(const OpenRequest& request, const ClaimIdentity& identity,
