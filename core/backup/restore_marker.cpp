@@ -5,6 +5,7 @@
 
 #include <charconv>
 #include <fstream>
+#include <vector>
 
 #include "core/backup/snapshot_files.hpp"
 #include "core/db/carry_identity.hpp"
@@ -51,7 +52,7 @@ std::filesystem::path replaced_copy_path(const std::filesystem::path& database, 
 }
 
 bool is_replaced_copy(const std::filesystem::path& path) {
-  const std::string& name = path.filename().native();
+  const std::string name = path.filename().native();
   if (!is_valid_utf8(name)) return false;
   const auto at = name.rfind(".replaced-");
   if (at == std::string::npos || at == 0) return false;
@@ -98,11 +99,19 @@ std::expected<void, BackupError> move_with_companions(const std::filesystem::pat
   std::error_code ec;
   std::filesystem::rename(from, to, ec);
   if (ec) return std::unexpected(BackupError::io(from.string() + ": " + ec.message()));
+  std::vector<std::string_view> moved;
   for (const std::string_view companion : {"-wal", "-shm"}) {
     const std::filesystem::path source = with_suffix(from, companion);
     if (!file_is_there(source)) continue;
     std::filesystem::rename(source, with_suffix(to, companion), ec);
-    if (ec) return std::unexpected(BackupError::io(source.string() + ": " + ec.message()));
+    if (ec) {
+      // Put back what moved, so the file and its log stay together where they were.
+      std::error_code ignored;
+      for (const std::string_view back : moved) std::filesystem::rename(with_suffix(to, back), with_suffix(from, back), ignored);
+      std::filesystem::rename(to, from, ignored);
+      return std::unexpected(BackupError::io(source.string() + ": " + ec.message()));
+    }
+    moved.push_back(companion);
   }
   sync_parent_folder(to);
   return {};

@@ -28,7 +28,8 @@ std::expected<void, BackupError> write_restore_marker(const std::filesystem::pat
                                                       const PendingRestore& pending);
 
 // Renames the file, then its "-wal" and "-shm" companions that exist. A companion that cannot
-// be moved is an error too: a log left behind would be replayed into the wrong file.
+// be moved is an error too, and what moved goes back: a log parted from its file would be
+// deleted or replayed into the wrong one.
 std::expected<void, BackupError> move_with_companions(const std::filesystem::path& from,
                                                       const std::filesystem::path& to);
 void remove_companions(const std::filesystem::path& database);
