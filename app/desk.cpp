@@ -101,7 +101,7 @@ std::expected<OpenReport, WindowError> Desk::open(const OpenRequest& request) {
   }
   discarded.reset();
 
-  auto opened = open_in_window(request, services_->identity, services_->make_engine);
+  auto opened = open_in_window(request, services_->identity, services_->make_engine, services_->start_backups);
   if (!opened) {
     journal("could not open " + request.path.string() + ": " + window_error_text(opened.error()));
     return std::unexpected(opened.error());

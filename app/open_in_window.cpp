@@ -37,8 +37,15 @@ std::filesystem::path backup_folder_for(const std::filesystem::path& database) {
   return core::backup_folder_for(database);
 }
 
+BackupStarter automatic_backups(std::function<void(std::string_view)> journal) {
+  return [journal = std::move(journal)](const std::filesystem::path& path, const core::BackupSettings& settings) {
+    return std::make_unique<core::BackupThread>(path, settings, core::BackupLoopHooks{{}, journal});
+  };
+}
+
 std::expected<OpenedInWindow, WindowError> open_in_window(const OpenRequest& request, const ClaimIdentity& identity,
-                                                          const EngineFactory& make_engine) {
+                                                          const EngineFactory& make_engine,
+                                                          const BackupStarter& start_backups) {
   const std::filesystem::path& path = request.path;
   std::error_code ec;
   bool marker = read_restore_marker(path).has_value();
@@ -77,12 +84,14 @@ std::expected<OpenedInWindow, WindowError> open_in_window(const OpenRequest& req
   if (!id) return std::unexpected(core_error(id.error()));
   report.database_id = *id;
   report.backups = backup_folder_for(path);
-  // The automatic-backup thread comes with the backup services; until then none runs.
-  report.backups_running = false;
 
   auto engine = make_engine(std::move(*db));
   if (!engine) return std::unexpected(core_error(engine.error()));
-  return OpenedInWindow{LocalDatabase{path, std::move(*lock), std::move(*engine)}, std::move(report)};
+  core::BackupSettings settings = core::default_backup_settings(path);
+  std::unique_ptr<core::BackupThread> backups = start_backups ? start_backups(path, settings) : nullptr;
+  report.backups_running = backups != nullptr;
+  return OpenedInWindow{LocalDatabase{path, std::move(*lock), std::move(*engine), std::move(settings), std::move(backups)},
+                        std::move(report)};
 }
 
 }  // namespace velk::app
