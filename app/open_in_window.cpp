@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "app/restore_marker.hpp"
+#include "cloud/attach_offsite_store.hpp"
 #include "core/backup/backup_settings.hpp"
 #include "core/db/create_database.hpp"
 #include "core/db/meta.hpp"
@@ -88,6 +89,13 @@ std::expected<OpenedInWindow, WindowError> open_in_window(const OpenRequest& req
   auto engine = make_engine(std::move(*db));
   if (!engine) return std::unexpected(core_error(engine.error()));
   core::BackupSettings settings = core::default_backup_settings(path);
+  // A broken offsite.json never keeps the database from opening: the backups run without a store.
+  if (auto attached = cloud::attach_offsite_store(path, settings); !attached) {
+    report.off_machine_error = attached.error();
+  } else {
+    settings = std::move(*attached);
+  }
+  if (settings.store) report.off_machine = settings.store->describe();
   std::unique_ptr<core::BackupThread> backups = start_backups ? start_backups(path, settings) : nullptr;
   report.backups_running = backups != nullptr;
   return OpenedInWindow{LocalDatabase{path, std::move(*lock), std::move(*engine), std::move(settings), std::move(backups)},
