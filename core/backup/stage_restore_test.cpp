@@ -8,6 +8,7 @@
 #include "core/backup/snapshot_check.hpp"
 #include "core/backup/take_snapshot.hpp"
 #include "core/db/meta.hpp"
+#include "core/db/test_kill.hpp"
 
 namespace velk::core {
 namespace {
@@ -109,6 +110,30 @@ TEST_F(Staging, AStagedCopyThatIsNoSoundDatabaseIsAbandoned) {
   EXPECT_EQ(records(db), 3);
   EXPECT_FALSE(read_restore_marker(db));
   EXPECT_FALSE(std::filesystem::exists(staged->replaced));
+}
+
+// Staging and completing killed at any moment leave the database whole: the next opening finds
+// either the file as it was or the restored one, and never a marker over a half-written copy.
+TEST_F(Staging, AKilledStagingOrCompletionLeavesAWholeDatabase) {
+  run_sql(db, "DELETE FROM t_customers");
+  for (const double fraction : testing::kill_fractions) {
+    testing::run_and_kill(fraction, [&](const auto& report) {
+      for (;;) {
+        (void)stage_restore(db, settings, stamp);
+        report();
+        (void)complete_pending_restore(db);
+        report();
+      }
+    });
+    // A copy cut short under an older marker is abandoned, the database left as it was.
+    auto resumed = complete_pending_restore(db);
+    if (!resumed) {
+      EXPECT_TRUE(backup_error_text(resumed.error()).ends_with("has been left as it was"));
+    }
+    const std::int64_t now = records(db);
+    EXPECT_TRUE(now == 0 || now == 3) << now;
+    EXPECT_FALSE(read_restore_marker(db));
+  }
 }
 
 TEST(ReplacedCopies, OnlyTheNamesStagingWritesCount) {
