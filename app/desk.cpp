@@ -201,6 +201,10 @@ DeskView Desk::diagnostics_view() {
     if (const auto* list = tables->data_if<core::ResponseKind::tables>()) local.tables = list->size();
   }
   local.name = slot_->engine->stored_display_name();
+  if (slot_->backups) {
+    const BackupStatus status = slot_->backups->status();
+    local.backups = BackupsView{status.snapshots, status.latest, status.failures, status.last_error};
+  }
   view.database = std::move(local);
   return view;
 }

@@ -55,6 +55,9 @@ TEST_F(BackupCommands, ADatabaseIsBackedUpListedStagedAndRestoredAtTheNextOpenin
   EXPECT_EQ(status["failures"], 0);
   EXPECT_EQ(status["remote"], nullptr);
   EXPECT_EQ(status["same_disk_as_database"], true);
+  const Reply report = call("diagnostics_report", Json::object());
+  ASSERT_TRUE(report.ok) << page_json_text(report.value);
+  EXPECT_NE(page_json_text(report.value).find("Backups: 1 kept, latest "), std::string::npos);
 
   const Reply points = call("restore_points");
   ASSERT_TRUE(points.ok) << page_json_text(points.value);
