@@ -4,14 +4,11 @@
 #include <mutex>
 
 #include "app/backup_records.hpp"
+#include "core/backup/backup_status.hpp"
 
 namespace velk::app {
 
-// The backup thread changes `status` only while it holds `lock`.
-struct SharedBackupStatus {
-  mutable std::mutex lock;
-  BackupStatus status;
-};
+using core::SharedBackupStatus;
 
 // Every member copied under the lock, so the counters and the last error always belong together.
 // The lock is held by a scope guard only, so a backup round that failed part-way can never leave

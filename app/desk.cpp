@@ -101,7 +101,7 @@ std::expected<OpenReport, WindowError> Desk::open(const OpenRequest& request) {
   }
   discarded.reset();
 
-  auto opened = open_in_window(request, services_->identity, services_->make_engine);
+  auto opened = open_in_window(request, services_->identity, services_->make_engine, services_->start_backups);
   if (!opened) {
     journal("could not open " + request.path.string() + ": " + window_error_text(opened.error()));
     return std::unexpected(opened.error());
@@ -199,6 +199,10 @@ DeskView Desk::diagnostics_view() {
     if (const auto* list = tables->data_if<core::ResponseKind::tables>()) local.tables = list->size();
   }
   local.name = slot_->engine->stored_display_name();
+  if (slot_->backups) {
+    const BackupStatus status = slot_->backups->status();
+    local.backups = BackupsView{status.snapshots, status.latest, status.failures, status.last_error};
+  }
   view.database = std::move(local);
   return view;
 }

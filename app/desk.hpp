@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/backup_records.hpp"
 #include "app/diagnostics_report.hpp"
 #include "app/journal.hpp"
 #include "app/local_user.hpp"
@@ -36,6 +37,8 @@ struct DeskServices {
   // Starts sharing the database a desk has just opened: the address it shares at, or the sharing
   // error's text. Without it, sharing cannot start in this program.
   std::function<std::expected<std::string, std::string>(Desk&)> start_sharing;
+  // Starts a database's automatic backups when a window opens it; without it none run.
+  BackupStarter start_backups;
 };
 
 // The caller every request of a window of this computer carries: the local user, id 1, full rights.
@@ -80,6 +83,15 @@ class Desk {
   std::vector<RecentDatabase> recent_databases();
   std::vector<RecentDatabase> recent_databases_for_links();
   std::expected<void, WindowError> forget_recent(const std::string& path);
+
+  // The backup and restore steps, each under the engine-slot lock for the whole step, so the
+  // database cannot be closed or replaced while they work on it. Nothing open: "no database is
+  // open"; the backup status is none while no backup thread runs.
+  std::expected<std::optional<BackupStatus>, WindowError> backup_status();
+  std::expected<RestorePoints, WindowError> restore_points();
+  std::expected<StagedRestore, WindowError> examine_restore_point(std::string_view stamp);
+  std::expected<PendingRestore, WindowError> stage_restore(std::string_view stamp);
+  std::expected<void, WindowError> cancel_restore();
 
   std::optional<StartNotice> start_notice();
   void set_start_notice(std::optional<StartNotice> notice);

@@ -48,30 +48,4 @@ void write_remembered(const std::filesystem::path& file, const Remembered& remem
   (void)write_indented(file, "json.part", remembered);
 }
 
-std::filesystem::path restore_marker_path(const std::filesystem::path& database) {
-  std::filesystem::path marker = database;
-  marker += ".restore-marker.json";
-  return marker;
-}
-
-std::optional<PendingRestore> read_restore_marker(const std::filesystem::path& database) {
-  auto text = read_app_data_file(restore_marker_path(database));
-  if (!text) return std::nullopt;
-  auto marker = json::from_text<PendingRestore>(*text);
-  if (!marker) return std::nullopt;
-  return std::move(*marker);
-}
-
-std::expected<void, std::string> write_restore_marker(const std::filesystem::path& database,
-                                                      const PendingRestore& pending) {
-  std::string text;
-  if (auto written = json::write_indented_text(pending, text); !written) return std::unexpected(written.error().text());
-  std::filesystem::path marker = restore_marker_path(database);
-  std::ofstream out(marker, std::ios::binary | std::ios::trunc);
-  out << text;
-  out.flush();
-  if (!out) return std::unexpected(marker.string() + " could not be written");
-  return {};
-}
-
 }  // namespace velk::app

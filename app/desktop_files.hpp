@@ -12,6 +12,7 @@
 #include "app/link_kinds.hpp"
 #include "app/recent_databases.hpp"
 #include "app/remembered_pages.hpp"
+#include "core/backup/restore_marker.hpp"
 
 namespace velk::app {
 
@@ -30,12 +31,9 @@ std::expected<void, std::string> write_stored_link_kinds(const std::filesystem::
 // Every failure is ignored: the change is then simply not kept.
 void write_remembered(const std::filesystem::path& file, const Remembered& remembered);
 
-// The marker beside the database: its file name, a full stop and "restore-marker.json".
-std::filesystem::path restore_marker_path(const std::filesystem::path& database);
-// None when the marker is missing, unreadable or refused.
-std::optional<PendingRestore> read_restore_marker(const std::filesystem::path& database);
-// Written in place (created or truncated), indented, without a line break after the brace.
-std::expected<void, std::string> write_restore_marker(const std::filesystem::path& database,
-                                                      const PendingRestore& pending);
+// The restore marker beside a database belongs to the backups.
+using core::read_restore_marker;
+using core::restore_marker_path;
+using core::write_restore_marker;
 
 }  // namespace velk::app

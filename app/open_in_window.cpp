@@ -4,6 +4,8 @@
 #include <system_error>
 
 #include "app/restore_marker.hpp"
+#include "cloud/attach_offsite_store.hpp"
+#include "core/backup/backup_settings.hpp"
 #include "core/db/create_database.hpp"
 #include "core/db/meta.hpp"
 #include "core/db/open_database.hpp"
@@ -33,14 +35,18 @@ std::expected<core::Database, WindowError> create_file(const std::filesystem::pa
 }  // namespace
 
 std::filesystem::path backup_folder_for(const std::filesystem::path& database) {
-  std::string stem = database.stem().string();
-  if (stem.empty()) stem = "database";
-  std::filesystem::path parent = database.has_parent_path() ? database.parent_path() : std::filesystem::path(".");
-  return parent / (stem + " Backups");
+  return core::backup_folder_for(database);
+}
+
+BackupStarter automatic_backups(std::function<void(std::string_view)> journal) {
+  return [journal = std::move(journal)](const std::filesystem::path& path, const core::BackupSettings& settings) {
+    return std::make_unique<core::BackupThread>(path, settings, core::BackupLoopHooks{{}, journal});
+  };
 }
 
 std::expected<OpenedInWindow, WindowError> open_in_window(const OpenRequest& request, const ClaimIdentity& identity,
-                                                          const EngineFactory& make_engine) {
+                                                          const EngineFactory& make_engine,
+                                                          const BackupStarter& start_backups) {
   const std::filesystem::path& path = request.path;
   std::error_code ec;
   bool marker = read_restore_marker(path).has_value();
@@ -79,12 +85,21 @@ std::expected<OpenedInWindow, WindowError> open_in_window(const OpenRequest& req
   if (!id) return std::unexpected(core_error(id.error()));
   report.database_id = *id;
   report.backups = backup_folder_for(path);
-  // The automatic-backup thread comes with the backup services; until then none runs.
-  report.backups_running = false;
 
   auto engine = make_engine(std::move(*db));
   if (!engine) return std::unexpected(core_error(engine.error()));
-  return OpenedInWindow{LocalDatabase{path, std::move(*lock), std::move(*engine)}, std::move(report)};
+  core::BackupSettings settings = core::default_backup_settings(path);
+  // A broken offsite.json never keeps the database from opening: the backups run without a store.
+  if (auto attached = cloud::attach_offsite_store(path, settings); !attached) {
+    report.off_machine_error = attached.error();
+  } else {
+    settings = std::move(*attached);
+  }
+  if (settings.store) report.off_machine = settings.store->describe();
+  std::unique_ptr<core::BackupThread> backups = start_backups ? start_backups(path, settings) : nullptr;
+  report.backups_running = backups != nullptr;
+  return OpenedInWindow{LocalDatabase{path, std::move(*lock), std::move(*engine), std::move(settings), std::move(backups)},
+                        std::move(report)};
 }
 
 }  // namespace velk::app

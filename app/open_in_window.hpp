@@ -13,6 +13,8 @@
 #include "app/open_records.hpp"
 #include "app/window_errors.hpp"
 #include "core/access/caller.hpp"
+#include "core/backup/backup_settings.hpp"
+#include "core/backup/backup_thread.hpp"
 #include "core/db/database.hpp"
 #include "core/engine/dispatch.hpp"
 #include "core/value/core_error.hpp"
@@ -46,11 +48,21 @@ struct OpenRequest {
   std::optional<std::string> create_as;  // a missing file is created under this display name
 };
 
-// A database a window works in: its claim is held for as long as the engine lives.
+// Starts the automatic-backup thread of a database just opened; none runs without one.
+using BackupStarter =
+    std::function<std::unique_ptr<core::BackupThread>(const std::filesystem::path&, const core::BackupSettings&)>;
+
+// The starter of the real thread, whose journal notes go through `journal`.
+BackupStarter automatic_backups(std::function<void(std::string_view)> journal = {});
+
+// A database a window works in: its claim is held for as long as the engine lives. The backup
+// thread is declared last so it stops, finishing a run in progress, before the rest goes.
 struct LocalDatabase {
   std::filesystem::path path;
   DatabaseLock lock;
   std::unique_ptr<WindowEngine> engine;
+  core::BackupSettings backup_settings;
+  std::unique_ptr<core::BackupThread> backups;
 };
 
 struct OpenedInWindow {
@@ -64,6 +76,7 @@ std::filesystem::path backup_folder_for(const std::filesystem::path& database);
 // The claim is taken before anything writes to the file (the write-ahead log, a migration or the
 // creation): only the existence check runs before it. Every failure after the claim gives it up.
 std::expected<OpenedInWindow, WindowError> open_in_window(const OpenRequest& request, const ClaimIdentity& identity,
-                                                          const EngineFactory& make_engine);
+                                                          const EngineFactory& make_engine,
+                                                          const BackupStarter& start_backups = {});
 
 }  // namespace velk::app

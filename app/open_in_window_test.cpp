@@ -154,3 +154,36 @@ TEST(RestoreMarker, AMalformedMarkerIsNoMarker) {
 
 }  // namespace
 }  // namespace velk::app
+
+namespace velk::app {
+namespace {
+
+TEST(OpenInWindow, OffsiteSettingsGiveTheStoreOrTheirErrorAndNeverStopTheOpen) {
+  TestFolder folder;
+  const std::filesystem::path db = folder / "Shop.vlk";
+  ASSERT_TRUE(open_in_window({db, "Shop"}, ann, fake_factory()).has_value());
+  std::filesystem::create_directories(folder / "Shop.vlk.host");
+  const std::filesystem::path file = folder / "Shop.vlk.host" / "offsite.json";
+  ASSERT_TRUE(replace_app_data_file(file, "tmp", R"({"s3":{"bucket":"b","region":"r"}})").has_value());
+  std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  auto broken = open_in_window({db, std::nullopt}, ann, fake_factory());
+  ASSERT_TRUE(broken.has_value());
+  EXPECT_NE(broken->report.off_machine_error.value_or("").find("missing field `access_key_id`"), std::string::npos);
+  EXPECT_EQ(broken->report.off_machine, std::nullopt);
+  EXPECT_EQ(broken->local.backup_settings.store, nullptr);
+  broken = std::unexpected(window_error::NothingOpen{});  // gives the claim up
+
+  ASSERT_TRUE(replace_app_data_file(
+                  file, "tmp",
+                  R"({"s3":{"bucket":"b","region":"eu-west-1"},"access_key_id":"K","secret_access_key":"S","prefix":"p/"})")
+                  .has_value());
+  std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  auto attached = open_in_window({db, std::nullopt}, ann, fake_factory());
+  ASSERT_TRUE(attached.has_value());
+  EXPECT_EQ(attached->report.off_machine, "the bucket 'b' on Amazon S3 in eu-west-1");
+  EXPECT_EQ(attached->report.off_machine_error, std::nullopt);
+  EXPECT_EQ(attached->local.backup_settings.key_prefix, "p/");
+}
+
+}  // namespace
+}  // namespace velk::app

@@ -3,8 +3,8 @@
 # out of the default build). Sources compile in parallel (FUZZ_JOBS, default the core count) and
 # through ccache when it is there.
 # Usage: fuzz/build.sh, then build/fuzz/json_reader_fuzz fuzz/corpus -max_total_time=300
-#    and build/fuzz/command_reader_fuzz fuzz/command_corpus -max_total_time=300
-#    and build/fuzz/phc_reader_fuzz -max_total_time=300
+#    and build/fuzz/command_reader_fuzz fuzz/command_corpus -max_total_time=300,
+#    build/fuzz/phc_reader_fuzz, build/fuzz/s3_reply_fuzz and build/fuzz/backup_files_fuzz likewise
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cxx=${CXX_FUZZ:-clang++-19}
@@ -49,3 +49,9 @@ phc_sources=("${json_sources[@]}" "$top"/core/people/password_hash.cpp "$top"/co
 phc_sources=("${phc_sources[@]/*_test.cpp/}")
 mapfile -t phc_objects < <(compile "${phc_sources[@]}" "$top/fuzz/phc_reader_fuzz.cpp")
 link phc_reader_fuzz "${phc_objects[@]}" -largon2 -licuuc -licui18n -lsqlite3
+# The S3 replies and the files beside a database that the backups read.
+mapfile -t reply_objects < <(compile "$top/cloud/s3_xml.cpp" "$top/fuzz/s3_reply_fuzz.cpp")
+$cxx -fsanitize=fuzzer,address,undefined "${reply_objects[@]}" -lpugixml -o "$out/s3_reply_fuzz"
+mapfile -t files_objects < <(compile "${json_sources[@]}" "$top/cloud/offsite_settings.cpp" "$top"/core/value/utf8.cpp \
+  "$top/fuzz/backup_files_fuzz.cpp")
+link backup_files_fuzz "${files_objects[@]}"

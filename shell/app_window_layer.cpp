@@ -30,6 +30,7 @@ class AppDesk final : public DeskHandle {
   // Sharing is not built yet, so the database's identity is the only part there can be.
   std::string web_page_database() override { return desk_->database_id().value_or(""); }
   app::DeskView diagnostics_view() override { return desk_->diagnostics_view(); }
+  app::Desk* app_desk() override { return desk_.get(); }
 
  private:
   std::shared_ptr<app::Desk> desk_;
@@ -43,6 +44,7 @@ std::shared_ptr<app::DeskServices> make_services(app::Journal& journal, std::str
   services->error_line = std::move(error_line);
   services->identity = app::ClaimIdentity{app::local_user_name(), std::move(release)};
   services->make_engine = make_engine ? std::move(make_engine) : app::core_engine_factory(services->journal);
+  services->start_backups = app::automatic_backups(services->journal);
   return services;
 }
 

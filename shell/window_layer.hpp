@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/desk.hpp"
 #include "app/diagnostics_report.hpp"
 #include "app/open_in_window.hpp"
 #include "app/recent_databases.hpp"
@@ -40,6 +41,8 @@ class DeskHandle {
   // What the diagnostics report tells of this window, copied under the desk's locks; an empty
   // caller stands for the local user.
   virtual app::DeskView diagnostics_view() { return {}; }
+  // The app's desk behind the handle, for the backup and restore steps; none for a stand-in.
+  virtual app::Desk* app_desk() { return nullptr; }
 };
 
 // What start-up hands the window layer to open the first window's database.

@@ -75,11 +75,11 @@ inline constexpr bool no_desk = false;
   X(forget_recent_database, S, database_files, path_args, handle_forget_recent_database, desk)               \
   X(start_notice, S, database_files, none, handle_start_notice, desk)                                        \
   X(open_report, S, database_files, none, handle_open_report, desk)                                          \
-  X(backup_status, S, backups, none, later, no_desk)                                                         \
-  X(restore_points, S, backups, none, later, no_desk)                                                        \
-  X(examine_restore_point, S, backups, stamp_args, later, no_desk)                                           \
-  X(stage_restore, S, backups, stamp_args, later, no_desk)                                                   \
-  X(cancel_restore, S, backups, none, later, no_desk)                                                        \
+  X(backup_status, S, backups, none, handle_backup_status, desk)                                             \
+  X(restore_points, S, backups, none, handle_restore_points, desk)                                           \
+  X(examine_restore_point, S, backups, stamp_args, handle_examine_restore_point, desk)                       \
+  X(stage_restore, S, backups, stamp_args, handle_stage_restore, desk)                                       \
+  X(cancel_restore, S, backups, none, handle_cancel_restore, desk)                                           \
   X(choose_export_file, A, text_files, suggested_args, handle_choose_export_file, no_desk)                   \
   X(choose_template_to_save, A, text_files, suggested_args, handle_choose_template_to_save, no_desk)         \
   X(choose_template_to_open, A, text_files, none, handle_choose_template_to_open, no_desk)                   \

@@ -84,4 +84,10 @@ Reply handle_forget_recent_database(CallContext&);
 Reply handle_start_notice(CallContext&);
 Reply handle_open_report(CallContext&);
 
+Reply handle_backup_status(CallContext&);
+Reply handle_restore_points(CallContext&);
+Reply handle_examine_restore_point(CallContext&);
+Reply handle_stage_restore(CallContext&);
+Reply handle_cancel_restore(CallContext&);
+
 }  // namespace velk::shell

@@ -1,9 +1,9 @@
 // Reading the local-time stamp of a snapshot's name.
-#include "app/snapshot_stamp.hpp"
+#include "core/backup/snapshot_stamp.hpp"
 
 #include <algorithm>
 
-namespace velk::app {
+namespace velk::core {
 namespace {
 
 bool all_digits(std::string_view s) {
@@ -38,4 +38,4 @@ std::optional<SnapshotStamp> read_snapshot_stamp(std::string_view stamp) {
   return at;
 }
 
-}  // namespace velk::app
+}  // namespace velk::core

@@ -1,9 +1,9 @@
 // Snapshot stamps: their shape, the suffix of repeats and the ranges of their parts.
-#include "app/snapshot_stamp.hpp"
+#include "core/backup/snapshot_stamp.hpp"
 
 #include <gtest/gtest.h>
 
-namespace velk::app {
+namespace velk::core {
 namespace {
 
 TEST(SnapshotStamp, TakesTheStampApart) {
@@ -24,4 +24,4 @@ TEST(SnapshotStamp, RefusesWhatIsNoStamp) {
 }
 
 }  // namespace
-}  // namespace velk::app
+}  // namespace velk::core

@@ -1,0 +1,19 @@
+// Reading offsite.json into a database's backup settings.
+#include "cloud/attach_offsite_store.hpp"
+
+#include "cloud/offsite_settings.hpp"
+#include "cloud/s3_store.hpp"
+
+namespace velk::cloud {
+
+std::expected<core::BackupSettings, std::string> attach_offsite_store(const std::filesystem::path& database,
+                                                                      core::BackupSettings settings) {
+  auto remote = read_remote_settings(offsite_settings_path(database));
+  if (!remote) return std::unexpected(remote.error());
+  if (!*remote) return settings;
+  settings.store = new_s3_store(**remote);
+  settings.key_prefix = (*remote)->prefix;
+  return settings;
+}
+
+}  // namespace velk::cloud

@@ -1,0 +1,144 @@
+// Sending one request with libcurl.
+#include "cloud/http_client.hpp"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+
+namespace velk::cloud {
+namespace {
+
+constexpr std::size_t body_limit = 1 << 20;  // replies read as text are small XML documents
+
+struct CurlDeleter {
+  void operator()(CURL* h) const { curl_easy_cleanup(h); }
+};
+struct ListDeleter {
+  void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
+
+struct Exchange {
+  std::ifstream source;
+  std::uint64_t left = 0;
+  HttpReply reply;
+  std::ofstream sink;
+  bool to_file = false;
+  bool write_failed = false;
+};
+
+size_t read_body(char* buffer, size_t size, size_t count, void* data) {
+  auto* x = static_cast<Exchange*>(data);
+  const auto want = static_cast<std::streamsize>(std::min<std::uint64_t>(size * count, x->left));
+  x->source.read(buffer, want);
+  const auto got = x->source.gcount();
+  x->left -= static_cast<std::uint64_t>(got);
+  if (got < want) return CURL_READFUNC_ABORT;  // the file is shorter than the length sent
+  return static_cast<size_t>(got);
+}
+
+size_t take_body(char* data, size_t size, size_t count, void* user) {
+  auto* x = static_cast<Exchange*>(user);
+  const size_t n = size * count;
+  if (x->to_file && x->reply.status >= 200 && x->reply.status < 300) {
+    x->sink.write(data, static_cast<std::streamsize>(n));
+    if (!x->sink) x->write_failed = true;
+    return x->sink ? n : 0;
+  }
+  if (x->reply.body.size() + n > body_limit) return 0;
+  x->reply.body.append(data, n);
+  return n;
+}
+
+size_t take_header(char* data, size_t size, size_t count, void* user) {
+  auto* x = static_cast<Exchange*>(user);
+  const std::string line(data, size * count);
+  if (line.starts_with("HTTP/")) {
+    x->reply.headers.clear();
+    const auto space = line.find(' ');
+    if (space != std::string::npos) x->reply.status = std::strtol(line.c_str() + space + 1, nullptr, 10);
+    return size * count;
+  }
+  const auto colon = line.find(':');
+  if (colon == std::string::npos) return size * count;
+  std::string name = line.substr(0, colon);
+  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::string value = line.substr(colon + 1);
+  const auto first = value.find_first_not_of(" \t");
+  const auto last = value.find_last_not_of(" \t\r\n");
+  value = first == std::string::npos ? std::string() : value.substr(first, last - first + 1);
+  x->reply.headers[name] = value;
+  return size * count;
+}
+
+}  // namespace
+
+std::expected<HttpReply, std::string> send_request(const HttpRequest& request, const HttpLimits& limits) {
+  std::unique_ptr<CURL, CurlDeleter> handle(curl_easy_init());
+  if (!handle) return std::unexpected(std::string("the HTTP client could not be started"));
+  CURL* h = handle.get();
+  Exchange x;
+  std::unique_ptr<curl_slist, ListDeleter> headers;
+  const auto add = [&](const std::string& line) {
+    curl_slist* grown = curl_slist_append(headers.get(), line.c_str());
+    if (grown != nullptr) {
+      (void)headers.release();
+      headers.reset(grown);
+    }
+  };
+  for (const auto& [name, value] : request.headers) add(value.empty() ? name + ";" : name + ": " + value);
+  // curl's own headers are taken out, so the request carries exactly the signed ones.
+  for (const char* own : {"Accept:", "Expect:", "Content-Type:", "Transfer-Encoding:"}) add(own);
+
+  curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
+  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connect.count() * 1000));
+  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.whole_call.count() * 1000));
+  curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, take_body);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &x);
+  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, take_header);
+  curl_easy_setopt(h, CURLOPT_HEADERDATA, &x);
+  if (request.method == "HEAD") {
+    curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+  } else if (request.method != "GET") {
+    curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+  }
+  if (request.file_body) {
+    x.source.open(request.file_body->file, std::ios::binary);
+    if (!x.source) return std::unexpected(request.file_body->file.string() + " could not be opened");
+    x.source.seekg(static_cast<std::streamoff>(request.file_body->offset));
+    x.left = request.file_body->length;
+    curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(h, CURLOPT_READFUNCTION, read_body);
+    curl_easy_setopt(h, CURLOPT_READDATA, &x);
+    curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(request.file_body->length));
+  } else if (request.text_body) {
+    curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.text_body->data());
+    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.text_body->size()));
+  } else if (request.method == "PUT" || request.method == "POST") {
+    curl_easy_setopt(h, CURLOPT_POSTFIELDS, "");
+    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(0));
+  }
+  if (request.body_to) {
+    x.to_file = true;
+    x.sink.open(*request.body_to, std::ios::binary | std::ios::trunc);
+    if (!x.sink) return std::unexpected(request.body_to->string() + " could not be written");
+  }
+  const CURLcode rc = curl_easy_perform(h);
+  if (x.write_failed) return std::unexpected(request.body_to->string() + " could not be written");
+  if (rc != CURLE_OK) return std::unexpected(std::string(curl_easy_strerror(rc)));
+  long status = 0;
+  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+  x.reply.status = status;
+  if (x.to_file) {
+    x.sink.flush();
+    if (!x.sink) return std::unexpected(request.body_to->string() + " could not be written");
+  }
+  return std::move(x.reply);
+}
+
+}  // namespace velk::cloud

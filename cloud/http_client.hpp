@@ -1,0 +1,45 @@
+// One HTTP exchange through libcurl with exactly the headers given and every status a reply.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "cloud/sigv4.hpp"
+
+namespace velk::cloud {
+
+struct FileRegion {
+  std::filesystem::path file;
+  std::uint64_t offset = 0;
+  std::uint64_t length = 0;
+};
+
+struct HttpRequest {
+  std::string method;
+  std::string url;
+  Pairs headers;                         // sent as given, nothing added
+  std::optional<std::string> text_body;  // or
+  std::optional<FileRegion> file_body;   // a stretch of a file, with its length, never chunked
+  std::optional<std::filesystem::path> body_to;  // a 2xx body goes into this file
+};
+
+struct HttpReply {
+  long status = 0;
+  std::map<std::string, std::string> headers;  // lower-case names
+  std::string body;                            // up to a limit; empty when written to a file
+};
+
+struct HttpLimits {
+  std::chrono::seconds connect{20};
+  std::chrono::seconds whole_call{1800};
+};
+
+// A failure to connect, send or receive is the client's message; any status is a reply.
+std::expected<HttpReply, std::string> send_request(const HttpRequest& request, const HttpLimits& limits);
+
+}  // namespace velk::cloud

@@ -1,0 +1,63 @@
+// A snapshot copied to the bucket brings the records back after the backup folder is gone.
+#include <gtest/gtest.h>
+
+#include "cloud/s3_store.hpp"
+#include "cloud/s3_test_server.hpp"
+#include "core/backup/backup_test_support.hpp"
+#include "core/backup/restore_marker.hpp"
+#include "core/backup/restore_points.hpp"
+#include "core/backup/snapshot_check.hpp"
+#include "core/backup/stage_restore.hpp"
+#include "core/backup/take_snapshot.hpp"
+
+namespace velk::cloud {
+namespace {
+
+using core::testing::make_shop;
+using core::testing::run_sql;
+
+std::int64_t records(const std::filesystem::path& file) {
+  auto db = core::open_read_only(file);
+  return db ? core::count_all_records(db->connection).value_or(-1) : -1;
+}
+
+TEST(OffsiteRestore, RecordsDeletedByMistakeComeBackFromTheBucket) {
+  // Listings sign the bucket's path as S3 does, which this server reckons differently.
+  testing::S3TestServer server(true);
+  ASSERT_TRUE(server.port()) << "the S3 test server did not start: run tools/setup";
+  core::testing::TestFolder folder;
+  const std::filesystem::path db = folder / "Shop.vlk";
+  make_shop(db);
+  core::BackupSettings settings = core::default_backup_settings(db);
+  settings.store = new_s3_store(server.settings());
+  settings.key_prefix = "shop/";
+
+  auto outcome = core::take_snapshot(db, settings, {});
+  ASSERT_TRUE(outcome) << core::backup_error_text(outcome.error());
+  const auto& taken = std::get<core::snapshot_outcome::Taken>(outcome->kind);
+  const auto* uploaded = std::get_if<core::upload_outcome::Uploaded>(&taken.upload);
+  ASSERT_NE(uploaded, nullptr) << std::get<core::upload_outcome::Failed>(taken.upload).message;
+  EXPECT_TRUE(uploaded->key.starts_with("shop/Shop-"));
+
+  run_sql(db, "DELETE FROM t_customers");
+  std::filesystem::remove_all(settings.folder);
+
+  const core::RestorePoints points = core::restore_points(db, settings);
+  ASSERT_EQ(points.points.size(), 1u);
+  EXPECT_EQ(points.points[0].on_this_computer, std::nullopt);
+  auto examined = core::examine_restore_point(db, settings, points.points[0].stamp);
+  ASSERT_TRUE(examined) << core::backup_error_text(examined.error());
+  const core::RestoreCheck lost{core::restore_check::RowsLost{0, 3}};
+  EXPECT_EQ(examined->warnings.back(), lost);
+
+  auto staged = core::stage_restore(db, settings, points.points[0].stamp);
+  ASSERT_TRUE(staged) << core::backup_error_text(staged.error());
+  EXPECT_FALSE(std::filesystem::exists(staged->source));  // the fetched copy is gone again
+  auto done = core::complete_pending_restore(db);
+  ASSERT_TRUE(done && *done);
+  EXPECT_EQ(records(db), 3);
+  EXPECT_EQ(records(staged->replaced), 0);
+}
+
+}  // namespace
+}  // namespace velk::cloud

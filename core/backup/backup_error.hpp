@@ -1,0 +1,27 @@
+// The error of the backups, restore points and off-machine copies, and its text for the person.
+#pragma once
+
+#include <string>
+#include <system_error>
+
+#include "core/value/core_error.hpp"
+
+namespace velk::core {
+
+struct BackupError {
+  enum class Kind { io, core, json, message };
+  Kind kind = Kind::message;
+  std::string text;  // the cause, without the kind's prefix
+
+  static BackupError io(std::string text) { return {Kind::io, std::move(text)}; }
+  static BackupError io(const std::error_code& ec) { return {Kind::io, ec.message()}; }
+  static BackupError database(const CoreError& error) { return {Kind::core, error.text()}; }
+  static BackupError json(std::string text) { return {Kind::json, std::move(text)}; }
+  static BackupError message(std::string text) { return {Kind::message, std::move(text)}; }
+  bool operator==(const BackupError&) const = default;
+};
+
+// "io: ", "database: " or "json: " and the cause; a message as it is.
+std::string backup_error_text(const BackupError& error);
+
+}  // namespace velk::core

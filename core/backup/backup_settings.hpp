@@ -1,0 +1,59 @@
+// The settings of one open database's backups and the interface of the off-machine store.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/backup/snapshot_entry.hpp"
+
+namespace velk::core {
+
+using StoredObject = StoreEntry;
+
+// Object storage off this machine. Built once and never changed, so several threads may call
+// it at once; every call blocks until it is done, retries included. Failures are texts the
+// callers show and never parse; no call gives out the credentials.
+class OffsiteStore {
+ public:
+  virtual ~OffsiteStore() = default;
+  // Names the bucket and where it is; sends nothing.
+  virtual std::string describe() const = 0;
+  // Stores the file under the key, tagged with the database it belongs to (no tag when empty).
+  virtual std::expected<void, std::string> upload(const std::string& key, const std::filesystem::path& file,
+                                                  std::string_view database_id) const = 0;
+  virtual std::expected<void, std::string> download(const std::string& key,
+                                                    const std::filesystem::path& destination) const = 0;
+  // Every object whose key begins with the prefix, in key order.
+  virtual std::expected<std::vector<StoredObject>, std::string> list(const std::string& prefix) const = 0;
+  // An object that is not there counts as removed.
+  virtual std::expected<void, std::string> remove(const std::string& key) const = 0;
+  // The database id an upload tagged the object with; none for an untagged object.
+  virtual std::expected<std::optional<std::string>, std::string> database_id_of(const std::string& key) const = 0;
+};
+
+struct BackupSettings {
+  std::filesystem::path folder;      // "<stem> Backups" beside the database file
+  std::string key_prefix;            // of the off-machine copies; empty unless offsite.json gives one
+  std::chrono::milliseconds interval{900'000};
+  std::uint64_t keep_recent = 96;
+  std::uint64_t keep_days = 14;
+  std::shared_ptr<const OffsiteStore> store;  // none: nothing is kept off this machine
+};
+
+// The file name without its extension; "database" when the path has none.
+std::string database_stem(const std::filesystem::path& database);
+
+// The folder holding the database file ("." when none) joined with "<stem> Backups".
+std::filesystem::path backup_folder_for(const std::filesystem::path& database);
+
+// The settings a window opening the file starts with: its folder, no prefix and no store.
+BackupSettings default_backup_settings(const std::filesystem::path& database);
+
+}  // namespace velk::core

@@ -1,0 +1,87 @@
+// Working out a database's backup status.
+#include "core/backup/backup_status.hpp"
+
+#include <sys/stat.h>
+
+#include "core/backup/offsite_copies.hpp"
+#include "core/backup/snapshot_files.hpp"
+#include "core/db/fingerprint_json.hpp"
+#include "core/db/meta.hpp"
+#include "core/db/open_database.hpp"
+#include "core/value/utf8.hpp"
+
+namespace velk::core {
+namespace {
+
+std::optional<dev_t> device_of(std::filesystem::path path) {
+  std::error_code ec;
+  std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+  if (!ec) path = absolute;
+  for (;;) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0) return info.st_dev;
+    if (!path.has_relative_path()) return std::nullopt;
+    path = path.parent_path();
+  }
+}
+
+void count_replaced_copies(const std::filesystem::path& database, BackupStatus& status) {
+  if (!database.has_filename() || database.parent_path().empty()) return;
+  const std::string prefix = lossy_utf8(database.filename().native()) + ".replaced-";
+  std::error_code ec;
+  std::filesystem::directory_iterator it(database.parent_path(), ec);
+  if (ec) return;
+  for (const std::filesystem::directory_iterator end; it != end; it.increment(ec)) {
+    if (ec) return;
+    const std::string name = lossy_utf8(it->path().filename().native());
+    if (!name.starts_with(prefix) || name.size() < prefix.size() + 4 || !name.ends_with(".vlk")) continue;
+    std::error_code size_ec;
+    const auto size = it->file_size(size_ec);
+    status.replaced_copies += 1;
+    status.replaced_bytes += size_ec ? 0 : size;
+    std::string between = name.substr(prefix.size(), name.size() - prefix.size() - 4);
+    if (!status.oldest_replaced || between < *status.oldest_replaced) status.oldest_replaced = std::move(between);
+  }
+}
+
+}  // namespace
+
+bool same_device(const std::filesystem::path& a, const std::filesystem::path& b) {
+  const auto first = device_of(a);
+  const auto second = device_of(b);
+  return first && second && *first == *second;
+}
+
+BackupStatus read_backup_status(const std::filesystem::path& database,
+                                                            const BackupSettings& settings) {
+  BackupStatus status;
+  const std::vector<Snapshot> local = list_snapshots(settings.folder, database_stem(database));
+  status.snapshots = local.size();
+  if (!local.empty()) status.latest = local.back().stamp;
+  for (const Snapshot& s : local) status.total_bytes += s.size;
+  if (settings.store) {
+    status.remote = settings.store->describe();
+    auto listed = settings.store->list(listing_prefix(settings.key_prefix));
+    status.remote_snapshots = listed ? listed->size() : 0;
+  }
+  count_replaced_copies(database, status);
+  const std::filesystem::path database_folder =
+      database.has_parent_path() ? database.parent_path() : std::filesystem::path(".");
+  status.same_disk_as_database = same_device(database_folder, settings.folder);
+  return status;
+}
+
+std::optional<Fingerprint> latest_snapshot_fingerprint(const std::filesystem::path& database,
+                                                       const BackupSettings& settings) {
+  const std::vector<Snapshot> local = list_snapshots(settings.folder, database_stem(database));
+  if (local.empty()) return std::nullopt;
+  auto db = open_read_only(local.back().name);
+  if (!db) return std::nullopt;
+  auto text = meta_value(db->connection, "backup_source_fingerprint");
+  if (!text || !*text) return std::nullopt;
+  auto fingerprint = json::from_text<Fingerprint>(**text);
+  if (!fingerprint) return std::nullopt;
+  return std::move(*fingerprint);
+}
+
+}  // namespace velk::core

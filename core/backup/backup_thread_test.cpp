@@ -1,0 +1,123 @@
+// The automatic-backup loop: counting failures, trying a copy that was not kept again, stopping
+// during a wait, and a status that stays readable while the store is listed.
+#include "core/backup/backup_thread.hpp"
+
+#include <gtest/gtest.h>
+
+#include <future>
+
+#include "core/backup/backup_test_support.hpp"
+#include "core/backup/snapshot_files.hpp"
+
+namespace velk::core {
+namespace {
+
+using testing::make_shop;
+using testing::run_sql;
+using testing::TestFolder;
+
+struct Loop : ::testing::Test {
+  TestFolder folder;
+  std::filesystem::path db = folder / "Shop.vlk";
+  BackupSettings settings = default_backup_settings(db);
+  SharedBackupStatus status;
+  std::atomic<bool> running{true};
+  int slices = 0;
+  std::function<void(int run)> between_runs = [](int) {};
+
+  void SetUp() override { make_shop(db); }
+
+  // Runs the loop for `runs` runs; the first slice of each wait marks the end of a run.
+  void run_loop(int runs) {
+    const auto per_wait = settings.interval / backup_slice;
+    int run = 0;
+    BackupLoopHooks hooks;
+    hooks.sleep = [&](std::chrono::milliseconds) {
+      if (slices++ % per_wait != 0) return;
+      between_runs(++run);
+      if (run == runs) running = false;
+    };
+    backup_loop(db, settings, running, status, hooks);
+  }
+};
+
+TEST_F(Loop, FailuresCountUpUntilARunSucceeds) {
+  testing::write_file(folder / "blocker", "x");
+  settings.folder = folder / "blocker" / "Shop Backups";
+  between_runs = [&](int run) {
+    if (run == 3) {
+      std::lock_guard held(status.lock);
+      EXPECT_EQ(status.status.failures, 3u);
+      EXPECT_TRUE(status.status.last_error->starts_with("io: "));
+      std::filesystem::remove(folder / "blocker");
+    }
+  };
+  run_loop(4);
+  EXPECT_EQ(status.status.failures, 0u);
+  EXPECT_EQ(status.status.last_error, std::nullopt);
+  EXPECT_EQ(status.status.snapshots, 1u);
+  EXPECT_EQ(status.status.latest, list_snapshots(settings.folder, "Shop").back().stamp);
+}
+
+TEST_F(Loop, ACopyThatWasNotKeptIsTriedAgainAtTheNextRun) {
+  // The copy fails its check every time; with nothing changed the next run must still try,
+  // since no snapshot of this content was ever kept.
+  run_sql(db, "CREATE TRIGGER _sys_spy AFTER UPDATE ON t_customers BEGIN DELETE FROM _sys_meta; END");
+  run_loop(2);
+  EXPECT_EQ(status.status.failures, 2u);
+  EXPECT_EQ(status.status.snapshots, 0u);
+}
+
+TEST_F(Loop, AnUnchangedDatabaseTakesOneSnapshotAndAnEditAnother) {
+  between_runs = [&](int run) {
+    if (run == 2) run_sql(db, "UPDATE t_customers SET name = 'Anne' WHERE \"_id\" = 1");
+  };
+  run_loop(4);
+  EXPECT_EQ(list_snapshots(settings.folder, "Shop").size(), 2u);
+  EXPECT_EQ(status.status.failures, 0u);
+}
+
+TEST_F(Loop, StoppingDuringAWaitEndsWithinASlice) {
+  BackupLoopHooks hooks;
+  hooks.sleep = [&](std::chrono::milliseconds d) {
+    EXPECT_EQ(d, backup_slice);
+    if (++slices == 3) running = false;
+  };
+  backup_loop(db, settings, running, status, hooks);
+  EXPECT_EQ(slices, 3);
+}
+
+// A store whose listing waits until the test lets it go.
+struct SlowStore : testing::MemoryStore {
+  std::shared_future<void> go;
+  mutable std::promise<void> listing;
+  mutable std::atomic<int> lists{0};
+  std::expected<std::vector<StoredObject>, std::string> list(const std::string& prefix) const override {
+    if (lists++ == 2) {
+      listing.set_value();
+      go.wait();
+    }
+    return MemoryStore::list(prefix);
+  }
+};
+
+TEST_F(Loop, TheStatusCanBeReadWhileTheStoreIsListed) {
+  auto store = std::make_shared<SlowStore>();
+  std::promise<void> release;
+  store->go = release.get_future().share();
+  auto listing = store->listing.get_future();
+  settings.store = store;
+  // The first listing belongs to the status at the start; the second to the upload's
+  // confirmation, the third to the status refresh after the first run.
+  BackupThread thread(db, settings);
+  listing.wait();
+  auto read = std::async(std::launch::async, [&] { return thread.status(); });
+  // Not a timing check: a status read that waits for the listing would wait forever.
+  EXPECT_EQ(read.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  release.set_value();
+  thread.stop();
+  EXPECT_FALSE(thread.running());
+}
+
+}  // namespace
+}  // namespace velk::core

@@ -1,0 +1,47 @@
+// Copies of snapshots in the off-machine store: sending a new one, confirming it, thinning them.
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "core/backup/backup_settings.hpp"
+#include "core/backup/snapshot_files.hpp"
+
+namespace velk::core {
+
+namespace upload_outcome {
+struct NotConfigured {
+  bool operator==(const NotConfigured&) const = default;
+};
+struct Uploaded {
+  std::string key;
+  bool operator==(const Uploaded&) const = default;
+};
+struct Failed {
+  std::string message;
+  bool operator==(const Failed&) const = default;
+};
+}  // namespace upload_outcome
+using UploadOutcome = std::variant<upload_outcome::NotConfigured, upload_outcome::Uploaded, upload_outcome::Failed>;
+
+// The key prefix without its trailing "/", then "/"; empty (the whole bucket) for no prefix.
+std::string listing_prefix(std::string_view key_prefix);
+
+// The stem's snapshots among the objects stored directly under the listing prefix, oldest
+// first. Deeper keys and other stems are never taken for this database's copies.
+std::vector<Snapshot> offsite_snapshots_of_stem(const std::vector<StoredObject>& listed, std::string_view prefix,
+                                                std::string_view stem);
+
+// Sends the snapshot, tagged with the database id, confirms it by listing, then thins the
+// stem's copies by retention, deleting only copies tagged with this id or untagged.
+UploadOutcome upload_snapshot(const BackupSettings& settings, const std::filesystem::path& snapshot,
+                              std::string_view stem, std::string_view database_id);
+
+std::expected<std::vector<Snapshot>, std::string> list_offsite_snapshots(const BackupSettings& settings,
+                                                                         std::string_view stem);
+
+}  // namespace velk::core

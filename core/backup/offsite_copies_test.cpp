@@ -1,0 +1,107 @@
+// Off-machine copies: keys, confirmation, retention in the store and whose copies it may delete.
+#include "core/backup/offsite_copies.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include "core/backup/backup_status.hpp"
+#include "core/backup/backup_test_support.hpp"
+
+namespace velk::core {
+namespace {
+
+using testing::TestFolder;
+
+struct Copies : ::testing::Test {
+  TestFolder folder;
+  std::shared_ptr<testing::MemoryStore> store = std::make_shared<testing::MemoryStore>();
+  BackupSettings settings;
+  std::filesystem::path snapshot = folder / "Shop-20260301-235900.vlk";
+  void SetUp() override {
+    settings.folder = folder.path();
+    settings.store = store;
+    settings.key_prefix = "backups/shop/";
+    testing::write_file(snapshot, "snapshot bytes");
+  }
+};
+
+TEST_F(Copies, AnUploadIsConfirmedUnderThePrefixWithItsTrailingSlashOnce) {
+  EXPECT_EQ(upload_snapshot(settings, snapshot, "Shop", "id-1"),
+            UploadOutcome{upload_outcome::Uploaded{"backups/shop/Shop-20260301-235900.vlk"}});
+  EXPECT_EQ(store->calls, (std::vector<std::string>{"upload backups/shop/Shop-20260301-235900.vlk", "list backups/shop/"}));
+  EXPECT_EQ(store->objects.begin()->second.database_id, "id-1");
+
+  settings.key_prefix = "";
+  store->calls.clear();
+  EXPECT_EQ(upload_snapshot(settings, snapshot, "Shop", ""),
+            UploadOutcome{upload_outcome::Uploaded{"Shop-20260301-235900.vlk"}});
+  EXPECT_EQ(store->calls.back(), "list ");
+}
+
+TEST_F(Copies, FailuresAreMessagesAndNeverDeleteAnything) {
+  store->put("backups/shop/Shop-20200101-000000.vlk", 1);
+  store->shorten_to = 3;
+  EXPECT_EQ(upload_snapshot(settings, snapshot, "Shop", ""),
+            UploadOutcome{upload_outcome::Failed{
+                "backups/shop/Shop-20260301-235900.vlk arrived as 3 bytes but the snapshot is 14; the upload was truncated"}});
+  store->fail_upload = true;
+  EXPECT_EQ(upload_snapshot(settings, snapshot, "Shop", ""),
+            UploadOutcome{upload_outcome::Failed{"could not upload to the bucket 'b' on memory: no route to host"}});
+  EXPECT_EQ(store->objects.count("backups/shop/Shop-20200101-000000.vlk"), 1u);
+  settings.store.reset();
+  EXPECT_EQ(upload_snapshot(settings, snapshot, "Shop", ""), UploadOutcome{upload_outcome::NotConfigured{}});
+  EXPECT_EQ(list_offsite_snapshots(settings, "Shop").error(), "no off-machine copies are configured");
+}
+
+TEST_F(Copies, RetentionDeletesOnlyThisDatabasesCopiesOldestFirst) {
+  for (int i = 0; i < 110; ++i) store->put(fmt::format("backups/shop/Shop-20260301-{:06}.vlk", i), 1);
+  // Another database with the same stem and prefix, its copies tagged with its own id.
+  store->put("backups/shop/Shop-20260301-000000-02.vlk", 1, "id-other");
+  // Keys below the prefix and other stems are no copies of this database.
+  store->put("backups/shop/old/Shop-20200101-000000.vlk", 1);
+  store->put("backups/shop/Shopping-20200101-000000.vlk", 1);
+  ASSERT_TRUE(std::holds_alternative<upload_outcome::Uploaded>(upload_snapshot(settings, snapshot, "Shop", "id-1")));
+  std::vector<std::string> deleted;
+  for (const std::string& call : store->calls) {
+    if (call.starts_with("delete ")) deleted.push_back(call.substr(7));
+  }
+  // 111 of the stem plus the new one: 16 go, but the other database's one stays.
+  ASSERT_EQ(deleted.size(), 15u);
+  EXPECT_EQ(deleted.front(), "backups/shop/Shop-20260301-000000.vlk");
+  EXPECT_EQ(store->objects.count("backups/shop/Shop-20260301-000000-02.vlk"), 1u);
+  EXPECT_EQ(store->objects.count("backups/shop/old/Shop-20200101-000000.vlk"), 1u);
+  EXPECT_EQ(store->objects.count("backups/shop/Shopping-20200101-000000.vlk"), 1u);
+}
+
+TEST_F(Copies, TheStatusCountsEveryObjectUnderThePrefixAndReplacedCopies) {
+  const std::filesystem::path db = folder / "Shop.vlk";
+  testing::write_file(db, "");
+  testing::write_file(folder / "Shop.vlk.replaced-1.vlk", "12");
+  testing::write_file(folder / "Shop.vlk.replaced-10.vlk", "123");
+  store->put("backups/shop/Shopping-20200101-000000.vlk", 1);
+  store->put("backups/shop/notes.txt", 1);
+  BackupStatus status = read_backup_status(db, settings);
+  EXPECT_EQ(status.snapshots, 1u);
+  EXPECT_EQ(status.latest, "20260301-235900");
+  EXPECT_EQ(status.remote, store->describe());
+  EXPECT_EQ(status.remote_snapshots, 2u);
+  EXPECT_EQ(status.replaced_copies, 2u);
+  EXPECT_EQ(status.replaced_bytes, 5u);
+  EXPECT_EQ(status.oldest_replaced, "1");
+  EXPECT_TRUE(status.same_disk_as_database);
+  store->fail_list = true;
+  status = read_backup_status(db, settings);
+  EXPECT_EQ(status.remote_snapshots, 0u);
+  EXPECT_EQ(status.remote_error, std::nullopt);
+}
+
+TEST(SameDisk, FoldersOnOneDeviceAgreeAndAMissingFolderAsksItsParent) {
+  TestFolder folder;
+  EXPECT_TRUE(same_device(folder.path(), folder / "not yet" / "made"));
+  // /proc is a file system of its own wherever tests run.
+  EXPECT_FALSE(same_device(folder.path(), "/proc/self"));
+}
+
+}  // namespace
+}  // namespace velk::core

@@ -1,0 +1,164 @@
+// The restore marker, the pending and replaced copies, and completing a staged restore.
+#include "core/backup/restore_marker.hpp"
+
+#include <fmt/format.h>
+
+#include <charconv>
+#include <fstream>
+#include <vector>
+
+#include "core/backup/snapshot_files.hpp"
+#include "core/db/carry_identity.hpp"
+#include "core/db/file_ops.hpp"
+#include "core/db/open_database.hpp"
+#include "core/value/utf8.hpp"
+
+namespace velk::core {
+namespace {
+
+std::filesystem::path with_suffix(const std::filesystem::path& file, std::string_view suffix) {
+  std::filesystem::path out = file;
+  out += std::string(suffix);
+  return out;
+}
+
+// The staged copy opens as a database of this program and passes SQLite's quick check.
+bool is_sound_copy(const std::filesystem::path& pending) {
+  auto db = open_read_only(pending);
+  if (!db) return false;
+  auto check = db->connection.first_text("PRAGMA quick_check");
+  return check && *check && **check == "ok";
+}
+
+}  // namespace
+
+std::filesystem::path sibling_with_suffix(const std::filesystem::path& database, std::string_view suffix) {
+  std::filesystem::path out = database;
+  out += ".";
+  out += std::string(suffix);
+  return out;
+}
+
+std::filesystem::path restore_marker_path(const std::filesystem::path& database) {
+  return sibling_with_suffix(database, "restore-marker.json");
+}
+
+std::filesystem::path pending_copy_path(const std::filesystem::path& database) {
+  return sibling_with_suffix(database, "restore-pending");
+}
+
+std::filesystem::path replaced_copy_path(const std::filesystem::path& database, std::uint64_t n) {
+  return sibling_with_suffix(database, fmt::format("replaced-{}.vlk", n));
+}
+
+bool is_replaced_copy(const std::filesystem::path& path) {
+  const std::string name = path.filename().native();
+  if (!is_valid_utf8(name)) return false;
+  const auto at = name.rfind(".replaced-");
+  if (at == std::string::npos || at == 0) return false;
+  const std::string_view rest = std::string_view(name).substr(at + 10);
+  if (!rest.ends_with(".vlk")) return false;
+  const std::string_view digits = rest.substr(0, rest.size() - 4);
+  std::uint64_t n = 0;
+  if (!digits.empty()) {
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+    if (ec != std::errc() || end != digits.data() + digits.size()) return false;
+  }
+  return replaced_copy_path(path.parent_path() / name.substr(0, at), n) == path;
+}
+
+std::optional<PendingRestore> read_restore_marker(const std::filesystem::path& database) {
+  std::ifstream in(restore_marker_path(database), std::ios::binary);
+  if (!in) return std::nullopt;
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return std::nullopt;
+  auto marker = json::from_text<PendingRestore>(text);
+  if (!marker) return std::nullopt;
+  return std::move(*marker);
+}
+
+std::expected<void, BackupError> write_restore_marker(const std::filesystem::path& database,
+                                                      const PendingRestore& pending) {
+  std::string text;
+  if (auto written = json::write_indented_text(pending, text); !written) {
+    return std::unexpected(BackupError::json(written.error().text()));
+  }
+  const std::filesystem::path marker = restore_marker_path(database);
+  {
+    std::ofstream out(marker, std::ios::binary | std::ios::trunc);
+    out << text;
+    out.flush();
+    if (!out) return std::unexpected(BackupError::io(marker.string() + " could not be written"));
+  }
+  if (auto synced = sync_file(marker); !synced) return std::unexpected(BackupError::io(marker.string() + ": " + synced.error()));
+  return {};
+}
+
+std::expected<void, BackupError> move_with_companions(const std::filesystem::path& from,
+                                                      const std::filesystem::path& to) {
+  std::error_code ec;
+  std::filesystem::rename(from, to, ec);
+  if (ec) return std::unexpected(BackupError::io(from.string() + ": " + ec.message()));
+  std::vector<std::string_view> moved;
+  for (const std::string_view companion : {"-wal", "-shm"}) {
+    const std::filesystem::path source = with_suffix(from, companion);
+    if (!file_is_there(source)) continue;
+    std::filesystem::rename(source, with_suffix(to, companion), ec);
+    if (ec) {
+      // Put back what moved, so the file and its log stay together where they were.
+      std::error_code ignored;
+      for (const std::string_view back : moved) std::filesystem::rename(with_suffix(to, back), with_suffix(from, back), ignored);
+      std::filesystem::rename(to, from, ignored);
+      return std::unexpected(BackupError::io(source.string() + ": " + ec.message()));
+    }
+    moved.push_back(companion);
+  }
+  sync_parent_folder(to);
+  return {};
+}
+
+void remove_companions(const std::filesystem::path& database) {
+  std::error_code ignored;
+  std::filesystem::remove(with_suffix(database, "-wal"), ignored);
+  std::filesystem::remove(with_suffix(database, "-shm"), ignored);
+}
+
+std::expected<std::optional<RestoreOutcome>, BackupError> complete_pending_restore(
+    const std::filesystem::path& database) {
+  const std::optional<PendingRestore> marker = read_restore_marker(database);
+  if (!marker) return std::optional<RestoreOutcome>{};
+  std::error_code ignored;
+  // A staged copy that is damaged or not ours must not become the live file.
+  if (file_is_there(marker->pending) && !is_sound_copy(marker->pending)) {
+    std::filesystem::remove(marker->pending, ignored);
+  }
+  if (!file_is_there(marker->replaced) && file_is_there(database)) {
+    if (auto moved = move_with_companions(database, marker->replaced); !moved) return std::unexpected(moved.error());
+  }
+  const bool replaced_kept = file_is_there(marker->replaced);
+  if (file_is_there(marker->pending)) {
+    std::error_code ec;
+    std::filesystem::rename(marker->pending, database, ec);
+    if (ec) return std::unexpected(BackupError::io(marker->pending.string() + ": " + ec.message()));
+    remove_companions(database);
+    sync_parent_folder(database);
+  }
+  bool other_database = false;
+  if (file_is_there(database) && replaced_kept) {
+    if (auto carried = carry_identity_meta(marker->replaced, database)) other_database = *carried;
+    (void)carry_last_ids(marker->replaced, database);
+  }
+  if (file_is_there(database)) {
+    std::filesystem::remove(restore_marker_path(database), ignored);
+    return RestoreOutcome{marker->source, replaced_kept ? std::optional(marker->replaced) : std::nullopt,
+                          other_database};
+  }
+  if (replaced_kept) {
+    if (auto back = move_with_companions(marker->replaced, database); !back) return std::unexpected(back.error());
+  }
+  std::filesystem::remove(restore_marker_path(database), ignored);
+  return std::unexpected(BackupError::message(
+      fmt::format("the restore could not be completed and {} has been left as it was", database.string())));
+}
+
+}  // namespace velk::core

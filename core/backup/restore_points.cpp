@@ -1,0 +1,162 @@
+// Listing and examining restore points.
+#include "core/backup/restore_points.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "core/backup/offsite_copies.hpp"
+#include "core/backup/restore_marker.hpp"
+#include "core/backup/snapshot_check.hpp"
+#include "core/backup/snapshot_files.hpp"
+#include "core/backup/snapshot_stamp.hpp"
+#include "core/db/open_database.hpp"
+#include "core/schema/table_view.hpp"
+#include "core/value/utf8.hpp"
+
+namespace velk::core {
+namespace {
+
+std::int64_t days_between(const std::optional<SnapshotStamp>& today, const SnapshotStamp& at) {
+  if (!today) return 0;
+  return day_number(today->year, today->month, today->day) - day_number(at.year, at.month, at.day);
+}
+
+// Adds the live database's comparisons; a file that cannot be read adds nothing.
+void compare_with_live(const std::filesystem::path& database, const SnapshotInfo& report,
+                       std::vector<RestoreCheck>& warnings) {
+  auto live = open_database_file(database, rebuild_view_at_opening);
+  if (!live) return;
+  if (auto rows = count_all_records(live->connection); rows && *rows != report.total_rows) {
+    warnings.push_back(restore_check::RowsLost{*rows, report.total_rows});
+  }
+  if (auto devices = count_paired_devices(live->connection); devices && *devices != report.paired_devices) {
+    warnings.push_back(restore_check::DevicesChange{report.paired_devices, *devices});
+  }
+  (void)live->connection.exec("PRAGMA wal_checkpoint(PASSIVE)");
+}
+
+}  // namespace
+
+std::string current_stamp(const std::filesystem::path& database) {
+  auto db = open_database_file(database, rebuild_view_at_opening);
+  if (!db) return "00000000-000000";
+  auto stamp = db->connection.first_text("SELECT strftime('%Y%m%d-%H%M%S','now','localtime')");
+  (void)db->connection.exec("PRAGMA wal_checkpoint(PASSIVE)");
+  return stamp && *stamp ? **stamp : std::string("00000000-000000");
+}
+
+std::int64_t day_number(std::int32_t year, std::uint32_t month, std::uint32_t day) {
+  const std::int64_t y = static_cast<std::int64_t>(year) - (month <= 2 ? 1 : 0);
+  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const std::int64_t yoe = y - era * 400;
+  const std::int64_t m = month;
+  const std::int64_t doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + static_cast<std::int64_t>(day) - 1;
+  const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+RestorePoints restore_points(const std::filesystem::path& database, const BackupSettings& settings) {
+  return restore_points_on(database, settings, current_stamp(database));
+}
+
+RestorePoints restore_points_on(const std::filesystem::path& database, const BackupSettings& settings,
+                                std::string_view today_stamp) {
+  const std::string stem = database_stem(database);
+  const std::optional<SnapshotStamp> today = read_snapshot_stamp(today_stamp);
+  RestorePoints answer;
+  for (const Snapshot& s : list_snapshots(settings.folder, stem)) {
+    const auto at = read_snapshot_stamp(s.stamp);
+    if (!at) continue;
+    answer.points.push_back({s.stamp, *at, days_between(today, *at), s.size, std::filesystem::path(s.name), std::nullopt});
+  }
+  if (settings.store) {
+    answer.off_machine = settings.store->describe();
+    auto remote = list_offsite_snapshots(settings, stem);
+    if (!remote) {
+      answer.off_machine_error = remote.error();
+    } else {
+      for (const Snapshot& s : *remote) {
+        const auto at = read_snapshot_stamp(s.stamp);
+        if (!at) continue;
+        auto same = std::find_if(answer.points.begin(), answer.points.end(),
+                                 [&](const RestorePoint& p) { return p.stamp == s.stamp; });
+        if (same != answer.points.end()) {
+          same->off_machine = s.name;
+        } else {
+          answer.points.push_back({s.stamp, *at, days_between(today, *at), s.size, std::nullopt, s.name});
+        }
+      }
+    }
+  }
+  std::sort(answer.points.begin(), answer.points.end(),
+            [](const RestorePoint& a, const RestorePoint& b) { return a.stamp > b.stamp; });
+  answer.pending = read_restore_marker(database);
+  return answer;
+}
+
+std::filesystem::path fetched_copy_path(const std::filesystem::path& database, const BackupSettings& settings,
+                                        std::string_view stamp) {
+  return settings.folder / fmt::format("{}-fetched-{}.vlk", database_stem(database), stamp);
+}
+
+std::expected<StagedRestore, BackupError> examine_restore_point(const std::filesystem::path& database,
+                                                                const BackupSettings& settings,
+                                                                std::string_view stamp) {
+  const RestorePoints listed = restore_points(database, settings);
+  const auto found = std::find_if(listed.points.begin(), listed.points.end(),
+                                  [&](const RestorePoint& p) { return p.stamp == stamp; });
+  if (found == listed.points.end()) {
+    return std::unexpected(BackupError::message(fmt::format("there is no backup stamped {} to restore from", stamp)));
+  }
+  StagedRestore staged;
+  staged.point = *found;
+  const auto newer = static_cast<std::uint64_t>(found - listed.points.begin());
+  if (found->on_this_computer) {
+    staged.file = *found->on_this_computer;
+  } else {
+    if (!settings.store) {
+      return std::unexpected(BackupError::message("that backup is only in the bucket, and no bucket is configured"));
+    }
+    staged.warnings.push_back(restore_check::CameFromOffMachine{settings.store->describe()});
+    staged.file = fetched_copy_path(database, settings, stamp);
+    std::error_code ec;
+    std::filesystem::create_directories(staged.file.parent_path(), ec);
+    if (ec) return std::unexpected(BackupError::io(staged.file.parent_path().string() + ": " + ec.message()));
+    if (auto fetched = settings.store->download(*found->off_machine, staged.file); !fetched) {
+      return std::unexpected(
+          BackupError::message(fmt::format("{} could not be fetched: {}", *found->off_machine, fetched.error())));
+    }
+  }
+  auto report = read_snapshot_info(staged.file);
+  if (!report) return std::unexpected(report.error());
+  staged.report = std::move(*report);
+  if (has_blocking_problem(staged.report.problems)) {
+    staged.warnings.push_back(restore_check::Damaged{staged.report.problems});
+  }
+  if (newer > 0) staged.warnings.push_back(restore_check::NotTheNewest{newer});
+  compare_with_live(database, staged.report, staged.warnings);
+  staged.can_restore = !has_blocking_problem(staged.report.problems);
+  return staged;
+}
+
+std::expected<std::vector<std::filesystem::path>, BackupError> remove_fetched_copies(
+    const BackupSettings& settings, const std::filesystem::path& database) {
+  const std::string prefix = database_stem(database) + "-fetched-";
+  std::vector<std::filesystem::path> removed;
+  std::error_code ec;
+  std::filesystem::directory_iterator it(settings.folder, ec);
+  if (ec) return removed;
+  for (const std::filesystem::directory_iterator end; it != end; it.increment(ec)) {
+    if (ec) break;
+    const std::string name = lossy_utf8(it->path().filename().native());
+    if (!name.starts_with(prefix) || !name.ends_with(".vlk")) continue;
+    std::error_code removing;
+    std::filesystem::remove(it->path(), removing);
+    if (removing) return std::unexpected(BackupError::io(it->path().string() + ": " + removing.message()));
+    removed.push_back(it->path());
+  }
+  return removed;
+}
+
+}  // namespace velk::core

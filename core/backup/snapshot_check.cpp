@@ -1,0 +1,147 @@
+// Reading and checking snapshot files.
+#include "core/backup/snapshot_check.hpp"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <set>
+#include <utility>
+
+#include "core/db/create_schema.hpp"
+#include "core/db/integrity.hpp"
+#include "core/db/meta.hpp"
+#include "core/db/open_database.hpp"
+#include "core/db/quote.hpp"
+#include "core/schema/table_view.hpp"
+
+namespace velk::core {
+namespace {
+
+using SchemaObject = std::pair<std::string, std::string>;  // type, name
+
+std::expected<std::set<SchemaObject>, SqliteError> system_objects(const Connection& db) {
+  auto stmt = db.prepare(
+      "SELECT type, name FROM sqlite_schema WHERE type = 'trigger' OR substr(name, 1, 5) = '_sys_' "
+      "OR substr(tbl_name, 1, 5) = '_sys_'");
+  if (!stmt) return std::unexpected(stmt.error());
+  std::set<SchemaObject> found;
+  for (;;) {
+    auto row = stmt->step();
+    if (!row) return std::unexpected(row.error());
+    if (!*row) break;
+    found.emplace(stmt->column_text(0), stmt->column_text(1));
+  }
+  return found;
+}
+
+// The system objects a new database gets, worked out on an empty in-memory one.
+std::set<SchemaObject> written_system_objects() {
+  auto db = open_connection(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_MEMORY);
+  if (!db || !create_schema(*db, "x")) return {};
+  auto found = system_objects(*db);
+  return found ? std::move(*found) : std::set<SchemaObject>{};
+}
+
+std::vector<IntegrityProblem> foreign_schema_problems(const Connection& db) {
+  static const std::set<SchemaObject> written = written_system_objects();
+  std::vector<IntegrityProblem> problems;
+  auto found = system_objects(db);
+  if (!found) return {{"storage", sqlite_error_text(found.error())}};
+  for (const auto& [type, name] : *found) {
+    if (!written.contains({type, name})) {
+      problems.push_back({"foreign-schema", "the " + type + " " + name + " is not one this program writes"});
+    }
+  }
+  return problems;
+}
+
+}  // namespace
+
+bool is_blocking_invariant(std::string_view invariant) {
+  return invariant == "storage" || invariant == "system-columns" || invariant == "foreign-schema";
+}
+
+bool has_blocking_problem(const std::vector<IntegrityProblem>& problems) {
+  return std::any_of(problems.begin(), problems.end(),
+                     [](const IntegrityProblem& p) { return is_blocking_invariant(p.invariant); });
+}
+
+std::expected<std::int64_t, BackupError> count_all_records(const Connection& db) {
+  auto tables = table_summaries(db);
+  if (!tables) return std::unexpected(BackupError::database(tables.error()));
+  std::int64_t total = 0;
+  for (const TableSummary& table : *tables) {
+    auto count = db.first_int64("SELECT count(*) FROM " + quote_ident(table.ident));
+    if (!count) return std::unexpected(BackupError::database(count.error()));
+    total += count->value_or(0);
+  }
+  return total;
+}
+
+std::expected<std::uint64_t, BackupError> count_paired_devices(const Connection& db) {
+  auto count = db.first_int64("SELECT count(*) FROM " + quote_ident("_sys_devices"));
+  if (!count) return std::unexpected(BackupError::database(count.error()));
+  return static_cast<std::uint64_t>(count->value_or(0));
+}
+
+std::expected<SnapshotInfo, BackupError> read_snapshot_info(const std::filesystem::path& path) {
+  SnapshotInfo info;
+  info.path = path;
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path, ec);
+  if (ec) return std::unexpected(BackupError::io(path.string() + ": " + ec.message()));
+  info.bytes = size;
+  auto db = open_read_only(path);
+  if (!db) return std::unexpected(BackupError::database(db.error()));
+  const Connection& c = db->connection;
+  auto tables = table_summaries(c);
+  if (!tables) return std::unexpected(BackupError::database(tables.error()));
+  info.tables = tables->size();
+  auto rows = count_all_records(c);
+  if (!rows) return std::unexpected(rows.error());
+  info.total_rows = *rows;
+  auto name = meta_value(c, "display_name");
+  if (!name) return std::unexpected(BackupError::database(name.error()));
+  info.database_name = name->value_or("");
+  auto version = user_version(c);
+  if (!version) return std::unexpected(BackupError::database(version.error()));
+  info.format_version = *version;
+  auto taken_at = meta_value(c, "backup_taken_at");
+  if (!taken_at) return std::unexpected(BackupError::database(taken_at.error()));
+  info.taken_at = *taken_at;
+  auto findings = check_integrity(c);
+  if (!findings) return std::unexpected(BackupError::database(findings.error()));
+  for (const IntegrityFinding& f : *findings) info.problems.push_back({f.kind, f.text});
+  for (IntegrityProblem& p : foreign_schema_problems(c)) info.problems.push_back(std::move(p));
+  auto devices = count_paired_devices(c);
+  if (!devices) return std::unexpected(devices.error());
+  info.paired_devices = *devices;
+  return info;
+}
+
+std::string problem_list(const std::vector<IntegrityProblem>& problems, std::string_view indent,
+                         std::string_view separator) {
+  std::string out;
+  for (const IntegrityProblem& p : problems) {
+    if (!out.empty()) out += separator;
+    out += indent;
+    out += "[" + p.invariant + "] " + p.detail;
+  }
+  return out;
+}
+
+std::optional<std::string> verify_snapshot(const std::filesystem::path& path) {
+  std::optional<std::string> bad;
+  if (auto info = read_snapshot_info(path); !info) {
+    bad = backup_error_text(info.error());
+  } else if (has_blocking_problem(info->problems)) {
+    bad = problem_list(info->problems, "", "; ");
+  }
+  if (bad) {
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+  }
+  return bad;
+}
+
+}  // namespace velk::core

@@ -1,0 +1,55 @@
+// The snapshot files of a backup folder: naming, listing, retention and the unfinished copies.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/backup/backup_error.hpp"
+#include "core/backup/snapshot_entry.hpp"
+
+namespace velk::core {
+
+// A snapshot here (name: its full path) or in the store (name: its key), with its stamp and size.
+using Snapshot = StoredSnapshot;
+
+// "<stem>-<stamp>.vlk", and with "-NN" (02 to 99) for a repeated stamp.
+std::string snapshot_file_name(std::string_view stem, std::string_view stamp);
+std::string numbered_snapshot_file_name(std::string_view stem, std::string_view stamp, unsigned number);
+
+// A copy is written under this name first and takes its snapshot name only once it is checked
+// and on disk, so a crash never leaves a half-written file that lists as a snapshot.
+std::filesystem::path unfinished_copy_path(const std::filesystem::path& snapshot);
+
+// The stem's snapshots in the folder, oldest first; an unreadable folder gives none.
+std::vector<Snapshot> list_snapshots(const std::filesystem::path& folder, std::string_view stem);
+
+// The snapshots retention keeps: the `keep_recent` newest and the newest of each of the
+// `keep_days` latest days that have snapshots. `snapshots` in stamp order; the answer too.
+std::vector<Snapshot> retained_snapshots(const std::vector<Snapshot>& snapshots, std::uint64_t keep_recent,
+                                         std::uint64_t keep_days);
+
+// The snapshots retention does not keep, oldest first.
+std::vector<Snapshot> dropped_snapshots(const std::vector<Snapshot>& snapshots, std::uint64_t keep_recent,
+                                        std::uint64_t keep_days);
+
+// Deletes the stem's snapshots retention does not keep, oldest first; the first failed deletion
+// ends it. The paths removed.
+std::expected<std::vector<std::filesystem::path>, BackupError> prune_snapshots(const std::filesystem::path& folder,
+                                                                               std::string_view stem,
+                                                                               std::uint64_t keep_recent,
+                                                                               std::uint64_t keep_days);
+
+// Deletes the copies an interrupted run left under their unfinished names; failures ignored.
+void remove_unfinished_copies(const std::filesystem::path& folder, std::string_view stem);
+
+// The file's size, 0 when it cannot be read.
+std::uint64_t file_size_or_zero(const std::filesystem::path& file);
+
+// The file's metadata can be read.
+bool file_is_there(const std::filesystem::path& file);
+
+}  // namespace velk::core

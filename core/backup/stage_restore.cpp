@@ -1,0 +1,64 @@
+// Staging and cancelling a restore.
+#include "core/backup/stage_restore.hpp"
+
+#include <fmt/format.h>
+
+#include "core/backup/restore_marker.hpp"
+#include "core/backup/restore_points.hpp"
+#include "core/backup/snapshot_check.hpp"
+#include "core/backup/snapshot_files.hpp"
+#include "core/db/file_ops.hpp"
+
+namespace velk::core {
+
+std::int64_t system_seconds() {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+std::expected<PendingRestore, BackupError> stage_restore(const std::filesystem::path& database,
+                                                         const BackupSettings& settings, std::string_view stamp,
+                                                         const SecondsClock& clock) {
+  auto examined = examine_restore_point(database, settings, stamp);
+  if (!examined) return std::unexpected(examined.error());
+  if (!examined->can_restore) {
+    return std::unexpected(BackupError::message(fmt::format(
+        "the backup from {} is damaged and was not restored. Nothing has been changed.", examined->point.stamp)));
+  }
+  const std::filesystem::path& file = examined->file;
+  auto info = read_snapshot_info(file);
+  if (!info) {
+    return std::unexpected(BackupError::message(fmt::format("{} cannot be used to restore from: {}. Nothing has been changed.",
+                                                            file.string(), backup_error_text(info.error()))));
+  }
+  if (has_blocking_problem(info->problems)) {
+    return std::unexpected(BackupError::message(fmt::format("{} is damaged and was not restored. Nothing has been changed.\n{}",
+                                                            file.string(), problem_list(info->problems, "  ", "\n"))));
+  }
+  const std::filesystem::path pending = pending_copy_path(database);
+  const std::int64_t now = clock();
+  std::uint64_t n = now > 0 ? static_cast<std::uint64_t>(now) : 0;
+  while (file_is_there(replaced_copy_path(database, n))) ++n;
+  const PendingRestore marker{pending, replaced_copy_path(database, n), file, info->taken_at.value_or("")};
+
+  std::error_code ec;
+  std::filesystem::remove(pending, ec);
+  std::filesystem::copy_file(file, pending, std::filesystem::copy_options::overwrite_existing, ec);
+  if (ec) return std::unexpected(BackupError::io(pending.string() + ": " + ec.message()));
+  // The copy is on the disk before the marker names it, so a crash never leaves a marker over a
+  // half-written copy.
+  if (auto synced = sync_file(pending); !synced) return std::unexpected(BackupError::io(pending.string() + ": " + synced.error()));
+  if (auto written = write_restore_marker(database, marker); !written) return std::unexpected(written.error());
+  (void)remove_fetched_copies(settings, database);
+  return marker;
+}
+
+std::expected<void, BackupError> cancel_restore(const std::filesystem::path& database, const BackupSettings& settings) {
+  std::error_code ignored;
+  if (auto marker = read_restore_marker(database)) std::filesystem::remove(marker->pending, ignored);
+  std::filesystem::remove(restore_marker_path(database), ignored);
+  auto removed = remove_fetched_copies(settings, database);
+  if (!removed) return std::unexpected(removed.error());
+  return {};
+}
+
+}  // namespace velk::core

@@ -1,0 +1,30 @@
+// Staging a restore beside the database, and cancelling a staged one.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <string_view>
+
+#include "core/backup/backup_error.hpp"
+#include "core/backup/backup_records.hpp"
+#include "core/backup/backup_settings.hpp"
+
+namespace velk::core {
+
+// Whole seconds since 1970 by the system clock; tests give their own.
+using SecondsClock = std::function<std::int64_t()>;
+std::int64_t system_seconds();
+
+// Examines the point, refuses a damaged one before any file is touched, then writes the pending
+// copy and the marker (both flushed to the disk) and removes fetched copies.
+std::expected<PendingRestore, BackupError> stage_restore(const std::filesystem::path& database,
+                                                         const BackupSettings& settings, std::string_view stamp,
+                                                         const SecondsClock& clock = system_seconds);
+
+// Removes the pending copy, the marker and the fetched copies.
+std::expected<void, BackupError> cancel_restore(const std::filesystem::path& database, const BackupSettings& settings);
+
+}  // namespace velk::core

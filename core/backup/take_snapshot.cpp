@@ -1,0 +1,163 @@
+// One snapshot run and the copy it makes.
+#include "core/backup/take_snapshot.hpp"
+
+#include <fmt/format.h>
+
+#include "core/backup/snapshot_check.hpp"
+#include "core/backup/snapshot_files.hpp"
+#include "core/db/file_ops.hpp"
+#include "core/db/fingerprint_json.hpp"
+#include "core/db/meta.hpp"
+#include "core/db/open_database.hpp"
+#include "core/schema/table_view.hpp"
+#include "core/value/utf8.hpp"
+
+namespace velk::core {
+namespace {
+
+constexpr std::string_view no_stamp = "00000000-000000";
+
+std::string local_stamp(const Connection& db) {
+  auto stamp = db.first_text("SELECT strftime('%Y%m%d-%H%M%S','now','localtime')");
+  return stamp && *stamp ? **stamp : std::string(no_stamp);
+}
+
+// The first free snapshot name of the stamp; none when all 99 are taken. A name whose
+// unfinished copy lies there counts as taken until the copy is tidied away.
+std::optional<std::filesystem::path> free_name(const std::filesystem::path& folder, std::string_view stem,
+                                               std::string_view stamp) {
+  for (unsigned n = 1; n <= 99; ++n) {
+    const std::filesystem::path candidate =
+        folder / (n == 1 ? snapshot_file_name(stem, stamp) : numbered_snapshot_file_name(stem, stamp, n));
+    if (!file_is_there(candidate) && !file_is_there(unfinished_copy_path(candidate))) return candidate;
+  }
+  return std::nullopt;
+}
+
+// Releasing a connection runs a passive checkpoint first.
+void release(std::optional<Database>& db) {
+  if (!db) return;
+  (void)db->connection.exec("PRAGMA wal_checkpoint(PASSIVE)");
+  db.reset();
+}
+
+}  // namespace
+
+std::optional<std::int64_t> data_version(const Connection& watching) {
+  auto version = watching.first_int64("PRAGMA data_version");
+  if (!version || !*version) return std::nullopt;
+  return **version;
+}
+
+std::expected<CopiedSnapshot, BackupError> copy_database(const Database& source, const std::filesystem::path& target) {
+  if (file_is_there(target)) {
+    return std::unexpected(BackupError::message(
+        fmt::format("{} already exists; choose another name rather than writing over a backup", target.string())));
+  }
+  if (target.has_parent_path()) {
+    std::error_code ec;
+    std::filesystem::create_directories(target.parent_path(), ec);
+    if (ec) return std::unexpected(BackupError::io(target.parent_path().string() + ": " + ec.message()));
+  }
+  const std::filesystem::path unfinished = unfinished_copy_path(target);
+  remove_database_files(unfinished);
+  if (auto done = source.connection.run("VACUUM INTO ?1", lossy_utf8(unfinished.native())); !done) {
+    return std::unexpected(BackupError::database(done.error()));
+  }
+  CopiedSnapshot copied{target, {}, 0, std::nullopt};
+  {
+    auto copy = check_database_file(unfinished);
+    if (!copy) return std::unexpected(BackupError::database(copy.error()));
+    const Connection& c = copy->connection;
+    auto taken_at = c.first_text("SELECT datetime('now', 'localtime')");
+    if (!taken_at) return std::unexpected(BackupError::database(taken_at.error()));
+    copied.taken_at = taken_at->value_or("");
+    if (auto done = set_meta_value(c, "backup_taken_at", copied.taken_at); !done) {
+      return std::unexpected(BackupError::database(done.error()));
+    }
+    if (auto done = set_meta_value(c, "backup_source", lossy_utf8(source.path.native())); !done) {
+      return std::unexpected(BackupError::database(done.error()));
+    }
+    // A copy whose source cannot be fingerprinted is still a copy; it only cannot tell the next
+    // run whether anything changed, so that run takes another.
+    if (auto fingerprint = database_fingerprint(source.connection); !fingerprint) {
+      copied.note = fmt::format("{} was copied without its fingerprint: {}", source.path.string(),
+                                fingerprint.error().text());
+    } else if (auto done = set_meta_value(c, "backup_source_fingerprint", json::to_text(*fingerprint)); !done) {
+      return std::unexpected(BackupError::database(done.error()));
+    }
+    (void)c.exec("PRAGMA wal_checkpoint(TRUNCATE)");
+  }
+  copied.bytes = file_size_or_zero(unfinished);
+  return copied;
+}
+
+std::expected<SnapshotOutcome, BackupError> take_snapshot(const std::filesystem::path& database,
+                                                          const BackupSettings& settings, const LastSnapshot& last,
+                                                          const Connection* watching) {
+  std::error_code ec;
+  std::filesystem::create_directories(settings.folder, ec);
+  if (ec) return std::unexpected(BackupError::io(settings.folder.string() + ": " + ec.message()));
+  const std::string stem = database_stem(database);
+  remove_unfinished_copies(settings.folder, stem);
+
+  SnapshotOutcome outcome;
+  // The version is read before anything else, so a commit during the run shows at the next.
+  if (watching) outcome.data_version = data_version(*watching);
+  auto opened = open_database_file(database, rebuild_view_at_opening);
+  if (!opened) return std::unexpected(BackupError::database(opened.error()));
+  std::optional<Database> db = std::move(*opened);
+
+  if (auto fingerprint = database_fingerprint(db->connection)) outcome.fingerprint = std::move(*fingerprint);
+  const bool same_fingerprint = outcome.fingerprint && last.fingerprint && *outcome.fingerprint == *last.fingerprint;
+  const bool same_version = !watching || (outcome.data_version && outcome.data_version == last.data_version);
+  // Without a version of the last snapshot (the first run), the fingerprint alone decides.
+  if (same_fingerprint && (same_version || !last.data_version)) {
+    release(db);
+    outcome.kind = snapshot_outcome::Unchanged{};
+    return outcome;
+  }
+
+  const std::string stamp = local_stamp(db->connection);
+  const auto candidate = free_name(settings.folder, stem, stamp);
+  if (!candidate) {
+    release(db);
+    outcome.kind = snapshot_outcome::NotKept{fmt::format(
+        "there are already 99 snapshots stamped {}; the backup folder is being written to far faster than it can be "
+        "named",
+        stamp)};
+    return outcome;
+  }
+  auto database_id = read_database_id(db->connection);
+  auto copied = copy_database(*db, *candidate);
+  release(db);
+  const std::filesystem::path unfinished = unfinished_copy_path(*candidate);
+  if (!copied) {
+    remove_database_files(unfinished);
+    return std::unexpected(copied.error());
+  }
+  outcome.note = copied->note;
+  if (auto bad = verify_snapshot(unfinished)) {
+    remove_database_files(unfinished);
+    outcome.kind = snapshot_outcome::NotKept{*bad};
+    return outcome;
+  }
+  // Only a checked copy that is on the disk takes the snapshot's name.
+  if (auto synced = sync_file(unfinished); !synced) {
+    remove_database_files(unfinished);
+    return std::unexpected(BackupError::io(unfinished.string() + ": " + synced.error()));
+  }
+  if (auto moved = rename_no_replace(unfinished, *candidate); !moved) {
+    remove_database_files(unfinished);
+    return std::unexpected(BackupError::io(candidate->string() + ": " + moved.error()));
+  }
+  sync_parent_folder(*candidate);
+
+  auto pruned = prune_snapshots(settings.folder, stem, settings.keep_recent, settings.keep_days);
+  if (!pruned) return std::unexpected(pruned.error());
+  const std::string id = database_id && *database_id ? **database_id : std::string();
+  outcome.kind = snapshot_outcome::Taken{*candidate, upload_snapshot(settings, *candidate, stem, id)};
+  return outcome;
+}
+
+}  // namespace velk::core

@@ -1,0 +1,174 @@
+// Snapshot runs on real files: naming, unchanged databases, checks of the copy and crashes.
+#include "core/backup/take_snapshot.hpp"
+
+#include <algorithm>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include "core/backup/backup_test_support.hpp"
+#include "core/backup/snapshot_check.hpp"
+#include "core/backup/snapshot_files.hpp"
+#include "core/db/fingerprint_json.hpp"
+#include "core/db/meta.hpp"
+#include "core/db/test_kill.hpp"
+
+namespace velk::core {
+namespace {
+
+using testing::make_shop;
+using testing::run_sql;
+using testing::TestFolder;
+
+struct Snapshots : ::testing::Test {
+  TestFolder folder;
+  std::filesystem::path db = folder / "Shop.vlk";
+  BackupSettings settings = default_backup_settings(db);
+  void SetUp() override { make_shop(db); }
+
+  SnapshotOutcome run(const LastSnapshot& last = {}, const Connection* watching = nullptr) {
+    auto outcome = take_snapshot(db, settings, last, watching);
+    EXPECT_TRUE(outcome) << (outcome ? "" : backup_error_text(outcome.error()));
+    return outcome ? std::move(*outcome) : SnapshotOutcome{};
+  }
+  Connection watcher() {
+    auto c = Connection::open(db.string(), SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
+    EXPECT_TRUE(c);
+    return std::move(*c);
+  }
+};
+
+TEST_F(Snapshots, ATakenSnapshotIsNamedStampedAndCarriesWhereItCameFrom) {
+  const SnapshotOutcome outcome = run();
+  const auto* taken = std::get_if<snapshot_outcome::Taken>(&outcome.kind);
+  ASSERT_NE(taken, nullptr);
+  EXPECT_EQ(settings.folder, folder / "Shop Backups");
+  EXPECT_EQ(taken->path.parent_path(), settings.folder);
+  EXPECT_TRUE(std::holds_alternative<upload_outcome::NotConfigured>(taken->upload));
+  const auto listed = list_snapshots(settings.folder, "Shop");
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0].name, taken->path.string());
+
+  auto copy = open_read_only(taken->path);
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(meta_value(copy->connection, "backup_source").value(), db.string());
+  EXPECT_EQ(meta_value(copy->connection, "backup_taken_at").value()->size(), 19u);
+  auto recorded = json::from_text<Fingerprint>(meta_value(copy->connection, "backup_source_fingerprint").value().value());
+  ASSERT_TRUE(recorded);
+  EXPECT_EQ(*recorded, *outcome.fingerprint);
+  EXPECT_EQ(count_all_records(copy->connection).value(), 3);
+}
+
+TEST_F(Snapshots, AnUnchangedDatabaseIsNotCopiedAgain) {
+  Connection watching = watcher();
+  const SnapshotOutcome first = run({}, &watching);
+  ASSERT_TRUE(std::holds_alternative<snapshot_outcome::Taken>(first.kind));
+  const LastSnapshot last{first.fingerprint, first.data_version};
+  const SnapshotOutcome second = run(last, &watching);
+  EXPECT_TRUE(std::holds_alternative<snapshot_outcome::Unchanged>(second.kind));
+  EXPECT_EQ(list_snapshots(settings.folder, "Shop").size(), 1u);
+  // Without a watching connection the fingerprint alone decides.
+  EXPECT_TRUE(std::holds_alternative<snapshot_outcome::Unchanged>(run({first.fingerprint, std::nullopt}).kind));
+}
+
+TEST_F(Snapshots, AnEditOfATextIsAChangeThoughTheFingerprintMissesIt) {
+  Connection watching = watcher();
+  const SnapshotOutcome first = run({}, &watching);
+  run_sql(db, "UPDATE t_customers SET name = 'Anne' WHERE \"_id\" = 1");
+  const SnapshotOutcome second = run({first.fingerprint, first.data_version}, &watching);
+  EXPECT_EQ(second.fingerprint, first.fingerprint);
+  EXPECT_TRUE(std::holds_alternative<snapshot_outcome::Taken>(second.kind));
+  EXPECT_EQ(list_snapshots(settings.folder, "Shop").size(), 2u);
+}
+
+TEST_F(Snapshots, AnOverflowingSumStillGetsItsCopy) {
+  run_sql(db, "UPDATE t_customers SET visits = 9223372036854775807");
+  const SnapshotOutcome outcome = run();
+  EXPECT_TRUE(std::holds_alternative<snapshot_outcome::Taken>(outcome.kind));
+}
+
+TEST_F(Snapshots, TheNinetyNinthNameOfOneSecondIsTheLast) {
+  // Every name of the next few seconds is taken ahead of the run.
+  std::filesystem::create_directories(settings.folder);
+  auto clock = open_read_only(db);
+  ASSERT_TRUE(clock);
+  std::vector<std::string> stamps;
+  for (int ahead = 0; ahead < 5; ++ahead) {
+    const std::string stamp = clock->connection
+                                  .first_text("SELECT strftime('%Y%m%d-%H%M%S','now','localtime', ?1)",
+                                              "+" + std::to_string(ahead) + " seconds")
+                                  .value()
+                                  .value();
+    stamps.push_back(stamp);
+    testing::write_file(settings.folder / snapshot_file_name("Shop", stamp), "x");
+    for (unsigned n = 2; n <= 99; ++n) testing::write_file(settings.folder / numbered_snapshot_file_name("Shop", stamp, n), "x");
+  }
+  const std::size_t before = list_snapshots(settings.folder, "Shop").size();
+  const SnapshotOutcome outcome = run();
+  const auto* not_kept = std::get_if<snapshot_outcome::NotKept>(&outcome.kind);
+  ASSERT_NE(not_kept, nullptr);
+  const std::string stamp = not_kept->message.substr(std::string("there are already 99 snapshots stamped ").size(), 15);
+  EXPECT_NE(std::find(stamps.begin(), stamps.end(), stamp), stamps.end());
+  EXPECT_EQ(not_kept->message, "there are already 99 snapshots stamped " + stamp +
+                                   "; the backup folder is being written to far faster than it can be named");
+  EXPECT_EQ(list_snapshots(settings.folder, "Shop").size(), before);
+}
+
+TEST_F(Snapshots, ACopyIsNeverWrittenOverAnExistingFile) {
+  auto source = open_read_only(db);
+  ASSERT_TRUE(source);
+  const std::filesystem::path target = folder / "taken.vlk";
+  testing::write_file(target, "mine");
+  auto copied = copy_database(*source, target);
+  ASSERT_FALSE(copied);
+  EXPECT_EQ(backup_error_text(copied.error()),
+            target.string() + " already exists; choose another name rather than writing over a backup");
+}
+
+TEST_F(Snapshots, AFolderThatCannotBeMadeFailsTheRunWithAnIoError) {
+  testing::write_file(folder / "blocker", "x");
+  settings.folder = folder / "blocker" / "Shop Backups";
+  auto outcome = take_snapshot(db, settings, {});
+  ASSERT_FALSE(outcome);
+  EXPECT_TRUE(backup_error_text(outcome.error()).starts_with("io: "));
+}
+
+TEST_F(Snapshots, ATriggerThisProgramNeverWritesKeepsTheCopyFromBeingKept) {
+  run_sql(db, "CREATE TRIGGER _sys_spy AFTER UPDATE ON t_customers BEGIN DELETE FROM _sys_meta; END");
+  const SnapshotOutcome outcome = run();
+  const auto* not_kept = std::get_if<snapshot_outcome::NotKept>(&outcome.kind);
+  ASSERT_NE(not_kept, nullptr);
+  EXPECT_EQ(not_kept->message, "[foreign-schema] the trigger _sys_spy is not one this program writes");
+  EXPECT_TRUE(std::filesystem::is_empty(settings.folder));
+}
+
+// A run killed at any moment leaves the database as it was and nothing that lists as a snapshot
+// but is not whole; the next run tidies the unfinished copy away.
+TEST_F(Snapshots, AKilledRunLeavesNoHalfWrittenSnapshot) {
+  run_sql(db, "WITH RECURSIVE n(i) AS (SELECT 4 UNION ALL SELECT i + 1 FROM n WHERE i < 60000) "
+              "INSERT INTO t_customers (\"_id\", name, visits) SELECT i, printf('customer %d', i), i FROM n");
+  for (const double fraction : testing::kill_fractions) {
+    testing::run_and_kill(fraction, [&](const auto& report) {
+      for (;;) {
+        (void)take_snapshot(db, settings, {});
+        report();
+      }
+    });
+    for (const Snapshot& s : list_snapshots(settings.folder, "Shop")) {
+      auto copy = open_read_only(s.name);
+      ASSERT_TRUE(copy) << s.name;
+      EXPECT_EQ(count_all_records(copy->connection).value(), 60000) << s.name;
+    }
+    auto live = open_read_only(db);
+    ASSERT_TRUE(live);
+    EXPECT_EQ(count_all_records(live->connection).value(), 60000);
+    for (const Snapshot& s : list_snapshots(settings.folder, "Shop")) std::filesystem::remove(s.name);
+  }
+  ASSERT_TRUE(take_snapshot(db, settings, {}));
+  for (const auto& entry : std::filesystem::directory_iterator(settings.folder)) {
+    EXPECT_FALSE(entry.path().string().ends_with(".unfinished")) << entry.path();
+  }
+}
+
+}  // namespace
+}  // namespace velk::core
