@@ -23,6 +23,7 @@
 #include "core/schema/table_view.hpp"
 #include "core/value/said_build.hpp"
 #include "core/value/to_command_error.hpp"
+#include "core/value/unique_violation.hpp"
 #include "core/value/utf8.hpp"
 #include "core/variable/variable.hpp"
 
@@ -57,10 +58,7 @@ CoreError find_taken(std::string_view name, std::string_view table) {
 
 // A second engine on the file may have saved the name between our check and our write.
 CoreError taken_if_unique(CoreError e, std::string_view name, std::string_view table) {
-  if (const auto* sqlite = std::get_if<errors::Sqlite>(&e.variant()); sqlite && sqlite->error.code == 2067) {
-    return find_taken(name, table);
-  }
-  return e;
+  return is_unique_violation(e) ? find_taken(name, table) : e;
 }
 
 // Steps 3 and 4 of saving: the copy in its stored form, each variable criterion checked.

@@ -16,6 +16,7 @@
 #include "core/schema/refusals.hpp"
 #include "core/schema/table_view.hpp"
 #include "core/value/said_build.hpp"
+#include "core/value/unique_violation.hpp"
 #include "core/value/utf8.hpp"
 
 namespace velk::core {
@@ -118,7 +119,7 @@ std::expected<void, CoreError> save_query(const Connection& db, std::string_view
                              "WHERE name = ?1",
                              old_name, name, definition);
         !done) {
-      return done;
+      return std::unexpected(is_unique_violation(done.error()) ? query_taken(name) : done.error());
     }
     if (old_name != name) {
       if (auto done = rename_stored_pin(db, query_pin_key, old_name, name); !done) return done;
@@ -129,7 +130,7 @@ std::expected<void, CoreError> save_query(const Connection& db, std::string_view
     if (!taken) return std::unexpected(taken.error());
     if (*taken) return std::unexpected(query_taken(name));
     if (auto done = run->run("INSERT INTO _sys_queries (name, definition) VALUES (?1, ?2)", name, definition); !done) {
-      return done;
+      return std::unexpected(is_unique_violation(done.error()) ? query_taken(name) : done.error());
     }
   }
   return run->commit();
