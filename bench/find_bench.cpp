@@ -16,6 +16,9 @@
 
 namespace {
 
+using velk::core::Connection;
+using velk::core::Statement;
+
 std::string orders(std::int64_t count) {
   return fmt::format(
       "CREATE TABLE t_orders (\"_id\" INTEGER PRIMARY KEY, \"_version\" INTEGER NOT NULL DEFAULT 0, name TEXT, "
@@ -80,17 +83,36 @@ void BM_FoundPage(benchmark::State& state) {
               R"("sort":[],"offset":0,"limit":50}})");
 }
 
+// A page answer carries how many records the find found and how many the table holds, so the
+// plain side counts them too, with the same condition, before it reads the page.
 void BM_FoundSelect(benchmark::State& state) {
-  prepared_loop(state,
-                "SELECT \"name\", \"_id\", \"_version\", \"town\", \"born\", \"active\", \"amount\" FROM \"t_orders\" "
-                "WHERE (velk_fold(\"name\") LIKE ?1 ESCAPE '\\' OR \"born\" BETWEEN ?2 AND ?3) "
-                "AND NOT coalesce((\"active\" = ?4), 0) ORDER BY \"_id\" LIMIT 50",
-                [](auto& stmt) {
-                  stmt.bind(1, "%acme%");
-                  stmt.bind(2, "2016-03-01");
-                  stmt.bind(3, "2016-03-31");
-                  stmt.bind(4, std::int64_t{0});
-                });
+  const Connection& db = bench->engine->database.connection;
+  constexpr const char* condition =
+      "(velk_fold(\"name\") LIKE ?1 ESCAPE '\\' OR \"born\" BETWEEN ?2 AND ?3) AND NOT coalesce((\"active\" = ?4), 0)";
+  auto page = db.prepare(fmt::format("SELECT \"name\", \"_id\", \"_version\", \"town\", \"born\", \"active\", "
+                                     "\"amount\" FROM \"t_orders\" WHERE {} ORDER BY \"_id\" LIMIT 50",
+                                     condition));
+  auto found = db.prepare(fmt::format("SELECT count(*) FROM \"t_orders\" WHERE {}", condition));
+  auto all = db.prepare("SELECT count(*) FROM \"t_orders\"");
+  if (!page || !found || !all) std::abort();
+  for (auto _ : state) {
+    std::int64_t sum = 0;
+    for (Statement* stmt : {&*all, &*found, &*page}) {
+      stmt->reset();
+      if (stmt != &*all) {
+        stmt->bind(1, "%acme%");
+        stmt->bind(2, "2016-03-01");
+        stmt->bind(3, "2016-03-31");
+        stmt->bind(4, std::int64_t{0});
+      }
+      while (true) {
+        auto row = stmt->step();
+        if (!row || !*row) break;
+        sum += stmt->column_int64(stmt == &*page ? 1 : 0);
+      }
+    }
+    benchmark::DoNotOptimize(sum);
+  }
 }
 
 }  // namespace
