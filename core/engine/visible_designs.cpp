@@ -7,6 +7,7 @@
 #include "core/engine/gates.hpp"
 #include "core/query/saved_queries.hpp"
 #include "core/report/saved_reports.hpp"
+#include "core/schema/table_view.hpp"
 #include "core/value/to_command_error.hpp"
 #include "core/value/utf8.hpp"
 
@@ -62,6 +63,26 @@ std::expected<std::optional<std::string>, CommandError> table_of_named(std::expe
 
 }  // namespace
 
+std::expected<std::vector<SavedQuery>, CoreError> journalled_queries(Engine& engine) {
+  return read_saved_queries(engine.database.connection, [&](std::string_view name, std::string_view why) {
+    if (engine.hooks.journal) engine.hooks.journal("the stored worksheet '" + std::string(name) + "' cannot be read: " + std::string(why));
+  });
+}
+
+std::expected<std::optional<std::set<std::string>>, CommandError> readable_tables(Engine& engine, std::int64_t user_id,
+                                                                                  bool full_rights) {
+  if (full_rights) return std::optional<std::set<std::string>>();
+  auto tables = table_summaries(engine.database.connection);
+  if (!tables) return std::unexpected(to_command_error(tables.error()));
+  std::set<std::string> out;
+  for (const TableSummary& t : *tables) {
+    auto may = can_read_table(engine, user_id, false, t.ident);
+    if (!may) return std::unexpected(may.error());
+    if (*may) out.insert(t.ident);
+  }
+  return std::optional<std::set<std::string>>(std::move(out));
+}
+
 std::expected<std::vector<SavedReport>, CommandError> visible_reports(Engine& engine, std::int64_t user_id,
                                                                       bool full_rights) {
   return keep_readable(engine, user_id, full_rights, read_saved_reports(engine.database.connection));
@@ -69,7 +90,7 @@ std::expected<std::vector<SavedReport>, CommandError> visible_reports(Engine& en
 
 std::expected<std::vector<SavedQuery>, CommandError> visible_queries(Engine& engine, std::int64_t user_id,
                                                                      bool full_rights) {
-  return keep_readable(engine, user_id, full_rights, read_saved_queries(engine.database.connection));
+  return keep_readable(engine, user_id, full_rights, journalled_queries(engine));
 }
 
 std::expected<Response, CommandError> pins_answer(Engine& engine, std::int64_t user_id, bool full_rights,
@@ -88,7 +109,7 @@ std::expected<std::optional<std::string>, CommandError> saved_report_table(Engin
 }
 
 std::expected<std::optional<std::string>, CommandError> saved_query_table(Engine& engine, std::string_view name) {
-  return table_of_named(read_saved_queries(engine.database.connection), name);
+  return table_of_named(journalled_queries(engine), name);
 }
 
 }  // namespace velk::core

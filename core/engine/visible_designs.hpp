@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <expected>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,13 @@ std::expected<std::vector<SavedReport>, CommandError> visible_reports(Engine& en
                                                                       bool full_rights);
 std::expected<std::vector<SavedQuery>, CommandError> visible_queries(Engine& engine, std::int64_t user_id,
                                                                      bool full_rights);
+
+// The saved queries, each stored one that does not read left out and written to the journal.
+std::expected<std::vector<SavedQuery>, CoreError> journalled_queries(Engine& engine);
+
+// The idents of the tables the caller may read; none (every table) for a full-rights caller.
+std::expected<std::optional<std::set<std::string>>, CommandError> readable_tables(Engine& engine, std::int64_t user_id,
+                                                                                  bool full_rights);
 
 // The `pins` answer: the board as given for full rights, else only the pins of visible designs.
 std::expected<Response, CommandError> pins_answer(Engine& engine, std::int64_t user_id, bool full_rights,

@@ -1,6 +1,10 @@
 // Saved reports, saved queries and the pin board as each kind of caller may see them.
 #include "core/engine/visible_designs.hpp"
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include <fmt/format.h>
 
 #include "core/engine/engine_fixture.hpp"
@@ -125,18 +129,22 @@ TEST_F(VisibleDesigns, SavedReportsCarryTheirFolderAndStamps) {
   EXPECT_FALSE((*reports)[0].updated_at.empty());
 }
 
-TEST_F(VisibleDesigns, AnUnreadableQueryFailsTheWholeList) {
-  ASSERT_TRUE(engine->database.connection.exec(
-      "INSERT INTO _sys_queries (name, definition) VALUES ('Odd', '{\"table\":1}')"));
+// One hand-damaged row must not take every worksheet from every caller: it is left out, left
+// as it is, and written to the journal.
+TEST_F(VisibleDesigns, AnUnreadableQueryIsLeftOutUntouchedAndJournalled) {
+  std::vector<std::string> journal;
+  engine->hooks.journal = [&](std::string_view line) { journal.emplace_back(line); };
+  const Connection& db = engine->database.connection;
+  ASSERT_TRUE(db.exec("INSERT INTO _sys_queries (name, definition) VALUES ('Odd', '{\"table\":1}')"));
   for (const Caller* caller : {&t::full_caller, &t::reader_caller}) {
     auto queries = visible_queries(*engine, caller->user_id, caller->full_rights);
-    ASSERT_FALSE(queries);
-    const auto* invalid = std::get_if<command_error::Invalid>(&queries.error().kind);
-    ASSERT_NE(invalid, nullptr);
-    EXPECT_TRUE(invalid->message.starts_with("a stored query cannot be read: ")) << invalid->message;
+    ASSERT_TRUE(queries);
+    EXPECT_TRUE(std::none_of(queries->begin(), queries->end(), [](const SavedQuery& q) { return q.name == "Odd"; }));
   }
-  EXPECT_FALSE(pins_answer(*engine, t::reader_caller.user_id, false, PinBoard{}));
-  EXPECT_TRUE(pins_answer(*engine, 0, true, PinBoard{})) << "full rights take the board as it is, reading nothing";
+  ASSERT_FALSE(journal.empty());
+  EXPECT_NE(journal.front().find("'Odd' cannot be read"), std::string::npos) << journal.front();
+  EXPECT_EQ(db.first_text("SELECT definition FROM _sys_queries WHERE name = 'Odd'")->value_or(""), "{\"table\":1}");
+  EXPECT_TRUE(pins_answer(*engine, t::reader_caller.user_id, false, PinBoard{}));
 }
 
 TEST_F(VisibleDesigns, RightsThatCannotBeReadFailTheListButFullRightsReadNone) {

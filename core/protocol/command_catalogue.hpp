@@ -90,10 +90,10 @@ constexpr auto describe(json::For<PingArgs>) {
   X(found_ids, FoundIds, FoundIdsArgs, ids, table_read, none, handle_found_ids)                                                          \
   X(read_records, ReadRecords, TableIdsArgs, records, table_read, none, handle_read_records)                                             \
   X(locate_record, LocateRecord, LocateRecordArgs, located, table_read, none, handle_locate_record)                                      \
-  X(list_finds, ListFinds, ListFindsArgs, finds, table_read, none, not_built)                                                            \
-  X(save_find, SaveFind, SaveFindArgs, done, table_change, none, not_built)                                                              \
-  X(delete_find, DeleteFind, DeleteFindArgs, done, table_change, none, not_built)                                                        \
-  X(find_usage, FindUsage, FindUsageArgs, find_usage, table_read, none, not_built)                                                       \
+  X(list_finds, ListFinds, ListFindsArgs, finds, table_read, none, handle_list_finds)                                                    \
+  X(save_find, SaveFind, SaveFindArgs, done, table_change, none, handle_save_find)                                                       \
+  X(delete_find, DeleteFind, DeleteFindArgs, done, table_change, none, handle_delete_find)                                               \
+  X(find_usage, FindUsage, FindUsageArgs, find_usage, table_read, none, handle_find_usage)                                               \
   X(list_forms, ListForms, ListFormsArgs, forms, table_read, none, not_built)                                                            \
   X(save_form, SaveForm, SaveFormArgs, form, table_change, none, not_built)                                                              \
   X(delete_form, DeleteForm, DeleteFormArgs, done, table_change, none, not_built)                                                        \
@@ -112,16 +112,16 @@ constexpr auto describe(json::For<PingArgs>) {
   X(save_report, SaveReport, SaveReportArgs, report, table_change, none, not_built)                                                      \
   X(delete_report, DeleteReport, DeleteReportArgs, done, open_write, none, not_built)                                                    \
   X(run_report, RunReport, RunReportArgs, ran, table_read, none, not_built)                                                              \
-  X(run_query, RunQuery, RunQueryArgs, tabulated, table_read, none, not_built)                                                           \
+  X(run_query, RunQuery, RunQueryArgs, tabulated, table_read, none, handle_run_query)                                                    \
   X(list_pins, ListPins, NoArgs, pins, open_read, none, not_built)                                                                       \
   X(pin_report, PinReport, ReportNameArgs, pins, open_write, none, not_built)                                                            \
   X(unpin_report, UnpinReport, ReportNameArgs, pins, open_write, none, not_built)                                                        \
-  X(list_queries, ListQueries, NoArgs, queries, open_read, none, not_built)                                                              \
-  X(save_query, SaveQuery, SaveQueryArgs, done, table_change, none, not_built)                                                           \
-  X(delete_query, DeleteQuery, QueryNameArgs, done, open_write, none, not_built)                                                         \
-  X(query_usage, QueryUsage, QueryNameArgs, query_usage, open_read, none, not_built)                                                     \
-  X(pin_query, PinQuery, QueryNameArgs, pins, open_write, none, not_built)                                                               \
-  X(unpin_query, UnpinQuery, QueryNameArgs, pins, open_write, none, not_built)                                                           \
+  X(list_queries, ListQueries, NoArgs, queries, open_read, none, handle_list_queries)                                                    \
+  X(save_query, SaveQuery, SaveQueryArgs, done, table_change, none, handle_save_query)                                                   \
+  X(delete_query, DeleteQuery, QueryNameArgs, done, open_write, none, handle_delete_query)                                               \
+  X(query_usage, QueryUsage, QueryNameArgs, query_usage, open_read, none, handle_query_usage)                                            \
+  X(pin_query, PinQuery, QueryNameArgs, pins, open_write, none, handle_pin_query)                                                        \
+  X(unpin_query, UnpinQuery, QueryNameArgs, pins, open_write, none, handle_unpin_query)                                                  \
   X(list_styles, ListStyles, NoArgs, styles, open_read, none, not_built)                                                                 \
   X(save_style, SaveStyle, SaveStyleArgs, style, style_change, none, not_built)                                                          \
   X(delete_style, DeleteStyle, DeleteStyleArgs, done, style_change, none, not_built)                                                     \

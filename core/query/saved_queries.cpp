@@ -1,11 +1,15 @@
-// Reading the rows of _sys_queries into saved queries.
+// Reading, naming and deleting the rows of _sys_queries.
 #include "core/query/saved_queries.hpp"
 
+#include <algorithm>
+
 #include "core/json/json.hpp"
+#include "core/query/query_pins.hpp"
 
 namespace velk::core {
 
-std::expected<std::vector<SavedQuery>, CoreError> read_saved_queries(const Connection& db) {
+std::expected<std::vector<SavedQuery>, CoreError> read_saved_queries(const Connection& db,
+                                                                     const UnreadableQuery& unreadable) {
   auto stmt = db.prepare(
       "SELECT name, definition, created_at, updated_at FROM _sys_queries ORDER BY name COLLATE NOCASE");
   if (!stmt) return std::unexpected(CoreError(stmt.error()));
@@ -15,10 +19,34 @@ std::expected<std::vector<SavedQuery>, CoreError> read_saved_queries(const Conne
     if (!row) return std::unexpected(CoreError(row.error()));
     if (!*row) break;
     auto query = json::from_text<Query>(stmt->column_text(1));
-    if (!query) return std::unexpected(CoreError::invalid("a stored query cannot be read: " + query.error().text()));
+    if (!query) {
+      if (unreadable) unreadable(stmt->column_text(0), query.error().text());
+      continue;
+    }
     out.push_back({stmt->column_text(0), std::move(*query), stmt->column_text(2), stmt->column_text(3)});
   }
   return out;
+}
+
+std::expected<bool, CoreError> query_name_taken(const Connection& db, std::string_view name) {
+  auto count = db.first_int64("SELECT count(*) FROM _sys_queries WHERE name = ?1", name);
+  if (!count) return std::unexpected(CoreError(count.error()));
+  return count->value_or(0) > 0;
+}
+
+std::vector<std::string> keep_listed_names(const std::vector<std::string>& names, const std::vector<SavedQuery>& saved) {
+  std::vector<std::string> out;
+  for (const std::string& n : names) {
+    if (std::any_of(saved.begin(), saved.end(), [&](const SavedQuery& q) { return q.name == n; })) out.push_back(n);
+  }
+  return out;
+}
+
+std::expected<void, CoreError> delete_saved_query(const Connection& db, std::string_view name) {
+  if (auto done = db.run("DELETE FROM _sys_queries WHERE name = ?1", name); !done) {
+    return std::unexpected(CoreError(done.error()));
+  }
+  return drop_stored_pin(db, query_pin_key, name);
 }
 
 }  // namespace velk::core

@@ -1,7 +1,11 @@
-// The saved queries (worksheets) as the listings give them.
+// The rows of _sys_queries: the saved queries (worksheets) as the listings give them, their names
+// and their removal.
 #pragma once
 
 #include <expected>
+#include <functional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/db/connection.hpp"
@@ -10,8 +14,21 @@
 
 namespace velk::core {
 
-// Ordered by name ignoring ASCII case. A stored definition that does not read fails the whole
-// list, since a worksheet silently missing from it would look deleted.
-std::expected<std::vector<SavedQuery>, CoreError> read_saved_queries(const Connection& db);
+// Told the name of each stored query whose definition does not read, and why.
+using UnreadableQuery = std::function<void(std::string_view name, std::string_view why)>;
+
+// Ordered by name ignoring ASCII case. A stored definition that does not read is left out and
+// its row untouched: one hand-damaged row must not take every worksheet away from every caller.
+// The caller is told of it, so the damage reaches the journal instead of passing unseen.
+std::expected<std::vector<SavedQuery>, CoreError> read_saved_queries(const Connection& db,
+                                                                     const UnreadableQuery& unreadable = {});
+
+std::expected<bool, CoreError> query_name_taken(const Connection& db, std::string_view name);
+
+// The names, in their order, that equal the name of one of the saved queries.
+std::vector<std::string> keep_listed_names(const std::vector<std::string>& names, const std::vector<SavedQuery>& saved);
+
+// The name as given (not trimmed); also unpinned, so a worksheet saved later under it starts unpinned.
+std::expected<void, CoreError> delete_saved_query(const Connection& db, std::string_view name);
 
 }  // namespace velk::core

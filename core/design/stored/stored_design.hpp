@@ -1,6 +1,8 @@
 // Stored designs as a schema change reads and writes them: rows of the design tables, read whole.
 #pragma once
 
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <expected>
 #include <string>
@@ -69,6 +71,15 @@ std::expected<std::vector<StoredDesign<Design>>, CoreError> read_designs(
     out.push_back({row.id, std::move(row.table), std::move(row.name), std::move(*design)});
   }
   return out;
+}
+
+// Listing order: by name, ASCII letters without regard to case, equal names as read.
+template <class Design>
+void sort_by_name(std::vector<StoredDesign<Design>>& designs) {
+  std::stable_sort(designs.begin(), designs.end(), [](const auto& a, const auto& b) {
+    return std::lexicographical_compare(a.name.begin(), a.name.end(), b.name.begin(), b.name.end(),
+                                        [](unsigned char x, unsigned char y) { return std::tolower(x) < std::tolower(y); });
+  });
 }
 
 }  // namespace velk::core

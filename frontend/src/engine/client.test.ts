@@ -117,7 +117,8 @@ describe('the engine client', () => {
     };
     const { client } = fakeHost(() => ({ response: 'finds', data: [{ name: 'f', find }] }));
     expect(await client.finds('t')).toEqual([
-      { name: 'f', find: { requests: [{ criteria: [{ field: 'a', test: 'above', variable: '_var_x' }] }] } },
+      // The second request was emptied while the first kept criteria: it stays, as the engine keeps it.
+      { name: 'f', find: { requests: [{ criteria: [{ field: 'a', test: 'above', variable: '_var_x' }] }, { criteria: [] }] } },
     ]);
   });
 

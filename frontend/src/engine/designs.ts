@@ -32,22 +32,28 @@ function isPlaceholder(c: Rec): boolean {
   );
 }
 
-/** A saved find without the placeholder criteria an older host kept beside variable tests. */
+/**
+ * A saved find read back into the working form: the placeholder notes removed and each real test
+ * restored. Requests the removal emptied go unless some normal request was not emptied, as the
+ * engine reads them, so saving a find and listing it again never widens or narrows it.
+ */
 export function dropVariablePlaceholders<T extends Rec>(find: T): T {
   if (!usesVariables(find)) return find;
   const requests = requestsOf(find).map((r) => {
-    const criteria = criteriaOf(r)
+    const before = criteriaOf(r);
+    const criteria = before
       .filter((c) => !isPlaceholder(c))
       .map((c) => {
         if (!isRec(c.variable_test)) return c;
         const { variable_test, ...own } = c;
         return { ...own, ...variable_test };
       });
-    return { ...r, criteria } as Rec & { criteria: Rec[] };
+    const emptied = before.length > 0 && criteria.length === 0;
+    return { request: { ...r, criteria } as Rec & { criteria: Rec[] }, emptied };
   });
-  const kept = requests.filter((r) => r.criteria.length > 0);
-  const anyNotOmit = kept.some((r) => r.omit !== true);
-  return { ...find, requests: anyNotOmit ? kept : requests };
+  const normalKept = requests.some((r) => r.request.omit !== true && !r.emptied);
+  const kept = normalKept ? requests : requests.filter((r) => !r.emptied);
+  return { ...find, requests: kept.map((r) => r.request) };
 }
 
 export function unwrapVariableStep(step: unknown): unknown {

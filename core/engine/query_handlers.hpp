@@ -1,0 +1,16 @@
+// The handlers of saved worksheets (listing, saving, deleting, usage, pins) and of running one.
+#pragma once
+
+#include "core/engine/dispatch.hpp"
+
+namespace velk::core {
+
+Answer handle_list_queries(Engine&, const Caller&, const Command&);
+Answer handle_save_query(Engine&, const Caller&, const Command&);
+Answer handle_delete_query(Engine&, const Caller&, const Command&);
+Answer handle_query_usage(Engine&, const Caller&, const Command&);
+Answer handle_pin_query(Engine&, const Caller&, const Command&);
+Answer handle_unpin_query(Engine&, const Caller&, const Command&);
+Answer handle_run_query(Engine&, const Caller&, const Command&);
+
+}  // namespace velk::core

@@ -1,0 +1,19 @@
+// Whether a query (worksheet) fits its table: its groups and totals name fields the table has,
+// each total suits its field's type, and its find works on the table.
+#pragma once
+
+#include <expected>
+#include <string_view>
+
+#include "core/query/query.hpp"
+#include "core/schema/table_def.hpp"
+#include "core/value/core_error.hpp"
+
+namespace velk::core {
+
+// The field of that ident; the record number is no field of a query.
+std::expected<const FieldDef*, CoreError> query_field(const TableDef& table, std::string_view ident);
+
+std::expected<void, CoreError> check_query(const Query& query, const TableDef& table);
+
+}  // namespace velk::core

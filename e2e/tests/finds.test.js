@@ -1,0 +1,170 @@
+// Finds and worksheets through the real loopback bridge: a find of two requests and an omit
+// request typed on the Find screen shows exactly its records, Find again brings it back, it is
+// saved and renamed; Orders summarised by town, saved, reopened from the side panel and deleted.
+import assert from 'node:assert/strict';
+import { mkdtemp, rm } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { after, before, test } from 'node:test';
+import { startBrowser } from '../lib/browser.js';
+import { invokeOk, startLoopbackBridge } from '../lib/loopback.js';
+import { servesPage } from '../lib/server.js';
+
+const missing = servesPage();
+
+/** @type {Awaited<ReturnType<typeof startLoopbackBridge>> | undefined} */ let bridge;
+/** @type {Awaited<ReturnType<typeof startBrowser>> | undefined} */ let browser;
+let folder = '';
+let customers = null;
+let orders = null;
+
+const engine = (command, args) => invokeOk(bridge, 'execute', { command: { command, args } });
+const text = (value) => ({ type: 'text', value });
+
+before(async () => {
+  if (missing) return;
+  folder = await mkdtemp(join(tmpdir(), 'velk-finds-'));
+  bridge = await startLoopbackBridge();
+  await invokeOk(bridge, 'create_database', { path: join(folder, 'Shop.vlk'), displayName: 'Shop' });
+  customers = (
+    await engine('create_table', {
+      display_name: 'Customers',
+      fields: [
+        { display_name: 'Name', field_type: { kind: 'text' } },
+        { display_name: 'Town', field_type: { kind: 'text' } },
+        { display_name: 'Active', field_type: { kind: 'boolean' } },
+      ],
+    })
+  ).data;
+  const [name, town, active] = customers.fields.map((f) => f.ident);
+  const people = [
+    ['Acme North', 'Leeds', true], ['Acme South', 'York', true], ['Bolt', 'Leeds', true],
+    ['Crane', 'Leeds', false], ['Dent', 'York', true], ['Acme Old', 'Hull', false],
+  ];
+  const put = ([n, t, a]) => ({ edit: 'insert', values: { [name]: text(n), [town]: text(t), [active]: { type: 'boolean', value: a } } });
+  assert.equal((await engine('commit_edit', { table: customers.ident, edits: people.map(put) })).response, 'committed');
+  orders = (
+    await engine('create_table', {
+      display_name: 'Orders',
+      fields: [
+        { display_name: 'Town', field_type: { kind: 'text' } },
+        { display_name: 'Amount', field_type: { kind: 'decimal', scale: 2 } },
+      ],
+    })
+  ).data;
+  const [where, amount] = orders.fields.map((f) => f.ident);
+  const order = (t, a) => ({ edit: 'insert', values: { [where]: text(t), [amount]: { type: 'decimal', value: a } } });
+  // Two orders from Leeds, one from York, and enough single towns that the worksheet is cut.
+  const edits = [order('Leeds', '1234.50'), order('Leeds', '5.25'), order('York', '3.00')];
+  for (let i = 0; i < 1000; i += 1) edits.push(order(`Place ${i}`, '0.01'));
+  assert.equal((await engine('commit_edit', { table: orders.ident, edits })).response, 'committed');
+  browser = await startBrowser();
+});
+
+after(async () => {
+  try {
+    await browser?.close();
+  } finally {
+    await bridge?.stop();
+    if (folder) await rm(folder, { recursive: true, force: true });
+  }
+});
+
+async function openPage(errors) {
+  const page = await browser.context.newPage();
+  await page.setViewportSize({ width: 1100, height: 800 });
+  page.on('pageerror', (e) => errors.push(e.message));
+  await page.goto(bridge.url);
+  await page.getByRole('navigation', { name: 'Side panel' }).waitFor();
+  return page;
+}
+
+async function openTable(page, table) {
+  await page.getByRole('navigation', { name: 'Side panel' }).getByRole('button', { name: table, exact: true }).click();
+  await page.getByRole('heading', { level: 1, name: table }).waitFor();
+}
+
+/** Sets one box of the find: the request (from 0), the box in it, its field, test and text. */
+async function box(page, request, index, field, testName, typed) {
+  const row = page.locator(`[data-find-request="${request}"] [data-find-criterion]`).nth(index);
+  await row.locator('select').first().selectOption({ label: field });
+  await row.locator('[data-find-test]').selectOption(testName);
+  if (typed !== null) await row.locator('[data-find-value]').fill(typed);
+}
+
+const shownNames = (page) =>
+  page.evaluate(() =>
+    [...document.querySelectorAll('[data-grid-sheet] [role="row"] button[aria-label^="Name:"]')].map((el) => el.textContent.trim()),
+  );
+
+test('a find of two requests and an omit request shows exactly its records, comes back and is kept', { skip: missing ?? false }, async () => {
+  const errors = [];
+  const page = await openPage(errors);
+  await openTable(page, 'Customers');
+  await page.getByRole('group', { name: 'How you are looking at this' }).getByRole('button', { name: 'Find', exact: true }).click();
+  await page.getByRole('heading', { level: 1, name: 'Find records in Customers' }).waitFor();
+  await box(page, 0, 0, 'Name', 'contains', 'Acme');
+  await page.locator('[data-find-add-request]').click();
+  await box(page, 1, 0, 'Town', 'is', 'Leeds');
+  await page.locator('[data-find-add-request]').click();
+  await box(page, 2, 0, 'Active', 'is', 'no');
+  await page.locator('[data-find-request="2"] [data-find-omit]').check();
+  assert.equal(await page.locator('[data-find-screen]').getAttribute('data-find-typed'), 'true');
+  await page.locator('[data-find-run]').click();
+  await page.locator('[data-grid-sheet]').waitFor();
+  await page.waitForFunction(() => document.querySelectorAll('[data-grid-sheet] [role="row"] button[aria-label^="Name:"]').length === 3);
+  assert.deepEqual((await shownNames(page)).sort(), ['Acme North', 'Acme South', 'Bolt']);
+
+  await page.getByRole('button', { name: 'Find again', exact: true }).click();
+  await page.getByRole('heading', { level: 1, name: 'Find records in Customers' }).waitFor();
+  assert.equal(await page.locator('[data-find-request="0"] [data-find-value]').inputValue(), 'Acme');
+  assert.equal(await page.locator('[data-find-request="2"] [data-find-omit]').isChecked(), true);
+
+  await page.locator('[data-find-name]').fill('  North ');
+  await page.locator('[data-find-save]').click();
+  await page.getByRole('status').filter({ hasText: 'Saved as North.' }).waitFor();
+  const listed = await engine('list_finds', { table: customers.ident });
+  assert.deepEqual(listed.data.map((f) => f.name), ['North']);
+  assert.equal(listed.data[0].find.requests.length, 3);
+  // A rename keeps the definition under the new name.
+  const renamed = await engine('save_find', { table: customers.ident, name: 'Northern', find: listed.data[0].find, rename_from: 'North' });
+  assert.equal(renamed.response, 'done', JSON.stringify(renamed));
+  assert.deepEqual((await engine('list_finds', { table: customers.ident })).data.map((f) => f.name), ['Northern']);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('Orders summarised by town are saved, reopened from the side panel and deleted', { skip: missing ?? false }, async () => {
+  const errors = [];
+  const page = await openPage(errors);
+  await openTable(page, 'Orders');
+  await page.getByRole('group', { name: 'How you are looking at this' }).getByRole('button', { name: 'Summarise', exact: true }).click();
+  await page.getByRole('heading', { level: 1, name: 'Summarise Orders' }).waitFor();
+  await page.locator('[data-query-group]').selectOption({ label: 'Town' });
+  await page.locator('[data-query-add-total]').click();
+  await page.locator('[data-query-add-total]').click();
+  const second = page.locator('[data-query-total]').nth(1);
+  await second.locator('select').nth(1).selectOption({ label: 'Amount' });
+  await second.locator('select').nth(0).selectOption('sum');
+  await page.locator('[data-query-sort]').selectOption({ label: 'Amount' });
+  await page.locator('[data-query-descending]').check();
+  await page.locator('[data-query-run]').click();
+  const firstRow = page.locator('[data-query-figures] tbody tr').first();
+  await firstRow.waitFor();
+  assert.deepEqual(await firstRow.locator('td').allTextContents(), ['Leeds', '2', '1,239.75']);
+  await page.locator('[data-query-cut]').waitFor();
+
+  await page.locator('[data-query-name]').fill('Sales by town');
+  await page.locator('[data-query-save]').click();
+  const panel = page.getByRole('navigation', { name: 'Side panel' });
+  await panel.getByRole('button', { name: 'Sales by town', exact: true }).waitFor();
+  await openTable(page, 'Orders');
+  await panel.getByRole('button', { name: 'Sales by town', exact: true }).click();
+  await page.locator('[data-query-figures] tbody tr').first().waitFor();
+  assert.deepEqual(await page.locator('[data-query-figures] tbody tr').first().locator('td').allTextContents(), ['Leeds', '2', '1,239.75']);
+  await page.locator('[data-query-delete]').click();
+  await panel.getByRole('button', { name: 'Sales by town', exact: true }).waitFor({ state: 'detached' });
+  assert.deepEqual((await invokeOk(bridge, 'execute', { command: { command: 'list_queries' } })).data, []);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
