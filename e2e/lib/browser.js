@@ -43,3 +43,17 @@ export async function startBrowser() {
     },
   };
 }
+
+/**
+ * Ends what a test file started: the browser first (which fails the file on uncaught page errors), then each
+ * of `ends` in turn all the same.
+ * @param {{ close: () => Promise<void> } | undefined} browser
+ * @param {...(() => unknown)} ends
+ */
+export async function closeAll(browser, ...ends) {
+  try {
+    await browser?.close();
+  } finally {
+    for (const end of ends) await end();
+  }
+}

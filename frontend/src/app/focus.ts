@@ -23,6 +23,7 @@ export async function settleEdit(root: Root = document): Promise<void> {
 
 let quiet = false;
 
+/** Moves the focus as the page itself (back to a cell after its editor closed, onto a row after a save). */
 export function focusQuietly(element: HTMLElement | null | undefined): void {
   if (!element) return;
   quiet = true;
@@ -35,6 +36,28 @@ export function focusQuietly(element: HTMLElement | null | undefined): void {
 
 export function isQuietFocus(): boolean {
   return quiet;
+}
+
+// The element that had the focus when the window lost it: the browser focuses it again when the window comes
+// back, and that is not the person choosing it. A key or a press in the page since then forgets it.
+let leftWith: EventTarget | null = null;
+if (typeof window !== 'undefined') {
+  window.addEventListener('blur', (event) => {
+    if (event.target === window) leftWith = document.activeElement;
+  });
+  const acted = () => (leftWith = null);
+  window.addEventListener('keydown', acted, true);
+  window.addEventListener('pointerdown', acted, true);
+}
+
+/** The person moved the focus onto the event's element (by Tab or a press), not the page or the window's return. */
+export function focusedByPerson(event: FocusEvent): boolean {
+  if (quiet) return false;
+  if (leftWith !== null && event.target === leftWith) {
+    leftWith = null;
+    return false;
+  }
+  return true;
 }
 
 /** Focuses the main area's first heading (h1, else h2, else the area), focusable only while it has the focus. */

@@ -9,3 +9,14 @@ export function tabStops(elements: readonly HTMLElement[]): HTMLElement[] {
   }
   return elements.filter((el) => !(el instanceof HTMLInputElement && el.type === 'radio' && el.name !== '') || stop.get(el.name) === el);
 }
+
+/** The first control after `node` (and outside it) that Tab stops at in the page, or null at the page's end. */
+export function stopAfter(node: Element): HTMLElement | null {
+  const all = document.querySelectorAll<HTMLElement>('a[href], button, input, select, textarea, [tabindex]');
+  for (const el of all) {
+    if (node.contains(el) || !(node.compareDocumentPosition(el) & Node.DOCUMENT_POSITION_FOLLOWING)) continue;
+    if (el.tabIndex < 0 || (el as HTMLButtonElement).disabled || el.checkVisibility?.() === false) continue;
+    return el;
+  }
+  return null;
+}

@@ -70,6 +70,15 @@ async function shownWithOneField(field: Record<string, unknown>, values: Value[]
   render(DataGrid, { database: 'shop' });
 }
 
+/** The grid showing the two people of the fake engine, drawn. */
+async function shownPeople(): Promise<void> {
+  engine();
+  navigation.openTable('people');
+  await grid.open('people');
+  render(DataGrid, { database: 'shop' });
+  await screen.findAllByRole('button', { name: 'Town: Aix' });
+}
+
 async function openMore(): Promise<HTMLElement> {
   await fireEvent.click(screen.getByRole('button', { name: /^More/ }));
   return screen.findByRole('group', { name: 'More' });
@@ -162,11 +171,7 @@ describe('the data grid', () => {
   });
 
   it('opens the table in the schema designer, and resets stored widths only while some are stored', async () => {
-    engine();
-    navigation.openTable('people');
-    await grid.open('people');
-    render(DataGrid, { database: 'shop' });
-    await screen.findAllByRole('button', { name: 'Town: Aix' });
+    await shownPeople();
     await openMore();
     expect(screen.queryByRole('button', { name: 'Reset column widths' })).toBeNull();
     columnWidths.set('town', 200);
@@ -200,11 +205,7 @@ describe('the data grid', () => {
   });
 
   it('holds the further actions in the More menu, which Esc closes with the focus back on its button', async () => {
-    engine();
-    navigation.openTable('people');
-    await grid.open('people');
-    render(DataGrid, { database: 'shop' });
-    await screen.findAllByRole('button', { name: 'Town: Aix' });
+    await shownPeople();
     const menu = await openMore();
     const names = [...menu.querySelectorAll('button')].map((b) => b.textContent?.trim()).filter((n) => n !== '?');
     expect(names).toEqual(['Refresh', 'Export…', 'Change fields', 'Copy link to this table', 'Full screen']);
@@ -215,6 +216,47 @@ describe('the data grid', () => {
     await openMore();
     await fireEvent.pointerDown(screen.getByRole('heading', { level: 1 }));
     expect(screen.queryByRole('group', { name: 'More' })).toBeNull();
+  });
+
+  it('closes only the top-most thing on Esc: the menu, or a cell’s list, and never the offer to put a record back', async () => {
+    await shownPeople();
+    grid.offerUndo('people', [2]);
+    const offer = await screen.findByText('1 record deleted.');
+    const menu = await openMore();
+    await fireEvent.keyDown(menu.querySelector('button')!, { key: 'Escape' });
+    expect(screen.queryByRole('group', { name: 'More' })).toBeNull();
+    expect(offer).toBeInTheDocument();
+    // A further Esc has nothing left to close on the screen.
+    await fireEvent.keyDown(screen.getByRole('button', { name: /^More/ }), { key: 'Escape' });
+    expect(offer).toBeInTheDocument();
+    await fireEvent.click(screen.getAllByRole('button', { name: 'Town: Aix' })[0]!);
+    const box = await screen.findByRole('combobox', { name: 'Town' });
+    await screen.findByRole('option', { name: 'Bonn' });
+    await fireEvent.keyDown(box, { key: 'Escape' });
+    expect(screen.queryByRole('option', { name: 'Bonn' })).toBeNull();
+    expect(box).toBeInTheDocument();
+    await fireEvent.keyDown(box, { key: 'Escape' });
+    expect(screen.queryByRole('combobox', { name: 'Town' })).toBeNull();
+    expect(offer).toBeInTheDocument();
+    expect(screen.getByRole('button', { name: 'Undo' })).toBeEnabled();
+  });
+
+  it('opens the cell the person moves onto with Tab, and keeps what is typed on a cell the page put the focus on', async () => {
+    await shownWithOneField({ ident: 'town', display_name: 'Town', field_type: { kind: 'text' } }, [text('Oslo'), text('Rome')]);
+    // Tab gives the next cell's face the focus.
+    (await screen.findByRole('button', { name: 'Town: Oslo' })).focus();
+    const box = await screen.findByRole('textbox', { name: 'Town' });
+    await waitFor(() => expect(box).toHaveFocus());
+    await fireEvent.keyDown(box, { key: 'Escape' });
+    expect(screen.queryByRole('textbox')).toBeNull();
+    // A face with the focus the page gave it back opens on a letter, which becomes the text.
+    await fireEvent.keyDown(screen.getByRole('button', { name: 'Town: Rome' }), { key: 'B' });
+    const typed = await screen.findByRole('textbox', { name: 'Town' });
+    expect(typed).toHaveValue('B');
+    await fireEvent.input(typed, { target: { value: 'Bergen' } });
+    await fireEvent.keyDown(typed, { key: 'Enter' });
+    expect(grid.isChanged(2, 'town')).toBe(true);
+    expect(screen.getByRole('button', { name: 'Town: Bergen' })).toBeInTheDocument();
   });
 
   it('lists the macros on function keys, and leaves F5 to the macro that holds it', async () => {
@@ -238,11 +280,7 @@ describe('the data grid', () => {
   });
 
   it('copies a link to the table from the menu and says so, or says why not', async () => {
-    engine();
-    navigation.openTable('people');
-    await grid.open('people');
-    render(DataGrid, { database: 'shop' });
-    await screen.findAllByRole('button', { name: 'Town: Aix' });
+    await shownPeople();
     await openMore();
     await fireEvent.click(screen.getByRole('button', { name: 'Copy link to this table' }));
     // No database is open with an identity here, so there is no link to copy.
@@ -291,11 +329,7 @@ describe('the data grid', () => {
   });
 
   it('allows no new record outside browse mode', async () => {
-    engine();
-    navigation.openTable('people');
-    await grid.open('people');
-    render(DataGrid, { database: 'shop' });
-    await screen.findAllByRole('button', { name: 'Town: Aix' });
+    await shownPeople();
     expect(screen.getByRole('button', { name: 'New record' })).toBeEnabled();
     navigation.show({ screen: 'preview', table: 'people' });
     await waitFor(() => expect(screen.getByRole('button', { name: 'New record' })).toBeDisabled());
@@ -304,11 +338,7 @@ describe('the data grid', () => {
   });
 
   it('starts a record with Ctrl+N and publishes the unsaved bar’s height while it shows', async () => {
-    engine();
-    navigation.openTable('people');
-    await grid.open('people');
-    render(DataGrid, { database: 'shop' });
-    await screen.findAllByRole('button', { name: 'Town: Aix' });
+    await shownPeople();
     await fireEvent.keyDown(window, { key: 'n', ctrlKey: true });
     await waitFor(() => expect(grid.drafts).toHaveLength(1));
     await waitFor(() => expect(document.documentElement.style.getPropertyValue('--unsaved-bar')).toMatch(/px$/));

@@ -1,10 +1,12 @@
-import { fireEvent, render, screen } from '@testing-library/svelte';
+import { fireEvent, render, screen, waitFor } from '@testing-library/svelte';
 import { giveServices, resetHost } from '../../testing/fakeHost';
 import { afterEach, describe, expect, it, vi } from 'vitest';
+import { tick } from 'svelte';
 import type { FieldDef, Value } from '../../engine/protocol';
 import GridCell from './GridCell.svelte';
 import { chooseLanguage } from '../../i18n';
 import { setDateShape } from '../../values/dateShape.svelte';
+import { focusQuietly } from '../../app/focus';
 
 const visits: FieldDef = { ident: 'visits', display_name: 'Visits', field_type: { kind: 'integer' } } as FieldDef;
 const whole = (value: number): Value => ({ type: 'integer', value });
@@ -37,11 +39,96 @@ describe('a grid cell refilled with another record while it scrolls', () => {
   it('does not keep the focus on a record the person did not choose', async () => {
     const onchange = vi.fn();
     const cell = render(GridCell, { field: visits, value: whole(3), editable: true, record: 41, onchange });
-    screen.getByRole('button', { name: 'Visits: 3' }).focus();
+    // Where the page put it back after an edit: the face keeps the focus without opening.
+    focusQuietly(screen.getByRole('button', { name: 'Visits: 3' }));
     await cell.rerender({ field: visits, value: whole(3), editable: true, record: 41, onchange, changed: true });
     expect(document.activeElement).toBe(screen.getByRole('button', { name: 'Visits: 3' }));
     await cell.rerender({ field: visits, value: whole(8), editable: true, record: 42, onchange });
     expect(document.activeElement).toBe(document.body);
+  });
+});
+
+describe('a cell the person moves onto or types on', () => {
+  const town: FieldDef = { ident: 'town', display_name: 'Town', field_type: { kind: 'text' } } as FieldDef;
+  const text = (value: string): Value => ({ type: 'text', value });
+  const box = () => screen.getByRole('textbox', { name: 'Town' }) as HTMLInputElement;
+
+  it('opens its editor when the person gives it the focus, not when the page does', async () => {
+    render(GridCell, { field: town, value: text('Oslo'), editable: true, record: 1 });
+    const face = screen.getByRole('button', { name: 'Town: Oslo' });
+    focusQuietly(face);
+    await tick();
+    expect(screen.queryByRole('textbox')).toBeNull();
+    face.blur();
+    face.focus();
+    await waitFor(() => expect(document.activeElement).toBe(box()));
+    expect(box()).toHaveValue('Oslo');
+  });
+
+  it('keeps a character typed on its face as the start of the text', async () => {
+    const onchange = vi.fn();
+    render(GridCell, { field: town, value: text('Oslo'), editable: true, record: 1, returnsFocus: true, onchange });
+    const face = screen.getByRole('button', { name: 'Town: Oslo' });
+    focusQuietly(face);
+    await fireEvent.keyDown(face, { key: 'B' });
+    await tick();
+    expect(box()).toHaveValue('B');
+    expect(box().selectionStart).toBe(1);
+    await fireEvent.input(box(), { target: { value: 'Bergen' } });
+    await fireEvent.keyDown(box(), { key: 'Enter' });
+    expect(onchange.mock.calls).toEqual([[text('Bergen'), 1]]);
+    // The focus goes back to the face, which waits for the next key rather than opening again.
+    await tick();
+    expect(document.activeElement).toBe(screen.getByRole('button', { name: 'Town: Oslo' }));
+    expect(screen.queryByRole('textbox')).toBeNull();
+  });
+
+  it('does not open again when Esc gives the focus back to its face', async () => {
+    const onchange = vi.fn();
+    render(GridCell, { field: town, value: text('Oslo'), editable: true, record: 1, onchange });
+    screen.getByRole('button', { name: 'Town: Oslo' }).focus();
+    await tick();
+    await fireEvent.keyDown(box(), { key: 'Escape' });
+    await tick();
+    expect(document.activeElement).toBe(screen.getByRole('button', { name: 'Town: Oslo' }));
+    expect(screen.queryByRole('textbox')).toBeNull();
+    expect(onchange).not.toHaveBeenCalled();
+  });
+
+  it('narrows its list by the character typed on its face', async () => {
+    const colour = { ident: 'colour', display_name: 'Colour', field_type: { kind: 'text' }, rules: [{ rule: 'one_of', values: [text('Red'), text('Green'), text('Blue')] }] } as FieldDef;
+    render(GridCell, { field: colour, value: text('Red'), editable: true, record: 1 });
+    await fireEvent.keyDown(screen.getByRole('button', { name: 'Colour: Red' }), { key: 'g' });
+    await tick();
+    expect(screen.getByRole('combobox')).toHaveValue('g');
+    expect(screen.getAllByRole('option').map((o) => o.textContent?.trim())).toEqual(['Green']);
+  });
+
+  it("adds a character typed on a form's box of several lines to its end, and opens it only on Enter or a click", async () => {
+    const notes = { ident: 'notes', display_name: 'Notes', field_type: { kind: 'memo' } } as FieldDef;
+    render(GridCell, { field: notes, value: text('First line'), editable: true, fills: true, record: 1 });
+    const face = screen.getByRole('button', { name: 'Notes: First line' });
+    face.focus();
+    await tick();
+    expect(screen.queryByRole('textbox')).toBeNull();
+    expect(screen.getByText('Enter or a click to type in it.')).toBeInTheDocument();
+    await fireEvent.keyDown(face, { key: '!' });
+    await tick();
+    expect(screen.getByRole('textbox', { name: 'Notes' })).toHaveValue('First line!');
+  });
+
+  it('holds Tab back while the text cannot be read, even where typing it showed no problem yet', async () => {
+    render(GridCell, { field: visits, value: whole(3), editable: true, record: 1 });
+    await fireEvent.click(screen.getByRole('button', { name: 'Visits: 3' }));
+    const input = screen.getByRole('textbox', { name: 'Visits' });
+    // A sign alone may begin a whole number, but is not one.
+    await fireEvent.input(input, { target: { value: '-' } });
+    expect(screen.queryByRole('alert')).toBeNull();
+    const tab = new KeyboardEvent('keydown', { key: 'Tab', bubbles: true, cancelable: true });
+    input.dispatchEvent(tab);
+    expect(tab.defaultPrevented).toBe(true);
+    await tick();
+    expect(screen.getByRole('alert')).toHaveTextContent('Whole numbers only, like 42.');
   });
 });
 

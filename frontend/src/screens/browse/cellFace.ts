@@ -67,6 +67,25 @@ export function linkNameOf(opens: Opens, label: string, t: Translate): string {
   return opens.address && !opens.address.toLowerCase().startsWith('mailto:') ? t('linkKinds.openLink') : label;
 }
 
+/** Opening a cell's editor, with the character typed on its face when there was one. */
+export type Opening = 'open' | { typed: string };
+/** What wakes a cell from its plain face: opening its editor, or following its link. */
+export type Wake = Opening | 'follow';
+
+type FaceKey = Pick<KeyboardEvent, 'key' | 'ctrlKey' | 'metaKey' | 'altKey' | 'isComposing'>;
+
+/**
+ * What a key pressed on an editable face asks: Enter and F2 open the editor, and a typed character opens it
+ * with that character, so that typing on a cell that is only selected is not lost. Space presses the face
+ * (which opens it too); keys with Ctrl or Command are shortcuts; AltGr (Ctrl and Alt together) types.
+ */
+export function faceKeyWake(event: FaceKey): Opening | null {
+  if (event.key === 'Enter' || event.key === 'F2') return 'open';
+  if (event.isComposing || event.metaKey || event.ctrlKey !== event.altKey) return null;
+  if (event.key === ' ' || [...event.key].length !== 1) return null;
+  return { typed: event.key };
+}
+
 /** The classes of an editable cell's button and of a read-only cell's text; `lines` when it shows several lines. */
 export function faceClass(editable: boolean, face: Face, changed: boolean, lines: boolean): string {
   if (!editable) {

@@ -21,6 +21,8 @@ export interface KeyPress {
   metaKey: boolean;
   shiftKey: boolean;
   altKey: boolean;
+  /** Something the key was pressed in (a list, a question, a row) has already acted on it. */
+  defaultPrevented?: boolean;
 }
 
 export interface GridKeyState {
@@ -47,6 +49,8 @@ export function gridKeyAction(press: KeyPress, state: GridKeyState): GridKeyActi
   if (plain && state.browse && bound && (macroKeyNames as readonly string[]).includes(press.key)) return { kind: 'macro', key: press.key };
   if (ctrl && press.shiftKey && !press.altKey && key === 'h') return { kind: 'hideHeader' };
   if (press.key === 'Escape') {
+    // Esc closes the top-most thing only: one that something else has closed is not the screen's.
+    if (press.defaultPrevented) return null;
     if (state.menuOpen) return { kind: 'closeMenu' };
     if (state.headerHidden && !state.inEditBox && !state.dialogOpen) return { kind: 'showHeader' };
     return null;

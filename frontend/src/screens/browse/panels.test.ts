@@ -84,7 +84,7 @@ describe('RelatedPanel typing', () => {
     const panel = container.querySelector<HTMLElement>('[data-related-panel]')!;
     await typeInto(panel, 'Tea', 'Coffee');
     expect(panels.count).toBe(1);
-    await fireEvent.focusOut(panel, { relatedTarget: null });
+    await fireEvent.blur(panel, { relatedTarget: null });
     await waitFor(() => expect(sent.filter((c) => c.command === 'commit_edit')).toHaveLength(1));
     expect(sent.find((c) => c.command === 'commit_edit')!.args).toEqual({ table: 'orders', edits: [{ edit: 'update', id: 1, version: 3, values: { what: text('Coffee') } }] });
     await waitFor(() => expect(panel.querySelector('[aria-live]')).toHaveTextContent('“Coffee” saved in Orders.'));
@@ -97,7 +97,7 @@ describe('RelatedPanel typing', () => {
     await screen.findByText('Tea');
     const panel = container.querySelector<HTMLElement>('[data-related-panel]')!;
     await typeInto(panel, 'Tea', 'Coffee');
-    await fireEvent.focusOut(panel, { relatedTarget: null });
+    await fireEvent.blur(panel, { relatedTarget: null });
     expect(await within(panel).findByText('Cy changed this record after you started typing. Keep yours, or take theirs?')).toBeInTheDocument();
     await fireEvent.click(within(panel).getByRole('button', { name: 'Take theirs' }));
     expect(panels.count).toBe(0);
@@ -111,7 +111,7 @@ describe('RelatedPanel typing', () => {
     await waitFor(() => expect(screen.getAllByText('Tea')).toHaveLength(2));
     const [first, second] = [...document.querySelectorAll<HTMLElement>('[data-related-panel]')];
     await typeInto(first!, 'Tea', 'Coffee');
-    await fireEvent.focusOut(first!, { relatedTarget: null });
+    await fireEvent.blur(first!, { relatedTarget: null });
     expect(await within(first!).findByText('Correct it and leave the row to save it again, or press Esc to undo this row.')).toBeInTheDocument();
     expect(within(second!).queryByText(/Correct it/)).toBeNull();
   });
@@ -145,6 +145,101 @@ describe('RelatedPanel typing', () => {
     await fireEvent.focusIn(newRow);
     expect(await screen.findByText('This record has to be saved before anything can be added to it here.')).toBeInTheDocument();
     save.mockRestore();
+  });
+
+  describe('a new row typed as a person does', () => {
+    const withAmount = { ...orders, fields: [...orders.fields, { ident: 'amount', display_name: 'Amount', field_type: { kind: 'integer' } }, { ident: 'person', display_name: 'Person', field_type: { kind: 'integer' } }] };
+    const whole = (value: number): Value => ({ type: 'integer', value });
+
+    async function shown() {
+      const sent = base(() => ({ response: 'committed', data: { inserted: [5], updated: 0, deleted: 0 } }), withAmount);
+      const { container } = render(RelatedPanel, { relationship: 'orders of', relationships: joins, table: 'people', record, editable: true, which: 'Entry#0' });
+      const panel = container.querySelector<HTMLElement>('[data-related-panel]')!;
+      const row = await within(panel).findByRole('row', { name: 'New record in Orders: type into it to add one' });
+      const face = (name: string) => within(row).getByRole('button', { name: new RegExp(`^${name}:`) });
+      const commits = () => sent.filter((c) => c.command === 'commit_edit').map((c) => c.args);
+      /** Moves onto a cell as Tab does, the cell's face giving the focus up for a moment as its editor opens. */
+      const tabOnto = async (name: string) => {
+        face(name).focus();
+        await fireEvent.blur(panel, { relatedTarget: null });
+        const box = await within(row).findByRole('textbox', { name });
+        await waitFor(() => expect(box).toHaveFocus());
+        return box;
+      };
+      return { panel, row, face, commits, tabOnto };
+    }
+
+    const teaForTwelve = { table: 'orders', edits: [{ edit: 'insert', values: { person: whole(7), what: text('Tea'), amount: whole(12) } }] };
+
+    it('keeps the row while its cells open and close, and sends it with every value when Tab leaves its end', async () => {
+      const { panel, row, face, commits, tabOnto } = await shown();
+      await fireEvent.input(await tabOnto('What'), { target: { value: 'Tea' } });
+      const amount = await tabOnto('Amount');
+      await fireEvent.input(amount, { target: { value: '12' } });
+      await fireEvent.keyDown(amount, { key: 'Enter' });
+      // Enter hands the focus back to the cell, which is not left, so nothing is saved yet.
+      await waitFor(() => expect(face('Amount')).toHaveFocus());
+      await new Promise((done) => setTimeout(done, 10));
+      expect(commits()).toEqual([]);
+      expect(within(row).queryByRole('textbox')).toBeNull();
+      await fireEvent.keyDown(face('Amount'), { key: 'Tab' });
+      await waitFor(() => expect(commits()).toEqual([teaForTwelve]));
+      await waitFor(() => expect(panel.querySelector('[aria-live]')).toHaveTextContent('“Tea” added to Orders.'));
+      // The blank new row has the focus and waits: the next letter typed starts the next record.
+      const next = within(panel).getByRole('row', { name: /New record in Orders/ });
+      const first = within(next).getByRole('button', { name: /^What:/ });
+      await waitFor(() => expect(first).toHaveFocus());
+      expect(within(next).queryByRole('textbox')).toBeNull();
+      await fireEvent.keyDown(first, { key: 'C' });
+      expect(await within(next).findByRole('textbox', { name: 'What' })).toHaveValue('C');
+    });
+
+    it('finishes the box being typed in when Tab leaves the row from it, so its value goes too', async () => {
+      const { commits, tabOnto } = await shown();
+      await fireEvent.input(await tabOnto('What'), { target: { value: 'Tea' } });
+      const amount = await tabOnto('Amount');
+      await fireEvent.input(amount, { target: { value: '12' } });
+      await fireEvent.keyDown(amount, { key: 'Tab' });
+      await waitFor(() => expect(commits()).toEqual([teaForTwelve]));
+      expect(panels.count).toBe(0);
+    });
+
+    it('is saved when the focus leaves the panel from a box still open', async () => {
+      const { commits, tabOnto } = await shown();
+      await fireEvent.input(await tabOnto('What'), { target: { value: 'Tea' } });
+      const amount = await tabOnto('Amount');
+      await fireEvent.input(amount, { target: { value: '12' } });
+      amount.blur();
+      await waitFor(() => expect(commits()).toEqual([teaForTwelve]));
+    });
+
+    it('passes Tab on past the row when nothing was typed into it', async () => {
+      const { row, commits, tabOnto } = await shown();
+      const after = document.body.appendChild(document.createElement('button'));
+      try {
+        const amount = await tabOnto('Amount');
+        await fireEvent.keyDown(amount, { key: 'Tab' });
+        expect(after).toHaveFocus();
+        expect(within(row).queryByRole('textbox')).toBeNull();
+        expect(commits()).toEqual([]);
+      } finally {
+        after.remove();
+      }
+    });
+  });
+
+  it('closes the delete question on Esc, hands the focus back to the delete button, and leaves the key to nothing else', async () => {
+    const sent = base(() => ({ response: 'committed', data: { inserted: [], updated: 0, deleted: 1 } }));
+    render(RelatedPanel, { relationship: 'orders of', relationships: joins, table: 'people', record, editable: true, which: 'Entry#0' });
+    await screen.findByText('Tea');
+    const ask = screen.getByRole('button', { name: 'Delete “Tea” from Orders' });
+    await fireEvent.click(ask);
+    const esc = new KeyboardEvent('keydown', { key: 'Escape', bubbles: true, cancelable: true });
+    screen.getByRole('button', { name: 'Delete' }).dispatchEvent(esc);
+    expect(esc.defaultPrevented).toBe(true);
+    await waitFor(() => expect(screen.queryByText(/It can be put back for a moment afterwards/)).toBeNull());
+    await waitFor(() => expect(ask).toHaveFocus());
+    expect(sent.filter((c) => c.command === 'commit_edit')).toEqual([]);
   });
 
   it('offers no new row when the join uses the related record number, and says why', async () => {
