@@ -64,25 +64,20 @@ std::string plain_decimal_text(std::string_view text) {
   return sign + digits;
 }
 
-CoreError fill_report(const Connection& db, std::string_view table, const TableDef& visible, const FieldDef& field,
-                      std::int64_t id, const std::optional<std::string>& holder, const std::optional<CoreError>& error) {
+std::vector<FieldDef> text_fields(const TableDef& visible) {
   std::vector<FieldDef> texts;
   for (const FieldDef& f : visible.fields) {
     const FieldKind k = field_kind(f.field_type);
     if ((k == FieldKind::text || k == FieldKind::memo) && is_stored_field(f)) texts.push_back(f);
   }
-  const auto name = record_name(db, table, texts, id);
+  return texts;
+}
+
+CoreError fill_report(const Connection& db, std::string_view table, const TableDef& visible, const FieldDef& field,
+                      std::int64_t id, const std::optional<std::string>& holder, const std::optional<CoreError>& error) {
+  if (holder) return held_record_refusal(db, table, visible, id, *holder);
+  const auto name = record_name(db, table, text_fields(visible), id);
   const std::string number = std::to_string(id);
-  if (holder) {
-    if (!name) {
-      return refusal(
-          fmt::format("{} is editing record {}, so nothing was set — try again when they have finished", *holder, number),
-          said("fill.heldNumbered", {{"holder", *holder}, {"id", number}}));
-    }
-    return refusal(fmt::format("{} is editing the record '{}', so nothing was set — try again when they have finished",
-                               *holder, *name),
-                   said("fill.heldNamed", {{"holder", *holder}, {"record", *name}}));
-  }
   const auto reason_said = said_of(*error);
   if (!reason_said) return *error;
   const std::string reason = error->text();
@@ -162,6 +157,19 @@ std::optional<std::string> record_name(const Connection& db, std::string_view ta
     if (!trimmed.empty()) return std::string(trimmed);
   }
   return std::nullopt;
+}
+
+CoreError held_record_refusal(const Connection& db, std::string_view table, const TableDef& visible, std::int64_t id,
+                              const std::string& holder) {
+  const auto name = record_name(db, table, text_fields(visible), id);
+  if (!name) {
+    return refusal(
+        fmt::format("{} is editing record {}, so nothing was set — try again when they have finished", holder, id),
+        said("fill.heldNumbered", {{"holder", holder}, {"id", std::to_string(id)}}));
+  }
+  return refusal(fmt::format("{} is editing the record '{}', so nothing was set — try again when they have finished",
+                             holder, *name),
+                 said("fill.heldNamed", {{"holder", holder}, {"record", *name}}));
 }
 
 std::expected<std::vector<std::int64_t>, CoreError> edit_found_records(const Connection& db, const FillRequest& request) {

@@ -46,6 +46,11 @@ std::expected<std::vector<std::int64_t>, CoreError> edit_found_records(const Con
 
 bool looks_like_plain_number(std::string_view text);
 
+// "{holder} is editing the record ..., so nothing was set": the record named by its first text
+// the caller may see, or by its id.
+CoreError held_record_refusal(const Connection& db, std::string_view table, const TableDef& visible, std::int64_t id,
+                              const std::string& holder);
+
 std::expected<FillSource, CoreError> prepare_fill_source(const FieldDef& field, std::string_view formula,
                                                          const FormulaScope& scope);
 

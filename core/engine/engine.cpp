@@ -10,7 +10,7 @@
 #include "core/value/command_error_json.hpp"
 #include "core/value/error_said.hpp"
 #include "core/value/to_command_error.hpp"
-#include "core/variable/table_variable_names.hpp"
+#include "core/variable/read_variables.hpp"
 #include "core/variable/variable_not_in_calculation.hpp"
 
 namespace velk::core {
@@ -57,11 +57,13 @@ std::optional<CommandError> variable_in_formula(const Engine& engine, const std:
                                                 const CommandError& error) {
   const Said* said = error_said(error);
   if (said == nullptr) return std::nullopt;
-  auto names = read_variable_names(engine.database.connection, table);
-  if (!names) return std::nullopt;
-  const auto found = variable_named_by_problem(*said, *names);
+  auto variables = read_variables(engine.database.connection, table);
+  if (!variables) return std::nullopt;
+  std::vector<std::string> names;
+  for (const Variable& v : *variables) names.push_back(v.name);
+  const auto found = variable_named_by_problem(*said, names);
   if (!found) return std::nullopt;
-  return to_command_error(variable_not_in_calculation((*names)[*found]));
+  return to_command_error(variable_not_in_calculation(names[*found]));
 }
 
 }  // namespace

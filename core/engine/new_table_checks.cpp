@@ -55,11 +55,9 @@ std::expected<TableDef, CommandError> validate_new_table(Engine& engine, std::st
   if (!tables) return std::unexpected(to_command_error(tables.error()));
   auto retired = read_retired_tables(db);
   if (!retired) return std::unexpected(to_command_error(retired.error()));
-  std::set<std::string> taken_tables(tables->begin(), tables->end());
-  taken_tables.insert(retired->begin(), retired->end());
 
   TableDef def;
-  def.ident = make_ident(name, "record", taken_tables);
+  def.ident = make_table_ident(name, "record", *tables, *retired);
   def.display_name = name;
   std::set<std::string> taken_fields(system_columns.begin(), system_columns.end());
   for (std::size_t i = 0; i < fields.size(); ++i) {

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "core/db/text_collation.hpp"
+#include "core/macro/macro_chain.hpp"
 #include "core/value/said_build.hpp"
 #include "core/value/text_routines.hpp"
 #include "core/value/utf8.hpp"
@@ -15,11 +16,8 @@
 namespace velk::core {
 
 bool step_runs_macro(const Step& step, std::string_view macro) {
-  if (const auto* s = step.as<step::RunMacro>()) return s->name == macro;
-  if (const auto* s = step.as<step::ForEachRecord>()) return s->name == macro;
-  if (const auto* s = step.as<step::RunMacroIf>()) return s->then == macro || (s->otherwise && *s->otherwise == macro);
-  if (const auto* s = step.as<step::OnlyIf>()) return s->variable_step && step_runs_macro(*s->variable_step, macro);
-  return false;
+  const std::vector<std::string> names = macros_run_by_step(step);
+  return std::find(names.begin(), names.end(), macro) != names.end();
 }
 
 namespace {

@@ -10,31 +10,54 @@ namespace {
 
 using StepTest = std::function<bool(const Step&)>;
 
-const Step* walk_names(std::span<const std::string> names, VisitedMacros& visited, const TableMacros& macros,
-                       const StepTest& matches);
+// One list of steps being walked: the macro that holds it, the next step, and the names the
+// step before it runs that are still to be entered.
+struct WalkFrame {
+  std::string_view holder;
+  std::span<const Step> steps;
+  std::size_t next_step = 0;
+  std::vector<std::string> names{};
+  std::size_t next_name = 0;
+};
 
-// Each step is tested as written, then the macros it runs are searched before the next step.
-const Step* walk_steps(std::span<const Step> steps, VisitedMacros& visited, const TableMacros& macros,
-                       const StepTest& matches) {
-  for (const Step& step : steps) {
-    if (matches(step)) return &step;
-    const std::vector<std::string> run = macros_run_by_step(step);
-    if (const Step* found = walk_names(run, visited, macros, matches)) return found;
+// Depth first in step order, with an explicit stack so no chain of macros can exhaust the
+// thread's stack: each step is tested as written, then the macros it runs are searched before the
+// next step. A name already entered is passed over, so a circle of macros ends; a missing macro
+// stays visited and is left to the check that names missing macros.
+WalkHit walk_frames(WalkFrame first, VisitedMacros& visited, const TableMacros& macros, const StepTest& matches) {
+  std::vector<WalkFrame> stack;
+  stack.push_back(std::move(first));
+  while (!stack.empty()) {
+    const std::size_t top = stack.size() - 1;
+    if (stack[top].next_name < stack[top].names.size()) {
+      const std::string name = stack[top].names[stack[top].next_name++];
+      if (!visited.insert(name).second) continue;
+      const auto macro = macros.find(name);
+      if (macro == macros.end()) continue;
+      stack.push_back(WalkFrame{macro->first, macro->second});
+      continue;
+    }
+    if (stack[top].next_step < stack[top].steps.size()) {
+      const Step& step = stack[top].steps[stack[top].next_step++];
+      if (matches(step)) return {&step, stack[top].holder};
+      stack[top].names = macros_run_by_step(step);
+      stack[top].next_name = 0;
+      continue;
+    }
+    stack.pop_back();
   }
-  return nullptr;
+  return {};
 }
 
-// A name already entered is passed over, so a circle of macros ends; a missing macro stays
-// visited and is left to the check that names missing macros.
 const Step* walk_names(std::span<const std::string> names, VisitedMacros& visited, const TableMacros& macros,
                        const StepTest& matches) {
-  for (const std::string& name : names) {
-    if (!visited.insert(name).second) continue;
-    const auto macro = macros.find(name);
-    if (macro == macros.end()) continue;
-    if (const Step* found = walk_steps(macro->second, visited, macros, matches)) return found;
-  }
-  return nullptr;
+  return walk_frames(WalkFrame{{}, {}, 0, std::vector<std::string>(names.begin(), names.end())}, visited, macros, matches)
+      .step;
+}
+
+const Step* walk_steps(std::span<const Step> steps, VisitedMacros& visited, const TableMacros& macros,
+                       const StepTest& matches) {
+  return walk_frames(WalkFrame{{}, steps}, visited, macros, matches).step;
 }
 
 bool starts_new_record(const Step& step) {
@@ -47,6 +70,16 @@ bool leaves_record(const Step& step) {
 }
 
 }  // namespace
+
+WalkHit walk_macros(std::span<const std::string> names, VisitedMacros& visited, const TableMacros& macros,
+                    const std::function<bool(const Step&)>& matches) {
+  return walk_frames(WalkFrame{{}, {}, 0, std::vector<std::string>(names.begin(), names.end())}, visited, macros, matches);
+}
+
+WalkHit walk_macro_steps(std::span<const Step> steps, VisitedMacros& visited, const TableMacros& macros,
+                         const std::function<bool(const Step&)>& matches) {
+  return walk_frames(WalkFrame{{}, steps}, visited, macros, matches);
+}
 
 std::vector<std::string> macros_run_by_step(const Step& given) {
   const Step* step = &given;

@@ -21,6 +21,19 @@ using TableMacros = std::map<std::string, std::vector<Step>, std::less<>>;
 // The macros one check has entered; shared by every step of the check's start macro.
 using VisitedMacros = std::set<std::string, std::less<>>;
 
+// A step a walk found, and the macro that holds it (empty for the list the walk began with).
+struct WalkHit {
+  const Step* step = nullptr;
+  std::string_view holder;
+};
+
+// Depth first in step order through the named macros and those they run, each entered once.
+WalkHit walk_macros(std::span<const std::string> names, VisitedMacros& visited, const TableMacros& macros,
+                    const std::function<bool(const Step&)>& matches);
+// The same from a list of steps of its own.
+WalkHit walk_macro_steps(std::span<const Step> steps, VisitedMacros& visited, const TableMacros& macros,
+                         const std::function<bool(const Step&)>& matches);
+
 // The macros a step runs, at most two: only_if looks through to its guarded step; run_macro and
 // for_each_record give their name; run_macro_if gives then, then otherwise.
 std::vector<std::string> macros_run_by_step(const Step& step);

@@ -70,8 +70,8 @@ constexpr auto describe(json::For<PingArgs>) {
   X(set_field_formatting, SetFieldFormatting, SetFieldFormattingArgs, table, schema_change, schema_changed, handle_set_field_formatting) \
   X(set_field_shown, SetFieldShown, SetFieldShownArgs, table, schema_change, schema_changed, handle_set_field_shown)                     \
   X(set_field_default, SetFieldDefault, SetFieldDefaultArgs, table, schema_change, schema_changed, handle_set_field_default)             \
-  X(check_numbering, CheckNumbering, CheckNumberingArgs, numbering, schema_change, none, not_built)                                      \
-  X(number_records, NumberRecords, TableFieldArgs, numbered, schema_change, none, not_built)                                             \
+  X(check_numbering, CheckNumbering, CheckNumberingArgs, numbering, schema_change, none, handle_check_numbering)                         \
+  X(number_records, NumberRecords, TableFieldArgs, numbered, schema_change, none, handle_number_records)                                 \
   X(drop_table, DropTable, TableArgs, done, schema_change, schema_changed, handle_drop_table)                                            \
   X(rename_table, RenameTable, RenameTableArgs, table, schema_change, schema_changed, handle_rename_table)                               \
   X(set_table_folder, SetTableFolder, SetTableFolderArgs, table, schema_change, schema_changed, handle_set_table_folder)                 \
@@ -100,14 +100,14 @@ constexpr auto describe(json::For<PingArgs>) {
   X(list_grids, ListGrids, ListGridsArgs, grids, table_read, none, not_built)                                                            \
   X(save_grid, SaveGrid, SaveGridArgs, grid, table_change, schema_changed, not_built)                                                    \
   X(delete_grid, DeleteGrid, DeleteGridArgs, grid_deleted, table_change, schema_changed, not_built)                                      \
-  X(list_variables, ListVariables, ListVariablesArgs, variables, table_read, none, not_built)                                            \
-  X(save_variable, SaveVariable, SaveVariableArgs, variable, schema_change, schema_changed, not_built)                                   \
-  X(delete_variable, DeleteVariable, TableVariableArgs, done, schema_change, schema_changed, not_built)                                  \
-  X(variable_usage, VariableUsage, TableVariableArgs, variable_usage, table_read, none, not_built)                                       \
-  X(list_macros, ListMacros, ListMacrosArgs, macros, table_read, none, not_built)                                                        \
-  X(save_macro, SaveMacro, SaveMacroArgs, macro, table_change, none, not_built)                                                          \
-  X(delete_macro, DeleteMacro, DeleteMacroArgs, done, table_change, none, not_built)                                                     \
-  X(macro_usage, MacroUsage, MacroUsageArgs, macro_usage, table_read, none, not_built)                                                   \
+  X(list_variables, ListVariables, ListVariablesArgs, variables, table_read, none, handle_list_variables)                                \
+  X(save_variable, SaveVariable, SaveVariableArgs, variable, schema_change, schema_changed, handle_save_variable)                        \
+  X(delete_variable, DeleteVariable, TableVariableArgs, done, schema_change, schema_changed, handle_delete_variable)                     \
+  X(variable_usage, VariableUsage, TableVariableArgs, variable_usage, table_read, none, handle_variable_usage)                           \
+  X(list_macros, ListMacros, ListMacrosArgs, macros, table_read, none, handle_list_macros)                                               \
+  X(save_macro, SaveMacro, SaveMacroArgs, macro, table_change, none, handle_save_macro)                                                  \
+  X(delete_macro, DeleteMacro, DeleteMacroArgs, done, table_change, none, handle_delete_macro)                                           \
+  X(macro_usage, MacroUsage, MacroUsageArgs, macro_usage, table_read, none, handle_macro_usage)                                          \
   X(list_reports, ListReports, NoArgs, reports, open_read, none, not_built)                                                              \
   X(save_report, SaveReport, SaveReportArgs, report, table_change, none, not_built)                                                      \
   X(delete_report, DeleteReport, DeleteReportArgs, done, open_write, none, not_built)                                                    \

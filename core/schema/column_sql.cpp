@@ -108,25 +108,6 @@ std::optional<std::string> type_check_constraint(std::string_view table_ident, c
   return fmt::format("CONSTRAINT {} CHECK ({})", quote_ident(type_check_name(table_ident, field.ident)), *test);
 }
 
-std::string sql_literal(const SqlValue& value) {
-  struct Writer {
-    std::string operator()(const SqlNull&) const { return "NULL"; }
-    std::string operator()(std::int64_t i) const { return std::to_string(i); }
-    std::string operator()(double d) const {
-      std::string text = shortest_number_text(d);
-      if (text.find_first_of(".eE") == std::string::npos) text += ".0";  // stays a real when read back
-      return text;
-    }
-    std::string operator()(const std::string& s) const { return quote_literal(s); }
-    std::string operator()(const SqlBlob& b) const {
-      std::string hex = "X'";
-      for (std::uint8_t byte : b.bytes) hex += fmt::format("{:02X}", byte);
-      return hex + "'";
-    }
-  };
-  return std::visit(Writer{}, value);
-}
-
 std::string_view type_words(const FieldType& type) {
   switch (field_kind(type)) {
     case FieldKind::text: return "text";
@@ -179,7 +160,9 @@ std::expected<std::string, CoreError> default_sql(const FieldDefault& value, con
   }
   auto stored = convert_value(plain, type, display_name);
   if (!stored) return std::unexpected(value_error_to_core(stored.error()));
-  return sql_literal(*stored);
+  auto literal = sql_literal(*stored);
+  if (!literal) return std::unexpected(CoreError::invalid(std::string(nul_text_refusal)));
+  return *literal;
 }
 
 std::expected<std::string, CoreError> default_clause_sql(const Connection& db, std::string_view field_ident,

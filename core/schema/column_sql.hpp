@@ -1,6 +1,8 @@
 // The SQL of a field's column: storage type, type test, DEFAULT text and the column declaration.
 #pragma once
 
+#include "core/schema/sql_literal.hpp"
+
 #include <expected>
 #include <optional>
 #include <string>
@@ -24,9 +26,6 @@ std::string type_check_name(std::string_view table_ident, std::string_view field
 
 // The named table constraint of the type test, or none.
 std::optional<std::string> type_check_constraint(std::string_view table_ident, const FieldDef& field);
-
-// NULL, an integer, a real, or text in single quotes with quotes doubled.
-std::string sql_literal(const SqlValue& value);
 
 // The words of a type in refusals: "whole numbers", "a date" ...
 std::string_view type_words(const FieldType& type);

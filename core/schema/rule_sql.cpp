@@ -18,7 +18,9 @@ namespace {
 std::expected<std::string, std::string> bound_literal(const Value& value, const FieldDef& field) {
   auto stored = convert_value(value, field.field_type, field.display_name);
   if (!stored) return std::unexpected(value_error_text(stored.error()));
-  return sql_literal(*stored);
+  auto literal = sql_literal(*stored);
+  if (!literal) return std::unexpected(std::string(nul_text_refusal));
+  return *literal;
 }
 
 }  // namespace

@@ -106,7 +106,9 @@ std::expected<std::vector<std::string>, std::string> rule_literals(std::span<con
   for (const Value& v : values) {
     auto stored = convert_value(v, type, field_name);
     if (!stored) return std::unexpected(value_error_text(stored.error()));
-    out.push_back(sql_literal(*stored));
+    auto literal = sql_literal(*stored);
+    if (!literal) return std::unexpected(std::string(nul_text_refusal));
+    out.push_back(std::move(*literal));
   }
   return out;
 }

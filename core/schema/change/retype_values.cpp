@@ -84,7 +84,8 @@ std::expected<SqlValue, CoreError> retype_value(const ColumnRetype& retype, std:
   auto form = convert_value(*fitted, retype.to, retype.display_name);
   if (!form) return std::unexpected(value_error_to_core(form.error()));
   // The stored form is the key: values the new type stores alike repeat.
-  if (retype.unique && !seen.insert(sql_literal(*form)).second) ++tally.repeats;
+  const auto key = sql_literal(*form);
+  if (retype.unique && key && !seen.insert(*key).second) ++tally.repeats;
   return *form;
 }
 

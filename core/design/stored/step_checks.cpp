@@ -1,0 +1,249 @@
+// Checking a list of steps against the table it runs on.
+#include "core/design/stored/step_checks.hpp"
+
+#include <fmt/format.h>
+
+#include "core/formula/compile_formula.hpp"
+#include "core/formula/formula_references.hpp"
+#include "core/schema/formula_type.hpp"
+#include "core/schema/table_lookup.hpp"
+#include "core/schema/type_words.hpp"
+#include "core/value/said_build.hpp"
+#include "core/value/utf8.hpp"
+#include "core/variable/read_variables.hpp"
+
+namespace velk::core {
+namespace {
+
+using Checked = std::expected<void, CoreError>;
+
+std::unexpected<CoreError> plain(std::string text) { return std::unexpected(CoreError::invalid(std::move(text))); }
+std::unexpected<CoreError> keyed(std::string text, Said message) {
+  return std::unexpected(with_said(CoreError::invalid(std::move(text)), std::move(message)));
+}
+
+std::string trimmed(std::string_view text) { return std::string(trim_white_space(text)); }
+std::string l(std::string_view label) { return std::string(label); }
+
+std::optional<Said> said_in(const CoreError& error) {
+  if (const auto* s = error.as<errors::Said>()) return s->said;
+  if (const auto* a = error.as<errors::At>()) return said_in(*a->source);
+  return std::nullopt;
+}
+
+bool is_variable_field(const FieldDef& f) { return is_variable_reference(f.ident); }
+
+std::string_view field_words(const FieldType& type) {
+  static constexpr std::array<std::string_view, 9> words{"text",   "text",       "a whole number",
+                                                         "a number", "an amount", "yes or no",
+                                                         "a date", "a time",     "a date and time"};
+  return words[type.index()];
+}
+
+bool fits(const FieldType& type, FormulaType result) {
+  switch (result.tag) {
+    case FormulaTag::text: return type.index() == 0 || type.index() == 1;
+    case FormulaTag::integer:
+      return std::holds_alternative<field_type::Integer>(type) || std::holds_alternative<field_type::Number>(type) ||
+             std::holds_alternative<field_type::Decimal>(type);
+    case FormulaTag::number: return std::holds_alternative<field_type::Number>(type);
+    case FormulaTag::money: {
+      const auto* d = std::get_if<field_type::Decimal>(&type);
+      return d != nullptr && result.scale <= d->scale;
+    }
+    case FormulaTag::boolean: return std::holds_alternative<field_type::Boolean>(type);
+    case FormulaTag::date: return std::holds_alternative<field_type::Date>(type);
+    case FormulaTag::time: return std::holds_alternative<field_type::Time>(type);
+    case FormulaTag::timestamp: return std::holds_alternative<field_type::Timestamp>(type);
+  }
+  return false;
+}
+
+// After trimming: an optional sign, digits with at most one point, not a lone point.
+std::optional<std::size_t> plain_number_places(std::string_view text) {
+  text = trim_white_space(text);
+  if (!text.empty() && (text.front() == '-' || text.front() == '+')) text.remove_prefix(1);
+  if (text.empty() || text == ".") return std::nullopt;
+  std::optional<std::size_t> point;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '.') {
+      if (point) return std::nullopt;
+      point = i;
+    } else if (text[i] < '0' || text[i] > '9') {
+      return std::nullopt;
+    }
+  }
+  return point ? text.size() - *point - 1 : 0;
+}
+
+Checked check_set(std::string_view label, const std::string& ident, const std::string& formula, bool fill,
+                  const TableDef& table, const FormulaScope& scope) {
+  if (fill) {
+    for (const FieldDef& v : table.fields) {
+      if (!is_variable_field(v)) continue;
+      if (ident == v.ident || formula_refers_to(formula, scope, table.ident, v.ident)) {
+        return keyed(fmt::format("'{}' sets a field on every record found. The computer that holds the file does that "
+                                 "for everybody, so it can't read the variable '{}'. Run a macro on every record found "
+                                 "that sets the field instead.",
+                                 label, v.display_name),
+                     said("variable.notInFill", {{"label", l(label)}, {"name", v.display_name}}));
+      }
+    }
+  }
+  const FieldDef* field = field_by_ident(table, ident);
+  if (field == nullptr) return plain(fmt::format("'{}' sets '{}', and there is no such field in '{}'", label, ident, table.display_name));
+  if (field->calculated) {
+    return keyed(fmt::format("'{}' sets '{}', which is worked out from other fields \u2014 a step can't set it. Change "
+                             "the fields it reads instead.",
+                             label, field->display_name),
+                 said("design.stepSetsWorkedOut", {{"field", field->display_name}, {"label", l(label)}}));
+  }
+  if (const auto* decimal = std::get_if<field_type::Decimal>(&field->field_type)) {
+    if (const auto places = plain_number_places(formula)) {
+      if (*places <= decimal->scale) return {};
+      return plain(fmt::format("'{}' has more than {} decimal places, which '{}' cannot store exactly", trimmed(formula),
+                               decimal->scale, field->display_name));
+    }
+  }
+  auto compiled = compile_formula(scope, formula);
+  if (!compiled) return plain(fmt::format("'{}' sets '{}': {}", label, field->display_name, compiled.error().text()));
+  if (!fits(field->field_type, compiled->kind)) {
+    return plain(fmt::format("'{}' would set '{}' to {}, and that field holds {}.", label, field->display_name,
+                             describe_formula_type(compiled->kind), field_words(field->field_type)));
+  }
+  return {};
+}
+
+// A formula the person reads as words: a link or a message.
+std::expected<FormulaType, CoreError> compiled_kind(const FormulaScope& scope, std::string_view formula) {
+  auto compiled = compile_formula(scope, formula);
+  if (!compiled) return std::unexpected(compiled.error());
+  return compiled->kind;
+}
+
+Said with_why(Said base, const CoreError& error) { return add_said_part(std::move(base), "why", error.text(), said_in(error)); }
+
+}  // namespace
+
+FormulaScope scope_of_table(const TableDef& table) { return FormulaScope{table, {}, true}; }
+
+bool is_web_page_path(std::string_view given) {
+  std::string path = trimmed(given);
+  for (char& c : path) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  const auto slash = path.find_last_of("/\\");
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  return (name.ends_with(".html") && name.size() > 5) || (name.ends_with(".htm") && name.size() > 4);
+}
+
+Checked check_step_test(std::string_view label, std::string_view when, const TableDef& table, bool branch) {
+  if (trim_white_space(when).empty()) {
+    return keyed(fmt::format("'{}' has an empty test \u2014 say what has to be true, like Balance > 0", label),
+                 said("design.stepTestEmpty", {{"label", l(label)}}));
+  }
+  auto kind = compiled_kind(scope_of_table(table), when);
+  if (!kind) {
+    const std::string why = kind.error().text();
+    if (branch) {
+      return keyed(fmt::format("'{}' runs a macro if: {}", label, why),
+                   with_why(said("design.stepIfBroken", {{"label", l(label)}}), kind.error()));
+    }
+    return keyed(fmt::format("'{}' only goes on if: {}", label, why),
+                 with_why(said("design.stepGuardBroken", {{"label", l(label)}}), kind.error()));
+  }
+  if (kind->tag == FormulaTag::boolean) return {};
+  const FieldType as_field = field_type_of_formula(*kind);
+  const std::string words = type_plural(as_field);
+  const std::string test = trimmed(when);
+  if (branch) {
+    return keyed(fmt::format("'{}' can only choose a macro by a yes-or-no test, and '{}' works out to {}. Try something "
+                             "like Balance > 0.",
+                             label, test, words),
+                 add_said_part(said("design.stepIfNotYesNo", {{"label", l(label)}, {"when", test}}), "kind", words,
+                               holds_said(as_field)));
+  }
+  return keyed(fmt::format("'{}' can only go on if a yes-or-no test says so, and '{}' works out to {}. Try something "
+                           "like Balance > 0.",
+                           label, test, words),
+               add_said_part(said("design.stepGuardNotYesNo", {{"label", l(label)}, {"when", test}}), "kind", words,
+                             holds_said(as_field)));
+}
+
+Checked check_steps_on_table(std::string_view label, std::span<const Step> steps, const TableDef& table) {
+  if (steps.size() > most_steps) {
+    return plain(fmt::format("a button can do 8 things, and '{}' does {}. A button that needs more than that is a "
+                             "program, and this is deliberately not a place to write one.",
+                             label, steps.size()));
+  }
+  const FormulaScope scope = scope_of_table(table);
+  for (const Step& step : steps) {
+    if (const auto* sort = step.as<step::SortBy>()) {
+      const FieldDef* f = field_by_ident(table, sort->field);
+      if (f == nullptr || is_variable_field(*f)) {
+        return plain(fmt::format("'{}' sorts on '{}', and there is no such field in '{}'", label, sort->field,
+                                 table.display_name));
+      }
+    } else if (const auto* set = step.as<step::SetField>()) {
+      if (auto ok = check_set(label, set->field, set->formula, false, table, scope); !ok) return ok;
+    } else if (const auto* fill = step.as<step::FillField>()) {
+      if (auto ok = check_set(label, fill->field, fill->formula, true, table, scope); !ok) return ok;
+    } else if (const auto* link = step.as<step::OpenLink>()) {
+      if (trim_white_space(link->formula).empty()) {
+        return plain(fmt::format("'{}' opens a link, and says nothing about which \u2014 write the address, like "
+                                 "\"https://example.com/\" & [Page]",
+                                 label));
+      }
+      auto kind = compiled_kind(scope, link->formula);
+      if (!kind) return plain(fmt::format("'{}' opens a link: {}", label, kind.error().text()));
+      if (kind->tag != FormulaTag::text) {
+        return plain(fmt::format("'{}' opens a link worked out as {}, and an address is text.", label,
+                                 describe_formula_type(*kind)));
+      }
+    } else if (const auto* exported = step.as<step::ExportRecords>()) {
+      if (exported->web_page && !is_web_page_path(exported->web_page->path)) {
+        const std::string path = trimmed(exported->web_page->path);
+        return keyed(fmt::format("'{}' saves a web page to '{}', which is not a file whose name ends in .html", label, path),
+                     said("design.stepWebPagePath", {{"label", l(label)}, {"path", path}}));
+      }
+    } else if (const auto* only = step.as<step::OnlyIf>()) {
+      if (auto ok = check_step_test(label, only->when, table, false); !ok) return ok;
+    } else if (const auto* message = step.as<step::ShowMessage>()) {
+      if (trim_white_space(message->formula).empty()) {
+        return keyed(fmt::format("'{}' shows a message, and says nothing \u2014 write what it should say, like \"Paid in "
+                                 "full: \" & [Name]",
+                                 label),
+                     said("design.stepMessageEmpty", {{"label", l(label)}}));
+      }
+      auto kind = compiled_kind(scope, message->formula);
+      if (!kind) {
+        return keyed(fmt::format("'{}' shows a message: {}", label, kind.error().text()),
+                     with_why(said("design.stepMessageBroken", {{"label", l(label)}}), kind.error()));
+      }
+      if (kind->tag != FormulaTag::text) {
+        const std::string formula = trimmed(message->formula);
+        return keyed(fmt::format("'{}' shows a message, and '{}' does not work out to text \u2014 a message is words",
+                                 label, formula),
+                     said("design.stepMessageNotText", {{"formula", formula}, {"label", l(label)}}));
+      }
+    } else if (const auto* go = step.as<step::GoToField>()) {
+      const FieldDef* f = field_by_ident(table, go->field);
+      if (f == nullptr || is_variable_field(*f)) {
+        return keyed(fmt::format("'{}' puts the cursor in '{}', and there is no such field in '{}'", label, go->field,
+                                 table.display_name),
+                     said("design.stepNoField", {{"field", go->field}, {"label", l(label)}, {"table", table.display_name}}));
+      }
+      if (f->calculated || f->summarises) {
+        return keyed(fmt::format("'{}' puts the cursor in '{}', which is worked out from other fields \u2014 there is "
+                                 "nothing there to type into",
+                                 label, f->display_name),
+                     said("design.stepWorkedOut", {{"field", f->display_name}, {"label", l(label)}}));
+      }
+    } else if (const auto* maybe = step.as<step::RunMacroIf>()) {
+      if (auto ok = check_step_test(label, maybe->when, table, true); !ok) return ok;
+    }
+  }
+  return {};
+}
+
+}  // namespace velk::core

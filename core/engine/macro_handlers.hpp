@@ -1,0 +1,13 @@
+// The handlers of the macro commands.
+#pragma once
+
+#include "core/engine/dispatch.hpp"
+
+namespace velk::core {
+
+Answer handle_list_macros(Engine&, const Caller&, const Command&);
+Answer handle_save_macro(Engine&, const Caller&, const Command&);
+Answer handle_delete_macro(Engine&, const Caller&, const Command&);
+Answer handle_macro_usage(Engine&, const Caller&, const Command&);
+
+}  // namespace velk::core

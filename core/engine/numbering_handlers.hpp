@@ -1,0 +1,11 @@
+// The handlers of trying out a counter and numbering the records.
+#pragma once
+
+#include "core/engine/dispatch.hpp"
+
+namespace velk::core {
+
+Answer handle_check_numbering(Engine&, const Caller&, const Command&);
+Answer handle_number_records(Engine&, const Caller&, const Command&);
+
+}  // namespace velk::core

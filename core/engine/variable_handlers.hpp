@@ -1,0 +1,13 @@
+// The handlers of the variable commands.
+#pragma once
+
+#include "core/engine/dispatch.hpp"
+
+namespace velk::core {
+
+Answer handle_list_variables(Engine&, const Caller&, const Command&);
+Answer handle_save_variable(Engine&, const Caller&, const Command&);
+Answer handle_delete_variable(Engine&, const Caller&, const Command&);
+Answer handle_variable_usage(Engine&, const Caller&, const Command&);
+
+}  // namespace velk::core

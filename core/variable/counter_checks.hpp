@@ -1,0 +1,37 @@
+// The checks of a counter: its settings against its field, and whether the numbers a numbering
+// would give fit the field.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <string_view>
+
+#include "core/db/counter.hpp"
+#include "core/schema/field_def.hpp"
+#include "core/value/core_error.hpp"
+#include "core/value/field_type.hpp"
+
+namespace velk::core {
+
+struct CounterFit {
+  bool too_long = false;
+  std::uint32_t most = 0;  // the field's maximum length; meaningful only when too long
+};
+
+// Only a text field with a maximum length can be too short for a number.
+CounterFit counter_fits(const Counter& counter, const FieldType& type, std::int64_t n);
+
+// first + step * (count - 1), saturating at the 64-bit bounds.
+std::int64_t counter_last(std::int64_t first, std::int64_t step, std::int64_t count);
+
+// The field's type counts, letters only on text, at most 4 of them with no digit, blank or
+// control character, at most 12 zeros, start 0 to 999,999,999,999, step 1 to 1,000,000, and
+// the first number fits.
+std::expected<void, CoreError> check_counter_settings(const Counter& counter, std::string_view field_name,
+                                                      const FieldType& type);
+
+// The first and the last of `count` numbers from `first` fit the field.
+std::expected<void, CoreError> check_counter_for_field(const Counter& counter, const FieldDef& field,
+                                                       std::int64_t first, std::int64_t count);
+
+}  // namespace velk::core

@@ -1,0 +1,10 @@
+// Whether two names are the same name to a person: trimmed, and lower-cased by full Unicode rules.
+#pragma once
+
+#include <string_view>
+
+namespace velk::core {
+
+bool same_name(std::string_view a, std::string_view b);
+
+}  // namespace velk::core
