@@ -109,7 +109,10 @@ TEST_F(WebPageCommands, TheDiagnosticsReportReadsTheClockWhenSent) {
     // The first start opened the default database in the data folder.
     const std::string file = (dir / "data" / "My Database.vlk").string();
     EXPECT_NE(text.find("\nDatabase: " + file + " ("), std::string::npos) << text;
-    EXPECT_NE(text.find(" tables\nName: My Database\nBackups: not running\nSharing: off\n"), std::string::npos);
+    // The window's database is backed up from the moment it opens.
+    EXPECT_NE(text.find(" tables\nName: My Database\nBackups: "), std::string::npos) << text;
+    EXPECT_NE(text.find("\nSharing: off\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Backups: not running"), std::string::npos) << text;
   }
   layer.journal("opened link https://a.example");
   const Reply clocked = call("diagnostics_report", {{"clock", {{"zone", "Asia/Kathmandu"}, {"offset_minutes", 345}}}});
