@@ -7,6 +7,7 @@ import { mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
+import { isDeepStrictEqual } from 'node:util';
 import { closeAll, startBrowser } from '../lib/browser.js';
 import { invokeOk, startLoopbackBridge } from '../lib/loopback.js';
 import { servesPage } from '../lib/server.js';
@@ -62,7 +63,23 @@ async function customersPage() {
   return page;
 }
 
-const saved = (page) => page.getByRole('button', { name: 'Save changes' }).waitFor({ state: 'detached' });
+/** Saves the grid's changes with Ctrl+S once it shows it holds some, and waits until they are kept. */
+async function saveChanges(page) {
+  const button = page.getByRole('button', { name: 'Save changes' });
+  await button.waitFor();
+  await page.keyboard.press('Control+s');
+  await button.waitFor({ state: 'detached' });
+}
+
+/** The records as the engine keeps them, read again until they are as expected (a save may still be on its way). */
+async function recordsBecome(of, expected) {
+  let seen = await records(of);
+  for (let tries = 0; tries < 100 && !isDeepStrictEqual(seen, expected); tries++) {
+    await new Promise((resolve) => setTimeout(resolve, 200));
+    seen = await records(of);
+  }
+  assert.deepEqual(seen, expected);
+}
 
 test('Tab opens the next cell, and what is typed on a cell that is only selected is kept', { skip: missing ?? false }, async () => {
   const page = await customersPage();
@@ -84,9 +101,8 @@ test('Tab opens the next cell, and what is typed on a cell that is only selected
   await page.keyboard.press('Enter');
   await page.getByRole('button', { name: 'Town: Oslo' }).waitFor();
 
-  await page.keyboard.press('Control+s');
-  await saved(page);
-  assert.deepEqual(await records(customers), [['Anna', 'Bergen'], ['Bo', 'Oslo'], ['Cy', null]]);
+  await saveChanges(page);
+  await recordsBecome(customers, [['Anna', 'Bergen'], ['Bo', 'Oslo'], ['Cy', null]]);
   await page.close();
 });
 
@@ -119,15 +135,14 @@ test("a related panel's new line is saved with every value typed into it, and th
   await page.keyboard.type('Jam');
   await page.getByRole('heading', { level: 1, name: 'Customers' }).click();
   await panel.getByText('3 records', { exact: true }).waitFor();
-  assert.deepEqual(await records(orders), [[1, 'Cake', 3], [1, 'Jam', null], [1, 'Tea', 12]]);
+  await recordsBecome(orders, [[1, 'Cake', 3], [1, 'Jam', null], [1, 'Tea', 12]]);
   await page.close();
 });
 
 test('Esc closes the top-most thing only, and the offer to put a deleted record back stays', { skip: missing ?? false }, async () => {
   const page = await customersPage();
   await page.locator('[data-grid-sheet] [role="row"]', { hasText: 'Cy' }).getByRole('button', { name: 'Delete this record' }).click();
-  await page.keyboard.press('Control+s');
-  await saved(page);
+  await saveChanges(page);
   const offer = page.getByRole('status').filter({ hasText: '1 record deleted.' });
   await offer.waitFor();
 
@@ -143,6 +158,6 @@ test('Esc closes the top-most thing only, and the offer to put a deleted record 
 
   await offer.getByRole('button', { name: 'Undo' }).click();
   await page.getByRole('button', { name: 'Name: Cy' }).waitFor();
-  assert.equal((await records(customers)).length, 3);
+  await recordsBecome(customers, [['Anna', 'Bergen'], ['Bo', 'Oslo'], ['Cy', null]]);
   await page.close();
 });

@@ -90,7 +90,8 @@ test('the diagnostics report tells the version, the window clock and the journal
   assert.ok(report.value.includes('\nTime zone, as the window sees it: Europe/Zurich, UTC+01:00\n'));
   // The server's window works in the database its first start opened.
   assert.match(report.value, /\nDatabase: .+\.vlk \(\d+ bytes\), format \d+, \d+ tables?\n/);
-  assert.ok(report.value.includes('\nBackups: not running\nSharing: off\n'));
+  // The database is backed up from the moment it opens.
+  assert.match(report.value, /\nBackups: \d+ kept, latest .+\nSharing: off\n/);
   assert.ok(report.value.includes('\nJournal (oldest first):\n'));
   assert.equal((await invoke('update_keeper', {})).value, null);
 });
