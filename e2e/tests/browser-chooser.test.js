@@ -64,10 +64,14 @@ test('a script of the served page gets no file grant without the person choosing
       return { status: res.status, value: await res.json() };
     };
     const queued = (await fetch('/test/dialog-answers', { method: 'POST', headers: auth, body: JSON.stringify([target]) })).status;
-    const address = new Promise((resolve) => {
-      const events = new EventSource(`/events?token=${token}`);
+    // The stream is open before the chooser is asked for, so its address cannot pass unseen.
+    const events = new EventSource(`/events?token=${token}`);
+    await new Promise((resolve) => events.addEventListener('open', resolve, { once: true }));
+    const address = new Promise((resolve, reject) => {
+      const late = setTimeout(() => reject(new Error('the chooser\'s address never came')), 30_000);
       events.addEventListener('chooser', (e) => {
         if (e.data) {
+          clearTimeout(late);
           events.close();
           resolve(e.data);
         }
