@@ -25,31 +25,13 @@
 #include "core/value/to_command_error.hpp"
 #include "core/value/unique_violation.hpp"
 #include "core/value/utf8.hpp"
+#include "core/variable/read_variables.hpp"
 #include "core/variable/variable.hpp"
 
 namespace velk::core {
 namespace {
 
 std::unexpected<CommandError> failure(const CoreError& e) { return std::unexpected(to_command_error(e)); }
-
-// The table's variables as stored; none when the database keeps no variables yet. A definition
-// that does not read counts as no variable, so criteria naming it are refused as unknown.
-std::expected<std::vector<Variable>, CoreError> table_variables(const Connection& db, std::string_view table) {
-  auto kept = db.first_int64("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = '_sys_variables'");
-  if (!kept) return std::unexpected(CoreError(kept.error()));
-  std::vector<Variable> out;
-  if (kept->value_or(0) == 0) return out;
-  auto stmt = db.prepare("SELECT definition FROM \"_sys_variables\" WHERE table_ident = ?1 ORDER BY id");
-  if (!stmt) return std::unexpected(CoreError(stmt.error()));
-  stmt->bind(1, table);
-  while (true) {
-    auto row = stmt->step();
-    if (!row) return std::unexpected(CoreError(row.error()));
-    if (!*row) break;
-    if (auto v = json::from_text<Variable>(stmt->column_text(0))) out.push_back(std::move(*v));
-  }
-  return out;
-}
 
 CoreError find_taken(std::string_view name, std::string_view table) {
   return refusal(fmt::format("'{}' already has a saved find called '{}' — choose another name", table, name),
@@ -65,7 +47,7 @@ CoreError taken_if_unique(CoreError e, std::string_view name, std::string_view t
 std::expected<Find, CoreError> stored_form(const Connection& db, const TableDef& def, const Find& find) {
   if (!uses_variables(find)) return find;
   Find out = unmask_variable_criteria(find);
-  auto variables = table_variables(db, def.ident);
+  auto variables = read_variables(db, def.ident);
   if (!variables) return std::unexpected(variables.error());
   for (FindRequest& request : out.requests) {
     for (Criterion& c : request.criteria) {
