@@ -6,12 +6,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 #include <fmt/format.h>
 
 #include "bench/bench_main.hpp"
 #include "core/db/create_database.hpp"
+#include "core/db/test_folder.hpp"
 #include "shell/app_window_layer.hpp"
 #include "shell/bridge/command_bridge.hpp"
 #include "shell/bridge/page_call.hpp"
@@ -23,17 +23,16 @@ namespace {
 using namespace velk::shell;
 
 struct Road {
-  std::filesystem::path folder;
+  // Removed last, after the window layer below has stopped the database's backups into it.
+  velk::core::testing::TestFolder place;
+  std::filesystem::path folder = place.path();
   AppContext context = generate_context();
   AppWindowLayer layer{"1.7.5"};
   RecordingWindowHost host;
   Shell shell{context, layer, host, [](std::string_view) {}};
   CommandBridge bridge{shell};
 
-  explicit Road(std::int64_t records)
-      : folder(std::filesystem::temp_directory_path() / fmt::format("velk-window-road-{}", ::getpid())) {
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
+  explicit Road(std::int64_t records) {
     const std::filesystem::path path = folder / "Road.vlk";
     {
       auto db = velk::core::create_database_file(path, "Road");
@@ -56,7 +55,6 @@ struct Road {
         "CREATE INDEX idx_people_name ON people (name COLLATE velk_text);",
         count);
   }
-  ~Road() { std::filesystem::remove_all(folder); }
 
   static std::string engine_call(std::string_view command) {
     return fmt::format(R"({{"name":"execute","args":{{"command":{}}}}})", command);

@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "core/db/test_folder.hpp"
 #include "shell/bridge/command_bridge.hpp"
 #include "shell/commands/file_dialogs.hpp"
 #include "shell/app_window_layer.hpp"
@@ -17,14 +18,6 @@ namespace fs = std::filesystem;
 
 class TextFiles : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("velk-text-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
-
   Reply call(std::string_view name, const Json& args) { return bridge.call("main", name, args); }
   std::string pick(std::string_view command, const fs::path& path) {
     host.dialog_answers.push_back(path);
@@ -43,7 +36,9 @@ class TextFiles : public ::testing::Test {
     return out;
   }
 
-  fs::path dir;
+  // Removed last, after the window layer below has stopped the backups written into it.
+  core::testing::TestFolder folder;
+  fs::path dir = folder.path();
   AppContext context = generate_context();
   AppWindowLayer layer{"1.7.5"};
   RecordingWindowHost host;

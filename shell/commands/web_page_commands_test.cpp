@@ -1,12 +1,12 @@
 // The web page, diagnostics and update commands through the bridge: dialogs, grants kept across
 // calls, refusals as records, the report and the update answers.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 
+#include "core/db/test_folder.hpp"
 #include "shell/bridge/command_bridge.hpp"
 #include "shell/commands/handlers.hpp"
 #include "shell/app_window_layer.hpp"
@@ -19,17 +19,8 @@ namespace fs = std::filesystem;
 
 class WebPageCommands : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() / ("velk-web-commands-" + std::to_string(::getpid()) + "-" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    shell.setup({}, dir / "data", std::nullopt);
-  }
-  void TearDown() override {
-    bridge.join();
-    fs::remove_all(dir);
-  }
+  void SetUp() override { shell.setup({}, dir / "data", std::nullopt); }
+  void TearDown() override { bridge.join(); }
 
   Reply call(std::string_view name, const Json& args = Json::object()) { return bridge.call("main", name, args); }
   std::string pick_page(const fs::path& path, std::string_view report = "Sales") {
@@ -45,7 +36,9 @@ class WebPageCommands : public ::testing::Test {
                 {"parts", Json::array({Json{{"part", "paragraph"}, {"text", "hi"}}})}};
   }
 
-  fs::path dir;
+  // Removed last, after the window layer below has stopped the backups written into it.
+  core::testing::TestFolder folder;
+  fs::path dir = folder.path();
   AppContext context = generate_context();
   AppWindowLayer layer{"1.7.5"};
   RecordingWindowHost host;
