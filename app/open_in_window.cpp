@@ -34,10 +34,6 @@ std::expected<core::Database, WindowError> create_file(const std::filesystem::pa
 
 }  // namespace
 
-std::filesystem::path backup_folder_for(const std::filesystem::path& database) {
-  return core::backup_folder_for(database);
-}
-
 BackupStarter automatic_backups(std::function<void(std::string_view)> journal) {
   return [journal = std::move(journal)](const std::filesystem::path& path, const core::BackupSettings& settings) {
     return std::make_unique<core::BackupThread>(path, settings, core::BackupLoopHooks{{}, journal});
@@ -84,7 +80,7 @@ std::expected<OpenedInWindow, WindowError> open_in_window(const OpenRequest& req
   auto id = core::read_database_id(db->connection);
   if (!id) return std::unexpected(core_error(id.error()));
   report.database_id = *id;
-  report.backups = backup_folder_for(path);
+  report.backups = core::backup_folder_for(path);
 
   auto engine = make_engine(std::move(*db));
   if (!engine) return std::unexpected(core_error(engine.error()));

@@ -70,9 +70,6 @@ struct OpenedInWindow {
   OpenReport report;
 };
 
-// "<stem> Backups" beside the database file ("./database Backups" for a path without either).
-std::filesystem::path backup_folder_for(const std::filesystem::path& database);
-
 // The claim is taken before anything writes to the file (the write-ahead log, a migration or the
 // creation): only the existence check runs before it. Every failure after the claim gives it up.
 std::expected<OpenedInWindow, WindowError> open_in_window(const OpenRequest& request, const ClaimIdentity& identity,
