@@ -9,6 +9,7 @@
 
 #include "core/db/meta.hpp"
 #include "core/db/share_on_open.hpp"
+#include "core/engine/design_handlers.hpp"
 #include "core/engine/edit_handlers.hpp"
 #include "core/engine/find_handlers.hpp"
 #include "core/engine/handle_check_formula.hpp"

@@ -94,9 +94,9 @@ constexpr auto describe(json::For<PingArgs>) {
   X(save_find, SaveFind, SaveFindArgs, done, table_change, none, handle_save_find)                                                       \
   X(delete_find, DeleteFind, DeleteFindArgs, done, table_change, none, handle_delete_find)                                               \
   X(find_usage, FindUsage, FindUsageArgs, find_usage, table_read, none, handle_find_usage)                                               \
-  X(list_forms, ListForms, ListFormsArgs, forms, table_read, none, not_built)                                                            \
-  X(save_form, SaveForm, SaveFormArgs, form, table_change, none, not_built)                                                              \
-  X(delete_form, DeleteForm, DeleteFormArgs, done, table_change, none, not_built)                                                        \
+  X(list_forms, ListForms, ListFormsArgs, forms, table_read, none, handle_list_forms)                                                            \
+  X(save_form, SaveForm, SaveFormArgs, form, table_change, none, handle_save_form)                                                              \
+  X(delete_form, DeleteForm, DeleteFormArgs, done, table_change, none, handle_delete_form)                                                        \
   X(list_grids, ListGrids, ListGridsArgs, grids, table_read, none, not_built)                                                            \
   X(save_grid, SaveGrid, SaveGridArgs, grid, table_change, schema_changed, not_built)                                                    \
   X(delete_grid, DeleteGrid, DeleteGridArgs, grid_deleted, table_change, schema_changed, not_built)                                      \
@@ -122,9 +122,9 @@ constexpr auto describe(json::For<PingArgs>) {
   X(query_usage, QueryUsage, QueryNameArgs, query_usage, open_read, none, handle_query_usage)                                            \
   X(pin_query, PinQuery, QueryNameArgs, pins, open_write, none, handle_pin_query)                                                        \
   X(unpin_query, UnpinQuery, QueryNameArgs, pins, open_write, none, handle_unpin_query)                                                  \
-  X(list_styles, ListStyles, NoArgs, styles, open_read, none, not_built)                                                                 \
-  X(save_style, SaveStyle, SaveStyleArgs, style, style_change, none, not_built)                                                          \
-  X(delete_style, DeleteStyle, DeleteStyleArgs, done, style_change, none, not_built)                                                     \
+  X(list_styles, ListStyles, NoArgs, styles, open_read, none, handle_list_styles)                                                                 \
+  X(save_style, SaveStyle, SaveStyleArgs, style, style_change, none, handle_save_style)                                                          \
+  X(delete_style, DeleteStyle, DeleteStyleArgs, done, style_change, none, handle_delete_style)                                                     \
   X(list_relationships, ListRelationships, NoArgs, relationships, open_read, none, handle_list_relationships)                            \
   X(save_relationship, SaveRelationship, SaveRelationshipArgs, relationship, schema_change, schema_changed, handle_save_relationship)    \
   X(delete_relationship, DeleteRelationship, DeleteRelationshipArgs, done, schema_change, schema_changed, handle_delete_relationship)    \

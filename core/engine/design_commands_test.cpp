@@ -1,0 +1,259 @@
+// The form and style commands through the engine: saving with shaping and refusals, renames
+// carried into the designs that name them, wearers guarding a style, damaged rows.
+#include "core/engine/engine_fixture.hpp"
+
+namespace velk::core {
+namespace {
+
+using testing::data_of;
+using testing::EngineFixture;
+using testing::said_key;
+namespace t = velk::core::testing;
+using K = CommandKind;
+
+item::Field field_item(std::string field, Rect at = {0, 0, 10, 2}) {
+  item::Field f;
+  f.field = std::move(field);
+  f.at = at;
+  return f;
+}
+item::Text text_item(std::string words, std::optional<std::string> style = std::nullopt) {
+  item::Text t;
+  t.text = std::move(words);
+  t.at = {0, 0, 10, 2};
+  t.style_name = std::move(style);
+  return t;
+}
+item::Button button(std::string label, std::vector<Step> steps) { return item::Button{std::move(label), {0, 0, 8, 2}, std::move(steps)}; }
+Form form_of(std::string name, std::vector<Item> items) { return Form{std::move(name), 96, std::move(items), {}, {}}; }
+Style style_of(std::string name) { return Style{std::move(name), 12, false, false, Align::left, "#000000"}; }
+
+struct DesignCommands : EngineFixture {
+  std::vector<std::string> journal;
+
+  void SetUp() override {
+    EngineFixture::SetUp();
+    engine->hooks.journal = [this](std::string_view line) { journal.emplace_back(line); };
+  }
+  Answer save_form(Form form, std::optional<std::string> rename_from = std::nullopt, const Caller& who = t::full_caller) {
+    return run(who, Command::make<K::save_form>({"t_people", std::move(form), std::move(rename_from)}));
+  }
+  Form saved_form(Form form, std::optional<std::string> rename_from = std::nullopt) {
+    const Answer a = save_form(std::move(form), std::move(rename_from));
+    EXPECT_TRUE(a) << command_error_text(a.error());
+    return a ? data_of<ResponseKind::form>(*a) : Form{};
+  }
+  Answer save_style(Style style, std::optional<std::string> rename_from = std::nullopt) {
+    return run(t::full_caller, Command::make<K::save_style>({std::move(style), std::move(rename_from)}));
+  }
+  void saved_style(Style style) {
+    const Answer a = save_style(std::move(style));
+    ASSERT_TRUE(a) << command_error_text(a.error());
+  }
+  Answer delete_style(std::string name) { return run(t::full_caller, Command::make<K::delete_style>({std::move(name)})); }
+  std::vector<SavedForm> forms() {
+    const Answer a = run(t::full_caller, Command::make<K::list_forms>({"t_people"}));
+    EXPECT_TRUE(a);
+    return a ? data_of<ResponseKind::forms>(*a) : std::vector<SavedForm>{};
+  }
+  std::string text_of(const std::string& sql) { return engine->database.connection.first_text(sql)->value_or(""); }
+  void exec(const std::string& sql) { ASSERT_TRUE(engine->database.connection.exec(sql)) << sql; }
+};
+
+TEST_F(DesignCommands, AFormIsStoredShapedAndListed) {
+  Form form = form_of("  Card ", {field_item("name", {390, 5000, 20, 1}), field_item("salary", {0, 0, 0, 500}),
+                                  text_item("Hello")});
+  form.width = 1000;
+  std::get<item::Field>(form.items[0]).label_width = label_width::Cells{0};
+  std::get<item::Field>(form.items[1]).via = "   ";
+  std::get<item::Field>(form.items[1]).several = true;
+  const Form stored = saved_form(form);
+  EXPECT_EQ(stored.name, "Card");
+  EXPECT_EQ(stored.width, 400);
+  EXPECT_EQ(std::get<item::Field>(stored.items[0]).at, (Rect{380, 4000, 20, 2}));
+  EXPECT_EQ(std::get<item::Field>(stored.items[0]).label_width, LabelWidth{label_width::Cells{1}});
+  EXPECT_EQ(std::get<item::Field>(stored.items[1]).at, (Rect{0, 0, 2, 400}));
+  EXPECT_FALSE(std::get<item::Field>(stored.items[1]).via);
+  EXPECT_FALSE(std::get<item::Field>(stored.items[1]).several);
+
+  Form narrow = form_of("card", {field_item("name", {5, 0, 90, 2})});
+  narrow.width = 0;
+  const Form small = saved_form(narrow);
+  EXPECT_EQ(small.width, 24);
+  EXPECT_EQ(std::get<item::Field>(small.items[0]).at, (Rect{0, 0, 24, 2}));
+
+  exec("INSERT INTO _sys_forms (table_ident, name, definition) VALUES ('t_people', 'Broken', '{\"name\":')");
+  const auto list = forms();
+  ASSERT_EQ(list.size(), 2u) << "the damaged row is left out";
+  EXPECT_EQ(list[0].form, stored);
+  EXPECT_EQ(list[1].form.name, "card");
+  EXPECT_EQ(text_of("SELECT definition FROM _sys_forms WHERE name = 'Card'"), json::to_text(stored));
+}
+
+TEST_F(DesignCommands, FormRefusalsStoreNothing) {
+  saved_form(form_of("Held", {}));
+  saved_style(style_of("Plain"));
+  item::Field worn = field_item("name");
+  worn.style_name = "Gone";
+  struct Case {
+    std::string what;
+    Form form;
+    std::optional<std::string> rename_from;
+    std::string key;  // empty: matched by text
+    std::string text = {};
+  };
+  Form opens = form_of("Opens", {});
+  opens.when_opened = " Nowhere ";
+  const std::vector<Case> cases{
+      {"blank name", form_of("   ", {}), {}, "design.formNeedsName"},
+      {"no such field", form_of("F", {field_item("nothing")}), {}, "schema.noSuchField", "no field 'nothing' in 'People'"},
+      {"a variable as a field", form_of("F", {field_item("_var_x")}), {}, "schema.noSuchField"},
+      {"blank label", form_of("F", {button("  ", {})}), {}, "design.buttonNeedsLabel"},
+      {"nine steps", form_of("F", {button("Go", std::vector<Step>(9, Step{step::SaveRecord{}}))}), {}, "",
+       "a button can do 8 things, and 'Go' does 9."},
+      {"missing form step", form_of("F", {button("Go", {step::ShowForm{std::string("Nowhere"), {}}})}), {}, "",
+       "'Go' shows the form 'Nowhere', and 'People' has no form by that name"},
+      {"taken", form_of("Held", {}), {}, "design.formTaken"},
+      {"nothing kept", form_of("New", {}), std::string("Gone"), "design.noFormKept"},
+      {"text style gone", form_of("F", {text_item("x", "plain")}), {}, "style.noSuchOnText"},
+      {"field style gone", form_of("F", {worn}), {}, "style.noSuchOnField", "'Name' on 'F' wears the style 'Gone'"},
+      {"opening macro gone", opens, {}, "design.openedNoMacro"},
+      {"reach without a join", form_of("F", {[] { auto f = field_item("x"); f.via = "Nope"; return f; }()}), {}, "design.reachNoJoin"},
+  };
+  for (const Case& c : cases) {
+    const Answer a = save_form(c.form, c.rename_from);
+    ASSERT_FALSE(a) << c.what;
+    const std::string text = command_error_text(a.error());
+    if (!c.key.empty()) {
+      EXPECT_EQ(said_key(a), c.key) << c.what << ": " << text;
+    }
+    if (!c.text.empty()) {
+      EXPECT_NE(text.find(c.text), std::string::npos) << c.what << ": " << text;
+    }
+  }
+  EXPECT_EQ(forms().size(), 1u);
+  const Answer missing = run(t::full_caller, Command::make<K::save_form>({"t_nowhere", form_of("F", {}), std::nullopt}));
+  ASSERT_FALSE(missing);
+  EXPECT_TRUE(std::holds_alternative<command_error::NotFound>(missing.error().kind));
+}
+
+TEST_F(DesignCommands, ARenameRewritesTheStepsThatShowTheForm) {
+  saved_form(form_of("Entry", {}));
+  saved_form(form_of("Menu", {button("Open", {step::ShowForm{std::string("Entry"), {}}})}));
+  exec("INSERT INTO _sys_macros (table_ident, name, definition) VALUES ('t_people', 'Go', "
+       "'{\"name\":\"Go\",\"steps\":[{\"step\":\"open_table\",\"table\":\"t_people\",\"form\":\"Entry\",\"find\":null},"
+       "{\"step\":\"show_form\",\"form\":\"entry\"}],\"key\":null}')");
+  exec("INSERT INTO _sys_forms (table_ident, name, definition) VALUES ('t_people', 'Broken', '{\"items\":[\"Entry\"')");
+  const std::string created = text_of("SELECT created_at FROM _sys_forms WHERE name = 'Entry'");
+  saved_form(form_of("Main entry", {}), std::string(" Entry "));
+  const std::string menu = text_of("SELECT definition FROM _sys_forms WHERE name = 'Menu'");
+  EXPECT_NE(menu.find("\"form\":\"Main entry\""), std::string::npos) << menu;
+  const std::string go = text_of("SELECT definition FROM _sys_macros WHERE name = 'Go'");
+  EXPECT_NE(go.find("\"form\":\"Main entry\""), std::string::npos) << go;
+  EXPECT_NE(go.find("\"form\":\"entry\""), std::string::npos) << "only the exact name follows: " << go;
+  EXPECT_EQ(text_of("SELECT definition FROM _sys_forms WHERE name = 'Broken'"), "{\"items\":[\"Entry\"");
+  EXPECT_EQ(text_of("SELECT created_at FROM _sys_forms WHERE name = 'Main entry'"), created);
+  // The same name in other letters is a rename too, while the form itself is saved in place.
+  saved_form(form_of("MAIN ENTRY", {}), std::string("Main entry"));
+  EXPECT_NE(text_of("SELECT definition FROM _sys_forms WHERE name = 'Menu'").find("\"form\":\"MAIN ENTRY\""), std::string::npos);
+  saved_form(form_of("MAIN ENTRY", {field_item("name")}), std::string("MAIN ENTRY"));
+
+  ASSERT_TRUE(run(t::full_caller, Command::make<K::delete_form>({"t_people", "MAIN ENTRY"})));
+  ASSERT_TRUE(run(t::full_caller, Command::make<K::delete_form>({"t_people", "never there"})));
+  EXPECT_NE(text_of("SELECT definition FROM _sys_forms WHERE name = 'Menu'").find("\"form\":\"MAIN ENTRY\""), std::string::npos)
+      << "deleting leaves the steps that name the form";
+}
+
+TEST_F(DesignCommands, StylesAreCheckedAndStored) {
+  const Answer a = save_style(Style{"  Title ", 96, true, false, Align::center, "#ABCDEF"});
+  ASSERT_TRUE(a) << command_error_text(a.error());
+  EXPECT_EQ(data_of<ResponseKind::style>(*a), (Style{"Title", 96, true, false, Align::center, "#abcdef"}));
+  saved_style(Style{"title", 6, false, false, Align::left, "#000000"});
+  struct Case {
+    Style style;
+    std::optional<std::string> rename_from;
+    std::string key;
+  };
+  const std::vector<Case> cases{
+      {Style{" ", 1, false, false, Align::left, "bad"}, {}, "design.styleNeedsName"},
+      {Style{"S", 5, false, false, Align::left, "#000000"}, {}, "style.size"},
+      {Style{"S", 97, false, false, Align::left, "#000000"}, {}, "style.size"},
+      {Style{"S", 12, false, false, Align::left, "#abc"}, {}, "style.colour"},
+      {Style{"S", 12, false, false, Align::left, "abcdef0"}, {}, "style.colour"},
+      {Style{"S", 12, false, false, Align::left, "#abcdeg"}, {}, "style.colour"},
+      {Style{"S", 12, false, false, Align::left, "#abcdef "}, {}, "style.colour"},
+      {style_of("Title"), {}, "design.styleTaken"},
+      {style_of("Title"), std::string("title"), "design.styleTaken"},
+      {style_of("S"), std::string(" Gone "), "design.noStyleKept"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(said_key(save_style(c.style, c.rename_from)), c.key) << c.style.name;
+  const Answer listed = run(t::full_caller, Command::make<K::list_styles>({}));
+  ASSERT_TRUE(listed);
+  ASSERT_EQ(data_of<ResponseKind::styles>(*listed).size(), 2u);
+  EXPECT_EQ(said_key(save_style(style_of("Title"), std::string("   "))), "design.styleTaken") << "a blank former name is none";
+}
+
+TEST_F(DesignCommands, AStyleRenameCarriesItsWearersAndAWornStyleStays) {
+  saved_style(style_of("Big"));
+  item::Field worn = field_item("name");
+  worn.style_name = "Big";
+  saved_form(form_of("Card", {worn, text_item("x", "Big"), text_item("y", "Big")}));
+  exec("UPDATE _sys_field_meta SET formatting = '[{\"when\":\"[Salary] > 1\",\"style\":\"Big\"},{\"when\":\"1\",\"style\":\"big\"}]'"
+       " WHERE field_ident = 'salary'");
+  const Answer refused = delete_style("Big");
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(said_key(refused), "style.inUse");
+  EXPECT_NE(command_error_text(refused.error())
+                .find("the style 'Big' is used by 'Card', 'Name' on 'Card', a highlight on 'People \u00b7 Salary' \u2014 restyle those first"),
+            std::string::npos)
+      << command_error_text(refused.error());
+  EXPECT_TRUE(delete_style("BIG")) << "letter case makes another style";
+
+  ASSERT_TRUE(save_style(style_of("Large"), std::string("Big")));
+  const std::string card = text_of("SELECT definition FROM _sys_forms WHERE name = 'Card'");
+  EXPECT_EQ(card.find("\"Big\""), std::string::npos) << card;
+  const std::string marks = text_of("SELECT formatting FROM _sys_field_meta WHERE field_ident = 'salary'");
+  EXPECT_NE(marks.find("\"style\":\"Large\""), std::string::npos) << marks;
+  EXPECT_NE(marks.find("\"style\":\"big\""), std::string::npos) << marks;
+  EXPECT_EQ(said_key(delete_style("Large")), "style.inUse");
+  ASSERT_TRUE(delete_style("Nobody wears this"));
+}
+
+// The needle that finds wearers is written by the designs' own writer, so names that JSON
+// escapes are found as well.
+TEST_F(DesignCommands, NamesThatJsonEscapesAreFoundAmongWearers) {
+  int n = 0;
+  for (const std::string& name : {std::string("Say \"hi\""), std::string("back\\slash"), std::string("tab\there"),
+                                 std::string("bell\x07")}) {
+    saved_style(style_of(name));
+    saved_form(form_of("Form " + std::to_string(++n), {text_item("x", name)}));
+    EXPECT_EQ(said_key(delete_style(name)), "style.inUse") << name;
+  }
+}
+
+TEST_F(DesignCommands, NineWearersListEightAndCountTheRest) {
+  saved_style(style_of("S"));
+  for (int i = 1; i <= 9; ++i) saved_form(form_of("F" + std::to_string(i), {text_item("x", "S")}));
+  const Answer a = delete_style("S");
+  ASSERT_FALSE(a);
+  EXPECT_EQ(said_key(a), "style.inUseMore");
+  EXPECT_NE(command_error_text(a.error()).find("'F8' and 1 more \u2014"), std::string::npos) << command_error_text(a.error());
+}
+
+// A hand-damaged style row keeps the listing from passing it off as absent, but an existence
+// check passes over it and says so in the journal; the row stays.
+TEST_F(DesignCommands, ADamagedStyleRowIsPassedOverByExistenceChecks) {
+  saved_style(style_of("Good"));
+  exec("INSERT INTO _sys_styles (name, definition) VALUES ('Bad', '{\"name\":\"Bad\"')");
+  const Answer listed = run(t::full_caller, Command::make<K::list_styles>({}));
+  ASSERT_FALSE(listed);
+  EXPECT_NE(command_error_text(listed.error()).find("a stored style cannot be read: "), std::string::npos);
+  saved_form(form_of("Card", {text_item("x", "Good")}));
+  EXPECT_EQ(said_key(save_form(form_of("Other", {text_item("x", "Bad")}))), "style.noSuchOnText");
+  ASSERT_FALSE(journal.empty());
+  EXPECT_NE(journal.front().find("the stored style 'Bad' cannot be read"), std::string::npos) << journal.front();
+  EXPECT_EQ(text_of("SELECT definition FROM _sys_styles WHERE name = 'Bad'"), "{\"name\":\"Bad\"");
+}
+
+}  // namespace
+}  // namespace velk::core

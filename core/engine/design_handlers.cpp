@@ -1,0 +1,84 @@
+// The form, grid, style and app commands. The frame has let the caller read the table (listing)
+// or change it (saving, deleting), or change the styles, before these run.
+#include "core/engine/design_handlers.hpp"
+
+#include "core/design/forms_of_table.hpp"
+#include "core/design/stored/store_form.hpp"
+#include "core/design/stored/styles.hpp"
+#include "core/engine/answer_with.hpp"
+#include "core/engine/design_sight.hpp"
+#include "core/value/utf8.hpp"
+
+namespace velk::core {
+namespace {
+
+UnreadableStyle journal_style(Engine& engine) {
+  return [&engine](std::string_view name, std::string_view why) {
+    if (engine.hooks.journal) {
+      engine.hooks.journal("the stored style '" + std::string(name) + "' cannot be read: " + std::string(why));
+    }
+  };
+}
+
+Answer done_or(std::expected<void, CoreError> done) {
+  if (!done) return std::unexpected(to_command_error(done.error()));
+  return Response::make<ResponseKind::done>();
+}
+
+}  // namespace
+
+Answer handle_list_forms(Engine& engine, const Caller&, const Command& c) {
+  // Field items on fields hidden from the caller are listed too: only grids follow the caller's sight.
+  return answer_with(forms_of_table(engine.database.connection, c.args<CommandKind::list_forms>().table),
+                     [](std::vector<SavedForm> list) { return Response::make<ResponseKind::forms>(std::move(list)); });
+}
+
+Answer handle_save_form(Engine& engine, const Caller& caller, const Command& c) {
+  const auto& args = c.args<CommandKind::save_form>();
+  if (auto ok = check_form_fields(engine, caller.user_id, caller.full_rights, args.table, args.form, args.rename_from); !ok) {
+    return std::unexpected(ok.error());
+  }
+  if (!caller.full_rights) {
+    const std::string stored_name(trim_white_space(args.rename_from ? *args.rename_from : args.form.name));
+    auto saved = forms_of_table(engine.database.connection, args.table);
+    if (!saved) return std::unexpected(to_command_error(saved.error()));
+    std::vector<Step> stored;
+    for (const SavedForm& s : *saved) {
+      if (s.form.name != stored_name) continue;
+      for (const Item& item : s.form.items) {
+        if (const auto* button = std::get_if<item::Button>(&item)) stored.insert(stored.end(), button->steps.begin(), button->steps.end());
+      }
+      break;
+    }
+    std::vector<StepList> lists;
+    for (const Item& item : args.form.items) {
+      if (const auto* button = std::get_if<item::Button>(&item)) lists.push_back({button->label, button->steps});
+    }
+    if (auto ok = check_design_steps(engine, caller.user_id, args.table, lists, stored); !ok) return std::unexpected(ok.error());
+  }
+  return answer_with(store_form_definition(engine.database.connection, args.table, args.form, args.rename_from,
+                                           engine.schema_settings, journal_style(engine)),
+                     [](Form f) { return Response::make<ResponseKind::form>(std::move(f)); });
+}
+
+Answer handle_delete_form(Engine& engine, const Caller&, const Command& c) {
+  const auto& args = c.args<CommandKind::delete_form>();
+  return done_or(remove_form(engine.database.connection, args.table, args.name));
+}
+
+Answer handle_list_styles(Engine& engine, const Caller&, const Command&) {
+  return answer_with(read_saved_styles(engine.database.connection),
+                     [](std::vector<SavedStyle> list) { return Response::make<ResponseKind::styles>(std::move(list)); });
+}
+
+Answer handle_save_style(Engine& engine, const Caller&, const Command& c) {
+  const auto& args = c.args<CommandKind::save_style>();
+  return answer_with(save_style(engine.database.connection, args.style, args.rename_from, engine.schema_settings),
+                     [](Style s) { return Response::make<ResponseKind::style>(std::move(s)); });
+}
+
+Answer handle_delete_style(Engine& engine, const Caller&, const Command& c) {
+  return done_or(remove_style(engine.database.connection, c.args<CommandKind::delete_style>().name));
+}
+
+}  // namespace velk::core

@@ -1,0 +1,15 @@
+// The handlers of the form, grid, style and app commands.
+#pragma once
+
+#include "core/engine/dispatch.hpp"
+
+namespace velk::core {
+
+Answer handle_list_forms(Engine&, const Caller&, const Command&);
+Answer handle_save_form(Engine&, const Caller&, const Command&);
+Answer handle_delete_form(Engine&, const Caller&, const Command&);
+Answer handle_list_styles(Engine&, const Caller&, const Command&);
+Answer handle_save_style(Engine&, const Caller&, const Command&);
+Answer handle_delete_style(Engine&, const Caller&, const Command&);
+
+}  // namespace velk::core
