@@ -257,3 +257,53 @@ TEST_F(DesignCommands, ADamagedStyleRowIsPassedOverByExistenceChecks) {
 
 }  // namespace
 }  // namespace velk::core
+
+namespace velk::core {
+namespace {
+
+using K = CommandKind;
+namespace t = velk::core::testing;
+
+struct HighlightCommands : testing::EngineFixture {
+  Answer mark(std::vector<Highlight> list, std::string field = "salary") {
+    return run(t::full_caller, Command::make<K::set_field_formatting>({"t_people", std::move(field), std::move(list)}));
+  }
+};
+
+TEST_F(HighlightCommands, HighlightsAreCheckedBeforeTheyAreStored) {
+  ASSERT_TRUE(run(t::full_caller, Command::make<K::save_style>({Style{"Red", 12, false, false, Align::left, "#ff0000"}, {}})));
+  const Highlight good{"Salary > 10", "Red"};
+  ASSERT_TRUE(mark({good, good, good, good}));
+  struct Case {
+    std::vector<Highlight> list;
+    std::string key;
+    std::string text;
+  };
+  const std::vector<Case> cases{
+      {{good, good, good, good, good}, "", "a field can wear 4 highlights, and this has 5"},
+      {{Highlight{"Salary", "Red"}}, "", "works out to a whole number. Try something like Salary > 0."},
+      {{Highlight{"Salary > 1", "red"}}, "style.noSuch", "there is no style called 'red'"},
+      {{good, Highlight{"Name", "Gone"}}, "", "works out to text"},
+  };
+  for (const Case& c : cases) {
+    const Answer a = mark(c.list);
+    ASSERT_FALSE(a) << c.text;
+    if (!c.key.empty()) {
+      EXPECT_EQ(testing::said_key(a), c.key);
+    }
+    EXPECT_NE(command_error_text(a.error()).find(c.text), std::string::npos) << command_error_text(a.error());
+  }
+  EXPECT_NE(engine->database.connection.first_text("SELECT formatting FROM _sys_field_meta WHERE field_ident = 'salary'")
+                ->value_or("")
+                .find("Salary > 10"),
+            std::string::npos)
+      << "a refused list leaves the stored one";
+  // A damaged style row does not stop clearing the highlights.
+  ASSERT_TRUE(engine->database.connection.exec("INSERT INTO _sys_styles (name, definition) VALUES ('Bad', 'nope')"));
+  ASSERT_TRUE(mark({}));
+  EXPECT_EQ(engine->database.connection.first_text("SELECT formatting FROM _sys_field_meta WHERE field_ident = 'salary'").value(),
+            std::nullopt);
+}
+
+}  // namespace
+}  // namespace velk::core

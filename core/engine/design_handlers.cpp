@@ -12,20 +12,20 @@
 namespace velk::core {
 namespace {
 
-UnreadableStyle journal_style(Engine& engine) {
-  return [&engine](std::string_view name, std::string_view why) {
-    if (engine.hooks.journal) {
-      engine.hooks.journal("the stored style '" + std::string(name) + "' cannot be read: " + std::string(why));
-    }
-  };
-}
-
 Answer done_or(std::expected<void, CoreError> done) {
   if (!done) return std::unexpected(to_command_error(done.error()));
   return Response::make<ResponseKind::done>();
 }
 
 }  // namespace
+
+UnreadableStyle journal_unreadable_style(Engine& engine) {
+  return [&engine](std::string_view name, std::string_view why) {
+    if (engine.hooks.journal) {
+      engine.hooks.journal("the stored style '" + std::string(name) + "' cannot be read: " + std::string(why));
+    }
+  };
+}
 
 Answer handle_list_forms(Engine& engine, const Caller&, const Command& c) {
   // Field items on fields hidden from the caller are listed too: only grids follow the caller's sight.
@@ -57,7 +57,7 @@ Answer handle_save_form(Engine& engine, const Caller& caller, const Command& c) 
     if (auto ok = check_design_steps(engine, caller.user_id, args.table, lists, stored); !ok) return std::unexpected(ok.error());
   }
   return answer_with(store_form_definition(engine.database.connection, args.table, args.form, args.rename_from,
-                                           engine.schema_settings, journal_style(engine)),
+                                           engine.schema_settings, journal_unreadable_style(engine)),
                      [](Form f) { return Response::make<ResponseKind::form>(std::move(f)); });
 }
 

@@ -1,9 +1,14 @@
 // The handlers of the form, grid, style and app commands.
 #pragma once
 
+#include "core/design/stored/styles.hpp"
 #include "core/engine/dispatch.hpp"
 
 namespace velk::core {
+
+// Each stored style that does not read, written to the engine's journal.
+UnreadableStyle journal_unreadable_style(Engine& engine);
+
 
 Answer handle_list_forms(Engine&, const Caller&, const Command&);
 Answer handle_save_form(Engine&, const Caller&, const Command&);

@@ -446,6 +446,8 @@ TEST_F(SchemaCommands, RenamesCheckNamesAndRewriteTheFormulasThatNameTheField) {
     }
     return out;
   };
+  ASSERT_TRUE(engine->database.connection.exec(
+      "INSERT INTO _sys_styles (name, definition) VALUES ('Red', '{\"name\":\"Red\",\"size_pt\":12}')"));
   ASSERT_TRUE(as_admin(cmd<CommandKind::set_field_formatting>({"t_people", "code", {Highlight{"[Salary] > 10", "Red"}}})));
   const Connection& db = engine->database.connection;
   // Only the grants on the field's own table are rewritten.

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "core/data/history_upkeep.hpp"
+#include "core/engine/design_handlers.hpp"
 #include "core/engine/new_table_checks.hpp"
 #include "core/engine/small_routines.hpp"
 #include "core/schema/change/add_table.hpp"
@@ -144,7 +145,8 @@ Answer handle_set_field_formatting(Engine& engine, const Caller&, const Command&
   const auto& args = c.args<CommandKind::set_field_formatting>();
   return reload_after(
       engine, args.table,
-      store_field_formatting(engine.database, args.table, args.field, args.formatting, engine.schema_settings));
+      store_field_formatting(engine.database, args.table, args.field, args.formatting, engine.schema_settings,
+                             journal_unreadable_style(engine)));
 }
 
 Answer handle_set_field_shown(Engine& engine, const Caller&, const Command& c) {

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "core/json/json.hpp"
+#include "core/schema/change/highlight_checks.hpp"
 #include "core/schema/field_meta_write.hpp"
 #include "core/schema/load_table_def.hpp"
 #include "core/schema/name_checks.hpp"
@@ -108,11 +109,12 @@ std::expected<void, CoreError> set_field_shown(const Database& database, std::st
 
 std::expected<void, CoreError> store_field_formatting(const Database& database, std::string_view table,
                                                       std::string_view ident, const std::vector<Highlight>& formatting,
-                                                      const ChangeSettings& settings) {
+                                                      const ChangeSettings& settings, const UnreadableStyle& unreadable) {
   const Connection& db = database.connection;
   auto found = table_and_field(db, table, ident);
   if (!found) return std::unexpected(found.error());
   auto* field = &found->second;
+  if (auto ok = check_highlights(db, found->first, *field, formatting, settings, unreadable); !ok) return ok;
   field->formatting = formatting;
   std::optional<std::string> stored;
   if (!formatting.empty()) stored = json::to_text(formatting);

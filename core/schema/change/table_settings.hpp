@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/db/database.hpp"
+#include "core/design/stored/styles.hpp"
 #include "core/schema/change_run.hpp"
 #include "core/schema/highlight.hpp"
 #include "core/schema/shown.hpp"
@@ -30,7 +31,8 @@ std::expected<void, CoreError> set_field_shown(const Database& db, std::string_v
 
 std::expected<void, CoreError> store_field_formatting(const Database& db, std::string_view table,
                                                       std::string_view field, const std::vector<Highlight>& formatting,
-                                                      const ChangeSettings& settings = {});
+                                                      const ChangeSettings& settings = {},
+                                                      const UnreadableStyle& unreadable = {});
 
 // Trims the folder; nothing left files the table in no folder.
 std::expected<void, CoreError> set_table_folder(const Database& db, std::string_view table,
