@@ -307,3 +307,174 @@ TEST_F(HighlightCommands, HighlightsAreCheckedBeforeTheyAreStored) {
 
 }  // namespace
 }  // namespace velk::core
+
+namespace velk::core {
+namespace {
+
+using K = CommandKind;
+namespace t = velk::core::testing;
+using testing::data_of;
+using testing::said_key;
+
+Grid grid_of(std::string name, std::vector<GridColumn> columns) { return Grid{std::move(name), std::move(columns)}; }
+
+struct GridCommands : testing::EngineFixture {
+  Answer save(Grid grid, std::optional<std::string> rename_from = std::nullopt, const Caller& who = t::full_caller) {
+    return run(who, Command::make<K::save_grid>({"t_people", std::move(grid), std::move(rename_from)}));
+  }
+  std::vector<SavedGrid> listed(const Caller& who = t::full_caller) {
+    const Answer a = run(who, Command::make<K::list_grids>({"t_people"}));
+    EXPECT_TRUE(a) << command_error_text(a.error());
+    return a ? data_of<ResponseKind::grids>(*a) : std::vector<SavedGrid>{};
+  }
+  std::string stored(const std::string& name) {
+    return engine->database.connection.first_text("SELECT definition FROM _sys_grids WHERE name = ?1", name)->value_or("");
+  }
+};
+
+TEST_F(GridCommands, GridsAreCheckedTrimmedAndListed) {
+  EXPECT_TRUE(listed().empty());
+  EXPECT_EQ(engine->database.connection.first_int64("SELECT count(*) FROM sqlite_schema WHERE name = '_sys_grids'")->value_or(-1), 0)
+      << "listing makes no table";
+  const Answer a = save(grid_of("  Phone list ", {{"name", 10}, {"code", 700}, {"name", 300}, {"salary", std::nullopt}}));
+  ASSERT_TRUE(a) << command_error_text(a.error());
+  EXPECT_EQ(data_of<ResponseKind::grid>(*a), grid_of("Phone list", {{"name", 64}, {"code", 640}, {"salary", std::nullopt}}));
+  EXPECT_EQ(stored("Phone list"), R"({"name":"Phone list","columns":[{"field":"name","width":64},{"field":"code","width":640},{"field":"salary"}]})");
+  struct Case {
+    Grid grid;
+    std::optional<std::string> rename_from;
+    std::string key;
+  };
+  const std::vector<Case> cases{
+      {grid_of(" ", {{"name", {}}}), {}, "grid.needsName"},
+      {grid_of("G", {}), {}, "grid.noColumns"},
+      {grid_of("G", {{"nothing", {}}}), {}, "schema.noSuchField"},
+      {grid_of("PHONE LIST", {{"name", {}}}), {}, "grid.taken"},
+      {grid_of("G", {{"name", {}}}), std::string("Gone"), "grid.noneKept"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(said_key(save(c.grid, c.rename_from)), c.key) << c.grid.name;
+  // Final sigma and other full lower-casing: the same name as the page sees it.
+  ASSERT_TRUE(save(grid_of("ΟΔΟΣ", {{"name", {}}})));
+  EXPECT_EQ(said_key(save(grid_of("οδος", {{"name", {}}}))), "grid.taken");
+  EXPECT_EQ(said_key(save(grid_of("οδός", {{"name", {}}}))), "") << "accents make another name";
+}
+
+TEST_F(GridCommands, ARenameCarriesStepsAndADeleteClearsThem) {
+  ASSERT_TRUE(save(grid_of("Orders", {{"name", {}}})));
+  ASSERT_TRUE(engine->database.connection.exec(
+      "INSERT INTO _sys_macros (table_ident, name, definition) VALUES ('t_people', 'Go', "
+      "'{\"name\":\"Go\",\"steps\":[{\"step\":\"show_form\",\"form\":null,\"grid\":\" orders \"},"
+      "{\"step\":\"show_form\",\"form\":null,\"grid\":\"Others\"}],\"key\":null}')"));
+  ASSERT_TRUE(save(grid_of("Open orders", {{"name", {}}}), std::string("orders")));
+  const auto steps = [&] {
+    return engine->database.connection.first_text("SELECT definition FROM _sys_macros WHERE name = 'Go'")->value_or("");
+  };
+  EXPECT_NE(steps().find("\"grid\":\"Open orders\""), std::string::npos) << steps();
+  EXPECT_NE(steps().find("\"grid\":\"Others\""), std::string::npos) << steps();
+  const Answer gone = run(t::full_caller, Command::make<K::delete_grid>({"t_people", " open ORDERS "}));
+  ASSERT_TRUE(gone) << command_error_text(gone.error());
+  EXPECT_EQ(data_of<ResponseKind::grid_deleted>(*gone).steps, 1u);
+  EXPECT_EQ(steps().find("Open orders"), std::string::npos) << steps();
+  const Answer none = run(t::full_caller, Command::make<K::delete_grid>({"t_people", "never"}));
+  ASSERT_TRUE(none);
+  EXPECT_EQ(data_of<ResponseKind::grid_deleted>(*none).steps, 0u);
+}
+
+// A caller who cannot see the salary edits only the columns it sees; the hidden one stays in place.
+TEST_F(GridCommands, HiddenColumnsStayWhereTheyWere) {
+  ASSERT_TRUE(engine->database.connection.exec("UPDATE _sys_permissions SET can_update = 1 WHERE role_id = 3"));
+  ASSERT_TRUE(save(grid_of("People", {{"name", {}}, {"salary", 100}, {"code", {}}})));
+  ASSERT_TRUE(save(grid_of("Pay first", {{"salary", {}}, {"name", {}}})));
+  const auto seen = listed(t::reader_caller);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].grid.columns, (std::vector<GridColumn>{{"name", {}}}));
+  const Answer a = save(grid_of("People", {{"code", {}}, {"name", {}}}), std::string("People"), t::reader_caller);
+  ASSERT_TRUE(a) << command_error_text(a.error());
+  EXPECT_EQ(data_of<ResponseKind::grid>(*a).columns, (std::vector<GridColumn>{{"code", {}}, {"name", {}}}));
+  EXPECT_EQ(stored("People"), R"({"name":"People","columns":[{"field":"code"},{"field":"name"},{"field":"salary","width":100}]})");
+  ASSERT_TRUE(save(grid_of("Pay first", {{"code", {}}, {"name", {}}}), std::string("Pay first"), t::reader_caller));
+  EXPECT_EQ(stored("Pay first"), R"({"name":"Pay first","columns":[{"field":"salary"},{"field":"code"},{"field":"name"}]})");
+  const Answer hidden = save(grid_of("Mine", {{"salary", {}}}), std::nullopt, t::reader_caller);
+  EXPECT_EQ(said_key(hidden), "schema.noSuchField");
+  EXPECT_NE(command_error_text(hidden.error()).find("no field 'salary' in 'People'"), std::string::npos);
+}
+
+struct AppCommands : testing::EngineFixture {
+  Answer save(App app, std::optional<std::string> rename_from = std::nullopt) {
+    return run(t::full_caller, Command::make<K::save_app>({std::move(app), std::move(rename_from)}));
+  }
+  std::vector<std::string> names(const Answer& a) {
+    std::vector<std::string> out;
+    if (a) {
+      for (const App& app : data_of<ResponseKind::apps>(*a)) out.push_back(app.name);
+    }
+    return out;
+  }
+  Answer reorder(std::vector<std::string> order) { return run(t::full_caller, Command::make<K::reorder_apps>({std::move(order)})); }
+};
+
+TEST_F(AppCommands, AppsAreSavedOrderedAndDeleted) {
+  EXPECT_TRUE(names(run(t::full_caller, Command::make<K::list_apps>({}))).empty());
+  const Answer first = save(App{" Sales ", {"t_people", "t_people"}});
+  ASSERT_TRUE(first) << command_error_text(first.error());
+  EXPECT_EQ(data_of<ResponseKind::apps>(*first), (std::vector<App>{App{"Sales", {"t_people"}}}));
+  ASSERT_TRUE(save(App{"Stock", {}}));
+  EXPECT_EQ(names(save(App{"SALES", {}})), (std::vector<std::string>{"SALES", "Stock"})) << "the same app in other capitals";
+  struct Case {
+    App app;
+    std::optional<std::string> rename_from;
+    std::string key;
+  };
+  const std::vector<Case> cases{
+      {App{"  ", {}}, {}, "apps.needsName"},
+      {App{"Big", std::vector<std::string>(201, "t_people")}, {}, "apps.tooManyTables"},
+      {App{"Bad", {"_sys_forms"}}, {}, "apps.noSuchTable"},
+      {App{"Bad", {"nothing"}}, {}, "apps.noSuchTable"},
+      {App{"Stock", {}}, std::string("Sales"), "apps.nameTaken"},
+      {App{"New", {}}, std::string("Gone"), "apps.noSuch"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(said_key(save(c.app, c.rename_from)), c.key) << c.app.name;
+  EXPECT_EQ(names(reorder({" stock", "sales "})), (std::vector<std::string>{"Stock", "SALES"}));
+  EXPECT_EQ(said_key(reorder({"Stock", "STOCK"})), "apps.twice");
+  EXPECT_EQ(said_key(reorder({"Stock"})), "apps.everyApp");
+  EXPECT_EQ(said_key(run(t::full_caller, Command::make<K::delete_app>({"gone"}))), "apps.noSuch");
+  EXPECT_EQ(names(run(t::full_caller, Command::make<K::delete_app>({" stock "}))), (std::vector<std::string>{"SALES"}));
+  EXPECT_EQ(names(save(App{"Later", {}})), (std::vector<std::string>{"SALES", "Later"}));
+}
+
+// The name column folds only the ASCII letters, so an accented capital is another app's name:
+// the order is refused, never answered as done and left as it was.
+TEST_F(AppCommands, ReorderMatchesNamesAsTheColumnDoes) {
+  ASSERT_TRUE(save(App{"Émile", {}}));
+  ASSERT_TRUE(save(App{"Zed", {}}));
+  EXPECT_EQ(said_key(reorder({"Zed", "émile"})), "apps.noSuch");
+  EXPECT_EQ(names(reorder({"zed", "Émile"})), (std::vector<std::string>{"Zed", "Émile"}));
+}
+
+TEST_F(AppCommands, ARenameCarriesTheStepsThatOpenTheApp) {
+  ASSERT_TRUE(save(App{"Sales", {"t_people"}}));
+  ASSERT_TRUE(engine->database.connection.exec(
+      "INSERT INTO _sys_macros (table_ident, name, definition) VALUES ('t_people', 'Go', "
+      "'{\"name\":\"Go\",\"steps\":[{\"step\":\"open_table\",\"table\":\"t_people\",\"form\":null,\"find\":null,\"app\":\"SALES\"},"
+      "{\"step\":\"open_table\",\"table\":\"t_people\",\"form\":null,\"find\":null,\"app\":\"Sales team\"}],\"key\":null}')"));
+  const Answer a = save(App{"Sales 2024", {"t_people"}}, std::string("sales"));
+  ASSERT_TRUE(a) << command_error_text(a.error());
+  const std::string go = engine->database.connection.first_text("SELECT definition FROM _sys_macros WHERE name = 'Go'")->value_or("");
+  EXPECT_NE(go.find("\"app\":\"Sales 2024\""), std::string::npos) << go;
+  EXPECT_NE(go.find("\"app\":\"Sales team\""), std::string::npos) << go;
+}
+
+// A rewrite that fails leaves the app under its old name: save and rewrite are one transaction.
+TEST_F(AppCommands, AFailedRewriteLeavesTheOldName) {
+  ASSERT_TRUE(save(App{"Sales", {"t_people"}}));
+  ASSERT_TRUE(engine->database.connection.exec(
+      "INSERT INTO _sys_macros (table_ident, name, definition) VALUES ('t_people', 'Go', "
+      "'{\"name\":\"Go\",\"steps\":[{\"step\":\"open_table\",\"table\":\"t_people\",\"form\":null,\"find\":null,\"app\":\"Sales\"}],\"key\":null}')"));
+  engine->schema_settings.fault = [](std::size_t, std::string_view sql) { return sql.starts_with("UPDATE _sys_macros"); };
+  EXPECT_FALSE(save(App{"Renamed", {"t_people"}}, std::string("Sales")));
+  engine->schema_settings.fault = {};
+  EXPECT_EQ(names(run(t::full_caller, Command::make<K::list_apps>({}))), (std::vector<std::string>{"Sales"}));
+}
+
+}  // namespace
+}  // namespace velk::core

@@ -75,10 +75,10 @@ constexpr auto describe(json::For<PingArgs>) {
   X(drop_table, DropTable, TableArgs, done, schema_change, schema_changed, handle_drop_table)                                            \
   X(rename_table, RenameTable, RenameTableArgs, table, schema_change, schema_changed, handle_rename_table)                               \
   X(set_table_folder, SetTableFolder, SetTableFolderArgs, table, schema_change, schema_changed, handle_set_table_folder)                 \
-  X(list_apps, ListApps, NoArgs, apps, open_read, none, not_built)                                                                       \
-  X(save_app, SaveApp, SaveAppArgs, apps, schema_change, schema_changed, not_built)                                                      \
-  X(delete_app, DeleteApp, DeleteAppArgs, apps, schema_change, schema_changed, not_built)                                                \
-  X(reorder_apps, ReorderApps, ReorderAppsArgs, apps, schema_change, schema_changed, not_built)                                          \
+  X(list_apps, ListApps, NoArgs, apps, open_read, none, handle_list_apps)                                                                       \
+  X(save_app, SaveApp, SaveAppArgs, apps, schema_change, schema_changed, handle_save_app)                                                      \
+  X(delete_app, DeleteApp, DeleteAppArgs, apps, schema_change, schema_changed, handle_delete_app)                                                \
+  X(reorder_apps, ReorderApps, ReorderAppsArgs, apps, schema_change, schema_changed, handle_reorder_apps)                                          \
   X(rename_field, RenameField, RenameFieldArgs, table, schema_change, schema_changed, handle_rename_field)                               \
   X(field_usage, FieldUsage, TableFieldArgs, usage, table_read, none, handle_field_usage)                                                \
   X(reorder_fields, ReorderFields, TableFieldsArgs, table, schema_change, schema_changed, handle_reorder_fields)                         \
@@ -97,9 +97,9 @@ constexpr auto describe(json::For<PingArgs>) {
   X(list_forms, ListForms, ListFormsArgs, forms, table_read, none, handle_list_forms)                                                            \
   X(save_form, SaveForm, SaveFormArgs, form, table_change, none, handle_save_form)                                                              \
   X(delete_form, DeleteForm, DeleteFormArgs, done, table_change, none, handle_delete_form)                                                        \
-  X(list_grids, ListGrids, ListGridsArgs, grids, table_read, none, not_built)                                                            \
-  X(save_grid, SaveGrid, SaveGridArgs, grid, table_change, schema_changed, not_built)                                                    \
-  X(delete_grid, DeleteGrid, DeleteGridArgs, grid_deleted, table_change, schema_changed, not_built)                                      \
+  X(list_grids, ListGrids, ListGridsArgs, grids, table_read, none, handle_list_grids)                                                            \
+  X(save_grid, SaveGrid, SaveGridArgs, grid, table_change, schema_changed, handle_save_grid)                                                    \
+  X(delete_grid, DeleteGrid, DeleteGridArgs, grid_deleted, table_change, schema_changed, handle_delete_grid)                                      \
   X(list_variables, ListVariables, ListVariablesArgs, variables, table_read, none, handle_list_variables)                                \
   X(save_variable, SaveVariable, SaveVariableArgs, variable, schema_change, schema_changed, handle_save_variable)                        \
   X(delete_variable, DeleteVariable, TableVariableArgs, done, schema_change, schema_changed, handle_delete_variable)                     \
