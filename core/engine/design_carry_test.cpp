@@ -466,6 +466,30 @@ TEST_F(GridsKept, GridsFollowTheFieldsOfTheirTables) {
   }
 }
 
+// The grids are pruned inside the drop's own change, so a failure after them takes them back too.
+TEST_F(GridsKept, ADropBrokenAfterThePruneLeavesTheGrids) {
+  for (std::size_t n = 1;; ++n) {
+    SetUp();
+    const std::vector<std::string> before = grids();
+    bool pruned = false;
+    bool hit = false;
+    engine->schema_settings.fault = [&](std::size_t number, std::string_view sql) {
+      if (sql.starts_with("UPDATE _sys_grids")) pruned = true;
+      if (number == n) hit = true;
+      return number == n;
+    };
+    const Answer a = run(t::full_caller, cmd<CommandKind::drop_field>({"t_people", "salary"}));
+    engine->schema_settings.fault = nullptr;
+    if (!hit) {
+      EXPECT_TRUE(a);
+      EXPECT_NE(grids(), before);
+      break;
+    }
+    EXPECT_FALSE(a) << "at statement " << n;
+    EXPECT_EQ(grids(), before) << "at statement " << n << (pruned ? ", after the prune" : "");
+  }
+}
+
 TEST_F(DesignCarry, DroppingATableTidiesTheKeptOriginalsNoMessageTableOwns) {
   ASSERT_TRUE(db().exec(
       "CREATE TABLE _sys_messages (table_ident TEXT PRIMARY KEY, customers TEXT NOT NULL, definition TEXT NOT NULL);"

@@ -478,3 +478,113 @@ TEST_F(AppCommands, AFailedRewriteLeavesTheOldName) {
 
 }  // namespace
 }  // namespace velk::core
+
+#include "core/db/open_database.hpp"
+#include "core/schema/table_view.hpp"
+
+namespace velk::core {
+namespace {
+
+using K = CommandKind;
+namespace t = velk::core::testing;
+
+// Designs that name each other, for the renames that rewrite them.
+struct DesignRenames : testing::EngineFixture {
+  void SetUp() override {
+    EngineFixture::SetUp();
+    ASSERT_TRUE(engine->database.connection.exec(
+        "INSERT INTO _sys_styles (name, definition) VALUES ('Big', '{\"name\":\"Big\",\"size_pt\":20}');"
+        "INSERT INTO _sys_apps (id, name, position) VALUES (1, 'Sales', 1);"
+        "UPDATE _sys_field_meta SET formatting = '[{\"when\":\"Salary > 1\",\"style\":\"Big\"}]' WHERE field_ident = 'salary';"
+        "INSERT INTO _sys_forms (table_ident, name, definition) VALUES ('t_people', 'Entry', "
+        "'{\"name\":\"Entry\",\"items\":[{\"item\":\"text\",\"text\":\"x\",\"at\":{\"x\":0,\"y\":0,\"w\":4,\"h\":2},\"style_name\":\"Big\"}]}'),"
+        " ('t_people', 'Menu', '{\"name\":\"Menu\",\"items\":[{\"item\":\"button\",\"label\":\"Go\",\"at\":{\"x\":0,\"y\":0,\"w\":4,\"h\":2},"
+        "\"steps\":[{\"step\":\"show_form\",\"form\":\"Entry\",\"grid\":\"Wide\"},"
+        "{\"step\":\"open_table\",\"table\":\"t_people\",\"form\":\"Entry\",\"find\":null,\"app\":\"Sales\"}]}]}');"));
+    ASSERT_TRUE(run(t::full_caller, Command::make<K::save_grid>({"t_people", Grid{"Wide", {{"name", {}}}}, {}})));
+  }
+  std::string dump() {
+    std::string out;
+    for (const char* sql : {"SELECT group_concat(name || definition, '|') FROM (SELECT * FROM _sys_forms ORDER BY id)",
+                            "SELECT group_concat(name || definition, '|') FROM (SELECT * FROM _sys_styles ORDER BY id)",
+                            "SELECT group_concat(name || definition, '|') FROM (SELECT * FROM _sys_grids ORDER BY id)",
+                            "SELECT group_concat(name, '|') FROM _sys_apps",
+                            "SELECT group_concat(coalesce(formatting, '-'), '|') FROM _sys_field_meta"}) {
+      out += engine->database.connection.first_text(sql)->value_or("-") + "\n";
+    }
+    return out;
+  }
+};
+
+// A fault at any statement of a rename leaves the old designs whole; with none, the new ones.
+TEST_F(DesignRenames, ARenameBrokenAtAnyStatementLeavesTheOldDesigns) {
+  const std::vector<std::pair<std::string, Command>> commands = {
+      {"style", Command::make<K::save_style>({Style{"Large", 20, false, false, Align::left, "#000000"}, std::string("Big")})},
+      {"form", Command::make<K::save_form>({"t_people", Form{"Main entry", 96, {}, {}, {}}, std::string("Entry")})},
+      {"grid", Command::make<K::save_grid>({"t_people", Grid{"Narrow", {{"name", {}}}}, std::string("wide")})},
+      {"app", Command::make<K::save_app>({App{"Sales 2024", {}}, std::string("Sales")})},
+  };
+  for (const auto& [what, command] : commands) {
+    for (std::size_t n = 1;; ++n) {
+      SetUp();
+      const std::string before = dump();
+      bool hit = false;
+      engine->schema_settings.fault = [&](std::size_t number, std::string_view) {
+        if (number == n) hit = true;
+        return number == n;
+      };
+      const Answer a = run(t::full_caller, command);
+      engine->schema_settings.fault = nullptr;
+      EXPECT_EQ(engine->database.connection.first_text("PRAGMA integrity_check")->value_or(""), "ok");
+      if (!hit) {
+        ASSERT_TRUE(a) << what << ": " << command_error_text(a.error());
+        EXPECT_NE(dump(), before) << what;
+        EXPECT_EQ(dump().find(what == "style" ? "\"Big\"" : what == "form" ? "\"Entry\"" : what == "grid" ? "\"Wide\"" : "\"Sales\""),
+                  std::string::npos)
+            << what << ": " << dump();
+        break;
+      }
+      EXPECT_FALSE(a) << what << " at statement " << n;
+      EXPECT_EQ(dump(), before) << what << " at statement " << n;
+    }
+  }
+}
+
+// Another engine renames the style between this one's look at the styles and its write: the
+// form never ends up wearing a name no style has.
+TEST_F(DesignRenames, TwoEnginesNeverLeaveAFormWearingAVanishedStyle) {
+  auto second_db = open_database_file(folder / "test.vlk", rebuild_view_at_opening);
+  ASSERT_TRUE(second_db) << second_db.error().text();
+  auto second = new_engine(std::move(*second_db));
+  bool renamed = false;
+  second->schema_settings.fault = [&](std::size_t, std::string_view) {
+    if (!renamed) {
+      renamed = true;
+      const Answer r = handle_request(*engine, t::full_caller,
+                                      Command::make<K::save_style>({Style{"Alert", 20, false, false, Align::left, "#000000"},
+                                                                    std::string("Big")}));
+      EXPECT_TRUE(r) << command_error_text(r.error());
+    }
+    return false;
+  };
+  item::Text worn;
+  worn.text = "x";
+  worn.at = {0, 0, 4, 2};
+  worn.style_name = "Big";
+  (void)handle_request(*second, t::full_caller, Command::make<K::save_form>({"t_people", Form{"Card", 96, {worn}, {}, {}}, {}}));
+  EXPECT_TRUE(renamed);
+  auto forms = engine->database.connection.prepare("SELECT definition FROM _sys_forms");
+  ASSERT_TRUE(forms);
+  while (forms->step().value_or(false)) {
+    const std::string definition = forms->column_optional_text(0).value_or("");
+    EXPECT_EQ(definition.find("\"style_name\":\"Big\""), std::string::npos) << definition;
+  }
+  // Saved afterwards, the old name is refused outright.
+  second->schema_settings.fault = nullptr;
+  const Answer late =
+      handle_request(*second, t::full_caller, Command::make<K::save_form>({"t_people", Form{"Late", 96, {worn}, {}, {}}, {}}));
+  EXPECT_EQ(testing::said_key(late), "style.noSuchOnText");
+}
+
+}  // namespace
+}  // namespace velk::core

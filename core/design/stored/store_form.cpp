@@ -168,6 +168,9 @@ std::expected<Form, CoreError> store_form_definition(const Connection& db, std::
   const std::string definition = json::to_text(form);
   auto run = ChangeRun::begin(db, settings);
   if (!run) return std::unexpected(run.error());
+  // Again inside the transaction: another engine on the file may have renamed a style since the
+  // first look, and from here on its rename and this write cannot both succeed.
+  if (auto ok = check_worn_styles(db, form, *def, form.name, false); !ok) return std::unexpected(ok.error());
   if (auto done = write_form(*run, table, form, kept, def->display_name, definition); !done) {
     return std::unexpected(done.error());
   }
