@@ -4,7 +4,8 @@
 # through ccache when it is there.
 # Usage: fuzz/build.sh, then build/fuzz/json_reader_fuzz fuzz/corpus -max_total_time=300
 #    and build/fuzz/command_reader_fuzz fuzz/command_corpus -max_total_time=300,
-#    build/fuzz/phc_reader_fuzz, build/fuzz/s3_reply_fuzz and build/fuzz/backup_files_fuzz likewise
+#    build/fuzz/phc_reader_fuzz, build/fuzz/s3_reply_fuzz, build/fuzz/backup_files_fuzz and
+#    build/fuzz/form_save_fuzz likewise
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cxx=${CXX_FUZZ:-clang++-19}
@@ -55,3 +56,8 @@ $cxx -fsanitize=fuzzer,address,undefined "${reply_objects[@]}" -lpugixml -o "$ou
 mapfile -t files_objects < <(compile "${json_sources[@]}" "$top/cloud/offsite_settings.cpp" "$top"/core/value/utf8.cpp \
   "$top/fuzz/backup_files_fuzz.cpp")
 link backup_files_fuzz "${files_objects[@]}"
+
+# Saving forms runs most of the engine's design checks, so it takes the whole of core.
+mapfile -t core_sources < <(find "$top/core" -name '*.cpp' ! -name '*_test.cpp' | sort)
+mapfile -t form_objects < <(compile "${core_sources[@]}" "$top/fuzz/form_save_fuzz.cpp")
+link form_save_fuzz "${form_objects[@]}" -largon2 -licuuc -licui18n -licudata -lsqlite3 -lcrypto
