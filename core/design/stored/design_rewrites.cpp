@@ -30,11 +30,13 @@ struct Row {
 };
 
 // Every row is read before any is written, so the rewrites never meet a statement still reading.
+// An empty needle is in every text.
 std::expected<std::vector<Row>, CoreError> read_rows(const Connection& db, std::string_view sql,
-                                                    const std::optional<std::string>& table) {
+                                                    const std::optional<std::string>& table, const std::string& needle) {
   auto stmt = db.prepare(sql);
   if (!stmt) return std::unexpected(CoreError(stmt.error()));
   if (sql.find("?1") != std::string_view::npos) stmt->bind(1, table);
+  stmt->bind(2, needle);
   std::vector<Row> rows;
   while (true) {
     auto row = stmt->step();
@@ -60,12 +62,12 @@ ItemsChange on_buttons(StepsChange change) {
   };
 }
 
-// An empty table means every table.
-Done forms_pass(ChangeRun& run, std::string_view table, const ItemsChange& change) {
+// An empty table means every table. With a needle, only rows whose text holds it are read at all.
+Done forms_pass(ChangeRun& run, std::string_view table, const ItemsChange& change, const std::string& needle = {}) {
   auto rows = read_rows(run.db(),
                         "SELECT id, table_ident, definition FROM _sys_forms\n"
-                        "             WHERE ?1 IS NULL OR table_ident = ?1",
-                        one_table(table));
+                        "             WHERE (?1 IS NULL OR table_ident = ?1) AND instr(definition, ?2) > 0",
+                        one_table(table), needle);
   if (!rows) return std::unexpected(rows.error());
   for (const Row& row : *rows) {
     auto form = json::from_text<Form>(row.definition);
@@ -79,8 +81,9 @@ Done forms_pass(ChangeRun& run, std::string_view table, const ItemsChange& chang
   return {};
 }
 
-Done certificates_pass(ChangeRun& run, std::string_view table, const ItemsChange& change) {
-  auto rows = read_rows(run.db(), "SELECT id, '', definition FROM _sys_reports", std::nullopt);
+Done certificates_pass(ChangeRun& run, std::string_view table, const ItemsChange& change, const std::string& needle = {}) {
+  auto rows = read_rows(run.db(), "SELECT id, '', definition FROM _sys_reports WHERE instr(definition, ?2) > 0",
+                        std::nullopt, needle);
   if (!rows) return std::unexpected(rows.error());
   for (const Row& row : *rows) {
     auto report = json::from_text<Report>(row.definition);
@@ -100,8 +103,8 @@ Done certificates_pass(ChangeRun& run, std::string_view table, const ItemsChange
 Done macros_pass(ChangeRun& run, std::string_view table, const StepsChange& change) {
   auto rows = read_rows(run.db(),
                         "SELECT id, table_ident, definition FROM _sys_macros\n"
-                        "             WHERE ?1 IS NULL OR table_ident = ?1",
-                        one_table(table));
+                        "             WHERE (?1 IS NULL OR table_ident = ?1) AND instr(definition, ?2) > 0",
+                        one_table(table), std::string());
   if (!rows) return std::unexpected(rows.error());
   for (const Row& row : *rows) {
     auto macro = json::from_text<Macro>(row.definition);
@@ -210,11 +213,14 @@ Done rewrite_style_name(ChangeRun& run, std::string_view old_name, std::string_v
     }
     return changed;
   };
-  if (auto done = forms_pass(run, {}, items); !done) return done;
-  if (auto done = certificates_pass(run, {}, items); !done) return done;
+  // Only text holding the quoted name, written by the designs' own writer, can wear the style.
+  const std::string quoted = json::to_text(std::string(old_name));
+  if (auto done = forms_pass(run, {}, items, "\"style_name\":" + quoted); !done) return done;
+  if (auto done = certificates_pass(run, {}, items, "\"style_name\":" + quoted); !done) return done;
   auto stmt = run.db().prepare("SELECT table_ident, field_ident, formatting FROM _sys_field_meta\n"
-                               "             WHERE formatting IS NOT NULL");
+                               "             WHERE formatting IS NOT NULL AND instr(formatting, ?1) > 0");
   if (!stmt) return std::unexpected(CoreError(stmt.error()));
+  stmt->bind(1, "\"style\":" + quoted);
   std::vector<std::array<std::string, 3>> rows;
   while (true) {
     auto row = stmt->step();
