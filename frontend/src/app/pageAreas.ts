@@ -4,6 +4,7 @@ import { variables } from './variables.svelte';
 import { gridArea } from '../screens/browse/grid.svelte';
 import { panelsArea } from '../screens/browse/panels.svelte';
 import { choicesArea } from '../screens/browse/choices.svelte';
+import { importArea } from '../screens/import/importStore.svelte';
 
 export function pageAreas(): Areas {
   const idle = idleAreas();
@@ -12,6 +13,7 @@ export function pageAreas(): Areas {
     grid: gridArea,
     panels: panelsArea,
     choices: choicesArea,
+    imports: importArea,
     lists: { ...idle.lists, reloadVariables: () => variables.reload() },
   };
 }
