@@ -73,8 +73,10 @@ test('a windows-1252 semicolon file becomes a table, joined to the customers, an
   await page.setViewportSize({ width: 1100, height: 900 });
   page.on('pageerror', (e) => errors.push(e.message));
   await page.goto(bridge.url);
-  await page.getByRole('navigation', { name: 'Side panel' }).waitFor();
-  await page.keyboard.press('Control+i');
+  const side = page.getByRole('navigation', { name: 'Side panel' });
+  // The first screen is the landing table; the import screen is opened once it shows.
+  await page.getByRole('heading', { level: 1, name: 'Customers' }).waitFor();
+  await side.getByRole('button', { name: 'Import', exact: true }).click();
   const wizard = page.locator('[data-test="import-wizard"]');
   await wizard.getByRole('heading', { level: 1, name: 'Import records' }).waitFor();
 
