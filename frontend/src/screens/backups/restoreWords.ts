@@ -41,8 +41,9 @@ export function pointWhen(point: Pick<RestorePoint, 'at' | 'days_ago'>, t: Trans
   return t('restore.at', { day: pointDayLabel(point, t, locale), time: pointTimeLabel(point, locale) });
 }
 
-/** Bytes in decimal units: no decimals for bytes or from 100 up, else one. */
+/** Bytes in decimal units: no decimals for bytes or from 100 up, else one; bytes always as "B". */
 export function formatSize(bytes: number, locale: string): string {
+  if (bytes < 1000) return `${formatCount(bytes, locale)} B`;
   return sizeText(bytes, locale);
 }
 
