@@ -7,7 +7,8 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { closeAll, startBrowser } from '../lib/browser.js';
-import { invokeOk, startLoopbackBridge } from '../lib/loopback.js';
+import { customersDatabase, engineCall, openScreen } from '../lib/customers.js';
+import { startLoopbackBridge } from '../lib/loopback.js';
 import { servePageFolder } from '../lib/page-folder.js';
 import { servesPage } from '../lib/server.js';
 
@@ -19,24 +20,14 @@ const shots = join(process.env.VELK_BUILD_DIR ?? tmpdir(), 'screenshots');
 let folder = '';
 let customers = null;
 
-const engine = (command, args) => invokeOk(bridge, 'execute', { command: args === undefined ? { command } : { command, args } });
+const engine = (command, args) => engineCall(bridge, command, args);
 
 before(async () => {
   if (missing) return;
   await mkdir(shots, { recursive: true });
   folder = await mkdtemp(join(tmpdir(), 'velk-people-'));
   bridge = await startLoopbackBridge();
-  await invokeOk(bridge, 'create_database', { path: join(folder, 'Shop.vlk'), displayName: 'Shop' });
-  customers = (
-    await engine('create_table', {
-      display_name: 'Customers',
-      fields: [
-        { display_name: 'Name', field_type: { kind: 'text' } },
-        { display_name: 'City', field_type: { kind: 'text' } },
-        { display_name: 'Notes', field_type: { kind: 'text' } },
-      ],
-    })
-  ).data;
+  customers = (await customersDatabase(bridge, join(folder, 'Shop.vlk'), ['Name', 'City', 'Notes'], [])).table;
   browser = await startBrowser();
   await servePageFolder(browser.context, bridge.origin);
 });
@@ -52,15 +43,7 @@ after(async () => {
 const settled = (page) => page.waitForFunction(() => !document.querySelector('[data-people-grant="Customers"] [data-people-may="read"]')?.disabled);
 
 test('the administrator adds clerk, grants the User role Oslo customers without notes, suspends and lets clerk back in', { skip: missing ?? false }, async () => {
-  const errors = [];
-  const page = await browser.context.newPage();
-  await page.setViewportSize({ width: 1200, height: 900 });
-  page.on('pageerror', (e) => errors.push(e.message));
-  await page.goto(bridge.url);
-  // The first screen is the landing table; the shortcut is pressed once the page has gone there.
-  await page.getByRole('heading', { level: 1, name: 'Customers' }).waitFor();
-  await page.locator('body').press('Control+u');
-  await page.getByRole('heading', { level: 1, name: 'Users & permissions' }).waitFor();
+  const { page, errors } = await openScreen(browser.context, bridge, 'Control+u', 'Users & permissions');
   await page.getByText('Nobody else has an account on this database yet.').waitFor();
 
   await page.locator('[data-people-add]').click();

@@ -11,6 +11,7 @@ import { createInterface } from 'node:readline';
 import { fileURLToPath } from 'node:url';
 import { after, before, test } from 'node:test';
 import { closeAll, startBrowser } from '../lib/browser.js';
+import { backupHolding, customersDatabase, openScreen } from '../lib/customers.js';
 import { invokeOk, startLoopbackBridge } from '../lib/loopback.js';
 import { servePageFolder } from '../lib/page-folder.js';
 import { servesPage } from '../lib/server.js';
@@ -25,10 +26,7 @@ const shots = join(process.env.VELK_BUILD_DIR ?? tmpdir(), 'screenshots');
 /** @type {import('node:child_process').ChildProcess | undefined} */ let s3;
 let folder = '';
 let shop = '';
-let customers = null;
-
-const engine = (command, args) => invokeOk(bridge, 'execute', { command: args === undefined ? { command } : { command, args } });
-const rows = async () => (await engine('query_rows', { table: customers.ident, sort: [], offset: 0, limit: 50, find: null })).data.rows;
+/** @type {Awaited<ReturnType<typeof customersDatabase>> | undefined} */ let customers;
 
 /** Starts the S3 server with the bucket "backups"; listings are let through its own signing of bucket paths. */
 async function startS3(objects) {
@@ -60,11 +58,7 @@ before(async () => {
   const port = await startS3(join(folder, 'objects'));
   shop = join(folder, 'Shop.vlk');
   bridge = await startLoopbackBridge();
-  await invokeOk(bridge, 'create_database', { path: shop, displayName: 'Shop' });
-  customers = (await engine('create_table', { display_name: 'Customers', fields: [{ display_name: 'Name', field_type: { kind: 'text' } }] })).data;
-  const name = customers.fields[0].ident;
-  const put = (n) => ({ edit: 'insert', values: { [name]: { type: 'text', value: n } } });
-  assert.equal((await engine('commit_edit', { table: customers.ident, edits: ['Ann', 'Bo', 'Cy'].map(put) })).response, 'committed');
+  customers = await customersDatabase(bridge, shop, ['Name'], ['Ann', 'Bo', 'Cy']);
   // The store is read when the database opens; its secret file is for its owner alone.
   const settings = join(`${shop}.host`, 'offsite.json');
   await mkdir(dirname(settings), { recursive: true });
@@ -81,9 +75,7 @@ before(async () => {
   await copiedOff();
   // The folder of local backups is lost, and two customers are deleted by mistake.
   await rm(opened.backups, { recursive: true, force: true });
-  const [, bo, cy] = await rows();
-  const gone = [bo, cy].map((r) => ({ edit: 'delete', id: r.id, version: r.version }));
-  assert.equal((await engine('commit_edit', { table: customers.ident, edits: gone })).response, 'committed');
+  await customers.keepFirst();
   browser = await startBrowser();
   await servePageFolder(browser.context, bridge.origin);
 });
@@ -100,24 +92,12 @@ after(async () => {
 });
 
 test('a backup kept only in the bucket is fetched, examined and restored from the restore screen', { skip: missing ?? false }, async () => {
-  const errors = [];
-  const page = await browser.context.newPage();
-  await page.setViewportSize({ width: 1200, height: 900 });
-  page.on('pageerror', (e) => errors.push(e.message));
-  await page.goto(bridge.url);
-  await page.getByRole('heading', { level: 1, name: 'Customers' }).waitFor();
-  await page.locator('body').press('Control+b');
-  await page.getByRole('heading', { level: 1, name: 'Backup & restore' }).waitFor();
+  const { page, errors } = await openScreen(browser.context, bridge, 'Control+b', 'Backup & restore');
   await page.getByText('Kept off this machine in', { exact: false }).waitFor();
 
-  const { points } = await invokeOk(bridge, 'restore_points');
-  const held = [];
-  for (const p of points) {
-    assert.equal(p.on_this_computer, null, 'nothing is left on this computer');
-    if ((await invokeOk(bridge, 'examine_restore_point', { stamp: p.stamp })).report.total_rows === 3) held.push(p);
-  }
-  assert.ok(held.length > 0, 'a copy in the bucket holds the three customers');
-  const row = page.locator(`[data-restore-point="${held[0].stamp}"]`);
+  const held = await backupHolding(bridge, 3);
+  assert.equal(held.on_this_computer, null, 'nothing is left on this computer');
+  const row = page.locator(`[data-restore-point="${held.stamp}"]`);
   assert.equal((await row.textContent()).includes('Only off this machine'), true);
   await row.click();
   await page.locator('[data-restore-warning="CameFromOffMachine"]').waitFor();
@@ -131,5 +111,5 @@ test('a backup kept only in the bucket is fetched, examined and restored from th
 
   const opened = await invokeOk(bridge, 'open_database', { path: shop, createAs: null });
   assert.ok(opened.restore, 'the opening reports the restore');
-  assert.equal((await rows()).length, 3);
+  assert.equal((await customers.rows()).length, 3);
 });

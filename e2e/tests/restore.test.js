@@ -7,6 +7,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { closeAll, startBrowser } from '../lib/browser.js';
+import { backupHolding, customersDatabase, openScreen } from '../lib/customers.js';
 import { invokeOk, startLoopbackBridge } from '../lib/loopback.js';
 import { servePageFolder } from '../lib/page-folder.js';
 import { servesPage } from '../lib/server.js';
@@ -18,23 +19,7 @@ const shots = join(process.env.VELK_BUILD_DIR ?? tmpdir(), 'screenshots');
 /** @type {Awaited<ReturnType<typeof startBrowser>> | undefined} */ let browser;
 let folder = '';
 let shop = '';
-let customers = null;
-
-const engine = (command, args) => invokeOk(bridge, 'execute', { command: args === undefined ? { command } : { command, args } });
-const rows = async () => (await engine('query_rows', { table: customers.ident, sort: [], offset: 0, limit: 50, find: null })).data.rows;
-
-/** Waits until the backups hold a snapshot with `count` records (the thread takes one when a database opens). */
-async function snapshotHolding(count) {
-  for (let tries = 0; tries < 600; tries += 1) {
-    const { points } = await invokeOk(bridge, 'restore_points');
-    for (const point of points) {
-      const examined = await invokeOk(bridge, 'examine_restore_point', { stamp: point.stamp });
-      if (examined.report.total_rows === count) return point;
-    }
-    await new Promise((r) => setTimeout(r, 200));
-  }
-  throw new Error(`no snapshot holds ${count} records`);
-}
+/** @type {Awaited<ReturnType<typeof customersDatabase>> | undefined} */ let customers;
 
 before(async () => {
   if (missing) return;
@@ -42,18 +27,12 @@ before(async () => {
   folder = await mkdtemp(join(tmpdir(), 'velk-restore-'));
   shop = join(folder, 'Shop.vlk');
   bridge = await startLoopbackBridge();
-  await invokeOk(bridge, 'create_database', { path: shop, displayName: 'Shop' });
-  customers = (await engine('create_table', { display_name: 'Customers', fields: [{ display_name: 'Name', field_type: { kind: 'text' } }] })).data;
-  const name = customers.fields[0].ident;
-  const put = (n) => ({ edit: 'insert', values: { [name]: { type: 'text', value: n } } });
-  assert.equal((await engine('commit_edit', { table: customers.ident, edits: ['Ann', 'Bo', 'Cy'].map(put) })).response, 'committed');
+  customers = await customersDatabase(bridge, shop, ['Name'], ['Ann', 'Bo', 'Cy']);
   // Opening the file again backs it up at once, with the three customers in it.
   await invokeOk(bridge, 'open_database', { path: shop, createAs: null });
-  await snapshotHolding(3);
-  const [, bo, cy] = await rows();
-  const gone = [bo, cy].map((r) => ({ edit: 'delete', id: r.id, version: r.version }));
-  assert.equal((await engine('commit_edit', { table: customers.ident, edits: gone })).response, 'committed');
-  assert.equal((await rows()).length, 1);
+  await backupHolding(bridge, 3);
+  await customers.keepFirst();
+  assert.equal((await customers.rows()).length, 1);
   browser = await startBrowser();
   await servePageFolder(browser.context, bridge.origin);
 });
@@ -66,18 +45,11 @@ after(async () => {
 });
 
 test('records deleted by mistake come back from a backup chosen on the restore screen', { skip: missing ?? false }, async () => {
-  const errors = [];
-  const page = await browser.context.newPage();
-  await page.setViewportSize({ width: 1200, height: 900 });
-  page.on('pageerror', (e) => errors.push(e.message));
-  await page.goto(bridge.url);
-  await page.getByRole('heading', { level: 1, name: 'Customers' }).waitFor();
-  await page.locator('body').press('Control+b');
-  await page.getByRole('heading', { level: 1, name: 'Backup & restore' }).waitFor();
+  const { page, errors } = await openScreen(browser.context, bridge, 'Control+b', 'Backup & restore');
   await page.getByRole('heading', { level: 3, name: 'Today' }).waitFor();
 
   // The backup with the three customers, examined: it tells of the records lost since.
-  const point = await snapshotHolding(3);
+  const point = await backupHolding(bridge, 3);
   await page.locator(`[data-restore-point="${point.stamp}"]`).click();
   await page.getByText('The database holds 1 records now; this backup holds 3.').waitFor();
   assert.equal(await page.locator(`[data-restore-point="${point.stamp}"]`).getAttribute('aria-current'), 'true');
@@ -103,5 +75,5 @@ test('records deleted by mistake come back from a backup chosen on the restore s
   // The next opening puts the backup in place.
   const opened = await invokeOk(bridge, 'open_database', { path: shop, createAs: null });
   assert.ok(opened.restore, 'the opening reports the restore');
-  assert.equal((await rows()).length, 3);
+  assert.equal((await customers.rows()).length, 3);
 });
