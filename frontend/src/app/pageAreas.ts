@@ -5,6 +5,7 @@ import { gridArea } from '../screens/browse/grid.svelte';
 import { panelsArea } from '../screens/browse/panels.svelte';
 import { choicesArea } from '../screens/browse/choices.svelte';
 import { importArea } from '../screens/import/importStore.svelte';
+import { people } from '../screens/people/people.svelte';
 
 export function pageAreas(): Areas {
   const idle = idleAreas();
@@ -14,6 +15,6 @@ export function pageAreas(): Areas {
     panels: panelsArea,
     choices: choicesArea,
     imports: importArea,
-    lists: { ...idle.lists, reloadVariables: () => variables.reload() },
+    lists: { ...idle.lists, reloadVariables: () => variables.reload(), reloadPeople: () => people.noticed() },
   };
 }
