@@ -21,6 +21,8 @@
 #include "app/recent_file.hpp"
 #include "core/access/caller.hpp"
 #include "core/protocol/command.hpp"
+#include "import/records/import_answers.hpp"
+#include "import/words/import_error.hpp"
 
 namespace velk::app {
 
@@ -92,6 +94,15 @@ class Desk {
   std::expected<StagedRestore, WindowError> examine_restore_point(std::string_view stamp);
   std::expected<PendingRestore, WindowError> stage_restore(std::string_view stamp);
   std::expected<void, WindowError> cancel_restore();
+
+  // The import check and run, under the engine-slot lock for the whole of it, through the engine
+  // of the database open here. A failure is journalled as "import check of <file> failed: ...".
+  import::ImportResult<import::ImportCheck> check_import(const std::filesystem::path& path,
+                                                         const import::ReadOptions& options,
+                                                         const import::ImportPlan& plan);
+  import::ImportResult<import::ImportOutcome> run_import(const std::filesystem::path& path,
+                                                         const import::ReadOptions& options,
+                                                         const import::ImportPlan& plan);
 
   std::optional<StartNotice> start_notice();
   void set_start_notice(std::optional<StartNotice> notice);
