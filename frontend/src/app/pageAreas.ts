@@ -4,6 +4,7 @@ import { variables } from './variables.svelte';
 import { gridArea } from '../screens/browse/grid.svelte';
 import { panelsArea } from '../screens/browse/panels.svelte';
 import { choicesArea } from '../screens/browse/choices.svelte';
+import { people } from '../screens/people/people.svelte';
 
 export function pageAreas(): Areas {
   const idle = idleAreas();
@@ -12,6 +13,6 @@ export function pageAreas(): Areas {
     grid: gridArea,
     panels: panelsArea,
     choices: choicesArea,
-    lists: { ...idle.lists, reloadVariables: () => variables.reload() },
+    lists: { ...idle.lists, reloadVariables: () => variables.reload(), reloadPeople: () => people.noticed() },
   };
 }
