@@ -142,7 +142,7 @@ void direct_page(benchmark::State& state, std::uint64_t offset) {
 }
 
 void BM_FirstPage(benchmark::State& state) {
-  check(page(state, 0).starts_with("{\"kind\":\"rows\""), state, page(state, 0).substr(0, 200));
+  check(page(state, 0).starts_with("{\"response\":\"rows\""), state, page(state, 0).substr(0, 200));
   for (auto _ : state) benchmark::DoNotOptimize(page(state, 0));
 }
 void BM_DirectFirstPage(benchmark::State& state) { direct_page(state, 0); }
@@ -222,7 +222,7 @@ void BM_FoundCount(benchmark::State& state) {
       R"({{"command":"query_rows","args":{{"table":"{}","find":{{"requests":[{{"criteria":[{{"field":"qty","test":"less_than","value":{{"type":"integer","value":333334}}}}]}}]}},"sort":[{{"field":"{}","descending":false}}],"offset":0,"limit":1}}}})",
       table_of(state), field_of(state));
   const std::string first = velk::bench::page_answer(*bench->engine, bench->caller, request);
-  check(first.starts_with("{\"kind\":\"rows\""), state, first.substr(0, 300));
+  check(first.starts_with("{\"response\":\"rows\""), state, first.substr(0, 300));
   for (auto _ : state) benchmark::DoNotOptimize(velk::bench::page_answer(*bench->engine, bench->caller, request));
 }
 void BM_DirectFoundCount(benchmark::State& state) {
