@@ -1,13 +1,16 @@
-// query_rows of 50 records sorted by a text field, at the first page and at the middle page, through
-// the engine, against a prepared SELECT ... ORDER BY ... LIMIT 50 OFFSET ... on the same file; once
-// on a table with an index in the text collation and once on the same records without one.
+// Reading a large table through the engine beside plain SQLite's best for the same answer on the
+// same file: 50-record pages sorted by a text, a number and a date field (the first page, a deep
+// page read afresh, and the page after it, before it and the last page once it was read), the
+// place of the record at 70% of the order, and a find's count; on a table with an index for each
+// sort and on the same records without any. The file is kept between runs, one per size.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
 #include <cstdint>
-#include <cstring>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -17,70 +20,220 @@
 #include "bench/bench_engine.hpp"
 #include "bench/bench_main.hpp"
 #include "core/db/create_database.hpp"
+#include "core/db/open_database.hpp"
 #include "core/engine/engine.hpp"
+#include "core/schema/table_view.hpp"
 
 namespace {
 
 using namespace velk::core;
 
-// One of the benchmark's tables, filled with `count` records; `indexed` adds an index on the
-// sorted field in the text collation.
-std::string big_table(std::string_view table, std::int64_t count, bool indexed) {
-  std::string sql = fmt::format(
-      "CREATE TABLE {0} (\"_id\" INTEGER PRIMARY KEY, \"_version\" INTEGER NOT NULL DEFAULT 0, name TEXT, qty INTEGER);"
-      "INSERT INTO _sys_table_meta (table_ident, display_name) VALUES ('{0}', '{0}');"
-      "INSERT INTO _sys_field_meta (table_ident, field_ident, display_name, type_tag, type_json, display_order) VALUES"
-      " ('{0}', 'name', 'Name', 'text', '{{\"kind\":\"text\"}}', 1),"
-      " ('{0}', 'qty', 'Qty', 'integer', '{{\"kind\":\"integer\"}}', 2);"
-      "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < {1}) "
-      "INSERT INTO {0} (name, qty) SELECT printf('name %08d', (x * 7919) % {1}), x FROM c;",
-      table, count);
-  if (indexed) sql += fmt::format("CREATE INDEX idx_{0}_name ON {0} (name COLLATE velk_text);", table);
-  return sql;
-}
-
 constexpr std::string_view indexed_table = "t_big";
 constexpr std::string_view plain_table = "t_plain";
 
-struct Bench : velk::bench::BenchEngine {
-  std::int64_t records = 0;
+// One of the benchmark's tables, filled with `count` records in an order unlike any sort's.
+std::string big_table(std::string_view table, std::int64_t count, bool indexed) {
+  std::string sql = fmt::format(
+      "CREATE TABLE {0} (\"_id\" INTEGER PRIMARY KEY, \"_version\" INTEGER NOT NULL DEFAULT 0, name TEXT, qty "
+      "INTEGER, born TEXT);"
+      "INSERT INTO _sys_table_meta (table_ident, display_name) VALUES ('{0}', '{0}');"
+      "INSERT INTO _sys_field_meta (table_ident, field_ident, display_name, type_tag, type_json, display_order) VALUES"
+      " ('{0}', 'name', 'Name', 'text', '{{\"kind\":\"text\"}}', 1),"
+      " ('{0}', 'qty', 'Qty', 'integer', '{{\"kind\":\"integer\"}}', 2),"
+      " ('{0}', 'born', 'Born', 'date', '{{\"kind\":\"date\"}}', 3);"
+      "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < {1}) "
+      "INSERT INTO {0} (name, qty, born) SELECT printf('name %08d', (x * 7919) % {1}), (x * 104729) % 1000003, "
+      "date((7000 + (x * 31) % 20000) * 86400, 'unixepoch') FROM c;",
+      table, count);
+  if (indexed) {
+    sql += fmt::format(
+        "CREATE INDEX idx_{0}_name ON {0} (name COLLATE velk_text);"
+        "CREATE INDEX idx_{0}_qty ON {0} (qty); CREATE INDEX idx_{0}_born ON {0} (born);",
+        table);
+  }
+  return sql;
+}
 
-  explicit Bench(std::int64_t count)
-      : BenchEngine("read", big_table(indexed_table, count, true) + big_table(plain_table, count, false)),
-        records(count) {}
-  std::uint64_t deep() const { return static_cast<std::uint64_t>(records) / 2; }
+std::filesystem::path kept_file(std::int64_t records) {
+  return std::filesystem::temp_directory_path() / fmt::format("velk-read-bench-{}.vlk", records);
+}
+
+// The file of `records` records in each table, made the first time and opened after.
+std::unique_ptr<Engine> open_bench_engine(std::int64_t records) {
+  const auto path = kept_file(records);
+  if (!std::filesystem::exists(path)) {
+    const auto making = fmt::format("{}.{}.making", path.string(), ::getpid());
+    std::filesystem::remove(making);
+    {
+      auto made = create_database_file(making, "Bench");
+      if (!made || !made->connection.exec(big_table(indexed_table, records, true) +
+                                          big_table(plain_table, records, false))) {
+        std::abort();
+      }
+    }
+    std::filesystem::rename(making, path);
+  }
+  auto db = open_database_file(path, rebuild_view_at_opening);
+  if (!db) std::abort();
+  return new_engine(std::move(*db));
+}
+
+struct Bench {
+  std::int64_t records = 0;
+  std::unique_ptr<Engine> engine;
+  Caller caller{"Bench", 0, false, true};  // this computer's window: full rights
 };
 
 Bench* bench = nullptr;
 
-// Argument 0: the table (0 indexed, 1 plain); argument 1: the page (0 the first, 1 the middle).
-std::string_view table_of(const benchmark::State& state) { return state.range(0) == 0 ? indexed_table : plain_table; }
-std::uint64_t offset_of(const benchmark::State& state) { return state.range(1) == 0 ? 0 : bench->deep(); }
-
-void BM_QueryRows(benchmark::State& state) {
-  const std::string request = fmt::format(
-      R"({{"command":"query_rows","args":{{"table":"{}","find":null,"sort":[{{"field":"name","descending":false}}],"offset":{},"limit":50}}}})",
-      table_of(state), offset_of(state));
-  for (auto _ : state) benchmark::DoNotOptimize(velk::bench::page_answer(*bench->engine, bench->caller, request));
+// Argument 0: the sort field (0 name, 1 qty, 2 born); argument 1: the table (0 indexed, 1 plain).
+std::string_view field_of(const benchmark::State& state) {
+  static constexpr std::string_view fields[] = {"name", "qty", "born"};
+  return fields[state.range(0)];
+}
+std::string_view table_of(const benchmark::State& state) { return state.range(1) == 0 ? indexed_table : plain_table; }
+std::string order_of(const benchmark::State& state) {
+  return state.range(0) == 0 ? "\"name\" COLLATE velk_text" : fmt::format("\"{}\"", field_of(state));
 }
 
-void BM_PreparedSelect(benchmark::State& state) {
+std::uint64_t deep() { return static_cast<std::uint64_t>(bench->records) / 2; }
+std::uint64_t last() { return static_cast<std::uint64_t>(bench->records) - 50; }
+
+std::string page_request(const benchmark::State& state, std::uint64_t offset) {
+  return fmt::format(
+      R"({{"command":"query_rows","args":{{"table":"{}","find":null,"sort":[{{"field":"{}","descending":false}}],"offset":{},"limit":50}}}})",
+      table_of(state), field_of(state), offset);
+}
+
+std::string page(const benchmark::State& state, std::uint64_t offset) {
+  return velk::bench::page_answer(*bench->engine, bench->caller, page_request(state, offset));
+}
+
+void check(bool ok, benchmark::State& state, std::string_view what) {
+  if (!ok) state.SkipWithError(std::string(what).c_str());
+}
+
+// The resident memory of this process in megabytes.
+double resident_mb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.starts_with("VmRSS:")) return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
+  }
+  return 0;
+}
+
+// Plain SQLite's page: a statement prepared once, stepped over 50 records.
+void direct_page(benchmark::State& state, std::uint64_t offset) {
   auto stmt = bench->engine->database.connection.prepare(fmt::format(
-      "SELECT \"_id\", \"_version\", \"name\", \"qty\" FROM \"{}\" ORDER BY \"name\" COLLATE velk_text ASC, "
-      "\"_id\" ASC LIMIT 50 OFFSET ?1",
-      table_of(state)));
+      "SELECT \"_id\", \"_version\", \"name\", \"qty\", \"born\" FROM \"{}\" ORDER BY {} ASC, \"_id\" ASC "
+      "LIMIT 50 OFFSET ?1",
+      table_of(state), order_of(state)));
   if (!stmt) std::abort();
-  const auto offset = static_cast<std::int64_t>(offset_of(state));
   for (auto _ : state) {
     stmt->reset();
-    stmt->bind(1, offset);
+    stmt->bind(1, static_cast<std::int64_t>(offset));
     std::int64_t sum = 0;
-    while (true) {
-      auto row = stmt->step();
-      if (!row || !*row) break;
+    while (stmt->step().value_or(false)) {
       sum += stmt->column_int64(0) + static_cast<std::int64_t>(stmt->column_text(2).size());
     }
     benchmark::DoNotOptimize(sum);
+  }
+}
+
+void BM_FirstPage(benchmark::State& state) {
+  check(page(state, 0).starts_with("{\"response\":\"rows\""), state, page(state, 0).substr(0, 200));
+  for (auto _ : state) benchmark::DoNotOptimize(page(state, 0));
+}
+void BM_DirectFirstPage(benchmark::State& state) { direct_page(state, 0); }
+
+// A deep page with nothing kept: each time the engine starts from an empty memo.
+void BM_FirstDeepPage(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    bench->engine->read_memo = ReadMemo();
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(page(state, deep()));
+  }
+  state.counters["rss_mb"] = resident_mb();
+}
+void BM_DirectDeepPage(benchmark::State& state) { direct_page(state, deep()); }
+
+// After one deep page: the one after it, the one before it, and the last.
+void after_deep(benchmark::State& state, std::uint64_t offset) {
+  page(state, deep());
+  for (auto _ : state) benchmark::DoNotOptimize(page(state, offset));
+  state.counters["rss_mb"] = resident_mb();
+}
+void BM_NextPage(benchmark::State& state) { after_deep(state, deep() + 50); }
+void BM_PageBefore(benchmark::State& state) { after_deep(state, deep() - 50); }
+void BM_LastPage(benchmark::State& state) { after_deep(state, last()); }
+void BM_DirectNextPage(benchmark::State& state) { direct_page(state, deep() + 50); }
+void BM_DirectPageBefore(benchmark::State& state) { direct_page(state, deep() - 50); }
+void BM_DirectLastPage(benchmark::State& state) { direct_page(state, last()); }
+
+// The record at 70% of the order, and its sort value.
+struct Placed {
+  std::int64_t id = 0;
+  std::string value;
+};
+Placed placed_at(benchmark::State& state, std::uint64_t place) {
+  auto stmt = bench->engine->database.connection.prepare(
+      fmt::format("SELECT \"_id\", \"{}\" FROM \"{}\" ORDER BY {}, \"_id\" LIMIT 1 OFFSET ?1", field_of(state),
+                  indexed_table, order_of(state)));
+  if (!stmt) std::abort();
+  stmt->bind(1, static_cast<std::int64_t>(place));
+  if (!stmt->step().value_or(false)) std::abort();
+  return {stmt->column_int64(0), stmt->column_text(1)};
+}
+std::uint64_t seventy() { return static_cast<std::uint64_t>(bench->records) * 7 / 10; }
+
+void BM_LocateRecord(benchmark::State& state) {
+  const Placed at = placed_at(state, seventy());
+  const std::string request = fmt::format(
+      R"({{"command":"locate_record","args":{{"table":"{}","id":{},"find":null,"sort":[{{"field":"{}","descending":false}}]}}}})",
+      table_of(state), at.id, field_of(state));
+  page(state, deep());
+  const std::string want = fmt::format("{}", seventy());
+  check(velk::bench::page_answer(*bench->engine, bench->caller, request).find(want) != std::string::npos, state,
+        velk::bench::page_answer(*bench->engine, bench->caller, request).substr(0, 200));
+  for (auto _ : state) benchmark::DoNotOptimize(velk::bench::page_answer(*bench->engine, bench->caller, request));
+}
+
+// Plain SQLite's place: the records before it in the order, counted along the index.
+void BM_DirectLocateRecord(benchmark::State& state) {
+  const Placed at = placed_at(state, seventy());
+  auto stmt = bench->engine->database.connection.prepare(
+      fmt::format("SELECT count(*) FROM \"{}\" WHERE ({}, \"_id\") < (?1, ?2)", table_of(state), order_of(state)));
+  if (!stmt) std::abort();
+  for (auto _ : state) {
+    stmt->reset();
+    stmt->bind(1, at.value);
+    stmt->bind(2, at.id);
+    if (!stmt->step().value_or(false)) std::abort();
+    benchmark::DoNotOptimize(stmt->column_int64(0));
+  }
+}
+
+// A find's count: the total of a one-record page of the records with a quantity below a third
+// of the largest, once the find was read; against SQLite counting along the index.
+void BM_FoundCount(benchmark::State& state) {
+  const std::string request = fmt::format(
+      R"({{"command":"query_rows","args":{{"table":"{}","find":{{"requests":[{{"criteria":[{{"field":"qty","test":"less_than","value":{{"type":"integer","value":333334}}}}]}}]}},"sort":[{{"field":"{}","descending":false}}],"offset":0,"limit":1}}}})",
+      table_of(state), field_of(state));
+  const std::string first = velk::bench::page_answer(*bench->engine, bench->caller, request);
+  check(first.starts_with("{\"response\":\"rows\""), state, first.substr(0, 300));
+  for (auto _ : state) benchmark::DoNotOptimize(velk::bench::page_answer(*bench->engine, bench->caller, request));
+}
+void BM_DirectFoundCount(benchmark::State& state) {
+  auto stmt = bench->engine->database.connection.prepare(
+      fmt::format("SELECT count(*) FROM \"{}\" WHERE \"qty\" < ?1", table_of(state)));
+  if (!stmt) std::abort();
+  for (auto _ : state) {
+    stmt->reset();
+    stmt->bind(1, std::int64_t{333334});
+    if (!stmt->step().value_or(false)) std::abort();
+    benchmark::DoNotOptimize(stmt->column_int64(0));
   }
 }
 
@@ -88,14 +241,25 @@ void BM_PreparedSelect(benchmark::State& state) {
 
 int main(int argc, char** argv) {
   std::int64_t records = velk::bench::take_records_flag(argc, argv, 1'000'000);
-  if (velk::bench::take_small_flag(argc, argv)) {
-    records = 500;
-  }
-  Bench b(records);
+  if (velk::bench::take_small_flag(argc, argv)) records = 500;
+  Bench b{records, open_bench_engine(records)};
   bench = &b;
-  for (auto* registered : {benchmark::RegisterBenchmark("engine/query_rows_text", BM_QueryRows),
-                           benchmark::RegisterBenchmark("direct/prepared_select", BM_PreparedSelect)}) {
-    registered->ArgNames({"plain", "middle"})->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMicrosecond);
-  }
+  const auto each = [](benchmark::internal::Benchmark* registered) {
+    registered->ArgNames({"field", "plain"})->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond);
+  };
+  each(benchmark::RegisterBenchmark("engine/first_page", BM_FirstPage));
+  each(benchmark::RegisterBenchmark("direct/first_page", BM_DirectFirstPage));
+  each(benchmark::RegisterBenchmark("engine/first_deep_page", BM_FirstDeepPage)->Iterations(3));
+  each(benchmark::RegisterBenchmark("direct/deep_page", BM_DirectDeepPage)->Iterations(3));
+  each(benchmark::RegisterBenchmark("engine/next_page", BM_NextPage));
+  each(benchmark::RegisterBenchmark("direct/next_page", BM_DirectNextPage));
+  each(benchmark::RegisterBenchmark("engine/page_before", BM_PageBefore));
+  each(benchmark::RegisterBenchmark("direct/page_before", BM_DirectPageBefore));
+  each(benchmark::RegisterBenchmark("engine/last_page", BM_LastPage));
+  each(benchmark::RegisterBenchmark("direct/last_page", BM_DirectLastPage));
+  each(benchmark::RegisterBenchmark("engine/locate_record", BM_LocateRecord));
+  each(benchmark::RegisterBenchmark("direct/locate_record", BM_DirectLocateRecord));
+  each(benchmark::RegisterBenchmark("engine/found_count", BM_FoundCount));
+  each(benchmark::RegisterBenchmark("direct/found_count", BM_DirectFoundCount));
   return velk::bench::run_registered(argc, argv);
 }

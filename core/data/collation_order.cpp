@@ -75,4 +75,13 @@ std::expected<bool, CoreError> collation_order_serves(const Connection& db, std:
   return any_text;
 }
 
+std::vector<std::string> text_sort_columns(const TableDef& visible, const std::vector<SortKey>& sort) {
+  std::vector<std::string> out;
+  for (const SortKey& key : sort) {
+    const FieldDef* field = field_by_ident(visible, key.field);
+    if (field != nullptr && is_text_kind(field->field_type)) out.push_back(quote_ident(field->ident));
+  }
+  return out;
+}
+
 }  // namespace velk::core

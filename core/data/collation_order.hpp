@@ -4,6 +4,7 @@
 #pragma once
 
 #include <expected>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -23,5 +24,9 @@ namespace velk::core {
 std::expected<bool, CoreError> collation_order_serves(const Connection& db, std::string_view table,
                                                       const TableDef& visible, const std::vector<SortKey>& sort,
                                                       ReadMemo* memo);
+
+// The quoted columns of the text and memo keys of `sort`, the ones whose order the collation and
+// the sort key may give differently.
+std::vector<std::string> text_sort_columns(const TableDef& visible, const std::vector<SortKey>& sort);
 
 }  // namespace velk::core

@@ -11,31 +11,59 @@
 namespace velk::core {
 namespace {
 
-std::optional<DatabaseMark> read_mark(const Connection& db) {
-  auto stmt = db.prepare("SELECT * FROM pragma_data_version, pragma_schema_version");
-  if (!stmt) return std::nullopt;
-  auto row = stmt->step();
-  if (!row || !*row || stmt->column_type(0) != ColumnType::integer || stmt->column_type(1) != ColumnType::integer) {
-    return std::nullopt;
+std::optional<DatabaseMark> read_mark(const Connection& db, Statement& stmt) {
+  auto row = stmt.step();
+  std::optional<DatabaseMark> mark;
+  if (row && *row && stmt.column_type(0) == ColumnType::integer && stmt.column_type(1) == ColumnType::integer) {
+    mark = DatabaseMark{stmt.column_int64(0), stmt.column_int64(1), sqlite3_total_changes64(db.handle())};
   }
-  return DatabaseMark{stmt->column_int64(0), stmt->column_int64(1), sqlite3_total_changes64(db.handle())};
+  stmt.reset();
+  return mark;
 }
+
+std::size_t bytes_of(const FoundOrder& order) { return order.ids.capacity() * sizeof(std::int64_t); }
 
 }  // namespace
 
 bool answers_steadily(std::string_view sql) {
   std::string lower(sql);
   std::ranges::transform(lower, lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  // Names of the clock and chance functions, the clock keywords and the prefix of reading views.
-  static constexpr std::array<std::string_view, 13> unsteady{
-      "date", "time", "julianday", "unixepoch", "strftime", "random", "current_", "now",
-      "changes", "last_insert_rowid", "_view_", "sqlite_", "pragma"};
+  // Reading views and SQLite's own tables and functions, wherever the name stands.
+  static constexpr std::array<std::string_view, 2> unsteady_names{"_view_", "sqlite_"};
+  if (std::ranges::any_of(unsteady_names, [&](std::string_view word) { return lower.find(word) != std::string::npos; })) {
+    return false;
+  }
+  // Names of the clock and chance functions and the clock keywords, outside quoted names, so a
+  // field called "due_date" or "updated" does not count as reading the clock.
+  bool quoted = false;
+  for (char& c : lower) {
+    if (c == '"') {
+      quoted = !quoted;
+    } else if (quoted) {
+      c = ' ';
+    }
+  }
+  static constexpr std::array<std::string_view, 11> unsteady{"date", "time", "julianday", "unixepoch", "strftime",
+                                                             "random", "current_", "now", "changes",
+                                                             "last_insert_rowid", "pragma"};
   return std::ranges::none_of(unsteady, [&](std::string_view word) { return lower.find(word) != std::string::npos; });
 }
 
 bool ReadMemo::refresh(const Connection& db) {
   if (db.in_transaction()) return false;
-  auto mark = read_mark(db);
+  if (connection_ != db.handle()) {
+    mark_.reset();
+    forget();
+    statements_.clear();
+    mark_reader_.reset();
+    connection_ = db.handle();
+  }
+  if (!mark_reader_) {
+    auto stmt = db.prepare("SELECT * FROM pragma_data_version, pragma_schema_version");
+    if (!stmt) return false;
+    mark_reader_ = std::move(*stmt);
+  }
+  auto mark = read_mark(db, *mark_reader_);
   if (!mark) {
     mark_.reset();
     forget();
@@ -75,10 +103,40 @@ void ReadMemo::keep_shape(std::string table, TableShape shape) {
   shapes_.insert_or_assign(std::move(table), std::move(shape));
 }
 
+std::shared_ptr<const FoundOrder> ReadMemo::order(std::string_view key, const std::vector<SqlValue>& params) {
+  auto it = std::ranges::find_if(orders_, [&](const KeptOrder& kept) { return kept.key == key && kept.params == params; });
+  if (it == orders_.end()) return nullptr;
+  orders_.splice(orders_.begin(), orders_, it);
+  return orders_.front().order;
+}
+
+std::shared_ptr<const FoundOrder> ReadMemo::keep_order(std::string key, std::vector<SqlValue> params,
+                                                       FoundOrder order) {
+  order.ids.shrink_to_fit();
+  auto shared = std::make_shared<const FoundOrder>(std::move(order));
+  const std::size_t bytes = bytes_of(*shared);
+  if (bytes > limits_.most_order_bytes) return shared;
+  std::erase_if(orders_, [&](const KeptOrder& kept) {
+    const bool same = kept.key == key && kept.params == params;
+    if (same) order_bytes_ -= bytes_of(*kept.order);
+    return same;
+  });
+  while (!orders_.empty() && order_bytes_ + bytes > limits_.most_order_bytes) {
+    order_bytes_ -= bytes_of(*orders_.back().order);
+    orders_.pop_back();
+  }
+  orders_.push_front(KeptOrder{std::move(key), std::move(params), shared});
+  order_bytes_ += bytes;
+  return shared;
+}
+
 void ReadMemo::forget() {
   counts_.clear();
   facts_.clear();
   shapes_.clear();
+  orders_.clear();
+  order_bytes_ = 0;
+  statements_.clear();
 }
 
 void ReadMemo::keep_fact(std::string key, bool value) { facts_.insert_or_assign(std::move(key), value); }

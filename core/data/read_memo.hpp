@@ -1,16 +1,21 @@
 // What readings learnt of a database file, kept between requests while the file stays as it was:
-// the counts of found records and facts about a table's sort columns. The engine holds one.
+// the counts of found records, facts about a table's sort columns, table shapes, prepared
+// statements and the sorted ids of found sets. The engine holds one, shared by all its callers.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <list>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/db/connection.hpp"
+#include "core/db/kept_statements.hpp"
+#include "core/find/find_sql.hpp"
 #include "core/schema/table_def.hpp"
 #include "core/value/sql_value.hpp"
 
@@ -37,8 +42,28 @@ struct TableShape {
   bool audit = false;
 };
 
+// The record ids of one found set in its sort order, read once for the pages, places and found
+// ids that follow while the file stays unchanged.
+struct FoundOrder {
+  std::vector<std::int64_t> ids;
+  std::vector<std::string> terms;  // the ORDER BY terms the ids were read in
+  // Every text sort column holds only texts and empty values, so its collation and its sort key
+  // give this very order, and the ids serve a reading in either.
+  bool orders_agree = false;
+};
+
+// How much a memo keeps. Tests keep found orders from the first page on.
+struct MemoLimits {
+  // A page reaching past this many records of its order reads it from the kept found order.
+  std::uint64_t order_from = collation_reach;
+  // The most bytes of found-order ids kept; past it the least recently used order goes first.
+  std::size_t most_order_bytes = std::size_t{256} << 20;
+};
+
 class ReadMemo {
  public:
+  explicit ReadMemo(MemoLimits limits = {}) : limits_(limits) {}
+
   // Brings the memo up to the file's present state, dropping everything learnt before a change.
   // False while a transaction is open on the connection: what it shows may yet be rolled back,
   // so nothing is kept or used then.
@@ -53,6 +78,16 @@ class ReadMemo {
   const TableShape* shape(std::string_view table) const;
   void keep_shape(std::string table, TableShape shape);
 
+  // The kept order of a found set by its key and parameters, now the most recently used.
+  std::shared_ptr<const FoundOrder> order(std::string_view key, const std::vector<SqlValue>& params);
+  // Keeps an order within the byte limit, the least recently used going first; one larger than
+  // the whole limit is handed back without being kept.
+  std::shared_ptr<const FoundOrder> keep_order(std::string key, std::vector<SqlValue> params, FoundOrder order);
+  std::size_t order_bytes() const { return order_bytes_; }
+
+  KeptStatements& statements() { return statements_; }
+  const MemoLimits& limits() const { return limits_; }
+
   // The most counts kept; past it the oldest goes first.
   static constexpr std::size_t most_counts = 64;
 
@@ -64,10 +99,21 @@ class ReadMemo {
     std::vector<SqlValue> params;
     std::uint64_t count = 0;
   };
+  struct KeptOrder {
+    std::string key;
+    std::vector<SqlValue> params;
+    std::shared_ptr<const FoundOrder> order;
+  };
+  MemoLimits limits_;
+  const void* connection_ = nullptr;  // the connection whatever is kept was learnt on
+  std::optional<Statement> mark_reader_;
   std::optional<DatabaseMark> mark_;
   std::vector<KeptCount> counts_;
   std::map<std::string, bool, std::less<>> facts_;
   std::map<std::string, TableShape, std::less<>> shapes_;
+  std::list<KeptOrder> orders_;  // the most recently used first
+  std::size_t order_bytes_ = 0;
+  KeptStatements statements_;
 };
 
 }  // namespace velk::core

@@ -91,6 +91,8 @@ TEST(ReadMemoSteadiness, ClockChanceAndViewsAreNeverKept) {
       {R"(SELECT count(*) FROM "t_big" WHERE (abs(random()) % 2 = 0))", false},
       {R"(SELECT count(*) FROM "_view_t_big")", false},
       {R"(SELECT count(*) FROM "t_big" WHERE (x < julianday(y)))", false},
+      {R"(SELECT "_id" FROM "t_big" WHERE ("due_date" > ?1) ORDER BY "updated" ASC, "_id" ASC)", true},
+      {R"(SELECT count(*) FROM "t_big" WHERE ("we""ird date" < date("now")))", false},
   };
   for (const Case& c : cases) EXPECT_EQ(answers_steadily(c.sql), c.steady) << c.sql;
 }

@@ -6,11 +6,14 @@
 #include <array>
 #include <limits>
 #include <map>
+#include <memory>
+#include <span>
 #include <utility>
 
 #include <fmt/format.h>
 
 #include "core/data/collation_order.hpp"
+#include "core/data/found_order.hpp"
 #include "core/db/bind_values.hpp"
 #include "core/db/quote.hpp"
 #include "core/schema/load_table_def.hpp"
@@ -80,13 +83,13 @@ std::expected<std::uint64_t, CoreError> count_rows(const Connection& db, const s
   if (keep) {
     if (auto kept = memo->count(sql, params)) return *kept;
   }
-  auto stmt = db.prepare(sql);
+  auto stmt = prepare_for_reading(db, sql, memo != nullptr ? &memo->statements() : nullptr);
   if (!stmt) return fail(stmt.error());
-  bind_values(*stmt, params);
-  auto row = stmt->step();
+  bind_values(**stmt, params);
+  auto row = (*stmt)->step();
   if (!row) return fail(row.error());
   const std::uint64_t count =
-      *row ? static_cast<std::uint64_t>(std::max<std::int64_t>(stmt->column_int64(0), 0)) : 0;
+      *row ? static_cast<std::uint64_t>(std::max<std::int64_t>((*stmt)->column_int64(0), 0)) : 0;
   if (keep) memo->keep_count(sql, params, count);
   return count;
 }
@@ -168,6 +171,46 @@ std::expected<std::uint64_t, CoreError> each_row(Statement& stmt, const TableDef
   return taken;
 }
 
+// The kept order of the source's found set in `sort`; when none is kept and `read` allows, it is
+// read now in the order a deep page takes: the collation where it serves, else the sort key.
+// Null when nothing may be kept: the reading reads the clock, chance or a reading view.
+std::expected<std::shared_ptr<const FoundOrder>, CoreError> found_order(const Connection& db, std::string_view table,
+                                                                        const Source& source,
+                                                                        const std::vector<SortKey>& sort, bool read,
+                                                                        ReadMemo& memo) {
+  std::string key = found_order_key(source.name, source.records, sort);
+  if (auto kept = memo.order(key, source.records.params)) return kept;
+  if (!read) return nullptr;
+  bool collation = false;
+  if (source.name == quote_ident(table)) {
+    auto serves = collation_order_serves(db, table, source.visible, sort, &memo);
+    if (!serves) return std::unexpected(std::move(serves.error()));
+    collation = *serves;
+  }
+  auto terms = order_by_terms(source.visible, table, sort, !collation, 0, false);
+  if (!terms) return std::unexpected(std::move(terms.error()));
+  if (!answers_steadily(fmt::format("SELECT {} FROM {}{} ORDER BY {}", quote_ident("_id"), source.name,
+                                    where_clause(source.records), fmt::join(*terms, ", ")))) {
+    return nullptr;
+  }
+  auto order = read_found_order(db, source.name, source.records, std::move(*terms),
+                                text_sort_columns(source.visible, sort));
+  if (!order) return std::unexpected(std::move(order.error()));
+  return memo.keep_order(std::move(key), source.records.params, std::move(*order));
+}
+
+// The page's records from the kept order when it serves the page's forwards `terms`; none when
+// it does not, or when the file moved under it (the reading then goes the plain way).
+std::expected<std::optional<std::vector<Row>>, CoreError> page_from_order(
+    const Connection& db, const Source& source, const FoundOrder& order, const std::vector<std::string>& terms,
+    std::uint64_t total, std::uint64_t offset, std::uint64_t size, ReadMemo& memo) {
+  if (!order_serves(order, terms) || order.ids.size() != total) return std::optional<std::vector<Row>>();
+  const std::size_t from = static_cast<std::size_t>(std::min<std::uint64_t>(offset, total));
+  const std::size_t to = static_cast<std::size_t>(std::min<std::uint64_t>(saturating_sum(from, size), total));
+  return rows_of_ids(db, source.name, source.visible, source.audit,
+                     std::span<const std::int64_t>(order.ids).subspan(from, to - from), &memo.statements());
+}
+
 }  // namespace
 
 std::expected<RowPage, CoreError> read_row_page(const Connection& db, std::string_view table, const Find& find,
@@ -214,26 +257,44 @@ std::expected<RowPage, CoreError> read_row_page(const Connection& db, std::strin
     if (!keep_order) return std::unexpected(std::move(keep_order.error()));
     if (*keep_order) reach = 0;
   }
+  for (const FieldDef& field : source->visible.fields) page.columns.push_back(field.ident);
+  if (memo != nullptr) {
+    // A page reaching deep reads its found set's order once; every later page of it is a slice.
+    auto order = found_order(db, table, *source, sort,
+                             offset < page.total && saturating_sum(m, n) > memo->limits().order_from, *memo);
+    if (!order) return std::unexpected(std::move(order.error()));
+    if (*order) {
+      auto forwards = order_by_terms(source->visible, table, sort, false, reach, false);
+      if (!forwards) return std::unexpected(std::move(forwards.error()));
+      auto rows = page_from_order(db, *source, **order, *forwards, page.total, offset, size, *memo);
+      if (!rows) return std::unexpected(std::move(rows.error()));
+      if (*rows) {
+        page.rows = std::move(**rows);
+        return page;
+      }
+    }
+  }
   auto terms = order_by_terms(source->visible, table, sort, false, reach, backwards);
   if (!terms) return std::unexpected(std::move(terms.error()));
   const std::size_t k = source->records.params.size();
-  auto stmt = db.prepare(fmt::format("SELECT {} FROM {}{} ORDER BY {} LIMIT ?{} OFFSET ?{}", select, source->name,
-                                     where, fmt::join(*terms, ", "), k + 1, k + 2));
+  auto stmt = prepare_for_reading(db,
+                                  fmt::format("SELECT {} FROM {}{} ORDER BY {} LIMIT ?{} OFFSET ?{}", select,
+                                              source->name, where, fmt::join(*terms, ", "), k + 1, k + 2),
+                                  memo != nullptr ? &memo->statements() : nullptr);
   if (!stmt) return fail(stmt.error());
-  bind_values(*stmt, source->records.params);
+  bind_values(**stmt, source->records.params);
   // Past the largest signed count SQLite reads the number as "no limit" or "skip all", both right here.
   auto as_sql_count = [](std::uint64_t v) {
     return static_cast<std::int64_t>(std::min<std::uint64_t>(v, std::numeric_limits<std::int64_t>::max()));
   };
-  stmt->bind(param_number(k + 1), as_sql_count(n));
-  stmt->bind(param_number(k + 2), as_sql_count(m));
-  auto read = each_row(*stmt, source->visible, source->audit, [&](Row row) -> std::expected<void, CoreError> {
+  (*stmt)->bind(param_number(k + 1), as_sql_count(n));
+  (*stmt)->bind(param_number(k + 2), as_sql_count(m));
+  auto read = each_row(**stmt, source->visible, source->audit, [&](Row row) -> std::expected<void, CoreError> {
     page.rows.push_back(std::move(row));
     return {};
   });
   if (!read) return std::unexpected(std::move(read.error()));
   if (backwards) std::ranges::reverse(page.rows);
-  for (const FieldDef& field : source->visible.fields) page.columns.push_back(field.ident);
   return page;
 }
 
@@ -278,11 +339,23 @@ CoreError too_many_ids_error(std::uint64_t most) {
 
 std::expected<std::vector<std::int64_t>, CoreError> list_found_ids(const Connection& db, std::string_view table,
                                                                    const Find& find, const std::vector<SortKey>& sort,
-                                                                   const ReadSight& sight, std::uint64_t most) {
-  auto source = source_for(db, table, find, sight);
+                                                                   const ReadSight& sight, std::uint64_t most,
+                                                                   ReadMemo* memo) {
+  if (memo != nullptr && !memo->refresh(db)) memo = nullptr;
+  auto source = source_for(db, table, find, sight, memo);
   if (!source) return std::unexpected(std::move(source.error()));
   auto terms = order_by_terms(source->visible, table, sort, true, 0, false);
   if (!terms) return std::unexpected(std::move(terms.error()));
+  if (memo != nullptr) {
+    // Id order alone is read quickly from the table itself, and stops at the most; a sort reads
+    // the whole set anyway, so it is kept for the pages and places that follow.
+    auto order = found_order(db, table, *source, sort, !sort.empty(), *memo);
+    if (!order) return std::unexpected(std::move(order.error()));
+    if (*order && order_serves(**order, *terms)) {
+      if ((*order)->ids.size() > most) return std::unexpected(too_many_ids_error(most));
+      return (*order)->ids;
+    }
+  }
   const std::size_t k = source->records.params.size();
   // One id past the most is asked for, so a set over the limit is known without reading it all.
   auto stmt = db.prepare(fmt::format("SELECT {} FROM {}{} ORDER BY {} LIMIT ?{}", quote_ident("_id"), source->name,
@@ -308,11 +381,11 @@ std::expected<std::vector<std::int64_t>, CoreError> list_found_ids(const Connect
 std::expected<LocateOutcome, CoreError> locate_in_found(const Connection& db, std::string_view table, std::int64_t id,
                                                         const Find& find, const std::vector<SortKey>& sort,
                                                         const ReadSight& sight,
-                                                        const std::optional<std::string>& made) {
-  auto def = load_table_def(db, table);
-  if (!def) return std::unexpected(std::move(def.error()));
-  auto name = read_source_name(db, table);
-  if (!name) return std::unexpected(std::move(name.error()));
+                                                        const std::optional<std::string>& made, ReadMemo* memo) {
+  if (memo != nullptr && !memo->refresh(db)) memo = nullptr;
+  auto shape = shape_of(db, table, memo);
+  if (!shape) return std::unexpected(std::move(shape.error()));
+  const std::string* name = &shape->source_name;
   const std::string id_column = quote_ident("_id");
 
   auto exists = db.prepare(fmt::format("SELECT 1 FROM {} WHERE {} = ?1", *name, id_column));
@@ -340,9 +413,7 @@ std::expected<LocateOutcome, CoreError> locate_in_found(const Connection& db, st
   }
 
   if (made) {
-    auto audit = has_audit_columns(db, table);
-    if (!audit) return std::unexpected(std::move(audit.error()));
-    if (!*audit) return locate::NotTheOne{};
+    if (!shape->audit) return locate::NotTheOne{};
     auto stamp = db.prepare(
         fmt::format("SELECT {} FROM {} WHERE {} = ?1", quote_ident("_created_at"), *name, id_column));
     if (!stamp) return fail(stamp.error());
@@ -354,11 +425,25 @@ std::expected<LocateOutcome, CoreError> locate_in_found(const Connection& db, st
     }
   }
 
-  TableDef visible = remove_hidden_fields(std::move(*def), sight.sight);
+  TableDef visible = remove_hidden_fields(std::move(shape->def), sight.sight);
   auto records = records_sql(db, visible, find, sight.sight, sight.through);
   if (!records) return std::unexpected(std::move(records.error()));
   auto terms = order_by_terms(visible, table, sort, true, 0, false);
   if (!terms) return std::unexpected(std::move(terms.error()));
+  if (memo != nullptr) {
+    // The place is a search of the kept order, which the window below would read whole anyway.
+    const Source source{std::move(visible), *name, std::move(*records), shape->audit};
+    auto order = found_order(db, table, source, sort, true, *memo);
+    if (!order) return std::unexpected(std::move(order.error()));
+    if (*order && order_serves(**order, *terms)) {
+      const auto& ids = (*order)->ids;
+      auto at = std::ranges::find(ids, id);
+      if (at == ids.end()) return locate::InFound{std::nullopt};
+      return locate::InFound{static_cast<std::uint64_t>(at - ids.begin())};
+    }
+    visible = source.visible;
+    records = source.records;
+  }
   const std::size_t k = records->params.size();
   auto place = db.prepare(fmt::format(
       "SELECT place FROM (SELECT {} AS id, row_number() OVER (ORDER BY {}) - 1 AS place FROM {}{}) WHERE id = ?{}",

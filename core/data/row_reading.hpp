@@ -71,6 +71,9 @@ struct ReadSight {
   RelatedSights through;
 };
 
+// With a memo, the counts, the table's shape and statements are kept between readings, and a
+// reading deep into a found set keeps its whole order, from which every later page, found ids
+// and place of the same found set and sort are taken while the file stays unchanged.
 std::expected<RowPage, CoreError> read_row_page(const Connection& db, std::string_view table, const Find& find,
                                                 const std::vector<SortKey>& sort, std::uint64_t offset,
                                                 std::uint32_t limit, const ReadSight& sight,
@@ -89,12 +92,14 @@ std::expected<std::uint64_t, CoreError> step_found_rows(
 std::expected<std::vector<std::int64_t>, CoreError> list_found_ids(const Connection& db, std::string_view table,
                                                                    const Find& find, const std::vector<SortKey>& sort,
                                                                    const ReadSight& sight,
-                                                                   std::uint64_t most = most_found_ids);
+                                                                   std::uint64_t most = most_found_ids,
+                                                                   ReadMemo* memo = nullptr);
 
 std::expected<LocateOutcome, CoreError> locate_in_found(const Connection& db, std::string_view table, std::int64_t id,
                                                         const Find& find, const std::vector<SortKey>& sort,
                                                         const ReadSight& sight,
-                                                        const std::optional<std::string>& made);
+                                                        const std::optional<std::string>& made,
+                                                        ReadMemo* memo = nullptr);
 
 // The refusal of a found set larger than `most` ids.
 CoreError too_many_ids_error(std::uint64_t most);

@@ -1,5 +1,6 @@
 // Pages, found ids and places on a small table of texts, numbers and dates: every page of every
-// order agrees with the whole order, read forwards or from the far end.
+// order agrees with the whole order, read forwards or from the far end. Every case runs plainly
+// and once more with a memo that keeps each found set's order from the first page on.
 #include "core/data/row_reading.hpp"
 
 #include <algorithm>
@@ -36,15 +37,17 @@ constexpr const char* items_setup =
     " ('t_part', 'word', 'Word', 'text', '{\"kind\":\"text\"}', 1);"
     "INSERT INTO t_part (word, \"_created_at\", \"_created_by\") VALUES ('x', '2024-01-01 00:00:00', 'Ann');";
 
-struct RowReading : t::EngineFixture {
+struct RowReading : t::EngineFixture, ::testing::WithParamInterface<bool> {
+  ReadMemo memo{MemoLimits{.order_from = 0}};
   const Connection& db() { return engine->database.connection; }
+  ReadMemo* kept() { return GetParam() ? &memo : nullptr; }
   void SetUp() override {
     EngineFixture::SetUp();
     ASSERT_TRUE(db().exec(items_setup));
   }
   RowPage page(std::vector<SortKey> sort, std::uint64_t offset, std::uint32_t limit, const ReadSight& sight = {},
                const Find& find = {}) {
-    auto p = read_row_page(db(), "t_items", find, sort, offset, limit, sight);
+    auto p = read_row_page(db(), "t_items", find, sort, offset, limit, sight, kept());
     EXPECT_TRUE(p) << (p ? "" : p.error().text());
     return p ? *p : RowPage{};
   }
@@ -60,7 +63,7 @@ std::string said_of(const CoreError& e) {
   return s ? s->said.key : "(none)";
 }
 
-TEST_F(RowReading, SortsOnNumbersAndDatesWithTiesInIdOrder) {
+TEST_P(RowReading, SortsOnNumbersAndDatesWithTiesInIdOrder) {
   struct Case {
     SortKey key;
     std::vector<std::int64_t> want;
@@ -74,16 +77,16 @@ TEST_F(RowReading, SortsOnNumbersAndDatesWithTiesInIdOrder) {
   for (const Case& c : cases) {
     SCOPED_TRACE(fmt::format("{} {}", c.key.field, c.key.descending));
     EXPECT_EQ(ids(page({c.key}, 0, 50)), c.want);
-    auto found = list_found_ids(db(), "t_items", {}, {c.key}, {});
+    auto found = list_found_ids(db(), "t_items", {}, {c.key}, {}, most_found_ids, kept());
     ASSERT_TRUE(found);
     EXPECT_EQ(*found, c.want);
   }
 }
 
-TEST_F(RowReading, TextSortAgreesBetweenCollationAndSortKey) {
+TEST_P(RowReading, TextSortAgreesBetweenCollationAndSortKey) {
   for (bool descending : {false, true}) {
     const std::vector<std::int64_t> paged = ids(page({{"label", descending}}, 0, 50));
-    auto keyed = list_found_ids(db(), "t_items", {}, {{"label", descending}}, {});
+    auto keyed = list_found_ids(db(), "t_items", {}, {{"label", descending}}, {}, most_found_ids, kept());
     ASSERT_TRUE(keyed);
     EXPECT_EQ(paged, *keyed) << descending;
     // Letters in order whatever their case; the empty label first when ascending.
@@ -97,7 +100,7 @@ TEST_F(RowReading, TextSortAgreesBetweenCollationAndSortKey) {
   }
 }
 
-TEST_F(RowReading, EveryPageMatchesTheWholeOrderFromEitherEnd) {
+TEST_P(RowReading, EveryPageMatchesTheWholeOrderFromEitherEnd) {
   const std::vector<SortKey> sorts[] = {{}, {{"amount", true}}, {{"label", false}}, {{"due", false}, {"label", true}}};
   struct Slice {
     std::uint64_t offset;
@@ -121,7 +124,7 @@ TEST_F(RowReading, EveryPageMatchesTheWholeOrderFromEitherEnd) {
   }
 }
 
-TEST_F(RowReading, FindAndRowFilterCountSeparately) {
+TEST_P(RowReading, FindAndRowFilterCountSeparately) {
   ReadSight narrowed;
   narrowed.sight.row_filter = "amount > 5";
   const Find big{{FindRequest{{Criterion{.field = "amount", .test = test::MoreThan{Value::number(8)}}}}}};
@@ -136,7 +139,7 @@ TEST_F(RowReading, FindAndRowFilterCountSeparately) {
   EXPECT_EQ(none.table_total, 0u);
 }
 
-TEST_F(RowReading, HiddenFieldsAreLeftOutAndCannotBeSortedOn) {
+TEST_P(RowReading, HiddenFieldsAreLeftOutAndCannotBeSortedOn) {
   ReadSight reader;
   reader.sight.hidden = {"amount"};
   const RowPage p = page({{"label", false}}, 0, 1, reader);
@@ -144,27 +147,27 @@ TEST_F(RowReading, HiddenFieldsAreLeftOutAndCannotBeSortedOn) {
   ASSERT_EQ(p.rows.size(), 1u);
   EXPECT_EQ(p.rows[0].values.size(), 2u);
   for (const char* field : {"amount", "nowhere"}) {
-    auto refused = read_row_page(db(), "t_items", {}, {{field, false}}, 0, 5, reader);
+    auto refused = read_row_page(db(), "t_items", {}, {{field, false}}, 0, 5, reader, kept());
     ASSERT_FALSE(refused) << field;
     EXPECT_EQ(said_of(refused.error()), "schema.noSuchField");
-    auto ids_refused = list_found_ids(db(), "t_items", {}, {{field, false}}, reader);
+    auto ids_refused = list_found_ids(db(), "t_items", {}, {{field, false}}, reader, most_found_ids, kept());
     ASSERT_FALSE(ids_refused) << field;
     EXPECT_EQ(said_of(ids_refused.error()), "schema.noSuchField");
   }
 }
 
-TEST_F(RowReading, AuditValuesOnlyWhenAllFourColumnsExist) {
+TEST_P(RowReading, AuditValuesOnlyWhenAllFourColumnsExist) {
   const RowPage p = page({}, 0, 1);
   ASSERT_EQ(p.rows.size(), 1u);
   EXPECT_EQ(p.rows[0].audit.created_by, "Ann");
-  auto part = read_row_page(db(), "t_part", {}, {}, 0, 5, {});
+  auto part = read_row_page(db(), "t_part", {}, {}, 0, 5, {}, kept());
   ASSERT_TRUE(part);
   ASSERT_EQ(part->rows.size(), 1u);
   EXPECT_EQ(part->rows[0].audit, Audit{});
   EXPECT_EQ(part->rows[0].values, std::vector<Value>{Value::text("x")});
 }
 
-TEST_F(RowReading, SortTermsQuoteEveryNameAndSwitchToTheKeyWhenDeep) {
+TEST_P(RowReading, SortTermsQuoteEveryNameAndSwitchToTheKeyWhenDeep) {
   TableDef def;
   def.ident = "t";
   FieldDef odd;
@@ -182,23 +185,23 @@ TEST_F(RowReading, SortTermsQuoteEveryNameAndSwitchToTheKeyWhenDeep) {
                                       "\"_updated_at\"", "\"_updated_by\""}));
 }
 
-TEST_F(RowReading, PlacesFollowTheFoundIdsOfTheSameOrder) {
+TEST_P(RowReading, PlacesFollowTheFoundIdsOfTheSameOrder) {
   const Find some{{FindRequest{{Criterion{.field = "amount", .test = test::AtLeast{Value::number(1)}}}}}};
   for (const std::vector<SortKey>& sort : {std::vector<SortKey>{{"amount", true}}, std::vector<SortKey>{{"label", false}}}) {
-    auto found = list_found_ids(db(), "t_items", some, sort, {});
+    auto found = list_found_ids(db(), "t_items", some, sort, {}, most_found_ids, kept());
     ASSERT_TRUE(found);
     for (std::size_t i = 0; i < found->size(); ++i) {
-      auto where = locate_in_found(db(), "t_items", (*found)[i], some, sort, {}, std::nullopt);
+      auto where = locate_in_found(db(), "t_items", (*found)[i], some, sort, {}, std::nullopt, kept());
       ASSERT_TRUE(where);
       EXPECT_EQ(*where, LocateOutcome(locate::InFound{i})) << (*found)[i];
     }
   }
-  auto left_out = locate_in_found(db(), "t_items", 3, some, {}, {}, std::nullopt);
+  auto left_out = locate_in_found(db(), "t_items", 3, some, {}, {}, std::nullopt, kept());
   ASSERT_TRUE(left_out);
   EXPECT_EQ(*left_out, LocateOutcome(locate::InFound{std::nullopt}));
 }
 
-TEST_F(RowReading, LocateOutcomesOutsideTheFoundSet) {
+TEST_P(RowReading, LocateOutcomesOutsideTheFoundSet) {
   ASSERT_TRUE(db().exec("DELETE FROM t_items WHERE \"_id\" = 9; UPDATE t_items SET \"_created_at\" = "
                         "'2024-01-01 10:00:00' WHERE \"_id\" = 1"));
   ReadSight narrowed;
@@ -221,32 +224,35 @@ TEST_F(RowReading, LocateOutcomesOutsideTheFoundSet) {
       {2, "", &open, locate::NotTheOne{}},
   };
   for (const Case& c : cases) {
-    auto got = locate_in_found(db(), "t_items", c.id, {}, {}, *c.sight, c.made);
+    auto got = locate_in_found(db(), "t_items", c.id, {}, {}, *c.sight, c.made, kept());
     ASSERT_TRUE(got) << c.id;
     EXPECT_EQ(*got, c.want) << c.id << " " << c.made.value_or("(none)");
   }
-  auto part = locate_in_found(db(), "t_part", 1, {}, {}, open, "2024-01-01 00:00:00");
+  auto part = locate_in_found(db(), "t_part", 1, {}, {}, open, "2024-01-01 00:00:00", kept());
   ASSERT_TRUE(part);
   EXPECT_EQ(*part, LocateOutcome(locate::NotTheOne{})) << "a table without all four audit columns";
 }
 
-TEST_F(RowReading, FoundIdsPastTheLimitAreRefusedNotCut) {
+TEST_P(RowReading, FoundIdsPastTheLimitAreRefusedNotCut) {
   // The limit is lowered for the test; the ids of the table are ten.
   const Find all{};
-  auto refused = list_found_ids(db(), "t_items", all, {{"label", false}}, {}, 9);
+  auto refused = list_found_ids(db(), "t_items", all, {{"label", false}}, {}, 9, kept());
   ASSERT_FALSE(refused);
   EXPECT_EQ(said_of(refused.error()), "records.tooManyIds");
   EXPECT_EQ(refused.error().text(), "the find selects more than 9 records, too many to list in one answer; find fewer first");
-  auto exactly = list_found_ids(db(), "t_items", all, {{"label", false}}, {}, 10);
+  auto exactly = list_found_ids(db(), "t_items", all, {{"label", false}}, {}, 10, kept());
   ASSERT_TRUE(exactly);
   EXPECT_EQ(exactly->size(), 10u);
   ReadSight narrowed;
   narrowed.sight.row_filter = "amount > 5";
-  auto fewer = list_found_ids(db(), "t_items", all, {}, narrowed, 4);
+  auto fewer = list_found_ids(db(), "t_items", all, {}, narrowed, 4, kept());
   ASSERT_TRUE(fewer) << "the limit counts what the caller may see";
   EXPECT_EQ(*fewer, (std::vector<std::int64_t>{2, 4, 6, 8}));
   static_assert(most_found_ids == 1'000'000);
 }
+
+INSTANTIATE_TEST_SUITE_P(PlainAndKept, RowReading, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "kept" : "plain"; });
 
 }  // namespace
 }  // namespace velk::core

@@ -1,5 +1,7 @@
 // The reading and export commands through the engine: what each kind of caller may see, search
-// and sort on, how a located record is worded, and the bytes of a CSV export.
+// and sort on, how a located record is worded, and the bytes of a CSV export. The cases of
+// pages, places and found ids run plainly and once more with the engine keeping each found set's
+// order from the first page on.
 #include <fstream>
 #include <iterator>
 
@@ -17,7 +19,7 @@ using testing::said_key;
 namespace t = velk::core::testing;
 using K = CommandKind;
 
-struct ReadCommands : EngineFixture {
+struct ReadCommandsBase : EngineFixture {
   const Connection& db() { return engine->database.connection; }
   void SetUp() override {
     EngineFixture::SetUp();
@@ -61,7 +63,14 @@ struct ReadCommands : EngineFixture {
   std::string error_text(const Answer& a) { return a ? "" : command_error_text(a.error()); }
 };
 
-TEST_F(ReadCommands, ReaderSeesNoHiddenFieldAndClerkOnlyItsRows) {
+struct ReadCommands : ReadCommandsBase, ::testing::WithParamInterface<bool> {
+  void SetUp() override {
+    ReadCommandsBase::SetUp();
+    if (GetParam()) engine->read_memo = ReadMemo(MemoLimits{.order_from = 0});
+  }
+};
+
+TEST_P(ReadCommands, ReaderSeesNoHiddenFieldAndClerkOnlyItsRows) {
   const RowPage all = data_of<ResponseKind::rows>(rows(t::full_caller, std::nullopt, {{"salary", true}}).value());
   EXPECT_EQ(all.columns, (std::vector<std::string>{"name", "salary", "code"}));
   EXPECT_EQ(ids_of(all), (std::vector<std::int64_t>{3, 2, 1, 4}));
@@ -77,7 +86,7 @@ TEST_F(ReadCommands, ReaderSeesNoHiddenFieldAndClerkOnlyItsRows) {
   EXPECT_EQ(data_of<ResponseKind::ids>(found.value()).size(), 3u);
 }
 
-TEST_F(ReadCommands, NoFindCommandSearchesOrSortsOnAHiddenField) {
+TEST_P(ReadCommands, NoFindCommandSearchesOrSortsOnAHiddenField) {
   const Find rich = on("salary", test::MoreThan{Value::integer(15)});
   const std::vector<std::pair<std::string, Answer>> searched{
       {"query_rows", rows(t::reader_caller, rich)},
@@ -95,7 +104,7 @@ TEST_F(ReadCommands, NoFindCommandSearchesOrSortsOnAHiddenField) {
   EXPECT_EQ(ids_of(mine), (std::vector<std::int64_t>{2, 3}));
 }
 
-TEST_F(ReadCommands, FindsThroughRelationshipsAreCheckedAtTheFarTable) {
+TEST_P(ReadCommands, FindsThroughRelationshipsAreCheckedAtTheFarTable) {
   // Ann's code 'a' and Bob's 'b' each have an order.
   const Find small = on("qty", test::LessThan{Value::integer(4)}, "Orders");
   EXPECT_EQ(ids_of(data_of<ResponseKind::rows>(rows(t::full_caller, small).value())), (std::vector<std::int64_t>{1}));
@@ -108,7 +117,7 @@ TEST_F(ReadCommands, FindsThroughRelationshipsAreCheckedAtTheFarTable) {
   EXPECT_EQ(said_key(rows(t::full_caller, on("who", test::Is{Value::text("a")}, "Gone"))), "join.noSuch");
 }
 
-TEST_F(ReadCommands, LocatingWordsWhatTheCallerMayLearn) {
+TEST_P(ReadCommands, LocatingWordsWhatTheCallerMayLearn) {
   ASSERT_TRUE(db().exec("DELETE FROM t_people WHERE \"_id\" = 4"));
   struct Case {
     const Caller* who;
@@ -146,7 +155,7 @@ TEST_F(ReadCommands, LocatingWordsWhatTheCallerMayLearn) {
   EXPECT_EQ(data_of<ResponseKind::located>(*left_out).position, std::nullopt);
 }
 
-TEST_F(ReadCommands, LocatingInsideASortedFoundSet) {
+TEST_P(ReadCommands, LocatingInsideASortedFoundSet) {
   const Find paid = on("salary", test::AtLeast{Value::integer(10)});
   const std::vector<SortKey> sort{{"salary", true}};
   const auto ids = data_of<ResponseKind::ids>(
@@ -159,7 +168,7 @@ TEST_F(ReadCommands, LocatingInsideASortedFoundSet) {
   }
 }
 
-TEST_F(ReadCommands, ExportToAFileIsForThisComputersWindowOnly) {
+TEST_P(ReadCommands, ExportToAFileIsForThisComputersWindowOnly) {
   const std::string path = (folder / "out.csv").string();
   for (const Caller* desk : {&t::admin_caller, &t::reader_caller}) {
     const Answer a = run(*desk, Command::make<K::export_csv>({"t_people", std::nullopt, {}, path, std::nullopt}));
@@ -180,7 +189,7 @@ TEST_F(ReadCommands, ExportToAFileIsForThisComputersWindowOnly) {
             "Ann,10,a\r\nBob,20,b\r\n'=cmd|x,30,\"c,d\"\r\n\"Dee \"\"D\"\"\",5,-7\r\n");
 }
 
-TEST_F(ReadCommands, TextExportFollowsSightColumnsAndSort) {
+TEST_P(ReadCommands, TextExportFollowsSightColumnsAndSort) {
   const Answer a = run(t::clerk_caller, Command::make<K::export_csv_text>(
                                             {"t_people", std::nullopt, {{"name", true}},
                                              std::vector<Identifier>{"code", "nowhere", "name", "code"}}));
@@ -195,7 +204,7 @@ TEST_F(ReadCommands, TextExportFollowsSightColumnsAndSort) {
   EXPECT_EQ(said_key(text_export(t::full_caller)), "schema.noSuchField");
 }
 
-TEST_F(ReadCommands, ExportNeverWritesOverTheDatabase) {
+TEST_P(ReadCommands, ExportNeverWritesOverTheDatabase) {
   const std::string path = engine->database.path.string();
   const Answer a = run(t::full_caller, Command::make<K::export_csv>({"t_people", std::nullopt, {}, path, std::nullopt}));
   ASSERT_FALSE(a);
@@ -206,7 +215,7 @@ TEST_F(ReadCommands, ExportNeverWritesOverTheDatabase) {
   EXPECT_NE(error_text(nowhere).find("cannot be written"), std::string::npos) << error_text(nowhere);
 }
 
-TEST_F(ReadCommands, TextExportPastTheLimitIsRefused) {
+TEST_P(ReadCommands, TextExportPastTheLimitIsRefused) {
   // 34 records of a megabyte each pass 32 MiB; 30 stay under it.
   ASSERT_TRUE(db().exec("DELETE FROM t_people; WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 34) "
                         "INSERT INTO t_people (\"_id\", name) SELECT x, replace(hex(zeroblob(524288)), '00', 'ab') FROM c"));
@@ -218,6 +227,9 @@ TEST_F(ReadCommands, TextExportPastTheLimitIsRefused) {
   EXPECT_EQ(data_of<ResponseKind::csv_text>(*fits).records, 30u);
 }
 
+INSTANTIATE_TEST_SUITE_P(PlainAndKept, ReadCommands, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "kept" : "plain"; });
+
 }  // namespace
 }  // namespace velk::core
 
@@ -228,7 +240,7 @@ using testing::data_of;
 using testing::said_key;
 namespace t = velk::core::testing;
 
-struct RecordsById : ReadCommands {
+struct RecordsById : ReadCommandsBase {
   std::vector<std::int64_t> ids(const Caller& who, std::vector<std::int64_t> asked) {
     const Answer a = run(who, Command::make<CommandKind::read_records>({"t_people", std::move(asked)}));
     std::vector<std::int64_t> out;
@@ -249,7 +261,7 @@ TEST_F(RecordsById, RecordsComeInTheOrderAskedOnceEachWithinTheCallersSight) {
   EXPECT_TRUE(ids(t::full_caller, long_list).empty()) << "past the first thousand ids nothing is read";
 }
 
-TEST_F(ReadCommands, ASortIndexIsMadeOnceForFieldsThatAreNotText) {
+TEST_P(ReadCommands, ASortIndexIsMadeOnceForFieldsThatAreNotText) {
   const auto ensure = [&](const Caller& who, std::string field) {
     return run(who, Command::make<CommandKind::ensure_sort_index>({"t_people", std::move(field)}));
   };
@@ -271,7 +283,7 @@ TEST_F(ReadCommands, ASortIndexIsMadeOnceForFieldsThatAreNotText) {
 }
 
 // A field access rule that cannot be read must not leave the fields it was meant to hide open.
-TEST_F(ReadCommands, AnUnreadableFieldRuleRefusesInsteadOfShowingTheField) {
+TEST_P(ReadCommands, AnUnreadableFieldRuleRefusesInsteadOfShowingTheField) {
   for (const char* stored : {R"(["qty"])", R"({"qty":"secret"})", "not json"}) {
     SCOPED_TRACE(stored);
     auto update = db().prepare("UPDATE _sys_permissions SET field_access = ?1 WHERE role_id = 3 AND table_ident = 't_orders'");

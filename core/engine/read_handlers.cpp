@@ -60,7 +60,8 @@ Answer handle_found_ids(Engine& engine, const Caller& caller, const Command& c) 
   const auto& args = c.args<CommandKind::found_ids>();
   auto sight = sight_for_find(engine, caller, args.table, args.find);
   if (!sight) return std::unexpected(sight.error());
-  return answer_with(list_found_ids(engine.database.connection, args.table, find_or_all(args.find), args.sort, *sight),
+  return answer_with(list_found_ids(engine.database.connection, args.table, find_or_all(args.find), args.sort, *sight,
+                                    most_found_ids, &engine.read_memo),
                      [](std::vector<std::int64_t> ids) { return Response::make<ResponseKind::ids>(std::move(ids)); });
 }
 
@@ -69,7 +70,7 @@ Answer handle_locate_record(Engine& engine, const Caller& caller, const Command&
   auto sight = sight_for_find(engine, caller, args.table, args.find);
   if (!sight) return std::unexpected(sight.error());
   auto outcome = locate_in_found(engine.database.connection, args.table, args.id, find_or_all(args.find), args.sort,
-                                 *sight, args.made);
+                                 *sight, args.made, &engine.read_memo);
   if (!outcome) return std::unexpected(to_command_error(outcome.error()));
   if (const auto* in = std::get_if<locate::InFound>(&*outcome)) {
     return Response::make<ResponseKind::located>(Located{in->place});

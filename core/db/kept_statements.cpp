@@ -1,0 +1,48 @@
+// Lending kept statements: a busy one is never handed out twice, and each goes back reset.
+#include "core/db/kept_statements.hpp"
+
+#include <utility>
+
+namespace velk::core {
+
+LentStatement::LentStatement(LentStatement&& other) noexcept
+    : owned_(std::move(other.owned_)), stmt_(owned_ ? &*owned_ : other.stmt_), lent_(other.lent_) {
+  other.owned_.reset();
+  other.stmt_ = nullptr;
+  other.lent_ = nullptr;
+}
+
+LentStatement::~LentStatement() {
+  if (lent_ == nullptr) return;
+  stmt_->reset();
+  *lent_ = false;
+}
+
+void KeptStatements::clear() {
+  std::erase_if(kept_, [](const auto& entry) { return !entry.second.lent; });
+}
+
+std::expected<LentStatement, SqliteError> KeptStatements::lend(const Connection& db, std::string_view sql) {
+  auto it = kept_.find(sql);
+  if (it != kept_.end()) {
+    if (!it->second.lent) return LentStatement(&it->second.stmt, &it->second.lent);
+    auto fresh = db.prepare(sql);
+    if (!fresh) return std::unexpected(fresh.error());
+    return LentStatement(std::move(*fresh));
+  }
+  auto made = db.prepare(sql);
+  if (!made) return std::unexpected(made.error());
+  if (kept_.size() >= most_kept) clear();
+  auto [place, _] = kept_.emplace(std::string(sql), Kept{std::move(*made)});
+  return LentStatement(&place->second.stmt, &place->second.lent);
+}
+
+std::expected<LentStatement, SqliteError> prepare_for_reading(const Connection& db, std::string_view sql,
+                                                              KeptStatements* kept) {
+  if (kept != nullptr) return kept->lend(db, sql);
+  auto made = db.prepare(sql);
+  if (!made) return std::unexpected(made.error());
+  return LentStatement(std::move(*made));
+}
+
+}  // namespace velk::core

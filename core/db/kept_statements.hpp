@@ -1,0 +1,61 @@
+// Prepared statements kept on one connection between requests, lent out one reading at a time.
+#pragma once
+
+#include <cstddef>
+#include <expected>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/db/connection.hpp"
+#include "core/db/statement.hpp"
+#include "core/value/sqlite_error.hpp"
+
+namespace velk::core {
+
+// A statement for one reading: either prepared for it alone, or a kept one lent out and reset,
+// bindings cleared, when this goes, so it never holds a read open between requests.
+class LentStatement {
+ public:
+  explicit LentStatement(Statement owned) : owned_(std::move(owned)), stmt_(&*owned_) {}
+  LentStatement(Statement* kept, bool* lent) : stmt_(kept), lent_(lent) { *lent_ = true; }
+  LentStatement(LentStatement&& other) noexcept;
+  LentStatement& operator=(LentStatement&&) = delete;
+  LentStatement(const LentStatement&) = delete;
+  LentStatement& operator=(const LentStatement&) = delete;
+  ~LentStatement();
+
+  Statement& operator*() const { return *stmt_; }
+  Statement* operator->() const { return stmt_; }
+
+ private:
+  std::optional<Statement> owned_;
+  Statement* stmt_ = nullptr;
+  bool* lent_ = nullptr;  // the kept statement's mark of being out, cleared when it comes back
+};
+
+class KeptStatements {
+ public:
+  // The kept statement of `sql` on `db`, prepared the first time; a statement still lent out
+  // (a reading inside another) is prepared afresh instead.
+  std::expected<LentStatement, SqliteError> lend(const Connection& db, std::string_view sql);
+  // Drops every statement not lent out at the moment.
+  void clear();
+
+  // Past this many kept statements, all that are not lent out go and are prepared again when asked.
+  static constexpr std::size_t most_kept = 64;
+
+ private:
+  struct Kept {
+    Statement stmt;
+    bool lent = false;
+  };
+  std::map<std::string, Kept, std::less<>> kept_;
+};
+
+// The statement from `kept` when given, else one prepared for this reading alone.
+std::expected<LentStatement, SqliteError> prepare_for_reading(const Connection& db, std::string_view sql,
+                                                              KeptStatements* kept);
+
+}  // namespace velk::core

@@ -1,0 +1,174 @@
+// Kept found orders against plain readings: two engines on one file commit in turns, a third
+// connection writes behind both, and every page, found id list and place that the first engine
+// reads through its memo equals a fresh reading without one.
+#include <random>
+
+#include <fmt/format.h>
+
+#include "core/data/row_reading.hpp"
+#include "core/db/open_database.hpp"
+#include "core/engine/engine_fixture.hpp"
+#include "core/schema/table_view.hpp"
+
+namespace velk::core {
+namespace {
+
+namespace t = velk::core::testing;
+using K = CommandKind;
+
+constexpr const char* deals_setup =
+    "CREATE TABLE t_deals (\"_id\" INTEGER PRIMARY KEY, \"_version\" INTEGER NOT NULL DEFAULT 0, "
+    "\"_created_at\" TEXT, \"_created_by\" TEXT, \"_updated_at\" TEXT, \"_updated_by\" TEXT, "
+    "label TEXT, qty INTEGER, due TEXT);"
+    "INSERT INTO _sys_table_meta (table_ident, display_name) VALUES ('t_deals', 'Deals');"
+    "INSERT INTO _sys_field_meta (table_ident, field_ident, display_name, type_tag, type_json, display_order) VALUES"
+    " ('t_deals', 'label', 'Label', 'text', '{\"kind\":\"text\"}', 1),"
+    " ('t_deals', 'qty', 'Qty', 'integer', '{\"kind\":\"integer\"}', 2),"
+    " ('t_deals', 'due', 'Due', 'date', '{\"kind\":\"date\"}', 3);";
+
+constexpr int first_records = 120;
+
+struct KeptOrders : t::EngineFixture {
+  std::unique_ptr<Engine> second;
+  std::optional<Database> behind;  // a connection that writes without any engine knowing
+  std::mt19937 random{7};
+
+  const Connection& db() { return engine->database.connection; }
+
+  void SetUp() override {
+    EngineFixture::SetUp();
+    ASSERT_TRUE(db().exec(deals_setup));
+    std::string fill = "INSERT INTO t_deals (label, qty, due) VALUES ";
+    for (int i = 0; i < first_records; ++i) {
+      fill += fmt::format("{}('{}', {}, '2024-{:02}-{:02}')", i == 0 ? "" : ", ", label(), i % 7, 1 + i % 12,
+                          1 + i % 28);
+    }
+    ASSERT_TRUE(db().exec(fill));
+    // Every page of this engine reads from a kept order, however near the start.
+    engine->read_memo = ReadMemo(MemoLimits{.order_from = 0});
+    auto other = open_database_file(engine->database.path, rebuild_view_at_opening);
+    ASSERT_TRUE(other) << other.error().text();
+    second = new_engine(std::move(*other));
+    auto third = open_database_file(engine->database.path, rebuild_view_at_opening);
+    ASSERT_TRUE(third) << third.error().text();
+    behind.emplace(std::move(*third));
+  }
+
+  int pick(int below) { return std::uniform_int_distribution<int>(0, below - 1)(random); }
+  // Few labels, in both cases, so the text sorts have ties and fold case.
+  std::string label() {
+    static constexpr const char* words[] = {"apple", "Apple", "pear", "Banana", "banana", "fig", "", "Zest"};
+    return words[pick(8)];
+  }
+
+  std::vector<std::pair<std::int64_t, std::int64_t>> ids_and_versions() {
+    std::vector<std::pair<std::int64_t, std::int64_t>> out;
+    auto stmt = db().prepare("SELECT \"_id\", \"_version\" FROM t_deals ORDER BY \"_id\"");
+    EXPECT_TRUE(stmt);
+    while (stmt && stmt->step().value_or(false)) out.emplace_back(stmt->column_int64(0), stmt->column_int64(1));
+    return out;
+  }
+
+  // One commit of a few edits through one of the two engines.
+  void commit(Engine& by) {
+    const auto records = ids_and_versions();
+    std::vector<RowEdit> edits;
+    for (int i = 0, n = 1 + pick(3); i < n; ++i) {
+      const int kind = records.empty() ? 0 : pick(3);
+      FieldValues values{{"label", Value::text(label())}, {"qty", Value::integer(pick(9))}};
+      if (kind == 0) {
+        edits.push_back(row_edit::Insert{std::move(values)});
+      } else {
+        const auto& [id, version] = records[static_cast<std::size_t>(pick(static_cast<int>(records.size())))];
+        if (std::ranges::any_of(edits, [id](const RowEdit& e) {
+              const auto* u = std::get_if<row_edit::Update>(&e);
+              const auto* d = std::get_if<row_edit::Delete>(&e);
+              return (u != nullptr && u->id == id) || (d != nullptr && d->id == id);
+            })) {
+          continue;
+        }
+        if (kind == 1) edits.push_back(row_edit::Update{id, version, std::move(values)});
+        if (kind == 2) edits.push_back(row_edit::Delete{id, version});
+      }
+    }
+    const Answer done = handle_request(by, t::full_caller, Command::make<K::commit_edit>({"t_deals", std::move(edits)}));
+    ASSERT_TRUE(done) << command_error_text(done.error());
+  }
+
+  // A write no engine sees, at times putting a number where texts are, so that the text
+  // collation and the sort key no longer agree on the order.
+  void write_behind() {
+    const std::string sql =
+        pick(4) == 0 ? fmt::format("UPDATE t_deals SET label = {} WHERE \"_id\" % 11 = {}", pick(50), pick(11))
+                     : fmt::format("UPDATE t_deals SET label = '{}', \"_version\" = \"_version\" + 1 WHERE \"_id\" % 13 = {}",
+                                   label(), pick(13));
+    ASSERT_TRUE(behind->connection.exec(sql)) << sql;
+  }
+};
+
+TEST_F(KeptOrders, EveryReadingEqualsAPlainOneWhileTwoEnginesAndAThirdConnectionWrite) {
+  const std::vector<SortKey> sorts[] = {{},
+                                        {{"label", false}},
+                                        {{"label", true}},
+                                        {{"qty", false}, {"label", true}},
+                                        {{"due", true}},
+                                        {{"label", false}, {"due", false}}};
+  const Find small_qty{{FindRequest{{Criterion{.field = "qty", .test = test::LessThan{Value::integer(4)}}}}}};
+  const Find every{};
+  ReadSight narrowed;
+  narrowed.sight.row_filter = "qty <> 3";
+  const ReadSight open{};
+  ReadMemo& memo = engine->read_memo;
+  int from_kept = 0;  // readings after which an order was kept
+
+  for (int step = 0; step < 400; ++step) {
+    SCOPED_TRACE(step);
+    const auto& sort = sorts[pick(6)];
+    const Find& find = pick(3) == 0 ? small_qty : every;
+    const ReadSight& sight = pick(4) == 0 ? narrowed : open;
+    switch (pick(8)) {
+      case 0: commit(*engine); break;
+      case 1: commit(*second); break;
+      case 2: write_behind(); break;
+      case 3: {
+        auto kept = list_found_ids(db(), "t_deals", find, sort, sight, most_found_ids, &memo);
+        auto plain = list_found_ids(db(), "t_deals", find, sort, sight);
+        ASSERT_EQ(kept.has_value(), plain.has_value());
+        if (kept) {
+          EXPECT_EQ(*kept, *plain);
+        }
+        break;
+      }
+      case 4: {
+        const auto records = ids_and_versions();
+        const std::int64_t id = records.empty() ? 1 : records[static_cast<std::size_t>(pick(static_cast<int>(records.size())))].first;
+        auto kept = locate_in_found(db(), "t_deals", id, find, sort, sight, std::nullopt, &memo);
+        auto plain = locate_in_found(db(), "t_deals", id, find, sort, sight, std::nullopt);
+        ASSERT_EQ(kept.has_value(), plain.has_value());
+        if (kept) {
+          EXPECT_EQ(*kept, *plain) << id;
+        }
+        break;
+      }
+      default: {
+        // Pages at the start, in the middle, at the very end and past it.
+        const std::uint64_t total = ids_and_versions().size();
+        const std::uint64_t offsets[] = {0, total / 2, total > 7 ? total - 7 : 0,
+                                         static_cast<std::uint64_t>(pick(static_cast<int>(total) + 3)), total + 1};
+        const std::uint64_t offset = offsets[pick(5)];
+        const auto limit = static_cast<std::uint32_t>(1 + pick(12));
+        auto kept = read_row_page(db(), "t_deals", find, sort, offset, limit, sight, &memo);
+        auto plain = read_row_page(db(), "t_deals", find, sort, offset, limit, sight);
+        ASSERT_EQ(kept.has_value(), plain.has_value());
+        if (kept) {
+          EXPECT_EQ(*kept, *plain) << "offset " << offset << " limit " << limit;
+        }
+        if (memo.order_bytes() > 0) ++from_kept;
+      }
+    }
+  }
+  EXPECT_GT(from_kept, 100) << "most pages come from a kept order";
+}
+
+}  // namespace
+}  // namespace velk::core
