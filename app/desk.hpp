@@ -22,6 +22,8 @@
 #include "app/sharing/sharing_slot.hpp"
 #include "core/access/caller.hpp"
 #include "core/protocol/command.hpp"
+#include "import/records/import_answers.hpp"
+#include "import/words/import_error.hpp"
 
 namespace velk::app {
 
@@ -103,6 +105,14 @@ class Desk {
   std::expected<SharingStatus, SharingError> cancel_pairing();
   std::vector<DeskListing> connected_desks();
   std::optional<std::uint16_t> sharing_port();
+  // The import check and run, under the engine-slot lock for the whole of it, through the engine
+  // of the database open here. A failure is journalled as "import check of <file> failed: ...".
+  import::ImportResult<import::ImportCheck> check_import(const std::filesystem::path& path,
+                                                         const import::ReadOptions& options,
+                                                         const import::ImportPlan& plan);
+  import::ImportResult<import::ImportOutcome> run_import(const std::filesystem::path& path,
+                                                         const import::ReadOptions& options,
+                                                         const import::ImportPlan& plan);
 
   std::optional<StartNotice> start_notice();
   void set_start_notice(std::optional<StartNotice> notice);

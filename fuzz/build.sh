@@ -4,7 +4,8 @@
 # through ccache when it is there.
 # Usage: fuzz/build.sh, then build/fuzz/json_reader_fuzz fuzz/corpus -max_total_time=300
 #    and build/fuzz/command_reader_fuzz fuzz/command_corpus -max_total_time=300,
-#    build/fuzz/phc_reader_fuzz, build/fuzz/s3_reply_fuzz and build/fuzz/backup_files_fuzz likewise
+#    build/fuzz/phc_reader_fuzz, build/fuzz/s3_reply_fuzz, build/fuzz/backup_files_fuzz,
+#    build/fuzz/csv_reader_fuzz and build/fuzz/dbf_header_fuzz likewise
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cxx=${CXX_FUZZ:-clang++-19}
@@ -55,3 +56,15 @@ $cxx -fsanitize=fuzzer,address,undefined "${reply_objects[@]}" -lpugixml -o "$ou
 mapfile -t files_objects < <(compile "${json_sources[@]}" "$top/cloud/offsite_settings.cpp" "$top"/core/value/utf8.cpp \
   "$top/fuzz/backup_files_fuzz.cpp")
 link backup_files_fuzz "${files_objects[@]}"
+# The import readers: delimited text with its typed cells, and dBASE headers with their values.
+import_sources=("$top"/import/csv/csv_records.cpp "$top"/import/typed/*.cpp "$top"/core/value/utf8.cpp "$top"/core/json/utf8.cpp
+  "$top"/core/value/number_text.cpp)
+import_sources=("${import_sources[@]/*_test.cpp/}")
+mapfile -t csv_objects < <(compile "${import_sources[@]}" "$top/fuzz/csv_reader_fuzz.cpp")
+link csv_reader_fuzz "${csv_objects[@]}"
+dbf_sources=("${import_sources[@]}" "$top"/import/dbase/*.cpp "$top"/import/text/text_encoding.cpp
+  "$top"/import/source/*.cpp "$top"/import/words/*.cpp "$top"/import/csv/*.cpp "$top"/core/value/said_build.cpp
+  "$top"/core/value/command_error.cpp)
+dbf_sources=("${dbf_sources[@]/*_test.cpp/}")
+mapfile -t dbf_objects < <(compile "${dbf_sources[@]}" "$top/fuzz/dbf_header_fuzz.cpp")
+link dbf_header_fuzz "${dbf_objects[@]}" -licuuc -luchardet

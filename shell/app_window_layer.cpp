@@ -232,4 +232,8 @@ bool AppWindowLayer::may_read_text_file(std::string_view path) {
   return use_grant(template_lock_, template_set_, path);
 }
 
+void AppWindowLayer::grant_import(std::vector<std::string> paths) { grants_.grant_import_files(std::move(paths)); }
+
+bool AppWindowLayer::may_import(std::string_view path) { return grants_.may_import(path); }
+
 }  // namespace velk::shell

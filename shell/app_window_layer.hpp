@@ -7,6 +7,7 @@
 #include <mutex>
 #include <set>
 
+#include "app/file_grants.hpp"
 #include "app/journal.hpp"
 #include "app/windows.hpp"
 #include "shell/window_layer.hpp"
@@ -42,6 +43,8 @@ class AppWindowLayer final : public WindowLayer {
   bool may_write(std::string_view path) override;
   void grant_template(std::string_view path) override;
   bool may_read_text_file(std::string_view path) override;
+  void grant_import(std::vector<std::string> paths) override;
+  bool may_import(std::string_view path) override;
 
   std::vector<std::string> journal_lines() const;  // without their time stamps
   app::Windows& registry() { return windows_; }
@@ -58,6 +61,7 @@ class AppWindowLayer final : public WindowLayer {
   std::set<std::string, std::less<>> write_set_;
   std::mutex template_lock_;
   std::set<std::string, std::less<>> template_set_;
+  app::FileGrants grants_;  // the import sources
 };
 
 }  // namespace velk::shell

@@ -24,6 +24,8 @@ class RecordingWindowHost : public WindowHost {
   // Windows that exist; hooks and window operations on others fail.
   std::set<std::string> windows{"main"};
   std::deque<std::optional<std::filesystem::path>> dialog_answers;
+  std::deque<bool> question_answers;  // none left: the box is closed
+  std::vector<Question> questions;
 
   HostResult set_title(std::string_view label, std::string_view title) override {
     std::scoped_lock hold(lock_);
@@ -67,6 +69,13 @@ class RecordingWindowHost : public WindowHost {
     if (!windows.contains(std::string(label))) return false;
     hooks.push_back({std::string(label), hook, number});
     return true;
+  }
+  bool ask(const Question& question) override {
+    questions.push_back(question);
+    if (question_answers.empty()) return false;
+    const bool answer = question_answers.front();
+    question_answers.pop_front();
+    return answer;
   }
   std::optional<std::filesystem::path> run_file_dialog(const DialogRequest& request) override {
     std::scoped_lock hold(lock_);

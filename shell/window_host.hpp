@@ -29,6 +29,14 @@ struct DialogRequest {
   std::optional<std::string> file_name;         // pre-filled name
 };
 
+// A question with an OK and a Cancel button; its message is shown as plain text, never as markup.
+struct Question {
+  std::string title;
+  std::string message;
+  std::string ok;
+  std::string cancel;
+};
+
 using HostResult = std::expected<void, std::string>;
 
 class WindowHost {
@@ -54,6 +62,11 @@ class WindowHost {
   // Shows a native dialog and waits for the person; nothing when cancelled. Called only from
   // async command tasks, never from the thread that runs the windows.
   virtual std::optional<std::filesystem::path> run_file_dialog(const DialogRequest& request) = 0;
+  // Waits for the person's answer: true for OK; a box closed, or one that cannot be shown, is false.
+  virtual bool ask(const Question& question) {
+    (void)question;
+    return false;
+  }
 
   // Hands an address to the system's opener (never a shell).
   virtual HostResult open_with_system(std::string_view address) = 0;

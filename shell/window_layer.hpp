@@ -102,6 +102,9 @@ class WindowLayer {
   virtual bool may_write(std::string_view path) = 0;
   virtual void grant_template(std::string_view path) = 0;
   virtual bool may_read_text_file(std::string_view path) = 0;
+  // The files of the latest import choice replace those of the one before; exact text compared.
+  virtual void grant_import(std::vector<std::string> paths) { (void)paths; }
+  virtual bool may_import(std::string_view path) { (void)path; return false; }
 };
 
 // "… was not chosen in a file dialog, so it is not written or read".

@@ -240,8 +240,12 @@ TEST_F(DesignCarry, ARetypeCarriesTheDesignsThatReadTheField) {
       {"a number keeps every design, its values converted", field_type::Number{}, {"Named", "Rich"},
        design_text(Find{{FindRequest{{Criterion{.field = "salary", .test = test::MoreThan{Value::number(5)}}}}}}),
        {"Names:0", "Pay:1"}, {"Salary > 5", "name <> 'Bob'"}, {"set_field"}},
-      {"text: a comparison means nothing, a sum cannot be made, a test no longer decides", field_type::Text{},
-       {"Named"}, "", {"Names:0", "Pay:0"}, {"false", "name <> 'Bob'"}, {}},
+      // A saved find whose values the text can hold follows as text: the person who changed the
+      // type keeps the find, now comparing text.
+      {"text: a sum cannot be made, a test no longer decides, a compared value becomes text", field_type::Text{},
+       {"Named", "Rich"},
+       design_text(Find{{FindRequest{{Criterion{.field = "salary", .test = test::MoreThan{Value::text("5")}}}}}}),
+       {"Names:0", "Pay:0"}, {"false", "name <> 'Bob'"}, {}},
   };
   for (const Case& c : cases) {
     SetUp();

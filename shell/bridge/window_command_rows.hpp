@@ -94,12 +94,12 @@ inline constexpr bool no_desk = false;
   X(choose_web_template, A, links, web_template_args, handle_choose_web_template, desk)                      \
   X(save_web_page, S, links, save_web_page_args, handle_save_web_page, desk)                                 \
   X(web_page_saved_to, S, links, report_args, handle_web_page_saved_to, desk)                                \
-  X(choose_import_file, A, import, none, later, no_desk)                                                     \
+  X(choose_import_file, A, import, none, handle_choose_import_file, no_desk)                                                     \
   X(choose_import_folder, A, import, none, later, no_desk)                                                   \
-  X(confirm_typed_import, A, import, path_args, later, no_desk)                                              \
-  X(preview_import, A, import, preview_args, later, no_desk)                                                 \
-  X(check_import, A, import, import_args, later, no_desk)                                                    \
-  X(run_import, A, import, import_args, later, no_desk)                                                      \
+  X(confirm_typed_import, A, import, path_args, handle_confirm_typed_import, no_desk)                                              \
+  X(preview_import, A, import, preview_args, handle_preview_import, no_desk)                                                 \
+  X(check_import, A, import, import_args, handle_check_import, desk)                                                \
+  X(run_import, A, import, import_args, handle_run_import, desk)                                                \
   X(choose_message_folder, A, mail, none, later, no_desk)                                                    \
   X(message_folder_part, A, mail, folder_part_args, later, no_desk)                                          \
   X(open_original, A, mail, original_args, later, no_desk)                                                   \

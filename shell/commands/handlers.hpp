@@ -84,6 +84,12 @@ Reply handle_forget_recent_database(CallContext&);
 Reply handle_start_notice(CallContext&);
 Reply handle_open_report(CallContext&);
 
+Reply handle_choose_import_file(CallContext&);
+Reply handle_confirm_typed_import(CallContext&);
+Reply handle_preview_import(CallContext&);
+Reply handle_check_import(CallContext&);
+Reply handle_run_import(CallContext&);
+
 Reply handle_backup_status(CallContext&);
 Reply handle_restore_points(CallContext&);
 Reply handle_examine_restore_point(CallContext&);

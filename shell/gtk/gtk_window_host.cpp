@@ -47,6 +47,25 @@ void on_dialog_response(GtkNativeDialog* dialog, gint response, gpointer data) {
   delete run;
 }
 
+struct QuestionWait {
+  std::mutex lock;
+  std::condition_variable signal;
+  bool answered = false;
+  bool ok = false;
+};
+
+void on_question_response(GtkDialog* dialog, gint response, gpointer data) {
+  auto* wait = static_cast<std::shared_ptr<QuestionWait>*>(data);
+  {
+    std::scoped_lock hold((*wait)->lock);
+    (*wait)->ok = response == GTK_RESPONSE_OK;
+    (*wait)->answered = true;
+  }
+  (*wait)->signal.notify_all();
+  gtk_widget_destroy(GTK_WIDGET(dialog));
+  delete wait;
+}
+
 }  // namespace
 
 void GtkWindowHost::add_window(std::string_view label, GtkWindow* window, WebKitWebView* view) {
@@ -189,6 +208,29 @@ std::optional<std::filesystem::path> GtkWindowHost::run_file_dialog(const Dialog
     if (main_.closed()) return std::nullopt;
   }
   return wait->answer;
+}
+
+bool GtkWindowHost::ask(const Question& question) {
+  if (MainThread::here()) return false;  // never waited for on the event loop
+  auto wait = std::make_shared<QuestionWait>();
+  const bool shown = main_.run([&] {
+    // "%s": the message (which may hold a path from outside) is text, never markup.
+    GtkWidget* box = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_INFO, GTK_BUTTONS_NONE, "%s",
+                                            question.message.c_str());
+    gtk_window_set_title(GTK_WINDOW(box), question.title.c_str());
+    gtk_dialog_add_button(GTK_DIALOG(box), question.cancel.c_str(), GTK_RESPONSE_CANCEL);
+    gtk_dialog_add_button(GTK_DIALOG(box), question.ok.c_str(), GTK_RESPONSE_OK);
+    gtk_dialog_set_default_response(GTK_DIALOG(box), GTK_RESPONSE_OK);
+    g_signal_connect(box, "response", G_CALLBACK(on_question_response), new std::shared_ptr<QuestionWait>(wait));
+    gtk_widget_show(box);
+  });
+  if (!shown) return false;
+  std::unique_lock hold(wait->lock);
+  while (!wait->answered) {
+    if (wait->signal.wait_for(hold, std::chrono::milliseconds(200), [&] { return wait->answered; })) break;
+    if (main_.closed()) return false;
+  }
+  return wait->ok;
 }
 
 HostResult GtkWindowHost::open_with_system(std::string_view address) { return open_with_default_program(address); }

@@ -38,6 +38,7 @@ class GtkWindowHost final : public WindowHost {
   void bring_forward(std::string_view label) override;
   bool call_page_hook(std::string_view label, PageHook hook, std::uint64_t number) override;
   std::optional<std::filesystem::path> run_file_dialog(const DialogRequest& request) override;
+  bool ask(const Question& question) override;
   HostResult open_with_system(std::string_view address) override;
 
  private:

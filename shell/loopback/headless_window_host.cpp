@@ -50,6 +50,14 @@ std::optional<std::filesystem::path> HeadlessWindowHost::run_file_dialog(const D
   return chooser_ ? chooser_(request) : std::nullopt;
 }
 
+bool HeadlessWindowHost::ask(const Question&) {
+  std::scoped_lock hold(lock_);
+  if (answers_.empty()) return false;
+  const bool ok = answers_.front().has_value();
+  answers_.pop_front();
+  return ok;
+}
+
 HostResult HeadlessWindowHost::open_with_system(std::string_view address) { return open_with_default_program(address); }
 
 std::expected<void, std::string> HeadlessWindowHost::queue_dialog_answers(const Json& answers) {

@@ -6,13 +6,14 @@
 #include <fmt/format.h>
 
 #include "core/design/stored/design_field_uses.hpp"
+#include "core/design/stored/retype_find.hpp"
 #include "core/design/stored/step_fit.hpp"
 #include "core/design/stored/stored_design.hpp"
 #include "core/json/json.hpp"
 #include "core/people/record_filter_check.hpp"
 #include "core/value/field_kind.hpp"
-#include "core/value/fit_value.hpp"
 #include "core/value/said_build.hpp"
+#include "core/variable/read_variables.hpp"
 
 namespace velk::core {
 namespace {
@@ -76,43 +77,22 @@ struct Retype {
   std::string_view field;
   const FieldType& to;
   bool class_changes;
+  const TableDef& after;
+  std::vector<Variable> variables;
 };
 
-// A criterion's values held as the new type; false when one cannot be.
-bool convert_value(Value& value, const FieldType& to) {
-  if (value.is_null()) return true;
-  auto fitted = fit_value(value, to);
-  if (!fitted || fitted->is_null()) return false;
-  value = std::move(*fitted);
-  return true;
+// Whether the find compares the field in a way that means something else once the field is of
+// another class; the criteria through a relationship count too, their field being named alike.
+bool loses_meaning(const Find& find, const Retype& r) {
+  if (!r.class_changes) return false;
+  return std::any_of(find.requests.begin(), find.requests.end(), [&](const FindRequest& request) {
+    return std::any_of(request.criteria.begin(), request.criteria.end(),
+                       [&](const Criterion& c) { return c.field == r.field && class_dependent(c.test); });
+  });
 }
 
-bool convert_test(Test& test, const FieldType& to) {
-  return std::visit(
-      [&](auto& t) -> bool {
-        using T = std::remove_cvref_t<decltype(t)>;
-        if constexpr (std::is_same_v<T, test::Between>) {
-          return convert_value(t.from, to) && convert_value(t.to, to);
-        } else if constexpr (requires { t.value.is_null(); }) {
-          return convert_value(t.value, to);
-        } else {
-          return true;
-        }
-      },
-      test);
-}
-
-// The find with its criteria on the field converted; none when it no longer stands: a value the
-// type cannot hold, or a comparison that means nothing once the field is of another class.
-std::optional<Find> convert_find(Find find, const Retype& r) {
-  for (FindRequest& request : find.requests) {
-    for (Criterion& c : request.criteria) {
-      if (c.field != r.field) continue;
-      if (r.class_changes && class_dependent(c.test)) return std::nullopt;
-      if (!c.via && !c.variable && !convert_test(c.test, r.to)) return std::nullopt;
-    }
-  }
-  return find;
+std::optional<Find> convert_find(const Find& find, const Retype& r) {
+  return retype_find(find, r.field, r.variables, r.to, r.after);
 }
 
 // What becomes of one design: kept as it was, rewritten, or deleted.
@@ -152,6 +132,7 @@ Outcome<Report> retype_report(Report report, const Retype& r, std::string_view t
     if (std::find(broken_finds.begin(), broken_finds.end(), saved->name) != broken_finds.end()) out.stands = false;
   } else if (auto* only = std::get_if<records::Only>(&rep.records)) {
     if (find_names_field(only->find, r.field)) {
+      out.changed |= loses_meaning(only->find, r);
       auto converted = convert_find(only->find, r);
       if (!converted) {
         out.stands = false;
@@ -169,6 +150,7 @@ Outcome<Query> retype_query(Query query, const Retype& r) {
   Query& q = out.design;
   out.changed |= drop_totals(q.summaries, r.field, r.to);
   if (q.find && find_names_field(*q.find, r.field)) {
+    out.changed |= loses_meaning(*q.find, r);
     auto converted = convert_find(*q.find, r);
     if (!converted) {
       out.stands = false;
@@ -217,7 +199,8 @@ struct RetypedDesigns {
   std::vector<ChangeUse> uses;  // finds that break, reports and worksheets that break or change
 };
 
-std::expected<RetypedDesigns, CoreError> retype_designs(const Connection& db, const Retype& r, std::string_view table) {
+std::expected<RetypedDesigns, CoreError> retype_designs(const Connection& db, const Retype& r) {
+  const std::string_view table = r.after.ident;
   RetypedDesigns out;
   std::vector<std::string> broken;
   auto finds = stored_finds(db, table);
@@ -225,8 +208,8 @@ std::expected<RetypedDesigns, CoreError> retype_designs(const Connection& db, co
   for (const auto& find : *finds) {
     if (!find_names_field(find.design, r.field)) continue;
     auto converted = convert_find(find.design, r);
-    if (!converted) {
-      broken.push_back(find.name);
+    if (!converted) broken.push_back(find.name);
+    if (!converted || loses_meaning(find.design, r)) {
       out.uses.push_back(named_use("change.use.find", "saved find", find.name));
     }
     const Outcome<Find> o{converted.has_value(), converted && *converted != find.design,
@@ -254,8 +237,8 @@ std::expected<RetypedDesigns, CoreError> retype_designs(const Connection& db, co
   return out;
 }
 
-std::expected<void, CoreError> carry_designs(ChangeRun& run, const Retype& r, std::string_view table) {
-  auto planned = retype_designs(run.db(), r, table);
+std::expected<void, CoreError> carry_designs(ChangeRun& run, const Retype& r) {
+  auto planned = retype_designs(run.db(), r);
   if (!planned) return std::unexpected(planned.error());
   for (const Settled& d : planned->designs) {
     if (!d.stands) {
@@ -267,8 +250,11 @@ std::expected<void, CoreError> carry_designs(ChangeRun& run, const Retype& r, st
   return {};
 }
 
-Retype retype_of(std::string_view field, const FieldType& from, const FieldType& to) {
-  return {field, to, type_class(from) != type_class(to)};
+std::expected<Retype, CoreError> retype_of(const Connection& db, const TableDef& after, std::string_view field,
+                                           const FieldType& from, const FieldType& to) {
+  auto variables = read_variables(db, after.ident);
+  if (!variables) return std::unexpected(variables.error());
+  return Retype{field, to, type_class(from) != type_class(to), after, std::move(*variables)};
 }
 
 std::expected<void, CoreError> carry_highlights(ChangeRun& run, const Sides& s) {
@@ -347,11 +333,13 @@ std::expected<void, CoreError> carry_row_filters(ChangeRun& run, const Sides& s)
 
 bool type_changed(const FieldType& from, const FieldType& to) { return !(from == to); }
 
-std::expected<std::vector<ChangeUse>, CoreError> retyped_design_uses(const Connection& db, std::string_view table,
+std::expected<std::vector<ChangeUse>, CoreError> retyped_design_uses(const Connection& db, const TableDef& after,
                                                                     std::string_view field, const FieldType& from,
                                                                     const FieldType& to) {
   if (!type_changed(from, to)) return std::vector<ChangeUse>{};
-  auto planned = retype_designs(db, retype_of(field, from, to), table);
+  auto r = retype_of(db, after, field, from, to);
+  if (!r) return std::unexpected(r.error());
+  auto planned = retype_designs(db, *r);
   if (!planned) return std::unexpected(planned.error());
   return std::move(planned->uses);
 }
@@ -359,7 +347,9 @@ std::expected<std::vector<ChangeUse>, CoreError> retyped_design_uses(const Conne
 std::expected<void, CoreError> carry_type_change(ChangeRun& run, const TableDef& before, const TableDef& after,
                                                  std::string_view field, const FieldType& from, const FieldType& to) {
   if (!type_changed(from, to)) return {};
-  if (auto done = carry_designs(run, retype_of(field, from, to), after.ident); !done) return done;
+  auto r = retype_of(run.db(), after, field, from, to);
+  if (!r) return std::unexpected(r.error());
+  if (auto done = carry_designs(run, *r); !done) return done;
   const Sides s{before, after, decides_in(run.settings(), before), decides_in(run.settings(), after),
                 FieldAt{before, field, run.settings().reads}};
   if (auto done = carry_highlights(run, s); !done) return done;

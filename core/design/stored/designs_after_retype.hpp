@@ -22,8 +22,8 @@ std::expected<void, CoreError> carry_type_change(ChangeRun& run, const TableDef&
                                                  std::string_view field, const FieldType& from, const FieldType& to);
 
 // The saved finds that would break, and the reports and worksheets that would break or change,
-// were the field to take the new type; in that order, each kind in the order it is stored.
-std::expected<std::vector<ChangeUse>, CoreError> retyped_design_uses(const Connection& db, std::string_view table,
+// were the field to take the new type (`after` being the table's definition with it); in that order, each kind in the order it is stored.
+std::expected<std::vector<ChangeUse>, CoreError> retyped_design_uses(const Connection& db, const TableDef& after,
                                                                     std::string_view field, const FieldType& from,
                                                                     const FieldType& to);
 

@@ -91,7 +91,7 @@ std::expected<std::vector<ChangeUse>, CoreError> uses_of_calculated_change(const
   const FieldDef* was_field = field_by_ident(before, field);
   const FieldDef* now_field = field_by_ident(after, field);
   if (was_field != nullptr && now_field != nullptr) {
-    auto designs = retyped_design_uses(db, before.ident, field, was_field->field_type, now_field->field_type);
+    auto designs = retyped_design_uses(db, after, field, was_field->field_type, now_field->field_type);
     if (!designs) return std::unexpected(designs.error());
     uses->insert(uses->end(), designs->begin(), designs->end());
   }

@@ -41,9 +41,9 @@ export function desktopAdapters(call: Call = invoke) {
   const host = { execute: (command: Command) => as<Response>(w.execute({ command })) };
   const restore: RestoreAdapter = {
     openReport: () => as(w.open_report()),
-    list: () => w.restore_points(),
-    examine: (stamp) => w.examine_restore_point({ stamp }),
-    stage: (stamp) => w.stage_restore({ stamp }),
+    list: () => as(w.restore_points()),
+    examine: (stamp) => as(w.examine_restore_point({ stamp })),
+    stage: (stamp) => as(w.stage_restore({ stamp })),
     cancel: () => w.cancel_restore(),
     backupStatus: () => as(w.backup_status()),
   };

@@ -14,9 +14,12 @@ import type {
   NearbyHost,
   Notice,
   OpenedDatabase,
+  PendingRestore,
   RecentDatabase,
+  RestorePoints,
   Said,
   SharingStatus,
+  StagedRestore,
   StartNotice,
   WindowClock,
 } from '../engine/protocol';
@@ -24,9 +27,9 @@ import { provideHost, type HostAdapter } from '../engine/client';
 
 export interface RestoreAdapter {
   openReport(): Promise<OpenedDatabase | null>;
-  list(): Promise<unknown>;
-  examine(stamp: string): Promise<unknown>;
-  stage(stamp: string): Promise<unknown>;
+  list(): Promise<RestorePoints>;
+  examine(stamp: string): Promise<StagedRestore>;
+  stage(stamp: string): Promise<PendingRestore>;
   cancel(): Promise<unknown>;
   backupStatus(): Promise<BackupStatus | null>;
 }

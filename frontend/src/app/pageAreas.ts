@@ -4,6 +4,8 @@ import { variables } from './variables.svelte';
 import { gridArea } from '../screens/browse/grid.svelte';
 import { panelsArea } from '../screens/browse/panels.svelte';
 import { choicesArea } from '../screens/browse/choices.svelte';
+import { importArea } from '../screens/import/importStore.svelte';
+import { people } from '../screens/people/people.svelte';
 
 export function pageAreas(): Areas {
   const idle = idleAreas();
@@ -12,6 +14,7 @@ export function pageAreas(): Areas {
     grid: gridArea,
     panels: panelsArea,
     choices: choicesArea,
-    lists: { ...idle.lists, reloadVariables: () => variables.reload() },
+    imports: importArea,
+    lists: { ...idle.lists, reloadVariables: () => variables.reload(), reloadPeople: () => people.noticed() },
   };
 }

@@ -295,6 +295,75 @@ export interface BackupStatus {
   [key: string]: unknown;
 }
 
+/** The moment a snapshot was taken, in the computer's local time. */
+export interface SnapshotStamp {
+  year: number;
+  month: number;
+  day: number;
+  hour: number;
+  minute: number;
+  second: number;
+}
+
+/** One moment the database can go back to: a snapshot here, off the machine, or both. */
+export interface RestorePoint {
+  stamp: string;
+  at: SnapshotStamp;
+  days_ago: number;
+  bytes: Whole;
+  on_this_computer: string | null;
+  off_machine: string | null;
+}
+
+/** A restore staged for the next start: the marker beside the database. */
+export interface PendingRestore {
+  pending: string;
+  replaced: string;
+  source: string;
+  staged_at: string;
+}
+
+export interface RestorePoints {
+  points: RestorePoint[];
+  off_machine: string | null;
+  off_machine_error: string | null;
+  pending: PendingRestore | null;
+}
+
+export interface IntegrityProblem {
+  invariant: string;
+  detail: string;
+}
+
+export interface SnapshotInfo {
+  path: string;
+  database_name: string;
+  format_version: number;
+  taken_at: string | null;
+  bytes: Whole;
+  tables: Whole;
+  total_rows: Whole;
+  problems: IntegrityProblem[];
+  paired_devices: Whole;
+}
+
+/** What examining a snapshot warns of, tagged by kind. */
+export type RestoreCheck =
+  | { kind: 'Damaged'; problems: IntegrityProblem[] }
+  | { kind: 'CameFromOffMachine'; store: string }
+  | { kind: 'DevicesChange'; in_backup: Whole; now: Whole }
+  | { kind: 'NotTheNewest'; newer: Whole }
+  | { kind: 'RowsLost'; now: Whole; in_backup: Whole };
+
+/** A restore point examined: what it holds, what restoring it would change, and whether it can be. */
+export interface StagedRestore {
+  point: RestorePoint;
+  file: string;
+  report: SnapshotInfo;
+  warnings: RestoreCheck[];
+  can_restore: boolean;
+}
+
 export interface Latest {
   version: string;
   url: string;

@@ -19,7 +19,7 @@ const written = [
   /\bsaid\(\s*"([a-z][A-Za-z]*\.[A-Za-z.]+)"/g,
   /\bSaid\{\s*"([a-z][A-Za-z]*\.[A-Za-z.]+)"/g,
   /\bkey = "([a-z][A-Za-z]*\.[a-z][A-Za-z.]*)"/g,
-  /"((?:expects|fs)\.[a-z][A-Za-z]*)"/g,
+  /"((?:expects|fs|stepKind)\.[a-z][A-Za-z]*)"/g,
   /"([a-z][A-Za-z]*\.[a-z][A-Za-z.]*)",\s*\{\{/g,
 ];
 

@@ -1,0 +1,42 @@
+// The CommandTargets of a window's imports: the engine of a database open here, without a request
+// limit, and a sharing host's request connection, which takes requests of at most 60 MiB.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include "app/open_in_window.hpp"
+#include "import/run/command_target.hpp"
+
+namespace velk::app {
+
+inline constexpr std::uint64_t host_request_limit = 62'914'560;
+
+// Borrows the engine for one check or run.
+class LocalTarget final : public import::CommandTarget {
+ public:
+  explicit LocalTarget(WindowEngine& engine) : engine_(engine) {}
+  import::TargetAnswer run_command(const core::Caller& caller, const core::Command& command) override {
+    return engine_.run(caller, command);
+  }
+  std::optional<std::uint64_t> request_limit() const override { return std::nullopt; }
+
+ private:
+  WindowEngine& engine_;
+};
+
+// Sends each command over a host connection, with the caller that connection signed in as.
+using HostSend = std::function<import::TargetAnswer(const core::Command&)>;
+
+class HostTarget final : public import::CommandTarget {
+ public:
+  explicit HostTarget(HostSend send) : send_(std::move(send)) {}
+  import::TargetAnswer run_command(const core::Caller&, const core::Command& command) override { return send_(command); }
+  std::optional<std::uint64_t> request_limit() const override { return host_request_limit; }
+
+ private:
+  HostSend send_;
+};
+
+}  // namespace velk::app

@@ -1,0 +1,156 @@
+import { afterEach, describe, expect, it } from 'vitest';
+import { render, screen, fireEvent } from '@testing-library/svelte';
+import type { RestorePoint, StagedRestore } from '../../engine/protocol';
+import type { RestoreAdapter } from '../../app/host';
+import { translateIn, type Translate } from '../../i18n';
+import { giveServices, resetHost } from '../../testing/fakeHost';
+import { browserRestore, samplePoints } from './browserRestore';
+import { RestoreStore } from './restore.svelte';
+import { failureText, formatSize, groupPointsByDay, pendingSource, pointDayLabel } from './restoreWords';
+import RestoreDetail from './RestoreDetail.svelte';
+import RestorePicker from './RestorePicker.svelte';
+
+const en: Translate = (key, params) => translateIn('en', key, params);
+
+function point(stamp: string, days_ago: number, extra: Partial<RestorePoint> = {}): RestorePoint {
+  const m = /^(\d{4})(\d{2})(\d{2})-(\d{2})(\d{2})(\d{2})$/.exec(stamp)!;
+  return {
+    stamp,
+    at: { year: +m[1]!, month: +m[2]!, day: +m[3]!, hour: +m[4]!, minute: +m[5]!, second: +m[6]! },
+    days_ago,
+    bytes: 1000,
+    on_this_computer: `/b/Shop ${stamp}.vlk`,
+    off_machine: null,
+    ...extra,
+  };
+}
+
+afterEach(() => resetHost());
+
+describe('restore points in words', () => {
+  it('groups the points by day, newest first, naming today and yesterday', () => {
+    const points = [point('20261216-093000', 0), point('20261216-090000', 0), point('20261215-170000', 1), point('20261210-120000', 6)];
+    const groups = groupPointsByDay(points, en, 'en');
+    expect(groups.map((g) => [g.name, g.points.length])).toEqual([
+      ['Today', 2],
+      ['Yesterday', 1],
+      ['Thursday, December 10', 1],
+    ]);
+  });
+
+  it('tells last year’s 31 December seen on 1 January as Yesterday, and a point eight days old with the year only across a year', () => {
+    expect(pointDayLabel(point('20251231-120000', 1), en, 'en')).toBe('Yesterday');
+    expect(pointDayLabel(point('20261208-120000', 8), en, 'en')).toBe('December 8');
+    expect(pointDayLabel(point('20251228-120000', 8), en, 'en')).toBe('December 28, 2025');
+  });
+
+  it.each([
+    [999, '999 B'],
+    [1500, '1.5 kB'],
+    [250_000_000, '250 MB'],
+  ])('shows %i bytes as %s', (bytes, shown) => {
+    expect(formatSize(bytes, 'en')).toBe(shown);
+  });
+
+  it('finds the point of a waiting restore in its source, a fetched copy too, else says when it was staged', () => {
+    const points = [point('20261216-093000', 0), point('20261214-110000', 2)];
+    const fetched = { pending: '/p', replaced: '/r', source: '/b/.fetched Shop 20261214-110000.vlk', staged_at: '20261216-100000' };
+    expect(pendingSource(fetched, points, en, 'en')).toMatch(/^Monday, December 14 at 11:00/);
+    expect(pendingSource({ ...fetched, source: '/elsewhere.vlk' }, points, en, 'en')).toBe('20261216-100000');
+  });
+
+  it('shows a failure as a text, an error by its message, anything else as text', () => {
+    expect(failureText('no database is open')).toBe('no database is open');
+    expect(failureText(new Error('gone'))).toBe('gone');
+    expect(failureText(42)).toBe('42');
+  });
+});
+
+describe('the restore store', () => {
+  it('drops a slow examination of an earlier choice', async () => {
+    let release: (value: StagedRestore) => void = () => {};
+    const sample = browserRestore();
+    const points = samplePoints(new Date());
+    const api: RestoreAdapter = {
+      ...sample,
+      examine: (stamp) => (stamp === points[0]!.stamp ? new Promise((r) => (release = r)) : sample.examine(stamp)),
+    };
+    const store = new RestoreStore(() => api);
+    const first = store.choose(points[0]!.stamp);
+    await store.choose(points[1]!.stamp);
+    release(await sample.examine(points[0]!.stamp));
+    await first;
+    expect(store.chosen?.point.stamp).toBe(points[1]!.stamp);
+    expect(store.examining).toBe(false);
+  });
+
+  it('stages only a restorable choice, shows the waiting restore at once, and cancelling reads the list again', async () => {
+    const sample = browserRestore();
+    const points = samplePoints(new Date());
+    let listed = 0;
+    const store = new RestoreStore(() => ({ ...sample, list: () => ((listed += 1), sample.list()) }));
+    await store.refresh();
+    await store.choose(points[5]!.stamp);
+    expect(store.chosen?.can_restore).toBe(false);
+    expect(await store.stage()).toBe(false);
+    await store.choose(points[2]!.stamp);
+    expect(await store.stage()).toBe(true);
+    expect(store.pending?.staged_at).toBe(points[2]!.stamp);
+    expect(listed).toBe(1);
+    await store.cancelPending();
+    expect(store.pending).toBeNull();
+    expect(listed).toBe(2);
+  });
+
+  it('keeps the failure text of each call and ends loading, examining and staging', async () => {
+    const points = samplePoints(new Date());
+    const store = new RestoreStore(() => browserRestore({ fail: { list: 'the folder cannot be read', examine: 'damaged', stage: 'no room' } }));
+    await store.refresh();
+    expect([store.error, store.loading]).toEqual(['the folder cannot be read', false]);
+    await store.choose(points[0]!.stamp);
+    expect([store.error, store.examining]).toEqual(['damaged', false]);
+    store.clearChoice();
+    expect(store.error).toBeNull();
+  });
+
+  it('ends an examination whose choice was cleared while it ran', async () => {
+    const store = new RestoreStore(() => browserRestore({ wait: 20 }));
+    const running = store.choose(samplePoints(new Date())[0]!.stamp);
+    store.clearChoice();
+    await running;
+    expect([store.examining, store.chosen]).toEqual([false, null]);
+  });
+});
+
+describe('the restore screens', () => {
+  it('lists the sample points with their notes and examines one with every warning', async () => {
+    giveServices({ restore: browserRestore() });
+    render(RestorePicker);
+    await screen.findByText('Kept off this machine in bucket “office-backups” at s3.example.com.');
+    expect(screen.getAllByText('Not copied off yet')).toHaveLength(1);
+    expect(screen.getAllByText('Only off this machine')).toHaveLength(2);
+    const fetched = samplePoints(new Date())[3]!;
+    await fireEvent.click(document.querySelector(`[data-restore-point="${fetched.stamp}"]`)!);
+    await screen.findByText('There are 3 newer backups than this one.');
+    expect(screen.getByText('The database holds 1,480 records now; this backup holds 1,512.')).toBeTruthy();
+    expect(screen.getByText(/This backup remembers 2 paired computers; there are 3 now/)).toBeTruthy();
+    expect(screen.getByText(/so it was fetched from bucket/)).toBeTruthy();
+  });
+
+  it('offers no restore for a damaged backup and lists each problem', () => {
+    const damaged: StagedRestore = {
+      point: point('20251212-100000', 370),
+      file: '/b/x.vlk',
+      report: { path: '', database_name: '', format_version: 1, taken_at: null, bytes: 1500, tables: 2, total_rows: 12, problems: [], paired_devices: 0 },
+      warnings: [{ kind: 'Damaged', problems: [{ invariant: 'quick_check', detail: 'page 3 is cut' }, { invariant: 'application_id', detail: '0' }] }],
+      can_restore: false,
+    };
+    render(RestoreDetail, { choice: damaged, examining: false, staging: false, onrestore: () => {}, ondismiss: () => {} });
+    expect(screen.getByText('This backup is damaged and cannot be restored from.')).toBeTruthy();
+    expect(screen.getByText('quick_check: page 3 is cut')).toBeTruthy();
+    expect(screen.getByText('application_id: 0')).toBeTruthy();
+    expect(screen.getByText('This backup cannot be restored from')).toBeTruthy();
+    expect(screen.queryByText('Restore from this backup')).toBeNull();
+    expect(screen.getByText('—')).toBeTruthy();
+  });
+});

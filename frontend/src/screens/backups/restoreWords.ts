@@ -1,0 +1,85 @@
+// How the restore screens tell a restore point: its day and time, its size, the day groups of the list,
+// the source of a waiting restore and the text of a failure.
+import type { PendingRestore, RestorePoint } from '../../engine/protocol';
+import type { Translate } from '../../i18n';
+import { sizeText } from '../../app/settings/format';
+
+function moment(point: Pick<RestorePoint, 'at'>): Date {
+  const { year, month, day, hour, minute, second } = point.at;
+  const d = new Date(2000, 0, 1, hour, minute, second);
+  d.setFullYear(year, month - 1, day);
+  return d;
+}
+
+function intl(locale: string, options: Intl.DateTimeFormatOptions, at: Date): string {
+  try {
+    return new Intl.DateTimeFormat(locale, options).format(at);
+  } catch {
+    return new Intl.DateTimeFormat('en', options).format(at);
+  }
+}
+
+/** The hour and minute, two digits each. */
+export function pointTimeLabel(point: Pick<RestorePoint, 'at'>, locale: string): string {
+  return intl(locale, { hour: '2-digit', minute: '2-digit' }, moment(point));
+}
+
+/** Today, Yesterday, the weekday and date within the week, else the date; the year only when not this year's. */
+export function pointDayLabel(point: Pick<RestorePoint, 'at' | 'days_ago'>, t: Translate, locale: string): string {
+  if (point.days_ago === 0) return t('restore.today');
+  if (point.days_ago === 1) return t('restore.yesterday');
+  const at = moment(point);
+  const today = new Date(at);
+  today.setDate(today.getDate() + point.days_ago);
+  const options: Intl.DateTimeFormatOptions =
+    point.days_ago < 7 ? { weekday: 'long', day: 'numeric', month: 'long' } : { day: 'numeric', month: 'long' };
+  if (today.getFullYear() !== at.getFullYear()) options.year = 'numeric';
+  return intl(locale, options, at);
+}
+
+export function pointWhen(point: Pick<RestorePoint, 'at' | 'days_ago'>, t: Translate, locale: string): string {
+  return t('restore.at', { day: pointDayLabel(point, t, locale), time: pointTimeLabel(point, locale) });
+}
+
+/** Bytes in decimal units: no decimals for bytes or from 100 up, else one; bytes always as "B". */
+export function formatSize(bytes: number, locale: string): string {
+  if (bytes < 1000) return `${formatCount(bytes, locale)} B`;
+  return sizeText(bytes, locale);
+}
+
+export function formatCount(count: number | bigint, locale: string): string {
+  return new Intl.NumberFormat(locale, { useGrouping: true }).format(count);
+}
+
+export interface DayGroup {
+  name: string;
+  points: RestorePoint[];
+}
+
+/** Points in list order, a new group wherever the stamp's day differs from the group before. */
+export function groupPointsByDay(points: readonly RestorePoint[], t: Translate, locale: string): DayGroup[] {
+  const groups: (DayGroup & { day: string })[] = [];
+  for (const point of points) {
+    const day = point.stamp.slice(0, 8);
+    const last = groups[groups.length - 1];
+    if (last && last.day === day) last.points.push(point);
+    else groups.push({ day, name: pointDayLabel(point, t, locale), points: [point] });
+  }
+  return groups.map(({ name, points: held }) => ({ name, points: held }));
+}
+
+/** The moment a waiting restore comes from: the listed point whose stamp its source names, else when it was staged. */
+export function pendingSource(pending: PendingRestore, points: readonly RestorePoint[], t: Translate, locale: string): string {
+  const point = points.find((p) => pending.source.includes(p.stamp));
+  return point ? pointWhen(point, t, locale) : pending.staged_at;
+}
+
+/** A failure as text: a text as it is, an error by its message, anything else as text. */
+export function failureText(failure: unknown): string {
+  if (typeof failure === 'string') return failure;
+  if (failure instanceof Error) return failure.message;
+  if (typeof failure === 'object' && failure !== null && typeof (failure as { message?: unknown }).message === 'string') {
+    return (failure as { message: string }).message;
+  }
+  return String(failure);
+}

@@ -1,0 +1,98 @@
+// The records of the import commands as the page reads and sends them.
+import type { FieldType, Shown } from '../../engine/protocol';
+import type { Said } from '../../engine/generated/commands';
+
+export type SourceKind = 'delimited' | 'dbase' | 'spreadsheet' | 'access';
+
+export interface ReadOptions {
+  delimiter?: string | null;
+  has_header?: boolean | null;
+  encoding?: string | null;
+  part?: string | null;
+}
+
+export interface Remark {
+  message: string;
+  said: Said;
+}
+
+export interface PlannedField {
+  display_name: string;
+  field_type: FieldType;
+  target: string | null;
+  shown?: Shown;
+}
+
+export interface ImportPlan {
+  table_name: string;
+  fields: PlannedField[];
+  into: string | null;
+  widen: boolean;
+  update: unknown | null;
+}
+
+export interface SourceColumn {
+  source_name: string;
+  source_type: string;
+  field_type: FieldType;
+  samples: string[];
+  money: boolean;
+  shown?: Shown;
+}
+
+export interface SourcePreview {
+  suggested_name: string;
+  fields: SourceColumn[];
+  rows: number;
+  skipped_deleted: number;
+  encoding: string;
+  encoding_inferred: boolean;
+  warnings: string[];
+  parts: string[];
+  part: string | null;
+  remarks: Remark[];
+}
+
+export interface ImportPreview {
+  path: string;
+  kind: SourceKind;
+  preview: SourcePreview;
+  plan: ImportPlan;
+  delimiter: string | null;
+}
+
+export interface ImportCheck {
+  emptied: number[];
+  widenings: unknown[];
+  remarks: Remark[];
+  update: unknown | null;
+  stops: Remark[];
+}
+
+export interface ImportOutcome {
+  table: string;
+  rows_imported: number;
+  skipped_deleted: number;
+  emptied: number[];
+  warnings: string[];
+  updated: number;
+  unchanged: number;
+  left_out: number;
+}
+
+/** The importer's answers, read with their shapes checked as far as the page relies on them. */
+export function asPreview(value: unknown): ImportPreview {
+  const v = value as ImportPreview;
+  if (!v || typeof v !== 'object' || !v.preview || !v.plan) throw new Error('unexpected answer to preview_import');
+  return v;
+}
+export function asCheck(value: unknown): ImportCheck {
+  const v = value as ImportCheck;
+  if (!v || !Array.isArray(v.emptied)) throw new Error('unexpected answer to check_import');
+  return v;
+}
+export function asOutcome(value: unknown): ImportOutcome {
+  const v = value as ImportOutcome;
+  if (!v || typeof v.table !== 'string') throw new Error('unexpected answer to run_import');
+  return v;
+}

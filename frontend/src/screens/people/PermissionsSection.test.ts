@@ -1,0 +1,62 @@
+import { afterEach, describe, expect, it } from 'vitest';
+import { fireEvent, render } from '@testing-library/svelte';
+import { fakeHost, resetHost } from '../../testing/fakeHost';
+import { people } from './people.svelte';
+import { followMarker } from './peopleRules';
+import PermissionsSection from './PermissionsSection.svelte';
+
+const user = { id: 2, name: 'User', is_admin: false };
+const admin = { id: 1, name: 'Administrator', is_admin: true };
+const none = { read: false, create: false, update: false, delete: false };
+
+afterEach(() => {
+  resetHost();
+  people.reset();
+});
+
+async function shown(role: typeof user, filter: string | null = null) {
+  const fake = fakeHost({
+    list_users: () => ({ response: 'users', data: [] }),
+    list_roles: () => ({ response: 'roles', data: [role] }),
+    list_devices: () => ({ response: 'devices', data: [] }),
+    describe_role: () => ({
+      response: 'role',
+      data: { role, grants: [{ table: 'messages', display_name: 'Messages', permissions: none, filter, field_access: { body: 'hidden' } }] },
+    }),
+    grant: () => ({ response: 'done' }),
+  });
+  await people.load();
+  const { container } = render(PermissionsSection);
+  return { fake, container };
+}
+
+describe('the grants of the open role', () => {
+  it('sends the whole grant when a box is clicked: Delete with See off brings See along', async () => {
+    const { fake, container } = await shown(user, 'Region = "North"');
+    await fireEvent.click(container.querySelector('[data-people-may="delete"]')!);
+    expect(fake.named('grant')[0]!.args).toEqual({
+      role: 'User',
+      table: 'messages',
+      permissions: { read: true, create: false, update: false, delete: true },
+      filter: 'Region = "North"',
+      field_access: { body: 'hidden' },
+    });
+  });
+
+  it('shows only the own test of a following grant and puts the marker back around a new one', async () => {
+    const { fake, container } = await shown(user, followMarker);
+    const filter = container.querySelector<HTMLInputElement>('[data-people-filter]')!;
+    expect(filter.value).toBe('');
+    await fireEvent.change(filter, { target: { value: ' ' } });
+    expect(fake.named('grant')).toEqual([]);
+    await fireEvent.change(filter, { target: { value: 'Region = “North”' } });
+    expect(fake.named('grant')[0]!.args).toMatchObject({ filter: `${followMarker} and (Region = “North”)` });
+  });
+
+  it('leaves nothing to set for an administrator role', async () => {
+    const { container } = await shown(admin);
+    expect(container.textContent).toContain('Administrators can do everything, so there is nothing to set here.');
+    const controls = container.querySelectorAll<HTMLInputElement | HTMLButtonElement>('[data-people-may], [data-people-filter], [data-people-fields]');
+    expect([...controls].every((c) => c.disabled)).toBe(true);
+  });
+});

@@ -1,0 +1,103 @@
+// Settling how a delimited file is read: encoding, byte-order mark, delimiter and header row.
+#include <algorithm>
+#include <array>
+
+#include "core/value/utf8.hpp"
+#include "import/csv/csv_records.hpp"
+#include "import/csv/csv_source.hpp"
+#include "import/source/file_bytes.hpp"
+#include "import/typed/cell_forms.hpp"
+#include "import/words/import_words.hpp"
+
+namespace velk::import {
+namespace {
+
+constexpr std::size_t sample_size = 65536;
+
+std::vector<std::string_view> non_blank_lines(std::string_view text, std::size_t most) {
+  std::vector<std::string_view> lines;
+  while (!text.empty() && lines.size() < most) {
+    const std::size_t cut = text.find('\n');
+    std::string_view line = text.substr(0, cut);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    if (!core::trim_white_space(line).empty()) lines.push_back(line);
+    if (cut == std::string_view::npos) break;
+    text.remove_prefix(cut + 1);
+  }
+  return lines;
+}
+
+// The delimiter a person chose: a tab written as itself or as backslash and t, or one ASCII
+// character. Anything else (empty, longer, a character beyond ASCII, which would split on one of
+// its bytes) keeps the guess.
+std::optional<char> chosen_delimiter(std::string_view given) {
+  if (given == "\t" || given == "\\t") return '\t';
+  if (given.size() == 1 && static_cast<unsigned char>(given[0]) < 0x80 && given[0] != '"' && given[0] != '\r' &&
+      given[0] != '\n')
+    return given[0];
+  return std::nullopt;
+}
+
+}  // namespace
+
+char guess_delimiter(std::string_view text) {
+  const auto lines = non_blank_lines(text, 10);
+  char best = ',';
+  std::size_t best_count = 0;
+  for (char candidate : {',', ';', '\t', '|'}) {
+    if (lines.empty()) break;
+    const auto count_in = [&](std::string_view line) { return static_cast<std::size_t>(std::count(line.begin(), line.end(), candidate)); };
+    const std::size_t first = count_in(lines.front());
+    if (first == 0) continue;
+    bool consistent = true;
+    for (auto line : lines) consistent = consistent && count_in(line) == first;
+    if (consistent && first > best_count) {
+      best = candidate;
+      best_count = first;
+    }
+  }
+  return best;
+}
+
+bool guess_header(std::string_view text, char delimiter) {
+  auto records = parse_csv(text, delimiter, 1);
+  if (!records || records->empty()) return true;
+  for (const auto& field : records->front().fields) {
+    const std::string_view t = core::trim_white_space(field);
+    if (!t.empty() && is_number_form(t)) return false;
+  }
+  return true;
+}
+
+ImportResult<DelimitedSource> settle_csv_source(const std::filesystem::path& path, const ReadOptions& options) {
+  auto sample = read_file_bytes(path, sample_size);
+  if (!sample) return std::unexpected(with_file_name(path, std::move(sample.error())));
+  DelimitedSource source;
+  source.path = path;
+  const EncodingGuess guess = guess_encoding(*sample);
+  source.encoding = guess.encoding;
+  source.encoding_inferred = guess.inferred;
+  std::string_view rest = *sample;
+  // A byte-order mark says the encoding outright: it is used and reported, and nothing is guessed.
+  if (auto mark = byte_order_mark(rest)) {
+    source.encoding = mark->encoding;
+    source.encoding_inferred = false;
+    rest.remove_prefix(mark->length);
+  }
+  const std::string text = decode_text(rest, source.encoding);
+  source.delimiter = guess_delimiter(text);
+  source.has_header = guess_header(text, source.delimiter);
+  if (options.delimiter) {
+    if (auto chosen = chosen_delimiter(*options.delimiter)) source.delimiter = *chosen;
+  }
+  if (options.has_header) source.has_header = *options.has_header;
+  if (options.encoding) {
+    auto named = encoding_for_label(*options.encoding);
+    if (!named) return std::unexpected(stopping(words::encoding_unknown(*options.encoding)));
+    source.encoding = *named;
+    source.encoding_inferred = false;
+  }
+  return source;
+}
+
+}  // namespace velk::import

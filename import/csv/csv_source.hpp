@@ -1,0 +1,44 @@
+// A delimited text file settled for reading: its encoding, delimiter and header row; its preview and values.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/value/field_type.hpp"
+#include "import/records/import_answers.hpp"
+#include "import/records/import_plan.hpp"
+#include "import/source/source_rows.hpp"
+#include "import/text/text_encoding.hpp"
+#include "import/words/import_error.hpp"
+
+namespace velk::import {
+
+struct DelimitedSource {
+  std::filesystem::path path;
+  TextEncoding encoding;
+  bool has_header = true;
+  bool encoding_inferred = false;
+  char delimiter = ',';
+};
+
+// Reads the file's first 64 KiB and settles how it is read; the options override the guesses.
+ImportResult<DelimitedSource> settle_csv_source(const std::filesystem::path& path, const ReadOptions& options);
+
+// The delimiter of a sample: among , ; tab | the one found the same number of times on each of the
+// first ten non-blank lines, the most often; "," when none is.
+char guess_delimiter(std::string_view text);
+// False when a cell of the first record reads as a number.
+bool guess_header(std::string_view text, char delimiter);
+
+struct CsvRows {
+  std::vector<std::string> names;
+  std::vector<std::vector<std::string>> rows;  // trimmed, padded to the width
+  std::vector<std::uint64_t> lines;
+};
+ImportResult<CsvRows> read_csv_rows(const DelimitedSource& source);
+
+ImportResult<SourcePreview> preview_csv(const DelimitedSource& source, std::size_t samples);
+ImportResult<SourceRows> read_csv_values(const DelimitedSource& source, const std::vector<core::FieldType>& types);
+
+}  // namespace velk::import

@@ -1,0 +1,180 @@
+// Settling, previewing and reading delimited files, on small files written for each case.
+#include "import/csv/csv_source.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "core/db/test_folder.hpp"
+
+namespace velk::import {
+namespace {
+
+class CsvSource : public ::testing::Test {
+ protected:
+  core::testing::TestFolder folder;
+  std::filesystem::path write(const std::string& name, const std::string& bytes) {
+    const auto path = folder / name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  }
+  DelimitedSource settle(const std::string& bytes, ReadOptions options = {}) {
+    auto source = settle_csv_source(write("data.csv", bytes), options);
+    EXPECT_TRUE(source) << import_error_text(source.error());
+    return source.value_or(DelimitedSource{});
+  }
+  SourcePreview preview(const std::string& bytes, ReadOptions options = {}) {
+    auto p = preview_csv(settle(bytes, options), 5);
+    EXPECT_TRUE(p) << import_error_text(p.error());
+    return p.value_or(SourcePreview{});
+  }
+};
+
+TEST_F(CsvSource, GuessesTheDelimiter) {
+  const std::pair<std::string, char> cases[] = {
+      {"a;b;c\n1;2;3\n4;5;6\n", ';'},
+      {"a,b;c\n1,2;3\n", ','},  // equal counts: the earlier candidate stays
+      {"a,b,c\n1,2\n", ','},    // nothing consistent
+      {"a\tb\n1\t2\n", '\t'},
+      {"a|b|c\n\n   \n1|2|3\n", '|'},  // blank lines do not count
+      {"", ','},
+      {"x;y,z,w\n1;2,3,4\n", ','},  // the higher count wins
+  };
+  for (const auto& [text, delimiter] : cases) EXPECT_EQ(guess_delimiter(text), delimiter) << text;
+}
+
+TEST_F(CsvSource, GuessesTheHeaderRow) {
+  EXPECT_TRUE(guess_header("Name,Amount\n1,2\n", ','));
+  EXPECT_FALSE(guess_header("Pens,12\n", ','));
+  EXPECT_FALSE(guess_header(" -1e5 ,x\n", ','));
+  EXPECT_FALSE(guess_header("NaN,x\n", ','));
+  EXPECT_TRUE(guess_header("", ','));
+}
+
+TEST_F(CsvSource, TheDelimiterOptionTakesTabAndAsciiOnly) {
+  const std::string text = "a;b\n1;2\n";
+  const std::pair<std::string, char> cases[] = {
+      {"\\t", '\t'}, {"\t", '\t'}, {",", ','}, {"ab", ';'}, {"", ';'},
+      // A character beyond ASCII would split on its first byte; the guess stays instead.
+      {"\xC2\xA7", ';'}, {"é", ';'},
+  };
+  for (const auto& [given, delimiter] : cases) {
+    ReadOptions options;
+    options.delimiter = given;
+    EXPECT_EQ(settle(text, options).delimiter, delimiter) << given;
+  }
+}
+
+TEST_F(CsvSource, EncodingsFromMarksGuessesAndLabels) {
+  // A byte-order mark decides the encoding, which the preview reports as not guessed.
+  const std::string utf16 = std::string("\xFF\xFE", 2) + std::string("a\0,\0b\0\n\0001\0,\0\xE9\0\n\0", 16);
+  const auto marked = settle(utf16);
+  EXPECT_EQ(marked.encoding.name, "UTF-16LE");
+  EXPECT_FALSE(marked.encoding_inferred);
+  const auto p = preview(utf16);
+  EXPECT_EQ(p.encoding, "UTF-16LE");
+  ASSERT_EQ(p.fields.size(), 2u);
+  EXPECT_EQ(p.fields[1].samples, std::vector<std::string>{"\xC3\xA9"});
+
+  const auto bom8 = settle("\xEF\xBB\xBFName\nx\n");
+  EXPECT_EQ(bom8.encoding.name, "UTF-8");
+  EXPECT_FALSE(bom8.encoding_inferred);
+
+  const auto latin = preview("Name;Stadt\nM\xFCller;K\xF6ln\nS\xE9" "bastien;Z\xFCrich\n");
+  EXPECT_TRUE(latin.encoding_inferred);
+  EXPECT_EQ(latin.encoding, "windows-1252");
+  EXPECT_EQ(latin.fields[0].samples[0], "M\xC3\xBCller");
+  ASSERT_FALSE(latin.warnings.empty());
+  EXPECT_EQ(latin.warnings[0], "This file is not valid UTF-8, so it was read as windows-1252. Check the sample values "
+                               "below for accented characters before importing.");
+
+  const std::pair<std::string, std::string> labels[] = {
+      {"cp437", "IBM437"}, {" IBM-865 ", "IBM865"}, {"850", "IBM850"}, {"ibm 852", "IBM852"},
+      {"windows-1250", "windows-1250"}, {"CP1252", "windows-1252"}, {"latin1", "windows-1252"}, {"utf8", "UTF-8"},
+      {"Shift_JIS", "Shift_JIS"}, {"866", "IBM866"},
+  };
+  for (const auto& [label, name] : labels) {
+    ReadOptions options;
+    options.encoding = label;
+    const auto chosen = settle("a\n", options);
+    EXPECT_EQ(chosen.encoding.name, name) << label;
+    EXPECT_FALSE(chosen.encoding_inferred);
+  }
+  ReadOptions unknown;
+  unknown.encoding = "klingon";
+  auto refused = settle_csv_source(write("k.csv", "a\n"), unknown);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(import_error_text(refused.error()), "'klingon' is not an encoding a file can be read in here; choose another.");
+}
+
+TEST_F(CsvSource, DosCodePagesDecodeTheirUpperHalf) {
+  ReadOptions options;
+  options.encoding = "IBM850";
+  const auto p = preview("Name\n\x81\x94\x84\n", options);  // ü ö ä in code page 850
+  EXPECT_EQ(p.fields[0].samples[0], "\xC3\xBC\xC3\xB6\xC3\xA4");
+}
+
+TEST_F(CsvSource, PreviewsColumnsSamplesAndWarnings) {
+  const auto only = preview("x,y\n");
+  ASSERT_EQ(only.fields.size(), 2u);
+  EXPECT_EQ(only.fields[0].source_name, "x");
+  EXPECT_EQ(only.rows, 0u);
+  EXPECT_TRUE(only.warnings.empty());
+
+  const auto numbered = preview("2024,Pens\n");
+  EXPECT_EQ(numbered.fields[0].source_name, "Column 1");
+  EXPECT_EQ(numbered.fields[1].source_name, "Column 2");
+  EXPECT_EQ(numbered.warnings, std::vector<std::string>{"The first row looks like data rather than column names, so "
+                                                        "columns have been numbered. Set a header row if that is wrong."});
+
+  const auto ragged = preview("a,b,c\n1,2\n3,4,5,6\n");
+  ASSERT_EQ(ragged.fields.size(), 4u);
+  EXPECT_EQ(ragged.fields[3].source_name, "Column 4");
+  EXPECT_EQ(ragged.fields[2].samples, (std::vector<std::string>{"\u2014", "5"}));
+  EXPECT_EQ(ragged.warnings,
+            std::vector<std::string>{"1 row has fewer values than there are columns; the missing ones will be left empty."});
+  EXPECT_EQ(preview("a,b\n1,\n,2\n3,4\n").warnings,
+            std::vector<std::string>{"2 rows have fewer values than there are columns; the missing ones will be left empty."});
+  EXPECT_TRUE(preview("a,b\n1,\n").warnings.empty());  // the only data row
+
+  const auto years = preview("Year,Amount\n2019,12.50\n2024,3\n");
+  EXPECT_FALSE(years.fields[0].shown.separator);
+  EXPECT_TRUE(years.fields[1].shown.separator);
+  EXPECT_EQ(years.fields[1].source_type, "number with 2 decimal place(s)");
+  EXPECT_EQ(years.suggested_name, "data");
+}
+
+TEST_F(CsvSource, ReadsTypedValuesAndCountsWhatDidNotConvert) {
+  const auto source = settle("Name,Qty\nPens,12\n  Ink  ,lots\nTape,\n");
+  auto values = read_csv_values(source, {core::field_type::Text{}, core::field_type::Integer{}});
+  ASSERT_TRUE(values);
+  ASSERT_EQ(values->rows.size(), 3u);
+  EXPECT_EQ(values->rows[1][0], core::Value::text("Ink"));
+  EXPECT_EQ(values->rows[0][1], core::Value::integer(12));
+  EXPECT_TRUE(values->rows[1][1].is_null());
+  EXPECT_TRUE(values->rows[2][1].is_null());
+  EXPECT_EQ(values->emptied, (std::vector<std::uint64_t>{0, 1}));
+  EXPECT_EQ(values->emptied_cells, (std::set<std::pair<std::size_t, std::size_t>>{{1, 1}}));
+  EXPECT_EQ(values->row_numbers, (std::vector<std::uint64_t>{2, 3, 4}));
+
+  auto grew = read_csv_values(source, {core::field_type::Text{}, core::field_type::Text{}, core::field_type::Text{}});
+  ASSERT_FALSE(grew);
+  EXPECT_EQ(import_error_text(grew.error()), "The file has 2 columns now and had 3 when it was opened — open it again.");
+}
+
+TEST_F(CsvSource, FilesThatCannotBeRead) {
+  auto gone = settle_csv_source(folder / "missing.csv", {});
+  ASSERT_FALSE(gone);
+  EXPECT_EQ(import_error_text(gone.error()),
+            "'missing.csv' is no longer where it was; check that it is still there and choose it again.");
+  auto empty = read_csv_rows(settle(""));
+  ASSERT_FALSE(empty);
+  EXPECT_EQ(import_error_text(empty.error()), "the file has no rows");
+  auto open_quote = read_csv_rows(settle("a\n\"b\n"));
+  ASSERT_FALSE(open_quote);
+  EXPECT_EQ(import_error_text(open_quote.error()),
+            "'data.csv' could not be read: it is empty, damaged, or not the kind of file its name says.");
+}
+
+}  // namespace
+}  // namespace velk::import

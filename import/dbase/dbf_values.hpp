@@ -1,0 +1,43 @@
+// The values of dBASE fields as stored, their sample texts and their conversion to field types.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/value/field_type.hpp"
+#include "core/value/value.hpp"
+#include "import/dbase/dbf_table.hpp"
+
+namespace velk::import {
+
+struct DbfValue {
+  enum class Kind : std::uint8_t { absent, character, numeric, logical, date, floating, integer, currency, date_time, real, memo };
+  Kind kind = Kind::absent;
+  std::string text;  // character and memo, decoded
+  double number = 0;
+  std::int64_t whole = 0;
+  bool flag = false;
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+};
+
+// One field's bytes of a record, read by its type letter; memo fields are read elsewhere.
+DbfValue read_dbf_value(const DbfField& field, std::string_view bytes, const TextEncoding& encoding);
+
+// "—" for nothing; texts without trailing white space; numbers in their shortest form.
+std::string dbf_sample_text(const DbfValue& value);
+
+// The value for a target field type; none when it cannot be held. `held` says whether the file
+// held something, so that an unconverted value counts as emptied.
+struct DbfCell {
+  std::optional<core::Value> value;
+  bool held = false;
+};
+DbfCell convert_dbf_value(const DbfValue& value, const core::FieldType& type);
+
+// The type proposed for a field, and how its type reads in the preview: C(40), N(12,2).
+core::FieldType dbf_field_type(const DbfField& field);
+std::string dbf_source_type(const DbfField& field);
+
+}  // namespace velk::import

@@ -1,0 +1,110 @@
+// Checking a plan against an existing table, rows as inserts, and placing a refused row.
+#include "import/plan/table_plan.hpp"
+
+#include <algorithm>
+
+#include "core/value/number_text.hpp"
+#include "core/value/overload.hpp"
+
+namespace velk::import {
+namespace {
+
+const core::FieldDef* field_by_ident(const core::TableDef& table, const std::string& ident) {
+  for (const auto& f : table.fields) if (f.ident == ident) return &f;
+  return nullptr;
+}
+
+std::string value_text(const core::Value& v) {
+  switch (v.kind()) {
+    case core::ValueKind::null: return "null";
+    case core::ValueKind::integer: return std::to_string(v.as_integer());
+    case core::ValueKind::number: return core::shortest_number_text(v.as_number());
+    case core::ValueKind::boolean: return v.as_boolean() ? "true" : "false";
+    default: return v.as_text();
+  }
+}
+
+bool digits_only(std::string_view s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+}  // namespace
+
+ImportResult<TablePlan> check_plan_against_table(const core::TableDef& table, const ImportPlan& plan) {
+  TablePlan out;
+  out.table = table;
+  std::vector<std::pair<std::string, std::string>> filled;  // target ident, the planned field's name
+  for (const PlannedField& planned : plan.fields) {
+    if (!planned.target) {
+      out.types.push_back(core::field_type::Memo{});
+      out.targets.push_back(std::nullopt);
+      continue;
+    }
+    const core::FieldDef* field = field_by_ident(table, *planned.target);
+    if (!field) return std::unexpected(stopping(words::field_gone(planned.display_name, table.display_name)));
+    if (field->calculated || field->summarises)
+      return std::unexpected(stopping(words::worked_out(field->display_name, table.display_name, planned.display_name)));
+    if (field->read_only) return std::unexpected(stopping(words::read_only(field->display_name, planned.display_name)));
+    for (const auto& [ident, name] : filled) {
+      if (ident == field->ident)
+        return std::unexpected(stopping(words::both_fill(name, planned.display_name, field->display_name)));
+    }
+    if (!(planned.field_type == field->field_type))
+      return std::unexpected(stopping(words::retyped(field->display_name, table.display_name)));
+    filled.emplace_back(field->ident, planned.display_name);
+    out.types.push_back(field->field_type);
+    out.targets.push_back(field->ident);
+  }
+  if (filled.empty()) return std::unexpected(stopping(words::nothing_aimed(table.display_name)));
+  if (!plan.update) {
+    std::vector<std::string> unfilled;
+    for (const auto& f : table.fields) {
+      const bool is_filled = std::any_of(filled.begin(), filled.end(), [&](const auto& p) { return p.first == f.ident; });
+      if (f.required && !f.calculated && !f.summarises && !f.default_value && !is_filled) unfilled.push_back(f.display_name);
+    }
+    if (!unfilled.empty()) return std::unexpected(stopping(words::unfilled(table.display_name, unfilled)));
+  } else {
+    return std::unexpected(plain_error("updating records from a file is not part of this build of Velkora yet"));
+  }
+  return out;
+}
+
+core::RowEdit insert_edit_for_row(const TablePlan& plan, const std::vector<core::Value>& row) {
+  core::row_edit::Insert insert;
+  for (std::size_t i = 0; i < plan.targets.size() && i < row.size(); ++i) {
+    if (plan.targets[i] && !row[i].is_null()) insert.values[*plan.targets[i]] = row[i];
+  }
+  return insert;
+}
+
+std::optional<RowPlace> locate_failing_row(const NamedColumns& columns, const std::vector<std::vector<core::Value>>& rows,
+                                           const std::vector<std::uint64_t>& row_numbers, std::size_t first,
+                                           const core::CommandError& refusal) {
+  std::optional<std::uint64_t> at;
+  const core::Said* said = nullptr;
+  if (const auto* c = std::get_if<core::command_error::Conflict>(&refusal.kind)) {
+    at = c->at;
+    if (c->said) said = &*c->said;
+  } else if (const auto* i = std::get_if<core::command_error::Invalid>(&refusal.kind)) {
+    at = i->at;
+    if (i->said) said = &*i->said;
+  }
+  if (!at) return std::nullopt;
+  const std::size_t index = first + *at;
+  if (index >= rows.size() || index >= row_numbers.size()) return std::nullopt;
+  RowPlace place{row_numbers[index], {}};
+  if (!said) return place;
+  for (const auto& [name, value] : said->params) {
+    const bool named = name == "field" || (name.starts_with("fields.") && digits_only(std::string_view(name).substr(7)));
+    if (!named) continue;
+    for (const auto& [field, column] : columns) {
+      if (field == value && column < rows[index].size() && !rows[index][column].is_null()) {
+        place.held.emplace_back(field, value_text(rows[index][column]));
+        break;
+      }
+    }
+  }
+  return place;
+}
+
+}  // namespace velk::import

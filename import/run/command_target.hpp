@@ -1,0 +1,25 @@
+// CommandTarget: where an import sends its engine commands, and the largest request it takes.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+
+#include "core/access/caller.hpp"
+#include "core/protocol/command.hpp"
+#include "core/protocol/response.hpp"
+#include "core/value/command_error.hpp"
+
+namespace velk::import {
+
+using TargetAnswer = std::expected<core::Response, core::CommandError>;
+
+class CommandTarget {
+ public:
+  virtual ~CommandTarget() = default;
+  virtual TargetAnswer run_command(const core::Caller& caller, const core::Command& command) = 0;
+  // None: no limit (a database open here).
+  virtual std::optional<std::uint64_t> request_limit() const = 0;
+};
+
+}  // namespace velk::import

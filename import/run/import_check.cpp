@@ -1,0 +1,60 @@
+// The import check: what a run would leave empty, what stops it and what the person should know.
+#include <algorithm>
+
+#include "import/plan/table_plan.hpp"
+#include "import/run/import_run.hpp"
+#include "import/run/target_steps.hpp"
+#include "import/source/open_source.hpp"
+
+namespace velk::import {
+namespace {
+
+// Adding rows may bring a record in twice unless something unique is filled from the file.
+std::vector<Remark> doubles_remarks(CommandTarget& target, const core::Caller& caller, const TablePlan& plan) {
+  const auto filled = [&](const std::string& ident) {
+    return std::any_of(plan.targets.begin(), plan.targets.end(), [&](const auto& t) { return t && *t == ident; });
+  };
+  for (const auto& f : plan.table.fields) if (f.unique && filled(f.ident)) return {};
+  for (const auto& group : plan.table.unique_together) {
+    if (std::all_of(group.begin(), group.end(), filled)) return {};
+  }
+  core::QueryRowsArgs query;
+  query.table = plan.table.ident;
+  query.limit = 1;
+  auto answer = target.run_command(caller, core::Command::make<core::CommandKind::query_rows>(std::move(query)));
+  if (!answer) return {};
+  const auto* page = answer->data_if<core::ResponseKind::rows>();
+  if (!page || page->table_total == 0) return {};
+  return {words::doubles(plan.table.display_name, page->table_total)};
+}
+
+}  // namespace
+
+ImportResult<ImportCheck> check_import_in_database(CommandTarget& target, const core::Caller& caller,
+                                                   const std::filesystem::path& path, const ReadOptions& options,
+                                                   const ImportPlan& plan) {
+  auto source = open_source(path, options);
+  if (!source) return std::unexpected(std::move(source.error()));
+  ImportCheck check;
+  if (!plan.into) {
+    auto rows = read_source_rows(*source, planned_types(plan));
+    if (!rows) return std::unexpected(std::move(rows.error()));
+    check.emptied = std::move(rows->emptied);
+    return check;
+  }
+  auto table = describe_into_table(target, caller, *plan.into);
+  if (!table) return std::unexpected(std::move(table.error()));
+  auto table_plan = check_plan_against_table(*table, plan);
+  if (!table_plan) return std::unexpected(std::move(table_plan.error()));
+  auto rows = read_source_rows(*source, table_plan->types);
+  if (!rows) return std::unexpected(std::move(rows.error()));
+  check.emptied = rows->emptied;
+  for (std::size_t i = 0; i < check.emptied.size() && i < table_plan->targets.size(); ++i) {
+    if (!table_plan->targets[i]) check.emptied[i] = 0;
+  }
+  check.stops = import_size_stops(target, *table_plan, *rows);
+  check.remarks = doubles_remarks(target, caller, *table_plan);
+  return check;
+}
+
+}  // namespace velk::import

@@ -1,0 +1,207 @@
+// The import run: a new table created and filled in batches, or all rows added to an existing
+// table in one commit.
+#include "import/run/import_run.hpp"
+
+#include "import/plan/table_plan.hpp"
+#include "import/run/target_steps.hpp"
+#include "import/run/too_big.hpp"
+#include "import/source/file_bytes.hpp"
+#include "import/source/open_source.hpp"
+
+namespace velk::import {
+namespace {
+
+constexpr std::size_t batch_rows = 5000;
+
+bool is_older_host(const core::CommandError& error) {
+  const auto* invalid = std::get_if<core::command_error::Invalid>(&error.kind);
+  return invalid && invalid->said && invalid->said->key == "net.olderHost";
+}
+
+// What display setting a planned Shown asks of a new field of this type, if any.
+std::optional<core::Shown> shown_to_send(const core::FieldType& type, const core::Shown& planned) {
+  using namespace core::field_type;
+  if (std::holds_alternative<Date>(type) && planned.date != core::DateShown::day) return core::Shown{true, planned.date};
+  const auto* decimal = std::get_if<Decimal>(&type);
+  const bool plain_number = std::holds_alternative<Integer>(type) || std::holds_alternative<Number>(type) ||
+                            (decimal && !decimal->currency);
+  if (plain_number && !planned.separator) return core::Shown{false, core::DateShown::day};
+  return std::nullopt;
+}
+
+NamedColumns columns_of_new_table(const core::TableDef& table) {
+  NamedColumns out;
+  for (std::size_t i = 0; i < table.fields.size(); ++i) out.emplace_back(table.fields[i].display_name, i);
+  return out;
+}
+
+NamedColumns columns_of_plan(const TablePlan& plan) {
+  NamedColumns out;
+  for (std::size_t i = 0; i < plan.targets.size(); ++i) {
+    if (!plan.targets[i]) continue;
+    for (const auto& f : plan.table.fields) {
+      if (f.ident == *plan.targets[i]) out.emplace_back(f.display_name, i);
+    }
+  }
+  return out;
+}
+
+MessagePart place_text(const std::optional<RowPlace>& place) {
+  if (!place) return {};
+  return row_place(place->row, place->held);
+}
+
+// Drops a new table that could not be filled. When the drop itself fails, the person is told that
+// the partly filled table remains, and the journal keeps why.
+ImportError not_kept(CommandTarget& target, const core::Caller& caller, const core::TableDef& table,
+                     const core::CommandError& cause, const MessagePart& where, const ImportNote& note) {
+  auto dropped = target.run_command(caller, core::Command::make<core::CommandKind::drop_table>({table.ident}));
+  if (dropped) return failure_wrapper(Wrapper::not_kept, table.display_name, cause, where);
+  if (note) {
+    note("import left the table '" + table.display_name + "' behind: it could not be removed: " +
+         core::command_error_text(dropped.error()));
+  }
+  return failure_wrapper(Wrapper::not_kept_left_behind, table.display_name, cause, where);
+}
+
+ImportResult<ImportOutcome> fill_new_table(CommandTarget& target, const core::Caller& caller, const ImportPlan& plan,
+                                           const SourcePreview& preview, SourceRows rows, const ImportNote& note) {
+  core::CreateTableArgs create;
+  create.display_name = plan.table_name;
+  for (const auto& f : plan.fields) {
+    core::NewField field;
+    field.display_name = f.display_name;
+    field.field_type = f.field_type;
+    create.fields.push_back(std::move(field));
+  }
+  auto created = target.run_command(caller, core::Command::make<core::CommandKind::create_table>(create));
+  if (!created && is_older_host(created.error())) {
+    bool had_currency = false;
+    for (auto& f : create.fields) {
+      if (auto* d = std::get_if<core::field_type::Decimal>(&f.field_type); d && d->currency) {
+        d->currency.reset();
+        had_currency = true;
+      }
+    }
+    if (had_currency) created = target.run_command(caller, core::Command::make<core::CommandKind::create_table>(create));
+  }
+  if (!created) return std::unexpected(EngineError{std::move(created.error())});
+  const auto* made = created->data_if<core::ResponseKind::table>();
+  if (!made) return std::unexpected(plain_error("unexpected response"));
+  const core::TableDef table = *made;
+
+  for (std::size_t i = 0; i < plan.fields.size() && i < table.fields.size(); ++i) {
+    auto shown = shown_to_send(table.fields[i].field_type, plan.fields[i].shown);
+    if (!shown) continue;
+    auto set = target.run_command(caller, core::Command::make<core::CommandKind::set_field_shown>(
+                                              {table.ident, table.fields[i].ident, *shown}));
+    if (set) continue;
+    if (is_older_host(set.error())) break;
+    auto dropped = target.run_command(caller, core::Command::make<core::CommandKind::drop_table>({table.ident}));
+    (void)dropped;
+    return std::unexpected(EngineError{std::move(set.error())});
+  }
+
+  ImportOutcome outcome;
+  outcome.table = table.display_name;
+  for (std::size_t first = 0; first < rows.rows.size(); first += batch_rows) {
+    const std::size_t end = std::min(rows.rows.size(), first + batch_rows);
+    core::CommitEditArgs commit;
+    commit.table = table.ident;
+    commit.edits.reserve(end - first);
+    for (std::size_t r = first; r < end; ++r) {
+      core::row_edit::Insert insert;
+      const auto& cells = rows.rows[r];
+      for (std::size_t i = 0; i < table.fields.size() && i < cells.size(); ++i) {
+        if (!cells[i].is_null()) insert.values[table.fields[i].ident] = cells[i];
+      }
+      commit.edits.emplace_back(std::move(insert));
+    }
+    auto committed = target.run_command(caller, core::Command::make<core::CommandKind::commit_edit>(std::move(commit)));
+    if (!committed) {
+      const auto place =
+          locate_failing_row(columns_of_new_table(table), rows.rows, rows.row_numbers, first, committed.error());
+      return std::unexpected(not_kept(target, caller, table, committed.error(), place_text(place), note));
+    }
+    outcome.rows_imported += end - first;
+  }
+  outcome.skipped_deleted = preview.skipped_deleted;
+  outcome.emptied = std::move(rows.emptied);
+  outcome.warnings = preview.warnings;
+  return outcome;
+}
+
+ImportResult<ImportOutcome> add_rows_to_table(CommandTarget& target, const core::Caller& caller, const TablePlan& plan,
+                                              const SourcePreview& preview, SourceRows rows) {
+  core::CommitEditArgs commit;
+  commit.table = plan.table.ident;
+  for (const auto& row : rows.rows) {
+    if (row.size() != plan.targets.size()) {
+      return std::unexpected(plain_error("a row holds " + std::to_string(row.size()) + " values for " +
+                                         std::to_string(plan.targets.size()) + " columns"));
+    }
+    commit.edits.push_back(insert_edit_for_row(plan, row));
+  }
+  if (auto limit = target.request_limit()) {
+    RequestSize size(plan.table.ident);
+    for (const auto& edit : commit.edits) size.add(edit);
+    if (auto stop = check_too_big(*limit, size, rows.rows.size())) return std::unexpected(stopping(*stop));
+  }
+  const std::uint64_t sent = commit.edits.size();
+  if (sent > 0) {
+    auto committed = target.run_command(caller, core::Command::make<core::CommandKind::commit_edit>(std::move(commit)));
+    if (!committed) {
+      const auto place = locate_failing_row(columns_of_plan(plan), rows.rows, rows.row_numbers, 0, committed.error());
+      return std::unexpected(
+          failure_wrapper(Wrapper::nothing_added, plan.table.display_name, committed.error(), place_text(place)));
+    }
+  }
+  ImportOutcome outcome;
+  outcome.table = plan.table.display_name;
+  outcome.rows_imported = sent;
+  outcome.skipped_deleted = preview.skipped_deleted;
+  outcome.emptied = std::move(rows.emptied);
+  outcome.warnings = preview.warnings;
+  return outcome;
+}
+
+}  // namespace
+
+ImportResult<ImportPreview> preview_import(const std::filesystem::path& path, const ReadOptions& options) {
+  auto source = open_source(path, options);
+  if (!source) return std::unexpected(std::move(source.error()));
+  auto preview = preview_source(*source);
+  if (!preview) return std::unexpected(std::move(preview.error()));
+  ImportPreview out;
+  out.path = path_text(path);
+  out.kind = kind_of(*source);
+  out.plan = proposed_plan(*preview);
+  out.preview = std::move(*preview);
+  if (const auto* delimited = std::get_if<DelimitedSource>(&*source)) out.delimiter = std::string(1, delimited->delimiter);
+  return out;
+}
+
+ImportResult<ImportOutcome> import_into_database(CommandTarget& target, const core::Caller& caller,
+                                                 const std::filesystem::path& path, const ReadOptions& options,
+                                                 const ImportPlan& plan, const ImportNote& note) {
+  auto source = open_source(path, options);
+  if (!source) return std::unexpected(std::move(source.error()));
+  auto preview = preview_source(*source);
+  if (!preview) return std::unexpected(std::move(preview.error()));
+  if (!plan.into) {
+    auto rows = read_source_rows(*source, planned_types(plan));
+    if (!rows) return std::unexpected(std::move(rows.error()));
+    return fill_new_table(target, caller, plan, *preview, std::move(*rows), note);
+  }
+  auto table = describe_into_table(target, caller, *plan.into);
+  if (!table) return std::unexpected(std::move(table.error()));
+  auto table_plan = check_plan_against_table(*table, plan);
+  if (!table_plan) return std::unexpected(std::move(table_plan.error()));
+  auto rows = read_source_rows(*source, table_plan->types);
+  if (!rows) return std::unexpected(std::move(rows.error()));
+  if (auto stops = import_size_stops(target, *table_plan, *rows); !stops.empty())
+    return std::unexpected(stopping(stops.front()));
+  return add_rows_to_table(target, caller, *table_plan, *preview, std::move(*rows));
+}
+
+}  // namespace velk::import

@@ -1,0 +1,232 @@
+// Checking and running imports through a target over a real engine, with failures injected.
+#include "import/run/import_run.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+
+#include "core/engine/engine_fixture.hpp"
+
+namespace velk::import {
+namespace {
+
+namespace ft = core::field_type;
+using core::CommandKind;
+
+// The engine as a target that counts what it is sent and can refuse chosen commands.
+class EngineTarget final : public CommandTarget {
+ public:
+  explicit EngineTarget(core::Engine& engine) : engine_(engine) {}
+  TargetAnswer run_command(const core::Caller& caller, const core::Command& command) override {
+    sent.push_back(command.kind());
+    if (refuse) {
+      if (auto refusal = refuse(command)) return std::unexpected(*refusal);
+    }
+    return core::handle_request(engine_, caller, command);
+  }
+  std::optional<std::uint64_t> request_limit() const override { return limit; }
+
+  std::function<std::optional<core::CommandError>(const core::Command&)> refuse;
+  std::optional<std::uint64_t> limit;
+  std::vector<CommandKind> sent;
+  std::size_t count(CommandKind kind) const { return std::count(sent.begin(), sent.end(), kind); }
+
+ private:
+  core::Engine& engine_;
+};
+
+struct ImportRun : core::testing::EngineFixture {
+  std::unique_ptr<EngineTarget> target;
+  void SetUp() override {
+    EngineFixture::SetUp();
+    target = std::make_unique<EngineTarget>(*engine);
+  }
+  std::filesystem::path write(const std::string& name, const std::string& text) {
+    const auto path = folder / name;
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+  }
+  ImportPlan planned(const std::filesystem::path& path) {
+    auto preview = preview_import(path, {});
+    EXPECT_TRUE(preview) << import_error_text(preview.error());
+    return preview->plan;
+  }
+  std::int64_t count(const std::string& sql) {
+    return engine->database.connection.first_int64(sql).value().value_or(-1);
+  }
+  std::vector<std::string> tables() {
+    auto answer = core::handle_request(*engine, core::testing::full_caller, core::Command::make<CommandKind::list_tables>());
+    std::vector<std::string> names;
+    for (const auto& t : answer->data<core::ResponseKind::tables>()) names.push_back(t.display_name);
+    return names;
+  }
+};
+
+std::string message_of(const ImportError& error) { return import_error_text(error); }
+
+TEST_F(ImportRun, FillsANewTableInBatchesOfFiveThousand) {
+  std::string text = "Name,Qty,Year\n";
+  for (int i = 0; i < 12001; ++i) text += "Item " + std::to_string(i) + "," + std::to_string(i % 7) + ",2024\n";
+  text += "Odd,many,2023\n";
+  const auto path = write("Stock.csv", text);
+  const ImportPlan plan = planned(path);
+  ASSERT_EQ(plan.fields.size(), 3u);
+  EXPECT_EQ(plan.table_name, "Stock");
+  EXPECT_EQ(plan.fields[1].field_type, core::FieldType{ft::Integer{}});
+
+  auto check = check_import_in_database(*target, core::testing::full_caller, path, {}, plan);
+  ASSERT_TRUE(check) << message_of(check.error());
+  EXPECT_EQ(check->emptied, (std::vector<std::uint64_t>{0, 1, 0}));
+  EXPECT_TRUE(target->sent.empty());  // a check of a new table asks the engine nothing
+
+  auto outcome = import_into_database(*target, core::testing::full_caller, path, {}, plan);
+  ASSERT_TRUE(outcome) << message_of(outcome.error());
+  EXPECT_EQ(outcome->table, "Stock");
+  EXPECT_EQ(outcome->rows_imported, 12002u);
+  EXPECT_EQ(outcome->emptied, (std::vector<std::uint64_t>{0, 1, 0}));
+  EXPECT_EQ(target->count(CommandKind::commit_edit), 3u);
+  EXPECT_EQ(target->count(CommandKind::set_field_shown), 1u);  // the year column shows no separator
+  EXPECT_EQ(count("SELECT count(*) FROM _sys_table_meta WHERE display_name = 'Stock'"), 1);
+}
+
+TEST_F(ImportRun, ARefusedBatchDropsTheNewTable) {
+  std::string text = "Name\n";
+  for (int i = 0; i < 5020; ++i) text += "n" + std::to_string(i) + "\n";
+  const auto path = write("Names.csv", text);
+  int commits = 0;
+  target->refuse = [&](const core::Command& c) -> std::optional<core::CommandError> {
+    if (c.kind() != CommandKind::commit_edit || ++commits < 2) return std::nullopt;
+    core::CommandError e = core::CommandError::invalid("too long");
+    e.with_at(12);
+    return e;
+  };
+  auto outcome = import_into_database(*target, core::testing::full_caller, path, {}, planned(path));
+  ASSERT_FALSE(outcome);
+  EXPECT_EQ(message_of(outcome.error()),
+            "too long, at row 5014 of the file — nothing was imported, and 'Names' was not kept.");
+  EXPECT_EQ(target->count(CommandKind::drop_table), 1u);
+  EXPECT_EQ(tables(), std::vector<std::string>{"People"});
+}
+
+TEST_F(ImportRun, ATableThatCannotBeDroppedIsSaidToRemain) {
+  const auto path = write("Names.csv", "Name\nAnn\n");
+  target->refuse = [](const core::Command& c) -> std::optional<core::CommandError> {
+    if (c.kind() == CommandKind::commit_edit) return core::CommandError::invalid("full");
+    if (c.kind() == CommandKind::drop_table) return core::CommandError::internal("disk I/O error");
+    return std::nullopt;
+  };
+  std::vector<std::string> notes;
+  auto outcome = import_into_database(*target, core::testing::full_caller, path, {}, planned(path),
+                                      [&](std::string_view line) { notes.emplace_back(line); });
+  ASSERT_FALSE(outcome);
+  const auto& error = std::get<EngineError>(outcome.error()).error;
+  EXPECT_EQ(std::get<core::command_error::Invalid>(error.kind).said->key, "import.notKeptLeftBehind");
+  EXPECT_EQ(notes, std::vector<std::string>{
+                       "import left the table 'Names' behind: it could not be removed: internal error: disk I/O error"});
+  EXPECT_EQ(tables(), (std::vector<std::string>{"Names", "People"}));
+}
+
+TEST_F(ImportRun, AddsToAnExistingTableInOneCommitOrNotAtAll) {
+  const auto path = write("more.csv", "Who,Pay\nCid,30\nDee,40\n");
+  ImportPlan plan = planned(path);
+  plan.into = "t_people";
+  plan.fields[0].target = "name";
+  plan.fields[0].field_type = ft::Text{};
+  plan.fields[1].target = "salary";
+
+  auto check = check_import_in_database(*target, core::testing::full_caller, path, {}, plan);
+  ASSERT_TRUE(check) << message_of(check.error());
+  ASSERT_EQ(check->remarks.size(), 1u);
+  EXPECT_EQ(check->remarks[0].said.key, "import.doubles");
+  EXPECT_EQ(check->remarks[0].said.params.at("count"), "2");
+
+  target->refuse = [](const core::Command& c) -> std::optional<core::CommandError> {
+    if (c.kind() != CommandKind::commit_edit) return std::nullopt;
+    core::CommandError e = core::CommandError::invalid("no");
+    e.with_at(1).with_said(core::Said{"data.x", {{"field", "Name"}}});
+    return e;
+  };
+  auto refused = import_into_database(*target, core::testing::full_caller, path, {}, plan);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(message_of(refused.error()), "no, at row 3 of the file where Name is Dee — nothing was added to 'People'.");
+  EXPECT_EQ(count("SELECT count(*) FROM t_people"), 2);
+
+  target->refuse = nullptr;
+  auto outcome = import_into_database(*target, core::testing::full_caller, path, {}, plan);
+  ASSERT_TRUE(outcome) << message_of(outcome.error());
+  EXPECT_EQ(outcome->rows_imported, 2u);
+  EXPECT_EQ(count("SELECT count(*) FROM t_people"), 4);
+  EXPECT_EQ(count("SELECT salary FROM t_people WHERE name = 'Dee'"), 40);
+}
+
+TEST_F(ImportRun, PlansThatDoNotFitTheTableStopBeforeAnythingIsWritten) {
+  const auto path = write("more.csv", "A,B\nx,1\n");
+  const ImportPlan base = [&] {
+    ImportPlan p = planned(path);
+    p.into = "t_people";
+    p.fields[0].field_type = ft::Text{};
+    return p;
+  }();
+  struct Case {
+    std::function<void(ImportPlan&)> change;
+    std::string message;
+  };
+  const Case cases[] = {
+      {[](ImportPlan&) {}, "No column of the file goes into 'People'; choose a field for at least one."},
+      {[](ImportPlan& p) { p.fields[0].target = "gone"; },
+       "The field chosen for 'A' is no longer in 'People'; choose the table again."},
+      {[](ImportPlan& p) { p.fields[1].target = "salary"; },
+       "'Name' has to have a value in every record of 'People', and no column of the file fills it."},
+      {[](ImportPlan& p) { p.fields[0].target = "name"; p.fields[1].target = "name"; p.fields[1].field_type = ft::Text{}; },
+       "'A' and 'B' would both fill 'Name'; leave one of them out."},
+      {[](ImportPlan& p) { p.fields[0].target = "name"; p.fields[0].field_type = ft::Text{50}; },
+       "'Name' in 'People' is not the type it was when the file was opened; choose the table again."},
+  };
+  for (const auto& c : cases) {
+    ImportPlan plan = base;
+    c.change(plan);
+    auto outcome = import_into_database(*target, core::testing::full_caller, path, {}, plan);
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(message_of(outcome.error()), c.message);
+  }
+  EXPECT_EQ(target->count(CommandKind::commit_edit), 0u);
+}
+
+TEST_F(ImportRun, AHostTargetRefusesARequestTooBigToSend) {
+  std::string text = "Who\n";
+  for (int i = 0; i < 200; ++i) text += std::string(100, 'x') + "\n";
+  const auto path = write("big.csv", text);
+  ImportPlan plan = planned(path);
+  plan.into = "t_people";
+  plan.fields[0].target = "name";
+  plan.fields[0].field_type = ft::Text{};
+  target->limit = 2000;
+  auto check = check_import_in_database(*target, core::testing::full_caller, path, {}, plan);
+  ASSERT_TRUE(check);
+  ASSERT_EQ(check->stops.size(), 1u);
+  EXPECT_EQ(check->stops[0].said.key, "import.tooBig");
+  auto outcome = import_into_database(*target, core::testing::full_caller, path, {}, plan);
+  ASSERT_FALSE(outcome);
+  EXPECT_EQ(std::get<core::command_error::Invalid>(std::get<EngineError>(outcome.error()).error.kind).said->key,
+            "import.tooBig");
+  EXPECT_EQ(target->count(CommandKind::commit_edit), 0u);
+  target->limit.reset();  // a database open here takes it
+  EXPECT_TRUE(import_into_database(*target, core::testing::full_caller, path, {}, plan));
+}
+
+TEST_F(ImportRun, KindsThatCannotBeRead) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"notes.pdf", "Velkora does not know how to read .pdf files"},
+      {"Orders.FP7", ".fp7 files: this is a FileMaker file"},
+      {"README", "has no file extension, so there is no telling what is in it"},
+  };
+  for (const auto& [name, words] : cases) {
+    auto preview = preview_import(write(name, "x"), {});
+    ASSERT_FALSE(preview);
+    EXPECT_NE(message_of(preview.error()).find(words), std::string::npos) << message_of(preview.error());
+  }
+}
+
+}  // namespace
+}  // namespace velk::import

@@ -1,0 +1,19 @@
+// The engine commands an import sends, each with its answer checked.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/schema/table_def.hpp"
+#include "import/plan/table_plan.hpp"
+#include "import/run/command_target.hpp"
+#include "import/source/source_rows.hpp"
+
+namespace velk::import {
+
+ImportResult<core::TableDef> describe_into_table(CommandTarget& target, const core::Caller& caller, const std::string& table);
+
+// Empty without a limit; else the "import.tooBig" stop when one commit of all rows would not fit.
+std::vector<Remark> import_size_stops(CommandTarget& target, const TablePlan& plan, const SourceRows& rows);
+
+}  // namespace velk::import

@@ -1,0 +1,83 @@
+// Source kinds by extension and the dispatch to each kind's reader.
+#include "import/source/open_source.hpp"
+
+#include "import/source/file_bytes.hpp"
+#include "import/words/import_words.hpp"
+
+namespace velk::import {
+namespace {
+
+constexpr std::size_t preview_samples = 5;
+
+std::string ascii_lower(std::string text) {
+  for (char& c : text) if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
+}  // namespace
+
+ImportResult<SourceKind> source_kind_of(const std::filesystem::path& path) {
+  const std::string raw = path_text(path.extension());
+  if (raw.size() <= 1) return std::unexpected(plain_error(path_text(path) + " has no file extension, so there is no telling what is in it"));
+  const std::string ext = ascii_lower(raw.substr(1));
+  if (ext == "csv" || ext == "tsv" || ext == "txt") return SourceKind::delimited;
+  if (ext == "dbf") return SourceKind::dbase;
+  if (ext == "xls" || ext == "xlsx" || ext == "xlsm" || ext == "xlsb" || ext == "ods") return SourceKind::spreadsheet;
+  if (ext == "mdb" || ext == "accdb") return SourceKind::access;
+  if (ext == "fp3" || ext == "fp5" || ext == "fp7" || ext == "fmp12") {
+    return std::unexpected(plain_error(
+        "." + ext +
+        " files: this is a FileMaker file, which Velkora cannot read directly. In FileMaker, show all records and "
+        "choose File → Export Records…, pick Comma-Separated Text and tick “Include field names”. Then import the "
+        "file it makes here, one table at a time."));
+  }
+  if (ext == "apr" || ext == "vew") {
+    return std::unexpected(plain_error(
+        "." + ext +
+        " files: this is a Lotus Approach view file — the forms, reports and joins, not the records. Approach kept "
+        "the records in .dbf files in the same folder; import those here, then draw the forms and reports again."));
+  }
+  return std::unexpected(plain_error("Velkora does not know how to read ." + ext + " files"));
+}
+
+SourceKind kind_of(const OpenedSource& source) {
+  return std::holds_alternative<DbfTable>(source) ? SourceKind::dbase : SourceKind::delimited;
+}
+
+ImportResult<OpenedSource> open_source(const std::filesystem::path& path, const ReadOptions& options) {
+  auto kind = source_kind_of(path);
+  if (!kind) return std::unexpected(std::move(kind.error()));
+  switch (*kind) {
+    case SourceKind::delimited: {
+      auto source = settle_csv_source(path, options);
+      if (!source) return std::unexpected(std::move(source.error()));
+      return OpenedSource{std::move(*source)};
+    }
+    case SourceKind::dbase: {
+      auto header = read_dbf_header(path);
+      if (!header) return std::unexpected(std::move(header.error()));
+      DbfTable table{path, std::move(*header), std::nullopt};
+      if (options.encoding) {
+        table.chosen = encoding_for_label(*options.encoding);
+        if (!table.chosen) return std::unexpected(stopping(words::encoding_unknown(*options.encoding)));
+      }
+      return OpenedSource{std::move(table)};
+    }
+    default:
+      break;
+  }
+  const std::string ext = ascii_lower(path_text(path.extension()));
+  return std::unexpected(plain_error("reading " + ext + " files is not part of this build of Velkora yet"));
+}
+
+ImportResult<SourcePreview> preview_source(const OpenedSource& source) {
+  if (const auto* table = std::get_if<DbfTable>(&source)) return preview_dbf(*table, preview_samples);
+  return preview_csv(std::get<DelimitedSource>(source), preview_samples);
+}
+
+ImportResult<SourceRows> read_source_rows(const OpenedSource& source, const std::vector<core::FieldType>& types) {
+  if (const auto* table = std::get_if<DbfTable>(&source)) return read_dbf(*table, types);
+  return read_csv_values(std::get<DelimitedSource>(source), types);
+}
+
+}  // namespace velk::import

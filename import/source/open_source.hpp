@@ -1,0 +1,29 @@
+// Opening an import source by its extension, and reading its preview and rows by its kind.
+#pragma once
+
+#include <filesystem>
+#include <variant>
+#include <vector>
+
+#include "core/value/field_type.hpp"
+#include "import/csv/csv_source.hpp"
+#include "import/dbase/dbf_table.hpp"
+#include "import/records/import_answers.hpp"
+#include "import/records/import_plan.hpp"
+#include "import/source/source_rows.hpp"
+#include "import/words/import_error.hpp"
+
+namespace velk::import {
+
+// The kind by the final extension, ASCII case ignored; refusals carry their advice.
+ImportResult<SourceKind> source_kind_of(const std::filesystem::path& path);
+
+using OpenedSource = std::variant<DelimitedSource, DbfTable>;
+
+SourceKind kind_of(const OpenedSource& source);
+ImportResult<OpenedSource> open_source(const std::filesystem::path& path, const ReadOptions& options);
+// At most 5 sample rows.
+ImportResult<SourcePreview> preview_source(const OpenedSource& source);
+ImportResult<SourceRows> read_source_rows(const OpenedSource& source, const std::vector<core::FieldType>& types);
+
+}  // namespace velk::import

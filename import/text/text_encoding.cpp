@@ -1,0 +1,157 @@
+// Encoding labels, the guesser and the decoders, over ICU and uchardet.
+#include "import/text/text_encoding.hpp"
+
+#include <uchardet/uchardet.h>
+#include <unicode/ucnv.h>
+#include <unicode/unistr.h>
+
+#include <array>
+#include <memory>
+
+#include "core/value/utf8.hpp"
+
+namespace velk::import {
+namespace {
+
+struct Known {
+  std::string_view name;
+  std::string_view converter;
+  std::string_view labels;  // space separated, lower case
+};
+
+// The encodings of the web's encoding standard that a file of an office may be in, with their labels.
+constexpr std::array<Known, 34> known_encodings{{
+    {"UTF-8", "UTF-8", "unicode-1-1-utf-8 unicode11utf8 unicode20utf8 utf-8 utf8 x-unicode20utf8"},
+    {"IBM866", "ibm-866", "866 cp866 csibm866 ibm866"},
+    {"ISO-8859-2", "ISO-8859-2", "csisolatin2 iso-8859-2 iso-ir-101 iso8859-2 iso88592 iso_8859-2 iso_8859-2:1987 l2 latin2"},
+    {"ISO-8859-3", "ISO-8859-3", "csisolatin3 iso-8859-3 iso-ir-109 iso8859-3 iso88593 iso_8859-3 iso_8859-3:1988 l3 latin3"},
+    {"ISO-8859-4", "ISO-8859-4", "csisolatin4 iso-8859-4 iso-ir-110 iso8859-4 iso88594 iso_8859-4 iso_8859-4:1988 l4 latin4"},
+    {"ISO-8859-5", "ISO-8859-5", "csisolatincyrillic cyrillic iso-8859-5 iso-ir-144 iso8859-5 iso88595 iso_8859-5 iso_8859-5:1988"},
+    {"ISO-8859-6", "ISO-8859-6", "arabic asmo-708 csiso88596e csiso88596i csisolatinarabic ecma-114 iso-8859-6 iso-8859-6-e iso-8859-6-i iso-ir-127 iso8859-6 iso88596 iso_8859-6 iso_8859-6:1987"},
+    {"ISO-8859-7", "ISO-8859-7", "csisolatingreek ecma-118 elot_928 greek greek8 iso-8859-7 iso-ir-126 iso8859-7 iso88597 iso_8859-7 iso_8859-7:1987 sun_eu_greek"},
+    {"ISO-8859-8", "ISO-8859-8", "csiso88598e csisolatinhebrew hebrew iso-8859-8 iso-8859-8-e iso-ir-138 iso8859-8 iso88598 iso_8859-8 iso_8859-8:1988 visual"},
+    {"ISO-8859-10", "ISO-8859-10", "csisolatin6 iso-8859-10 iso-ir-157 iso8859-10 iso885910 l6 latin6"},
+    {"ISO-8859-13", "ISO-8859-13", "iso-8859-13 iso8859-13 iso885913"},
+    {"ISO-8859-14", "ISO-8859-14", "iso-8859-14 iso8859-14 iso885914"},
+    {"ISO-8859-15", "ISO-8859-15", "csisolatin9 iso-8859-15 iso8859-15 iso885915 iso_8859-15 l9"},
+    {"ISO-8859-16", "ISO-8859-16", "iso-8859-16"},
+    {"KOI8-R", "KOI8-R", "cskoi8r koi koi8 koi8-r koi8_r"},
+    {"KOI8-U", "KOI8-U", "koi8-ru koi8-u"},
+    {"macintosh", "macintosh", "csmacintosh mac macintosh x-mac-roman"},
+    {"windows-874", "windows-874", "dos-874 iso-8859-11 iso8859-11 iso885911 tis-620 windows-874"},
+    {"windows-1250", "windows-1250", "cp1250 windows-1250 x-cp1250"},
+    {"windows-1251", "windows-1251", "cp1251 windows-1251 x-cp1251"},
+    {"windows-1252", "windows-1252",
+     "ansi_x3.4-1968 ascii cp1252 cp819 csisolatin1 ibm819 iso-8859-1 iso-ir-100 iso8859-1 iso88591 iso_8859-1 "
+     "iso_8859-1:1987 l1 latin1 us-ascii windows-1252 x-cp1252"},
+    {"windows-1253", "windows-1253", "cp1253 windows-1253 x-cp1253"},
+    {"windows-1254", "windows-1254",
+     "cp1254 csisolatin5 iso-8859-9 iso-ir-148 iso8859-9 iso88599 iso_8859-9 iso_8859-9:1989 l5 latin5 windows-1254 x-cp1254"},
+    {"windows-1255", "windows-1255", "cp1255 windows-1255 x-cp1255"},
+    {"windows-1256", "windows-1256", "cp1256 windows-1256 x-cp1256"},
+    {"windows-1257", "windows-1257", "cp1257 windows-1257 x-cp1257"},
+    {"windows-1258", "windows-1258", "cp1258 windows-1258 x-cp1258"},
+    {"GBK", "GBK", "chinese csgb2312 csiso58gb231280 gb2312 gb_2312 gb_2312-80 gbk iso-ir-58 x-gbk"},
+    {"gb18030", "gb18030", "gb18030"},
+    {"Big5", "Big5-HKSCS", "big5 big5-hkscs cn-big5 csbig5 x-x-big5"},
+    {"EUC-JP", "EUC-JP", "cseucpkdfmtjapanese euc-jp x-euc-jp"},
+    {"Shift_JIS", "windows-31j", "csshiftjis ms932 ms_kanji shift-jis shift_jis sjis windows-31j x-sjis"},
+    {"EUC-KR", "windows-949",
+     "cseuckr csksc56011987 euc-kr iso-ir-149 korean ks_c_5601-1987 ks_c_5601-1989 ksc5601 ksc_5601 windows-949"},
+    {"UTF-16LE", "UTF-16LE", "csunicode iso-10646-ucs-2 ucs-2 unicode unicodefeff utf-16 utf-16le"},
+}};
+
+constexpr std::array<std::string_view, 5> dos_pages{"437", "850", "852", "861", "865"};
+
+std::string ascii_lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+bool has_label(std::string_view labels, std::string_view label) {
+  while (!labels.empty()) {
+    const std::size_t cut = labels.find(' ');
+    if (labels.substr(0, cut) == label) return true;
+    if (cut == std::string_view::npos) break;
+    labels.remove_prefix(cut + 1);
+  }
+  return false;
+}
+
+std::optional<TextEncoding> dos_page(std::string_view trimmed) {
+  std::string upper(trimmed);
+  for (char& c : upper) if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  std::string_view rest = upper;
+  if (rest.starts_with("CP")) rest.remove_prefix(2);
+  else if (rest.starts_with("IBM")) rest.remove_prefix(3);
+  while (!rest.empty() && (rest.front() == ' ' || rest.front() == '-' || rest.front() == '_')) rest.remove_prefix(1);
+  for (std::string_view page : dos_pages) {
+    if (rest == page) return TextEncoding{"IBM" + std::string(page), "ibm-" + std::string(page)};
+  }
+  return std::nullopt;
+}
+
+struct ChardetFree {
+  void operator()(uchardet_t d) const { uchardet_delete(d); }
+};
+
+}  // namespace
+
+TextEncoding utf8_encoding() { return {"UTF-8", "UTF-8"}; }
+
+std::optional<TextEncoding> encoding_for_label(std::string_view label) {
+  const std::string_view trimmed = core::trim_white_space(label);
+  if (auto dos = dos_page(trimmed)) return dos;
+  if (ascii_lower(trimmed) == "utf-16be" || ascii_lower(trimmed) == "unicodefffe") return TextEncoding{"UTF-16BE", "UTF-16BE"};
+  const std::string lower = ascii_lower(trimmed);
+  for (const Known& k : known_encodings) {
+    if (has_label(k.labels, lower)) return TextEncoding{std::string(k.name), std::string(k.converter)};
+  }
+  return std::nullopt;
+}
+
+EncodingGuess guess_encoding(std::string_view sample) {
+  if (core::is_valid_utf8(sample)) return {utf8_encoding(), false};
+  std::unique_ptr<std::remove_pointer_t<uchardet_t>, ChardetFree> detector(uchardet_new());
+  std::optional<TextEncoding> found;
+  if (detector && uchardet_handle_data(detector.get(), sample.data(), sample.size()) == 0) {
+    uchardet_data_end(detector.get());
+    const char* name = uchardet_get_charset(detector.get());
+    if (name != nullptr && *name != '\0') found = encoding_for_label(name);
+  }
+  // The guesser has no answer for most single-byte office files; the Western code page is the likeliest.
+  return {found.value_or(TextEncoding{"windows-1252", "windows-1252"}), true};
+}
+
+std::optional<ByteOrderMark> byte_order_mark(std::string_view bytes) {
+  if (bytes.starts_with("\xEF\xBB\xBF")) return ByteOrderMark{utf8_encoding(), 3};
+  if (bytes.starts_with("\xFF\xFE")) return ByteOrderMark{{"UTF-16LE", "UTF-16LE"}, 2};
+  if (bytes.starts_with("\xFE\xFF")) return ByteOrderMark{{"UTF-16BE", "UTF-16BE"}, 2};
+  return std::nullopt;
+}
+
+std::string decode_text(std::string_view bytes, const TextEncoding& encoding) {
+  if (encoding.converter == "UTF-8") return core::lossy_utf8(bytes);
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<UConverter, decltype(&ucnv_close)> converter(ucnv_open(encoding.converter.c_str(), &status), ucnv_close);
+  if (U_FAILURE(status) || !converter) return core::lossy_utf8(bytes);
+  // Unmapped and malformed bytes become U+FFFD, never a control character.
+  ucnv_setToUCallBack(converter.get(), UCNV_TO_U_CALLBACK_SUBSTITUTE, nullptr, nullptr, nullptr, &status);
+  status = U_ZERO_ERROR;
+  icu::UnicodeString text;
+  const char* source = bytes.data();
+  const char* end = bytes.data() + bytes.size();
+  // No encoding makes more UTF-16 units than it had bytes.
+  std::u16string buffer(bytes.size() + 16, u'\0');
+  UChar* target = reinterpret_cast<UChar*>(buffer.data());
+  UChar* target_end = target + buffer.size();
+  ucnv_toUnicode(converter.get(), &target, target_end, &source, end, nullptr, true, &status);
+  if (U_FAILURE(status)) return core::lossy_utf8(bytes);
+  text.setTo(reinterpret_cast<const UChar*>(buffer.data()), static_cast<int32_t>(target - reinterpret_cast<UChar*>(buffer.data())));
+  std::string out;
+  text.toUTF8String(out);
+  return out;
+}
+
+}  // namespace velk::import

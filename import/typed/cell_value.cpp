@@ -1,0 +1,68 @@
+// Converting one cell text to a field type's value.
+#include "import/typed/cell_value.hpp"
+
+#include "core/value/overload.hpp"
+#include "core/value/utf8.hpp"
+#include "import/typed/cell_forms.hpp"
+
+namespace velk::import {
+namespace {
+
+std::optional<core::Value> decimal_value(std::string_view t, std::uint8_t scale) {
+  if (!is_plain_decimal(t)) return std::nullopt;
+  std::string sign;
+  if (t.front() == '-') sign = "-";
+  if (t.front() == '+' || t.front() == '-') t.remove_prefix(1);
+  const std::size_t point = t.find('.');
+  std::string whole(t.substr(0, point));
+  std::string fraction = point == std::string_view::npos ? std::string{} : std::string(t.substr(point + 1));
+  if (fraction.size() > scale) return std::nullopt;
+  if (whole.empty()) whole = "0";
+  fraction.append(scale - fraction.size(), '0');
+  return core::Value::decimal(scale == 0 ? sign + whole : sign + whole + "." + fraction);
+}
+
+}  // namespace
+
+std::optional<core::Value> text_cell_value(std::string_view raw, const core::FieldType& type) {
+  const std::string_view t = core::trim_white_space(raw);
+  if (t.empty()) return std::nullopt;
+  using namespace core::field_type;
+  using core::Value;
+  return std::visit(
+      core::Overload{
+          [&](const Text& x) -> std::optional<Value> {
+            if (x.max_len && core::utf8_length(t) > *x.max_len) return std::nullopt;
+            return Value::text(std::string(t));
+          },
+          [&](const Memo&) -> std::optional<Value> { return Value::text(std::string(t)); },
+          [&](const Integer&) -> std::optional<Value> {
+            if (auto v = read_integer(t)) return Value::integer(*v);
+            return std::nullopt;
+          },
+          [&](const Number&) -> std::optional<Value> {
+            if (auto v = read_number(t)) return Value::number(*v);
+            return std::nullopt;
+          },
+          [&](const Decimal& x) { return decimal_value(t, x.scale); },
+          [&](const Boolean&) -> std::optional<Value> {
+            if (auto v = read_boolean(t)) return Value::boolean(*v);
+            return std::nullopt;
+          },
+          [&](const Date&) -> std::optional<Value> {
+            if (auto v = read_date(t)) return Value::date(*v);
+            return std::nullopt;
+          },
+          [&](const Time&) -> std::optional<Value> {
+            if (auto v = read_time(t)) return Value::time(*v);
+            return std::nullopt;
+          },
+          [&](const Timestamp&) -> std::optional<Value> {
+            if (auto v = read_timestamp(t)) return Value::timestamp(*v);
+            return std::nullopt;
+          },
+      },
+      static_cast<const core::FieldType::variant&>(type));
+}
+
+}  // namespace velk::import

@@ -1,0 +1,16 @@
+// A cell text converted to the value of a field type; nothing when it does not convert.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "core/value/field_type.hpp"
+#include "core/value/value.hpp"
+
+namespace velk::import {
+
+// The text is trimmed first; an empty text gives nothing. A decimal is read only from plain digits
+// with an optional point, so "1e5" or "inf" is not an amount.
+std::optional<core::Value> text_cell_value(std::string_view text, const core::FieldType& type);
+
+}  // namespace velk::import

@@ -1,0 +1,121 @@
+// Guessing a delimited column's type and naming field types.
+#include "import/typed/column_guess.hpp"
+
+#include <algorithm>
+
+#include "core/value/overload.hpp"
+#include "core/value/utf8.hpp"
+#include "import/typed/cell_forms.hpp"
+
+namespace velk::import {
+namespace {
+
+constexpr std::size_t guess_rows = 500;
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Leading zeros or a leading plus: a number that must stay as written.
+bool is_code(std::string_view t) {
+  if (t.size() >= 2 && t.front() == '0' && std::all_of(t.begin(), t.end(), is_digit)) return true;
+  return t.size() >= 2 && t.front() == '+' && std::all_of(t.begin() + 1, t.end(), is_digit);
+}
+
+bool has_date_shape(std::string_view t) {
+  if (t.size() != 10 || t[4] != '-' || t[7] != '-') return false;
+  for (std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9}) if (!is_digit(t[i])) return false;
+  return true;
+}
+
+std::vector<std::string> column_values(const TextRows& rows, std::size_t column, std::size_t limit) {
+  std::vector<std::string> out;
+  for (std::size_t r = 0; r < rows.size() && r < limit; ++r) {
+    if (column < rows[r].size() && !rows[r][column].empty()) out.push_back(rows[r][column]);
+  }
+  return out;
+}
+
+template <class P>
+bool every(const std::vector<std::string>& values, P p) {
+  return std::all_of(values.begin(), values.end(), [&](const std::string& v) { return p(v); });
+}
+
+}  // namespace
+
+std::optional<std::uint8_t> decimal_scale(const std::vector<std::string>& values) {
+  std::size_t most = 0;
+  for (std::string_view v : values) {
+    if (!v.empty() && (v.front() == '+' || v.front() == '-')) v.remove_prefix(1);
+    if (v.empty()) return std::nullopt;
+    const std::size_t point = v.find('.');
+    const std::string_view whole = v.substr(0, point);
+    const std::string_view fraction = point == std::string_view::npos ? std::string_view{} : v.substr(point + 1);
+    if (!std::all_of(whole.begin(), whole.end(), is_digit) || !std::all_of(fraction.begin(), fraction.end(), is_digit))
+      return std::nullopt;
+    if (fraction.size() >= 256) return std::nullopt;
+    if (point != std::string_view::npos && fraction.empty()) return std::nullopt;
+    most = std::max(most, fraction.size());
+  }
+  if (most < 1 || most > 9) return std::nullopt;
+  return static_cast<std::uint8_t>(most);
+}
+
+core::FieldType text_field_size(const TextRows& rows, std::size_t column) {
+  std::size_t longest = 0;
+  for (const auto& row : rows) {
+    if (column < row.size()) longest = std::max(longest, core::utf8_length(row[column]));
+  }
+  if (longest >= 256) return core::field_type::Memo{};
+  std::uint32_t size = 64;
+  while (size < longest) size *= 2;
+  return core::field_type::Text{size};
+}
+
+core::FieldType guess_column_type(const TextRows& rows, std::size_t column) {
+  const std::vector<std::string> values = column_values(rows, column, guess_rows);
+  if (values.empty()) return core::field_type::Text{};
+  if (every(values, is_boolean_word)) return core::field_type::Boolean{};
+  if (std::any_of(values.begin(), values.end(), [](const std::string& v) { return is_code(v); }))
+    return text_field_size(rows, column);
+  if (every(values, has_date_shape)) return core::field_type::Date{};
+  if (every(values, [](const std::string& v) { return read_integer(v).has_value(); })) return core::field_type::Integer{};
+  if (auto scale = decimal_scale(values)) return core::field_type::Decimal{*scale, std::nullopt};
+  if (every(values, is_number_form)) return core::field_type::Number{};
+  return text_field_size(rows, column);
+}
+
+std::string field_type_name(const core::FieldType& type) {
+  using namespace core::field_type;
+  return std::visit(core::Overload{
+                        [](const Text& t) {
+                          return t.max_len ? "text (up to " + std::to_string(*t.max_len) + ")" : std::string("text");
+                        },
+                        [](const Memo&) { return std::string("memo"); },
+                        [](const Integer&) { return std::string("integer"); },
+                        [](const Number&) { return std::string("number"); },
+                        [](const Decimal& d) {
+                          return "number with " + std::to_string(d.scale) + " decimal place(s)";
+                        },
+                        [](const Boolean&) { return std::string("boolean"); },
+                        [](const Date&) { return std::string("date"); },
+                        [](const Time&) { return std::string("time"); },
+                        [](const Timestamp&) { return std::string("timestamp"); },
+                    },
+                    static_cast<const core::FieldType::variant&>(type));
+}
+
+bool is_year_column(std::string_view name, const TextRows& rows, std::size_t column) {
+  std::string lower(core::trim_white_space(name));
+  for (char& c : lower) if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  static constexpr std::string_view year_words[] = {"year", "yr", "jahr", "année", "annee", "año", "ano", "anno", "rok"};
+  if (std::find(std::begin(year_words), std::end(year_words), lower) == std::end(year_words)) return false;
+  bool any = false;
+  for (const auto& row : rows) {
+    if (column >= row.size() || row[column].empty()) continue;
+    const auto v = read_integer(row[column]);
+    if (!v || *v < 1900 || *v > 2100) return false;
+    any = true;
+  }
+  return any;
+}
+
+}  // namespace velk::import

@@ -1,0 +1,28 @@
+// The texts of import errors and the engine errors the import commands answer for them.
+#include "import/words/import_error.hpp"
+
+#include <array>
+#include <string_view>
+
+#include "core/value/overload.hpp"
+#include "import/words/import_words.hpp"
+
+namespace velk::import {
+
+std::string import_error_text(const ImportError& error) {
+  static constexpr std::array<std::string_view, 6> prefixes{"io: ",          "dbase: ",  "csv: ",
+                                                            "spreadsheet: ", "access: ", "database: "};
+  return std::visit(core::Overload{
+                        [](const ReaderError& e) { return std::string(prefixes[static_cast<int>(e.reader)]) + e.text; },
+                        [](const PlainError& e) { return e.text; },
+                        [](const EngineError& e) { return engine_error_words(e.error).text; },
+                    },
+                    error);
+}
+
+core::CommandError import_error_reply(const ImportError& error) {
+  if (const auto* engine = std::get_if<EngineError>(&error)) return engine->error;
+  return core::CommandError::invalid(import_error_text(error));
+}
+
+}  // namespace velk::import

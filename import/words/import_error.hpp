@@ -1,0 +1,44 @@
+// ImportError: the failure of every import step, its text and the engine error a command answers for it.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <variant>
+
+#include "core/value/command_error.hpp"
+
+namespace velk::import {
+
+// Which reader a reader's error comes from; its text is prefixed with the reader's name.
+enum class Reader : std::uint8_t { io, dbase, csv, spreadsheet, access, database };
+
+struct ReaderError {
+  Reader reader = Reader::io;
+  std::string text;
+  bool not_found = false;  // an io error for a file that is not there
+};
+
+struct PlainError {
+  std::string text;
+};
+
+struct EngineError {
+  core::CommandError error;
+};
+
+using ImportError = std::variant<ReaderError, PlainError, EngineError>;
+
+template <class T>
+using ImportResult = std::expected<T, ImportError>;
+
+inline ImportError plain_error(std::string text) { return PlainError{std::move(text)}; }
+inline ImportError reader_error(Reader reader, std::string text) { return ReaderError{reader, std::move(text), false}; }
+
+// "csv: " and the reader's text, the plain text itself, or the engine error's words.
+std::string import_error_text(const ImportError& error);
+
+// An engine error as it is; every other kind as invalid with its text and nothing more.
+core::CommandError import_error_reply(const ImportError& error);
+
+}  // namespace velk::import

@@ -1,0 +1,112 @@
+// The import commands: choosing a source, then its preview, check and run, each only for a path
+// the person chose in this run.
+#include <filesystem>
+
+#include "core/value/command_error_json.hpp"
+#include "import/run/import_run.hpp"
+#include "shell/commands/handlers.hpp"
+#include "shell/path_text.hpp"
+
+namespace velk::shell {
+namespace {
+
+namespace fs = std::filesystem;
+
+Reply import_failure(const import::ImportError& error) {
+  return Reply::reject(core::command_error_to_value(import::import_error_reply(error)));
+}
+
+template <class T>
+std::expected<T, Reply> record_arg(CallContext& call, std::string_view command, std::string_view argument) {
+  auto read = core::json::from_tree<T>(call.args.value(argument));
+  if (!read) return std::unexpected(Reply::reject(invalid_args_text(command, argument, read.error().text())));
+  return std::move(*read);
+}
+
+template <class T>
+Reply answer_record(const T& record) {
+  return Reply::resolve_text(core::json::to_text(record));
+}
+
+// The path, options and plan of a check or a run, once the path is known to be granted.
+struct ImportCall {
+  std::string path;
+  import::ReadOptions options;
+  import::ImportPlan plan;
+};
+
+std::expected<ImportCall, Reply> import_call(CallContext& call, std::string_view command) {
+  const std::string& path = call.args.text("path");
+  if (!call.shell.windows().may_import(path)) return std::unexpected(Reply::reject(ungranted_path_message(path)));
+  auto options = record_arg<import::ReadOptions>(call, command, "options");
+  if (!options) return std::unexpected(std::move(options.error()));
+  auto plan = record_arg<import::ImportPlan>(call, command, "plan");
+  if (!plan) return std::unexpected(std::move(plan.error()));
+  return ImportCall{path, std::move(*options), std::move(*plan)};
+}
+
+}  // namespace
+
+Reply handle_choose_import_file(CallContext& call) {
+  const ShellWords words = call.shell.words().snapshot();
+  DialogRequest request;
+  request.kind = DialogKind::open_file;
+  request.filters.push_back(
+      {words.data_files, {"csv", "tsv", "txt", "dbf", "xlsx", "xlsm", "xlsb", "xls", "ods", "mdb", "accdb"}});
+  request.filters.push_back({words.all_files, {"*"}});
+  const std::optional<fs::path> picked = call.shell.host().run_file_dialog(request);
+  if (!picked || picked->empty()) return Reply::resolve();
+  std::string text = path_text(*picked);
+  call.shell.windows().grant_import({text});
+  return Reply::resolve(std::move(text));
+}
+
+Reply handle_confirm_typed_import(CallContext& call) {
+  const ShellWords words = call.shell.words().snapshot();
+  const std::string& path = call.args.text("path");
+  std::error_code ec;
+  const bool folder = fs::is_directory(fs::path(path), ec) && !ec;
+  std::string message = folder ? words.import_folder_question : words.import_question;
+  for (std::size_t at = message.find("{path}"); at != std::string::npos; at = message.find("{path}", at + path.size())) {
+    message.replace(at, 6, path);
+  }
+  if (!call.shell.host().ask({words.import_title, message, words.import_, words.cancel})) return Reply::resolve(false);
+  if (folder) {
+    return Reply::reject(core::command_error_to_value(
+        core::CommandError::invalid("importing a folder of Approach files is not part of this build of Velkora yet")));
+  }
+  call.shell.windows().grant_import({path});
+  return Reply::resolve(true);
+}
+
+Reply handle_preview_import(CallContext& call) {
+  const std::string& path = call.args.text("path");
+  if (!call.shell.windows().may_import(path)) return Reply::reject(ungranted_path_message(path));
+  auto options = record_arg<import::ReadOptions>(call, "preview_import", "options");
+  if (!options) return std::move(options.error());
+  auto preview = import::preview_import(path, *options);
+  if (!preview) return import_failure(preview.error());
+  return answer_record(*preview);
+}
+
+Reply handle_check_import(CallContext& call) {
+  auto args = import_call(call, "check_import");
+  if (!args) return std::move(args.error());
+  app::Desk* desk = call.desk->app_desk();
+  if (desk == nullptr) return Reply::reject(std::string(window_closed_text));
+  auto check = desk->check_import(args->path, args->options, args->plan);
+  if (!check) return import_failure(check.error());
+  return answer_record(*check);
+}
+
+Reply handle_run_import(CallContext& call) {
+  auto args = import_call(call, "run_import");
+  if (!args) return std::move(args.error());
+  app::Desk* desk = call.desk->app_desk();
+  if (desk == nullptr) return Reply::reject(std::string(window_closed_text));
+  auto outcome = desk->run_import(args->path, args->options, args->plan);
+  if (!outcome) return import_failure(outcome.error());
+  return answer_record(*outcome);
+}
+
+}  // namespace velk::shell

@@ -1,0 +1,174 @@
+// The import commands through the command bridge: grants, previews, checks and runs on core's engine.
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <fstream>
+#include <future>
+
+#include "core/db/test_folder.hpp"
+#include "shell/app_window_layer.hpp"
+#include "shell/bridge/command_bridge.hpp"
+#include "shell/recording_window_host.hpp"
+
+namespace velk::shell {
+namespace {
+
+// Core's engine, held up at its first commit until the test lets it go.
+class GateEngine final : public app::WindowEngine {
+ public:
+  struct Gate {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool reached = false;
+    bool open = true;
+  };
+  GateEngine(std::unique_ptr<app::WindowEngine> inner, std::shared_ptr<Gate> gate)
+      : inner_(std::move(inner)), gate_(std::move(gate)) {}
+  core::Answer run(const core::Caller& caller, const core::Command& command) override {
+    if (command.kind() == core::CommandKind::commit_edit) {
+      std::unique_lock hold(gate_->lock);
+      gate_->reached = true;
+      gate_->changed.notify_all();
+      gate_->changed.wait(hold, [&] { return gate_->open; });
+    }
+    return inner_->run(caller, command);
+  }
+  std::int32_t format_version() override { return inner_->format_version(); }
+  std::uint64_t latest_notice() override { return inner_->latest_notice(); }
+  std::optional<std::string> stored_display_name() override { return inner_->stored_display_name(); }
+
+ private:
+  std::unique_ptr<app::WindowEngine> inner_;
+  std::shared_ptr<Gate> gate_;
+};
+
+class ImportCommands : public ::testing::Test {
+ protected:
+  core::testing::TestFolder folder;
+  std::shared_ptr<GateEngine::Gate> gate = std::make_shared<GateEngine::Gate>();
+  AppContext context = generate_context();
+  AppWindowLayer layer{"1.7.5", {}, [gate = gate](core::Database db) -> std::expected<std::unique_ptr<app::WindowEngine>, core::CoreError> {
+                         auto inner = app::core_engine_factory()(std::move(db));
+                         if (!inner) return std::unexpected(inner.error());
+                         return std::make_unique<GateEngine>(std::move(*inner), gate);
+                       }};
+  RecordingWindowHost host;
+  Shell shell{context, layer, host, [](std::string_view) {}};
+  CommandBridge bridge{shell};
+
+  Reply call(std::string_view name, const Json& args = Json::object(), std::string_view label = "main") {
+    return bridge.call(label, name, args);
+  }
+  std::string write(const std::string& name, const std::string& text) {
+    const auto path = folder / name;
+    std::ofstream(path, std::ios::binary) << text;
+    return path.string();
+  }
+  std::string choose(const std::string& path) {
+    host.dialog_answers.push_back(std::filesystem::path(path));
+    const Reply chosen = call("choose_import_file");
+    EXPECT_TRUE(chosen.ok);
+    return chosen.value.get<std::string>();
+  }
+  Json preview(const std::string& path) {
+    const Reply previewed = call("preview_import", {{"path", path}, {"options", Json::object()}});
+    EXPECT_TRUE(previewed.ok) << reply_value_text(previewed);
+    return Json::parse(reply_value_text(previewed));
+  }
+};
+
+TEST_F(ImportCommands, OnlyTheLatestChoiceMayBeRead) {
+  const std::string first = write("a.csv", "Name\nAnn\n");
+  const std::string second = write("b.csv", "Name\nBob\n");
+  EXPECT_EQ(choose(first), first);
+  ASSERT_EQ(host.dialogs.size(), 1u);
+  EXPECT_EQ(host.dialogs[0].filters.size(), 2u);
+  EXPECT_EQ(host.dialogs[0].filters[0].extensions.size(), 11u);
+  EXPECT_EQ(host.dialogs[0].filters[1].extensions, std::vector<std::string>{"*"});
+
+  const Json answer = preview(first);
+  EXPECT_EQ(answer["kind"], "delimited");
+  EXPECT_EQ(answer["delimiter"], ",");
+  EXPECT_EQ(answer["plan"]["table_name"], "a");
+
+  EXPECT_EQ(call("choose_import_file").value, nullptr);  // cancelled: the choice stays
+  EXPECT_TRUE(call("preview_import", {{"path", first}, {"options", Json::object()}}).ok);
+
+  choose(second);
+  const Reply refused = call("preview_import", {{"path", first}, {"options", Json::object()}});
+  EXPECT_FALSE(refused.ok);
+  EXPECT_EQ(refused.value, first + " was not chosen in a file dialog, so it is not written or read");
+  const Reply bad_options = call("preview_import", {{"path", second}, {"options", {{"delimiter", 59}}}});
+  EXPECT_FALSE(bad_options.ok);
+  EXPECT_EQ(bad_options.value.get<std::string>().rfind("invalid args `options` for command `preview_import`: invalid type", 0), 0u);
+}
+
+TEST_F(ImportCommands, ATypedPathIsAskedAboutAsPlainText) {
+  const std::string path = write("<b>odd &amp; more.csv", "Name\nAnn\n");
+  host.question_answers = {false, true};
+  EXPECT_EQ(call("confirm_typed_import", {{"path", path}}).value, false);
+  EXPECT_FALSE(call("preview_import", {{"path", path}, {"options", Json::object()}}).ok);
+  EXPECT_EQ(call("confirm_typed_import", {{"path", path}}).value, true);
+  ASSERT_EQ(host.questions.size(), 2u);
+  // The path goes into the question exactly as typed; the box shows it as text.
+  EXPECT_EQ(host.questions[1].message, "Import from this file?\n\n" + path);
+  EXPECT_EQ(host.questions[1].ok, "Import");
+  EXPECT_EQ(preview(path)["preview"]["rows"], 1);
+  EXPECT_EQ(call("confirm_typed_import", {{"path", folder.path().string()}}).value, false);  // no answer left
+  EXPECT_EQ(host.questions[2].message, "Import the Approach files in this folder?\n\n" + folder.path().string());
+}
+
+TEST_F(ImportCommands, CheckAndRunNeedAnOpenDatabase) {
+  const std::string path = choose(write("a.csv", "Name\nAnn\n"));
+  const Json plan = preview(path)["plan"];
+  const Reply check = call("check_import", {{"path", path}, {"options", Json::object()}, {"plan", plan}});
+  EXPECT_FALSE(check.ok);
+  EXPECT_EQ(page_json_text(check.value), R"({"data":{"message":"no database is open","said":null},"error":"invalid"})");
+  const auto lines = layer.journal_lines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "import check of a.csv failed: no database is open");
+  const Reply no_plan = call("run_import", {{"path", path}, {"options", Json::object()}, {"plan", {{"fields", Json::array()}}}});
+  EXPECT_FALSE(no_plan.ok);
+  EXPECT_EQ(no_plan.value, "invalid args `plan` for command `run_import`: missing field `table_name`");
+}
+
+TEST_F(ImportCommands, ARunHoldsItsWindowButNotTheOthers) {
+  ASSERT_TRUE(call("create_database", {{"path", (folder / "Shop.vlk").string()}, {"displayName", "Shop"}}).ok);
+  layer.desk_for_window("window-2");
+  ASSERT_TRUE(call("create_database", {{"path", (folder / "Books.vlk").string()}, {"displayName", "Books"}}, "window-2").ok);
+  const std::string path = choose(write("Customers.csv", "No;Name;Town\n1;Ann;Leeds\n2;Bob;York\n"));
+  const Json plan = preview(path)["plan"];
+  const Json args = {{"path", path}, {"options", Json::object()}, {"plan", plan}};
+  ASSERT_TRUE(call("check_import", args).ok);
+
+  {
+    std::scoped_lock hold(gate->lock);
+    gate->open = false;
+  }
+  std::promise<Reply> ran;
+  bridge.invoke("main", "run_import", args, [&](Reply r) { ran.set_value(std::move(r)); });
+  {
+    std::unique_lock hold(gate->lock);
+    gate->changed.wait(hold, [&] { return gate->reached; });
+  }
+  // While the import waits inside its run, another window is still answered.
+  std::promise<Reply> pinged;
+  bridge.invoke("window-2", "execute", {{"command", {{"command", "ping"}, {"args", {{"token", "t"}}}}}},
+                [&](Reply r) { pinged.set_value(std::move(r)); });
+  const Reply pong = pinged.get_future().get();
+  EXPECT_TRUE(pong.ok) << reply_value_text(pong);
+  {
+    std::scoped_lock hold(gate->lock);
+    gate->open = true;
+  }
+  gate->changed.notify_all();
+  const Reply outcome = ran.get_future().get();
+  ASSERT_TRUE(outcome.ok) << reply_value_text(outcome);
+  const Json done = Json::parse(reply_value_text(outcome));
+  EXPECT_EQ(done["table"], "Customers");
+  EXPECT_EQ(done["rows_imported"], 2);
+  bridge.join();
+}
+
+}  // namespace
+}  // namespace velk::shell
