@@ -8,7 +8,7 @@ namespace {
 
 class CoreWindowEngine final : public WindowEngine {
  public:
-  explicit CoreWindowEngine(std::unique_ptr<core::Engine> engine) : engine_(std::move(engine)) {}
+  explicit CoreWindowEngine(std::shared_ptr<core::Engine> engine) : engine_(std::move(engine)) {}
 
   core::Answer run(const core::Caller& caller, const core::Command& command) override {
     return core::handle_request(*engine_, caller, command);
@@ -31,8 +31,11 @@ class CoreWindowEngine final : public WindowEngine {
     return *name;
   }
 
+  std::shared_ptr<core::Engine> shared_engine() override { return engine_; }
+
  private:
-  std::unique_ptr<core::Engine> engine_;
+  // Shared with the sharing host, which runs desks' requests on it under the same lock.
+  std::shared_ptr<core::Engine> engine_;
 };
 
 }  // namespace

@@ -86,6 +86,8 @@ std::optional<std::uint64_t> Desk::latest_notice_number() {
 }
 
 std::expected<OpenReport, WindowError> Desk::open(const OpenRequest& request) {
+  // A window never shares one database while it works in another.
+  stop_sharing();
   std::optional<LocalDatabase> discarded;
   {
     std::unique_lock hold(slot_lock_);
@@ -129,6 +131,37 @@ std::expected<OpenReport, WindowError> Desk::open(const OpenRequest& request) {
   set_start_notice(std::nullopt);
   return report;
 }
+
+std::expected<SharingStatus, SharingError> Desk::start_sharing() {
+  std::shared_ptr<core::Engine> engine;
+  std::filesystem::path path;
+  std::string name;
+  {
+    std::scoped_lock hold(slot_lock_);
+    if (!slot_) return std::unexpected(SharingError{sharing_error::NoDatabase{}});
+    engine = slot_->engine->shared_engine();
+    if (!engine) return std::unexpected(SharingError{sharing_error::NoDatabase{}});
+    path = slot_->path;
+    name = slot_->engine->stored_display_name().value_or("");
+  }
+  auto started = sharing_.start(std::move(engine), path);
+  if (started) {
+    journal(fmt::format("sharing started at {} as '{}'", started->address.value_or("an address this machine could not name"),
+                        name));
+  }
+  return started;
+}
+
+SharingStatus Desk::stop_sharing() {
+  if (sharing_.status().on) journal("sharing stopped");
+  return sharing_.stop();
+}
+
+SharingStatus Desk::sharing_status() { return sharing_.status(); }
+std::expected<SharingStatus, SharingError> Desk::begin_pairing() { return sharing_.begin_pairing(); }
+std::expected<SharingStatus, SharingError> Desk::cancel_pairing() { return sharing_.cancel_pairing(); }
+std::vector<DeskListing> Desk::connected_desks() { return sharing_.desks(); }
+std::optional<std::uint16_t> Desk::sharing_port() { return sharing_.port(); }
 
 std::optional<SharedAtOpen> Desk::share_at_open() {
   bool asks = false;

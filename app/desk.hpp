@@ -19,6 +19,7 @@
 #include "app/local_user.hpp"
 #include "app/open_in_window.hpp"
 #include "app/recent_file.hpp"
+#include "app/sharing/sharing_slot.hpp"
 #include "core/access/caller.hpp"
 #include "core/protocol/command.hpp"
 #include "import/records/import_answers.hpp"
@@ -95,6 +96,15 @@ class Desk {
   std::expected<PendingRestore, WindowError> stage_restore(std::string_view stamp);
   std::expected<void, WindowError> cancel_restore();
 
+  // Sharing the database open here: refused while nothing is open; the steps write the journal's
+  // "sharing started" and "sharing stopped" lines.
+  std::expected<SharingStatus, SharingError> start_sharing();
+  SharingStatus stop_sharing();
+  SharingStatus sharing_status();
+  std::expected<SharingStatus, SharingError> begin_pairing();
+  std::expected<SharingStatus, SharingError> cancel_pairing();
+  std::vector<DeskListing> connected_desks();
+  std::optional<std::uint16_t> sharing_port();
   // The import check and run, under the engine-slot lock for the whole of it, through the engine
   // of the database open here. A failure is journalled as "import check of <file> failed: ...".
   import::ImportResult<import::ImportCheck> check_import(const std::filesystem::path& path,
@@ -120,6 +130,8 @@ class Desk {
   std::shared_ptr<DeskServices> services_;
   std::mutex slot_lock_;
   std::optional<LocalDatabase> slot_;  // nothing open while empty
+  // Declared after the engine slot so the host stops before the engine it serves is let go of.
+  SharingSlot sharing_;
   std::mutex database_lock_;
   std::optional<OpenReport> database_;
   std::mutex own_lock_;

@@ -17,6 +17,7 @@
 #include "core/backup/backup_thread.hpp"
 #include "core/db/database.hpp"
 #include "core/engine/dispatch.hpp"
+#include "core/engine/engine_core.hpp"
 #include "core/value/core_error.hpp"
 
 namespace velk::app {
@@ -34,6 +35,9 @@ class WindowEngine {
   virtual std::uint64_t latest_notice() = 0;
   // The stored display name; none when the row is missing or cannot be read.
   virtual std::optional<std::string> stored_display_name() = 0;
+  // The engine itself, which a sharing host runs desks' requests on under the same lock; none for an
+  // engine that cannot be shared.
+  virtual std::shared_ptr<core::Engine> shared_engine() { return nullptr; }
 };
 
 // Builds the engine over an opened, checked database.

@@ -45,6 +45,11 @@ std::shared_ptr<app::DeskServices> make_services(app::Journal& journal, std::str
   services->identity = app::ClaimIdentity{app::local_user_name(), std::move(release)};
   services->make_engine = make_engine ? std::move(make_engine) : app::core_engine_factory(services->journal);
   services->start_backups = app::automatic_backups(services->journal);
+  services->start_sharing = [](app::Desk& desk) -> std::expected<std::string, std::string> {
+    auto started = desk.start_sharing();
+    if (!started) return std::unexpected(app::sharing_error_text(started.error()));
+    return started->address.value_or("");
+  };
   return services;
 }
 

@@ -75,6 +75,10 @@ void sweep_cached_answers(Engine& engine) {
 
 Answer handle_request(Engine& engine, const Caller& caller, const Command& command) {
   std::lock_guard lock(engine.mutex());
+  return handle_request_locked(engine, caller, command);
+}
+
+Answer handle_request_locked(Engine& engine, const Caller& caller, const Command& command) {
   sweep_cached_answers(engine);
   const auto table = formula_table(command);
   Answer answer = execute_command(engine, caller, command);

@@ -17,6 +17,8 @@ std::unique_ptr<Engine> new_engine(Database db, EngineClock clock = {}, EngineHo
 
 // Takes the engine's lock, sweeps the cached answers that went stale, and runs the command.
 Answer handle_request(Engine& engine, const Caller& caller, const Command& command);
+// The same with the engine's lock already held (the sharing host gates a desk's request first).
+Answer handle_request_locked(Engine& engine, const Caller& caller, const Command& command);
 
 // The same from request text ({"command":...,"args":...}) to answer text: the Response, or
 // the CommandError as {"error":...,"data":...}; text that cannot be read answers `invalid`.

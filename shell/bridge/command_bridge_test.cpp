@@ -35,9 +35,9 @@ TEST_F(Bridge, RefusesUnknownAndNotYetBuiltCommandsByName) {
   EXPECT_FALSE(call("Execute").ok);
   // The shell's own operations are not commands: the page reaches them only through ours.
   EXPECT_EQ(call("window.set_title", R"({"title":"x"})").value, "there is no command named \"window.set_title\"");
-  const Reply sharing = call("sharing_status");
-  EXPECT_FALSE(sharing.ok);
-  EXPECT_EQ(sharing.value, "the command sharing_status is not part of this build of Velkora yet");
+  const Reply nearby = call("nearby_hosts");
+  EXPECT_FALSE(nearby.ok);
+  EXPECT_EQ(nearby.value, "the command nearby_hosts is not part of this build of Velkora yet");
   for (const WindowCommand& listed : command_table()) {
     if (listed.handler == nullptr) {
       EXPECT_EQ(call(listed.name).value, not_built_text(listed.name)) << listed.name;

@@ -103,13 +103,13 @@ inline constexpr bool no_desk = false;
   X(choose_message_folder, A, mail, none, later, no_desk)                                                    \
   X(message_folder_part, A, mail, folder_part_args, later, no_desk)                                          \
   X(open_original, A, mail, original_args, later, no_desk)                                                   \
-  X(sharing_status, A, sharing, none, later, no_desk)                                                        \
-  X(start_sharing, A, sharing, none, later, no_desk)                                                         \
-  X(stop_sharing, A, sharing, none, later, no_desk)                                                          \
-  X(begin_pairing, A, sharing, none, later, no_desk)                                                         \
-  X(cancel_pairing, A, sharing, none, later, no_desk)                                                        \
+  X(sharing_status, A, sharing, none, handle_sharing_status, desk)                                           \
+  X(start_sharing, A, sharing, none, handle_start_sharing, desk)                                             \
+  X(stop_sharing, A, sharing, none, handle_stop_sharing, desk)                                               \
+  X(begin_pairing, A, sharing, none, handle_begin_pairing, desk)                                             \
+  X(cancel_pairing, A, sharing, none, handle_cancel_pairing, desk)                                           \
   X(nearby_hosts, A, sharing, none, later, no_desk)                                                          \
-  X(connected_desks, S, sharing, none, later, no_desk)                                                       \
+  X(connected_desks, S, sharing, none, handle_connected_desks, desk)                                         \
   X(pair_with_host, A, sharing, pair_args, later, no_desk)                                                   \
   X(connect_to_host, A, sharing, connect_args, later, no_desk)                                               \
   X(join_shared_here, A, sharing, join_args, later, no_desk)                                                 \

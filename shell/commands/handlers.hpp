@@ -96,4 +96,11 @@ Reply handle_examine_restore_point(CallContext&);
 Reply handle_stage_restore(CallContext&);
 Reply handle_cancel_restore(CallContext&);
 
+Reply handle_sharing_status(CallContext&);
+Reply handle_start_sharing(CallContext&);
+Reply handle_stop_sharing(CallContext&);
+Reply handle_begin_pairing(CallContext&);
+Reply handle_cancel_pairing(CallContext&);
+Reply handle_connected_desks(CallContext&);
+
 }  // namespace velk::shell

@@ -1,0 +1,90 @@
+// A window sharing its database: the status, the pairing code, a desk signed in over loopback TLS,
+// the journal lines, and stopping when another database opens.
+#include "app/sharing/sharing_slot.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "app/desk_test_support.hpp"
+#include "core/value/error_said.hpp"
+#include "core/people/password_text.hpp"
+#include "net/desk/desk_pairing.hpp"
+
+namespace velk::app {
+namespace {
+
+class SharingWindow : public ::testing::Test, protected testing::DeskLayer {
+ protected:
+  std::shared_ptr<Desk> desk = windows.desk_for_window("main");
+  std::filesystem::path shop = folder / "Shop.vlk";
+  void SetUp() override { ASSERT_TRUE(desk->create(shop, "Shop")); }
+};
+
+TEST_F(SharingWindow, SharesPairsListsAndStops) {
+  EXPECT_FALSE(desk->sharing_status().on);
+  auto not_shared = desk->begin_pairing();
+  ASSERT_FALSE(not_shared);
+  EXPECT_EQ(sharing_error_text(not_shared.error()), "the database is not being shared");
+
+  auto started = desk->start_sharing();
+  ASSERT_TRUE(started) << sharing_error_text(started.error());
+  ASSERT_TRUE(started->on);
+  ASSERT_TRUE(started->fingerprint);
+  EXPECT_EQ(started->fingerprint, net::host_fingerprint(shop));
+  EXPECT_TRUE(journal->back().starts_with("sharing started at ")) << journal->back();
+  EXPECT_TRUE(journal->back().ends_with(" as 'Shop'")) << journal->back();
+  struct stat st {};
+  ASSERT_EQ(::stat((folder / "Shop.vlk.host").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  // Starting again changes nothing.
+  auto again = desk->start_sharing();
+  ASSERT_TRUE(again);
+  EXPECT_EQ(*again, *started);
+
+  auto pairing = desk->begin_pairing();
+  ASSERT_TRUE(pairing && pairing->pairing);
+  EXPECT_EQ(pairing->pairing->code.size(), 9u);
+  EXPECT_LE(pairing->pairing->seconds_left, 900u);
+  EXPECT_EQ(core::json::to_text(SharingStatus{}), R"({"on":false,"address":null,"fingerprint":null,"pairing":null})");
+
+  // A desk on this computer pairs with the code and signs in as the database's administrator.
+  ASSERT_TRUE(desk->run_window_command(core::Command::make<core::CommandKind::create_user>(
+      {"clerk", "Carl Clerk", core::PasswordText("correct horse"), "User"})));
+  const auto port = desk->sharing_port();
+  ASSERT_TRUE(port);
+  const auto address = *net::parse_socket_address("127.0.0.1:" + std::to_string(*port));
+  auto paired = net::pair_with_code({address}, pairing->pairing->code, "desk-pc", std::nullopt);
+  ASSERT_TRUE(paired) << paired.error().text();
+  EXPECT_EQ(paired->fingerprint, started->fingerprint);
+  EXPECT_FALSE(desk->sharing_status().pairing) << "the code is used up";
+  auto link = net::sign_in({address}, *paired, "clerk", core::PasswordText("correct horse"));
+  ASSERT_TRUE(link) << link.error().text();
+  const auto desks = desk->connected_desks();
+  ASSERT_EQ(desks.size(), 1u);
+  EXPECT_EQ(desks[0].person, "Carl Clerk");
+
+  auto cancelled = desk->cancel_pairing();
+  ASSERT_TRUE(cancelled);
+  EXPECT_FALSE(cancelled->pairing);
+
+  // Opening another database stops sharing this one; the desk's link is lost.
+  ASSERT_TRUE(desk->create(folder / "Other.vlk", "Other"));
+  EXPECT_FALSE(desk->sharing_status().on);
+  EXPECT_NE(std::find(journal->begin(), journal->end(), "sharing stopped"), journal->end());
+  EXPECT_TRUE(desk->connected_desks().empty());
+  auto lost = link->send_command(core::Command::make<core::CommandKind::list_tables>());
+  ASSERT_FALSE(lost);
+  EXPECT_EQ(core::error_said(lost.error())->key, "net.connectionLost");
+}
+
+TEST(SharingWindowNothingOpen, IsRefused) {
+  testing::DeskLayer layer;
+  auto desk = layer.windows.desk_for_window("main");
+  auto refused = desk->start_sharing();
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(sharing_error_text(refused.error()), "no database is open");
+  EXPECT_TRUE(desk->connected_desks().empty());
+}
+
+}  // namespace
+}  // namespace velk::app

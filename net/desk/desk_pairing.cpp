@@ -1,0 +1,114 @@
+// The desk's greetings and what it requires of each Welcome.
+#include "net/desk/desk_pairing.hpp"
+
+#include <unistd.h>
+
+#include "core/value/said_build.hpp"
+#include "net/pairing/proofs.hpp"
+#include "net/wire/frame.hpp"
+
+namespace velk::net {
+namespace {
+
+std::expected<Welcome, NetError> greet_host(DialedHost& dialed, const Greeting& greeting) {
+  if (auto r = write_record(*dialed.link.stream, greeting); !r) return std::unexpected(std::move(r.error()));
+  auto body = dialed.link.next_frame();
+  if (!body) return std::unexpected(std::move(body.error()));
+  return record_from_body<Welcome>(*body);
+}
+
+std::optional<std::string> replaces_for(const std::optional<StoredPairing>& earlier, const std::string& seen) {
+  if (earlier && earlier->fingerprint == seen) return earlier->device_token;
+  return std::nullopt;
+}
+
+StoredPairing pairing_from(const DialedHost& dialed, std::string token) {
+  StoredPairing out{dialed.seen_fingerprint, std::move(token), dialed.hello.database, dialed.hello.server,
+                    std::nullopt, dialed.hello.database_id, std::nullopt};
+  if (auto peer = peer_of(dialed.link.stream->socket())) out.address = peer->text();
+  return out;
+}
+
+// The host's proof checked against the one this desk expects; `paired` otherwise refused.
+std::expected<StoredPairing, NetError> take_pairing(DialedHost& dialed, Welcome welcome, const std::string& expected,
+                                                    std::string_view not_proved) {
+  if (auto* paired = std::get_if<welcome::Paired>(&welcome)) {
+    if (!proofs_equal(paired->proof, expected)) return std::unexpected(NetError::refused(std::string(not_proved)));
+    return pairing_from(dialed, std::move(paired->device_token));
+  }
+  if (auto* refused = std::get_if<welcome::Refused>(&welcome)) {
+    return std::unexpected(NetError::refused(std::move(refused->reason), std::move(refused->said)));
+  }
+  return std::unexpected(NetError::protocol("unexpected answer to pairing"));
+}
+
+}  // namespace
+
+std::string computer_name() {
+  char name[256] = {};
+  if (::gethostname(name, sizeof name - 1) != 0 || name[0] == '\0') return "This computer";
+  return name;
+}
+
+std::expected<StoredPairing, NetError> pair_with_code(const std::vector<SocketAddress>& addresses,
+                                                      std::string_view code, std::string device_name,
+                                                      const std::optional<StoredPairing>& earlier,
+                                                      const DeskTimeouts& timeouts) {
+  auto dialed = dial_host(addresses, std::nullopt, timeouts);
+  if (!dialed) return std::unexpected(std::move(dialed.error()));
+  auto nonce = pairing_nonce();
+  if (!nonce) return std::unexpected(NetError::protocol(nonce.error().text()));
+  const std::string& seen = dialed->seen_fingerprint;
+  greeting::Pair pair{std::move(device_name), *nonce, pairing_proof(ProofLabel::desk_pairing, code, seen, *nonce),
+                      replaces_for(earlier, seen)};
+  auto welcome = greet_host(*dialed, Greeting{std::move(pair)});
+  if (!welcome) return std::unexpected(std::move(welcome.error()));
+  return take_pairing(*dialed, std::move(*welcome), pairing_proof(ProofLabel::host_pairing, code, seen, *nonce),
+                      "the computer that answered could not prove it is the one showing the code — do not continue "
+                      "on this network");
+}
+
+std::expected<StoredPairing, NetError> pair_with_sharing_window(std::uint16_t port, std::string_view secret,
+                                                                const std::string& fingerprint,
+                                                                std::string device_name,
+                                                                const std::optional<StoredPairing>& earlier,
+                                                                const DeskTimeouts& timeouts) {
+  auto address = parse_socket_address("127.0.0.1:" + std::to_string(port));
+  auto dialed = dial_host({*address}, fingerprint, timeouts);
+  if (!dialed) return std::unexpected(std::move(dialed.error()));
+  if (!dialed->hello.pairs_here) {
+    return std::unexpected(NetError::refused(
+        "the window sharing this database pairs only with the code on its screen — it runs an older Velkora, or has "
+        "stopped sharing",
+        core::said("here.olderHost")));
+  }
+  auto nonce = pairing_nonce();
+  if (!nonce) return std::unexpected(NetError::protocol(nonce.error().text()));
+  const std::string& seen = dialed->seen_fingerprint;
+  greeting::PairHere pair{std::move(device_name), *nonce, here_proof(ProofLabel::desk_here, secret, seen, *nonce),
+                          replaces_for(earlier, seen)};
+  auto welcome = greet_host(*dialed, Greeting{std::move(pair)});
+  if (!welcome) return std::unexpected(std::move(welcome.error()));
+  return take_pairing(*dialed, std::move(*welcome), here_proof(ProofLabel::host_here, secret, seen, *nonce),
+                      "the program that answered could not prove it is the one sharing this database");
+}
+
+std::expected<HostLink, NetError> sign_in(const std::vector<SocketAddress>& addresses, const StoredPairing& pairing,
+                                          const std::string& login, const core::PasswordText& password,
+                                          const DeskTimeouts& timeouts, std::string_view desk_version) {
+  auto dialed = dial_host(addresses, pairing.fingerprint, timeouts);
+  if (!dialed) return std::unexpected(std::move(dialed.error()));
+  greeting::Authenticate hi{pairing.device_token, login, password, std::string(desk_version)};
+  auto welcome = greet_host(*dialed, Greeting{std::move(hi)});
+  if (!welcome) return std::unexpected(std::move(welcome.error()));
+  if (auto* ok = std::get_if<welcome::Authenticated>(&*welcome)) {
+    core::Caller caller{ok->display_name, ok->user_id, ok->is_admin, false};
+    return HostLink(std::move(*dialed), std::move(caller), std::move(ok->host_version), timeouts);
+  }
+  if (auto* refused = std::get_if<welcome::Refused>(&*welcome)) {
+    return std::unexpected(NetError::refused(std::move(refused->reason), std::move(refused->said)));
+  }
+  return std::unexpected(NetError::protocol("unexpected answer to sign-in"));
+}
+
+}  // namespace velk::net

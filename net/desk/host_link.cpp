@@ -1,0 +1,172 @@
+// Dialling a host, reading its Hello, and carrying requests and pushes over the signed-in link.
+#include "net/desk/host_link.hpp"
+
+#include <fmt/core.h>
+
+#include "core/protocol/wire.hpp"
+#include "core/value/said_build.hpp"
+#include "net/wire/frame.hpp"
+
+namespace velk::net {
+
+std::expected<std::string, NetError> FramedStream::next_frame() {
+  for (;;) {
+    auto frame = take_frame(buffer);
+    if (!frame) return std::unexpected(std::move(frame.error()));
+    if (*frame) return std::move(**frame);
+    auto got = fill_receive_buffer(*stream, buffer);
+    if (!got) return std::unexpected(std::move(got.error()));
+    if (*got == 0) return std::unexpected(NetError::io("unexpected end of file", net_error::IoKind::closed));
+  }
+}
+
+std::expected<DialedHost, NetError> dial_host(const std::vector<SocketAddress>& addresses,
+                                              std::optional<std::string> expected_fingerprint,
+                                              const DeskTimeouts& timeouts) {
+  ignore_broken_pipes();
+  auto tls = client_tls_config(std::move(expected_fingerprint));
+  if (!tls) return std::unexpected(std::move(tls.error()));
+  std::vector<SocketAddress> dialable;
+  bool set_aside = false;
+  for (const auto& a : addresses) {
+    if (a.link_local_without_scope()) {
+      set_aside = true;
+    } else {
+      dialable.push_back(a);
+    }
+  }
+  if (dialable.empty()) {
+    if (set_aside) {
+      return std::unexpected(NetError::protocol(
+          "that computer only offered a link-local IPv6 address, which cannot be dialled from here. Check that both "
+          "computers are on the same network, and that the host's network has IPv4 enabled."));
+    }
+    return std::unexpected(NetError::protocol("that address does not name anything to connect to"));
+  }
+  std::optional<Socket> socket;
+  for (std::size_t i = 0; i < dialable.size(); ++i) {
+    auto connected = connect_within(dialable[i], timeouts.connect);
+    if (connected) {
+      socket = std::move(*connected);
+      break;
+    }
+    if (i + 1 == dialable.size()) {
+      if (connected.error().timed_out()) {
+        return std::unexpected(NetError::protocol(fmt::format(
+            "{} did not answer within {}s. The computer may be switched off, or a firewall may be blocking it.",
+            dialable[i].text(), timeouts.connect.count() / 1000)));
+      }
+      return std::unexpected(std::move(connected.error()));
+    }
+  }
+  if (auto r = set_no_delay(*socket); !r) return std::unexpected(std::move(r.error()));
+  if (auto r = set_timeouts(*socket, timeouts.read, timeouts.write); !r) return std::unexpected(std::move(r.error()));
+  auto pin = (*tls)->pin;
+  auto stream = TlsStream::connect(std::move(*socket), *tls);
+  if (!stream) return std::unexpected(std::move(stream.error()));
+  FramedStream link{std::move(*stream), {}};
+  auto body = link.next_frame();
+  if (!body) return std::unexpected(std::move(body.error()));
+  auto hello = record_from_body<Hello>(*body);
+  if (!hello) return std::unexpected(std::move(hello.error()));
+  if (hello->protocol != wire_protocol) {
+    return std::unexpected(NetError{net_error::ProtocolMismatch{hello->protocol, wire_protocol}});
+  }
+  auto seen = pin->seen();
+  if (!seen) return std::unexpected(NetError::protocol("the server presented no certificate"));
+  return DialedHost{std::move(link), std::move(*hello), std::move(*seen)};
+}
+
+std::optional<SocketAddress> HostLink::peer_address() const { return peer_of(link_.stream->socket()); }
+
+core::CommandError HostLink::connection_lost() const {
+  return core::CommandError{core::command_error::Invalid{
+      fmt::format("The connection to {} was lost — the host may have stopped sharing or closed the database. "
+                  "Disconnect to go back to your own database, or connect again from the Sharing screen.",
+                  hello_.server),
+      core::said("net.connectionLost", {{"host", hello_.server}}), std::nullopt}};
+}
+
+void HostLink::absorb_push(const core::ReplyResult& result) {
+  const auto* response = std::get_if<core::Response>(&result);
+  if (response == nullptr) return;
+  if (const auto* news = response->data_if<core::ResponseKind::news>()) {
+    highest_news_ = std::max(highest_news_, news->high);
+  }
+}
+
+std::expected<core::ReplyResult, NetError> HostLink::await_reply(std::uint64_t id) {
+  for (;;) {
+    auto body = link_.next_frame();
+    if (!body) return std::unexpected(std::move(body.error()));
+    auto reply = record_from_body<core::Reply>(*body);
+    if (!reply) return std::unexpected(std::move(reply.error()));
+    if (reply->id == 0) {
+      absorb_push(reply->result);
+      continue;
+    }
+    if (reply->id != id) {
+      return std::unexpected(NetError::protocol(fmt::format("reply {} does not match request {}", reply->id, id)));
+    }
+    return std::move(reply->result);
+  }
+}
+
+core::Answer HostLink::send_command(const core::Command& command) {
+  if (broken_) return std::unexpected(connection_lost());
+  const std::uint64_t id = next_request_++;
+  auto failed = [&](NetError error) -> core::Answer {
+    if (error.as<net_error::Io>() != nullptr || error.as<net_error::Tls>() != nullptr) {
+      broken_ = true;
+      return std::unexpected(connection_lost());
+    }
+    return std::unexpected(core::CommandError::internal("connection to the database failed: " + error.text()));
+  };
+  if (auto r = write_record(*link_.stream, core::Request{id, command}); !r) return failed(std::move(r.error()));
+  auto result = await_reply(id);
+  if (!result) return failed(std::move(result.error()));
+  if (auto* error = std::get_if<core::CommandError>(&*result)) return std::unexpected(std::move(*error));
+  return std::move(std::get<core::Response>(*result));
+}
+
+std::expected<std::optional<std::uint64_t>, NetError> HostLink::wait_for_push() {
+  if (auto r = set_read_timeout(link_.stream->socket(), timeouts_.push_wait); !r) return std::unexpected(r.error());
+  auto body = link_.next_frame();
+  auto reset = set_read_timeout(link_.stream->socket(), timeouts_.read);
+  if (!body) {
+    if (body.error().timed_out()) {
+      if (!reset) return std::unexpected(std::move(reset.error()));
+      return std::optional<std::uint64_t>{};
+    }
+    return std::unexpected(std::move(body.error()));
+  }
+  if (!reset) return std::unexpected(std::move(reset.error()));
+  auto reply = record_from_body<core::Reply>(*body);
+  if (!reply) return std::unexpected(std::move(reply.error()));
+  if (reply->id != 0) {
+    return std::unexpected(NetError::protocol(fmt::format("an answer nobody asked for: reply {}", reply->id)));
+  }
+  absorb_push(reply->result);
+  return std::optional<std::uint64_t>{highest_news_};
+}
+
+ClientWatcher::ClientWatcher(HostLink link, std::shared_ptr<std::atomic<std::uint64_t>> pushed_high)
+    : stop_(std::make_shared<std::atomic<bool>>(false)) {
+  thread_ = std::thread([link = std::move(link), stop = stop_, pushed_high = std::move(pushed_high)]() mutable {
+    while (!stop->load()) {
+      auto got = link.wait_for_push();
+      if (!got) return;
+      if (!*got) continue;
+      std::uint64_t seen = pushed_high->load();
+      while (**got > seen && !pushed_high->compare_exchange_weak(seen, **got)) {
+      }
+    }
+  });
+}
+
+ClientWatcher::~ClientWatcher() {
+  stop_->store(true);
+  if (thread_.joinable()) thread_.join();
+}
+
+}  // namespace velk::net

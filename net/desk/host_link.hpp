@@ -1,0 +1,104 @@
+// The desk's side of a sharing connection: dialling, the signed-in link and its numbered requests.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/access/caller.hpp"
+#include "core/engine/dispatch.hpp"
+#include "core/protocol/command.hpp"
+#include "core/protocol/wire.hpp"
+#include "net/tls/tls_stream.hpp"
+#include "net/wire/handshake.hpp"
+#include "net/wire/socket.hpp"
+
+namespace velk::net {
+
+// The largest request a connected window sends: room under the frame limit for the request's
+// own number and keys.
+inline constexpr std::uint64_t request_limit = 62914560;
+
+struct DeskTimeouts {
+  std::chrono::milliseconds connect{5000};
+  std::chrono::milliseconds read{120000};
+  std::chrono::milliseconds write{30000};
+  std::chrono::milliseconds push_wait{250};
+};
+
+// A TLS connection with its receive buffer: a read that times out keeps the start of a frame for
+// the next read, so a wait that runs out never cuts a frame.
+struct FramedStream {
+  std::unique_ptr<TlsStream> stream;
+  std::string buffer;
+  // The next whole frame; a time-out of the socket comes back as the error and loses nothing.
+  std::expected<std::string, NetError> next_frame();
+};
+
+struct DialedHost {
+  FramedStream link;
+  Hello hello;
+  std::string seen_fingerprint;
+};
+
+std::expected<DialedHost, NetError> dial_host(const std::vector<SocketAddress>& addresses,
+                                              std::optional<std::string> expected_fingerprint,
+                                              const DeskTimeouts& timeouts = {});
+
+class HostLink {
+ public:
+  HostLink(DialedHost dialed, core::Caller caller, std::optional<std::string> host_version, DeskTimeouts timeouts)
+      : link_(std::move(dialed.link)),
+        hello_(std::move(dialed.hello)),
+        caller_(std::move(caller)),
+        host_version_(std::move(host_version)),
+        timeouts_(timeouts) {}
+
+  // The host's answer; a lost connection is answered "net.connectionLost" from then on.
+  core::Answer send_command(const core::Command& command);
+  // The highest pushed number after a push, none when nothing came within the wait.
+  std::expected<std::optional<std::uint64_t>, NetError> wait_for_push();
+
+  const Hello& hello() const { return hello_; }
+  const core::Caller& caller() const { return caller_; }
+  const std::optional<std::string>& host_version() const { return host_version_; }
+  std::uint64_t highest_news() const { return highest_news_; }
+  bool broken() const { return broken_; }
+  std::optional<SocketAddress> peer_address() const;
+
+ private:
+  std::expected<core::ReplyResult, NetError> await_reply(std::uint64_t id);
+  void absorb_push(const core::ReplyResult& result);
+  core::CommandError connection_lost() const;
+
+  FramedStream link_;
+  Hello hello_;
+  core::Caller caller_;
+  std::optional<std::string> host_version_;
+  DeskTimeouts timeouts_;
+  std::uint64_t next_request_ = 1;
+  std::uint64_t highest_news_ = 0;
+  bool broken_ = false;
+};
+
+// The second link's thread: raises `pushed_high` with every push until stopped or until its
+// connection fails. Dropping it stops and joins the thread.
+class ClientWatcher {
+ public:
+  ClientWatcher(HostLink link, std::shared_ptr<std::atomic<std::uint64_t>> pushed_high);
+  ClientWatcher(const ClientWatcher&) = delete;
+  ClientWatcher& operator=(const ClientWatcher&) = delete;
+  ~ClientWatcher();
+
+ private:
+  std::shared_ptr<std::atomic<bool>> stop_;
+  std::thread thread_;
+};
+
+}  // namespace velk::net

@@ -1,0 +1,152 @@
+// The state a sharing host shares between its handle, its listener and its connection threads.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/access/caller.hpp"
+#include "core/engine/engine_core.hpp"
+#include "net/pairing/proofs.hpp"
+#include "net/signin/sign_in_log_limit.hpp"
+#include "net/signin/sign_in_throttle.hpp"
+#include "net/tls/identity.hpp"
+#include "net/tls/tls_config.hpp"
+
+namespace velk::net {
+
+// One desk as the host's sharing screen lists it.
+struct ConnectedDesk {
+  std::string person;
+  std::string device;
+  std::optional<std::string> address;
+  bool operator==(const ConnectedDesk&) const = default;
+};
+
+// The limits and clock a host runs with; tests shorten them.
+struct HostSettings {
+  std::chrono::milliseconds greeting_timeout{30000};
+  std::chrono::milliseconds write_timeout{30000};
+  std::chrono::milliseconds read_slice{200};
+  std::chrono::milliseconds stall_limit{60000};
+  // Connections that have not finished their greeting yet; past this, new ones are closed unread,
+  // so peers that never speak cannot hold a thread and a socket each without end.
+  std::uint32_t max_pending_handshakes = 32;
+  ThrottleLimits throttle;
+  LogLimits sign_in_log;
+  std::function<MonoClock::time_point()> now = [] { return MonoClock::now(); };
+  // Where a connection that ended with an error is told; standard error when empty.
+  std::function<void(std::string_view)> report_line;
+};
+
+struct HostState {
+  HostState(HostIdentity identity_, std::string server_, std::filesystem::path database_path_,
+            std::shared_ptr<core::Engine> engine_, std::shared_ptr<ServerTls> tls_, HostSettings settings_ = {})
+      : identity(std::move(identity_)),
+        server(std::move(server_)),
+        database_path(std::move(database_path_)),
+        engine(std::move(engine_)),
+        tls(std::move(tls_)),
+        settings(std::move(settings_)),
+        throttle(settings.throttle),
+        sign_in_log(settings.sign_in_log) {}
+
+  const HostIdentity identity;
+  const std::string server;
+  const std::filesystem::path database_path;
+  const std::shared_ptr<core::Engine> engine;
+  const std::shared_ptr<ServerTls> tls;
+  const HostSettings settings;
+
+  std::mutex pairing_lock;
+  std::optional<OpenPairing> pairing;
+  std::mutex here_lock;
+  std::optional<std::string> here_secret;
+  SignInThrottle throttle;
+  SignInLogLimit sign_in_log;
+
+  struct DeskEntry {
+    ConnectedDesk desk;
+    std::uint32_t connections = 0;
+  };
+  std::mutex desks_lock;
+  std::map<std::pair<std::int64_t, std::int64_t>, DeskEntry> desks;
+
+  std::atomic<bool> stopped{false};
+  std::atomic<std::uint32_t> pending_handshakes{0};
+
+  // The sockets of the connections still running, each as a descriptor of its own, so stopping can
+  // wake them at once and wait until none of them works in the database any more.
+  std::mutex live_lock;
+  std::condition_variable live_ended;
+  std::map<std::uint64_t, int> live;
+  std::uint64_t next_live = 0;
+
+  MonoClock::time_point now() const { return settings.now(); }
+  void report(std::string_view line) const;
+};
+
+// One running connection in the host's live list, for as long as its thread serves it.
+class LiveConnection {
+ public:
+  LiveConnection(HostState& host, int fd);
+  LiveConnection(const LiveConnection&) = delete;
+  LiveConnection& operator=(const LiveConnection&) = delete;
+  ~LiveConnection();
+
+ private:
+  HostState& host_;
+  std::uint64_t id_ = 0;
+};
+// Wakes every live connection and waits, at most `limit`, for their threads to end.
+void end_live_connections(HostState& host, std::chrono::milliseconds limit);
+
+// A registration in the connected-desks list, released when the connection ends.
+class DeskGuard {
+ public:
+  DeskGuard(std::shared_ptr<HostState> host, std::int64_t user_id, std::int64_t device_id)
+      : host_(std::move(host)), key_(user_id, device_id) {}
+  DeskGuard(DeskGuard&& other) noexcept : host_(std::move(other.host_)), key_(other.key_) {}
+  DeskGuard& operator=(DeskGuard&&) = delete;
+  DeskGuard(const DeskGuard&) = delete;
+  ~DeskGuard() { release(); }
+  // Lowers the count; the last connection of a person frees their record locks.
+  void release();
+  // Takes the entry out at once, whatever its count, freeing no locks.
+  void forget();
+
+ private:
+  std::shared_ptr<HostState> host_;
+  std::pair<std::int64_t, std::int64_t> key_;
+};
+
+DeskGuard register_desk(const std::shared_ptr<HostState>& host, std::int64_t user_id, std::int64_t device_id,
+                        std::string person, std::string device, std::optional<std::string> address);
+// Sorted by person, then device, as bytes.
+std::vector<ConnectedDesk> host_connected_desks(HostState& host);
+
+struct SignedInDesk {
+  core::Caller caller;
+  std::optional<std::string> created_at;
+  DeskGuard guard;
+  std::int64_t device_id = 0;
+  std::optional<std::string> desk_version;
+};
+
+// The pairing slot: a new code (its shown form), closing it, and the time it has left.
+std::expected<std::string, core::CoreError> new_pairing_code(HostState& host);
+void end_pairing(HostState& host);
+std::optional<std::chrono::seconds> pairing_time_left(HostState& host);
+void set_here_secret(HostState& host, std::optional<std::string> secret);
+
+}  // namespace velk::net

@@ -1,0 +1,57 @@
+// Accepting desks, capping the ones still in their handshake, and stopping the listener.
+#include "net/host/host.hpp"
+
+#include <sys/socket.h>
+
+#include <chrono>
+
+namespace velk::net {
+namespace {
+
+void accept_desks(const Socket& listener, const std::shared_ptr<HostState>& state, const std::atomic<bool>& running) {
+  for (;;) {
+    auto accepted = accept_on(listener);
+    if (!running.load()) return;
+    if (!accepted) return;
+    // Each connection holds a pending slot until its greeting has been answered.
+    if (state->pending_handshakes.fetch_add(1) >= state->settings.max_pending_handshakes) {
+      state->pending_handshakes.fetch_sub(1);
+      continue;  // the socket closes unread
+    }
+    std::thread(serve_connection, std::move(*accepted), state).detach();
+  }
+}
+
+}  // namespace
+
+std::expected<HostHandle, NetError> start_listener(Socket listener, std::shared_ptr<HostState> state) {
+  ignore_broken_pipes();
+  auto address = local_of(listener);
+  if (!address) return std::unexpected(NetError::from_errno(errno));
+  auto running = std::make_shared<std::atomic<bool>>(true);
+  std::thread thread([listener = std::move(listener), state, running]() mutable {
+    accept_desks(listener, state, *running);
+  });
+  return HostHandle(std::move(state), *address, std::move(thread), std::move(running));
+}
+
+HostHandle::~HostHandle() {
+  if (!state_) return;
+  running_->store(false);
+  state_->stopped.store(true);
+  // Wake the accept with a connection of our own, to loopback when bound to every address.
+  SocketAddress wake = address_;
+  if (wake.storage.ss_family == AF_INET) {
+    auto& a = reinterpret_cast<sockaddr_in&>(wake.storage);
+    if (a.sin_addr.s_addr == htonl(INADDR_ANY)) a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  } else if (wake.storage.ss_family == AF_INET6) {
+    auto& a = reinterpret_cast<sockaddr_in6&>(wake.storage);
+    if (IN6_IS_ADDR_UNSPECIFIED(&a.sin6_addr)) a.sin6_addr = in6addr_loopback;
+  }
+  (void)connect_within(wake, std::chrono::seconds{2});
+  if (listener_.joinable()) listener_.join();
+  // A request in hand is finished first; after this no thread of this host uses the database.
+  end_live_connections(*state_, std::chrono::seconds{10});
+}
+
+}  // namespace velk::net

@@ -1,0 +1,201 @@
+// One desk's connection on the host: TLS, Hello, greeting, then its numbered requests.
+#include <fmt/core.h>
+
+#include "core/db/meta.hpp"
+#include "core/engine/engine.hpp"
+#include "core/people/devices.hpp"
+#include "core/people/sign_in_check.hpp"
+#include "core/protocol/command_shape.hpp"
+#include "core/protocol/wire.hpp"
+#include "core/value/said_build.hpp"
+#include "net/host/greeting.hpp"
+#include "net/host/host.hpp"
+#include "net/host/reply_text.hpp"
+#include "net/tls/tls_stream.hpp"
+#include "net/wire/frame.hpp"
+
+namespace velk::net {
+namespace {
+
+// Holds one of the host's pending-handshake places until the greeting has been answered.
+class PendingPlace {
+ public:
+  explicit PendingPlace(HostState& host) : host_(&host) {}
+  PendingPlace(const PendingPlace&) = delete;
+  PendingPlace& operator=(const PendingPlace&) = delete;
+  ~PendingPlace() { leave(); }
+  void leave() {
+    if (host_ != nullptr) host_->pending_handshakes.fetch_sub(1);
+    host_ = nullptr;
+  }
+
+ private:
+  HostState* host_;
+};
+
+void end_with(const HostState& host, const NetError& error) {
+  host.report("velk: connection ended: " + error.text());
+}
+
+std::string database_display_name(HostState& host) {
+  std::lock_guard lock(host.engine->mutex());
+  auto name = core::meta_value(host.engine->database.connection, "display_name");
+  if (!name || !*name) return "database";
+  return **name;
+}
+
+Hello make_hello(HostState& host) {
+  Hello hello;
+  {
+    const auto now = host.now();
+    std::lock_guard lock(host.pairing_lock);
+    hello.pairing_open = host.pairing && pairing_open(*host.pairing, now);
+  }
+  hello.server = host.server;
+  hello.database = database_display_name(host);
+  {
+    std::lock_guard lock(host.engine->mutex());
+    if (auto id = core::meta_value(host.engine->database.connection, "database_id")) hello.database_id = *id;
+  }
+  {
+    std::lock_guard lock(host.here_lock);
+    hello.pairs_here = host.here_secret.has_value();
+  }
+  return hello;
+}
+
+// The greeting carries a password: a refusal must not quote any of it, so only the place is told.
+std::expected<Greeting, NetError> read_greeting(ByteStream& stream) {
+  auto body = read_frame(stream, greeting_frame_limit);
+  if (!body) return std::unexpected(std::move(body.error()));
+  auto greeting = core::json::from_text<Greeting>(*body);
+  if (!greeting) {
+    return std::unexpected(NetError::json(
+        fmt::format("the greeting could not be read at line {} column {}", greeting.error().line,
+                    greeting.error().column)));
+  }
+  return std::move(*greeting);
+}
+
+core::CommandError denied(std::string action, std::string_view key) {
+  return core::CommandError{core::command_error::Denied{std::move(action), core::said(key)}};
+}
+
+// Runs one request under the engine lock after checking that the account and device still hold.
+core::ReplyResult run_desk_request(HostState& host, SignedInDesk& desk, const core::Command& command) {
+  core::Engine& engine = *host.engine;
+  std::unique_lock lock(engine.mutex());
+  const auto& db = engine.database.connection;
+  auto paired = core::device_still_paired(db, desk.device_id);
+  if (paired && *paired) {
+    auto created = core::user_created_at(db, desk.caller.user_id);
+    const bool gone = !created || !*created || (desk.created_at && **created != *desk.created_at);
+    if (gone) {
+      lock.unlock();
+      desk.guard.forget();
+      return denied("use this database: the account has been suspended or removed", "denied.accountGone");
+    }
+  } else {
+    return denied(
+        "use this database from this computer: its pairing has been revoked — pair it again from the host's Sharing "
+        "screen",
+        "denied.deviceRevoked");
+  }
+  if (auto gate = core::gate_remote_request(engine, desk.caller, command); !gate) return std::move(gate.error());
+  auto answer = core::handle_request_locked(engine, desk.caller, command);
+  if (!answer) return std::move(answer.error());
+  return std::move(*answer);
+}
+
+std::expected<void, NetError> send_reply(ByteStream& stream, const core::Reply& reply) {
+  return write_frame(stream, reply_text(reply));
+}
+
+core::Reply news_push(std::uint64_t high) {
+  return core::Reply{0, core::ReplyResult{core::Response::make<core::ResponseKind::news>({high, false, {}})}};
+}
+
+// The request loop of a signed-in desk; the result is the error it ended with, or none (quietly).
+std::optional<NetError> serve_desk(HostState& host, TlsStream& stream, SignedInDesk& desk, std::uint64_t last_sent) {
+  std::string buffer;
+  std::optional<MonoClock::time_point> stall_since;
+  for (;;) {
+    if (host.stopped.load()) return std::nullopt;
+    const std::uint64_t high = host.engine->latest_notice_number();
+    if (high > last_sent) {
+      if (auto r = send_reply(stream, news_push(high)); !r) return std::move(r.error());
+      last_sent = high;
+    }
+    auto got = fill_receive_buffer(stream, buffer);
+    if (!got) {
+      if (got.error().timed_out()) {
+        if (buffer.empty()) {
+          stall_since.reset();
+          continue;
+        }
+        const auto now = host.now();
+        if (!stall_since) stall_since = now;
+        if (now - *stall_since >= host.settings.stall_limit) {
+          return NetError::io("the client announced a message and stopped sending it");
+        }
+        continue;
+      }
+      if (got.error().closed()) return std::nullopt;
+      return std::move(got.error());
+    }
+    if (*got == 0) return std::nullopt;
+    for (;;) {
+      auto frame = take_frame(buffer);
+      if (!frame) return std::move(frame.error());
+      if (!*frame) break;
+      const std::string& body = **frame;
+      auto request = core::json::from_text<core::Request>(body);
+      if (!request) {
+        auto envelope = core::json::from_text<core::Envelope>(body);
+        if (!envelope) return NetError::json(envelope.error().text());
+        if (host.stopped.load()) return std::nullopt;
+        if (auto r = send_reply(stream, core::Reply{envelope->id, core::ReplyResult{core::unknown_command_error()}}); !r) {
+          return std::move(r.error());
+        }
+        continue;
+      }
+      if (host.stopped.load()) return std::nullopt;
+      auto result = run_desk_request(host, desk, request->command);
+      if (auto r = send_reply(stream, core::Reply{request->id, std::move(result)}); !r) return std::move(r.error());
+    }
+    stall_since.reset();
+  }
+}
+
+}  // namespace
+
+void serve_connection(Socket socket, std::shared_ptr<HostState> state) {
+  PendingPlace pending(*state);
+  LiveConnection live(*state, socket.fd());
+  std::optional<std::string> address;
+  if (auto peer = peer_of(socket)) address = peer->ip_text();
+  if (auto r = set_no_delay(socket); !r) return end_with(*state, r.error());
+  if (auto r = set_timeouts(socket, state->settings.greeting_timeout, state->settings.write_timeout); !r) {
+    return end_with(*state, r.error());
+  }
+  auto stream = TlsStream::accept(std::move(socket), state->tls);
+  if (!stream) return end_with(*state, stream.error());
+  if (auto r = write_record(**stream, make_hello(*state)); !r) return end_with(*state, r.error());
+  auto greeting = read_greeting(**stream);
+  if (!greeting) {
+    if (!greeting.error().closed()) end_with(*state, greeting.error());
+    return;
+  }
+  const std::uint64_t last_sent = state->engine->latest_notice_number();
+  const bool here = address && is_loopback_peer(*address);
+  auto outcome = handle_greeting(state, *greeting, **stream, address, here);
+  pending.leave();
+  if (!outcome) return end_with(*state, outcome.error());
+  if (!*outcome) return;
+  if (auto r = set_read_timeout((*stream)->socket(), state->settings.read_slice); !r) {
+    return end_with(*state, r.error());
+  }
+  if (auto ended = serve_desk(*state, **stream, **outcome, last_sent)) end_with(*state, *ended);
+}
+
+}  // namespace velk::net
