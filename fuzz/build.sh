@@ -32,7 +32,7 @@ link() {
 }
 
 json_sources=("$top"/core/json/*.cpp "$top"/core/protocol/notice.cpp "$top"/core/value/value_json.cpp
-  "$top"/core/value/said_json.cpp)
+  "$top"/core/value/said_json.cpp "$top"/core/value/command_error.cpp "$top"/core/value/command_error_json.cpp)
 json_sources=("${json_sources[@]/*_test.cpp/}")
 mapfile -t json_objects < <(compile "${json_sources[@]}" "$top/fuzz/json_reader_fuzz.cpp")
 link json_reader_fuzz "${json_objects[@]}"
