@@ -45,6 +45,27 @@ TEST_F(MacroCommands, SavesTrimmedAndLists) {
   EXPECT_EQ(list[1].macro.key, "F3");
 }
 
+// A clerk may not save a macro that opens a table their role cannot read; a step already in the
+// stored macro passes, so a macro someone else made can be saved again.
+TEST_F(MacroCommands, AStepIntoATableTheCallerCannotReadIsRefusedUnlessItWasThere) {
+  ASSERT_TRUE(engine->database.connection.exec(
+      "CREATE TABLE t_secret (\"_id\" INTEGER PRIMARY KEY, \"_version\" INTEGER NOT NULL DEFAULT 0);"
+      "INSERT INTO _sys_table_meta (table_ident, display_name) VALUES ('t_secret', 'Secret');"));
+  const Step peek = step::OpenTable{"t_secret", {}, {}, {}};
+  const auto clerk_saves = [&](Macro macro, std::optional<std::string> rename_from = std::nullopt) {
+    return run(t::clerk_caller, Command::make<K::save_macro>({"t_people", std::move(macro), std::move(rename_from)}));
+  };
+  const Answer refused = clerk_saves(Macro{"Peek", {peek}, std::nullopt});
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(said_key(refused), "design.stepNoTable");
+  EXPECT_EQ(rows(), 0);
+  EXPECT_TRUE(clerk_saves(Macro{"Own", {step::OpenTable{"t_people", {}, {}, {}}}, std::nullopt}));
+
+  saved(Macro{"Peek", {peek}, std::nullopt});
+  const Answer again = clerk_saves(Macro{"Peek", {step::SaveRecord{}, peek}, std::nullopt}, "Peek");
+  EXPECT_TRUE(again) << command_error_text(again.error());
+}
+
 TEST_F(MacroCommands, RefusesAndStoresNothing) {
   saved(Macro{"Held", {}, std::string("F5")});
   saved(Macro{"Loop", {step::SaveRecord{}}, std::nullopt});

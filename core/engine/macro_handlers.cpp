@@ -5,6 +5,7 @@
 #include "core/design/forms_of_table.hpp"
 #include "core/design/stored/save_macro.hpp"
 #include "core/engine/answer_with.hpp"
+#include "core/engine/design_sight.hpp"
 #include "core/engine/small_routines.hpp"
 #include "core/macro/macros_of_table.hpp"
 #include "core/value/utf8.hpp"
@@ -33,8 +34,26 @@ Answer handle_list_macros(Engine& engine, const Caller&, const Command& c) {
                      [](std::vector<SavedMacro> list) { return Response::make<ResponseKind::macros>(std::move(list)); });
 }
 
-Answer handle_save_macro(Engine& engine, const Caller&, const Command& c) {
+Answer handle_save_macro(Engine& engine, const Caller& caller, const Command& c) {
   const auto& args = c.args<CommandKind::save_macro>();
+  // A caller without full rights may not use a macro to reach what their role cannot see; steps
+  // already in the stored macro pass, so a macro someone else made can be saved again.
+  if (!caller.full_rights) {
+    const std::string stored_name(trim_white_space(args.rename_from ? *args.rename_from : args.macro.name));
+    auto saved = macros_of_table(engine.database.connection, args.table);
+    if (!saved) return std::unexpected(to_command_error(saved.error()));
+    std::vector<Step> stored;
+    for (const SavedMacro& s : *saved) {
+      if (s.macro.name == stored_name) {
+        stored = s.macro.steps;
+        break;
+      }
+    }
+    const StepList lists[] = {{args.macro.name, args.macro.steps}};
+    if (auto ok = check_design_steps(engine, caller.user_id, args.table, lists, stored); !ok) {
+      return std::unexpected(ok.error());
+    }
+  }
   return answer_with(save_macro(engine.database.connection, args.table, args.macro, args.rename_from),
                      [](Macro m) { return Response::make<ResponseKind::macro>(std::move(m)); });
 }
