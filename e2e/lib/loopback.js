@@ -74,3 +74,19 @@ export async function invokeOk(bridge, command, args) {
   if (status !== 200) throw new Error(`${command} answered ${status}: ${JSON.stringify(value)}`);
   return value;
 }
+
+/**
+ * Queues the answers the next file dialogs give (a path, or null for a cancelled dialog); resolves
+ * with the bridge's status.
+ * @param {{ origin: string, token: string }} bridge
+ * @param {(string | null)[]} answers
+ */
+export async function queueDialogAnswers(bridge, answers) {
+  const res = await fetch(`${bridge.origin}/test/dialog-answers`, {
+    method: 'POST',
+    headers: { authorization: `Bearer ${bridge.token}` },
+    body: JSON.stringify(answers),
+  });
+  await res.arrayBuffer();
+  return res.status;
+}

@@ -3,12 +3,11 @@
 import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { mkdtemp, rm } from 'node:fs/promises';
-import { request } from 'node:http';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { closeAll, startBrowser } from '../lib/browser.js';
-import { invokeOk, startLoopbackBridge } from '../lib/loopback.js';
+import { invokeOk, queueDialogAnswers as queueFor, startLoopbackBridge } from '../lib/loopback.js';
 import { servesPage } from '../lib/server.js';
 
 const missing = servesPage();
@@ -22,26 +21,7 @@ const invoke = (command, args) => invokeOk(bridge, command, args);
 const engine = (command, args) => invoke('execute', { command: { command, args } });
 
 /** @param {(string | null)[]} answers */
-function queueDialogAnswers(answers) {
-  return new Promise((resolve, reject) => {
-    const body = JSON.stringify(answers);
-    const req = request(
-      {
-        host: '127.0.0.1',
-        port: bridge.port,
-        method: 'POST',
-        path: '/test/dialog-answers',
-        headers: { authorization: `Bearer ${bridge.token}`, 'content-length': String(Buffer.byteLength(body)) },
-      },
-      (res) => {
-        res.resume();
-        res.on('end', () => resolve(res.statusCode));
-      },
-    );
-    req.on('error', reject);
-    req.end(body);
-  });
-}
+const queueDialogAnswers = (answers) => queueFor(bridge, answers);
 
 /** Text in windows-1252: the code points below 256 as single bytes. */
 const latin1 = (text) => Buffer.from(text, 'latin1');

@@ -1,10 +1,9 @@
 // A grid saved as a web page and the diagnostics report, through the loopback bridge.
 import assert from 'node:assert/strict';
-import { request } from 'node:http';
 import { readFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { invokeBridge, startLoopbackBridge } from '../lib/loopback.js';
+import { invokeBridge, queueDialogAnswers as queueFor, startLoopbackBridge } from '../lib/loopback.js';
 
 /** @type {Awaited<ReturnType<typeof startLoopbackBridge>>} */ let bridge;
 
@@ -22,26 +21,7 @@ function invoke(command, args) {
 }
 
 /** @param {(string | null)[]} answers */
-function queueDialogAnswers(answers) {
-  return new Promise((resolve, reject) => {
-    const body = JSON.stringify(answers);
-    const req = request(
-      {
-        host: '127.0.0.1',
-        port: bridge.port,
-        method: 'POST',
-        path: '/test/dialog-answers',
-        headers: { authorization: `Bearer ${bridge.token}`, 'content-length': String(Buffer.byteLength(body)) },
-      },
-      (res) => {
-        res.resume();
-        res.on('end', () => resolve(res.statusCode));
-      },
-    );
-    req.on('error', reject);
-    req.end(body);
-  });
-}
+const queueDialogAnswers = (answers) => queueFor(bridge, answers);
 
 const grid = {
   title: 'Sales by region',
