@@ -27,6 +27,7 @@ import {
   type Measure,
   type Sameness,
   type WidthStop,
+  roughMeasure,
 } from './geometry';
 import { formsList, sortForms } from './formsList.svelte';
 import { styles } from './styles.svelte';
@@ -56,9 +57,6 @@ export function formWithFields(name: string, fields: readonly FieldDef[]): Form 
   }
   return { name, width: newFormWidth, items, when_opened: null, when_new: null };
 }
-
-/** Rough text widths, used where the page has no fonts to measure with (tests and a first draw). */
-export const roughMeasure: Measure = (text, px) => text.length * px * 0.55;
 
 export interface StyleSizes {
   /** The size in points of a named style, or null when no style of that name is known. */
@@ -209,6 +207,13 @@ export class FormsStore {
     item.via = relationship;
     if (several) item.several = true;
     return this.#add(item, at);
+  }
+
+  /** A variable's box: a text item sized as a field of the variable's type. */
+  addVariable(ident: string, fieldType: FieldDef['field_type'], at: { x: number; y: number } | null = null): number {
+    const variable = { ident, label: null, label_at: 'above' as const, label_width: 'fit' as const };
+    const size = fieldSize({ field_type: fieldType });
+    return this.#add({ item: 'text', text: '', at: { x: 0, y: 0, ...size }, style: 'normal', style_name: null, variable }, at);
   }
 
   addText(words: string, at: { x: number; y: number } | null = null): number {
@@ -458,6 +463,34 @@ export class FormsStore {
     for (const item of this.items) {
       if ((item.item === 'text' || item.item === 'field') && item.style_name === from) item.style_name = to;
     }
+  }
+
+  setFieldStyleChosen(name: string | null): void {
+    for (const i of this.chosen) if (this.#field(i)) this.setNamedStyle(i, name);
+  }
+
+  setButtonLabel(index: number, label: string): void {
+    const item = this.items[index];
+    if (item?.item !== 'button') return;
+    item.label = label;
+    this.#changed();
+  }
+
+  /** Another relationship for a panel: its columns and sort belonged to the old one. */
+  setPanelRelationship(index: number, relationship: string): void {
+    const item = this.items[index];
+    if (item?.item !== 'related' || item.relationship === relationship) return;
+    item.relationship = relationship;
+    item.columns = [];
+    item.sort = null;
+    this.#changed();
+  }
+
+  setPanelReadOnly(index: number, readOnly: boolean): void {
+    const item = this.items[index];
+    if (item?.item !== 'related') return;
+    item.read_only = readOnly;
+    this.#changed();
   }
 
   rename(name: string): void {

@@ -21,6 +21,11 @@ class FormsListStore {
     return Object.fromEntries(Object.entries(this.#byTable).map(([table, list]) => [table, sortForms(list, code)]));
   }
 
+  /** Whether the table's forms were read (or failed to be). */
+  has(table: string): boolean {
+    return Object.hasOwn(this.#byTable, table);
+  }
+
   forTable(table: string): SavedForm[] {
     return sortForms(this.#byTable[table] ?? [], language.current);
   }

@@ -1,5 +1,5 @@
 // Rectangles of a form in grid squares: keeping them on the sheet, lining them up, sizing them to text.
-import type { Item, LabelAt, Rect } from '../../engine/protocol';
+import type { Item, LabelAt, Rect, Whole } from '../../engine/generated/commands';
 
 /** One square on screen, in pixels at text size 100%. */
 export const squarePx = 8;
@@ -14,7 +14,7 @@ const lineRatio = 1.25 / 0.875;
 const boxPaddingPx = 14;
 const pxPerPt = 4 / 3;
 
-export type LabelWidth = 'third' | 'fit' | { cells: number };
+export type LabelWidth = 'third' | 'fit' | { cells: Whole };
 
 const within = (n: number, least: number, most: number) => Math.min(Math.max(n, least), most);
 
@@ -167,6 +167,9 @@ export function linesInBox(h: number, valuePx: number, labelAt: LabelAt): number
 /** Measures a text's drawn width in pixels at a size; injected so the rules can be tested without fonts. */
 export type Measure = (text: string, px: number) => number;
 
+/** Rough text widths, for where the page has no fonts to measure with. */
+export const roughMeasure: Measure = (text, px) => text.length * px * 0.55;
+
 /** The drawn width in squares of a left label: a third plus one, its words plus two spaces (at most half), or a count. */
 export function leftLabelSquares(labelWidth: LabelWidth, itemW: number, words: string, valuePx: number, measure: Measure): number {
   if (labelWidth === 'third') return Math.floor(itemW / 3) + 1;
@@ -175,7 +178,7 @@ export function leftLabelSquares(labelWidth: LabelWidth, itemW: number, words: s
     const fit = Math.ceil((measure(words, px) + 2 * measure(' ', px)) / squarePx);
     return Math.max(1, Math.min(fit, Math.floor(itemW / 2)));
   }
-  return Math.max(1, Math.round(labelWidth.cells));
+  return Math.max(1, Math.round(Number(labelWidth.cells)));
 }
 
 /**
@@ -235,4 +238,9 @@ export function sheetHeight(items: readonly Item[]): number {
 /** Where a new item goes without a drop: three squares in, one square below the lowest item, never above row 2. */
 export function firstFreeRow(items: readonly Item[]): number {
   return Math.max(2, ...items.map((item) => item.at.y + item.at.h + 1));
+}
+
+/** The height a form is drawn at to show records: its lowest item and two squares, at least twenty. */
+export function formCanvasHeight(items: readonly Item[]): number {
+  return Math.max(20, ...items.map((item) => item.at.y + item.at.h + 2));
 }
