@@ -30,6 +30,7 @@ import {
   roughMeasure,
 } from './geometry';
 import { formsList, sortForms } from './formsList.svelte';
+import { refreshPanelLists } from '../../app/findsList.svelte';
 import { styles } from './styles.svelte';
 
 type FieldItem = Extract<Item, { item: 'field' }>;
@@ -521,6 +522,7 @@ export class FormsStore {
         this.chosen = this.chosen.filter((i) => i < stored.items.length);
       }
       await Promise.all([this.load(), formsList.load(table.ident)]);
+      refreshPanelLists(table.ident);
       return true;
     } catch (failure) {
       this.error = failure;
@@ -538,6 +540,7 @@ export class FormsStore {
       await engineClient().deleteForm(table.ident, name);
       if (this.openedAs === name) this.close();
       await Promise.all([this.load(), formsList.load(table.ident)]);
+      refreshPanelLists(table.ident);
       return true;
     } catch (failure) {
       this.error = failure;

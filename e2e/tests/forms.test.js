@@ -1,0 +1,155 @@
+// Forms through the real loopback bridge: a form of Customers designed from every field, its items
+// moved and sized with the mouse, a heading wearing a new style, saved and renamed; then the records
+// shown on that form, the items where they were placed, and a typed value saved.
+import assert from 'node:assert/strict';
+import { mkdir, mkdtemp, rm } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { after, before, test } from 'node:test';
+import { startBrowser } from '../lib/browser.js';
+import { invokeOk, startLoopbackBridge } from '../lib/loopback.js';
+import { servePageFolder } from '../lib/page-folder.js';
+import { servesPage } from '../lib/server.js';
+
+const missing = servesPage();
+const shots = join(process.env.VELK_BUILD_DIR ?? tmpdir(), 'screenshots');
+const square = 8;
+
+/** @type {Awaited<ReturnType<typeof startLoopbackBridge>> | undefined} */ let bridge;
+/** @type {Awaited<ReturnType<typeof startBrowser>> | undefined} */ let browser;
+let folder = '';
+let customers = null;
+
+const engine = (command, args) => invokeOk(bridge, 'execute', { command: { command, args } });
+const text = (value) => ({ type: 'text', value });
+
+before(async () => {
+  if (missing) return;
+  await mkdir(shots, { recursive: true });
+  folder = await mkdtemp(join(tmpdir(), 'velk-forms-'));
+  bridge = await startLoopbackBridge();
+  await invokeOk(bridge, 'create_database', { path: join(folder, 'Shop.vlk'), displayName: 'Shop' });
+  customers = (
+    await engine('create_table', {
+      display_name: 'Customers',
+      fields: [
+        { display_name: 'Name', field_type: { kind: 'text' } },
+        { display_name: 'Town', field_type: { kind: 'text' } },
+        { display_name: 'Notes', field_type: { kind: 'memo' } },
+      ],
+    })
+  ).data;
+  const [name, town] = customers.fields.map((f) => f.ident);
+  const edits = [['Acme', 'Leeds'], ['Bolt', 'York']].map(([n, t]) => ({ edit: 'insert', values: { [name]: text(n), [town]: text(t) } }));
+  assert.equal((await engine('commit_edit', { table: customers.ident, edits })).response, 'committed');
+  browser = await startBrowser();
+  await servePageFolder(browser.context, bridge.origin);
+});
+
+after(async () => {
+  try {
+    await browser?.close();
+  } finally {
+    await bridge?.stop();
+    if (folder) await rm(folder, { recursive: true, force: true });
+  }
+});
+
+async function openPage() {
+  const page = await browser.context.newPage();
+  await page.setViewportSize({ width: 1280, height: 860 });
+  await page.goto(bridge.url);
+  await page.getByRole('navigation', { name: 'Side panel' }).waitFor();
+  return page;
+}
+
+/** Drags with the mouse from the middle of one element by whole squares. */
+async function dragBy(page, locator, dx, dy) {
+  const box = await locator.boundingBox();
+  assert.ok(box, 'the element to drag is on the page');
+  const x = box.x + box.width / 2;
+  const y = box.y + box.height / 2;
+  await page.mouse.move(x, y);
+  await page.mouse.down();
+  await page.mouse.move(x + (dx * square) / 2, y + (dy * square) / 2, { steps: 3 });
+  await page.mouse.move(x + dx * square, y + dy * square, { steps: 3 });
+  await page.mouse.up();
+}
+
+const storedForms = async () => (await engine('list_forms', { table: customers.ident })).data.map((s) => s.form);
+
+test('a form is designed, styled, saved and renamed, and the records are shown and typed into on it', { skip: missing ?? false }, async () => {
+  const page = await openPage();
+  const side = page.getByRole('navigation', { name: 'Side panel' });
+  await side.getByRole('button', { name: 'Customers' }).first().click();
+  await page.locator('#grid-title', { hasText: 'Customers' }).waitFor();
+  await side.getByRole('button', { name: 'Design a form…' }).click();
+  const designer = page.locator('[data-form-designer]');
+  await designer.getByRole('heading', { name: 'Forms of Customers' }).waitFor();
+
+  // A style for headings, made beside the forms.
+  await designer.locator('[data-new-style]').click();
+  await designer.locator('[data-style-name]').fill('Big');
+  await designer.locator('[data-style-size]').fill('24');
+  await designer.locator('[data-style-bold]').check();
+  await designer.locator('[data-save-style]').click();
+  await designer.locator('[data-style-row="Big"]').waitFor();
+
+  // Every field, one under the other; the first moved, the second made larger.
+  await designer.locator('[data-new-form-name]').fill('Card');
+  await designer.locator('[data-start-with-fields]').click();
+  const sheet = designer.locator('[data-form-sheet]');
+  await sheet.locator('[data-form-item="2"]').waitFor();
+  await dragBy(page, sheet.locator('[data-form-item="0"]'), 40, 2);
+  await sheet.locator('[data-form-item="1"]').click();
+  await dragBy(page, sheet.locator('[data-form-item="1"] [data-resize-handle]'), 10, 3);
+
+  // A heading at the bottom, wearing the new style.
+  await designer.locator('[data-add-text]').click();
+  await designer.locator('[data-form-inspector] [data-style-select]').selectOption('Big');
+  await page.screenshot({ path: join(shots, 'form-designer.png') });
+
+  await designer.locator('[data-save-form]').click();
+  await designer.locator('[data-save-form]', { hasText: 'Saved' }).waitFor();
+  let [card] = await storedForms();
+  assert.equal(card.name, 'Card');
+  assert.deepEqual(card.items.map((i) => [i.item, i.at]), [
+    ['field', { x: 43, y: 4, w: 30, h: 7 }],
+    ['field', { x: 3, y: 10, w: 40, h: 10 }],
+    ['field', { x: 3, y: 18, w: 60, h: 18 }],
+    ['text', { x: 3, y: 37, w: 40, h: 4 }],
+  ]);
+  assert.equal(card.items[3].style_name, 'Big');
+
+  // Renamed in the header: the stored form is renamed, not copied.
+  await designer.locator('[data-form-name]').fill('Customer card');
+  await designer.locator('[data-save-form]').click();
+  await designer.locator('[data-save-form]', { hasText: 'Saved' }).waitFor();
+  assert.deepEqual((await storedForms()).map((f) => f.name), ['Customer card']);
+
+  // The records on the form: items where they were placed, and a value typed and saved.
+  await designer.locator('[data-use-form]').click();
+  const laidOut = page.locator('[data-form-laid-out="Customer card"]');
+  await laidOut.waitFor();
+  const canvas = await laidOut.locator('[data-form-sheet]').boundingBox();
+  const moved = await laidOut.locator('[data-form-item="0"]').boundingBox();
+  assert.ok(canvas && moved);
+  assert.equal(Math.round((moved.x - canvas.x) / square), 43);
+  assert.equal(Math.round((moved.y - canvas.y) / square), 4);
+  const heading = laidOut.locator('[data-form-item="3"] [data-item-text]');
+  assert.equal(await heading.textContent(), 'Heading');
+  assert.equal(await heading.evaluate((el) => getComputedStyle(el).fontWeight), '700');
+  await page.screenshot({ path: join(shots, 'form-view-designed.png') });
+
+  const [name] = customers.fields.map((f) => f.ident);
+  await laidOut.getByRole('button', { name: /^Name:/ }).first().click();
+  const box = laidOut.locator('input[aria-label="Name"]').first();
+  await box.fill('Acme Ltd');
+  await box.press('Enter');
+  await page.getByRole('button', { name: 'Save changes' }).click();
+  await page.getByRole('button', { name: 'Save changes' }).waitFor({ state: 'detached' });
+  const rows = (await engine('query_rows', { table: customers.ident, sort: [], offset: 0, limit: 10, find: null })).data;
+  const at = rows.columns.indexOf(name);
+  assert.ok(rows.rows.some((r) => r.values[at]?.value === 'Acme Ltd'));
+  await page.close();
+});
