@@ -1,6 +1,7 @@
 // Forms through the real loopback bridge: a form of Customers designed from every field, its items
 // moved and sized with the mouse, a heading wearing a new style, saved and renamed; then the records
-// shown on that form, the items where they were placed, and a typed value saved.
+// shown on that form, the items where they were placed, and a typed value saved; a grid of one's own
+// made from the grid's menu, its columns reordered with Alt and the arrow keys.
 import assert from 'node:assert/strict';
 import { mkdir, mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
@@ -151,5 +152,34 @@ test('a form is designed, styled, saved and renamed, and the records are shown a
   const rows = (await engine('query_rows', { table: customers.ident, sort: [], offset: 0, limit: 10, find: null })).data;
   const at = rows.columns.indexOf(name);
   assert.ok(rows.rows.some((r) => r.values[at]?.value === 'Acme Ltd'));
+  await page.close();
+});
+
+test("a grid of one's own is made from the grid's menu, its columns put in order with the keys", { skip: missing ?? false }, async () => {
+  const page = await openPage();
+  const side = page.getByRole('navigation', { name: 'Side panel' });
+  await side.getByRole('button', { name: 'Customers' }).first().click();
+  await page.locator('#grid-title', { hasText: 'Customers' }).waitFor();
+  await page.getByRole('button', { name: /^More/ }).click();
+  await page.getByRole('group', { name: 'More' }).getByRole('button', { name: 'New grid…' }).click();
+  const dialog = page.locator('[data-test="grid-designer"]');
+  await dialog.getByRole('heading', { name: 'New grid of Customers' }).waitFor();
+  await dialog.locator('[data-grid-name]').fill('Narrow');
+  await dialog.getByRole('checkbox', { name: 'Notes' }).uncheck();
+  // Town before Name: Alt+Up on its tick box.
+  await dialog.getByRole('checkbox', { name: 'Town' }).focus();
+  await page.keyboard.press('Alt+ArrowUp');
+  await dialog.getByText('Town, column 1 of 2').waitFor();
+  await page.screenshot({ path: join(shots, 'grid-designer.png') });
+  await dialog.locator('[data-grid-save]').click();
+  await dialog.waitFor({ state: 'detached' });
+
+  const headers = page.locator('[data-grid-sheet] [role="columnheader"] button');
+  await page.waitForFunction(() => document.querySelectorAll('[data-grid-sheet] [role="columnheader"] button').length === 2);
+  assert.deepEqual((await headers.allTextContents()).map((h) => h.trim().split(/\s/)[0]), ['Town', 'Name']);
+  const [grid] = (await engine('list_grids', { table: customers.ident })).data.map((s) => s.grid);
+  const [name, town] = customers.fields.map((f) => f.ident);
+  assert.deepEqual(grid, { name: 'Narrow', columns: [{ field: town }, { field: name }] });
+  await side.getByRole('button', { name: 'Narrow' }).waitFor();
   await page.close();
 });
