@@ -1,14 +1,15 @@
 // Forms through the real loopback bridge: a form of Customers designed from every field, its items
 // moved and sized with the mouse, a heading wearing a new style, saved and renamed; then the records
 // shown on that form, the items where they were placed, and a typed value saved; a grid of one's own
-// made from the grid's menu, its columns reordered with Alt and the arrow keys.
+// made from the grid's menu, its columns reordered with Alt and the arrow keys; an app made, chosen
+// and exported as a template file.
 import assert from 'node:assert/strict';
-import { mkdir, mkdtemp, rm } from 'node:fs/promises';
+import { mkdir, mkdtemp, readFile, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { startBrowser } from '../lib/browser.js';
-import { invokeOk, startLoopbackBridge } from '../lib/loopback.js';
+import { invokeOk, queueDialogAnswers, startLoopbackBridge } from '../lib/loopback.js';
 import { servePageFolder } from '../lib/page-folder.js';
 import { servesPage } from '../lib/server.js';
 
@@ -181,5 +182,38 @@ test("a grid of one's own is made from the grid's menu, its columns put in order
   const [name, town] = customers.fields.map((f) => f.ident);
   assert.deepEqual(grid, { name: 'Narrow', columns: [{ field: town }, { field: name }] });
   await side.getByRole('button', { name: 'Narrow' }).waitFor();
+  await page.close();
+});
+
+test('an app is made on the apps screen, becomes the one shown, and is exported as a template file', { skip: missing ?? false }, async () => {
+  const page = await openPage();
+  const side = page.getByRole('navigation', { name: 'Side panel' });
+  await side.getByRole('button', { name: 'Group tables into apps…' }).click();
+  const screen = page.locator('[data-apps-screen]');
+  await screen.getByRole('heading', { name: 'Apps' }).waitFor();
+  await screen.locator('[data-new-app]').click();
+  await screen.locator('[data-app-name]').fill('Sales');
+  await screen.getByRole('checkbox', { name: 'Customers' }).check();
+  await screen.locator('[data-make-app]').click();
+  const sales = screen.locator('[data-app="Sales"]');
+  await sales.getByText('1 table: Customers').waitFor();
+  assert.deepEqual((await engine('list_apps')).data.map((a) => a.name), ['Sales']);
+
+  const path = join(folder, 'Sales.vlkt');
+  assert.equal(await queueDialogAnswers(bridge, [path]), 200);
+  await sales.locator('[data-export-app]').click();
+  await screen.locator('[data-exported]').waitFor();
+  await page.screenshot({ path: join(shots, 'apps-screen.png') });
+  const written = JSON.parse(await readFile(path, 'utf8'));
+  assert.equal(written.format, 'velkora-template');
+  assert.equal(written.name, 'Sales');
+  assert.deepEqual(written.tables.map((t) => t.name), ['Customers']);
+  assert.ok(written.forms.some((f) => f.name === 'Customer card' && f.exact.items[0].field === 'Name'));
+  assert.deepEqual(written.grids, [{ table: 'Customers', name: 'Narrow', columns: [{ field: 'Town' }, { field: 'Name' }] }]);
+  assert.equal(written.version, 6);
+
+  // Opening the app shows its first table, with the sidebar on that app.
+  await sales.locator('[data-open-app]').click();
+  await page.locator('#grid-title', { hasText: 'Customers' }).waitFor();
   await page.close();
 });
