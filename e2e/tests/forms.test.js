@@ -2,7 +2,7 @@
 // moved and sized with the mouse, a heading wearing a new style, saved and renamed; then the records
 // shown on that form, the items where they were placed, and a typed value saved; a grid of one's own
 // made from the grid's menu, its columns reordered with Alt and the arrow keys; an app made, chosen
-// and exported as a template file.
+// and exported as a template file, which a new database is then built from.
 import assert from 'node:assert/strict';
 import { mkdir, mkdtemp, readFile, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
@@ -215,5 +215,22 @@ test('an app is made on the apps screen, becomes the one shown, and is exported 
   // Opening the app shows its first table, with the sidebar on that app.
   await sales.locator('[data-open-app]').click();
   await page.locator('#grid-title', { hasText: 'Customers' }).waitFor();
+
+  // A new database built from that file: the tables, the form and the grid come back by name.
+  await invokeOk(bridge, 'create_database', { path: join(folder, 'Branch.vlk'), displayName: 'Branch' });
+  await page.reload();
+  await side.waitFor();
+  await side.getByRole('button', { name: 'Schema' }).click();
+  const gallery = page.locator('[data-template-gallery]');
+  await gallery.waitFor();
+  assert.equal(await queueDialogAnswers(bridge, [path]), 200);
+  await gallery.locator('[data-template-from-file]').click();
+  await page.locator('[data-test="designer-tables"]').getByRole('button', { name: 'Customers' }).waitFor();
+  await page.screenshot({ path: join(shots, 'template-built.png') });
+  const [built] = (await engine('list_tables')).data;
+  assert.equal(built.display_name, 'Customers');
+  assert.deepEqual((await engine('list_forms', { table: built.ident })).data.map((s) => s.form.name), ['Customer card']);
+  assert.deepEqual((await engine('list_grids', { table: built.ident })).data.map((s) => s.grid.name), ['Narrow']);
+  assert.deepEqual((await engine('list_apps')).data.map((a) => a.name), ['Sales']);
   await page.close();
 });
