@@ -79,8 +79,16 @@ std::expected<Sight, CoreError> user_sight(const Connection& db, std::int64_t us
   for (std::size_t i = 0; i < rows.size(); ++i) {
     Grant g;
     g.filter = rows[i].row_filter;
-    // A message table's marker is never applied as a filter: the narrowing below stands for it.
-    if (*follows && g.filter) g.filter = split_message_filter(*g.filter).own;
+    // The marker is never pasted into SQL. On a message table the narrowing below stands for it;
+    // elsewhere (its set-up gone) it keeps its plain meaning: no record.
+    if (g.filter) {
+      SplitFilter split = split_message_filter(*g.filter);
+      if (*follows) {
+        g.filter = std::move(split.own);
+      } else if (split.follows) {
+        g.filter = "0";
+      }
+    }
     for (const auto& [field, how] : (*maps)[i]) {
       (how == FieldAccessKind::hidden ? g.hidden : g.read_only).insert(field);
     }

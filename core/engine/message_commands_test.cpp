@@ -420,6 +420,14 @@ TEST_F(MessageCommands, TheNarrowedSightQuotesEveryIdent) {
             std::optional<std::string>(R"((("who""m" > 0)) AND ("who""m") IN (SELECT "_id" FROM "t_people" WHERE ((name <> 'Bob'))))"));
   EXPECT_EQ(count("SELECT count(*) FROM \"mail\"\"s\" WHERE " + *sight->row_filter), 1);
 
+  // Where no set-up is left the marker is never handed to SQLite: it shows no record.
+  ASSERT_TRUE(db.exec(std::string("UPDATE _sys_permissions SET row_filter = '") + std::string(message_follow_marker) +
+                      "' WHERE role_id = 4 AND table_ident = 't_people'"));
+  auto people = user_sight(db, t::clerk_caller.user_id, "t_people");
+  ASSERT_TRUE(people);
+  EXPECT_EQ(count("SELECT count(*) FROM t_people WHERE " + *people->row_filter), 0);
+  ASSERT_TRUE(db.exec("UPDATE _sys_permissions SET row_filter = 'name <> ''Bob''' WHERE role_id = 4 AND table_ident = 't_people'"));
+
   // A join that no longer reaches the message table shows no message.
   ASSERT_TRUE(db.exec("UPDATE _sys_relationships SET to_table = 'elsewhere'"));
   sight = user_sight(db, t::clerk_caller.user_id, "mail\"s");
