@@ -50,10 +50,12 @@ ImportResult<std::unique_ptr<WorkbookReader>> open_workbook_reader(const std::fi
   for (char& c : ext) if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   if (ext == ".xlsx" || ext == ".xlsm" || ext == ".xlam") return open_xlsx(path);
   if (ext == ".ods") return open_ods(path);
-  if (ext == ".xls" || ext == ".xla" || ext == ".xlsb")
+  if (ext == ".xls" || ext == ".xla") return open_xls(path);
+  if (ext == ".xlsb")
     return std::unexpected(plain_error("reading " + ext + " files is not part of this build of Velkora yet"));
-  auto xlsx = open_xlsx(path);
-  if (xlsx) return xlsx;
+  for (auto open : {open_xls, open_xlsx}) {
+    if (auto reader = open(path)) return reader;
+  }
   return open_ods(path);
 }
 

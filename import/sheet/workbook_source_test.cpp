@@ -63,6 +63,9 @@ TEST(SharedWorkbooks, ListWorksheetsWithTheirHiddenFlags) {
       {"any_sheets.xlsx", {{"Visible", false}, {"Hidden", true}, {"VeryHidden", true}}},
       // odfpy lists four tables, the two hidden ones styled display="false".
       {"any_sheets.ods", {{"Visible", false}, {"Hidden", true}, {"VeryHidden", true}, {"Chart", false}}},
+      // xlrd lists three worksheets with visibility 0, 1 and 2. FreeXL says nothing of hidden sheets
+      // and lists the chart sheet too, which holds no rows.
+      {"any_sheets.xls", {{"Visible", false}, {"Hidden", false}, {"VeryHidden", false}, {"Chart", false}}},
   };
   for (const auto& c : cases) {
     const WorkbookSource book = open(shared(c.file));
@@ -88,6 +91,7 @@ TEST(SharedWorkbooks, ReadTheValuesIndependentReadersRead) {
   const std::vector<Case> cases = {
       {"any_sheets.xlsx", {"Column 1", "Column 2"}, {1, 2, 3, 5}, visible},
       {"any_sheets.ods", {"Column 1", "Column 2"}, {1, 2, 3, 5}, visible},
+      {"any_sheets.xls", {"Column 1", "Column 2"}, {1, 2, 3, 5}, visible},
       {"date.xlsx", {"Column 1", "Column 2"}, {1, 2, 3}, dates},
       {"date_1904.xlsx", {"Column 1", "Column 2"}, {1, 2, 3}, dates},
       // odfpy: 2021-01-01, 2021-01-01T10:10:10, PT10H10M10S and PT10H10M10.123456S beside 15 to 18.
@@ -102,6 +106,18 @@ TEST(SharedWorkbooks, ReadTheValuesIndependentReadersRead) {
     EXPECT_EQ(rows->row_numbers, c.numbers) << c.file;
     EXPECT_EQ(shown_rows(*rows), c.rows) << c.file;
   }
+}
+
+TEST(SharedWorkbooks, XlsDatesAsXlrdReadsThem) {
+  // xlrd: 44197 and 44198 in the 1900 system beside 15 and 16. The third row's duration is left
+  // out: FreeXL gives durations as dates.
+  auto rows = open_workbook(open(shared("date.xls")));
+  ASSERT_TRUE(rows) << import_error_text(rows.error());
+  const auto cells = shown_rows(*rows);
+  ASSERT_EQ(cells.size(), 3u);
+  EXPECT_EQ(cells[0], (std::vector<std::string>{"D 2021-01-01", "I 15"}));
+  EXPECT_EQ(cells[1], (std::vector<std::string>{"D 2021-01-02", "I 16"}));
+  EXPECT_EQ(cells[2][1], "I 17");
 }
 
 TEST(SharedWorkbooks, AChosenSheetMustExistAndHoldRows) {
