@@ -45,7 +45,7 @@ struct Writer {
   std::optional<Counters> counters;
   WrittenEdits out;
   std::vector<std::int64_t> stale;
-  // A batch of inserts asks for the same few statements again and again: kept for the batch.
+  // A batch of edits asks for the same few statements again and again: kept for the batch.
   KeptStatements statements;
 
   std::string quoted_table() const { return quote_ident(table); }
@@ -184,10 +184,10 @@ struct Writer {
     for (const TypedValue& p : *pairs) names.push_back(p.field->ident);
     std::optional<std::vector<SqlValue>> old;
     if (history) {
-      auto row = read_stored_row(db,
-                                 fmt::format("SELECT {} FROM {} WHERE {} = ?1 AND {} = ?2", quoted_list(names),
-                                             quoted_table(), quote_ident("_id"), quote_ident("_version")),
-                                 {SqlValue(edit.id), SqlValue(edit.version)});
+      auto read = statements.lend(db, fmt::format("SELECT {} FROM {} WHERE {} = ?1 AND {} = ?2", quoted_list(names),
+                                                  quoted_table(), quote_ident("_id"), quote_ident("_version")));
+      if (!read) return std::unexpected(CoreError(read.error()));
+      auto row = read_stored_row(**read, {SqlValue(edit.id), SqlValue(edit.version)});
       if (!row) return std::unexpected(row.error());
       old = std::move(*row);
     }
@@ -204,14 +204,15 @@ struct Writer {
       sql = fmt::format("UPDATE {} SET {}, {} = {} + 1 WHERE {} = ?{} AND {} = ?{}", quoted_table(), sets, version,
                         version, quote_ident("_id"), n + 1, version, n + 2);
     }
-    auto stmt = db.prepare(sql);
+    auto stmt = statements.lend(db, sql);
     if (!stmt) return std::unexpected(explain_constraint_failure(visible, CoreError(stmt.error())));
     int index = 0;
-    for (const TypedValue& p : *pairs) bind_value(*stmt, ++index, p.value);
-    if (audit) stmt->bind(++index, caller.name);
-    stmt->bind(++index, edit.id);
-    stmt->bind(++index, edit.version);
-    if (auto done = stmt->run(); !done) return std::unexpected(explain_constraint_failure(visible, CoreError(done.error())));
+    for (const TypedValue& p : *pairs) bind_value(**stmt, ++index, p.value);
+    if (audit) (*stmt)->bind(++index, caller.name);
+    (*stmt)->bind(++index, edit.id);
+    (*stmt)->bind(++index, edit.version);
+    if (auto done = (*stmt)->run(); !done)
+      return std::unexpected(explain_constraint_failure(visible, CoreError(done.error())));
     if (db.changes() == 0) {
       stale.push_back(edit.id);
       return {};
