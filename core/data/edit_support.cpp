@@ -54,16 +54,21 @@ std::expected<std::optional<std::vector<SqlValue>>, CoreError> read_stored_row(c
                                                                               const std::vector<SqlValue>& params) {
   auto stmt = db.prepare(sql);
   if (!stmt) return std::unexpected(CoreError(stmt.error()));
-  if (auto count = check_parameter_count(*stmt, static_cast<int>(params.size())); !count) {
+  return read_stored_row(*stmt, params);
+}
+
+std::expected<std::optional<std::vector<SqlValue>>, CoreError> read_stored_row(Statement& stmt,
+                                                                              const std::vector<SqlValue>& params) {
+  if (auto count = check_parameter_count(stmt, static_cast<int>(params.size())); !count) {
     return std::unexpected(CoreError(count.error()));
   }
-  bind_values(*stmt, params);
-  auto row = stmt->step();
+  bind_values(stmt, params);
+  auto row = stmt.step();
   if (!row) return std::unexpected(CoreError(row.error()));
   if (!*row) return std::optional<std::vector<SqlValue>>();
   // Strict: what is read here is kept, noted in the history or written back, so it must be
   // exactly what was stored.
-  auto values = read_value_row(*stmt);
+  auto values = read_value_row(stmt);
   if (!values) return std::unexpected(CoreError(values.error()));
   return std::optional<std::vector<SqlValue>>(std::move(*values));
 }

@@ -48,6 +48,9 @@ std::string quoted_list(const std::vector<std::string>& names);
 std::expected<std::optional<std::vector<SqlValue>>, CoreError> read_stored_row(const Connection& db,
                                                                               std::string_view sql,
                                                                               const std::vector<SqlValue>& params);
+// The same through a statement already prepared, as a batch of edits reuses it.
+std::expected<std::optional<std::vector<SqlValue>>, CoreError> read_stored_row(Statement& stmt,
+                                                                              const std::vector<SqlValue>& params);
 
 // The definition without the fields the caller may not see.
 TableDef without_hidden(TableDef def, const std::set<std::string>& hidden);

@@ -15,6 +15,7 @@
 #include "core/data/history_upkeep.hpp"
 #include "core/data/row_checks.hpp"
 #include "core/db/bind_values.hpp"
+#include "core/db/kept_statements.hpp"
 #include "core/db/quote.hpp"
 #include "core/schema/id_well.hpp"
 #include "core/schema/load_table_def.hpp"
@@ -44,6 +45,8 @@ struct Writer {
   std::optional<Counters> counters;
   WrittenEdits out;
   std::vector<std::int64_t> stale;
+  // A batch of edits asks for the same few statements again and again: kept for the batch.
+  KeptStatements statements;
 
   std::string quoted_table() const { return quote_ident(table); }
 
@@ -139,21 +142,23 @@ struct Writer {
     } else {
       sql = fmt::format("INSERT INTO {} ({}) VALUES (?1)", quoted_table(), quote_ident("_id"));
     }
-    auto stmt = db.prepare(sql);
+    auto stmt = statements.lend(db, sql);
     if (!stmt) return std::unexpected(explain_constraint_failure(visible, CoreError(stmt.error())));
-    stmt->bind(1, *id);
-    for (std::size_t i = 0; i < n; ++i) bind_value(*stmt, static_cast<int>(i + 2), (*pairs)[i].value);
-    if (audit) stmt->bind(static_cast<int>(n + 2), caller.name);
-    if (auto done = stmt->run(); !done) return std::unexpected(explain_constraint_failure(visible, CoreError(done.error())));
+    (*stmt)->bind(1, *id);
+    for (std::size_t i = 0; i < n; ++i) bind_value(**stmt, static_cast<int>(i + 2), (*pairs)[i].value);
+    if (audit) (*stmt)->bind(static_cast<int>(n + 2), caller.name);
+    if (auto done = (*stmt)->run(); !done)
+      return std::unexpected(explain_constraint_failure(visible, CoreError(done.error())));
     auto inside = record_in_filter(sight.row_filter, db, table, *id);
     if (!inside) return std::unexpected(inside.error());
     if (!*inside) return std::unexpected(outside(true));
     if (history && !stored.empty()) {
       std::vector<std::string> names;
       for (const FieldDef* f : stored) names.push_back(f->ident);
-      auto row = read_stored_row(
-          db, fmt::format("SELECT {} FROM {} WHERE {} = ?1", quoted_list(names), quoted_table(), quote_ident("_id")),
-          {SqlValue(*id)});
+      auto read = statements.lend(
+          db, fmt::format("SELECT {} FROM {} WHERE {} = ?1", quoted_list(names), quoted_table(), quote_ident("_id")));
+      if (!read) return std::unexpected(CoreError(read.error()));
+      auto row = read_stored_row(**read, {SqlValue(*id)});
       if (!row) return std::unexpected(row.error());
       if (*row) {
         if (auto noted = history->note_record(*id, typed_pairs(**row, 0), ChangeKind::added); !noted) return noted;
@@ -179,10 +184,10 @@ struct Writer {
     for (const TypedValue& p : *pairs) names.push_back(p.field->ident);
     std::optional<std::vector<SqlValue>> old;
     if (history) {
-      auto row = read_stored_row(db,
-                                 fmt::format("SELECT {} FROM {} WHERE {} = ?1 AND {} = ?2", quoted_list(names),
-                                             quoted_table(), quote_ident("_id"), quote_ident("_version")),
-                                 {SqlValue(edit.id), SqlValue(edit.version)});
+      auto read = statements.lend(db, fmt::format("SELECT {} FROM {} WHERE {} = ?1 AND {} = ?2", quoted_list(names),
+                                                  quoted_table(), quote_ident("_id"), quote_ident("_version")));
+      if (!read) return std::unexpected(CoreError(read.error()));
+      auto row = read_stored_row(**read, {SqlValue(edit.id), SqlValue(edit.version)});
       if (!row) return std::unexpected(row.error());
       old = std::move(*row);
     }
@@ -199,14 +204,15 @@ struct Writer {
       sql = fmt::format("UPDATE {} SET {}, {} = {} + 1 WHERE {} = ?{} AND {} = ?{}", quoted_table(), sets, version,
                         version, quote_ident("_id"), n + 1, version, n + 2);
     }
-    auto stmt = db.prepare(sql);
+    auto stmt = statements.lend(db, sql);
     if (!stmt) return std::unexpected(explain_constraint_failure(visible, CoreError(stmt.error())));
     int index = 0;
-    for (const TypedValue& p : *pairs) bind_value(*stmt, ++index, p.value);
-    if (audit) stmt->bind(++index, caller.name);
-    stmt->bind(++index, edit.id);
-    stmt->bind(++index, edit.version);
-    if (auto done = stmt->run(); !done) return std::unexpected(explain_constraint_failure(visible, CoreError(done.error())));
+    for (const TypedValue& p : *pairs) bind_value(**stmt, ++index, p.value);
+    if (audit) (*stmt)->bind(++index, caller.name);
+    (*stmt)->bind(++index, edit.id);
+    (*stmt)->bind(++index, edit.version);
+    if (auto done = (*stmt)->run(); !done)
+      return std::unexpected(explain_constraint_failure(visible, CoreError(done.error())));
     if (db.changes() == 0) {
       stale.push_back(edit.id);
       return {};

@@ -5,6 +5,7 @@
 
 #include "core/value/number_text.hpp"
 #include "core/value/overload.hpp"
+#include "import/update/update_plan.hpp"
 
 namespace velk::import {
 namespace {
@@ -63,8 +64,8 @@ ImportResult<TablePlan> check_plan_against_table(const core::TableDef& table, co
       if (f.required && !f.calculated && !f.summarises && !f.default_value && !is_filled) unfilled.push_back(f.display_name);
     }
     if (!unfilled.empty()) return std::unexpected(stopping(words::unfilled(table.display_name, unfilled)));
-  } else {
-    return std::unexpected(plain_error("updating records from a file is not part of this build of Velkora yet"));
+  } else if (auto match = check_match_fields(out, *plan.update); !match) {
+    return std::unexpected(std::move(match.error()));
   }
   return out;
 }

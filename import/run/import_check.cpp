@@ -2,9 +2,11 @@
 #include <algorithm>
 
 #include "import/plan/table_plan.hpp"
+#include "import/plan/widening.hpp"
 #include "import/run/import_run.hpp"
 #include "import/run/target_steps.hpp"
 #include "import/source/open_source.hpp"
+#include "import/update/update_run.hpp"
 
 namespace velk::import {
 namespace {
@@ -44,16 +46,27 @@ ImportResult<ImportCheck> check_import_in_database(CommandTarget& target, const 
   }
   auto table = describe_into_table(target, caller, *plan.into);
   if (!table) return std::unexpected(std::move(table.error()));
-  auto table_plan = check_plan_against_table(*table, plan);
-  if (!table_plan) return std::unexpected(std::move(table_plan.error()));
-  auto rows = read_source_rows(*source, table_plan->types);
+  auto checked_plan = check_plan_against_table(*table, plan);
+  if (!checked_plan) return std::unexpected(std::move(checked_plan.error()));
+  auto widenings = plan_widenings(caller, plan, *source, *checked_plan);
+  if (!widenings) return std::unexpected(std::move(widenings.error()));
+  const TablePlan table_plan = apply_widenings(*checked_plan, *widenings);
+  auto rows = read_source_rows(*source, table_plan.types);
   if (!rows) return std::unexpected(std::move(rows.error()));
   check.emptied = rows->emptied;
-  for (std::size_t i = 0; i < check.emptied.size() && i < table_plan->targets.size(); ++i) {
-    if (!table_plan->targets[i]) check.emptied[i] = 0;
+  for (std::size_t i = 0; i < check.emptied.size() && i < table_plan.targets.size(); ++i) {
+    if (!table_plan.targets[i]) check.emptied[i] = 0;
   }
-  check.stops = import_size_stops(target, *table_plan, *rows);
-  check.remarks = doubles_remarks(target, caller, *table_plan);
+  check.widenings = std::move(*widenings);
+  if (!plan.update) {
+    check.stops = import_size_stops(target, table_plan, *rows);
+    check.remarks = doubles_remarks(target, caller, table_plan);
+    return check;
+  }
+  auto update = check_update(target, caller, table_plan, *plan.update, *rows);
+  if (!update) return std::unexpected(std::move(update.error()));
+  check.update = std::move(*update);
+  check.remarks = narrowed_remarks(caller, table_plan.table);
   return check;
 }
 

@@ -3,10 +3,13 @@
 #include "import/run/import_run.hpp"
 
 #include "import/plan/table_plan.hpp"
+#include "import/plan/widening.hpp"
 #include "import/run/target_steps.hpp"
 #include "import/run/too_big.hpp"
 #include "import/source/file_bytes.hpp"
 #include "import/source/open_source.hpp"
+#include "import/update/update_run.hpp"
+#include "import/run/widen_steps.hpp"
 
 namespace velk::import {
 namespace {
@@ -132,7 +135,8 @@ ImportResult<ImportOutcome> fill_new_table(CommandTarget& target, const core::Ca
 }
 
 ImportResult<ImportOutcome> add_rows_to_table(CommandTarget& target, const core::Caller& caller, const TablePlan& plan,
-                                              const SourcePreview& preview, SourceRows rows) {
+                                              const SourcePreview& preview, SourceRows rows,
+                                              const std::vector<std::string>& widened) {
   core::CommitEditArgs commit;
   commit.table = plan.table.ident;
   for (const auto& row : rows.rows) {
@@ -153,7 +157,7 @@ ImportResult<ImportOutcome> add_rows_to_table(CommandTarget& target, const core:
     if (!committed) {
       const auto place = locate_failing_row(columns_of_plan(plan), rows.rows, rows.row_numbers, 0, committed.error());
       return std::unexpected(
-          failure_wrapper(Wrapper::nothing_added, plan.table.display_name, committed.error(), place_text(place)));
+          failure_wrapper(Wrapper::nothing_added, plan.table.display_name, committed.error(), place_text(place), widened));
     }
   }
   ImportOutcome outcome;
@@ -195,13 +199,25 @@ ImportResult<ImportOutcome> import_into_database(CommandTarget& target, const co
   }
   auto table = describe_into_table(target, caller, *plan.into);
   if (!table) return std::unexpected(std::move(table.error()));
-  auto table_plan = check_plan_against_table(*table, plan);
-  if (!table_plan) return std::unexpected(std::move(table_plan.error()));
-  auto rows = read_source_rows(*source, table_plan->types);
+  auto checked_plan = check_plan_against_table(*table, plan);
+  if (!checked_plan) return std::unexpected(std::move(checked_plan.error()));
+  auto widenings = plan_widenings(caller, plan, *source, *checked_plan);
+  if (!widenings) return std::unexpected(std::move(widenings.error()));
+  const TablePlan table_plan = apply_widenings(*checked_plan, *widenings);
+  auto rows = read_source_rows(*source, table_plan.types);
   if (!rows) return std::unexpected(std::move(rows.error()));
-  if (auto stops = import_size_stops(target, *table_plan, *rows); !stops.empty())
-    return std::unexpected(stopping(stops.front()));
-  return add_rows_to_table(target, caller, *table_plan, *preview, std::move(*rows));
+  if (!plan.update) {
+    if (auto stops = import_size_stops(target, table_plan, *rows); !stops.empty())
+      return std::unexpected(stopping(stops.front()));
+    auto widened = apply_widening_steps(target, caller, table_plan, *widenings, Wrapper::nothing_added);
+    if (!widened) return std::unexpected(std::move(widened.error()));
+    return add_rows_to_table(target, caller, table_plan, *preview, std::move(*rows), *widened);
+  }
+  auto prepared = prepare_update(target, caller, table_plan, *plan.update, *rows);
+  if (!prepared) return std::unexpected(std::move(prepared.error()));
+  auto widened = apply_widening_steps(target, caller, table_plan, *widenings, Wrapper::nothing_changed);
+  if (!widened) return std::unexpected(std::move(widened.error()));
+  return apply_update(target, caller, table_plan, *plan.update, *preview, *rows, *prepared, *widened);
 }
 
 }  // namespace velk::import

@@ -22,7 +22,7 @@ ImportResult<SourceKind> source_kind_of(const std::filesystem::path& path) {
   const std::string ext = ascii_lower(raw.substr(1));
   if (ext == "csv" || ext == "tsv" || ext == "txt") return SourceKind::delimited;
   if (ext == "dbf") return SourceKind::dbase;
-  if (ext == "xls" || ext == "xlsx" || ext == "xlsm" || ext == "xlsb" || ext == "ods") return SourceKind::spreadsheet;
+  if (ext == "xls" || ext == "xlsx" || ext == "xlsm" || ext == "xlam" || ext == "xlsb" || ext == "ods") return SourceKind::spreadsheet;
   if (ext == "mdb" || ext == "accdb") return SourceKind::access;
   if (ext == "fp3" || ext == "fp5" || ext == "fp7" || ext == "fmp12") {
     return std::unexpected(plain_error(
@@ -41,6 +41,7 @@ ImportResult<SourceKind> source_kind_of(const std::filesystem::path& path) {
 }
 
 SourceKind kind_of(const OpenedSource& source) {
+  if (std::holds_alternative<WorkbookSource>(source)) return SourceKind::spreadsheet;
   return std::holds_alternative<DbfTable>(source) ? SourceKind::dbase : SourceKind::delimited;
 }
 
@@ -63,7 +64,12 @@ ImportResult<OpenedSource> open_source(const std::filesystem::path& path, const 
       }
       return OpenedSource{std::move(table)};
     }
-    default:
+    case SourceKind::spreadsheet: {
+      auto book = open_workbook_source(path, options);
+      if (!book) return std::unexpected(std::move(book.error()));
+      return OpenedSource{std::move(*book)};
+    }
+    case SourceKind::access:
       break;
   }
   const std::string ext = ascii_lower(path_text(path.extension()));
@@ -72,11 +78,13 @@ ImportResult<OpenedSource> open_source(const std::filesystem::path& path, const 
 
 ImportResult<SourcePreview> preview_source(const OpenedSource& source) {
   if (const auto* table = std::get_if<DbfTable>(&source)) return preview_dbf(*table, preview_samples);
+  if (const auto* book = std::get_if<WorkbookSource>(&source)) return preview_workbook(*book, preview_samples);
   return preview_csv(std::get<DelimitedSource>(source), preview_samples);
 }
 
 ImportResult<SourceRows> read_source_rows(const OpenedSource& source, const std::vector<core::FieldType>& types) {
   if (const auto* table = std::get_if<DbfTable>(&source)) return read_dbf(*table, types);
+  if (const auto* book = std::get_if<WorkbookSource>(&source)) return read_workbook(*book, types);
   return read_csv_values(std::get<DelimitedSource>(source), types);
 }
 

@@ -10,6 +10,7 @@
 #include "import/dbase/dbf_table.hpp"
 #include "import/records/import_answers.hpp"
 #include "import/records/import_plan.hpp"
+#include "import/sheet/workbook_source.hpp"
 #include "import/source/source_rows.hpp"
 #include "import/words/import_error.hpp"
 
@@ -18,7 +19,7 @@ namespace velk::import {
 // The kind by the final extension, ASCII case ignored; refusals carry their advice.
 ImportResult<SourceKind> source_kind_of(const std::filesystem::path& path);
 
-using OpenedSource = std::variant<DelimitedSource, DbfTable>;
+using OpenedSource = std::variant<DelimitedSource, DbfTable, WorkbookSource>;
 
 SourceKind kind_of(const OpenedSource& source);
 ImportResult<OpenedSource> open_source(const std::filesystem::path& path, const ReadOptions& options);

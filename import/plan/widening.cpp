@@ -1,0 +1,142 @@
+// Working out widenings from the file's texts, and putting them into a table plan.
+#include "import/plan/widening.hpp"
+
+#include <algorithm>
+#include <charconv>
+
+#include "core/value/utf8.hpp"
+#include "import/words/update_words.hpp"
+
+namespace velk::import {
+namespace {
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+bool is_whole_number(std::string_view s) {
+  if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
+    if (s.size() == 1) return false;
+  }
+  std::string_view digits = s;
+  if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) digits.remove_prefix(1);
+  if (digits.empty() || !std::all_of(digits.begin(), digits.end(), is_digit)) return false;
+  // "+" is not read by from_chars; the range check reads the sign and digits itself.
+  std::int64_t value = 0;
+  const std::string_view signed_digits = s.front() == '+' ? s.substr(1) : s;
+  const auto [end, error] = std::from_chars(signed_digits.data(), signed_digits.data() + signed_digits.size(), value);
+  return error == std::errc{} && end == signed_digits.data() + signed_digits.size();
+}
+
+std::uint32_t power_of_two_at_least(std::uint64_t n) {
+  std::uint64_t p = 1;
+  while (p < n) p <<= 1;
+  return static_cast<std::uint32_t>(p);
+}
+
+const core::FieldDef* field_named(const core::TableDef& table, const std::string& ident) {
+  for (const auto& f : table.fields) if (f.ident == ident) return &f;
+  return nullptr;
+}
+
+// The wider type a column needs and how many of its values it saves; none when all fit.
+std::optional<std::pair<core::FieldType, std::uint64_t>> widening_of(const core::FieldType& type, const SourceRows& texts,
+                                                                      std::size_t column) {
+  using namespace core::field_type;
+  std::uint64_t n = 0;
+  std::uint64_t longest = 0;
+  std::uint8_t places = 0;
+  const auto each_text = [&](auto&& f) {
+    for (const auto& row : texts.rows) {
+      if (column < row.size() && row[column].carries_text()) f(row[column].as_text());
+    }
+  };
+  if (const auto* text = std::get_if<Text>(&type)) {
+    if (!text->max_len) return std::nullopt;
+    each_text([&](const std::string& s) {
+      const std::uint64_t length = core::is_valid_utf8(s) ? core::utf8_length(s) : core::utf8_length(core::lossy_utf8(s));
+      if (length > *text->max_len) {
+        ++n;
+        longest = std::max(longest, length);
+      }
+    });
+    if (n == 0) return std::nullopt;
+    if (longest <= longest_text_kept) return std::pair{core::FieldType{Text{power_of_two_at_least(longest)}}, n};
+    return std::pair{core::FieldType{Memo{}}, n};
+  }
+  if (std::holds_alternative<Integer>(type)) {
+    each_text([&](const std::string& s) {
+      const std::string_view trimmed = core::trim_white_space(s);
+      if (is_whole_number(trimmed)) return;
+      if (const auto p = decimal_text_places(trimmed)) {
+        ++n;
+        places = std::max(places, *p);
+      }
+    });
+    if (n == 0) return std::nullopt;
+    return std::pair{core::FieldType{Decimal{std::max(places, whole_number_widened_scale), std::nullopt}}, n};
+  }
+  if (const auto* decimal = std::get_if<Decimal>(&type)) {
+    each_text([&](const std::string& s) {
+      if (const auto p = decimal_text_places(s); p && *p > decimal->scale) {
+        ++n;
+        places = std::max(places, *p);
+      }
+    });
+    if (n == 0) return std::nullopt;
+    return std::pair{core::FieldType{Decimal{places, std::nullopt}}, n};
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::uint8_t> decimal_text_places(std::string_view text) {
+  std::string_view s = core::trim_white_space(text);
+  if (!s.empty() && (s.front() == '+' || s.front() == '-')) s.remove_prefix(1);
+  const std::size_t point = s.find('.');
+  if (point == std::string_view::npos) return std::nullopt;
+  const std::string_view whole = s.substr(0, point);
+  const std::string_view fraction = s.substr(point + 1);
+  if (!std::all_of(whole.begin(), whole.end(), is_digit)) return std::nullopt;
+  if (fraction.empty() || fraction.size() > 9 || !std::all_of(fraction.begin(), fraction.end(), is_digit))
+    return std::nullopt;
+  return static_cast<std::uint8_t>(fraction.size());
+}
+
+std::vector<Widening> widenings_for_file(const TablePlan& plan, const SourceRows& texts) {
+  std::vector<Widening> out;
+  for (std::size_t i = 0; i < plan.targets.size() && i < plan.types.size(); ++i) {
+    if (!plan.targets[i]) continue;
+    auto wider = widening_of(plan.types[i], texts, i);
+    if (!wider) continue;
+    const auto* field = field_named(plan.table, *plan.targets[i]);
+    const std::string name = field ? field->display_name : *plan.targets[i];
+    Remark words = words::widen(name, wider->first, wider->second);
+    out.push_back({*plan.targets[i], name, plan.types[i], wider->first, wider->second, std::move(words.message),
+                   std::move(words.said)});
+  }
+  return out;
+}
+
+ImportResult<std::vector<Widening>> plan_widenings(const core::Caller& caller, const ImportPlan& plan,
+                                                   const OpenedSource& source, const TablePlan& table_plan) {
+  if (!plan.widen || !(caller.admin || caller.full_rights)) return std::vector<Widening>{};
+  const std::vector<core::FieldType> as_texts(table_plan.targets.size(), core::field_type::Memo{});
+  auto texts = read_source_rows(source, as_texts);
+  if (!texts) return std::unexpected(std::move(texts.error()));
+  return widenings_for_file(table_plan, *texts);
+}
+
+TablePlan apply_widenings(const TablePlan& plan, const std::vector<Widening>& widenings) {
+  TablePlan out = plan;
+  for (const auto& w : widenings) {
+    for (std::size_t i = 0; i < out.targets.size() && i < out.types.size(); ++i) {
+      if (out.targets[i] && *out.targets[i] == w.field) out.types[i] = w.to;
+    }
+    for (auto& f : out.table.fields) {
+      if (f.ident == w.field) f.field_type = w.to;
+    }
+  }
+  return out;
+}
+
+}  // namespace velk::import

@@ -1,0 +1,50 @@
+// Each widening is sent as check_field_type first: a change that is blocked or would lose values
+// already in the field is refused before anything is changed.
+#include "import/run/widen_steps.hpp"
+
+#include "import/words/update_words.hpp"
+
+namespace velk::import {
+namespace {
+
+std::optional<core::CommandError> refusal_of(CommandTarget& target, const core::Caller& caller,
+                                             const core::FieldTypeChangeArgs& args, const Widening& widening) {
+  auto checked = target.run_command(caller, core::Command::make<core::CommandKind::check_field_type>(args));
+  if (!checked) return std::move(checked.error());
+  const auto* change = checked->data_if<core::ResponseKind::conversion>();
+  if (!change) return core::CommandError::internal("unexpected response");
+  if (change->blocked) {
+    core::CommandError blocked = core::CommandError::invalid(*change->blocked);
+    if (change->blocked_said) blocked.with_said(*change->blocked_said);
+    return blocked;
+  }
+  if (change->lost > 0) {
+    return core::CommandError::invalid(std::to_string(change->lost) + (change->lost == 1 ? " value" : " values") +
+                                       " already in '" + widening.display_name + "' would be left empty");
+  }
+  auto changed = target.run_command(caller, core::Command::make<core::CommandKind::change_field_type>(args));
+  if (!changed) return std::move(changed.error());
+  return std::nullopt;
+}
+
+}  // namespace
+
+ImportResult<std::vector<std::string>> apply_widening_steps(CommandTarget& target, const core::Caller& caller,
+                                                            const TablePlan& plan, const std::vector<Widening>& widenings,
+                                                            Wrapper wrapper) {
+  std::vector<std::string> done;
+  for (const auto& widening : widenings) {
+    core::FieldTypeChangeArgs args;
+    args.table = plan.table.ident;
+    args.field = widening.field;
+    args.field_type = widening.to;
+    if (auto refused = refusal_of(target, caller, args, widening)) {
+      const core::CommandError cause = words::widen_refused(widening.display_name, widening.to, *refused);
+      return std::unexpected(failure_wrapper(wrapper, plan.table.display_name, cause, {}, done));
+    }
+    done.push_back(widening.display_name);
+  }
+  return done;
+}
+
+}  // namespace velk::import

@@ -1,0 +1,62 @@
+// Placing a sheet's cells into its used area, and choosing a workbook reader by extension.
+#include <algorithm>
+
+#include "import/sheet/workbook_reader.hpp"
+#include "import/source/file_bytes.hpp"
+
+namespace velk::import {
+
+bool AreaBuilder::put(std::uint32_t row, std::uint32_t column, RawCell cell) {
+  if (row < 1 || column < 1 || row > most_sheet_rows || column > most_sheet_columns) return false;
+  if (cells_.size() >= most_sheet_cells) return false;
+  if (std::holds_alternative<raw_cell::Empty>(cell)) return true;
+  cells_.push_back({row, column, std::move(cell)});
+  return true;
+}
+
+ImportResult<UsedArea> AreaBuilder::finish() {
+  UsedArea area;
+  if (cells_.empty()) return area;
+  std::stable_sort(cells_.begin(), cells_.end(), [](const Placed& a, const Placed& b) {
+    return a.row != b.row ? a.row < b.row : a.column < b.column;
+  });
+  std::uint32_t first_column = most_sheet_columns, last_column = 1;
+  for (const auto& c : cells_) {
+    first_column = std::min(first_column, c.column);
+    last_column = std::max(last_column, c.column);
+  }
+  area.first_row = cells_.front().row;
+  area.first_column = first_column;
+  area.width = last_column - first_column + 1;
+  const std::uint64_t height = cells_.back().row - area.first_row + 1;
+  if (height * area.width > most_sheet_cells)
+    return std::unexpected(reader_error(Reader::spreadsheet, "the sheet's used area is larger than Velkora reads"));
+  area.rows.resize(cells_.back().row - area.first_row + 1);
+  for (auto& c : cells_) {
+    auto& row = area.rows[c.row - area.first_row];
+    if (row.empty()) row.resize(area.width);
+    row[c.column - first_column] = std::move(c.cell);  // a later cell at the same place stands
+  }
+  for (auto& row : area.rows) row.resize(area.width);
+  cells_.clear();
+  return area;
+}
+
+ImportResult<std::unique_ptr<WorkbookReader>> open_workbook_reader(const std::filesystem::path& path) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error))
+    return std::unexpected(plain_error(path_text(path) + " could not be opened: no such file."));
+  std::string ext = path_text(path.extension());
+  for (char& c : ext) if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  if (ext == ".xlsx" || ext == ".xlsm" || ext == ".xlam") return open_xlsx(path);
+  if (ext == ".ods") return open_ods(path);
+  if (ext == ".xls" || ext == ".xla") return open_xls(path);
+  if (ext == ".xlsb")
+    return std::unexpected(plain_error("reading " + ext + " files is not part of this build of Velkora yet"));
+  for (auto open : {open_xls, open_xlsx}) {
+    if (auto reader = open(path)) return reader;
+  }
+  return open_ods(path);
+}
+
+}  // namespace velk::import

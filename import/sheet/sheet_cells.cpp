@@ -1,0 +1,297 @@
+// Turning a workbook reader's cells into the cells an import keeps, and reading texts, words and
+// proposed types from them.
+#include "import/sheet/sheet_cells.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <fmt/format.h>
+
+#include "core/value/number_text.hpp"
+#include "core/value/overload.hpp"
+#include "core/value/utf8.hpp"
+#include "import/typed/cell_forms.hpp"
+#include "import/typed/column_guess.hpp"
+
+namespace velk::import {
+namespace {
+
+constexpr double two_to_53 = 9007199254740992.0;
+using Kind = SheetCell::Kind;
+
+SheetCell of_kind(Kind kind, std::string text = {}) {
+  SheetCell cell;
+  cell.kind = kind;
+  cell.text = std::move(text);
+  return cell;
+}
+
+SheetCell text_rule(std::string_view text) {
+  const std::string_view trimmed = core::trim_white_space(text);
+  if (trimmed.empty()) return {};
+  return of_kind(Kind::text, std::string(trimmed));
+}
+
+std::string clock_text(std::int64_t seconds) {
+  return fmt::format("{:02}:{:02}:{:02}", seconds / 3600, seconds % 3600 / 60, seconds % 60);
+}
+
+SheetCell date_cell(std::string date, std::optional<std::string> time) {
+  SheetCell cell = of_kind(Kind::date, std::move(date));
+  if (time && *time != "00:00:00") cell.time = std::move(time);
+  return cell;
+}
+
+SheetCell from_serial(const raw_cell::Serial& serial) {
+  if (!std::isfinite(serial.days)) return of_kind(Kind::error, core::shortest_number_text(serial.days));
+  if (serial.duration) {
+    const std::int64_t s = std::max<std::int64_t>(0, std::llround(std::min(serial.days, 1e12) * 86400.0));
+    if (serial.days < 1) return of_kind(Kind::time, clock_text(std::min<std::int64_t>(s, 86399)));
+    return of_kind(Kind::text, fmt::format("{}:{:02}:{:02}", s / 3600, s % 3600 / 60, s % 60));
+  }
+  if (serial.days >= 0 && serial.days < 1) {
+    const std::int64_t s = std::llround(serial.days * 86400.0);
+    return of_kind(Kind::time, clock_text(std::min<std::int64_t>(s, 86399)));
+  }
+  const DateParts p = ole_date_parts(serial.days);
+  if (p.year < 1 || p.year > 9999) return of_kind(Kind::error, core::shortest_number_text(serial.days));
+  std::optional<std::string> time;
+  if (p.hour || p.minute || p.second) time = fmt::format("{:02}:{:02}:{:02}", p.hour, p.minute, p.second);
+  return date_cell(fmt::format("{:04}-{:02}-{:02}", p.year, p.month, p.day), std::move(time));
+}
+
+SheetCell from_iso_date_time(std::string_view text) {
+  const std::string_view trimmed = core::trim_white_space(text);
+  if (const auto t = trimmed.find('T'); t != std::string_view::npos) {
+    const auto date = read_date(trimmed.substr(0, t));
+    std::string_view clock = trimmed.substr(t + 1);
+    clock = clock.substr(0, clock.find('.'));
+    const auto time = read_time(clock);
+    if (date && time) return date_cell(*date, *time);
+    return text_rule(text);
+  }
+  if (const auto date = read_date(trimmed)) return date_cell(*date, std::nullopt);
+  if (const auto time = read_time(trimmed.substr(0, trimmed.find('.')))) return of_kind(Kind::time, *time);
+  return text_rule(text);
+}
+
+SheetCell from_iso_duration(std::string_view text) {
+  const std::string_view trimmed = core::trim_white_space(text);
+  if (!trimmed.starts_with("PT")) return text_rule(text);
+  std::int64_t hours = 0, minutes = 0, seconds = 0;
+  std::string number;
+  for (const char c : trimmed.substr(2)) {
+    if ((c >= '0' && c <= '9') || c == '.') {
+      number += c;
+      continue;
+    }
+    if (c != 'H' && c != 'M' && c != 'S') return text_rule(text);
+    char* end = nullptr;
+    const double value = number.empty() ? std::nan("") : std::strtod(number.c_str(), &end);
+    if (number.empty() || end != number.c_str() + number.size() || !std::isfinite(value) || value > 1e12)
+      return text_rule(text);
+    const auto whole = static_cast<std::int64_t>(std::max(0.0, std::trunc(value)));
+    (c == 'H' ? hours : c == 'M' ? minutes : seconds) = whole;
+    number.clear();
+  }
+  if (!number.empty()) return text_rule(text);
+  const std::int64_t total = hours * 3600 + minutes * 60 + seconds;
+  if (total > 86399) return text_rule(text);
+  return of_kind(Kind::time, clock_text(total));
+}
+
+std::uint64_t longest_text(const CellRows& rows, std::size_t column) {
+  std::uint64_t longest = 0;
+  for (const auto& row : rows) {
+    if (column >= row.size()) continue;
+    if (const auto text = cell_text(row[column], core::field_type::Memo{}))
+      longest = std::max<std::uint64_t>(longest, core::utf8_length(core::lossy_utf8(*text)));
+  }
+  return longest;
+}
+
+}  // namespace
+
+DateParts ole_date_parts(double days) {
+  DateParts out;
+  if (!std::isfinite(days) || std::abs(days) > 3e6) return out;
+  auto day = static_cast<std::int64_t>(std::floor(days));
+  auto second = std::llround((days - static_cast<double>(day)) * 86400.0);
+  if (second >= 86400) {
+    ++day;
+    second = 0;
+  }
+  // Days from 1899-12-30 to a civil date, by the days-from-civil inverse of the proleptic calendar.
+  std::int64_t z = day - 25569 + 719468;  // 1899-12-30 is 25569 days before 1970-01-01
+  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const std::int64_t doe = z - era * 146097;
+  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const std::int64_t mp = (5 * doy + 2) / 153;
+  out.day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  out.month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  out.year = static_cast<int>(yoe + era * 400 + (out.month <= 2 ? 1 : 0));
+  out.hour = static_cast<int>(second / 3600);
+  out.minute = static_cast<int>(second % 3600 / 60);
+  out.second = static_cast<int>(second % 60);
+  return out;
+}
+
+SheetCell convert_cell(const RawCell& cell) {
+  return std::visit(
+      core::Overload{
+          [](const raw_cell::Empty&) { return SheetCell{}; },
+          [](const raw_cell::Integer& c) {
+            SheetCell out = of_kind(Kind::integer);
+            out.integer = c.value;
+            return out;
+          },
+          [](const raw_cell::Float& c) {
+            const double x = c.value;
+            if (!std::isfinite(x)) return of_kind(Kind::error, core::shortest_number_text(x));
+            SheetCell out;
+            if (x != std::trunc(x)) {
+              out = of_kind(Kind::number);
+              out.number = x;
+            } else if (std::abs(x) < two_to_53) {
+              out = of_kind(Kind::integer);
+              out.integer = static_cast<std::int64_t>(x);
+            } else {
+              out = of_kind(Kind::big_whole);
+              out.number = x;
+            }
+            return out;
+          },
+          [](const raw_cell::Text& c) { return text_rule(c.value); },
+          [](const raw_cell::Boolean& c) {
+            SheetCell out = of_kind(Kind::boolean);
+            out.boolean = c.value;
+            return out;
+          },
+          [](const raw_cell::Serial& c) { return from_serial(c); },
+          [](const raw_cell::IsoDateTime& c) { return from_iso_date_time(c.value); },
+          [](const raw_cell::IsoDuration& c) { return from_iso_duration(c.value); },
+          [](const raw_cell::Error& c) { return of_kind(Kind::error, c.value); },
+      },
+      cell);
+}
+
+std::optional<std::string> cell_text(const SheetCell& cell, const core::FieldType& target) {
+  switch (cell.kind) {
+    case Kind::empty:
+    case Kind::error:
+    case Kind::big_whole: return std::nullopt;
+    case Kind::boolean: return cell.boolean ? "true" : "false";
+    case Kind::integer: return std::to_string(cell.integer);
+    case Kind::number: return core::shortest_number_text(cell.number);
+    case Kind::date:
+      if (cell.time) return cell.text + " " + *cell.time;
+      if (std::holds_alternative<core::field_type::Timestamp>(target)) return cell.text + " 00:00:00";
+      return cell.text;
+    case Kind::text:
+    case Kind::decimal_text:
+    case Kind::time: return cell.text;
+  }
+  return std::nullopt;
+}
+
+std::string cell_sample_text(const SheetCell& cell) {
+  if (cell.kind == Kind::empty) return "\u2014";
+  if (cell.kind == Kind::error) return cell.text;
+  if (cell.kind == Kind::big_whole) return fmt::format("{:.0f}", cell.number);
+  return cell_text(cell, core::field_type::Memo{}).value_or("\u2014");
+}
+
+std::string column_words(const CellRows& rows, std::size_t column) {
+  std::vector<std::string> words;
+  for (const auto& row : rows) {
+    if (column >= row.size()) continue;
+    const SheetCell& cell = row[column];
+    std::string word;
+    switch (cell.kind) {
+      case Kind::text: word = "text"; break;
+      case Kind::boolean: word = "yes/no"; break;
+      case Kind::integer: word = "whole numbers"; break;
+      case Kind::big_whole:
+      case Kind::number:
+      case Kind::decimal_text: word = "numbers"; break;
+      case Kind::date: word = cell.time ? "dates with times" : "dates"; break;
+      case Kind::time: word = "times"; break;
+      case Kind::empty:
+      case Kind::error: continue;
+    }
+    if (std::find(words.begin(), words.end(), word) == words.end()) words.push_back(word);
+  }
+  if (words.empty()) return "empty";
+  if (words.size() == 2 && std::find(words.begin(), words.end(), "dates") != words.end() &&
+      std::find(words.begin(), words.end(), "dates with times") != words.end())
+    return "dates, some with a time";
+  std::string out;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (i > 0) out += i + 1 == words.size() ? " and " : ", ";
+    out += words[i];
+  }
+  return out;
+}
+
+core::FieldType text_type_for_column(const CellRows& rows, std::size_t column) {
+  const std::uint64_t longest = longest_text(rows, column);
+  if (longest >= 256) return core::field_type::Memo{};
+  std::uint32_t size = 64;
+  while (size < longest) size *= 2;
+  return core::field_type::Text{size};
+}
+
+core::FieldType guess_sheet_column_type(const CellRows& rows, std::size_t column) {
+  namespace ft = core::field_type;
+  bool any = false, all_boolean = true, all_numeric = true, all_whole = true, all_dates = true, any_time = false,
+       all_times = true;
+  std::vector<std::string> numeric_texts;
+  for (const auto& row : rows) {
+    if (column >= row.size() || !row[column].holds_something()) continue;
+    const SheetCell& cell = row[column];
+    any = true;
+    if (cell.kind == Kind::text) return text_type_for_column(rows, column);
+    all_boolean = all_boolean && cell.kind == Kind::boolean;
+    const bool numeric = cell.kind == Kind::integer || cell.kind == Kind::big_whole || cell.kind == Kind::number ||
+                         cell.kind == Kind::decimal_text;
+    all_numeric = all_numeric && numeric;
+    all_whole = all_whole && cell.kind == Kind::integer;
+    if (numeric) {
+      if (auto text = cell_text(cell, ft::Memo{})) numeric_texts.push_back(std::move(*text));
+    }
+    all_dates = all_dates && cell.kind == Kind::date;
+    any_time = any_time || (cell.kind == Kind::date && cell.time);
+    all_times = all_times && cell.kind == Kind::time;
+  }
+  if (!any) return ft::Text{};
+  if (all_boolean) return ft::Boolean{};
+  if (all_numeric) {
+    if (all_whole) return ft::Integer{};
+    if (const auto scale = decimal_scale(numeric_texts)) return ft::Decimal{std::max<std::uint8_t>(*scale, 2), {}};
+    return ft::Number{};
+  }
+  if (all_dates) return any_time ? core::FieldType{ft::Timestamp{}} : core::FieldType{ft::Date{}};
+  if (all_times) return ft::Time{};
+  return text_type_for_column(rows, column);
+}
+
+SheetCell normalise_decimal_text(std::string_view text) {
+  std::string s(core::trim_white_space(text));
+  if (const auto point = s.find('.'); point != std::string::npos) {
+    while (s.size() > point + 1 && s.back() == '0') s.pop_back();
+    if (s.size() == point + 1) s.resize(point);
+  }
+  if (s == "-0") s = "0";
+  return of_kind(Kind::decimal_text, std::move(s));
+}
+
+std::string quoted_list_text(const std::vector<std::string>& names) {
+  std::string out;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) out += i + 1 == names.size() ? " and " : ", ";
+    out += "'" + names[i] + "'";
+  }
+  return out;
+}
+
+}  // namespace velk::import

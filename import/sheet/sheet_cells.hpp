@@ -1,0 +1,72 @@
+// Cells of a workbook sheet: what a workbook reader gives, the cell an import keeps, and the texts,
+// words and types read from cells.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "core/value/field_type.hpp"
+
+namespace velk::import {
+
+// One cell as a workbook reader gives it.
+namespace raw_cell {
+struct Empty {};
+struct Integer { std::int64_t value; };
+struct Float { double value; };
+struct Text { std::string value; };
+struct Boolean { bool value; };
+// Days since the workbook's epoch with the time as the fraction, already moved to the 1900 system.
+struct Serial { double days; bool duration; };
+struct IsoDateTime { std::string value; };
+struct IsoDuration { std::string value; };
+struct Error { std::string value; };
+}  // namespace raw_cell
+
+using RawCell = std::variant<raw_cell::Empty, raw_cell::Integer, raw_cell::Float, raw_cell::Text, raw_cell::Boolean,
+                             raw_cell::Serial, raw_cell::IsoDateTime, raw_cell::IsoDuration, raw_cell::Error>;
+
+struct SheetCell {
+  enum class Kind : std::uint8_t { empty, error, big_whole, text, boolean, integer, number, decimal_text, date, time };
+  Kind kind = Kind::empty;
+  std::string text;             // error, text, decimal text, the date of a date, time
+  std::optional<std::string> time;  // the time of a date, when it has one
+  std::int64_t integer = 0;
+  double number = 0;            // number and big whole number
+  bool boolean = false;
+
+  bool holds_something() const { return kind != Kind::empty && kind != Kind::error; }
+};
+
+SheetCell convert_cell(const RawCell& cell);
+
+// The text a field of the type would show; none for empty, error and too large cells.
+std::optional<std::string> cell_text(const SheetCell& cell, const core::FieldType& target);
+// What the preview shows for the cell.
+std::string cell_sample_text(const SheetCell& cell);
+
+using CellRows = std::vector<std::vector<SheetCell>>;
+
+// "whole numbers, numbers and text", "dates, some with a time", "empty".
+std::string column_words(const CellRows& rows, std::size_t column);
+// Text up to 64, 128 or 256 characters by the longest cell, or memo from 256 on.
+core::FieldType text_type_for_column(const CellRows& rows, std::size_t column);
+// The proposed type of a column, from the kinds of the cells that hold something.
+core::FieldType guess_sheet_column_type(const CellRows& rows, std::size_t column);
+
+// 12.500 gives 12.5, 12.000 gives 12 and -0 gives 0.
+SheetCell normalise_decimal_text(std::string_view text);
+
+// Names in single quotes: 'Jan', 'Feb' and 'Mar'.
+std::string quoted_list_text(const std::vector<std::string>& names);
+
+// Calendar parts of a date-time counted in days since 30 December 1899.
+struct DateParts {
+  int year = 1899, month = 12, day = 30, hour = 0, minute = 0, second = 0;
+};
+DateParts ole_date_parts(double days);
+
+}  // namespace velk::import

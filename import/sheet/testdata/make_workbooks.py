@@ -1,0 +1,132 @@
+#!/usr/bin/python3
+# Writes the small workbooks the sheet tests read, with openpyxl, odfpy and zipfile as independent writers.
+# Run from this folder: /usr/bin/python3 make_workbooks.py
+import datetime
+import zipfile
+
+import openpyxl
+from openpyxl.utils.datetime import CALENDAR_MAC_1904
+from odf.opendocument import OpenDocumentSpreadsheet
+from odf.style import Style, TableProperties
+from odf.table import Table, TableCell, TableRow, CoveredTableCell
+from odf.text import P, S
+
+# edges.xlsx: a hidden first sheet, then data from row 3 with a blank row and an error row.
+wb = openpyxl.Workbook()
+hidden = wb.active
+hidden.title = "Notes"
+hidden["A1"] = "kept away"
+hidden.sheet_state = "hidden"
+ws = wb.create_sheet("Data")
+ws.append([])
+ws.append([])
+ws.append(["Name", "Amount", "When", "Year", "Big", "Took", None])
+ws.append(["Ann", 3.0, datetime.datetime(2024, 1, 15), 2019, 2**53, datetime.timedelta(days=1.5)])
+ws.append(["  Bo ", 3.25, datetime.datetime(2024, 1, 16, 0, 0), 2020, 5, datetime.timedelta(hours=6)])
+ws.append([])
+ws.append(["Cy", 12.5, datetime.datetime(2024, 2, 29, 13, 45, 30), 2021, 7, datetime.timedelta(minutes=90)])
+ws["A9"] = "#N/A"
+ws["A9"].data_type = "e"
+ws["B9"] = "#DIV/0!"
+ws["B9"].data_type = "e"
+ws["A10"] = True
+ws["B10"] = "12"
+ws["D10"] = datetime.datetime(1900, 1, 1)
+ws["G10"] = None
+wb.save("edges.xlsx")
+
+# mac.xlsx: the 1904 date system.
+wb = openpyxl.Workbook()
+wb.epoch = CALENDAR_MAC_1904
+ws = wb.active
+ws.title = "Dates"
+ws.append(["Day"])
+ws.append([datetime.datetime(2021, 1, 1)])
+ws.append([datetime.datetime(1999, 12, 31, 6, 0)])
+wb.save("mac.xlsx")
+
+# edges.ods: a hidden table, repeats of rows and cells, durations, a covered cell and spaces.
+doc = OpenDocumentSpreadsheet()
+hidden_style = Style(name="gone", family="table")
+hidden_style.addElement(TableProperties(display="false"))
+doc.automaticstyles.addElement(hidden_style)
+gone = Table(name="Gone", stylename=hidden_style)
+row = TableRow()
+cell = TableCell(valuetype="string")
+cell.addElement(P(text="hidden"))
+row.addElement(cell)
+gone.addElement(row)
+doc.spreadsheet.addElement(gone)
+sheet = Table(name="Times")
+
+
+def text_cell(value, repeat=None):
+    c = TableCell(valuetype="string", numbercolumnsrepeated=repeat) if repeat else TableCell(valuetype="string")
+    c.addElement(P(text=value))
+    return c
+
+
+header = TableRow()
+for name in ["Label", "Took", "On", "Size"]:
+    header.addElement(text_cell(name))
+sheet.addElement(header)
+r = TableRow(numberrowsrepeated=2)
+r.addElement(text_cell("same"))
+r.addElement(TableCell(valuetype="time", timevalue="PT1H30M"))
+r.addElement(TableCell(valuetype="date", datevalue="2024-03-01T00:00:00"))
+r.addElement(TableCell(valuetype="float", value="2.5"))
+sheet.addElement(r)
+sheet.addElement(TableRow(numberrowsrepeated=3))
+r = TableRow()
+spaced = TableCell(valuetype="string")
+p = P(text="a")
+p.addElement(S(c=3))
+p.addText("b")
+spaced.addElement(p)
+r.addElement(spaced)
+r.addElement(TableCell(valuetype="time", timevalue="PT25H"))
+r.addElement(TableCell(valuetype="date", datevalue="2024-03-02T08:30:00"))
+r.addElement(CoveredTableCell())
+sheet.addElement(r)
+r = TableRow()
+r.addElement(text_cell("x", repeat=2))
+r.addElement(TableCell(numbercolumnsrepeated=1000))
+sheet.addElement(r)
+sheet.addElement(TableRow(numberrowsrepeated=1048000))
+doc.spreadsheet.addElement(sheet)
+doc.save("edges.ods")
+
+# Damaged and hostile archives.
+content_head = ('<?xml version="1.0"?><office:document-content '
+                'xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" '
+                'xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" '
+                'xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0">')
+
+
+def ods_with(name, content):
+    with zipfile.ZipFile(name, "w", zipfile.ZIP_DEFLATED) as z:
+        z.writestr("mimetype", "application/vnd.oasis.opendocument.spreadsheet")
+        z.writestr("content.xml", content)
+
+
+def table(rows):
+    return (content_head + '<office:body><office:spreadsheet><table:table table:name="T">' + rows +
+            '</table:table></office:spreadsheet></office:body></office:document-content>')
+
+
+ods_with("many_rows.ods", table('<table:table-row table:number-rows-repeated="4000000000">'
+                                '<table:table-cell office:value-type="float" office:value="1"/></table:table-row>'))
+ods_with("many_columns.ods", table('<table:table-row><table:table-cell table:number-columns-repeated="100000" '
+                                   'office:value-type="float" office:value="1"/></table:table-row>'))
+ods_with("entity.ods", '<?xml version="1.0"?><!DOCTYPE d [<!ENTITY e SYSTEM "file:///etc/hostname">]>' +
+         table('<table:table-row><table:table-cell office:value-type="string"><text:p>&e;x</text:p>'
+               '</table:table-cell></table:table-row>')[len('<?xml version="1.0"?>'):])
+ods_with("unclosed.ods", content_head + "<office:body><office:spreadsheet><table:table")
+with zipfile.ZipFile("zeros.zip", "w", zipfile.ZIP_DEFLATED) as z:
+    z.writestr("content.xml", b"\0" * (1 << 20))
+with open("edges.xlsx", "rb") as f:
+    whole = f.read()
+with open("cut.xlsx", "wb") as f:
+    f.write(whole[: len(whole) // 2])
+with open("noise.xlsx", "wb") as f:
+    f.write(bytes((i * 7919 + 13) % 256 for i in range(4096)))

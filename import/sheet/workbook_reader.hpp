@@ -1,0 +1,67 @@
+// WorkbookReader: what every workbook format gives the import — its sheets, and a sheet's used area.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "import/sheet/sheet_cells.hpp"
+#include "import/words/import_error.hpp"
+
+namespace velk::import {
+
+struct SheetInfo {
+  std::string name;
+  bool hidden = false;  // hidden or very hidden
+};
+
+// The used area of a sheet: the rows from its first used row to its last, each as wide as the
+// widest, starting at the first used column. Rows and columns count from 1.
+struct UsedArea {
+  std::uint32_t first_row = 1;
+  std::uint32_t first_column = 1;
+  std::size_t width = 0;
+  std::vector<std::vector<RawCell>> rows;
+};
+
+// What a reader holds to at most, whatever the file says: the sheet size of the largest workbooks.
+inline constexpr std::uint32_t most_sheet_rows = 1'048'576;
+inline constexpr std::uint32_t most_sheet_columns = 16'384;
+inline constexpr std::uint64_t most_sheet_cells = 50'000'000;
+inline constexpr std::uint64_t most_part_bytes = 512ull << 20;
+
+class WorkbookReader {
+ public:
+  virtual ~WorkbookReader() = default;
+  // Worksheets only, in workbook order; chart sheets and the like are left out.
+  virtual const std::vector<SheetInfo>& sheets() const = 0;
+  virtual ImportResult<UsedArea> read_sheet(const std::string& name) = 0;
+};
+
+ImportResult<std::unique_ptr<WorkbookReader>> open_xlsx(const std::filesystem::path& path);
+ImportResult<std::unique_ptr<WorkbookReader>> open_ods(const std::filesystem::path& path);
+ImportResult<std::unique_ptr<WorkbookReader>> open_xls(const std::filesystem::path& path);
+
+// By the extension in lower case; any other is tried as each format in turn.
+ImportResult<std::unique_ptr<WorkbookReader>> open_workbook_reader(const std::filesystem::path& path);
+
+// Collects cells by their place into a used area, refusing a sheet past the limits above.
+class AreaBuilder {
+ public:
+  // Row and column from 1. Empty cells are not needed: the area is padded.
+  bool put(std::uint32_t row, std::uint32_t column, RawCell cell);
+  // An error when the area from the first used cell to the last holds more cells than a sheet may.
+  ImportResult<UsedArea> finish();
+
+ private:
+  struct Placed {
+    std::uint32_t row;
+    std::uint32_t column;
+    RawCell cell;
+  };
+  std::vector<Placed> cells_;
+};
+
+}  // namespace velk::import

@@ -1,0 +1,197 @@
+// Choosing a workbook's sheet and turning its used area into named columns, a preview and rows.
+#include "import/sheet/workbook_source.hpp"
+
+#include <algorithm>
+
+#include "import/source/suggested_name.hpp"
+#include "import/typed/cell_forms.hpp"
+#include "import/typed/cell_value.hpp"
+#include "import/typed/column_guess.hpp"
+#include "import/words/import_words.hpp"
+
+namespace velk::import {
+namespace {
+
+using Kind = SheetCell::Kind;
+
+bool names_the_columns(const std::vector<SheetCell>& row) {
+  return std::all_of(row.begin(), row.end(), [](const SheetCell& c) {
+    if (c.kind == Kind::empty || c.kind == Kind::error) return true;
+    return c.kind == Kind::text && !is_number_form(c.text);
+  });
+}
+
+ImportResult<SheetRows> read_named_sheet(WorkbookReader& reader, const std::string& name, std::optional<bool> has_header) {
+  auto area = reader.read_sheet(name);
+  if (!area) return std::unexpected(std::move(area.error()));
+  auto rows = sheet_rows_of(*area, name, has_header);
+  if (!rows) return SheetRows{name, {}, {}, {}, false};
+  return std::move(*rows);
+}
+
+bool is_year_values(const CellRows& rows, std::size_t column) {
+  bool any = false;
+  for (const auto& row : rows) {
+    if (column >= row.size() || row[column].kind == Kind::empty) continue;
+    if (row[column].kind != Kind::integer || row[column].integer < 1900 || row[column].integer > 2100) return false;
+    any = true;
+  }
+  return any;
+}
+
+}  // namespace
+
+ImportResult<WorkbookSource> open_workbook_source(const std::filesystem::path& path, const ReadOptions& options) {
+  auto reader = open_workbook_reader(path);
+  if (!reader) return std::unexpected(std::move(reader.error()));
+  return WorkbookSource{path, (*reader)->sheets(), options.part, options.has_header};
+}
+
+std::optional<SheetRows> sheet_rows_of(const UsedArea& area, const std::string& sheet, std::optional<bool> has_header) {
+  SheetRows out;
+  out.sheet = sheet;
+  for (std::size_t r = 0; r < area.rows.size(); ++r) {
+    std::vector<SheetCell> cells;
+    cells.reserve(area.width);
+    for (const auto& raw : area.rows[r]) cells.push_back(convert_cell(raw));
+    if (std::none_of(cells.begin(), cells.end(), [](const SheetCell& c) { return c.holds_something(); })) continue;
+    cells.resize(area.width);
+    out.rows.push_back(std::move(cells));
+    out.row_numbers.push_back(area.first_row + r);
+  }
+  if (out.rows.empty()) return std::nullopt;
+  out.header_taken = has_header.value_or(names_the_columns(out.rows.front()));
+  std::vector<std::optional<std::string>> names(area.width);
+  if (out.header_taken) {
+    for (std::size_t c = 0; c < area.width; ++c) names[c] = cell_text(out.rows.front()[c], core::field_type::Memo{});
+    out.rows.erase(out.rows.begin());
+    out.row_numbers.erase(out.row_numbers.begin());
+  }
+  std::vector<std::size_t> kept;
+  for (std::size_t c = 0; c < area.width; ++c) {
+    const bool filled = std::any_of(out.rows.begin(), out.rows.end(), [&](const auto& row) { return row[c].holds_something(); });
+    if (names[c] || filled) kept.push_back(c);
+  }
+  for (const auto c : kept) out.names.push_back(names[c] ? *names[c] : "Column " + std::to_string(c + 1));
+  if (kept.size() != area.width) {
+    for (auto& row : out.rows) {
+      std::vector<SheetCell> narrower;
+      narrower.reserve(kept.size());
+      for (const auto c : kept) narrower.push_back(std::move(row[c]));
+      row = std::move(narrower);
+    }
+  }
+  return out;
+}
+
+ImportResult<SheetRows> open_workbook(const WorkbookSource& source) {
+  auto reader = open_workbook_reader(source.path);
+  if (!reader) return std::unexpected(std::move(reader.error()));
+  const auto& sheets = (*reader)->sheets();
+  if (source.part) {
+    const bool known = std::any_of(sheets.begin(), sheets.end(), [&](const SheetInfo& s) { return s.name == *source.part; });
+    if (!known) {
+      std::vector<std::string> names;
+      for (const auto& s : sheets) names.push_back(s.name);
+      return std::unexpected(plain_error("There is no sheet called '" + *source.part + "' in this workbook; its sheets are " +
+                                         quoted_list_text(names) + "."));
+    }
+    auto rows = read_named_sheet(**reader, *source.part, source.has_header);
+    if (!rows) return std::unexpected(std::move(rows.error()));
+    if (rows->rows.empty() && rows->names.empty())
+      return std::unexpected(plain_error("The sheet '" + *source.part + "' has no rows."));
+    return rows;
+  }
+  for (const bool hidden : {false, true}) {
+    for (const auto& sheet : sheets) {
+      if (sheet.hidden != hidden) continue;
+      auto rows = read_named_sheet(**reader, sheet.name, source.has_header);
+      if (!rows) return std::unexpected(std::move(rows.error()));
+      if (!rows->rows.empty() || !rows->names.empty()) return rows;
+    }
+  }
+  return std::unexpected(plain_error("No sheet of this workbook has any rows."));
+}
+
+ImportResult<SourcePreview> preview_workbook(const WorkbookSource& source, std::size_t limit) {
+  auto sheet = open_workbook(source);
+  if (!sheet) return std::unexpected(std::move(sheet.error()));
+  SourcePreview preview;
+  preview.suggested_name = source.sheets.size() < 2 ? suggested_table_name(source.path) : sheet->sheet;
+  preview.rows = sheet->rows.size();
+  preview.encoding = "UTF-8";
+  for (const auto& s : source.sheets) preview.parts.push_back(s.name);
+  preview.part = sheet->sheet;
+  if (!sheet->header_taken) {
+    preview.warnings.push_back(
+        "The first row looks like data rather than column names, so columns have been numbered. Set a header row if "
+        "that is wrong.");
+  }
+  std::uint64_t errors = 0;
+  for (const auto& row : sheet->rows)
+    errors += static_cast<std::uint64_t>(std::count_if(row.begin(), row.end(), [](const SheetCell& c) { return c.kind == Kind::error; }));
+  if (errors == 1) preview.warnings.push_back("1 cell holds an error such as #N/A rather than a value; it will be left empty.");
+  if (errors > 1) {
+    preview.warnings.push_back(std::to_string(errors) +
+                               " cells hold an error such as #N/A rather than a value; they will be left empty.");
+  }
+  for (std::size_t c = 0; c < sheet->names.size(); ++c) {
+    const auto big = std::count_if(sheet->rows.begin(), sheet->rows.end(),
+                                   [&](const auto& row) { return row[c].kind == Kind::big_whole; });
+    const std::string& name = sheet->names[c];
+    if (big == 1) {
+      preview.warnings.push_back("1 value in '" + name +
+                                 "' is a whole number past 9,007,199,254,740,992, which a workbook cannot carry exactly; "
+                                 "it will be left empty.");
+    } else if (big > 1) {
+      preview.warnings.push_back(std::to_string(big) + " values in '" + name +
+                                 "' are whole numbers past 9,007,199,254,740,992, which a workbook cannot carry exactly; "
+                                 "they will be left empty.");
+    }
+  }
+  for (std::size_t c = 0; c < sheet->names.size(); ++c) {
+    SourceColumn column;
+    column.source_name = sheet->names[c];
+    column.field_type = guess_sheet_column_type(sheet->rows, c);
+    column.source_type = column_words(sheet->rows, c);
+    for (std::size_t r = 0; r < sheet->rows.size() && r < limit; ++r) column.samples.push_back(cell_sample_text(sheet->rows[r][c]));
+    column.shown.separator = !(std::holds_alternative<core::field_type::Integer>(column.field_type) &&
+                               is_year_name(column.source_name) && is_year_values(sheet->rows, c));
+    preview.fields.push_back(std::move(column));
+  }
+  return preview;
+}
+
+SourceRows rows_to_source_rows(const CellRows& rows, const std::vector<std::uint64_t>& row_numbers,
+                               const std::vector<core::FieldType>& types) {
+  SourceRows out;
+  out.emptied.assign(types.size(), 0);
+  out.row_numbers = row_numbers;
+  out.rows.reserve(rows.size());
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    std::vector<core::Value> values;
+    values.reserve(types.size());
+    for (std::size_t j = 0; j < types.size(); ++j) {
+      const SheetCell empty;
+      const SheetCell& cell = j < rows[r].size() ? rows[r][j] : empty;
+      std::optional<core::Value> value;
+      if (const auto text = cell_text(cell, types[j])) value = text_cell_value(*text, types[j]);
+      if (!value && cell.holds_something()) {
+        ++out.emptied[j];
+        out.emptied_cells.insert({r, j});
+      }
+      values.push_back(value ? std::move(*value) : core::Value::null());
+    }
+    out.rows.push_back(std::move(values));
+  }
+  return out;
+}
+
+ImportResult<SourceRows> read_workbook(const WorkbookSource& source, const std::vector<core::FieldType>& types) {
+  auto sheet = open_workbook(source);
+  if (!sheet) return std::unexpected(std::move(sheet.error()));
+  if (sheet->names.size() != types.size()) return std::unexpected(stopping(words::grew(sheet->names.size(), types.size())));
+  return rows_to_source_rows(sheet->rows, sheet->row_numbers, types);
+}
+
+}  // namespace velk::import

@@ -1,0 +1,48 @@
+// Workbooks as import sources: choosing the sheet, the rows and column names of its used area, and
+// the preview and rows of an import.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "import/records/import_answers.hpp"
+#include "import/records/import_plan.hpp"
+#include "import/sheet/sheet_cells.hpp"
+#include "import/sheet/workbook_reader.hpp"
+#include "import/source/source_rows.hpp"
+
+namespace velk::import {
+
+struct WorkbookSource {
+  std::filesystem::path path;
+  std::vector<SheetInfo> sheets;
+  std::optional<std::string> part;
+  std::optional<bool> has_header;
+};
+
+struct SheetRows {
+  std::string sheet;
+  std::vector<std::string> names;
+  CellRows rows;
+  std::vector<std::uint64_t> row_numbers;
+  bool header_taken = false;
+};
+
+ImportResult<WorkbookSource> open_workbook_source(const std::filesystem::path& path, const ReadOptions& options);
+
+// Rows of only empty and error cells dropped, the header row taken or not, unnamed empty columns
+// dropped and the rest named "Column n". None when no row is left.
+std::optional<SheetRows> sheet_rows_of(const UsedArea& area, const std::string& sheet, std::optional<bool> has_header);
+
+ImportResult<SheetRows> open_workbook(const WorkbookSource& source);
+ImportResult<SourcePreview> preview_workbook(const WorkbookSource& source, std::size_t limit);
+ImportResult<SourceRows> read_workbook(const WorkbookSource& source, const std::vector<core::FieldType>& types);
+
+// Every cell converted to its column's type; a cell holding what the type cannot take becomes null
+// and is counted as emptied.
+SourceRows rows_to_source_rows(const CellRows& rows, const std::vector<std::uint64_t>& row_numbers,
+                               const std::vector<core::FieldType>& types);
+
+}  // namespace velk::import

@@ -1,0 +1,285 @@
+// Workbooks read in place: the shared fixtures and small workbooks written by openpyxl, odfpy and
+// zipfile (testdata/make_workbooks.py), against the values those independent readers give.
+#include "import/sheet/workbook_source.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "import/sheet/zip_archive.hpp"
+
+namespace velk::import {
+namespace {
+
+namespace ft = core::field_type;
+using Kind = SheetCell::Kind;
+
+std::filesystem::path source_dir() {
+  const char* source = std::getenv("VELK_SOURCE_DIR");
+  return source ? source : ".";
+}
+std::filesystem::path shared(const std::string& name) { return source_dir() / ".." / "shared" / "fixtures" / "sheets" / name; }
+std::filesystem::path testdata(const std::string& name) { return source_dir() / "import" / "sheet" / "testdata" / name; }
+
+WorkbookSource open(const std::filesystem::path& path, ReadOptions options = {}) {
+  auto source = open_workbook_source(path, options);
+  EXPECT_TRUE(source) << import_error_text(source.error());
+  return source ? *source : WorkbookSource{};
+}
+
+// A cell as a short text: its kind's letter and its text, for tables of expected cells.
+std::string shown(const SheetCell& c) {
+  switch (c.kind) {
+    case Kind::empty: return "-";
+    case Kind::error: return "E " + c.text;
+    case Kind::big_whole: return "B " + cell_sample_text(c);
+    case Kind::text: return "T " + c.text;
+    case Kind::boolean: return c.boolean ? "Y" : "N";
+    case Kind::integer: return "I " + std::to_string(c.integer);
+    case Kind::number: return "F " + *cell_text(c, ft::Memo{});
+    case Kind::decimal_text: return "X " + c.text;
+    case Kind::date: return "D " + c.text + (c.time ? " " + *c.time : "");
+    case Kind::time: return "H " + c.text;
+  }
+  return "?";
+}
+
+std::vector<std::vector<std::string>> shown_rows(const SheetRows& rows) {
+  std::vector<std::vector<std::string>> out;
+  for (const auto& row : rows.rows) {
+    out.emplace_back();
+    for (const auto& c : row) out.back().push_back(shown(c));
+  }
+  return out;
+}
+
+TEST(SharedWorkbooks, ListWorksheetsWithTheirHiddenFlags) {
+  struct Case {
+    std::string file;
+    std::vector<std::pair<std::string, bool>> sheets;
+  };
+  const std::vector<Case> cases = {
+      // openpyxl lists Chart as a chart sheet, which is no source of rows.
+      {"any_sheets.xlsx", {{"Visible", false}, {"Hidden", true}, {"VeryHidden", true}}},
+      // odfpy lists four tables, the two hidden ones styled display="false".
+      {"any_sheets.ods", {{"Visible", false}, {"Hidden", true}, {"VeryHidden", true}, {"Chart", false}}},
+      // xlrd lists three worksheets with visibility 0, 1 and 2. FreeXL says nothing of hidden sheets
+      // and lists the chart sheet too, which holds no rows.
+      {"any_sheets.xls", {{"Visible", false}, {"Hidden", false}, {"VeryHidden", false}, {"Chart", false}}},
+  };
+  for (const auto& c : cases) {
+    const WorkbookSource book = open(shared(c.file));
+    std::vector<std::pair<std::string, bool>> got;
+    for (const auto& s : book.sheets) got.emplace_back(s.name, s.hidden);
+    EXPECT_EQ(got, c.sheets) << c.file;
+  }
+}
+
+TEST(SharedWorkbooks, ReadTheValuesIndependentReadersRead) {
+  struct Case {
+    std::string file;
+    std::vector<std::string> names;
+    std::vector<std::uint64_t> numbers;
+    std::vector<std::vector<std::string>> rows;
+  };
+  const std::vector<std::vector<std::string>> visible = {
+      {"I 1", "I 2"}, {"I 3", "I 4"}, {"I 5", "I 6"},
+      {"T This workbook contains 4 sheets: Visible, Hidden, VeryHidden and Chart", "-"}};
+  // openpyxl: 2021-01-01, 2021-01-02 and a duration of 10 days 54,610 seconds beside 15, 16, 17.
+  const std::vector<std::vector<std::string>> dates = {
+      {"D 2021-01-01", "I 15"}, {"D 2021-01-02", "I 16"}, {"T 255:10:10", "I 17"}};
+  const std::vector<Case> cases = {
+      {"any_sheets.xlsx", {"Column 1", "Column 2"}, {1, 2, 3, 5}, visible},
+      {"any_sheets.ods", {"Column 1", "Column 2"}, {1, 2, 3, 5}, visible},
+      {"any_sheets.xls", {"Column 1", "Column 2"}, {1, 2, 3, 5}, visible},
+      {"date.xlsx", {"Column 1", "Column 2"}, {1, 2, 3}, dates},
+      {"date_1904.xlsx", {"Column 1", "Column 2"}, {1, 2, 3}, dates},
+      // odfpy: 2021-01-01, 2021-01-01T10:10:10, PT10H10M10S and PT10H10M10.123456S beside 15 to 18.
+      {"date.ods", {"Column 1", "Column 2"}, {1, 2, 3, 4},
+       {{"D 2021-01-01", "I 15"}, {"D 2021-01-01 10:10:10", "I 16"}, {"H 10:10:10", "I 17"}, {"H 10:10:10", "I 18"}}},
+  };
+  for (const auto& c : cases) {
+    auto rows = open_workbook(open(shared(c.file)));
+    ASSERT_TRUE(rows) << c.file << ": " << import_error_text(rows.error());
+    EXPECT_FALSE(rows->header_taken) << c.file;
+    EXPECT_EQ(rows->names, c.names) << c.file;
+    EXPECT_EQ(rows->row_numbers, c.numbers) << c.file;
+    EXPECT_EQ(shown_rows(*rows), c.rows) << c.file;
+  }
+}
+
+TEST(SharedWorkbooks, XlsDatesAsXlrdReadsThem) {
+  // xlrd: 44197 and 44198 in the 1900 system beside 15 and 16. The third row's duration is left
+  // out: FreeXL gives durations as dates.
+  auto rows = open_workbook(open(shared("date.xls")));
+  ASSERT_TRUE(rows) << import_error_text(rows.error());
+  const auto cells = shown_rows(*rows);
+  ASSERT_EQ(cells.size(), 3u);
+  EXPECT_EQ(cells[0], (std::vector<std::string>{"D 2021-01-01", "I 15"}));
+  EXPECT_EQ(cells[1], (std::vector<std::string>{"D 2021-01-02", "I 16"}));
+  EXPECT_EQ(cells[2][1], "I 17");
+}
+
+TEST(SharedWorkbooks, AChosenSheetMustExistAndHoldRows) {
+  auto hidden = open_workbook(open(shared("any_sheets.xlsx"), {{}, {}, {}, "Hidden"}));
+  ASSERT_FALSE(hidden);
+  EXPECT_EQ(import_error_text(hidden.error()), "The sheet 'Hidden' has no rows.");
+  auto unknown = open_workbook(open(shared("any_sheets.xlsx"), {{}, {}, {}, "Chart"}));
+  ASSERT_FALSE(unknown);
+  EXPECT_EQ(import_error_text(unknown.error()),
+            "There is no sheet called 'Chart' in this workbook; its sheets are 'Visible', 'Hidden' and 'VeryHidden'.");
+}
+
+TEST(WrittenWorkbooks, XlsxHeaderBlankRowsErrorsDatesAndDurations) {
+  const WorkbookSource book = open(testdata("edges.xlsx"));
+  auto rows = open_workbook(book);
+  ASSERT_TRUE(rows) << import_error_text(rows.error());
+  EXPECT_EQ(rows->sheet, "Data");  // the first sheet is hidden
+  EXPECT_TRUE(rows->header_taken);
+  EXPECT_EQ(rows->names, (std::vector<std::string>{"Name", "Amount", "When", "Year", "Big", "Took"}));
+  EXPECT_EQ(rows->row_numbers, (std::vector<std::uint64_t>{4, 5, 7, 10}));  // 6 is blank, 9 holds only errors
+  EXPECT_EQ(shown_rows(*rows),
+            (std::vector<std::vector<std::string>>{
+                {"T Ann", "I 3", "D 2024-01-15", "I 2019", "B 9007199254740992", "T 36:00:00"},
+                {"T Bo", "F 3.25", "D 2024-01-16", "I 2020", "I 5", "H 06:00:00"},
+                {"T Cy", "F 12.5", "D 2024-02-29 13:45:30", "I 2021", "I 7", "H 01:30:00"},
+                {"Y", "T 12", "-", "D 1900-01-01", "-", "-"},
+            }));
+
+  auto preview = preview_workbook(book, 5);
+  ASSERT_TRUE(preview) << import_error_text(preview.error());
+  EXPECT_EQ(preview->suggested_name, "Data");
+  EXPECT_EQ(preview->rows, 4u);
+  EXPECT_EQ(preview->parts, (std::vector<std::string>{"Notes", "Data"}));
+  EXPECT_EQ(preview->warnings,
+            (std::vector<std::string>{"1 value in 'Big' is a whole number past 9,007,199,254,740,992, which a workbook "
+                                      "cannot carry exactly; it will be left empty."}));
+  std::vector<std::string> words;
+  std::vector<core::FieldType> types;
+  for (const auto& f : preview->fields) {
+    words.push_back(f.source_type);
+    types.push_back(f.field_type);
+  }
+  EXPECT_EQ(words, (std::vector<std::string>{"text and yes/no", "whole numbers, numbers and text", "dates, some with a time",
+                                             "whole numbers and dates", "numbers and whole numbers", "text and times"}));
+  EXPECT_EQ(types, (std::vector<core::FieldType>{ft::Text{64}, ft::Text{64}, ft::Timestamp{}, ft::Text{64}, ft::Number{},
+                                                 ft::Text{64}}));
+  EXPECT_EQ(preview->fields[4].samples[0], "9007199254740992");
+  EXPECT_EQ(preview->fields[5].samples, (std::vector<std::string>{"36:00:00", "06:00:00", "01:30:00", "\u2014"}));
+
+  // A date alone in a timestamp column reads as midnight; the big number and a text in a number
+  // column are emptied, the empty cells are not.
+  auto read = read_workbook(book, {ft::Text{}, ft::Number{}, ft::Timestamp{}, ft::Integer{}, ft::Number{}, ft::Time{}});
+  ASSERT_TRUE(read) << import_error_text(read.error());
+  EXPECT_EQ(read->rows[0][2], core::Value::timestamp("2024-01-15 00:00:00"));
+  EXPECT_EQ(read->rows[3][1], core::Value::number(12));
+  EXPECT_EQ(read->emptied, (std::vector<std::uint64_t>{0, 0, 0, 1, 1, 1}));
+  EXPECT_TRUE(read->emptied_cells.contains({0, 4}));
+  EXPECT_EQ(read->row_numbers, rows->row_numbers);
+
+  auto grew = read_workbook(book, {ft::Text{}, ft::Text{}});
+  ASSERT_FALSE(grew);
+  EXPECT_EQ(import_error_text(grew.error()), "The file has 6 columns now and had 2 when it was opened — open it again.");
+}
+
+TEST(WrittenWorkbooks, Xlsx1904DatesAndOdsRepeatsAndDurations) {
+  auto mac = open_workbook(open(testdata("mac.xlsx")));
+  ASSERT_TRUE(mac) << import_error_text(mac.error());
+  EXPECT_EQ(shown_rows(*mac), (std::vector<std::vector<std::string>>{{"D 2021-01-01"}, {"D 1999-12-31 06:00:00"}}));
+
+  auto ods = open_workbook(open(testdata("edges.ods")));
+  ASSERT_TRUE(ods) << import_error_text(ods.error());
+  EXPECT_EQ(ods->sheet, "Times");
+  EXPECT_EQ(ods->names, (std::vector<std::string>{"Label", "Took", "On", "Size"}));
+  EXPECT_EQ(ods->row_numbers, (std::vector<std::uint64_t>{2, 3, 7, 8}));
+  EXPECT_EQ(shown_rows(*ods), (std::vector<std::vector<std::string>>{
+                                  {"T same", "H 01:30:00", "D 2024-03-01", "F 2.5"},
+                                  {"T same", "H 01:30:00", "D 2024-03-01", "F 2.5"},
+                                  {"T a   b", "T PT25H", "D 2024-03-02 08:30:00", "-"},
+                                  {"T x", "T x", "-", "-"},
+                              }));
+}
+
+TEST(WrittenWorkbooks, DamagedAndHostileFilesAreRefusedNotFollowed) {
+  struct Case {
+    std::string file;
+    std::string says;
+  };
+  const std::vector<Case> cases = {
+      {"cut.xlsx", "not a workbook archive"},
+      {"noise.xlsx", "not a workbook archive"},
+      {"unclosed.ods", "not well-formed XML"},
+      {"many_rows.ods", "larger than Velkora reads"},
+      {"many_columns.ods", "larger than Velkora reads"},
+  };
+  for (const auto& c : cases) {
+    auto source = open_workbook_source(testdata(c.file), {});
+    ImportResult<SheetRows> rows = source ? open_workbook(*source) : std::unexpected(source.error());
+    ASSERT_FALSE(rows) << c.file;
+    EXPECT_NE(import_error_text(rows.error()).find(c.says), std::string::npos) << c.file << ": " << import_error_text(rows.error());
+  }
+  // The entity declared in the document's DTD is never expanded, so no file is read into a cell.
+  auto entity = open_workbook(open(testdata("entity.ods")));
+  if (entity) {
+    for (const auto& row : entity->rows)
+      for (const auto& c : row) EXPECT_EQ(c.text.find('\n'), std::string::npos) << c.text;
+  }
+
+  auto zip = ZipArchive::open(testdata("zeros.zip"));
+  ASSERT_TRUE(zip);
+  auto capped = zip->read("content.xml", 1000);
+  ASSERT_FALSE(capped);
+  EXPECT_NE(import_error_text(capped.error()).find("larger than a workbook part may be"), std::string::npos);
+  EXPECT_EQ(zip->read("content.xml", 1 << 20)->size(), 1u << 20);
+
+  auto missing = open_workbook_source(testdata("nowhere.xlsx"), {});
+  ASSERT_FALSE(missing);
+  EXPECT_NE(import_error_text(missing.error()).find("could not be opened: no such file."), std::string::npos);
+}
+
+TEST(SheetCells, ConvertAsTheCellSays) {
+  const std::vector<std::pair<RawCell, std::string>> cases = {
+      {raw_cell::Float{3.0}, "I 3"},
+      {raw_cell::Float{3.25}, "F 3.25"},
+      {raw_cell::Float{9007199254740992.0}, "B 9007199254740992"},
+      {raw_cell::Float{-9007199254740991.0}, "I -9007199254740991"},
+      {raw_cell::Float{std::numeric_limits<double>::infinity()}, "E inf"},
+      {raw_cell::Text{"  "}, "-"},
+      {raw_cell::Serial{1.5, true}, "T 36:00:00"},
+      {raw_cell::Serial{0.25, true}, "H 06:00:00"},
+      {raw_cell::Serial{0.75, false}, "H 18:00:00"},
+      {raw_cell::Serial{45000.0, false}, "D 2023-03-15"},
+      {raw_cell::IsoDuration{"PT1H30M"}, "H 01:30:00"},
+      {raw_cell::IsoDuration{"PT25H"}, "T PT25H"},
+      {raw_cell::IsoDuration{"PT1X"}, "T PT1X"},
+      {raw_cell::IsoDuration{"P1D"}, "T P1D"},
+      {raw_cell::IsoDateTime{"2024-01-02T00:00:00"}, "D 2024-01-02"},
+      {raw_cell::IsoDateTime{"2024-13-02"}, "T 2024-13-02"},
+      {raw_cell::IsoDateTime{"10:20:30.5"}, "H 10:20:30"},
+  };
+  for (const auto& [raw, expected] : cases) EXPECT_EQ(shown(convert_cell(raw)), expected) << expected;
+  EXPECT_EQ(normalise_decimal_text("12.500").text, "12.5");
+  EXPECT_EQ(normalise_decimal_text("12.000").text, "12");
+  EXPECT_EQ(normalise_decimal_text("-0.00").text, "0");
+  EXPECT_EQ(quoted_list_text({"Jan", "Feb", "Mar"}), "'Jan', 'Feb' and 'Mar'");
+}
+
+TEST(SheetCells, ProposeTypesFromTheKindsOfCells) {
+  const auto cell = [](RawCell raw) { return convert_cell(raw); };
+  const auto column = [&](std::vector<RawCell> cells) {
+    CellRows rows;
+    for (auto& c : cells) rows.push_back({cell(std::move(c))});
+    return guess_sheet_column_type(rows, 0);
+  };
+  EXPECT_EQ(column({raw_cell::Float{2019}, raw_cell::Float{2020}}), core::FieldType{ft::Integer{}});
+  EXPECT_EQ(column({raw_cell::Float{12.5}, raw_cell::Float{3}}), core::FieldType(ft::Decimal{2, {}}));
+  EXPECT_EQ(column({raw_cell::Float{1.0 / 3}}), core::FieldType{ft::Number{}});
+  EXPECT_EQ(column({raw_cell::Serial{45000, false}, raw_cell::Serial{45000.5, false}}), core::FieldType{ft::Timestamp{}});
+  EXPECT_EQ(column({raw_cell::Boolean{true}, raw_cell::Error{"#N/A"}}), core::FieldType{ft::Boolean{}});
+  EXPECT_EQ(column({raw_cell::Text{std::string(100, 'a')}}), core::FieldType{ft::Text{128}});
+  EXPECT_EQ(column({raw_cell::Text{std::string(300, 'a')}}), core::FieldType{ft::Memo{}});
+  EXPECT_EQ(column({}), core::FieldType{ft::Text{}});
+}
+
+}  // namespace
+}  // namespace velk::import

@@ -1,0 +1,54 @@
+// libzip behind a small read-only interface. A member's announced size is checked against the cap
+// before anything is inflated, and the inflated bytes are counted again while reading, since the
+// announced size comes from the file.
+#include "import/sheet/zip_archive.hpp"
+
+#include <zip.h>
+
+namespace velk::import {
+
+void ZipArchive::Close::operator()(zip* archive) const { zip_discard(archive); }
+
+ImportResult<ZipArchive> ZipArchive::open(const std::filesystem::path& path) {
+  int error = 0;
+  zip* archive = zip_open(path.c_str(), ZIP_RDONLY, &error);
+  if (!archive) {
+    zip_error_t why;
+    zip_error_init_with_code(&why, error);
+    std::string text = std::string("not a workbook archive: ") + zip_error_strerror(&why);
+    zip_error_fini(&why);
+    return std::unexpected(reader_error(Reader::spreadsheet, std::move(text)));
+  }
+  return ZipArchive(archive);
+}
+
+bool ZipArchive::has(std::string_view name) const {
+  return zip_name_locate(archive_.get(), std::string(name).c_str(), 0) >= 0;
+}
+
+ImportResult<std::string> ZipArchive::read(std::string_view name, std::uint64_t cap) const {
+  const std::string member(name);
+  zip_stat_t stat;
+  zip_stat_init(&stat);
+  if (zip_stat(archive_.get(), member.c_str(), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE))
+    return std::unexpected(reader_error(Reader::spreadsheet, "the workbook has no part " + member));
+  if (stat.size > cap)
+    return std::unexpected(reader_error(Reader::spreadsheet, "the part " + member + " is larger than a workbook part may be"));
+  std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> file(zip_fopen(archive_.get(), member.c_str(), 0), zip_fclose);
+  if (!file) return std::unexpected(reader_error(Reader::spreadsheet, "the part " + member + " cannot be opened"));
+  std::string bytes;
+  bytes.resize(static_cast<std::size_t>(stat.size));
+  std::uint64_t filled = 0;
+  while (filled < stat.size) {
+    const zip_int64_t got = zip_fread(file.get(), bytes.data() + filled, stat.size - filled);
+    if (got < 0) return std::unexpected(reader_error(Reader::spreadsheet, "the part " + member + " is damaged"));
+    if (got == 0) break;
+    filled += static_cast<std::uint64_t>(got);
+  }
+  char extra = 0;
+  if (filled != stat.size || zip_fread(file.get(), &extra, 1) != 0)
+    return std::unexpected(reader_error(Reader::spreadsheet, "the part " + member + " is not the size it says"));
+  return bytes;
+}
+
+}  // namespace velk::import

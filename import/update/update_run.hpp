@@ -1,0 +1,41 @@
+// The check and the run of an update import through a CommandTarget: records read in chunks, the
+// plan made again and compared with what the check counted, and one commit of every edit.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/access/caller.hpp"
+#include "import/run/command_target.hpp"
+#include "import/update/update_plan.hpp"
+
+namespace velk::import {
+
+inline constexpr std::size_t ids_per_read = 400;
+
+struct PreparedEdit {
+  core::RowEdit edit;
+  std::size_t row = 0;                     // the index of its row among the rows read
+  std::optional<std::int64_t> record;      // the record an update changes; none for an insert
+};
+
+struct PreparedUpdate {
+  std::vector<PreparedEdit> edits;
+  UpdateCheck check;
+  std::vector<std::size_t> match_columns;
+};
+
+ImportResult<void> check_update_rights(const TablePlan& plan);
+ImportResult<RecordsRead> read_table_records(CommandTarget& target, const core::Caller& caller, const std::string& table);
+ImportResult<UpdateCheck> check_update(CommandTarget& target, const core::Caller& caller, const TablePlan& plan,
+                                       const Updating& updating, const SourceRows& rows);
+std::vector<Remark> narrowed_remarks(const core::Caller& caller, const core::TableDef& table);
+ImportResult<PreparedUpdate> prepare_update(CommandTarget& target, const core::Caller& caller, const TablePlan& plan,
+                                            const Updating& updating, const SourceRows& rows);
+ImportResult<ImportOutcome> apply_update(CommandTarget& target, const core::Caller& caller, const TablePlan& plan,
+                                         const Updating& updating, const SourcePreview& preview, const SourceRows& rows,
+                                         const PreparedUpdate& prepared, const std::vector<std::string>& widened);
+
+}  // namespace velk::import

@@ -1,0 +1,226 @@
+// Update imports and widenings through a real engine: the check, the run, and what stops a run
+// when something moved in between.
+#include "import/update/update_run.hpp"
+
+#include <gtest/gtest.h>
+
+#include "import/run/import_fixture.hpp"
+#include "import/run/target_steps.hpp"
+
+namespace velk::import {
+namespace {
+
+namespace ft = core::field_type;
+using core::CommandKind;
+using core::testing::full_caller;
+
+std::string said_key_of(const ImportError& error) {
+  const auto* engine = std::get_if<EngineError>(&error);
+  if (!engine) return import_error_text(error);
+  const core::Said* said = core::error_said(engine->error);
+  return said ? said->key : "(no said)";
+}
+
+struct UpdateImport : testing::ImportRun {
+  // People by their code: Ann's pay changes, Bob's stays, Cid is new.
+  std::filesystem::path path;
+  ImportPlan plan;
+  void SetUp() override {
+    ImportRun::SetUp();
+    path = write("people.csv", "Code,Name,Pay\na,Ann,11\nb,Bob,20\nc,Cid,30\n");
+    plan = planned(path);
+    plan.into = "t_people";
+    plan.fields[0] = {"Code", ft::Text{}, "code", {}};
+    plan.fields[1] = {"Name", ft::Text{}, "name", {}};
+    plan.fields[2].target = "salary";
+    plan.update = Updating{{"code"}, true, false, std::nullopt};
+  }
+  ImportResult<ImportCheck> check(const core::Caller& who = full_caller) {
+    return check_import_in_database(*target, who, path, {}, plan);
+  }
+  // The plan as the page sends it to run: with the reading its check answered.
+  ImportPlan checked() {
+    auto c = check();
+    EXPECT_TRUE(c && c->update) << (c ? "" : import_error_text(c.error()));
+    ImportPlan p = plan;
+    if (c && c->update) p.update->read = c->update->reading;
+    return p;
+  }
+  ImportResult<ImportOutcome> run(const ImportPlan& p, const core::Caller& who = full_caller) {
+    return import_into_database(*target, who, path, {}, p);
+  }
+};
+
+TEST_F(UpdateImport, ChangesTheMatchedRecordsAndAddsTheRest) {
+  auto c = check();
+  ASSERT_TRUE(c) << import_error_text(c.error());
+  ASSERT_TRUE(c->update);
+  EXPECT_EQ(c->update->updated, 1u);
+  EXPECT_EQ(c->update->unchanged, 1u);
+  EXPECT_EQ(c->update->added, 1u);
+  EXPECT_TRUE(c->update->stops.empty());
+  EXPECT_TRUE(c->remarks.empty());
+  EXPECT_EQ(target->count(CommandKind::commit_edit), 0u);
+
+  auto outcome = run(checked());
+  ASSERT_TRUE(outcome) << import_error_text(outcome.error());
+  EXPECT_EQ(outcome->updated, 1u);
+  EXPECT_EQ(outcome->unchanged, 1u);
+  EXPECT_EQ(outcome->rows_imported, 1u);
+  EXPECT_EQ(target->count(CommandKind::commit_edit), 1u);
+  EXPECT_EQ(count("SELECT salary FROM t_people WHERE code = 'a'"), 11);
+  EXPECT_EQ(count("SELECT salary FROM t_people WHERE code = 'c'"), 30);
+  EXPECT_EQ(count("SELECT count(*) FROM t_people"), 3);
+}
+
+TEST_F(UpdateImport, RefusesARunWhenAnythingMovedSinceTheCheck) {
+  struct Case {
+    std::string name;
+    std::function<void(UpdateImport&, ImportPlan&)> move;
+    std::string key;
+  };
+  const std::vector<Case> cases = {
+      {"no reading", [](UpdateImport&, ImportPlan& p) { p.update->read.reset(); }, "import.update.unread"},
+      {"empty cells clear now", [](UpdateImport&, ImportPlan& p) { p.update->empty_clears = true; },
+       "import.update.choiceChanged"},
+      {"one cell saved again", [](UpdateImport& t, ImportPlan&) {
+         t.write("people.csv", "Code,Name,Pay\na,Ann,12\nb,Bob,20\nc,Cid,30\n");
+       }, "import.update.fileChanged"},
+      {"a record edited", [](UpdateImport& t, ImportPlan&) {
+         ASSERT_TRUE(t.engine->database.connection.exec("UPDATE t_people SET \"_version\" = \"_version\" + 1 WHERE code = 'b'"));
+       }, "import.update.changed"},
+      {"a record deleted", [](UpdateImport& t, ImportPlan&) {
+         ASSERT_TRUE(t.engine->database.connection.exec("DELETE FROM t_people WHERE code = 'a'"));
+       }, "import.update.gone"},
+      {"a new row now matches", [](UpdateImport& t, ImportPlan&) {
+         ASSERT_TRUE(t.engine->database.connection.exec("INSERT INTO t_people (name, code) VALUES ('Cy', 'c')"));
+       }, "import.update.changed"},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    ImportPlan p = checked();
+    c.move(*this, p);
+    const auto before = count("SELECT total_changes()");
+    auto outcome = run(p);
+    ASSERT_FALSE(outcome) << c.name;
+    EXPECT_EQ(said_key_of(outcome.error()), c.key) << c.name;
+    EXPECT_EQ(target->count(CommandKind::commit_edit), 0u) << c.name;
+    EXPECT_EQ(count("SELECT total_changes()"), before) << c.name;
+  }
+}
+
+TEST_F(UpdateImport, SaysWhoSeesWhatAndWhoMayUpdate) {
+  auto clerk = check(core::testing::clerk_caller);
+  ASSERT_TRUE(clerk) << import_error_text(clerk.error());
+  ASSERT_EQ(clerk->remarks.size(), 1u);
+  EXPECT_EQ(clerk->remarks[0].said.key, "import.update.narrowed");
+  // Bob is hidden from the clerk, so his row would be added, which the clerk may not do.
+  ASSERT_FALSE(clerk->update->stops.empty());
+  EXPECT_EQ(clerk->update->stops[0].said.key, "import.update.cannotAdd");
+  EXPECT_EQ(clerk->update->added, 2u);
+
+  TablePlan read_only;
+  read_only.table.display_name = "People";
+  read_only.table.rights.update = false;
+  auto denied = check_update_rights(read_only);
+  ASSERT_FALSE(denied);
+  EXPECT_EQ(said_key_of(denied.error()), "denied.changeRecords");
+  EXPECT_EQ(import_error_text(denied.error()), "You are not allowed to change records in 'People'");
+}
+
+TEST_F(UpdateImport, ARefusedCommitNamesTheRecordAndRow) {
+  const ImportPlan p = checked();
+  struct Case {
+    core::CommandError refusal;
+    std::string message;
+  };
+  core::CommandError held = core::CommandError::conflict("held");
+  held.with_at(0).with_said(core::Said{"lock.held", {{"holder", "Rita Reader"}}});
+  core::CommandError other = core::CommandError::invalid("too long");
+  other.with_at(1);
+  const std::vector<Case> cases = {
+      {core::CommandError::stale("t_people", {1}),
+       "Record 1, which row 2 of the file matches, has changed since the preview read it, so nothing was changed in "
+       "'People'. Look at the preview again, then start the import again."},
+      {held,
+       "Record 1, which row 2 of the file matches, is being edited by Rita Reader right now, so nothing was changed "
+       "in 'People'. Try again when they have finished."},
+      {other, "too long, at row 4 of the file where Code is c — nothing was changed in 'People'."},
+  };
+  for (const auto& c : cases) {
+    target->refuse = [&](const core::Command& command) -> std::optional<core::CommandError> {
+      if (command.kind() == CommandKind::commit_edit) return c.refusal;
+      return std::nullopt;
+    };
+    auto outcome = run(p);
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(import_error_text(outcome.error()), c.message);
+  }
+  EXPECT_EQ(count("SELECT salary FROM t_people WHERE code = 'a'"), 10);
+}
+
+TEST_F(UpdateImport, AFileOfUnchangedRowsSendsNoCommit) {
+  write("people.csv", "Code,Name,Pay\na,Ann,10\n b ,Bob,20\n");
+  plan.update->add_rest = false;
+  auto outcome = run(checked());
+  ASSERT_TRUE(outcome) << import_error_text(outcome.error());
+  EXPECT_EQ(outcome->unchanged, 2u);
+  EXPECT_EQ(outcome->updated, 0u);
+  EXPECT_EQ(target->count(CommandKind::commit_edit), 0u);
+}
+
+struct Widen : testing::ImportRun {
+  std::filesystem::path path;
+  ImportPlan plan;
+  void SetUp() override {
+    ImportRun::SetUp();
+    path = write("pay.csv", "Who,Pay\nCid,12.5\nDee,40.125\n");
+    plan = planned(path);
+    plan.into = "t_people";
+    plan.widen = true;
+    plan.fields[0] = {"Who", ft::Text{}, "name", {}};
+    plan.fields[1] = {"Pay", ft::Integer{}, "salary", {}};
+  }
+};
+
+TEST_F(Widen, WidensAWholeNumberFieldSoThatEveryAmountFits) {
+  auto c = check_import_in_database(*target, full_caller, path, {}, plan);
+  ASSERT_TRUE(c) << import_error_text(c.error());
+  ASSERT_EQ(c->widenings.size(), 1u);
+  const core::FieldType wider = ft::Decimal{3, {}};
+  EXPECT_EQ(c->widenings[0].to, wider);
+  EXPECT_EQ(c->widenings[0].saves, 2u);
+  EXPECT_EQ(c->emptied, (std::vector<std::uint64_t>{0, 0}));
+
+  auto outcome = import_into_database(*target, full_caller, path, {}, plan);
+  ASSERT_TRUE(outcome) << import_error_text(outcome.error());
+  EXPECT_EQ(outcome->rows_imported, 2u);
+  EXPECT_EQ(target->count(CommandKind::check_field_type), 1u);
+  EXPECT_EQ(target->count(CommandKind::change_field_type), 1u);
+  auto table = describe_into_table(*target, full_caller, "t_people");
+  EXPECT_EQ(table->fields[1].field_type, wider);
+  EXPECT_EQ(count("SELECT salary FROM t_people WHERE name = 'Dee'"), 40125);  // kept in thousandths
+}
+
+TEST_F(Widen, OnlyForCallersWhoMayChangeTheDesign) {
+  auto c = check_import_in_database(*target, core::testing::clerk_caller, path, {}, plan);
+  ASSERT_TRUE(c) << import_error_text(c.error());
+  EXPECT_TRUE(c->widenings.empty());
+  EXPECT_EQ(c->emptied, (std::vector<std::uint64_t>{0, 2}));
+}
+
+TEST_F(Widen, ARefusedWideningAddsNothing) {
+  target->refuse = [](const core::Command& c) -> std::optional<core::CommandError> {
+    if (c.kind() == CommandKind::change_field_type) return core::CommandError::conflict("the field is in use");
+    return std::nullopt;
+  };
+  auto outcome = import_into_database(*target, full_caller, path, {}, plan);
+  ASSERT_FALSE(outcome);
+  EXPECT_EQ(said_key_of(outcome.error()), "import.nothingAdded");
+  EXPECT_NE(import_error_text(outcome.error()).find("'Salary' could not be widened to hold "), std::string::npos);
+  EXPECT_EQ(target->count(CommandKind::commit_edit), 0u);
+  EXPECT_EQ(count("SELECT count(*) FROM t_people"), 2);
+}
+
+}  // namespace
+}  // namespace velk::import
