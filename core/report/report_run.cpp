@@ -1,6 +1,7 @@
 // The report runner for listing layouts: selection, questions, joins, listing, groups, totals.
 #include "core/report/report_run.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include <fmt/format.h>
@@ -13,6 +14,7 @@
 #include "core/find/saved_finds.hpp"
 #include "core/relate/stored_relationships.hpp"
 #include "core/report/chart_run.hpp"
+#include "core/report/crosstab_sql.hpp"
 #include "core/report/check_report.hpp"
 #include "core/report/report_sql.hpp"
 #include "core/schema/load_table_def.hpp"
@@ -218,7 +220,8 @@ struct Listing {
   bool ids;
 };
 
-Result<std::vector<Group>> read_groups(const Connection& db, const Listing& l, std::uint64_t& listed) {
+Result<std::vector<Group>> read_groups(const Connection& db, const Listing& l, std::uint64_t& listed,
+                                       std::vector<SqlValue>& stored_keys) {
   std::vector<std::string> select = l.columns.sql;
   if (l.group != nullptr) select.push_back(fmt::format("{}.{}", l.source, quote_ident(l.group->ident)));
   if (l.ids) select.push_back(fmt::format("{}.{}", l.source, quote_ident("_id")));
@@ -252,17 +255,64 @@ Result<std::vector<Group>> read_groups(const Connection& db, const Listing& l, s
       values.push_back(value_from_column(l.columns.fields[static_cast<std::size_t>(i)].field_type, *stored));
     }
     Value key = Value::null();
+    SqlValue stored_key;
     int next = width;
     if (l.group != nullptr) {
       auto stored = read_stored_value(*stmt, next++);
       if (!stored) return std::unexpected(CoreError(stored.error()));
       key = value_from_column(l.group->field_type, *stored);
+      stored_key = std::move(*stored);
     }
-    if (groups.empty() || !same_key(groups.back().key, key)) groups.push_back(Group{std::move(key), {}, 0, {}, {}});
+    if (groups.empty() || !same_key(groups.back().key, key)) {
+      groups.push_back(Group{std::move(key), {}, 0, {}, {}});
+      stored_keys.push_back(std::move(stored_key));
+    }
     groups.back().rows.push_back(std::move(values));
     if (l.ids) groups.back().ids.push_back(stmt->column_int64(next));
   }
   return groups;
+}
+
+struct GroupFigures {
+  SqlValue key;
+  std::uint64_t count = 0;
+  std::vector<Figure> totals;
+};
+
+// Every group's count and totals in one grouped query over the whole selection, rather than a
+// query per group and figure: the same figures, read in one pass over the records.
+Result<std::vector<GroupFigures>> figures_by_group(const Connection& db, std::string_view source, const TableDef& table,
+                                                   const FieldDef& group, const std::vector<Total>& totals,
+                                                   const Selection& selection) {
+  std::vector<std::string> select{quote_ident(group.ident), "count(*)"};
+  std::vector<const FieldDef*> fields;
+  for (const Total& t : totals) {
+    const FieldDef* f = field_by_ident(table, t.field);
+    if (f == nullptr) return std::unexpected(CoreError::invalid("no field '" + t.field + "' to total"));
+    fields.push_back(f);
+    select.push_back(summary_sql(t.summary, quote_ident(f->ident), f->field_type));
+  }
+  auto stmt = db.prepare(fmt::format("SELECT {} FROM {}{} GROUP BY 1", joined(select, ", "), source, where_clause(selection)));
+  if (!stmt) return std::unexpected(CoreError(stmt.error()));
+  bind_values(*stmt, selection.params);
+  std::vector<GroupFigures> out;
+  while (true) {
+    auto row = stmt->step();
+    if (!row) return std::unexpected(CoreError(row.error()));
+    if (!*row) break;
+    GroupFigures g;
+    auto key = read_stored_value(*stmt, 0);
+    if (!key) return std::unexpected(CoreError(key.error()));
+    g.key = std::move(*key);
+    g.count = static_cast<std::uint64_t>(stmt->column_int64(1));
+    for (std::size_t i = 0; i < totals.size(); ++i) {
+      auto figure = read_stored_value(*stmt, static_cast<int>(i + 2));
+      if (!figure) return std::unexpected(CoreError(figure.error()));
+      g.totals.push_back({totals[i].field, totals[i].summary, read_figure(totals[i].summary, fields[i]->field_type, *figure)});
+    }
+    out.push_back(std::move(g));
+  }
+  return out;
 }
 
 std::vector<Total> layout_totals(const Report& report) {
@@ -312,21 +362,39 @@ std::expected<RunReport, CoreError> build_report_sql(const Connection& db, const
   if (!total) return std::unexpected(total.error());
   run.total_rows = static_cast<std::uint64_t>(*total);
   const Listing listing{checked, table, *source, selection, *columns, group, ids};
-  auto groups = read_groups(db, listing, run.listed_rows);
+  std::vector<SqlValue> stored_keys;
+  auto groups = read_groups(db, listing, run.listed_rows, stored_keys);
   if (!groups) return std::unexpected(groups.error());
   run.groups = std::move(*groups);
-  for (Group& g : run.groups) {
-    std::optional<Selection> extra;
-    if (group != nullptr) {
-      auto condition = group_condition(*group, g.key, selection.params.size());
-      if (!condition) return std::unexpected(condition.error());
-      extra = std::move(*condition);
-      auto count = count_rows(db, *source, selection, extra);
-      if (!count) return std::unexpected(count.error());
-      g.count = static_cast<std::uint64_t>(*count);
-    } else {
+  std::vector<GroupFigures> by_group;
+  if (group != nullptr && !run.groups.empty()) {
+    auto figures = figures_by_group(db, *source, table, *group, totals, selection);
+    if (!figures) return std::unexpected(figures.error());
+    by_group = std::move(*figures);
+  }
+  for (std::size_t i = 0; i < run.groups.size(); ++i) {
+    Group& g = run.groups[i];
+    if (group == nullptr) {
       g.count = run.total_rows;
+      auto figures = total_figures(db, *source, table, totals, selection, std::nullopt);
+      if (!figures) return std::unexpected(figures.error());
+      g.totals = std::move(*figures);
+      continue;
     }
+    const auto found = std::find_if(by_group.begin(), by_group.end(),
+                                    [&](const GroupFigures& f) { return f.key == stored_keys[i]; });
+    if (found != by_group.end()) {
+      g.count = found->count;
+      g.totals = found->totals;
+      continue;
+    }
+    // A key the grouped query spelled otherwise: counted on its own, as one group's condition.
+    auto condition = group_condition(*group, g.key, selection.params.size());
+    if (!condition) return std::unexpected(condition.error());
+    const std::optional<Selection> extra = std::move(*condition);
+    auto count = count_rows(db, *source, selection, extra);
+    if (!count) return std::unexpected(count.error());
+    g.count = static_cast<std::uint64_t>(*count);
     auto figures = total_figures(db, *source, table, totals, selection, extra);
     if (!figures) return std::unexpected(figures.error());
     g.totals = std::move(*figures);
