@@ -1,7 +1,9 @@
 // The _sys_meta key/value store, the database id and the format number of an open file.
 #include "core/db/meta.hpp"
 
+#include <algorithm>
 #include <array>
+#include <optional>
 
 #include "core/db/random_bytes.hpp"
 #include "core/json/tree.hpp"
@@ -66,16 +68,41 @@ std::expected<std::int32_t, CoreError> user_version(const Connection& db) {
   return static_cast<std::int32_t>(version->value_or(0));
 }
 
+namespace {
+
+// The texts of a JSON array, or none when the text is not an array of texts only.
+std::optional<std::vector<std::string>> text_array(std::string_view text) {
+  auto parsed = json::tree_from_text(text);
+  if (!parsed || !parsed->is_array()) return std::nullopt;
+  std::vector<std::string> names;
+  for (const auto& item : *parsed) {
+    if (!item.is_string()) return std::nullopt;
+    names.push_back(item.get<std::string>());
+  }
+  return names;
+}
+
+}  // namespace
+
 std::expected<std::vector<std::string>, CoreError> read_retired_tables(const Connection& db) {
   auto stored = meta_value(db, "retired_tables");
   if (!stored) return std::unexpected(stored.error());
   std::vector<std::string> names;
-  if (!*stored) return names;
-  auto parsed = json::tree_from_text(**stored);
-  if (!parsed || !parsed->is_array()) return names;
-  for (const auto& item : *parsed) {
-    if (!item.is_string()) return std::vector<std::string>();
-    names.push_back(item.get<std::string>());
+  if (*stored) names = text_array(**stored).value_or(std::vector<std::string>());
+  // Lists that stopped reading were set aside when a table was dropped; what of them still
+  // reads as a list of idents stays retired.
+  auto aside = meta_value(db, "retired_tables_unreadable");
+  if (!aside) return std::unexpected(aside.error());
+  if (*aside) {
+    for (const std::string& text : text_array(**aside).value_or(std::vector<std::string>())) {
+      auto parsed = json::tree_from_text(text);
+      if (!parsed || !parsed->is_array()) continue;
+      for (const auto& item : *parsed) {
+        if (!item.is_string()) continue;
+        std::string name = item.get<std::string>();
+        if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(std::move(name));
+      }
+    }
   }
   return names;
 }

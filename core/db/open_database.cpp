@@ -8,7 +8,6 @@
 
 #include "core/db/connection_setup.hpp"
 #include "core/db/format.hpp"
-#include "core/db/message_upkeep.hpp"
 #include "core/db/meta.hpp"
 #include "core/db/migrations.hpp"
 #include "core/db/place_check.hpp"
@@ -91,7 +90,6 @@ std::expected<Database, CoreError> open_database_file(const std::filesystem::pat
   if (!db) return db;
   ensure_database_id(db->connection);
   repair_table_views(*db, rebuild);
-  retire_message_originals(*db);
   return db;
 }
 

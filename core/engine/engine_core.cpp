@@ -9,6 +9,7 @@
 #include "core/access/sight.hpp"
 #include "core/access/table_rights.hpp"
 #include "core/data/history_upkeep.hpp"
+#include "core/mail/message_upkeep.hpp"
 
 namespace velk::core {
 
@@ -28,6 +29,8 @@ std::int64_t local_day_now() {
 
 Engine::Engine(Database db, EngineClock c, EngineHooks h)
     : database(std::move(db)), clock(std::move(c)), hooks(std::move(h)) {
+  // Message tables are brought up to date before the database serves any request.
+  retire_message_originals(database);
   if (!hooks.journal) hooks.journal = [](std::string_view line) { std::fprintf(stderr, "Velkora: %.*s\n", static_cast<int>(line.size()), line.data()); };
   // Old history goes once per local day; a failed purge never stops the engine or a request.
   if (!hooks.purge_old_history) hooks.purge_old_history = [](Database& db) { (void)purge_old_history(db.connection); };

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/db/meta.hpp"
 #include "core/engine/engine_fixture.hpp"
 #include "core/engine/new_table_checks.hpp"
 #include "core/schema/table_lookup.hpp"
@@ -873,6 +874,17 @@ TEST_F(SchemaCommands, ARebuildThroughTheEngineRunsWithForeignKeysOffAndPutsThem
   EXPECT_EQ(db.first_int64("SELECT count(*) FROM notes").value(), std::optional<std::int64_t>(2));
   EXPECT_EQ(db.first_int64("PRAGMA foreign_keys").value(), std::optional<std::int64_t>(1));
   expect_sound();
+}
+
+// Dropping a table over a list of dropped tables that no longer reads tells the journal.
+TEST_F(EngineFixture, DroppingOverAnUnreadableRetiredListIsJournalled) {
+  std::vector<std::string> journal;
+  engine->hooks.journal = [&](std::string_view line) { journal.emplace_back(line); };
+  ASSERT_TRUE(engine->database.connection.exec("INSERT INTO _sys_meta (key, value) VALUES ('retired_tables', '[oops')"));
+  ASSERT_TRUE(run(t::full_caller, cmd<CommandKind::drop_table>({"t_people"})));
+  ASSERT_EQ(journal.size(), 1u);
+  EXPECT_NE(journal[0].find("kept aside"), std::string::npos);
+  EXPECT_EQ(read_retired_tables(engine->database.connection).value(), std::vector<std::string>{"t_people"});
 }
 
 TEST(NewTableChecks, NamesDifferOnlyBeyondCaseAndBlanks) {

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "core/data/history_upkeep.hpp"
+#include "core/db/meta.hpp"
 #include "core/engine/design_handlers.hpp"
 #include "core/engine/new_table_checks.hpp"
 #include "core/engine/small_routines.hpp"
@@ -170,7 +171,13 @@ Answer handle_set_field_default(Engine& engine, const Caller&, const Command& c)
 
 Answer handle_drop_table(Engine& engine, const Caller&, const Command& c) {
   const auto& args = c.args<CommandKind::drop_table>();
+  // A list of dropped tables that no longer read is set aside by the drop; the journal hears of it.
+  const auto aside = [&] { return meta_value(engine.database.connection, "retired_tables_unreadable"); };
+  const auto before = aside();
   if (auto done = drop_table(engine.database, args.table, engine.schema_settings); !done) return failed(done.error());
+  if (const auto after = aside(); before && after && *before != *after) {
+    engine.hooks.journal("the list of dropped tables did not read; it was kept aside and a new list begun");
+  }
   return Response::make<ResponseKind::done>();
 }
 

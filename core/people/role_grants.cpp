@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "core/access/message_follow.hpp"
 #include "core/db/text_collation.hpp"
 #include "core/json/json.hpp"
 #include "core/people/accounts.hpp"
@@ -110,6 +111,8 @@ std::expected<void, CoreError> grant_table(const Connection& db, const TableGran
   if (auto stored = store_grant_row(db, *role_id, request.table, request.permissions, filter, access, false); !stored) {
     return stored;
   }
+  // Message tables never give more than their customer tables do.
+  if (auto aligned = align_message_permissions(db); !aligned) return aligned;
   return savepoint->release();
 }
 
@@ -154,6 +157,7 @@ std::expected<void, CoreError> grant_app(const Connection& db, std::string_view 
       return stored;
     }
   }
+  if (auto aligned = align_message_permissions(db); !aligned) return aligned;
   return savepoint->release();
 }
 

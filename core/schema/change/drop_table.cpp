@@ -1,5 +1,6 @@
 // Dropping a table with everything stored about it.
 #include <algorithm>
+#include <optional>
 
 #include "core/data/history_upkeep.hpp"
 #include "core/db/quote.hpp"
@@ -13,16 +14,43 @@
 namespace velk::core {
 namespace {
 
+// The side key that keeps every retired-table list that stopped reading (read_retired_tables
+// reads it too), so that no ident such a list named is forgotten.
+constexpr std::string_view unreadable_key = "retired_tables_unreadable";
+
+struct RetiredList {
+  std::string text;                      // the list to store, with the table in it
+  std::optional<std::string> set_aside;  // the new value of the side key, when the old list did not read
+};
+
 // The tables ever dropped, so that a later table of the same name is not mistaken for the old one.
-std::expected<std::string, CoreError> retired_tables_with(const Connection& db, std::string_view table) {
+// A list that does not read is never replaced by a shorter one: its text goes to the side key.
+std::expected<RetiredList, CoreError> retired_tables_with(const Connection& db, std::string_view table) {
   auto stored = db.first_text("SELECT value FROM _sys_meta WHERE key = ?1", std::string_view("retired_tables"));
   if (!stored) return std::unexpected(CoreError(stored.error()));
+  RetiredList out;
   std::vector<std::string> names;
   if (*stored) {
-    if (auto list = json::from_text<std::vector<std::string>>(**stored)) names = *list;
+    if (auto list = json::from_text<std::vector<std::string>>(**stored)) {
+      names = *list;
+    } else {
+      auto kept = db.first_text("SELECT value FROM _sys_meta WHERE key = ?1", unreadable_key);
+      if (!kept) return std::unexpected(CoreError(kept.error()));
+      std::vector<std::string> texts;
+      if (*kept) {
+        if (auto earlier = json::from_text<std::vector<std::string>>(**kept)) {
+          texts = *earlier;
+        } else {
+          texts.push_back(**kept);
+        }
+      }
+      texts.push_back(**stored);
+      out.set_aside = json::to_text(texts);
+    }
   }
   if (std::find(names.begin(), names.end(), table) == names.end()) names.emplace_back(table);
-  return json::to_text(names);
+  out.text = json::to_text(names);
+  return out;
 }
 
 }  // namespace
@@ -71,9 +99,17 @@ std::expected<void, CoreError> drop_table(const Database& database, std::string_
   }
   if (auto done = run->run("INSERT INTO _sys_meta (key, value) VALUES (?1, ?2) "
                            "ON CONFLICT (key) DO UPDATE SET value = excluded.value",
-                           std::string("retired_tables"), *retired);
+                           std::string("retired_tables"), retired->text);
       !done) {
     return done;
+  }
+  if (retired->set_aside) {
+    if (auto done = run->run("INSERT INTO _sys_meta (key, value) VALUES (?1, ?2) "
+                             "ON CONFLICT (key) DO UPDATE SET value = excluded.value",
+                             std::string(unreadable_key), *retired->set_aside);
+        !done) {
+      return done;
+    }
   }
   // Reports and worksheets of the table, and other tables' lists kept in it, go in the same
   // transaction, so a failure leaves every design as it was.

@@ -7,6 +7,7 @@
 #include "core/design/stored/test_steps.hpp"
 #include "core/formula/compile_formula.hpp"
 #include "core/formula/formula_references.hpp"
+#include "core/mail/message_listing.hpp"
 #include "core/schema/change/formula_change.hpp"
 #include "core/schema/list_rules_on_field.hpp"
 #include "core/schema/load_table_def.hpp"
@@ -110,6 +111,9 @@ std::expected<FieldUsage, CoreError> field_usage_of(const Database& database, st
   auto tests = tests_reading_field(db, at);
   if (!tests) return std::unexpected(tests.error());
   usage.tests = std::move(*tests);
+  auto messages = message_field_usage(db, table, ident);
+  if (!messages) return std::unexpected(messages.error());
+  usage.messages = std::move(*messages);
   return usage;
 }
 

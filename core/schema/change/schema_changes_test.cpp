@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "core/db/create_database.hpp"
+#include "core/db/meta.hpp"
 #include "core/db/test_folder.hpp"
+#include "core/json/json.hpp"
 #include "core/schema/change/add_table.hpp"
 #include "core/schema/change/field_changes.hpp"
 #include "core/schema/change/field_default_change.hpp"
@@ -341,6 +343,35 @@ TEST_F(SchemaChanges, AClashingCombinationNamesEmptyTextsLikeNulls) {
   ASSERT_NE(said, nullptr);
   EXPECT_EQ(said->params.at("pairs.1Key"), "unique.pairEmpty");
   EXPECT_EQ(said->params.at("pairs.2Key"), "unique.pair");
+}
+
+}  // namespace
+}  // namespace velk::core
+
+namespace velk::core {
+namespace {
+
+// A dropped-table list that no longer reads is set aside, never cut down: its idents stay taken.
+TEST_F(SchemaChanges, AnUnreadableRetiredListIsKeptAside) {
+  const Connection& c = db->connection;
+  TableDef other = every_type_table();
+  other.ident = "others";
+  other.display_name = "Others";
+  ASSERT_TRUE(add_table(*db, other));
+  ASSERT_TRUE(set_meta_value(c, "retired_tables", "[\"orders\", \"a\"\"b\"]"));  // broken quote
+  ASSERT_TRUE(drop_table(*db, "things"));
+  EXPECT_EQ(*meta_value(c, "retired_tables"), std::optional<std::string>("[\"things\"]"));
+  EXPECT_EQ(*meta_value(c, "retired_tables_unreadable"),
+            std::optional<std::string>("[\"[\\\"orders\\\", \\\"a\\\"\\\"b\\\"]\"]"));
+
+  // A second unreadable list joins the first; the list of idents still holds both readable ones.
+  ASSERT_TRUE(set_meta_value(c, "retired_tables", "[\"things\", \"x\"] tail"));
+  ASSERT_TRUE(drop_table(*db, "others"));
+  auto aside = json::from_text<std::vector<std::string>>(**meta_value(c, "retired_tables_unreadable"));
+  ASSERT_TRUE(aside);
+  EXPECT_EQ(aside->size(), 2u);
+  ASSERT_TRUE(set_meta_value(c, "retired_tables_unreadable", "[\"[\\\"orders\\\", 1]\", \"[\\\"kept\\\"]\"]"));
+  EXPECT_EQ(*read_retired_tables(c), (std::vector<std::string>{"others", "orders", "kept"}));
 }
 
 }  // namespace

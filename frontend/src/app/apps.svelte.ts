@@ -34,6 +34,10 @@ class AppsStore {
   loaded = $state(false);
   /** The chosen app's name, or null for all tables; kept across reloads of the page. */
   current = $state<string | null>(readStored(storageKey));
+  /** A change is being sent. */
+  busy = $state(false);
+  /** The last change's failure, or null. */
+  error = $state<unknown>(null);
   #turn = 0;
 
   /** The app named exactly (letter case included) by the choice, or null. */
@@ -101,6 +105,53 @@ class AppsStore {
     const saved = await engineClient().saveApp({ ...app, tables: [...app.tables, table] }, app.name);
     this.#turn++; // a reading begun before the save would bring back the app without the table
     this.all = wellFormed(saved);
+  }
+
+  async #change(send: () => Promise<unknown>, after: () => void = () => {}): Promise<boolean> {
+    this.busy = true;
+    this.error = null;
+    try {
+      const answer = await send();
+      this.#turn++; // a reading begun before the change would bring back the apps as they were
+      this.all = wellFormed(answer as App[]);
+      after();
+      return true;
+    } catch (failure) {
+      this.error = failure;
+      return false;
+    } finally {
+      this.busy = false;
+    }
+  }
+
+  /** Saves an app; with its former name it is changed or renamed, and the current app follows a rename. */
+  save(app: App, former: string | null = null): Promise<boolean> {
+    return this.#change(
+      () => engineClient().saveApp(app, former),
+      () => {
+        if (former !== null && former === this.current) this.select(app.name.trim());
+      },
+    );
+  }
+
+  remove(name: string): Promise<boolean> {
+    return this.#change(
+      () => engineClient().deleteApp(name),
+      () => {
+        if (name === this.current) this.select(null);
+      },
+    );
+  }
+
+  reorder(names: string[]): Promise<boolean> {
+    return this.#change(() => engineClient().reorderApps(names));
+  }
+
+  /** Puts a table at the end of the app of exactly that name; nothing to send when it is there already or there is no such app. */
+  async addTable(name: string, table: string): Promise<boolean> {
+    const app = this.all.find((a) => a.name === name);
+    if (!app || app.tables.includes(table)) return true;
+    return this.save({ name: app.name, tables: [...app.tables, table] });
   }
 
   /** Forgets the apps read (a test, or another database); the stored choice stays for the next load. */

@@ -6,15 +6,33 @@ import { panelsArea } from '../screens/browse/panels.svelte';
 import { choicesArea } from '../screens/browse/choices.svelte';
 import { importArea } from '../screens/import/importStore.svelte';
 import { people } from '../screens/people/people.svelte';
+import { formDesigns } from '../screens/forms/formArea';
+import { gridDesigner } from '../screens/grids/gridDesigner.svelte';
+import { gridsList } from '../screens/grids/gridsList.svelte';
+import GridDesigner from '../screens/grids/GridDesigner.svelte';
 
 export function pageAreas(): Areas {
   const idle = idleAreas();
+  const form = formDesigns();
   return {
     ...idle,
     grid: gridArea,
     panels: panelsArea,
     choices: choicesArea,
     imports: importArea,
-    lists: { ...idle.lists, reloadVariables: () => variables.reload(), reloadPeople: () => people.noticed() },
+    designs: {
+      ...idle.designs,
+      unsaved: () => [...form.unsaved(), ...idle.designs.unsaved()],
+      save: (kind) => (kind === 'form' ? form.save() : idle.designs.save(kind)),
+      discard: (kind) => (kind === 'form' ? form.discard() : idle.designs.discard(kind)),
+    },
+    lists: {
+      ...idle.lists,
+      reloadGrids: () => gridsList.reloadAll(),
+      reloadVariables: () => variables.reload(),
+      reloadPeople: () => people.noticed(),
+    },
+    gridDesigner: { openNew: (table) => void gridDesigner.open('new', table) },
+    frame: { ...idle.frame, gridDesigner: GridDesigner },
   };
 }

@@ -9,6 +9,10 @@ export type MoreEntry =
   | 'export'
   | 'designTable'
   | 'newGrid'
+  | 'changeGrid'
+  | 'renameGrid'
+  | 'duplicateGrid'
+  | 'deleteGrid'
   | 'resetWidths'
   | 'copyTableLink'
   | 'fullScreen'
@@ -17,6 +21,8 @@ export type MoreEntry =
 export interface MoreState {
   /** The person may design grids of the table, and the grid designer is there to open. */
   newGrid: boolean;
+  /** A grid of the person's own is showing (and they may design grids). */
+  ownGrid?: boolean;
   formShown: boolean;
   /** Some column of the table has a stored width. */
   widthsStored: boolean;
@@ -28,6 +34,7 @@ export interface MoreState {
 export function moreEntries(state: MoreState): MoreEntry[] {
   const entries: MoreEntry[] = ['refresh', 'export', 'designTable'];
   if (state.newGrid) entries.push('newGrid');
+  if (state.newGrid && state.ownGrid) entries.push('changeGrid', 'renameGrid', 'duplicateGrid', 'deleteGrid');
   if (!state.formShown && state.widthsStored) entries.push('resetWidths');
   entries.push('copyTableLink', 'fullScreen');
   if (state.functionKeys > 0) entries.push('functionKeys');

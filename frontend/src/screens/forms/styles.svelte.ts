@@ -1,5 +1,7 @@
-// The database's saved text styles, read once per open database, for highlights to wear.
+// The database's saved text styles: listed for forms and highlights to wear, made, changed and deleted.
 import { engineClient } from '../../engine/client';
+import type { SavedStyle, Style } from '../../engine/generated/commands';
+import { language } from '../../i18n';
 import type { TextStyle } from '../browse/highlightLook';
 import { onLanding } from '../databases/files.svelte';
 
@@ -18,35 +20,93 @@ export function stylesByName(answer: unknown): Map<string, TextStyle> {
   return byName;
 }
 
+/** By name in the language's collation (digits as numbers, no case or accents), ties by plain code-unit order. */
+export function sortStyles(list: readonly SavedStyle[], code: string): SavedStyle[] {
+  const collator = new Intl.Collator(code, { numeric: true, sensitivity: 'base' });
+  const plain = (a: string, b: string) => (a < b ? -1 : a > b ? 1 : 0);
+  return [...list].sort((a, b) => collator.compare(a.style.name, b.style.name) || plain(a.style.name, b.style.name));
+}
+
 export class StylesStore {
-  private known = $state.raw<Map<string, TextStyle>>(new Map());
+  #saved = $state.raw<SavedStyle[]>([]);
+  loaded = $state(false);
+  busy = $state(false);
+  error = $state<unknown>(null);
+  private looks = $derived(stylesByName(this.#saved));
+  #byName = $derived(new Map(this.#saved.map((s) => [s.style.name, s.style] as const)));
   private asked: Promise<void> | null = null;
   private turn = 0;
 
-  /** Reads the styles unless they were read already; a failure leaves none known, so no highlight shows. */
-  ensure(): Promise<void> {
-    if (this.asked) return this.asked;
+  /** The styles last loaded, sorted in the page language (again whenever it changes). */
+  get saved(): SavedStyle[] {
+    return sortStyles(this.#saved, language.current);
+  }
+
+  get byName(): Map<string, Style> {
+    return this.#byName;
+  }
+
+  /** Lists the styles; a failure keeps the list and stores the error. */
+  load(): Promise<void> {
     const turn = this.turn;
-    this.asked = engineClient()
+    const asked = engineClient()
       .styles()
       .then(
         (answer) => {
-          if (turn === this.turn) this.known = stylesByName(answer);
+          if (turn !== this.turn) return;
+          this.#saved = answer;
+          this.loaded = true;
         },
-        () => undefined,
+        (failure: unknown) => {
+          if (turn === this.turn) this.error = failure;
+        },
       );
-    return this.asked;
+    this.asked = asked;
+    return asked;
   }
 
-  byName(name: string): TextStyle | null {
-    return this.known.get(name.trim().toLowerCase()) ?? null;
+  /** Reads the styles unless they were read (or are being read) already. */
+  ensure(): Promise<void> {
+    if (this.loaded) return Promise.resolve();
+    return this.asked ?? this.load();
+  }
+
+  async #change(send: () => Promise<unknown>): Promise<boolean> {
+    this.busy = true;
+    this.error = null;
+    try {
+      await send();
+      await this.load();
+      return true;
+    } catch (failure) {
+      this.error = failure;
+      return false;
+    } finally {
+      this.busy = false;
+    }
+  }
+
+  /** Saves a style; with its own or its former name as `former`, the stored one is changed or renamed. */
+  save(style: Style, former: string | null = null): Promise<boolean> {
+    return this.#change(() => engineClient().saveStyle(style, former));
+  }
+
+  remove(name: string): Promise<boolean> {
+    return this.#change(() => engineClient().deleteStyle(name));
+  }
+
+  /** The look of a highlight's style, found by its trimmed name without regard to case. */
+  lookOf(name: string): TextStyle | null {
+    return this.looks.get(name.trim().toLowerCase()) ?? null;
   }
 
   /** Another database was opened: its styles are read afresh when next needed. */
   forget(): void {
     this.turn++;
     this.asked = null;
-    this.known = new Map();
+    this.loaded = false;
+    this.error = null;
+    this.#saved = [];
   }
 }
 

@@ -1,0 +1,97 @@
+import { beforeEach, describe, expect, it } from 'vitest';
+import { fakeHost, resetHost } from '../../testing/fakeHost';
+import { engineClient } from '../../engine/client';
+import { SaidError } from '../../engine/errors';
+import { exportAppTemplate, templateFileName, templateKey } from './appExport';
+import { readTemplateFile, writeTemplateFile } from './templateFile';
+
+const times = { created_at: '2026-01-01 10:00:00', updated_at: '2026-01-01 10:00:00' };
+const field = (ident: string, display_name: string, extra: object = {}) => ({
+  ident, display_name, field_type: { kind: 'text', max_len: 80 }, required: false, unique: false, display_order: 0, calculated: false,
+  formula: null, summarises: false, default_value: null, rules: [], formatting: [], read_only: false, ...extra,
+});
+const table = (ident: string, display_name: string, fields: object[]) => ({ ident, display_name, fields, unique_together: [], rights: { create: true, update: true, delete: true } });
+const defs: Record<string, object> = {
+  customers: table('customers', 'Customers', [field('f_name', 'Name'), field('f_town', 'Town')]),
+  orders: table('orders', 'Orders', [field('f_cust', 'Customer', { field_type: { kind: 'integer' } })]),
+  suppliers: table('suppliers', 'Suppliers', [field('f_sup', 'Supplier')]),
+};
+const related = {
+  name: 'Customer orders', from: { table: 'customers', fields: ['id'] }, to: { table: 'orders', fields: ['f_cust'] },
+  from_table_name: 'Customers', to_table_name: 'Orders', from_field_names: ['_id'], to_field_names: ['Customer'], to_many: 'several', from_many: 'one',
+};
+const card = {
+  name: 'Card', width: 96, when_opened: null, when_new: null,
+  items: [
+    { item: 'field', field: 'f_town', at: { x: 3, y: 2, w: 30, h: 7 }, label: null, label_at: 'above', style_name: 'Big', via: null, read_only: false, label_width: 'fit' },
+    { item: 'related', relationship: 'Customer orders', columns: ['f_cust'], at: { x: 3, y: 10, w: 88, h: 20 }, sort: null, read_only: false },
+  ],
+};
+
+function engine(extra: { buttons?: object[]; macroSteps?: object[] } = {}) {
+  const form = { ...card, items: [...card.items, ...(extra.buttons ?? [])] };
+  return fakeHost({
+    list_apps: () => ({ response: 'apps', data: [{ name: 'Sales', tables: ['customers', 'orders'] }] }),
+    list_tables: () => ({ response: 'tables', data: Object.values(defs).map((d) => ({ ...(d as object), field_count: 1 })) }),
+    describe_table: (args) => ({ response: 'table', data: defs[args.table as string] }),
+    list_relationships: () => ({ response: 'relationships', data: [related] }),
+    list_forms: (args) => ({ response: 'forms', data: args.table === 'customers' ? [{ form, ...times }] : [] }),
+    list_macros: (args) => ({ response: 'macros', data: args.table === 'orders' && extra.macroSteps ? [{ macro: { name: 'Go', steps: extra.macroSteps }, ...times }] : [] }),
+    list_reports: () => ({ response: 'reports', data: [{ report: { name: 'Supplier list', table: 'suppliers' }, folder: null, ...times }] }),
+    list_queries: () => ({ response: 'queries', data: [] }),
+    list_finds: () => ({ response: 'finds', data: [] }),
+    list_grids: (args) => ({ response: 'grids', data: args.table === 'customers' ? [{ grid: { name: 'Narrow', columns: [{ field: 'f_town' }, { field: 'f_name', width: 120 }] }, ...times }] : [] }),
+    list_variables: () => ({ response: 'variables', data: [] }),
+    list_pins: () => ({ response: 'pins', data: [] }),
+    list_styles: () => ({ response: 'styles', data: [{ style: { name: 'Big', size_pt: 24, bold: true, italic: false, align: 'left', color: '#000000' }, ...times }, { style: { name: 'Unworn', size_pt: 9, bold: false, italic: false, align: 'left', color: '#000000' }, ...times }] }),
+  });
+}
+
+describe('exporting an app', () => {
+  beforeEach(() => resetHost());
+
+  it.each([
+    ['A/B', 'A-B.vlkt', 'a-b'],
+    ['Stock & Sales', 'Stock & Sales.vlkt', 'stock-sales'],
+    ['***', '---.vlkt', 'app'],
+    ['a\\b:c*d?e"f<g>h|i', 'a-b-c-d-e-f-g-h-i.vlkt', 'a-b-c-d-e-f-g-h-i'],
+  ])('names the file and key of %s safely', (name, file, key) => {
+    expect(templateFileName(name)).toBe(file);
+    expect(templateKey(name)).toBe(key);
+  });
+
+  it('writes the tables, joins, forms, grids and worn styles by name', async () => {
+    engine();
+    const template = await exportAppTemplate(engineClient(), 'Sales');
+    expect(template).toMatchObject({ key: 'sales', name: 'Sales', description: 'Sales: Customers, Orders.' });
+    expect(template.tables.map((t) => [t.name, t.fields.map((f) => f.name)])).toEqual([['Customers', ['Name', 'Town']], ['Orders', ['Customer']]]);
+    expect(template.joins).toEqual([{ name: 'Customer orders', from: ['Customers', '_id'], to: ['Orders', 'Customer'] }]);
+    const items = template.forms?.[0]?.exact?.items ?? [];
+    expect(items[0]).toMatchObject({ field: 'Town', style_name: 'Big' });
+    expect(items[1]).toMatchObject({ columns: ['Customer'] });
+    expect(template.grids).toEqual([{ table: 'Customers', name: 'Narrow', columns: [{ field: 'Town' }, { field: 'Name', width: 120 }] }]);
+    expect(template.styles?.map((s) => s.name)).toEqual(['Big']);
+    // Another database reads it back as it was written.
+    expect(readTemplateFile(writeTemplateFile(template))).toEqual(template);
+  });
+
+  it('refuses an app whose designs reach outside it, naming every problem and what to add', async () => {
+    engine({
+      buttons: [{ item: 'button', label: 'Suppliers', at: { x: 0, y: 40, w: 24, h: 5 }, steps: [{ step: 'preview_report', name: 'Supplier list' }] }],
+      macroSteps: [{ step: 'open_table', table: 'suppliers', form: null, find: null }],
+    });
+    const failure = await exportAppTemplate(engineClient(), 'Sales').catch((e: unknown) => e);
+    expect(failure).toBeInstanceOf(SaidError);
+    const said = failure as SaidError;
+    expect(said.key).toBe('templateRefusal.outside.app');
+    expect(said.params.count).toBe(2);
+    expect(said.params.tables).toBe('“Supplier list”, “Suppliers”');
+    expect((said.params.problems as SaidError[]).map((p) => p.key)).toEqual(['templateRefusal.outside.button', 'templateRefusal.opensTable.macro']);
+    expect(said.message).toContain('the button “Suppliers” on the form “Card” previews the report “Supplier list”');
+  });
+
+  it('refuses an app that is not there', async () => {
+    engine();
+    await expect(exportAppTemplate(engineClient(), 'sales')).rejects.toMatchObject({ key: 'templateRefusal.noApp', params: { name: 'sales' } });
+  });
+});

@@ -1,0 +1,153 @@
+import { beforeEach, describe, expect, it } from 'vitest';
+import { fakeHost, resetHost } from '../../testing/fakeHost';
+import { engineClient } from '../../engine/client';
+import type { Command } from '../../engine/protocol';
+import type { TableDef } from '../../engine/generated/commands';
+import type { AppTemplate } from './template';
+import { buildTemplate, formItemsFromRows, uniqueDesignName } from './build';
+
+const shop: AppTemplate = {
+  key: 'shop',
+  name: 'Shop',
+  description: 'Customers and their orders.',
+  tables: [
+    { name: 'Customers', fields: [{ name: 'Name', type: { kind: 'text', max_len: 80 }, unique: true }, { name: 'Notes', type: { kind: 'memo' } }] },
+    { name: 'Orders', fields: [{ name: 'Customer', type: { kind: 'integer' }, required: true }, { name: 'Total', type: { kind: 'decimal', scale: 4 } }, { name: 'Big', type: { kind: 'text', max_len: null }, formula: '[Total] > 100' }] },
+  ],
+  joins: [{ name: 'Customer orders', from: ['Customers', '_id'], to: ['Orders', 'Customer'] }],
+  finds: [{ table: 'Orders', name: 'Large', where: [['Total', 'greater', 100]] }],
+  forms: [{ table: 'Customers', name: 'Customer card', rows: [['Name'], ['Notes']], related: { join: 'Customer orders', columns: [] } }],
+  reports: [
+    { table: 'Orders', name: 'Orders list', columns: ['Customer', 'Total'], pin: true },
+    { table: 'Orders', name: 'Large orders', columns: ['Total'], records: 'Large' },
+  ],
+};
+
+/** An engine that makes what it is asked; `fails` names commands that are refused (the Nth one when given). */
+function engine(fails: Record<string, number> = {}, refusesUndo: string[] = []) {
+  const tables = new Map<string, TableDef>();
+  const seen = new Map<string, number>();
+  const refused = (c: Command) => {
+    const n = (seen.get(c.command) ?? 0) + 1;
+    seen.set(c.command, n);
+    return fails[c.command] === n || refusesUndo.includes(c.command);
+  };
+  const def = (name: string, fields: { display_name: string; field_type: unknown; formula?: string | null }[]): TableDef => ({
+    ident: `t_${name.toLowerCase()}`,
+    display_name: name,
+    fields: fields.map((f, i) => ({ ident: `f_${name.toLowerCase()}_${i}`, display_name: f.display_name, field_type: f.field_type, required: false, unique: false, display_order: i, calculated: !!f.formula, formula: f.formula ?? null, summarises: false, default_value: null, rules: [], formatting: [], read_only: false })) as TableDef['fields'],
+    unique_together: [],
+    rights: { create: true, update: true, delete: true },
+  });
+  return fakeHost((c) => {
+    const a = (c.args ?? {}) as Record<string, unknown>;
+    if (refused(c)) throw { error: 'internal', data: { message: `the command ${c.command} is not available in this version of the engine yet` } };
+    switch (c.command) {
+      case 'list_apps':
+        return { response: 'apps', data: [] };
+      case 'list_tables':
+        return { response: 'tables', data: [...tables.values()].map((t) => ({ ident: t.ident, display_name: t.display_name, field_count: t.fields.length })) };
+      case 'list_relationships':
+        return { response: 'relationships', data: [] };
+      case 'create_table': {
+        const made = def(a.display_name as string, a.fields as never);
+        tables.set(made.ident, made);
+        return { response: 'table', data: made };
+      }
+      case 'add_field': {
+        const t = tables.get(a.table as string)!;
+        const f = a.field as { display_name: string; field_type: unknown; formula?: string };
+        const next = def(t.display_name, [...t.fields, f as never]);
+        next.fields = [...t.fields, next.fields.at(-1)!];
+        tables.set(t.ident, next);
+        return { response: 'table', data: next };
+      }
+      case 'drop_table':
+        tables.delete(a.table as string);
+        return { response: 'done' };
+      case 'save_app':
+        return { response: 'apps', data: [a.app] };
+      case 'delete_app':
+        return { response: 'apps', data: [] };
+      case 'delete_relationship':
+      case 'delete_find':
+      case 'delete_form':
+      case 'delete_report':
+        return { response: 'done' };
+      case 'save_relationship':
+        return { response: 'relationship', data: a.relationship };
+      case 'list_finds':
+      case 'list_forms':
+      case 'list_reports':
+        return { response: c.command.slice(5) as never, data: [] };
+      case 'save_find':
+        return { response: 'done' };
+      case 'save_report':
+        return { response: 'report', data: a.report };
+      case 'pin_report':
+        return { response: 'pins', data: [] };
+      case 'save_form':
+        return { response: 'form', data: a.form };
+    }
+    throw { error: 'internal', data: { message: `unexpected ${c.command}` } };
+  });
+}
+
+describe('building a template', () => {
+  beforeEach(() => resetHost());
+
+  it('lays a form out from rows: equal cells, memo rows lower, the panel under them', () => {
+    const def = { ident: 't', display_name: 'T', fields: [{ ident: 'a', display_name: 'A', field_type: { kind: 'text' } }, { ident: 'b', display_name: 'B', field_type: { kind: 'text' } }, { ident: 'c', display_name: 'C', field_type: { kind: 'memo' } }] } as unknown as TableDef;
+    const items = formItemsFromRows(def, { table: 'T', name: 'F', rows: [['A', ['B', 'Bee'], 'C'], ['A']], related: { join: 'J', columns: [] } });
+    expect(items.map((i) => [i.item, i.at])).toEqual([
+      ['text', { x: 3, y: 2, w: 90, h: 4 }],
+      ['field', { x: 3, y: 8, w: 28, h: 7 }],
+      ['field', { x: 33, y: 8, w: 28, h: 7 }],
+      ['field', { x: 63, y: 8, w: 28, h: 14 }],
+      ['field', { x: 3, y: 24, w: 90, h: 7 }],
+      ['related', { x: 3, y: 34, w: 90, h: 18 }],
+    ]);
+    expect(uniqueDesignName('Customer card', ['customer card', 'Customer card 2'])).toBe('Customer card 3');
+  });
+
+  it('makes the tables, app, join, worked-out field, find, report and form, in order', async () => {
+    const sent = engine();
+    const made = await buildTemplate(engineClient(), shop);
+    expect(made.map((d) => d.display_name)).toEqual(['Customers', 'Orders']);
+    const order = sent.sent.map((c) => c.command).filter((c) => !c.startsWith('list_') && c !== 'describe_table');
+    expect(order).toEqual(['create_table', 'create_table', 'save_app', 'save_relationship', 'add_field', 'save_find', 'save_report', 'pin_report', 'save_report', 'save_form']);
+    expect(sent.named('save_report')[1]!.args).toMatchObject({ report: { records: { records: 'saved', value: 'Large' } } });
+    expect(sent.named('save_find')[0]!.args).toMatchObject({ name: 'Large', find: { requests: [{ criteria: [{ test: 'greater', value: { type: 'decimal', value: '100' } }] }] } });
+  });
+
+  it('fails halfway, removes what it made newest first, and shows only the failure', async () => {
+    const sent = engine({ save_report: 2 });
+    const failure = await buildTemplate(engineClient(), shop).catch((e: unknown) => e);
+    expect(failure).toMatchObject({ cause: { error: 'internal' } });
+    const undone = sent.sent.map((c) => c.command).filter((c) => c.startsWith('delete_') || c.startsWith('drop_'));
+    expect(undone).toEqual(['delete_report', 'delete_find', 'delete_relationship', 'delete_app', 'drop_table', 'drop_table']);
+    expect(sent.named('drop_table').map((c) => (c.args as { table: string }).table)).toEqual(['t_orders', 't_customers']);
+  });
+
+  it('names what could not be removed when a removal fails too', async () => {
+    engine({ save_form: 1 }, ['delete_find']);
+    const failure = await buildTemplate(engineClient(), shop).catch((e: unknown) => e);
+    expect(failure).toMatchObject({ key: 'templateRefusal.leftBehind', params: { names: '“Large”', count: 1 } });
+    expect(String((failure as Error).message)).toContain('save_form');
+  });
+
+  it('refuses, before writing anything, a template already here or sharing a table of another kind', async () => {
+    const sent = fakeHost({
+      list_apps: () => ({ response: 'apps', data: [{ name: ' shop ', tables: ['x'] }] }),
+    });
+    await expect(buildTemplate(engineClient(), shop)).rejects.toMatchObject({ key: 'templateRefusal.alreadyHere' });
+    expect(sent.sent.map((c) => c.command)).toEqual(['list_apps']);
+    const other = fakeHost({
+      list_apps: () => ({ response: 'apps', data: [] }),
+      list_tables: () => ({ response: 'tables', data: [{ ident: 'c', display_name: 'customers', field_count: 1 }] }),
+      describe_table: () => ({ response: 'table', data: { ident: 'c', display_name: 'customers', fields: [{ ident: 'n', display_name: 'name', field_type: { kind: 'integer' }, calculated: false }], unique_together: [], rights: { create: true, update: true, delete: true } } }),
+    });
+    await expect(buildTemplate(engineClient(), shop)).rejects.toMatchObject({ key: 'templateRefusal.cannotShare', params: { table: 'customers', field: 'name' } });
+    expect(other.sent.map((c) => c.command)).toEqual(['list_apps', 'list_tables', 'describe_table']);
+  });
+});
