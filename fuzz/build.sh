@@ -5,7 +5,8 @@
 # Usage: fuzz/build.sh, then build/fuzz/json_reader_fuzz fuzz/corpus -max_total_time=300
 #    and build/fuzz/command_reader_fuzz fuzz/command_corpus -max_total_time=300,
 #    build/fuzz/phc_reader_fuzz, build/fuzz/s3_reply_fuzz, build/fuzz/backup_files_fuzz,
-#    build/fuzz/csv_reader_fuzz, build/fuzz/dbf_header_fuzz and build/fuzz/form_save_fuzz likewise
+#    build/fuzz/csv_reader_fuzz, build/fuzz/dbf_header_fuzz, build/fuzz/form_save_fuzz and
+#    build/fuzz/report_run_fuzz likewise
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cxx=${CXX_FUZZ:-clang++-19}
@@ -73,3 +74,6 @@ link dbf_header_fuzz "${dbf_objects[@]}" -licuuc -luchardet
 mapfile -t core_sources < <(find "$top/core" -name '*.cpp' ! -name '*_test.cpp' | sort)
 mapfile -t form_objects < <(compile "${core_sources[@]}" "$top/fuzz/form_save_fuzz.cpp")
 link form_save_fuzz "${form_objects[@]}" -largon2 -licuuc -licui18n -licudata -lsqlite3 -lcrypto
+# Report designs through the report check and a run: the same whole of core.
+mapfile -t report_objects < <(compile "${core_sources[@]}" "$top/fuzz/report_run_fuzz.cpp")
+link report_run_fuzz "${report_objects[@]}" -largon2 -licuuc -licui18n -licudata -lsqlite3 -lcrypto

@@ -363,6 +363,22 @@ TEST_F(DesignCarry, ARetypeKeepsWhatTheNewTypeCanGiveAndNothingElse) {
   }
 }
 
+// What is left after the carrying is checked again as a run would check it over the new type.
+TEST_F(DesignCarry, ARetypeDeletesTheDesignsTheNewTypeNoLongerRuns) {
+  Report chart{};
+  chart.name = "Lowest";
+  chart.table = "t_people";
+  chart.layout = layout::Chart{ChartKind::bar, "name", Total{"salary", Summary::least, std::nullopt, std::nullopt}};
+  put("INSERT INTO _sys_reports (name, definition) VALUES (?1, ?2)", "Lowest", design_text(chart));
+  const Query summed{"t_people", {}, {Total{"salary", Summary::sum, std::nullopt, std::nullopt}}, std::nullopt, {}};
+  put("INSERT INTO _sys_queries (name, definition) VALUES (?1, ?2)", "Summed", design_text(summed));
+  const Answer a = run(t::full_caller, cmd<CommandKind::change_field_type>({"t_people", "salary", field_type::Text{}, {}, false}));
+  ASSERT_TRUE(a) << t::said_key(a);
+  EXPECT_TRUE(names_in("SELECT name FROM _sys_reports WHERE name = 'Lowest'").empty());
+  EXPECT_TRUE(names_in("SELECT name FROM _sys_queries WHERE name = 'Summed'").empty());
+  EXPECT_EQ(names_in("SELECT name FROM _sys_queries ORDER BY name"), (std::vector<std::string>{"ByName", "BySalary"}));
+}
+
 TEST_F(DesignCarry, AFieldBecomingWorkedOutIsHeldBackByTheDesignsThatCouldNotStandIt) {
   const Answer a =
       run(t::full_caller, cmd<CommandKind::check_field_type>({"t_people", "salary", field_type::Text{}, "Name", false}));

@@ -23,6 +23,7 @@
 #include "core/engine/query_handlers.hpp"
 #include "core/engine/read_handlers.hpp"
 #include "core/engine/relate_handlers.hpp"
+#include "core/engine/report_handlers.hpp"
 #include "core/engine/schema_handlers.hpp"
 #include "core/engine/variable_handlers.hpp"
 #include "core/schema/load_table_def.hpp"

@@ -18,18 +18,9 @@
 namespace velk::core {
 namespace {
 
-// No worksheet of that name: no gate, the operation decides what follows.
 std::expected<void, CommandError> stored_query_gate(Engine& engine, const Caller& caller, ClassKind kind,
                                                     std::string_view name) {
-  auto table = saved_query_table(engine, name);
-  if (!table) return std::unexpected(table.error());
-  if (!*table) return {};
-  return check_role_gate(engine, caller.user_id, caller.full_rights, CommandClass{kind, **table});
-}
-
-Answer pins_for(Engine& engine, const Caller& caller, std::expected<PinBoard, CoreError> board) {
-  if (!board) return std::unexpected(to_command_error(board.error()));
-  return pins_answer(engine, caller.user_id, caller.full_rights, std::move(*board));
+  return stored_design_gate(engine, caller, kind, saved_query_table(engine, name));
 }
 
 }  // namespace

@@ -112,4 +112,17 @@ std::expected<std::optional<std::string>, CommandError> saved_query_table(Engine
   return table_of_named(journalled_queries(engine), name);
 }
 
+std::expected<void, CommandError> stored_design_gate(Engine& engine, const Caller& caller, ClassKind kind,
+                                                     std::expected<std::optional<std::string>, CommandError> table) {
+  if (!table) return std::unexpected(table.error());
+  if (!*table) return {};
+  return check_role_gate(engine, caller.user_id, caller.full_rights, CommandClass{kind, **table});
+}
+
+std::expected<Response, CommandError> pins_for(Engine& engine, const Caller& caller,
+                                               std::expected<PinBoard, CoreError> board) {
+  if (!board) return std::unexpected(to_command_error(board.error()));
+  return pins_answer(engine, caller.user_id, caller.full_rights, std::move(*board));
+}
+
 }  // namespace velk::core

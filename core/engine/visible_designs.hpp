@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/engine/command_table.hpp"
 #include "core/engine/engine_core.hpp"
 #include "core/protocol/response.hpp"
 #include "core/query/query.hpp"
@@ -38,5 +39,14 @@ std::expected<Response, CommandError> pins_answer(Engine& engine, std::int64_t u
 // The table of the stored design whose name equals the trimmed name exactly, none when none does.
 std::expected<std::optional<std::string>, CommandError> saved_report_table(Engine& engine, std::string_view name);
 std::expected<std::optional<std::string>, CommandError> saved_query_table(Engine& engine, std::string_view name);
+
+// The gate of a class on the table a stored design names; no such design, no gate, and the
+// operation decides what follows.
+std::expected<void, CommandError> stored_design_gate(Engine& engine, const Caller& caller, ClassKind kind,
+                                                     std::expected<std::optional<std::string>, CommandError> table);
+
+// A board read or changed, as the caller may see it.
+std::expected<Response, CommandError> pins_for(Engine& engine, const Caller& caller,
+                                               std::expected<PinBoard, CoreError> board);
 
 }  // namespace velk::core

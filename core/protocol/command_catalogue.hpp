@@ -108,14 +108,14 @@ constexpr auto describe(json::For<PingArgs>) {
   X(save_macro, SaveMacro, SaveMacroArgs, macro, table_change, none, handle_save_macro)                                                  \
   X(delete_macro, DeleteMacro, DeleteMacroArgs, done, table_change, none, handle_delete_macro)                                           \
   X(macro_usage, MacroUsage, MacroUsageArgs, macro_usage, table_read, none, handle_macro_usage)                                          \
-  X(list_reports, ListReports, NoArgs, reports, open_read, none, not_built)                                                              \
-  X(save_report, SaveReport, SaveReportArgs, report, table_change, none, not_built)                                                      \
-  X(delete_report, DeleteReport, DeleteReportArgs, done, open_write, none, not_built)                                                    \
-  X(run_report, RunReport, RunReportArgs, ran, table_read, none, not_built)                                                              \
+  X(list_reports, ListReports, NoArgs, reports, open_read, none, handle_list_reports)                                                              \
+  X(save_report, SaveReport, SaveReportArgs, report, table_change, none, handle_save_report)                                                      \
+  X(delete_report, DeleteReport, DeleteReportArgs, done, open_write, none, handle_delete_report)                                                    \
+  X(run_report, RunReport, RunReportArgs, ran, table_read, none, handle_run_report)                                                              \
   X(run_query, RunQuery, RunQueryArgs, tabulated, table_read, none, handle_run_query)                                                    \
-  X(list_pins, ListPins, NoArgs, pins, open_read, none, not_built)                                                                       \
-  X(pin_report, PinReport, ReportNameArgs, pins, open_write, none, not_built)                                                            \
-  X(unpin_report, UnpinReport, ReportNameArgs, pins, open_write, none, not_built)                                                        \
+  X(list_pins, ListPins, NoArgs, pins, open_read, none, handle_list_pins)                                                                       \
+  X(pin_report, PinReport, ReportNameArgs, pins, open_write, none, handle_pin_report)                                                            \
+  X(unpin_report, UnpinReport, ReportNameArgs, pins, open_write, none, handle_unpin_report)                                                        \
   X(list_queries, ListQueries, NoArgs, queries, open_read, none, handle_list_queries)                                                    \
   X(save_query, SaveQuery, SaveQueryArgs, done, table_change, none, handle_save_query)                                                   \
   X(delete_query, DeleteQuery, QueryNameArgs, done, open_write, none, handle_delete_query)                                               \

@@ -12,6 +12,7 @@
 #include "core/db/row_readers.hpp"
 #include "core/query/query_check.hpp"
 #include "core/report/crosstab_sql.hpp"
+#include "core/report/report_sql.hpp"
 #include "core/schema/load_table_def.hpp"
 #include "core/schema/table_lookup.hpp"
 #include "core/schema/visible_fields.hpp"
@@ -33,28 +34,6 @@ std::string joined(const std::vector<std::string>& parts, std::string_view glue)
     out += parts[i];
   }
   return out;
-}
-
-// A count as an integer; an average as a number (a decimal's stored scaled integers brought back
-// to their scale); the others under the field's own type.
-Value read_figure(Summary summary, const FieldType& type, const SqlValue& column) {
-  if (summary == Summary::count) {
-    if (const auto* n = std::get_if<std::int64_t>(&column)) return Value::integer(*n);
-    return Value::integer(0);
-  }
-  if (summary == Summary::average) {
-    double avg = 0;
-    if (const auto* d = std::get_if<double>(&column)) {
-      avg = *d;
-    } else if (const auto* n = std::get_if<std::int64_t>(&column)) {
-      avg = static_cast<double>(*n);
-    } else {
-      return Value::null();
-    }
-    if (field_kind(type) == FieldKind::decimal) avg /= std::pow(10.0, decimal_scale(type));
-    return Value::number(avg);
-  }
-  return value_from_column(type, column);
 }
 
 struct Column {

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "core/report/report_read_fields.hpp"
+
 namespace velk::core {
 
 std::optional<std::string> RelationshipSides::far_table(std::string_view relationship, std::string_view table) const {
@@ -43,36 +45,14 @@ bool query_uses_field(const Query& query, std::string_view field) {
   return query.find && find_names_field(*query.find, field);
 }
 
-namespace {
-
-bool totals_name(const std::vector<Total>& totals, std::string_view field) {
-  return std::any_of(totals.begin(), totals.end(), [&](const Total& t) { return t.field == field; });
-}
-
-bool layout_reads_field(const Layout& layout, std::string_view field) {
-  if (const auto* list = std::get_if<layout::List>(&layout)) {
-    for (const ReportColumn& column : list->columns) {
-      if (!column.via && column.field == field) return true;
-    }
-    return list->group_by == field || totals_name(list->totals, field);
-  }
-  if (const auto* cross = std::get_if<layout::Crosstab>(&layout)) {
-    const auto inner = [&](const std::vector<std::string>& names) {
-      return std::find(names.begin(), names.end(), field) != names.end();
-    };
-    return cross->down == field || cross->across == field || cross->cell.field == field || inner(cross->down_inner) ||
-           inner(cross->across_inner) || totals_name(cross->more, field);
-  }
-  if (const auto* chart = std::get_if<layout::Chart>(&layout)) return chart->label == field || chart->cell.field == field;
-  return false;
-}
-
-}  // namespace
-
 bool report_reads_field(const Report& report, std::string_view table, std::string_view field,
                         const std::vector<std::string>& broken_finds, const RelationshipSides& sides) {
   if (report.table == table) {
-    if (layout_reads_field(report.layout, field)) return true;
+    // A certificate loses the items on a field instead of going with it, so its form is not asked here.
+    if (!std::holds_alternative<layout::Certificate>(report.layout)) {
+      const std::vector<std::string> read = layout_read_fields(report.layout);
+      if (std::find(read.begin(), read.end(), field) != read.end()) return true;
+    }
     for (const SortBy& s : report.sort) {
       if (s.field == field) return true;
     }

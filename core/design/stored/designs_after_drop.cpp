@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "core/design/stored/design_field_uses.hpp"
+#include "core/design/stored/store_report.hpp"
 #include "core/design/stored/stored_design.hpp"
 #include "core/json/json.hpp"
 
@@ -81,7 +82,7 @@ std::expected<void, CoreError> drop_reports(ChangeRun& run, const FieldAt& at, c
   if (!reports) return std::unexpected(reports.error());
   for (auto& report : *reports) {
     if (report_reads_field(report.design, at.table.ident, at.field, finds, sides)) {
-      if (auto done = delete_design(run, DesignPlace::reports, report.id); !done) return done;
+      if (auto done = delete_saved_report(run, report.name); !done) return done;
       continue;
     }
     auto* certificate = std::get_if<layout::Certificate>(&report.design.layout);
@@ -189,7 +190,7 @@ std::expected<void, CoreError> drop_table_designs(ChangeRun& run, std::string_vi
   if (!reports) return std::unexpected(reports.error());
   for (const auto& report : *reports) {
     if (report.design.table != table) continue;
-    if (auto done = delete_design(run, DesignPlace::reports, report.id); !done) return done;
+    if (auto done = delete_saved_report(run, report.name); !done) return done;
   }
   auto queries = stored_queries(run.db());
   if (!queries) return std::unexpected(queries.error());

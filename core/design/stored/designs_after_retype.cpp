@@ -11,6 +11,8 @@
 #include "core/design/stored/stored_design.hpp"
 #include "core/json/json.hpp"
 #include "core/people/record_filter_check.hpp"
+#include "core/query/query_check.hpp"
+#include "core/report/check_report.hpp"
 #include "core/value/field_kind.hpp"
 #include "core/value/said_build.hpp"
 #include "core/variable/read_variables.hpp"
@@ -222,7 +224,9 @@ std::expected<RetypedDesigns, CoreError> retype_designs(const Connection& db, co
   if (!reports) return std::unexpected(reports.error());
   for (const auto& report : *reports) {
     if (!report_reads_field(report.design, table, r.field, broken, *sides)) continue;
-    const Outcome<Report> o = retype_report(report.design, r, table, broken);
+    Outcome<Report> o = retype_report(report.design, r, table, broken);
+    // What the carrying left must still pass the checks of a run over the new definition.
+    if (Report carried = o.design; o.stands && carried.table == table && !check_report(carried, r.after)) o.stands = false;
     if (!o.stands || o.changed) out.uses.push_back(named_use("change.use.report", "report", report.name));
     out.designs.push_back(settled(DesignPlace::reports, report.id, o));
   }
@@ -230,7 +234,8 @@ std::expected<RetypedDesigns, CoreError> retype_designs(const Connection& db, co
   if (!queries) return std::unexpected(queries.error());
   for (const auto& query : *queries) {
     if (query.design.table != table || !query_uses_field(query.design, r.field)) continue;
-    const Outcome<Query> o = retype_query(query.design, r);
+    Outcome<Query> o = retype_query(query.design, r);
+    if (o.stands && !check_query(o.design, r.after)) o.stands = false;
     if (!o.stands || o.changed) out.uses.push_back(named_use("change.use.worksheet", "worksheet", query.name));
     out.designs.push_back(settled(DesignPlace::queries, query.id, o));
   }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/design/stored/store_report.hpp"
 #include "core/design/stored/stored_design.hpp"
 
 namespace velk::core {
@@ -17,7 +18,7 @@ std::expected<void, CoreError> clear_relationship_from_reports(ChangeRun& run, s
     if (list == nullptr) continue;
     const auto gone = std::erase_if(list->columns, [&](const ReportColumn& c) { return c.via == relationship; });
     if (gone == 0) continue;
-    auto done = list->columns.empty() ? delete_design(run, DesignPlace::reports, report.id)
+    auto done = list->columns.empty() ? delete_saved_report(run, report.name)
                                       : store_design(run, DesignPlace::reports, report.id, design_text(report.design));
     if (!done) return done;
   }

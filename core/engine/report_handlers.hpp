@@ -1,0 +1,16 @@
+// The handlers of saved reports (listing, saving, deleting), the report pins, and running a report.
+#pragma once
+
+#include "core/engine/dispatch.hpp"
+
+namespace velk::core {
+
+Answer handle_list_reports(Engine&, const Caller&, const Command&);
+Answer handle_save_report(Engine&, const Caller&, const Command&);
+Answer handle_delete_report(Engine&, const Caller&, const Command&);
+Answer handle_list_pins(Engine&, const Caller&, const Command&);
+Answer handle_pin_report(Engine&, const Caller&, const Command&);
+Answer handle_unpin_report(Engine&, const Caller&, const Command&);
+Answer handle_run_report(Engine&, const Caller&, const Command&);
+
+}  // namespace velk::core

@@ -1,0 +1,22 @@
+// Running a chart report: one figure per distinct label value, and the figure over all records.
+#pragma once
+
+#include <expected>
+#include <string_view>
+
+#include "core/db/connection.hpp"
+#include "core/report/report_answers.hpp"
+#include "core/report/report_sql.hpp"
+#include "core/schema/table_def.hpp"
+#include "core/value/core_error.hpp"
+
+namespace velk::core {
+
+inline constexpr std::size_t most_chart_labels = 40;
+
+// `run` arrives with its report and answers; the chart, columns and counts are filled here.
+std::expected<RunReport, CoreError> run_chart(const Connection& db, RunReport run, const layout::Chart& chart,
+                                              const TableDef& table, std::string_view source,
+                                              const Selection& selection);
+
+}  // namespace velk::core

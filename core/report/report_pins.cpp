@@ -1,0 +1,59 @@
+// Pinning and unpinning saved reports: the stored list, cut to the reports that still read.
+#include "core/report/report_pins.hpp"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "core/query/query_pins.hpp"
+#include "core/report/saved_reports.hpp"
+#include "core/schema/refusals.hpp"
+#include "core/value/said_build.hpp"
+
+namespace velk::core {
+namespace {
+
+struct ReportPins {
+  std::vector<std::string> names;  // of the readable saved reports
+  std::vector<std::string> pins;   // those of the stored list that name one of them
+};
+
+std::expected<ReportPins, CoreError> report_pins(const Connection& db) {
+  auto saved = read_saved_reports(db);
+  if (!saved) return std::unexpected(saved.error());
+  ReportPins out;
+  for (const SavedReport& r : *saved) out.names.push_back(r.report.name);
+  auto stored = read_pin_list(db, report_pin_key);
+  if (!stored) return std::unexpected(stored.error());
+  for (std::string& p : *stored) {
+    if (std::find(out.names.begin(), out.names.end(), p) != out.names.end()) out.pins.push_back(std::move(p));
+  }
+  return out;
+}
+
+}  // namespace
+
+std::expected<PinBoard, CoreError> pin_saved_report(const Connection& db, std::string_view name) {
+  auto pins = report_pins(db);
+  if (!pins) return std::unexpected(pins.error());
+  if (std::find(pins->names.begin(), pins->names.end(), name) == pins->names.end()) {
+    return std::unexpected(refusal(fmt::format("there is no report called '{}' to pin", name),
+                                   said("design.noReportToPin", {{"name", std::string(name)}})));
+  }
+  if (std::find(pins->pins.begin(), pins->pins.end(), name) == pins->pins.end()) {
+    pins->pins.emplace_back(name);
+    if (auto done = write_pin_list(db, report_pin_key, pins->pins); !done) return std::unexpected(done.error());
+  }
+  return read_pin_board(db);
+}
+
+std::expected<PinBoard, CoreError> unpin_saved_report(const Connection& db, std::string_view name) {
+  auto pins = report_pins(db);
+  if (!pins) return std::unexpected(pins.error());
+  if (std::erase(pins->pins, std::string(name)) > 0) {
+    if (auto done = write_pin_list(db, report_pin_key, pins->pins); !done) return std::unexpected(done.error());
+  }
+  return read_pin_board(db);
+}
+
+}  // namespace velk::core

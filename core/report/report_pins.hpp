@@ -1,0 +1,19 @@
+// Pinning and unpinning saved reports on the board.
+#pragma once
+
+#include <expected>
+#include <string_view>
+
+#include "core/db/connection.hpp"
+#include "core/report/report_answers.hpp"
+#include "core/value/core_error.hpp"
+
+namespace velk::core {
+
+// Refuses a name no readable saved report has exactly; pinning twice keeps one pin. Both answer
+// the whole board, and both write the list without the pins that name nothing any more.
+std::expected<PinBoard, CoreError> pin_saved_report(const Connection& db, std::string_view name);
+// A name that is not pinned changes nothing and is no failure.
+std::expected<PinBoard, CoreError> unpin_saved_report(const Connection& db, std::string_view name);
+
+}  // namespace velk::core
