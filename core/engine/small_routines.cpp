@@ -74,22 +74,6 @@ Value nth_counter_value(const Counter& counter, const FieldDef& field, std::int6
   return counter_value(counter, field.field_type, nth_counter_number(first, counter.step, n));
 }
 
-bool rename_report_in_step(Step& step, std::string_view old_name, std::string_view new_name) {
-  if (auto* s = std::get_if<step::PreviewReport>(&step.kind()); s && s->name == old_name) {
-    s->name = std::string(new_name);
-    return true;
-  }
-  if (auto* s = std::get_if<step::PrintReport>(&step.kind()); s && s->name == old_name) {
-    s->name = std::string(new_name);
-    return true;
-  }
-  if (auto* s = std::get_if<step::ExportRecords>(&step.kind()); s && s->web_page && s->web_page->report == old_name) {
-    s->web_page->report = std::string(new_name);
-    return true;
-  }
-  return false;
-}
-
 bool all_values_blank(const std::vector<Value>& values) {
   return std::all_of(values.begin(), values.end(), [](const Value& v) {
     if (v.is_null()) return true;

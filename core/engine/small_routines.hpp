@@ -36,9 +36,6 @@ std::int64_t nth_counter_number(std::int64_t first, std::int64_t step, std::uint
 // The value the n-th numbered record gets in the field when the first gets `first`.
 Value nth_counter_value(const Counter& counter, const FieldDef& field, std::int64_t first, std::uint64_t n);
 
-// Gives preview_report, print_report and export_records steps naming the old report the new name.
-bool rename_report_in_step(Step& step, std::string_view old_name, std::string_view new_name);
-
 // True when every value is null or a text that is empty after trimming.
 bool all_values_blank(const std::vector<Value>& values);
 

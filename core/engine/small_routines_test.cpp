@@ -1,5 +1,6 @@
 // The small routines: macro scans, name order, codes, counters, report renames, blanks, file names.
 #include "core/engine/small_routines.hpp"
+#include "core/macro/report_in_steps.hpp"
 
 #include <cerrno>
 
