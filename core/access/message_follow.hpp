@@ -61,6 +61,7 @@ std::expected<void, CoreError> align_message_permissions(const Connection& db);
 // Adds to the sight of a message table the condition that keeps only the messages of customer
 // records inside the user's sight of the customer table.
 std::expected<void, CoreError> narrow_to_customer_sight(const Connection& db, std::int64_t user_id,
-                                                        const MessageFollow& setup, Sight& sight);
+                                                        const MessageFollow& setup, Sight& sight,
+                                                        const FilterToSql& to_sql);
 
 }  // namespace velk::core

@@ -52,7 +52,8 @@ Sight fold_grants(const std::vector<Grant>& grants) {
 
 }  // namespace
 
-std::expected<Sight, CoreError> user_sight(const Connection& db, std::int64_t user_id, std::string_view table) {
+std::expected<Sight, CoreError> user_sight(const Connection& db, std::int64_t user_id, std::string_view table,
+                                           const FilterToSql& to_sql) {
   auto admin = is_admin(db, user_id);
   if (!admin) return std::unexpected(admin.error());
   if (*admin) return Sight{};
@@ -83,10 +84,11 @@ std::expected<Sight, CoreError> user_sight(const Connection& db, std::int64_t us
     // elsewhere (its set-up gone) it keeps its plain meaning: no record.
     if (g.filter) {
       SplitFilter split = split_message_filter(*g.filter);
-      if (*follows) {
-        g.filter = std::move(split.own);
-      } else if (split.follows) {
+      if (!*follows && split.follows) {
         g.filter = "0";
+      } else {
+        if (*follows) g.filter = std::move(split.own);
+        if (g.filter) g.filter = to_sql(table, *g.filter).value_or("0");
       }
     }
     for (const auto& [field, how] : (*maps)[i]) {
@@ -96,7 +98,7 @@ std::expected<Sight, CoreError> user_sight(const Connection& db, std::int64_t us
   }
   Sight sight = fold_grants(grants);
   if (*follows) {
-    if (auto done = narrow_to_customer_sight(db, user_id, **follows, sight); !done) return std::unexpected(done.error());
+    if (auto done = narrow_to_customer_sight(db, user_id, **follows, sight, to_sql); !done) return std::unexpected(done.error());
   }
   return sight;
 }

@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include "core/people/record_filter_check.hpp"
 #include "core/value/said_build.hpp"
 #include "core/value/to_command_error.hpp"
 
@@ -80,10 +81,20 @@ std::expected<void, CommandError> check_record_gate(Engine& engine, std::int64_t
   return {};
 }
 
+FilterToSql record_filter_sql(const Connection& db) {
+  return [&db](std::string_view table, std::string_view filter) -> std::optional<std::string> {
+    auto def = load_table_def(db, table);
+    if (!def) return std::nullopt;
+    auto compiled = check_record_filter(*def, filter);
+    if (!compiled || compiled->kind.tag != FormulaTag::boolean) return std::nullopt;
+    return std::move(compiled->sql);
+  };
+}
+
 std::expected<Sight, CommandError> table_rights_for(Engine& engine, std::int64_t user_id, bool full_rights,
                                                     std::string_view table) {
   if (full_rights) return Sight{};
-  auto sight = user_sight(engine.database.connection, user_id, table);
+  auto sight = user_sight(engine.database.connection, user_id, table, record_filter_sql(engine.database.connection));
   if (!sight) return std::unexpected(to_command_error(sight.error()));
   return *sight;
 }

@@ -9,6 +9,7 @@
 #include "core/db/open_database.hpp"
 #include "core/engine/dispatch.hpp"
 #include "core/engine/engine_fixture.hpp"
+#include "core/engine/gates.hpp"
 #include "core/mail/message_files.hpp"
 #include "core/protocol/debug_text.hpp"
 #include "core/schema/table_view.hpp"
@@ -108,11 +109,13 @@ TEST_F(MessageCommands, AFirstSetUpMakesTheTableItsJoinAndTheGrantsThatFollowThe
                   one(fmt::format("SELECT field_ident FROM _sys_field_meta WHERE table_ident = '{}' "
                                   "AND display_name = 'Person'",
                                   m.table)))));
-  auto sight = user_sight(engine->database.connection, t::clerk_caller.user_id, m.table);
+  auto sight = user_sight(engine->database.connection, t::clerk_caller.user_id, m.table,
+                          record_filter_sql(engine->database.connection));
   ASSERT_TRUE(sight);
   ASSERT_TRUE(sight->row_filter);
   EXPECT_EQ(count(fmt::format("SELECT count(*) FROM \"{}\" WHERE {}", m.table, *sight->row_filter)), 2);
-  auto open = user_sight(engine->database.connection, t::reader_caller.user_id, m.table);
+  auto open = user_sight(engine->database.connection, t::reader_caller.user_id, m.table,
+                         record_filter_sql(engine->database.connection));
   ASSERT_TRUE(open);
   EXPECT_FALSE(open->row_filter);
 
@@ -403,6 +406,8 @@ TEST_F(MessageCommands, AnOriginalOpensOnlyForACallerWhoSeesAllOfTheMessage) {
 // A quote inside an ident stays inside its quoted name in the condition the sight adds.
 TEST_F(MessageCommands, TheNarrowedSightQuotesEveryIdent) {
   const Connection& db = engine->database.connection;
+  // The filters here are written as the SQL they stand for, so the quoting of the narrowing is all that is looked at.
+  const FilterToSql as_written = [](std::string_view, std::string_view filter) { return std::string(filter); };
   ASSERT_TRUE(db.exec(
       "CREATE TABLE \"mail\"\"s\" (\"_id\" INTEGER PRIMARY KEY, \"who\"\"m\" INTEGER);"
       "INSERT INTO _sys_table_meta (table_ident, display_name) VALUES ('mail\"s', 'Mail');"
@@ -414,7 +419,7 @@ TEST_F(MessageCommands, TheNarrowedSightQuotesEveryIdent) {
       "INSERT INTO _sys_relationships (id, name, from_table, to_table) VALUES (7, 'R', 't_people', 'mail\"s');"
       "INSERT INTO _sys_relationship_fields VALUES (7, 0, '_id', 'who\"m');"
       "INSERT INTO _sys_permissions (role_id, table_ident, can_read, row_filter) VALUES (4, 'mail\"s', 1, '\"who\"\"m\" > 0');"));
-  auto sight = user_sight(db, t::clerk_caller.user_id, "mail\"s");
+  auto sight = user_sight(db, t::clerk_caller.user_id, "mail\"s", as_written);
   ASSERT_TRUE(sight) << sight.error().text();
   EXPECT_EQ(sight->row_filter,
             std::optional<std::string>(R"((("who""m" > 0)) AND ("who""m") IN (SELECT "_id" FROM "t_people" WHERE ((name <> 'Bob'))))"));
@@ -423,14 +428,14 @@ TEST_F(MessageCommands, TheNarrowedSightQuotesEveryIdent) {
   // Where no set-up is left the marker is never handed to SQLite: it shows no record.
   ASSERT_TRUE(db.exec(std::string("UPDATE _sys_permissions SET row_filter = '") + std::string(message_follow_marker) +
                       "' WHERE role_id = 4 AND table_ident = 't_people'"));
-  auto people = user_sight(db, t::clerk_caller.user_id, "t_people");
+  auto people = user_sight(db, t::clerk_caller.user_id, "t_people", as_written);
   ASSERT_TRUE(people);
   EXPECT_EQ(count("SELECT count(*) FROM t_people WHERE " + *people->row_filter), 0);
   ASSERT_TRUE(db.exec("UPDATE _sys_permissions SET row_filter = 'name <> ''Bob''' WHERE role_id = 4 AND table_ident = 't_people'"));
 
   // A join that no longer reaches the message table shows no message.
   ASSERT_TRUE(db.exec("UPDATE _sys_relationships SET to_table = 'elsewhere'"));
-  sight = user_sight(db, t::clerk_caller.user_id, "mail\"s");
+  sight = user_sight(db, t::clerk_caller.user_id, "mail\"s", as_written);
   ASSERT_TRUE(sight);
   EXPECT_EQ(sight->row_filter, std::optional<std::string>(R"((("who""m" > 0)) AND 0)"));
 }

@@ -3,6 +3,7 @@
 
 #include "core/access/table_rights.hpp"
 #include "core/db/quote.hpp"
+#include "core/engine/gates.hpp"
 #include "core/engine/message_setup.hpp"
 #include "core/mail/message_checks.hpp"
 #include "core/mail/message_files.hpp"
@@ -44,7 +45,7 @@ std::expected<Original, CommandError> open_message_original(Engine& engine, cons
   if (!setup) return std::unexpected(setup.error());
   Sight sight;
   if (!caller.full_rights) {
-    auto own = user_sight(db, caller.user_id, table);
+    auto own = user_sight(db, caller.user_id, table, record_filter_sql(db));
     if (!own) return failed(own.error());
     sight = std::move(*own);
   }

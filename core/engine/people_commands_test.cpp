@@ -167,6 +167,35 @@ TEST_F(PeopleCommands, OnlyRolesThatGrantReadingWidenTheSight) {
   EXPECT_EQ(reader.columns, (std::vector<std::string>{"name", "code"})) << "salary stays hidden";
 }
 
+// A record filter is written in the formula language: names in brackets, texts in double quotes,
+// comparisons as formulas make them. It reaches SQL compiled; one that no longer compiles lets nothing through.
+TEST_F(PeopleCommands, ARecordFilterIsReadAsTheFormulaItIs) {
+  const auto clerk_sees = [&] {
+    const Answer page = run(t::clerk_caller, Command::make<K::query_rows>({"t_people", std::nullopt, {}, 0, 50}));
+    std::vector<std::int64_t> ids;
+    if (!page) return std::optional<std::vector<std::int64_t>>();
+    for (const Row& r : data_of<ResponseKind::rows>(*page).rows) ids.push_back(r.id);
+    return std::optional(ids);
+  };
+  struct Case {
+    const char* filter;
+    std::vector<std::int64_t> seen;
+  };
+  const Case cases[] = {
+      {R"([Name] = "Bob")", {2}},
+      {R"([Salary] > 15 or [Code] = "a")", {1, 2}},
+      {R"(Salary < 15 and not ([Name] = "Bob"))", {1}},
+  };
+  for (const Case& c : cases) {
+    GrantArgs g{"Clerk", "t_people", {true, false, true, false}, c.filter, {}};
+    ASSERT_TRUE(run(t::full_caller, Command::make<K::grant>(g))) << c.filter;
+    EXPECT_EQ(clerk_sees(), std::optional(c.seen)) << c.filter;
+  }
+  // Stored before a field went away (or written by an older version), it no longer compiles: no record, no failure.
+  ASSERT_TRUE(db().exec("UPDATE _sys_permissions SET row_filter = '[Gone] > 1' WHERE role_id = 4"));
+  EXPECT_EQ(clerk_sees(), std::optional(std::vector<std::int64_t>{}));
+}
+
 // The page sends its requests as text; a refusal read back from the answer never holds the password.
 TEST_F(PeopleCommands, RequestsAsTheyArriveFromThePage) {
   const std::string made =
