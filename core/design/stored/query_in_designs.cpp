@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "core/design/stored/steps_in_designs.hpp"
 #include "core/design/stored/stored_design.hpp"
 #include "core/find/find_sql.hpp"
 #include "core/json/json.hpp"
@@ -60,31 +61,8 @@ bool rename_query_in_open_summary_steps(Form& form, std::string_view old_name, s
 
 std::expected<void, CoreError> rename_query_in_designs(ChangeRun& run, std::string_view old_name,
                                                        std::string_view new_name) {
-  const Connection& db = run.db();
-  auto forms = stored_forms(db);
-  if (!forms) return std::unexpected(forms.error());
-  for (auto& f : *forms) {
-    if (!rename_query_in_open_summary_steps(f.design, old_name, new_name)) continue;
-    if (auto done = store_design(run, DesignPlace::forms, f.id, design_text(f.design)); !done) return done;
-  }
-  auto reports = stored_reports(db);
-  if (!reports) return std::unexpected(reports.error());
-  for (auto& r : *reports) {
-    auto* certificate = std::get_if<layout::Certificate>(&r.design.layout);
-    if (certificate == nullptr || !rename_query_in_open_summary_steps(certificate->form, old_name, new_name)) continue;
-    if (auto done = store_design(run, DesignPlace::reports, r.id, design_text(r.design)); !done) return done;
-  }
-  auto tables = table_summaries(db);
-  if (!tables) return std::unexpected(tables.error());
-  for (const TableSummary& t : *tables) {
-    auto macros = stored_macros(db, t.ident);
-    if (!macros) return std::unexpected(macros.error());
-    for (auto& m : *macros) {
-      if (!rename_open_summary(m.design.steps, old_name, new_name)) continue;
-      if (auto done = store_design(run, DesignPlace::macros, m.id, design_text(m.design)); !done) return done;
-    }
-  }
-  return {};
+  return rewrite_steps_in_designs(
+      run, [&](std::vector<Step>& steps) { return rename_open_summary(steps, old_name, new_name); });
 }
 
 std::expected<void, CoreError> save_query(const Connection& db, std::string_view given, const Query& query,

@@ -6,6 +6,7 @@
 #include "core/design/stored/check_steps.hpp"
 #include "core/design/stored/form_checks.hpp"
 #include "core/design/stored/stored_design.hpp"
+#include "core/design/stored/steps_in_designs.hpp"
 #include "core/design/stored/worn_styles.hpp"
 #include "core/find/find_sql.hpp"
 #include "core/find/kept_find.hpp"
@@ -166,30 +167,8 @@ std::expected<void, CoreError> rename_report_in_designs(ChangeRun& run, std::str
   const Connection& db = run.db();
   if (auto done = run.step("pins"); !done) return done;
   if (auto done = rename_stored_pin(db, report_pin_key, old_name, new_name); !done) return done;
-  auto forms = stored_forms(db);
-  if (!forms) return std::unexpected(forms.error());
-  for (auto& f : *forms) {
-    if (!rename_report_in_form(f.design, old_name, new_name)) continue;
-    if (auto done = store_design(run, DesignPlace::forms, f.id, design_text(f.design)); !done) return done;
-  }
-  auto reports = stored_reports(db);
-  if (!reports) return std::unexpected(reports.error());
-  for (auto& r : *reports) {
-    auto* certificate = std::get_if<layout::Certificate>(&r.design.layout);
-    if (certificate == nullptr || !rename_report_in_form(certificate->form, old_name, new_name)) continue;
-    if (auto done = store_design(run, DesignPlace::reports, r.id, design_text(r.design)); !done) return done;
-  }
-  auto tables = table_summaries(db);
-  if (!tables) return std::unexpected(tables.error());
-  for (const TableSummary& t : *tables) {
-    auto macros = stored_macros(db, t.ident);
-    if (!macros) return std::unexpected(macros.error());
-    for (auto& m : *macros) {
-      if (!rename_in_steps(m.design.steps, old_name, new_name)) continue;
-      if (auto done = store_design(run, DesignPlace::macros, m.id, design_text(m.design)); !done) return done;
-    }
-  }
-  return {};
+  return rewrite_steps_in_designs(
+      run, [&](std::vector<Step>& steps) { return rename_in_steps(steps, old_name, new_name); });
 }
 
 std::expected<void, CoreError> delete_saved_report(ChangeRun& run, std::string_view name) {
