@@ -108,7 +108,7 @@ test('a form is designed, styled, saved and renamed, and the records are shown a
 
   // A heading at the bottom, wearing the new style.
   await designer.locator('[data-add-text]').click();
-  await designer.locator('[data-form-inspector] [data-style-select]').selectOption('Big');
+  await designer.locator('[data-form-item-settings] [data-style-select]').selectOption('Big');
   await page.screenshot({ path: join(shots, 'form-designer.png') });
 
   await designer.locator('[data-save-form]').click();
