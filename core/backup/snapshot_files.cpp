@@ -41,6 +41,16 @@ std::filesystem::path unfinished_copy_path(const std::filesystem::path& snapshot
   return path;
 }
 
+std::optional<std::filesystem::path> free_snapshot_name(const std::filesystem::path& folder, std::string_view stem,
+                                                        std::string_view stamp) {
+  for (unsigned n = 1; n <= 99; ++n) {
+    const std::filesystem::path candidate =
+        folder / (n == 1 ? snapshot_file_name(stem, stamp) : numbered_snapshot_file_name(stem, stamp, n));
+    if (!file_is_there(candidate) && !file_is_there(unfinished_copy_path(candidate))) return candidate;
+  }
+  return std::nullopt;
+}
+
 std::uint64_t file_size_or_zero(const std::filesystem::path& file) {
   std::error_code ec;
   const auto size = std::filesystem::file_size(file, ec);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,11 @@ std::string numbered_snapshot_file_name(std::string_view stem, std::string_view 
 // A copy is written under this name first and takes its snapshot name only once it is checked
 // and on disk, so a crash never leaves a half-written file that lists as a snapshot.
 std::filesystem::path unfinished_copy_path(const std::filesystem::path& snapshot);
+
+// The first free snapshot name of the stamp in the folder; none when all 99 are taken. A name
+// whose unfinished copy lies there counts as taken until the copy is tidied away.
+std::optional<std::filesystem::path> free_snapshot_name(const std::filesystem::path& folder, std::string_view stem,
+                                                        std::string_view stamp);
 
 // The stem's snapshots in the folder, oldest first; an unreadable folder gives none.
 std::vector<Snapshot> list_snapshots(const std::filesystem::path& folder, std::string_view stem);

@@ -34,6 +34,22 @@ TEST(SnapshotFiles, OnlyTheStemsSnapshotNamesAreListedInStampOrder) {
   EXPECT_TRUE(list_snapshots(folder / "missing", "Shop").empty());
 }
 
+TEST(SnapshotFiles, TheFreeNameOfAStampSkipsTakenAndUnfinishedNamesUpToTheNinetyNinth) {
+  TestFolder folder;
+  const std::string stamp = "20260101-120000";
+  EXPECT_EQ(free_snapshot_name(folder.path(), "Shop", stamp), folder / "Shop-20260101-120000.vlk");
+  write_file(folder / "Shop-20260101-120000.vlk", "x");
+  write_file(folder / "Shop-20260101-120000-02.vlk.unfinished", "x");
+  EXPECT_EQ(free_snapshot_name(folder.path(), "Shop", stamp), folder / "Shop-20260101-120000-03.vlk");
+  for (unsigned n = 3; n <= 98; ++n) write_file(folder / numbered_snapshot_file_name("Shop", stamp, n), "x");
+  EXPECT_EQ(free_snapshot_name(folder.path(), "Shop", stamp), folder / "Shop-20260101-120000-99.vlk");
+  write_file(folder / "Shop-20260101-120000-99.vlk", "x");
+  EXPECT_EQ(free_snapshot_name(folder.path(), "Shop", stamp), std::nullopt);
+  // Another stamp or another database is not held up by them.
+  EXPECT_EQ(free_snapshot_name(folder.path(), "Shop", "20260101-120001"), folder / "Shop-20260101-120001.vlk");
+  EXPECT_EQ(free_snapshot_name(folder.path(), "Other", stamp), folder / "Other-20260101-120000.vlk");
+}
+
 std::vector<Snapshot> series(const std::vector<std::pair<std::string, int>>& days) {
   std::vector<Snapshot> out;
   for (const auto& [day, count] : days) {

@@ -22,18 +22,6 @@ std::string local_stamp(const Connection& db) {
   return stamp && *stamp ? **stamp : std::string(no_stamp);
 }
 
-// The first free snapshot name of the stamp; none when all 99 are taken. A name whose
-// unfinished copy lies there counts as taken until the copy is tidied away.
-std::optional<std::filesystem::path> free_name(const std::filesystem::path& folder, std::string_view stem,
-                                               std::string_view stamp) {
-  for (unsigned n = 1; n <= 99; ++n) {
-    const std::filesystem::path candidate =
-        folder / (n == 1 ? snapshot_file_name(stem, stamp) : numbered_snapshot_file_name(stem, stamp, n));
-    if (!file_is_there(candidate) && !file_is_there(unfinished_copy_path(candidate))) return candidate;
-  }
-  return std::nullopt;
-}
-
 // Releasing a connection runs a passive checkpoint first.
 void release(std::optional<Database>& db) {
   if (!db) return;
@@ -119,7 +107,7 @@ std::expected<SnapshotOutcome, BackupError> take_snapshot(const std::filesystem:
   }
 
   const std::string stamp = local_stamp(db->connection);
-  const auto candidate = free_name(settings.folder, stem, stamp);
+  const auto candidate = free_snapshot_name(settings.folder, stem, stamp);
   if (!candidate) {
     release(db);
     outcome.kind = snapshot_outcome::NotKept{fmt::format(

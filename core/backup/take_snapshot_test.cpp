@@ -88,12 +88,13 @@ TEST_F(Snapshots, AnOverflowingSumStillGetsItsCopy) {
 }
 
 TEST_F(Snapshots, TheNinetyNinthNameOfOneSecondIsTheLast) {
-  // Every name of the next few seconds is taken ahead of the run.
+  // Every name of the next minute is taken ahead of the run, so a slow machine still stamps it
+  // within the names taken. Which name comes next for a full stamp is SnapshotFiles' test.
   std::filesystem::create_directories(settings.folder);
   auto clock = open_read_only(db);
   ASSERT_TRUE(clock);
   std::vector<std::string> stamps;
-  for (int ahead = 0; ahead < 5; ++ahead) {
+  for (int ahead = 0; ahead < 60; ++ahead) {
     const std::string stamp = clock->connection
                                   .first_text("SELECT strftime('%Y%m%d-%H%M%S','now','localtime', ?1)",
                                               "+" + std::to_string(ahead) + " seconds")
