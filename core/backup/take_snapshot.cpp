@@ -17,10 +17,6 @@ namespace {
 
 constexpr std::string_view no_stamp = "00000000-000000";
 
-std::string local_stamp(const Connection& db) {
-  auto stamp = db.first_text("SELECT strftime('%Y%m%d-%H%M%S','now','localtime')");
-  return stamp && *stamp ? **stamp : std::string(no_stamp);
-}
 
 // Releasing a connection runs a passive checkpoint first.
 void release(std::optional<Database>& db) {
@@ -30,6 +26,11 @@ void release(std::optional<Database>& db) {
 }
 
 }  // namespace
+
+std::string local_snapshot_stamp(const Connection& db) {
+  auto stamp = db.first_text("SELECT strftime('%Y%m%d-%H%M%S','now','localtime')");
+  return stamp && *stamp ? **stamp : std::string(no_stamp);
+}
 
 std::optional<std::int64_t> data_version(const Connection& watching) {
   auto version = watching.first_int64("PRAGMA data_version");
@@ -82,7 +83,8 @@ std::expected<CopiedSnapshot, BackupError> copy_database(const Database& source,
 
 std::expected<SnapshotOutcome, BackupError> take_snapshot(const std::filesystem::path& database,
                                                           const BackupSettings& settings, const LastSnapshot& last,
-                                                          const Connection* watching) {
+                                                          const Connection* watching,
+                                                          const SnapshotStampClock& stamp_clock) {
   std::error_code ec;
   std::filesystem::create_directories(settings.folder, ec);
   if (ec) return std::unexpected(BackupError::io(settings.folder.string() + ": " + ec.message()));
@@ -106,7 +108,7 @@ std::expected<SnapshotOutcome, BackupError> take_snapshot(const std::filesystem:
     return outcome;
   }
 
-  const std::string stamp = local_stamp(db->connection);
+  const std::string stamp = stamp_clock(db->connection);
   const auto candidate = free_snapshot_name(settings.folder, stem, stamp);
   if (!candidate) {
     release(db);

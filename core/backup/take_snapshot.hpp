@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <variant>
@@ -58,10 +59,16 @@ std::expected<CopiedSnapshot, BackupError> copy_database(const Database& source,
 // Reads "PRAGMA data_version" on the connection; none when it fails.
 std::optional<std::int64_t> data_version(const Connection& watching);
 
+// The local-time stamp a snapshot is named by ("20260820-170000"), read on the database's own
+// connection; "00000000-000000" when SQLite's clock cannot be read. Tests give their own.
+using SnapshotStampClock = std::function<std::string(const Connection&)>;
+std::string local_snapshot_stamp(const Connection& db);
+
 // One run. `watching` is a connection the caller keeps open across runs to read the data
 // version; without one only the fingerprint tells a change.
 std::expected<SnapshotOutcome, BackupError> take_snapshot(const std::filesystem::path& database,
                                                           const BackupSettings& settings, const LastSnapshot& last,
-                                                          const Connection* watching = nullptr);
+                                                          const Connection* watching = nullptr,
+                                                          const SnapshotStampClock& stamp_clock = local_snapshot_stamp);
 
 }  // namespace velk::core

@@ -1,7 +1,6 @@
 // Snapshot runs on real files: naming, unchanged databases, checks of the copy and crashes.
 #include "core/backup/take_snapshot.hpp"
 
-#include <algorithm>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -9,6 +8,7 @@
 #include "core/backup/backup_test_support.hpp"
 #include "core/backup/snapshot_check.hpp"
 #include "core/backup/snapshot_files.hpp"
+#include "core/backup/snapshot_stamp.hpp"
 #include "core/db/fingerprint_json.hpp"
 #include "core/db/meta.hpp"
 #include "core/db/test_kill.hpp"
@@ -88,31 +88,28 @@ TEST_F(Snapshots, AnOverflowingSumStillGetsItsCopy) {
 }
 
 TEST_F(Snapshots, TheNinetyNinthNameOfOneSecondIsTheLast) {
-  // Every name of the next minute is taken ahead of the run, so a slow machine still stamps it
-  // within the names taken. Which name comes next for a full stamp is SnapshotFiles' test.
+  // Every name of the run's second is taken ahead of it.
+  const std::string stamp = "20260101-120000";
   std::filesystem::create_directories(settings.folder);
-  auto clock = open_read_only(db);
-  ASSERT_TRUE(clock);
-  std::vector<std::string> stamps;
-  for (int ahead = 0; ahead < 60; ++ahead) {
-    const std::string stamp = clock->connection
-                                  .first_text("SELECT strftime('%Y%m%d-%H%M%S','now','localtime', ?1)",
-                                              "+" + std::to_string(ahead) + " seconds")
-                                  .value()
-                                  .value();
-    stamps.push_back(stamp);
-    testing::write_file(settings.folder / snapshot_file_name("Shop", stamp), "x");
-    for (unsigned n = 2; n <= 99; ++n) testing::write_file(settings.folder / numbered_snapshot_file_name("Shop", stamp, n), "x");
-  }
+  testing::write_file(settings.folder / snapshot_file_name("Shop", stamp), "x");
+  for (unsigned n = 2; n <= 99; ++n) testing::write_file(settings.folder / numbered_snapshot_file_name("Shop", stamp, n), "x");
   const std::size_t before = list_snapshots(settings.folder, "Shop").size();
-  const SnapshotOutcome outcome = run();
-  const auto* not_kept = std::get_if<snapshot_outcome::NotKept>(&outcome.kind);
+  auto outcome = take_snapshot(db, settings, {}, nullptr, [&](const Connection&) { return stamp; });
+  ASSERT_TRUE(outcome) << backup_error_text(outcome.error());
+  const auto* not_kept = std::get_if<snapshot_outcome::NotKept>(&outcome->kind);
   ASSERT_NE(not_kept, nullptr);
-  const std::string stamp = not_kept->message.substr(std::string("there are already 99 snapshots stamped ").size(), 15);
-  EXPECT_NE(std::find(stamps.begin(), stamps.end(), stamp), stamps.end());
   EXPECT_EQ(not_kept->message, "there are already 99 snapshots stamped " + stamp +
                                    "; the backup folder is being written to far faster than it can be named");
   EXPECT_EQ(list_snapshots(settings.folder, "Shop").size(), before);
+}
+
+TEST_F(Snapshots, TheStampComesFromTheLocalClockOfTheDatabase) {
+  const SnapshotOutcome outcome = run();
+  const auto* taken = std::get_if<snapshot_outcome::Taken>(&outcome.kind);
+  ASSERT_NE(taken, nullptr);
+  const std::string name = taken->path.filename().string();
+  ASSERT_TRUE(name.starts_with("Shop-") && name.ends_with(".vlk")) << name;
+  EXPECT_TRUE(is_snapshot_stamp(name.substr(5, name.size() - 9))) << name;
 }
 
 TEST_F(Snapshots, ACopyIsNeverWrittenOverAnExistingFile) {
