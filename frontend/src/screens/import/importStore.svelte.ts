@@ -35,7 +35,7 @@ function copy<T>(value: T): T {
   return JSON.parse(JSON.stringify(value)) as T;
 }
 
-function writable(field: TableDef['fields'][number]): boolean {
+export function writable(field: TableDef['fields'][number]): boolean {
   return !field.calculated && !field.summarises && !field.read_only;
 }
 
