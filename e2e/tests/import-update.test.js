@@ -9,6 +9,7 @@ import { fileURLToPath } from 'node:url';
 import { after, before, test } from 'node:test';
 import { closeAll, startBrowser } from '../lib/browser.js';
 import { invokeOk, queueDialogAnswers as queueFor, startLoopbackBridge } from '../lib/loopback.js';
+import { servePageFolder } from '../lib/page-folder.js';
 import { servesPage } from '../lib/server.js';
 
 const missing = servesPage();
@@ -56,6 +57,7 @@ before(async () => {
   const edits = rows.map(([a, b, c]) => ({ edit: 'insert', values: { [no]: text(a), [name]: text(b), [town]: text(c) } }));
   assert.equal((await engine('commit_edit', { table: customers.ident, edits })).response, 'committed');
   browser = await startBrowser();
+  await servePageFolder(browser.context, bridge.origin);
 });
 
 after(() => closeAll(browser, () => bridge?.stop(), () => folder && rm(folder, { recursive: true, force: true })));
@@ -74,18 +76,32 @@ test('a changed list updates the customers it matches on their number and adds t
   const wizard = page.locator('[data-test="import-wizard"]');
   await wizard.getByRole('heading', { level: 1, name: 'Import records' }).waitFor();
 
-  assert.equal(await queueFor(bridge, [changed]), 200);
-  await wizard.locator('[data-test="import-choose"]').click();
-  await wizard.locator('[data-test="import-rows"]', { hasText: '6 rows' }).waitFor();
-  await wizard.locator('[data-test="import-into"]').selectOption({ label: "Add to 'Customers'" });
-
   const rowsDo = wizard.locator('[data-test="import-rows-do"]');
-  await rowsDo.getByRole('radio', { name: 'Update the records that match, and add the rest' }).check();
   const run = wizard.locator('[data-test="import-run"]');
-  await wizard.getByText('Choose a field to match on.').waitFor();
-  assert.equal(await run.isDisabled(), true);
-  await rowsDo.getByRole('combobox', { name: 'Match on, field 1' }).selectOption({ label: 'CustomerNo' });
+  /** Chooses `file`, aims it at Customers and matches its rows on the customer number. */
+  const updateFrom = async (file, rows) => {
+    assert.equal(await queueFor(bridge, [file]), 200);
+    await wizard.locator('[data-test="import-choose"]').click();
+    await wizard.locator('[data-test="import-rows"]', { hasText: rows }).waitFor();
+    await wizard.locator('[data-test="import-into"]').selectOption({ label: "Add to 'Customers'" });
+    await rowsDo.getByRole('radio', { name: 'Update the records that match, and add the rest' }).check();
+    await wizard.getByText('Choose a field to match on.').waitFor();
+    assert.equal(await run.isDisabled(), true);
+    await rowsDo.getByRole('combobox', { name: 'Match on, field 1' }).selectOption({ label: 'CustomerNo' });
+  };
 
+  // Two rows for one customer cannot both change it: the check names them and the run stays off.
+  const twice = join(folder, 'customers-twice.csv');
+  writeFileSync(twice, 'CustomerNo,Name,Town\n1002,Bodil Lund,Zug\n1002,Bodil Lund,Thun\n');
+  await updateFrom(twice, '2 rows');
+  const stops = wizard.locator('[data-test="import-update-stops"]');
+  await stops.locator('[data-test="import-stop"]', { hasText: 'all match record' }).waitFor();
+  assert.match(await stops.textContent(), /Rows 2(,| and) 3 of the file, where CustomerNo is 1002, all match record \d+\./);
+  assert.equal(await run.isDisabled(), true);
+  await page.screenshot({ path: join(shots, 'import-update-stopped.png'), fullPage: true });
+  await wizard.getByRole('button', { name: 'Import another file' }).click();
+
+  await updateFrom(changed, '6 rows');
   const found = wizard.locator('[data-test="import-update-found"]');
   await found.getByText('3 records will be changed.').waitFor();
   await found.getByText('2 records that match already hold what the file says. They are left as they are.').waitFor();
