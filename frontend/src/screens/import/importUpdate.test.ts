@@ -1,5 +1,8 @@
 // The wizard's store when a file updates the records of a table, and when the file is a workbook.
 import { beforeEach, describe, expect, it } from 'vitest';
+import { render, screen } from '@testing-library/svelte';
+import { tick } from 'svelte';
+import UpdateChoice from './UpdateChoice.svelte';
 import { fakeHost } from '../../testing/fakeHost';
 import type { ImporterAdapter } from '../../app/host';
 import type { TableDef } from '../../engine/protocol';
@@ -219,6 +222,45 @@ describe('what the role and the check allow', () => {
     expect(log.some((l) => l.op === 'run')).toBe(false);
     expect(store.step).toBe('check');
     expect(store.problem).toBe("Record 7, which row 2 of the file matches, is being edited by Ann right now, so nothing was changed in 'Customers'. Try again when they have finished.");
+  });
+});
+
+describe('the rows-do choice on the screen', () => {
+  it('greys what the role may not do and the fields no column goes into', async () => {
+    start({ table: customers({ create: false, update: true, delete: false }) });
+    await intoCustomers();
+    await store.setRowsDo('update');
+    render(UpdateChoice);
+    await tick();
+    expect((screen.getByRole('radio', { name: 'Update the records that match, and add the rest' }) as HTMLInputElement).disabled).toBe(true);
+    expect((screen.getByRole('radio', { name: 'Update the records that match' }) as HTMLInputElement).disabled).toBe(false);
+    expect(screen.getByText('Your role may not add records to Customers, so the rest cannot be added.')).toBeTruthy();
+    const list = screen.getByRole('combobox', { name: 'Match on, field 1' });
+    const options = [...list.querySelectorAll('option')].map((o) => [o.textContent, o.disabled]);
+    expect(options).toEqual([
+      ['Choose a field', false],
+      ['CustomerNo', false],
+      ['Name', false],
+      ['Town (no column goes into it)', true],
+    ]);
+  });
+
+  it('shows no fifth list once four fields are matched on', async () => {
+    start({ found: previewOf('delimited', ['A', 'B', 'C', 'D', 'E']), table: {
+      ident: 't_customers',
+      display_name: 'Customers',
+      fields: ['A', 'B', 'C', 'D', 'E'].map((n) => ({ ident: n.toLowerCase(), display_name: n, field_type: { kind: 'text', max_len: null } })),
+    } });
+    await intoCustomers();
+    await store.setRowsDo('update');
+    render(UpdateChoice);
+    for (const [place, field] of ['a', 'b', 'c', 'd'].entries()) await store.matchField(place, field);
+    await tick();
+    expect(screen.getAllByRole('combobox')).toHaveLength(4);
+    await store.matchField(1, null);
+    await tick();
+    expect(screen.getAllByRole('combobox')).toHaveLength(4);
+    expect(store.matchOn).toEqual(['a', 'c', 'd']);
   });
 });
 
