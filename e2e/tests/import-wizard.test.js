@@ -8,6 +8,7 @@ import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { closeAll, startBrowser } from '../lib/browser.js';
 import { invokeOk, queueDialogAnswers as queueFor, startLoopbackBridge } from '../lib/loopback.js';
+import { servePageFolder } from '../lib/page-folder.js';
 import { servesPage } from '../lib/server.js';
 
 const missing = servesPage();
@@ -41,6 +42,7 @@ before(async () => {
   });
   assert.equal(customers.response, 'table', JSON.stringify(customers));
   browser = await startBrowser();
+  await servePageFolder(browser.context, bridge.origin);
 });
 
 after(() => closeAll(browser, () => bridge?.stop(), () => folder && rm(folder, { recursive: true, force: true })));

@@ -23,12 +23,27 @@ export interface PlannedField {
   shown?: Shown;
 }
 
+/** What the check read, handed back unchanged with the run so it can refuse when anything moved. */
+export interface Reading {
+  file: string;
+  records: [number, number, number][];
+  choice: { match_on: string[]; add_rest: boolean; empty_clears: boolean } | null;
+}
+
+/** An import that updates the records its rows match instead of adding rows. */
+export interface Updating {
+  match_on: string[];
+  add_rest: boolean;
+  empty_clears: boolean;
+  read: Reading | null;
+}
+
 export interface ImportPlan {
   table_name: string;
   fields: PlannedField[];
   into: string | null;
   widen: boolean;
-  update: unknown | null;
+  update: Updating | null;
 }
 
 export interface SourceColumn {
@@ -61,11 +76,24 @@ export interface ImportPreview {
   delimiter: string | null;
 }
 
+/** What an update would do, as the check counted it. */
+export interface UpdateCheck {
+  updated: number;
+  unchanged: number;
+  added: number;
+  unmatched: number;
+  blank: number;
+  stops: Remark[];
+  stops_more: number;
+  stopping_rows: number;
+  reading: Reading;
+}
+
 export interface ImportCheck {
   emptied: number[];
   widenings: unknown[];
   remarks: Remark[];
-  update: unknown | null;
+  update: UpdateCheck | null;
   stops: Remark[];
 }
 

@@ -1,9 +1,23 @@
 // The store "import": the wizard's steps from choosing a file to the outcome of its import.
 import { pageHost } from '../../app/host';
-import { schema } from '../../app/schema.svelte';
+import { schema, sortByName } from '../../app/schema.svelte';
+import { language } from '../../i18n';
 import { messageOf } from '../../engine/said';
 import type { FieldType, TableDef } from '../../engine/protocol';
-import { asCheck, asOutcome, asPreview, type ImportCheck, type ImportOutcome, type ImportPlan, type ImportPreview, type ReadOptions, type Remark } from './importRecords';
+import {
+  asCheck,
+  asOutcome,
+  asPreview,
+  type ImportCheck,
+  type ImportOutcome,
+  type ImportPlan,
+  type ImportPreview,
+  type ReadOptions,
+  type Remark,
+  type UpdateCheck,
+  type Updating,
+} from './importRecords';
+import { placeMatch, rowsDoOf, stopsMostRows, type RowsDo } from './updateChoice';
 
 export type Step = 'choose' | 'check' | 'done';
 
@@ -21,7 +35,7 @@ function copy<T>(value: T): T {
   return JSON.parse(JSON.stringify(value)) as T;
 }
 
-function writable(field: TableDef['fields'][number]): boolean {
+export function writable(field: TableDef['fields'][number]): boolean {
   return !field.calculated && !field.summarises && !field.read_only;
 }
 
@@ -33,20 +47,88 @@ class ImportStore {
   options = $state<ReadOptions>({});
   emptied = $state<number[]>([]);
   remarks = $state<Remark[]>([]);
-  stops = $state<Remark[]>([]);
+  /** The stops of the last check of a plain import. */
+  plainStops = $state<Remark[]>([]);
+  /** What the last check says an update would do; null for a plain import. */
+  updating = $state<UpdateCheck | null>(null);
   target = $state<TableDef | null>(null);
   outcome = $state<ImportOutcome | null>(null);
   busy = $state(false);
   running = $state(false);
   problem = $state<string | null>(null);
+  /** The update choice set aside while the rows are added, given back when they update again. */
+  #keptUpdate: Updating | null = null;
   /** Moves on every start over, so a step still awaited after it leaves the state alone. */
   #generation = 0;
 
   get preview() {
     return this.found?.preview ?? null;
   }
+  get kind(): ImportPreview['kind'] | null {
+    return this.found?.kind ?? null;
+  }
   get isDelimited(): boolean {
     return this.found?.kind === 'delimited';
+  }
+  get hasHeaderChoice(): boolean {
+    return this.found?.kind === 'delimited' || this.found?.kind === 'spreadsheet';
+  }
+  get hasEncodingChoice(): boolean {
+    return this.found?.kind === 'delimited' || this.found?.kind === 'dbase';
+  }
+  /** The sheets of a workbook (in its own order) or the tables of an Access database (in name order). */
+  get parts(): string[] {
+    const parts = this.preview?.parts ?? [];
+    if (this.found?.kind !== 'access') return parts;
+    return sortByName(parts.map((p) => ({ ident: p, display_name: p })), language.current).map((p) => p.ident);
+  }
+  get part(): string | null {
+    return this.preview?.part ?? null;
+  }
+
+  get rowsDo(): RowsDo {
+    return rowsDoOf(this.plan?.update);
+  }
+  get matchOn(): string[] {
+    return this.plan?.update?.match_on ?? [];
+  }
+  /** The target's fields that some column goes into, in name order: only these can be matched on. */
+  get matchable(): TableDef['fields'] {
+    const aimed = this.#aimed();
+    return sortByName((this.target?.fields ?? []).filter((f) => aimed.has(f.ident)), language.current);
+  }
+  get needsMatch(): boolean {
+    return this.rowsDo !== 'add' && this.matchOn.length === 0;
+  }
+  /** The names of the fields matched on that no column goes into. */
+  get matchUnaimed(): string[] {
+    const aimed = this.#aimed();
+    return this.matchOn
+      .filter((ident) => !aimed.has(ident))
+      .map((ident) => this.target?.fields.find((f) => f.ident === ident)?.display_name ?? ident);
+  }
+  get mayUpdate(): boolean {
+    return this.target?.rights?.update !== false;
+  }
+  get mayAdd(): boolean {
+    return this.target?.rights?.create !== false;
+  }
+  /** The stops that hold the import back: the update's while the rows update, else the plain ones. */
+  get stops(): Remark[] {
+    return this.plan?.update ? (this.updating?.stops ?? []) : this.plainStops;
+  }
+  get stoppingRows(): number {
+    return this.updating?.stopping_rows ?? 0;
+  }
+  get stopsMore(): number {
+    return this.updating?.stops_more ?? 0;
+  }
+  get stopsMostRows(): boolean {
+    return stopsMostRows(this.updating);
+  }
+  /** An update that cannot be checked yet: nothing matched on, or a field matched on without a column. */
+  get lacksMatch(): boolean {
+    return !!this.plan?.update && (this.needsMatch || this.matchUnaimed.length > 0);
   }
   get totalEmptied(): number {
     return this.emptied.reduce((a, b) => a + b, 0);
@@ -56,8 +138,9 @@ class ImportStore {
   }
   get unfilled(): string[] {
     const plan = this.plan;
-    if (!plan?.into || !this.target) return [];
-    const aimed = new Set(plan.fields.map((f) => f.target).filter((t): t is string => t !== null));
+    // Rows an update would add are judged by the engine, which names what they would leave empty.
+    if (!plan?.into || !this.target || plan.update) return [];
+    const aimed = this.#aimed();
     return this.target.fields
       .filter((f) => f.required === true && writable(f) && !f.default_value && !f.counts && !aimed.has(f.ident))
       .map((f) => f.display_name);
@@ -69,7 +152,9 @@ class ImportStore {
     const plan = this.plan;
     if (!plan || this.running || this.busy) return false;
     if (!plan.into) return plan.table_name.trim() !== '';
-    return !!this.target && this.unfilled.length === 0 && !this.nothingAimed && this.stops.length === 0;
+    if (!this.target || this.unfilled.length > 0 || this.nothingAimed) return false;
+    if (plan.update) return !this.lacksMatch && this.updating !== null && this.updating.stops.length === 0;
+    return this.plainStops.length === 0;
   }
 
   reset(): void {
@@ -81,6 +166,7 @@ class ImportStore {
     this.options = {};
     this.#clearCheck();
     this.target = null;
+    this.#keptUpdate = null;
     this.outcome = null;
     this.busy = false;
     this.running = false;
@@ -125,11 +211,15 @@ class ImportStore {
       const found = asPreview(await importer.preview(path, options));
       if (generation !== this.#generation) return;
       const into = this.plan?.into ?? null;
+      const update = this.plan?.update ?? null;
       this.path = path;
       this.found = found;
       this.options = { ...options, delimiter: found.delimiter };
       this.plan = copy(found.plan);
-      if (into && this.target) this.#aimAt(this.target);
+      if (into && this.target) {
+        this.plan.update = update;
+        this.#aimAt(this.target);
+      }
       this.step = 'check';
       await this.#check(generation);
     } catch (failure) {
@@ -143,6 +233,11 @@ class ImportStore {
 
   async reread(change: Partial<ReadOptions>): Promise<void> {
     if (this.path) await this.open(this.path, { ...this.options, ...change });
+  }
+
+  /** Reads another sheet of the workbook (or table of the database). */
+  async choosePart(part: string): Promise<void> {
+    if (part !== this.part) await this.reread({ part });
   }
 
   renameTable(name: string): void {
@@ -169,6 +264,7 @@ class ImportStore {
     if (table === null) {
       this.plan = copy(this.found.plan);
       this.target = null;
+      this.#keptUpdate = null;
       await this.recheck();
       return;
     }
@@ -202,6 +298,44 @@ class ImportStore {
     await this.recheck();
   }
 
+  async setRowsDo(choice: RowsDo): Promise<void> {
+    const plan = this.plan;
+    if (!plan?.into || choice === this.rowsDo) return;
+    if (choice !== 'add' && !this.mayUpdate) return;
+    if (choice === 'updateOrAdd' && !this.mayAdd) return;
+    if (choice === 'add') {
+      this.#keptUpdate = copy(plan.update);
+      plan.update = null;
+    } else {
+      const before = plan.update ?? this.#keptUpdate;
+      const aimed = this.#aimed();
+      plan.update = {
+        match_on: (before?.match_on ?? []).filter((ident) => aimed.has(ident)),
+        add_rest: choice === 'updateOrAdd',
+        empty_clears: before?.empty_clears ?? false,
+        read: null,
+      };
+    }
+    await this.recheck();
+  }
+
+  /** Chooses the field of match list `place` (from 0), or empties that list with null. */
+  async matchField(place: number, field: string | null): Promise<void> {
+    const update = this.plan?.update;
+    if (!update) return;
+    update.match_on = placeMatch(update.match_on, place, field);
+    update.read = null;
+    await this.recheck();
+  }
+
+  async setEmptyKeeps(keeps: boolean): Promise<void> {
+    const update = this.plan?.update;
+    if (!update || update.empty_clears === !keeps) return;
+    update.empty_clears = !keeps;
+    update.read = null;
+    await this.recheck();
+  }
+
   async recheck(): Promise<void> {
     await this.#check(this.#generation);
   }
@@ -209,6 +343,8 @@ class ImportStore {
   async run(): Promise<void> {
     const importer = pageHost().importer;
     if (!importer || !this.path || !this.plan || !this.canImport) return;
+    // The engine compares what the check read with what it finds now, and changes nothing if they differ.
+    if (this.plan.update && this.updating) this.plan.update.read = copy(this.updating.reading);
     const generation = this.#generation;
     this.running = true;
     this.problem = null;
@@ -233,7 +369,13 @@ class ImportStore {
   #clearCheck(): void {
     this.emptied = [];
     this.remarks = [];
-    this.stops = [];
+    this.plainStops = [];
+    this.updating = null;
+  }
+
+  /** The fields of the target that some column goes into. */
+  #aimed(): Set<string> {
+    return new Set((this.plan?.fields ?? []).map((f) => f.target).filter((t): t is string => t !== null));
   }
 
   #aimAt(table: TableDef): void {
@@ -255,12 +397,17 @@ class ImportStore {
         field.target = null;
       }
     });
+    if (plan.update) {
+      const aimed = this.#aimed();
+      plan.update.match_on = plan.update.match_on.filter((ident) => aimed.has(ident));
+      plan.update.read = null;
+    }
   }
 
   async #check(generation: number): Promise<void> {
     const importer = pageHost().importer;
     if (!importer || !this.path || !this.plan) return;
-    if (this.unfilled.length > 0 || this.nothingAimed) {
+    if (this.unfilled.length > 0 || this.nothingAimed || this.lacksMatch) {
       this.#clearCheck();
       return;
     }
@@ -270,7 +417,8 @@ class ImportStore {
       if (generation !== this.#generation) return;
       this.emptied = check.emptied;
       this.remarks = check.remarks;
-      this.stops = check.stops;
+      this.plainStops = check.stops;
+      this.updating = check.update ?? null;
       this.problem = null;
     } catch (failure) {
       if (generation !== this.#generation) return;
