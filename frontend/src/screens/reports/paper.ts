@@ -67,7 +67,7 @@ export function labelSheetCount(sheet: LabelSheet, records: number): number {
   return Math.ceil(records / perSheet);
 }
 
-export type PresetKey = 'avery5160' | 'avery5163' | 'averyL7160' | 'averyL7163';
+export type PresetKey = 'letter3x10' | 'letter2x5' | 'a4x3x7' | 'a4x2x7';
 
 export interface LabelPreset {
   key: PresetKey;
@@ -76,10 +76,10 @@ export interface LabelPreset {
 }
 
 export const labelPresets: LabelPreset[] = [
-  { key: 'avery5160', paper: 'letter', sheet: { columns: 3, rows: 10, label_w_mm: 66.7, label_h_mm: 25.4, margin_top_mm: 12.7, margin_left_mm: 4.8, gap_x_mm: 3.2, gap_y_mm: 0 } },
-  { key: 'avery5163', paper: 'letter', sheet: { columns: 2, rows: 5, label_w_mm: 101.6, label_h_mm: 50.8, margin_top_mm: 12.7, margin_left_mm: 4.8, gap_x_mm: 4.8, gap_y_mm: 0 } },
-  { key: 'averyL7160', paper: 'a4', sheet: { columns: 3, rows: 7, label_w_mm: 63.5, label_h_mm: 38.1, margin_top_mm: 15.1, margin_left_mm: 7.2, gap_x_mm: 2.5, gap_y_mm: 0 } },
-  { key: 'averyL7163', paper: 'a4', sheet: { columns: 2, rows: 7, label_w_mm: 99.1, label_h_mm: 38.1, margin_top_mm: 15.1, margin_left_mm: 4.6, gap_x_mm: 2.5, gap_y_mm: 0 } },
+  { key: 'letter3x10', paper: 'letter', sheet: { columns: 3, rows: 10, label_w_mm: 66.7, label_h_mm: 25.4, margin_top_mm: 12.7, margin_left_mm: 4.8, gap_x_mm: 3.2, gap_y_mm: 0 } },
+  { key: 'letter2x5', paper: 'letter', sheet: { columns: 2, rows: 5, label_w_mm: 101.6, label_h_mm: 50.8, margin_top_mm: 12.7, margin_left_mm: 4.8, gap_x_mm: 4.8, gap_y_mm: 0 } },
+  { key: 'a4x3x7', paper: 'a4', sheet: { columns: 3, rows: 7, label_w_mm: 63.5, label_h_mm: 38.1, margin_top_mm: 15.1, margin_left_mm: 7.2, gap_x_mm: 2.5, gap_y_mm: 0 } },
+  { key: 'a4x2x7', paper: 'a4', sheet: { columns: 2, rows: 7, label_w_mm: 99.1, label_h_mm: 38.1, margin_top_mm: 15.1, margin_left_mm: 4.6, gap_x_mm: 2.5, gap_y_mm: 0 } },
 ];
 
 export const labelPresetKeys = labelPresets.map((p) => `reports.presets.${p.key}`);
