@@ -72,6 +72,11 @@ export function answersFor(report: Report, typed: readonly string[], fields: rea
   });
 }
 
+/** The engine refused the run because its answer would pass the largest answer it can carry. */
+export function isTooLarge(failure: unknown): boolean {
+  return failure instanceof HostError && failure.cause.error === 'invalid' && failure.cause.data.said?.key === 'design.reportTooLarge';
+}
+
 export class ReportsStore {
   table = $state.raw<TableDef | null>(null);
   savedList = $state.raw<SavedReport[]>([]);
@@ -349,7 +354,8 @@ export class ReportsStore {
           }
         }
       }
-      this.ran = null;
+      // An answer too large to carry leaves the last pages in place under the refusal.
+      if (!isTooLarge(failure)) this.ran = null;
       this.error = failure;
       return null;
     } finally {

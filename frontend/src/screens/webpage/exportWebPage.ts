@@ -375,6 +375,9 @@ export async function exportWebPage(
     } catch (failure) {
       const refusal = asWebPageRefusal(failure);
       if (!refusal) throw failure;
+      const asking = refusal.refused === 'not_chosen' || refusal.refused === 'template_not_chosen';
+      // The last attempt is spent: asking for another file now would lead nowhere.
+      if (asking && attempt === 2) return null;
       if (refusal.refused === 'not_chosen') {
         const picked = await service.choose(target, report);
         if (!picked) return null;
