@@ -118,7 +118,7 @@ describe('running the open report', () => {
     const engine = fakeHost({ run_report: ranOf });
     const find = { requests: [{ criteria: [] }] };
     let table = 'sales';
-    giveServices({ areas: { grid: { ...({} as never), place: () => ({ table, find, findName: 'North', findSaid: null, relatedTo: null, sort: [], id: null, offset: 0, busy: false }) } as never } });
+    giveServices({ areas: { grid: { place: () => ({ table, find, findName: 'North', findSaid: null, relatedTo: null, sort: [], id: null, offset: 0, busy: false }) } as never } });
     store.create('R', 'list');
     await store.run();
     table = 'people';
