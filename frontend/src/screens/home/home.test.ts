@@ -7,6 +7,7 @@ import { apps } from '../../app/apps.svelte';
 import { newReport } from '../reports/newReport';
 import { ReportsStore } from '../reports/reports.svelte';
 import { HomeStore } from './home.svelte';
+import { cardRun } from './cardRun';
 import HomeScreen from './HomeScreen.svelte';
 
 const sales = {
@@ -88,5 +89,22 @@ describe('the home board', () => {
     expect(await findByText('the field “gone” is not in Sales')).toBeInTheDocument();
     expect(container.querySelector('[data-home-card="By region"] [data-report-pages]')).not.toBeNull();
     expect(container.querySelector('[data-home-card="Gone"]')?.textContent).toContain('You are not allowed to read the table “Gone” reports on');
+  });
+});
+
+describe('what a card draws', () => {
+  const run = (sizes: number[]) =>
+    ({ groups: sizes.map((n, g) => ({ key: { type: 'null' }, rows: Array.from({ length: n }, () => []), count: n, totals: [], ids: Array.from({ length: n }, (_, i) => g * 100 + i) })) }) as never;
+
+  it.each([
+    [[10, 10], [10, 10]],
+    [[30, 30], [30, 10]],
+    [[50], [40]],
+    [[40, 5], [40]],
+  ])('groups of %j rows draw %j of them', (sizes, drawn) => {
+    const cut = cardRun(run(sizes));
+    expect(cut.groups.map((g) => g.rows.length)).toEqual(drawn);
+    expect(cut.groups.map((g) => g.ids.length)).toEqual(drawn);
+    expect(cut.groups.map((g) => g.count)).toEqual(sizes.slice(0, drawn.length));
   });
 });
