@@ -15,12 +15,9 @@ import { messageOf, renderSaid } from '../../engine/said';
 import { refreshPanelLists } from '../../app/findsList.svelte';
 import { newReport, type ReportKind } from './newReport';
 import { coversBrowse } from './reportEdits';
+import { isOlderHost } from '../grids/gridsList.svelte';
 
 export const runWait = 400;
-
-export function isOlderHost(failure: unknown): boolean {
-  return failure instanceof HostError && failure.cause.error === 'invalid' && failure.cause.data.said?.key === 'net.olderHost';
-}
 
 /** Reports without a folder first, then by folder, then by name, in the page language's order. */
 export function sortReports(list: readonly SavedReport[], code: string = language.current): SavedReport[] {
