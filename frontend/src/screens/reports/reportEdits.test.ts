@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import type { FieldDef } from '../../engine/protocol';
 import type { Report } from '../../engine/generated/commands';
 import { t } from '../../i18n';
-import { edits, summariesFor } from './reportEdits';
+import { edits, goneFields, summariesFor } from './reportEdits';
 import { newReport, reportKinds } from './newReport';
 
 const field = (ident: string, kind = 'text'): FieldDef => ({ ident, display_name: ident.toUpperCase(), field_type: { kind } }) as unknown as FieldDef;
@@ -98,5 +98,22 @@ describe('edits within the limits', () => {
     ['boolean', ['count', 'least', 'greatest']],
   ])('a %s field allows %j', (kind, allowed) => {
     expect(summariesFor(field('f', kind))).toEqual(allowed);
+  });
+});
+
+describe('a saved design naming gone fields', () => {
+  const kept = fields.filter((f) => f.ident !== 'customer' && f.ident !== 'amount');
+  it.each([
+    ['list', ['customer', 'amount']],
+    ['crosstab', ['customer']],
+    ['chart', []],
+    ['letter', []],
+  ] as const)('a %s says what is missing: %j', (kind, missing) => {
+    expect(goneFields(newReport('R', kind, 'sales', fields, t), kept)).toEqual(missing);
+  });
+
+  it('counts the questions and sort too, each field once', () => {
+    const report = { ...newReport('R', 'chart', 'sales', fields, t), parameters: [{ ask: 'Q', field: 'old', test: 'is' as const }], sort: [{ field: 'old', descending: false }] };
+    expect(goneFields(report, kept)).toEqual(['old']);
   });
 });

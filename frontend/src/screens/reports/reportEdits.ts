@@ -157,3 +157,15 @@ function withLevels(l: Of<'crosstab'>, side: 'down' | 'across', levels: string[]
 export function coversBrowse(report: Pick<Report, 'found_set' | 'records' | 'every_record'>): boolean {
   return report.found_set === true || (report.records.records === 'all' && report.every_record !== true);
 }
+
+/** The fields a design names directly that its table no longer has, in the order named. */
+export function goneFields(report: Report, fields: readonly FieldDef[]): string[] {
+  const known = new Set(fields.map((f) => f.ident));
+  const l = report.layout;
+  const named: string[] = [...report.parameters.map((p) => p.field), ...report.sort.map((s) => s.field)];
+  if (l.layout === 'list') named.push(...l.columns.filter((c) => !c.via).map((c) => c.field), ...(l.group_by ? [l.group_by] : []), ...l.totals.map((t) => t.field));
+  else if (l.layout === 'crosstab') named.push(l.down, ...l.down_inner, l.across, ...l.across_inner, l.cell.field, ...(l.more ?? []).map((t) => t.field));
+  else if (l.layout === 'chart') named.push(l.label, l.cell.field);
+  else if (l.layout === 'certificate') named.push(...l.form.items.flatMap((i) => (i.item === 'field' && !i.via ? [i.field] : [])));
+  return [...new Set(named.filter((f) => f !== '' && !known.has(f)))];
+}
