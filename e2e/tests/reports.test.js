@@ -97,7 +97,6 @@ test('a list grouped by region is designed, saved, pinned, previewed on a find, 
   await pages.locator('tbody[data-group]').nth(1).waitFor();
   assert.ok((await runsSent(page)) > before, 'grouping runs the report again');
   before = await runsSent(page);
-  await screen.locator('[data-total-summary]').selectOption('sum');
   await screen.locator('[data-total-field]').selectOption({ label: 'Amount' });
   await screen.locator('[data-total-summary]').selectOption('sum');
   await screen.locator('[data-add-total]').click();
@@ -180,9 +179,13 @@ test('labels on an A4 sheet and a letter filled from each customer', { skip: mis
   await screen.locator('[data-new-report-name]').fill('Address labels');
   await screen.locator('[data-new-report-kind]').selectOption('labels');
   await screen.locator('[data-start-report]').click();
-  await screen.locator('[data-preset]').selectOption('a4x3x7');
   await screen.locator('[data-report-pages] [data-label]').nth(2).waitFor();
-  await page.waitForFunction(() => document.querySelector('[data-report-page]')?.style.width === '210mm');
+  await screen.locator('[data-preset]').selectOption('a4x3x7');
+  await page.waitForFunction(() => document.querySelector('[data-report-pages] [data-report-page]')?.style.width === '210mm', null, { timeout: 5000 }).catch(async (e) => {
+    console.log('sheet style:', await page.evaluate(() => document.querySelector('[data-report-pages] [data-report-page]')?.getAttribute('style')));
+    await page.screenshot({ path: join(shots, 'report-labels-failed.png') });
+    throw e;
+  });
   const labels = screen.locator('[data-report-pages] [data-label]');
   assert.equal(await labels.count(), 3);
   assert.equal(await labels.nth(1).evaluate((el) => [el.style.left, el.style.top].join(' ')), '73.2mm 15.1mm');

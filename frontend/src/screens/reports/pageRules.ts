@@ -13,6 +13,9 @@ function apply(doc: Document): void {
   if (!style) {
     style = doc.createElement('style');
     style.dataset.reportPage = '';
+    // The page's security policy admits only style elements that carry the nonce its own style carries.
+    const nonce = doc.querySelector<HTMLStyleElement>('style[nonce]')?.nonce;
+    if (nonce) style.nonce = nonce;
     doc.head.appendChild(style);
   }
   style.textContent = newest.rule;
