@@ -142,6 +142,7 @@ export const edits = {
     i in report.parameters ? { ...report, parameters: report.parameters.map((p, at) => (at === i ? { ...p, ...values } : p)) } : report,
   coverEverything: () => (report: Report): Report => ({ ...report, records: { records: 'all' }, found_set: false, every_record: true }),
   coverBrowse: () => (report: Report): Report => ({ ...report, records: { records: 'all' }, found_set: true, every_record: false }),
+  coverOnly: (find: unknown) => (report: Report): Report => ({ ...report, records: { records: 'only', value: structuredClone(find) as never }, found_set: false, every_record: false }),
   coverSaved: (name: string) => (report: Report): Report => ({ ...report, records: { records: 'saved', value: name }, found_set: false, every_record: false }),
 };
 
