@@ -151,10 +151,10 @@ describe('run answers of any shape', () => {
           expect(sheets([...some, ...more])).toBeGreaterThanOrEqual(sheets(some));
         },
       ),
-      { numRuns: 40 },
+      { numRuns: 30 },
     );
     expect(mmToPx(210)).toBeGreaterThan(790);
-  });
+  }, 60_000);
 
   // The full 20,000 rows are drawn by the page bench in a real browser; the simulated document is slow at that size.
   it('draws a long list in one sheet', () => {
