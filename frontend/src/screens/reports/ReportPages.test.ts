@@ -122,6 +122,42 @@ describe('the sheets of a run', () => {
   });
 });
 
+describe('a crosstab from its fixture answer', () => {
+  it('draws its heads, figures and totals, and cuts a wide one into numbered pages', () => {
+    const layout: Layout = { layout: 'crosstab', down: 'region', across: 'customer', cell: { field: 'amount', summary: 'sum', label: null }, down_inner: [], across_inner: [], subtotals: true };
+    const across = (n: number) => Array.from({ length: n }, (_, i) => text(`Customer ${i}`));
+    const crosstab = (n: number) => ({
+      across: across(n),
+      down: [
+        { key: text('North'), cells: across(n).map(() => money('10.00')), total: money(`${10 * n}.00`) },
+        { key: { type: 'null' } as Value, cells: across(n).map(() => ({ type: 'null' }) as Value), total: money('0.00') },
+      ],
+      column_totals: across(n).map(() => money('10.00')),
+      grand_total: money(`${10 * n}.00`),
+      levels: null,
+    });
+    const small = render(ReportPages, { ran: ran(layout, rows, { crosstab: crosstab(2) }), fields }).container;
+    expect(small.querySelectorAll('[data-crosstab]')).toHaveLength(1);
+    const cells = [...small.querySelectorAll('[data-crosstab] tbody tr')].map((tr) => [...tr.children].map((c) => c.textContent?.replace(/^Total of Amount/, '').trim()));
+    expect(cells).toEqual([
+      ['North', '10.00', '10.00', '20.00'],
+      ['Not filled in', '', '', '0.00'],
+      ['Total', '10.00', '10.00', '20.00'],
+    ]);
+    const wide = render(ReportPages, { ran: ran(layout, rows, { crosstab: crosstab(30) }), fields }).container;
+    const pages = wide.querySelectorAll('[data-crosstab]');
+    expect(pages.length).toBeGreaterThan(1);
+    expect(wide.textContent).toContain(`Page ${pages.length} of ${pages.length}`);
+  });
+
+  it('draws no crosstab sheet when the run lacks its fields', () => {
+    const layout: Layout = { layout: 'crosstab', down: 'region', across: 'customer', cell: { field: 'amount', summary: 'sum', label: null }, down_inner: [], across_inner: [], subtotals: true };
+    const run = ran(layout, rows, { column_fields: [], crosstab: { across: [], down: [], column_totals: [], grand_total: money('0'), levels: null } });
+    const { container } = render(ReportPages, { ran: run, fields });
+    expect(container.querySelector('[data-crosstab]')).toBeNull();
+  });
+});
+
 describe('run answers of any shape', () => {
   const value = fc.oneof(
     fc.constant<Value>({ type: 'null' }),
