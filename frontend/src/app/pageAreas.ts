@@ -7,6 +7,7 @@ import { choicesArea } from '../screens/browse/choices.svelte';
 import { importArea } from '../screens/import/importStore.svelte';
 import { people } from '../screens/people/people.svelte';
 import { formDesigns } from '../screens/forms/formArea';
+import { reportDesigns } from '../screens/reports/reportArea';
 import { gridDesigner } from '../screens/grids/gridDesigner.svelte';
 import { gridsList } from '../screens/grids/gridsList.svelte';
 import GridDesigner from '../screens/grids/GridDesigner.svelte';
@@ -14,6 +15,7 @@ import GridDesigner from '../screens/grids/GridDesigner.svelte';
 export function pageAreas(): Areas {
   const idle = idleAreas();
   const form = formDesigns();
+  const report = reportDesigns();
   return {
     ...idle,
     grid: gridArea,
@@ -22,9 +24,11 @@ export function pageAreas(): Areas {
     imports: importArea,
     designs: {
       ...idle.designs,
-      unsaved: () => [...form.unsaved(), ...idle.designs.unsaved()],
-      save: (kind) => (kind === 'form' ? form.save() : idle.designs.save(kind)),
-      discard: (kind) => (kind === 'form' ? form.discard() : idle.designs.discard(kind)),
+      unsaved: () => [...form.unsaved(), ...report.unsaved(), ...idle.designs.unsaved()],
+      save: (kind) => (kind === 'form' ? form.save() : kind === 'report' ? report.save() : idle.designs.save(kind)),
+      discard: (kind) => (kind === 'form' ? form.discard() : kind === 'report' ? report.discard() : idle.designs.discard(kind)),
+      openReportName: report.openReportName,
+      openReport: report.openReport,
     },
     lists: {
       ...idle.lists,

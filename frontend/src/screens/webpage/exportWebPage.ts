@@ -15,6 +15,7 @@ import { memoryWebPages } from './memoryWebPages';
 import type { CrosstabLayout, CrosstabRun, LayoutTotal, Shade } from '../../engine/crosstabRun';
 import { crosstabAverageLabel, crosstabOfRun, type CrosstabTexts, type CrosstabView } from '../reports/crosstabView';
 import { crosstabParts } from './crosstabPage';
+import { mergeText } from '../reports/mergeText';
 
 export type { LayoutTotal, Shade };
 
@@ -152,7 +153,7 @@ function labelOf(figure: RunFigure, totals: LayoutTotal[]): string | null {
   return totals.find((t) => t.field === figure.field && t.summary === figure.summary)?.label ?? null;
 }
 
-function valueText(value: Value | null, words: Words, field: FieldDef | null, dates?: DateShapeSetting): string {
+export function valueText(value: Value | null, words: Words, field: FieldDef | null, dates?: DateShapeSetting): string {
   if (!value || value.type === 'null') return '—';
   const yesNo = { yes: words.translate('grid.yes'), no: words.translate('grid.no') };
   return showValue(value, words.locale, yesNo, field?.field_type ?? null, field?.shown ?? null, dates).text;
@@ -170,13 +171,12 @@ function cellOf(value: Value | null, words: Words, field: FieldDef | null): Cell
 
 /** Field braces filled from a row: {ident} of a known field becomes its value text. */
 export function fillFieldBraces(text: string, fields: FieldDef[], valueOf: (ident: string) => Value | null, textOf: (value: Value | null, field: FieldDef) => string): string {
-  return text.replace(/\{([A-Za-z0-9_]+)\}/g, (whole, ident: string) => {
-    const field = fields.find((f) => f.ident === ident);
-    return field ? textOf(valueOf(ident), field) : whole;
-  });
+  const byIdent = new Map(fields.map((f) => [f.ident, f]));
+  return mergeText(text, (ident) => byIdent.has(ident), (ident) => textOf(valueOf(ident), byIdent.get(ident)!));
 }
 
-function figureText(total: RunFigure, fields: FieldDef[], words: Words): string {
+/** A total's figure: a count with grouping, a currency decimal as money, else as its field shows it. */
+export function figureText(total: RunFigure, fields: FieldDef[], words: Words): string {
   const value = total.value;
   if (total.summary === 'count') {
     return value?.type === 'integer' ? formatWhole(value.value, words.locale) : '';
@@ -286,12 +286,12 @@ export function webPageOfRun(run: ReportRun, fields: FieldDef[], words: Words, r
 }
 
 /** A crosstab key: integers in plain digits, other values as their field shows them. */
-function keyText(key: Value, words: Words, field: FieldDef | null): string {
+export function keyText(key: Value, words: Words, field: FieldDef | null): string {
   return key.type === 'integer' ? formatWhole(key.value, words.locale, false) : valueText(key, words, field);
 }
 
 /** The words of a crosstab on a web page: empty keys and subtotals named by their field. */
-function crosstabTexts(view: CrosstabView, fields: FieldDef[], words: Words): CrosstabTexts {
+export function crosstabTexts(view: CrosstabView, fields: FieldDef[], words: Words): CrosstabTexts {
   const t = words.translate;
   const empty = (v: Value | null): v is null => !v || v.type === 'null';
   return {
@@ -375,6 +375,9 @@ export async function exportWebPage(
     } catch (failure) {
       const refusal = asWebPageRefusal(failure);
       if (!refusal) throw failure;
+      const asking = refusal.refused === 'not_chosen' || refusal.refused === 'template_not_chosen';
+      // The last attempt is spent: asking for another file now would lead nowhere.
+      if (asking && attempt === 2) return null;
       if (refusal.refused === 'not_chosen') {
         const picked = await service.choose(target, report);
         if (!picked) return null;

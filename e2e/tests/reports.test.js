@@ -1,0 +1,206 @@
+// Reports through the real loopback bridge, on a Sales table: a list designed from the side panel,
+// grouped by region with the sum of Amount, redrawn after each change; saved in a folder and pinned,
+// its card on Home; Browse's find of North previewed; the pages printed to PDF and saved as a web page
+// through the dialog queue; labels on an A4 sheet and a letter filled from each customer.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdir, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { after, before, test } from 'node:test';
+import { startBrowser } from '../lib/browser.js';
+import { invokeOk, queueDialogAnswers, startLoopbackBridge } from '../lib/loopback.js';
+import { servePageFolder } from '../lib/page-folder.js';
+import { servesPage } from '../lib/server.js';
+
+const missing = servesPage();
+const shots = join(process.env.VELK_BUILD_DIR ?? tmpdir(), 'screenshots');
+
+/** @type {Awaited<ReturnType<typeof startLoopbackBridge>> | undefined} */ let bridge;
+/** @type {Awaited<ReturnType<typeof startBrowser>> | undefined} */ let browser;
+let folder = '';
+let sales = null;
+
+const engine = (command, args) => invokeOk(bridge, 'execute', { command: { command, args } });
+const text = (value) => ({ type: 'text', value });
+const money = (value) => ({ type: 'decimal', value });
+
+before(async () => {
+  if (missing) return;
+  await mkdir(shots, { recursive: true });
+  folder = await mkdtemp(join(tmpdir(), 'velk-reports-'));
+  bridge = await startLoopbackBridge();
+  await invokeOk(bridge, 'create_database', { path: join(folder, 'Shop.vlk'), displayName: 'Shop' });
+  sales = (
+    await engine('create_table', {
+      display_name: 'Sales',
+      fields: [
+        { display_name: 'Region', field_type: { kind: 'text' } },
+        { display_name: 'Customer', field_type: { kind: 'text' } },
+        { display_name: 'Amount', field_type: { kind: 'decimal', scale: 2 } },
+      ],
+    })
+  ).data;
+  const [region, customer, amount] = sales.fields.map((f) => f.ident);
+  const rows = [['North', 'Ann', '50.00'], ['North', 'Bo', '20.00'], ['South', 'Cy', '50.00']];
+  const edits = rows.map(([r, c, a]) => ({ edit: 'insert', values: { [region]: text(r), [customer]: text(c), [amount]: money(a) } }));
+  assert.equal((await engine('commit_edit', { table: sales.ident, edits })).response, 'committed');
+  browser = await startBrowser();
+  await servePageFolder(browser.context, bridge.origin);
+});
+
+after(async () => {
+  try {
+    await browser?.close();
+  } finally {
+    await bridge?.stop();
+    if (folder) await rm(folder, { recursive: true, force: true });
+  }
+});
+
+async function openPage(errors) {
+  const page = await browser.context.newPage();
+  await page.setViewportSize({ width: 1280, height: 900 });
+  page.on('pageerror', (e) => errors.push(e.message));
+  await page.goto(bridge.url);
+  await page.getByRole('navigation', { name: 'Side panel' }).waitFor();
+  return page;
+}
+
+/** How many report runs the page has sent so far. */
+const runsSent = (page) => page.evaluate(() => globalThis.__reportRuns ?? 0);
+
+test('a list grouped by region is designed, saved, pinned, previewed on a find, printed and saved as a web page', { skip: missing ?? false }, async () => {
+  const errors = [];
+  const page = await openPage(errors);
+  // Count the run requests the page sends, to see that the sheet is redrawn after each change.
+  await page.route(`${bridge.origin}/invoke/execute`, async (route) => {
+    const body = route.request().postDataJSON();
+    if (body?.command?.command === 'run_report') await page.evaluate(() => (globalThis.__reportRuns = (globalThis.__reportRuns ?? 0) + 1)).catch(() => undefined);
+    await route.continue();
+  });
+  const side = page.getByRole('navigation', { name: 'Side panel' });
+  await side.getByRole('button', { name: 'Sales', exact: true }).click();
+  await page.getByRole('heading', { level: 1, name: 'Sales' }).waitFor();
+
+  // 1. A list from the side panel, grouped by region, summing Amount.
+  await side.getByRole('button', { name: 'Design a report…' }).click();
+  const screen = page.locator('[data-reports-screen]');
+  await screen.locator('[data-new-report-name]').fill('By region');
+  await screen.locator('[data-start-report]').click();
+  const pages = screen.locator('[data-report-pages]');
+  await pages.locator('[data-list]').waitFor();
+  await screen.locator('[data-report-heading]').fill('Sales by region');
+  await pages.getByRole('heading', { name: 'Sales by region' }).waitFor();
+  let before = await runsSent(page);
+  await screen.locator('[data-group-by]').selectOption({ label: 'Region' });
+  await pages.locator('tbody[data-group]').nth(1).waitFor();
+  assert.ok((await runsSent(page)) > before, 'grouping runs the report again');
+  before = await runsSent(page);
+  await screen.locator('[data-total-field]').selectOption({ label: 'Amount' });
+  await screen.locator('[data-total-summary]').selectOption('sum');
+  await screen.locator('[data-add-total]').click();
+  await pages.locator('[data-report-totals]', { hasText: 'Total of Amount: 120.00' }).waitFor();
+  assert.ok((await runsSent(page)) > before, 'a new total runs the report again');
+  assert.deepEqual(await pages.locator('[data-group-totals]').allTextContents().then((t) => t.map((s) => s.trim())), ['Total of Amount: 70.00', 'Total of Amount: 50.00']);
+
+  // 2. Saved in the folder Monthly, pinned, and shown on Home with its total.
+  await screen.locator('[data-report-folder]').fill('Monthly');
+  await screen.locator('[data-report-folder]').press('Tab');
+  await screen.locator('[data-save-report]').click();
+  await screen.locator('[data-save-report]', { hasText: 'Saved' }).waitFor();
+  const stored = (await engine('list_reports')).data;
+  assert.deepEqual(stored.map((s) => [s.report.name, s.folder, s.report.title]), [['By region', 'Monthly', 'Sales by region']]);
+  await page.screenshot({ path: join(shots, 'report-designer.png') });
+
+  // 4. Printed to PDF: one A4 page holding the title.
+  const pdf = join(folder, 'by-region.pdf');
+  await page.emulateMedia({ media: 'print' });
+  await writeFile(pdf, await page.pdf({ preferCSSPageSize: true }));
+  await page.emulateMedia({ media: 'screen' });
+  const info = execFileSync('pdfinfo', [pdf], { encoding: 'utf8' });
+  assert.match(info, /^Pages:\s+1$/m);
+  const [, w, h] = /^Page size:\s+([\d.]+) x ([\d.]+) pts/m.exec(info) ?? [];
+  assert.ok(Math.abs(Number(w) - 595.28) < 1 && Math.abs(Number(h) - 841.89) < 1, `an A4 page, not ${w} × ${h}`);
+  const printed = execFileSync('pdftotext', ['-layout', pdf, '-'], { encoding: 'utf8' });
+  assert.ok(printed.includes('Sales by region'), printed);
+  assert.ok(printed.includes('Total of Amount: 120.00'));
+  assert.ok(!printed.includes('Design a report'), 'the side panel does not print');
+  execFileSync('pdftoppm', ['-png', '-r', '50', '-singlefile', pdf, join(shots, 'report-printed')]);
+
+  // 5. Saved as a web page through the dialog queue.
+  const webPage = join(bridge.home, 'Sales by region.html');
+  assert.equal(await queueDialogAnswers(bridge, [webPage]), 200);
+  await screen.locator('[data-save-web-page]').click();
+  await screen.locator('[data-web-page-saved]').waitFor();
+  const html = await readFile(webPage, 'utf8');
+  assert.ok(html.includes('Sales by region') && html.includes('120.00'));
+
+  await screen.getByRole('button', { name: 'Close', exact: true }).click();
+  await screen.locator('[data-report-entry="By region"]').waitFor();
+  await screen.locator('[data-pin="By region"]').click();
+  await screen.locator('[data-pin="By region"]', { hasText: 'Pinned' }).waitFor();
+  assert.deepEqual((await engine('list_pins')).data.reports, ['By region']);
+  await page.keyboard.press('Control+h');
+  const card = page.locator('[data-home-card="By region"]');
+  await card.locator('[data-report-totals]', { hasText: '120.00' }).waitFor();
+  await page.screenshot({ path: join(shots, 'home-board.png') });
+
+  // 3. Browse finds North, and the preview shows only North's records.
+  await side.getByRole('button', { name: 'Sales', exact: true }).click();
+  await page.getByRole('heading', { level: 1, name: 'Sales' }).waitFor();
+  await page.getByRole('group', { name: 'How you are looking at this' }).getByRole('button', { name: 'Find', exact: true }).click();
+  const criterion = page.locator('[data-find-request="0"] [data-find-criterion]').first();
+  await criterion.locator('select').first().selectOption({ label: 'Region' });
+  await criterion.locator('[data-find-test]').selectOption('is');
+  await criterion.locator('[data-find-value]').fill('North');
+  await page.locator('[data-find-run]').click();
+  await page.locator('[data-grid-sheet]').waitFor();
+  await page.getByRole('group', { name: 'How you are looking at this' }).getByRole('button', { name: 'Preview', exact: true }).click();
+  const preview = page.locator('[data-preview-screen]');
+  await preview.locator('[data-list] tbody tr').first().waitFor();
+  const shown = await preview.locator('[data-list] tbody tr').allTextContents();
+  assert.equal(shown.length, 2, shown.join(' | '));
+  assert.ok(shown.every((row) => row.includes('North')), shown.join(' | '));
+  await page.screenshot({ path: join(shots, 'report-preview.png') });
+
+  assert.deepEqual(errors, []);
+});
+
+test('labels on an A4 sheet and a letter filled from each customer', { skip: missing ?? false }, async () => {
+  const errors = [];
+  const page = await openPage(errors);
+  const side = page.getByRole('navigation', { name: 'Side panel' });
+  await side.getByRole('button', { name: 'Sales', exact: true }).click();
+  await page.getByRole('heading', { level: 1, name: 'Sales' }).waitFor();
+  await side.getByRole('button', { name: 'Design a report…' }).click();
+  const screen = page.locator('[data-reports-screen]');
+
+  await screen.locator('[data-new-report-name]').fill('Address labels');
+  await screen.locator('[data-new-report-kind]').selectOption('labels');
+  await screen.locator('[data-start-report]').click();
+  await screen.locator('[data-report-pages] [data-label]').nth(2).waitFor();
+  await screen.locator('[data-preset]').selectOption('a4x3x7');
+  await page.waitForFunction(() => document.querySelector('[data-report-pages] [data-report-page]')?.style.width === '210mm', null, { timeout: 5000 }).catch(async (e) => {
+    console.log('sheet style:', await page.evaluate(() => document.querySelector('[data-report-pages] [data-report-page]')?.getAttribute('style')));
+    await page.screenshot({ path: join(shots, 'report-labels-failed.png') });
+    throw e;
+  });
+  const labels = screen.locator('[data-report-pages] [data-label]');
+  assert.equal(await labels.count(), 3);
+  assert.equal(await labels.nth(1).evaluate((el) => [el.style.left, el.style.top].join(' ')), '73.2mm 15.1mm');
+
+  await screen.locator('[data-save-report]').click();
+  await screen.locator('[data-save-report]', { hasText: 'Saved' }).waitFor();
+  await screen.getByRole('button', { name: 'Close', exact: true }).click();
+  await screen.locator('[data-new-report-name]').fill('Thank you');
+  await screen.locator('[data-new-report-kind]').selectOption('letter');
+  await screen.locator('[data-start-report]').click();
+  const customer = sales.fields[1].ident;
+  await screen.locator('[data-wording]').fill(`Dear {${customer}},\nthank you for your custom.`);
+  await page.waitForFunction(() => document.querySelectorAll('[data-letter]').length === 3 && document.querySelector('[data-letter]')?.textContent?.startsWith('Dear Ann,'));
+  const letters = await screen.locator('[data-letter]').allTextContents();
+  assert.deepEqual(letters.map((l) => l.split('\n')[0]), ['Dear Ann,', 'Dear Bo,', 'Dear Cy,']);
+  await page.screenshot({ path: join(shots, 'report-letter.png') });
+  assert.deepEqual(errors, []);
+});

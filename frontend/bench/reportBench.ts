@@ -1,0 +1,101 @@
+// A page for the report benchmarks: a list report of many rows laid out as A4 sheets against the same
+// rows as one plain table; and a home board of pinned reports against the same runs without drawing.
+import { flushSync, mount, unmount } from 'svelte';
+import './bench.css';
+import { setUpLanguage, t } from '../src/i18n';
+import type { FieldDef } from '../src/engine/protocol';
+import type { RunReport } from '../src/engine/generated/commands';
+import { startHost } from '../src/app/host';
+import { engineClient } from '../src/engine/client';
+import { newReport } from '../src/screens/reports/newReport';
+import { schema } from '../src/app/schema.svelte';
+import ReportPages from '../src/screens/reports/ReportPages.svelte';
+import HomeScreen from '../src/screens/home/HomeScreen.svelte';
+import PlainTable from './PlainTable.svelte';
+
+setUpLanguage(['en']);
+const target = document.getElementById('app')!;
+const fields = [
+  { ident: 'region', display_name: 'Region', field_type: { kind: 'text' } },
+  { ident: 'customer', display_name: 'Customer', field_type: { kind: 'text' } },
+  { ident: 'day', display_name: 'Day', field_type: { kind: 'date' } },
+  { ident: 'amount', display_name: 'Amount', field_type: { kind: 'decimal', scale: 2 } },
+] as unknown as FieldDef[];
+
+function runOf(name: string, count: number): RunReport {
+  const report = newReport(name, 'list', 'sales', fields, t);
+  const rows = Array.from({ length: count }, (_, i) => [
+    { type: 'text', value: `Region ${i % 7}` },
+    { type: 'text', value: `Customer number ${i}` },
+    { type: 'date', value: `2026-${String((i % 12) + 1).padStart(2, '0')}-15` },
+    { type: 'decimal', value: `${i}.50` },
+  ]);
+  return { report, columns: fields.map((f) => f.ident), column_fields: fields as never, groups: [{ key: { type: 'null' }, rows: rows as never, count, totals: [], ids: rows.map((_, i) => i + 1) }], total_rows: count, listed_rows: count, totals: [], crosstab: null, chart: null, answers: [] };
+}
+
+const cardRows = 200;
+const runText = (name: string) => JSON.stringify(runOf(name, cardRows));
+const boardNames = Array.from({ length: 8 }, (_, i) => `Report ${i + 1}`);
+const answers = new Map(boardNames.map((n) => [n, runText(n)]));
+
+// An engine in the page: each answer is parsed from its text, as an answer from the program is.
+startHost({
+  engine: {
+    execute: async (c) => {
+      const args = (c.args ?? {}) as { report?: { name: string } };
+      switch (c.command) {
+        case 'run_report':
+          return { response: 'ran', data: JSON.parse(answers.get(args.report!.name)!) };
+        case 'list_reports':
+          return { response: 'reports', data: boardNames.map((n) => ({ report: runOf(n, 0).report, folder: null, created_at: '', updated_at: '' })) } as never;
+        case 'list_pins':
+          return { response: 'pins', data: { reports: boardNames, queries: [] } };
+        case 'list_finds':
+        case 'list_queries':
+          return { response: c.command === 'list_finds' ? 'finds' : 'queries', data: [] } as never;
+        case 'describe_table':
+          return { response: 'table', data: { ident: 'sales', display_name: 'Sales', fields, unique_together: [], rights: { create: true, update: true, delete: true } } } as never;
+        default:
+          return { response: 'tables', data: [{ ident: 'sales', display_name: 'Sales' }] } as never;
+      }
+    },
+  },
+});
+schema.tables = [{ ident: 'sales', display_name: 'Sales' } as never];
+
+const layoutDone = () => void target.getBoundingClientRect().height;
+
+(window as unknown as { bench: unknown }).bench = {
+  /** Milliseconds from mounting to the layout being done. */
+  draw(kind: 'pages' | 'table', count: number): number {
+    const ran = runOf('Bench', count);
+    const start = performance.now();
+    const shown =
+      kind === 'pages'
+        ? mount(ReportPages, { target, props: { ran, fields } })
+        : mount(PlainTable, { target, props: { rows: ran.groups[0]!.rows.map((r) => r.map((v) => String((v as { value: unknown }).value))) } });
+    flushSync();
+    layoutDone();
+    const spent = performance.now() - start;
+    void unmount(shown);
+    return spent;
+  },
+  /** The home board of 8 pinned reports, loaded and drawn. */
+  async board(): Promise<number> {
+    const start = performance.now();
+    const shown = mount(HomeScreen, { target });
+    while (target.querySelectorAll('[data-home-card] [data-report-pages]').length < boardNames.length) await new Promise((r) => setTimeout(r, 0));
+    flushSync();
+    layoutDone();
+    const spent = performance.now() - start;
+    void unmount(shown);
+    return spent;
+  },
+  /** The same 8 runs, answered and read, drawn nowhere. */
+  async runs(): Promise<number> {
+    const start = performance.now();
+    for (const name of boardNames) await engineClient().runReport(runOf(name, 0).report as never, []);
+    return performance.now() - start;
+  },
+};
+(window as unknown as { benchReady: boolean }).benchReady = true;

@@ -1,0 +1,60 @@
+import { fireEvent, render, screen } from '@testing-library/svelte';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { fakeHost } from '../../testing/fakeHost';
+import { chooseLanguage } from '../../i18n';
+import { navigation } from '../../app/navigation.svelte';
+import { schema } from '../../app/schema.svelte';
+import { reports } from './reports.svelte';
+import ReportsScreen from './ReportsScreen.svelte';
+
+const sales = {
+  ident: 'sales',
+  display_name: 'Sales',
+  fields: [
+    { ident: 'region', display_name: 'Region', field_type: { kind: 'text' } },
+    { ident: 'amount', display_name: 'Amount', field_type: { kind: 'decimal', scale: 2 } },
+  ],
+  unique_together: [],
+  rights: { create: true, update: true, delete: true },
+};
+let refuse = false;
+
+beforeEach(() => {
+  chooseLanguage('en');
+  schema.reset();
+  reports.reset();
+  refuse = false;
+  schema.tables = [{ ident: 'sales', display_name: 'Sales' } as never];
+  fakeHost({
+    describe_table: () => ({ response: 'table', data: sales }),
+    list_reports: () => ({ response: 'reports', data: [] }),
+    list_pins: () => ({ response: 'pins', data: { reports: [], queries: [] } }),
+    list_finds: () => ({ response: 'finds', data: [] }),
+    run_report: (args) => {
+      if (refuse) throw { error: 'invalid', data: { message: 'gone', said: { key: 'engine.design.reportFieldGone', params: { field: 'gone', table: 'Sales' } } } };
+      const report = args.report;
+      return { response: 'ran', data: { report, columns: ['region', 'amount'], column_fields: sales.fields, groups: [{ key: { type: 'null' }, rows: [[{ type: 'text', value: 'North' }, { type: 'decimal', value: '70.00' }]], count: 1, totals: [], ids: [1] }], total_rows: 1, listed_rows: 1, totals: [], crosstab: null, chart: null, answers: [] } };
+    },
+  });
+  navigation.show({ screen: 'reports', table: 'sales' });
+});
+
+describe('the reports screen', () => {
+  it('starts a list that runs at once, then shows a refusal as it comes and keeps the design as typed', async () => {
+    const { container } = render(ReportsScreen);
+    const name = await screen.findByLabelText('Name');
+    await vi.waitFor(() => expect(reports.table).not.toBeNull());
+    await fireEvent.input(name, { target: { value: 'By region' } });
+    await fireEvent.click(screen.getByRole('button', { name: 'Start' }));
+    await vi.waitFor(() => expect(container.querySelector('[data-list]')).not.toBeNull());
+    expect(container.textContent).toContain('North');
+    refuse = true;
+    await fireEvent.input(container.querySelector('[data-report-heading]')!, { target: { value: 'Sales by region' } });
+    await vi.waitFor(() => expect(container.querySelector('[data-report-failure]')).not.toBeNull(), { timeout: 2000 });
+    expect(container.querySelector('[data-report-failure]')?.textContent).toContain('gone');
+    expect(reports.report?.title).toBe('Sales by region');
+    expect(reports.dirty).toBe(true);
+    expect(container.querySelector('[data-report-pages]')).toBeNull();
+    expect(screen.getByRole('button', { name: 'Print…' })).toBeDisabled();
+  });
+});

@@ -1,0 +1,103 @@
+// A new report of each kind as the reports screen starts it: its page, its layout and its starter wording.
+import type { FieldDef } from '../../engine/protocol';
+import type { Layout, Page, Report } from '../../engine/generated/commands';
+import type { Translate } from '../../i18n';
+import { labelPresets } from './paper';
+
+export type ReportKind = Layout['layout'];
+
+export const reportKinds: ReportKind[] = ['list', 'certificate', 'labels', 'letter', 'crosstab', 'chart'];
+
+export const reportKindKeys = [
+  ...reportKinds.map((k) => `reports.kindNames.${k}`),
+  'reports.aList',
+  'reports.aCertificate',
+  'reports.aSheetOfLabels',
+  'reports.aLetter',
+  'reports.aCrosstab',
+  'reports.aChart',
+];
+
+/** The offer of each kind in the new-report list. */
+export const kindOffers: Record<ReportKind, string> = {
+  list: 'reports.aList',
+  certificate: 'reports.aCertificate',
+  labels: 'reports.aSheetOfLabels',
+  letter: 'reports.aLetter',
+  crosstab: 'reports.aCrosstab',
+  chart: 'reports.aChart',
+};
+
+function pageFor(kind: ReportKind): Page {
+  if (kind === 'labels') return { paper: labelPresets[0]!.paper, orientation: 'portrait', margin_mm: 0 };
+  if (kind === 'letter') return { paper: 'a4', orientation: 'portrait', margin_mm: 25 };
+  if (kind === 'certificate') return { paper: 'a4', orientation: 'landscape', margin_mm: 15 };
+  return { paper: 'a4', orientation: 'portrait', margin_mm: 15 };
+}
+
+function layoutFor(kind: ReportKind, name: string, fields: readonly FieldDef[], t: Translate, sideBySide: boolean): Layout {
+  const f1 = fields[0]?.ident ?? '';
+  const f2 = fields[1]?.ident ?? f1;
+  const brace = (ident: string) => `{${ident}}`;
+  switch (kind) {
+    case 'list':
+      return { layout: 'list', columns: fields.slice(0, 4).map((f) => ({ via: null, field: f.ident, heading: null, width: 2 })), group_by: null, totals: [] };
+    case 'certificate':
+      return {
+        layout: 'certificate',
+        form: {
+          name,
+          width: 120,
+          items: [
+            { item: 'text', text: name, at: { x: 10, y: 12, w: 100, h: 8 }, style: 'heading', style_name: null },
+            {
+              item: 'text',
+              text: fields.length > 0 ? t('reports.starter.certify', { field: brace(f1) }) : t('reports.starter.certifyNobody'),
+              at: { x: 10, y: 26, w: 100, h: 6 },
+              style: 'normal',
+              style_name: null,
+            },
+          ],
+          when_opened: null,
+          when_new: null,
+        },
+      };
+    case 'labels':
+      return { layout: 'labels', text: fields.slice(0, 3).map((f) => brace(f.ident)).join('\n'), sheet: { ...labelPresets[0]!.sheet, order: 'across' } };
+    case 'letter': {
+      const dear = fields.length > 0 ? t('reports.starter.dear', { field: brace(f1) }) : t('reports.starter.dearReader');
+      return { layout: 'letter', text: `${dear}\n\n\n\n${t('reports.starter.sincerely')}\n` };
+    }
+    case 'crosstab':
+      return {
+        layout: 'crosstab',
+        down: f1,
+        across: f2,
+        cell: { field: f1, summary: 'count', label: null },
+        down_inner: [],
+        across_inner: [],
+        subtotals: true,
+        ...(sideBySide ? { side_by_side: true } : {}),
+      };
+    case 'chart':
+      return { layout: 'chart', kind: 'bar', label: f1, cell: { field: f1, summary: 'count', label: null } };
+  }
+}
+
+/** A new report on a table: it covers what Browse has found, asks nothing and has no text size. */
+export function newReport(name: string, kind: ReportKind, table: string, fields: readonly FieldDef[], t: Translate, hostBefore171 = false): Report {
+  return {
+    name,
+    table,
+    title: null,
+    page: pageFor(kind),
+    layout: layoutFor(kind, name, fields, t, !hostBefore171),
+    records: { records: 'all' },
+    found_set: true,
+    every_record: false,
+    sort: [],
+    parameters: [],
+    text_pt: null,
+    web_template: null,
+  };
+}

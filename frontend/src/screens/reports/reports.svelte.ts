@@ -1,0 +1,474 @@
+// The "reports" store: the saved reports and pins, the open report and its edits, its runs (debounced,
+// numbered so that only the newest answer shows), saving, filing, pinning, deleting and web pages.
+import { engineClient } from '../../engine/client';
+import { HostError } from '../../engine/errors';
+import type { FieldDef, SavedFind, TableDef, Value } from '../../engine/protocol';
+import type { Find, PinBoard, Report, RunReport, SavedReport } from '../../engine/generated/commands';
+import { language, t } from '../../i18n';
+import { pageHost } from '../../app/host';
+import { closing } from '../../app/closing.svelte';
+import { valueLocale } from '../../values/locale';
+import { readTyped } from '../../values/read';
+import { exportWebPage, suggestedWebPageName, webPageService, type CertificateReader } from '../webpage/exportWebPage';
+import { WebPageRefusalError, webPageRefusalText } from '../webpage/refusals';
+import { messageOf, renderSaid } from '../../engine/said';
+import { refreshPanelLists } from '../../app/findsList.svelte';
+import { newReport, type ReportKind } from './newReport';
+import { coversBrowse } from './reportEdits';
+import { isOlderHost } from '../grids/gridsList.svelte';
+
+export const runWait = 400;
+
+/** Reports without a folder first, then by folder, then by name, in the page language's order. */
+export function sortReports(list: readonly SavedReport[], code: string = language.current): SavedReport[] {
+  const collator = new Intl.Collator(code, { numeric: true, sensitivity: 'base' });
+  const plain = (a: string, b: string) => collator.compare(a, b) || (a < b ? -1 : a > b ? 1 : 0);
+  return [...list].sort((a, b) => {
+    const fa = a.folder ?? '';
+    const fb = b.folder ?? '';
+    if ((fa === '') !== (fb === '')) return fa === '' ? -1 : 1;
+    return plain(fa, fb) || plain(a.report.name, b.report.name);
+  });
+}
+
+/** Runs of consecutive entries in one folder. */
+export function groupByFolder(list: readonly SavedReport[]): { folder: string | null; entries: SavedReport[] }[] {
+  const out: { folder: string | null; entries: SavedReport[] }[] = [];
+  for (const entry of list) {
+    const last = out[out.length - 1];
+    if (last && last.folder === (entry.folder ?? null)) last.entries.push(entry);
+    else out.push({ folder: entry.folder ?? null, entries: [entry] });
+  }
+  return out;
+}
+
+/** The crosstab settings that only a host of 1.7.1 or later takes. */
+export function needsNewerCrosstab(report: Report): boolean {
+  const l = report.layout;
+  if (l.layout !== 'crosstab') return false;
+  const totals = [l.cell, ...(l.more ?? [])];
+  return (
+    totals.length >= 5 ||
+    (Boolean(l.side_by_side) && totals.length > 1) ||
+    (l.last_columns ?? null) !== null ||
+    (l.row_totals ?? 'total') !== 'total' ||
+    (l.shade_total_rows ?? null) !== null ||
+    totals.some((x) => (x.shade ?? null) !== null)
+  );
+}
+
+/** One answer per question: null for blank or a gone field, text for "contains", else read for the field's type. */
+export function answersFor(report: Report, typed: readonly string[], fields: readonly FieldDef[]): Value[] {
+  return report.parameters.map((p, i) => {
+    const text = typed[i] ?? '';
+    const field = fields.find((f) => f.ident === p.field);
+    if (!field || text.trim() === '') return { type: 'null' };
+    if (p.test === 'contains') return { type: 'text', value: text };
+    const read = readTyped(text, field.field_type, valueLocale());
+    return 'value' in read && read.value ? read.value : { type: 'null' };
+  });
+}
+
+/** The engine refused the run because its answer would pass the largest answer it can carry. */
+export function isTooLarge(failure: unknown): boolean {
+  return failure instanceof HostError && failure.cause.error === 'invalid' && failure.cause.data.said?.key === 'design.reportTooLarge';
+}
+
+export class ReportsStore {
+  table = $state.raw<TableDef | null>(null);
+  savedList = $state.raw<SavedReport[]>([]);
+  finds = $state.raw<SavedFind[]>([]);
+  board = $state.raw<PinBoard>({ reports: [], queries: [] });
+  report = $state.raw<Report | null>(null);
+  openedAs = $state<string | null>(null);
+  folder = $state<string | null>(null);
+  dirty = $state(false);
+  answers = $state<string[]>([]);
+  openings = $state(0);
+  ran = $state.raw<RunReport | null>(null);
+  ranOn = $state.raw<{ found: Find; what: string } | null>(null);
+  running = $state(false);
+  busy = $state(false);
+  error = $state.raw<unknown>(null);
+  olderHost = $state<'size' | 'styles' | null>(null);
+  olderHostFoundSet = $state(false);
+  olderHostEveryRecord = $state(false);
+  olderHostWebPage = $state(false);
+  hostBefore171 = $state(false);
+  webSavedTo = $state<string | null>(null);
+  webPageSaved = $state<string | null>(null);
+  webPageFailure = $state<string | null>(null);
+
+  private runNumber = 0;
+  private waiting: ReturnType<typeof setTimeout> | null = null;
+  private inFlight: Promise<unknown> = Promise.resolve();
+  private fallbackArmed = false;
+
+  get fields(): FieldDef[] {
+    return this.table?.fields ?? [];
+  }
+  get saved(): SavedReport[] {
+    return sortReports(this.savedList, language.current);
+  }
+  get folders(): string[] {
+    const names = new Set(this.savedList.map((s) => s.folder ?? '').filter((f) => f !== ''));
+    const collator = new Intl.Collator(language.current, { numeric: true, sensitivity: 'base' });
+    return [...names].sort((a, b) => collator.compare(a, b));
+  }
+  get grouped() {
+    return groupByFolder(this.saved);
+  }
+  get pins(): string[] {
+    return this.board.reports;
+  }
+  get queryPins(): string[] {
+    return this.board.queries;
+  }
+  get records(): string {
+    return this.report?.records.records ?? 'all';
+  }
+  get namedFind(): SavedFind | null {
+    const r = this.report?.records;
+    return r?.records === 'saved' ? (this.finds.find((f) => f.name === r.value) ?? null) : null;
+  }
+  get findIsMissing(): boolean {
+    return this.report?.records.records === 'saved' && this.namedFind === null;
+  }
+  get isList(): boolean {
+    return this.report?.layout.layout === 'list';
+  }
+
+  fieldOf(ident: string): FieldDef | null {
+    return this.fields.find((f) => f.ident === ident) ?? null;
+  }
+  headingFor(ident: string, heading: string | null): string {
+    return heading || this.fieldOf(ident)?.display_name || ident;
+  }
+  forTable(table?: string | null): SavedReport[] {
+    return table ? this.saved.filter((s) => s.report.table === table) : this.saved;
+  }
+
+  async load(table?: TableDef | null): Promise<void> {
+    if (table) this.table = table;
+    try {
+      const [list, board] = await Promise.all([engineClient().reports(), engineClient().pins()]);
+      this.savedList = list;
+      this.board = board;
+    } catch (failure) {
+      this.savedList = [];
+      this.error = failure;
+    }
+    const ident = this.table?.ident;
+    if (!ident) return;
+    try {
+      const finds = await engineClient().finds(ident);
+      const collator = new Intl.Collator(language.current, { numeric: true, sensitivity: 'base' });
+      this.finds = [...finds].sort((a, b) => collator.compare(a.name, b.name));
+    } catch {
+      this.finds = [];
+    }
+  }
+
+  async loadPins(): Promise<void> {
+    try {
+      this.board = await engineClient().pins();
+    } catch (failure) {
+      this.error = failure;
+    }
+  }
+
+  private clearNotes(): void {
+    this.olderHost = null;
+    this.olderHostFoundSet = false;
+    this.olderHostEveryRecord = false;
+    this.olderHostWebPage = false;
+    this.webPageSaved = null;
+    this.webPageFailure = null;
+  }
+
+  private dropRuns(): void {
+    this.stopWaiting();
+    this.runNumber++;
+    this.running = false;
+  }
+
+  create(name: string, kind: ReportKind): void {
+    const table = this.table;
+    if (!table || name.trim() === '') return;
+    this.dropRuns();
+    this.clearNotes();
+    this.report = newReport(name.trim(), kind, table.ident, table.fields, t, this.hostBefore171);
+    this.fallbackArmed = kind === 'crosstab' && !this.hostBefore171;
+    this.openedAs = null;
+    this.folder = null;
+    this.dirty = true;
+    this.answers = [];
+    this.ran = null;
+    this.ranOn = null;
+    this.error = null;
+    this.webSavedTo = null;
+    this.openings++;
+  }
+
+  /** Opens a saved report once unsaved designs are settled. */
+  open(entry: SavedReport): void {
+    closing.designsThen(() => this.openNow(entry), () => {}, 'report');
+  }
+
+  openNow(entry: SavedReport): void {
+    this.dropRuns();
+    this.clearNotes();
+    this.report = { ...entry.report, web_template: entry.report.web_template ?? null, found_set: entry.report.found_set ?? false };
+    this.openedAs = entry.report.name;
+    this.folder = entry.folder ?? null;
+    this.answers = entry.report.parameters.map(() => '');
+    this.dirty = false;
+    this.ran = null;
+    this.ranOn = null;
+    this.error = null;
+    this.fallbackArmed = false;
+    this.webSavedTo = null;
+    this.openings++;
+    const name = entry.report.name;
+    void webPageService()
+      .savedTo(name)
+      .then((path) => {
+        if (this.openedAs === name) this.webSavedTo = path;
+      })
+      .catch(() => undefined);
+  }
+
+  /** Opens the saved report of that name, if it is listed. */
+  openNamed(name: string): boolean {
+    const entry = this.savedList.find((s) => s.report.name === name);
+    if (!entry) return false;
+    this.openNow(entry);
+    return true;
+  }
+
+  close(): void {
+    this.dropRuns();
+    this.report = null;
+    this.openedAs = null;
+    this.folder = null;
+    this.ran = null;
+    this.ranOn = null;
+    this.answers = [];
+    this.dirty = false;
+    this.olderHost = null;
+  }
+
+  change(edit: (report: Report) => Report): void {
+    const now = this.report;
+    if (!now) return;
+    const next = edit(now);
+    if (next === now) return;
+    this.report = next;
+    this.dirty = true;
+  }
+
+  setFolder(folder: string | null): void {
+    this.folder = folder && folder.trim() !== '' ? folder : null;
+    this.dirty = true;
+  }
+
+  setAnswer(i: number, text: string): void {
+    const next = [...this.answers];
+    next[i] = text;
+    this.answers = next;
+  }
+
+  /** Sets how the totals of a crosstab stand; chosen by hand, it ends the one-time fallback. */
+  chooseSideBySide(on: boolean): void {
+    this.fallbackArmed = false;
+    this.change((r) => (r.layout.layout === 'crosstab' ? { ...r, layout: { ...r.layout, side_by_side: on } } : r));
+  }
+
+  runSoon(): void {
+    this.stopWaiting();
+    this.running = true;
+    this.waiting = setTimeout(() => {
+      this.waiting = null;
+      void this.run();
+    }, runWait);
+  }
+
+  stopWaiting(): void {
+    if (this.waiting) clearTimeout(this.waiting);
+    this.waiting = null;
+  }
+
+  /** The find Browse shows on this report's table, when the report covers Browse's records. */
+  browseFound(report: Report): Find | null {
+    if (!coversBrowse(report)) return null;
+    const place = pageHost().areas.grid.place();
+    if (!place || place.table !== report.table || place.find === null || place.find === undefined) return null;
+    return structuredClone(place.find) as Find;
+  }
+
+  /** What Browse has found, in words: the saved find's name, else what the grid says it shows. */
+  browseWhat(): string {
+    const place = pageHost().areas.grid.place();
+    if (!place) return '';
+    return place.findName ?? renderSaid(t, place.findSaid) ?? '';
+  }
+
+  get ranOnText(): string {
+    return this.ranOn?.what ?? '';
+  }
+
+  /** Runs the open report, or the one given; only the newest run's answer is kept. */
+  async run(given?: Report): Promise<RunReport | null> {
+    const report = given ?? this.report;
+    if (!report) return null;
+    const number = ++this.runNumber;
+    this.running = true;
+    const before = this.inFlight;
+    const answers = given && given !== this.report ? [] : answersFor(report, this.answers, this.fields);
+    const found = this.browseFound(report);
+    const attempt = before.then(() => (number === this.runNumber ? engineClient().runReport(report as never, answers, found) : null));
+    this.inFlight = attempt.catch(() => undefined);
+    try {
+      const ran = (await attempt) as RunReport | null;
+      if (number !== this.runNumber || !ran) return null;
+      this.ran = ran;
+      this.ranOn = found ? { found, what: this.browseWhat() } : null;
+      this.error = null;
+      if (report.text_pt !== null && ran.report.text_pt === null) this.olderHost = 'size';
+      return ran;
+    } catch (failure) {
+      if (number !== this.runNumber) return null;
+      if (isOlderHost(failure) && needsNewerCrosstab(report)) {
+        this.hostBefore171 = true;
+        const l = report.layout;
+        if (!given && this.fallbackArmed && l.layout === 'crosstab' && l.side_by_side) {
+          const without = { ...report, layout: { ...l, side_by_side: false } };
+          if (!needsNewerCrosstab(without)) {
+            this.fallbackArmed = false;
+            this.report = without;
+            this.dirty = true;
+            return this.run();
+          }
+        }
+      }
+      // An answer too large to carry leaves the last pages in place under the refusal.
+      if (!isTooLarge(failure)) this.ran = null;
+      this.error = failure;
+      return null;
+    } finally {
+      if (number === this.runNumber) this.running = false;
+    }
+  }
+
+  async save(): Promise<boolean> {
+    const report = this.report;
+    if (!report) return false;
+    this.busy = true;
+    try {
+      const stored = await engineClient().saveReport(report, this.folder, this.openedAs);
+      this.olderHost =
+        report.text_pt !== null && stored.text_pt === null ? 'size' : report.layout.layout === 'certificate' && lostStyles(report, stored) ? 'styles' : null;
+      this.olderHostWebPage = report.web_template !== null && (stored.web_template ?? null) === null;
+      this.olderHostFoundSet = report.found_set === true && stored.found_set !== true;
+      this.report = { ...stored, found_set: stored.found_set ?? false };
+      this.openedAs = stored.name;
+      this.dirty = false;
+      this.error = null;
+      await this.load();
+      refreshPanelLists(stored.table);
+      return true;
+    } catch (failure) {
+      if (isOlderHost(failure) && report.every_record) this.olderHostEveryRecord = true;
+      else this.error = failure;
+      return false;
+    } finally {
+      this.busy = false;
+    }
+  }
+
+  async moveReport(entry: SavedReport, folder: string | null): Promise<void> {
+    try {
+      await engineClient().saveReport(entry.report, folder, entry.report.name);
+      if (this.openedAs === entry.report.name) this.folder = folder;
+      await this.load();
+    } catch (failure) {
+      this.error = failure;
+    }
+  }
+
+  async togglePin(name: string): Promise<void> {
+    try {
+      this.board = this.pins.includes(name) ? await engineClient().unpinReport(name) : await engineClient().pinReport(name);
+    } catch (failure) {
+      this.error = failure;
+    }
+  }
+
+  async togglePinQuery(name: string): Promise<void> {
+    try {
+      this.board = this.queryPins.includes(name) ? await engineClient().unpinQuery(name) : await engineClient().pinQuery(name);
+    } catch (failure) {
+      this.error = failure;
+    }
+  }
+
+  async deleteReport(name: string): Promise<void> {
+    try {
+      await engineClient().deleteReport(name);
+      if (this.openedAs === name) this.close();
+      await this.load();
+      refreshPanelLists(this.table?.ident ?? null);
+    } catch (failure) {
+      this.error = failure;
+    }
+  }
+
+  chooseTemplate = async (): Promise<void> => {
+    const report = this.report;
+    if (!report) return;
+    const picked = await webPageService().chooseTemplate(report.name, report.web_template);
+    if (picked) this.change((r) => ({ ...r, web_template: picked }));
+  };
+
+  clearTemplate(): void {
+    this.change((r) => ({ ...r, web_template: null }));
+  }
+
+  /** Saves the last run as a web page: to the same file again, or to one chosen now. */
+  async saveWebPage(again = false, reader: CertificateReader | null = null): Promise<void> {
+    const report = this.report;
+    const ran = this.ran;
+    if (!report || !ran) return;
+    this.webPageSaved = null;
+    this.webPageFailure = null;
+    try {
+      const saved = await exportWebPage(
+        ran as never,
+        this.fields,
+        { to: again ? this.webSavedTo : null, suggested: this.webSavedTo ?? suggestedWebPageName(report), template: report.web_template },
+        reader,
+      );
+      if (saved) this.webPageSaved = this.webSavedTo = saved.path;
+    } catch (failure) {
+      this.webPageFailure = failure instanceof WebPageRefusalError ? webPageRefusalText(failure.refusal, t) : messageOf(failure);
+    }
+  }
+
+  /** Forgets the table and everything open (a database change). */
+  reset(): void {
+    this.close();
+    this.table = null;
+    this.savedList = [];
+    this.finds = [];
+    this.board = { reports: [], queries: [] };
+    this.error = null;
+  }
+}
+
+function lostStyles(sent: Report, stored: Report): boolean {
+  if (sent.layout.layout !== 'certificate' || stored.layout.layout !== 'certificate') return false;
+  const named = (r: typeof sent.layout & { layout: 'certificate' }) => r.form.items.filter((i) => 'style_name' in i && i.style_name).length;
+  return named(stored.layout) < named(sent.layout);
+}
+
+export const reports = new ReportsStore();

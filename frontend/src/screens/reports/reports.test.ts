@@ -1,0 +1,192 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import type { Command } from '../../engine/protocol';
+import { fakeHost, giveServices } from '../../testing/fakeHost';
+import { chooseLanguage } from '../../i18n';
+import { ReportsStore, answersFor, sortReports } from './reports.svelte';
+import { memoryWebPages } from '../webpage/memoryWebPages';
+
+const sales = {
+  ident: 'sales',
+  display_name: 'Sales',
+  fields: [
+    { ident: 'region', display_name: 'Region', field_type: { kind: 'text' } },
+    { ident: 'amount', display_name: 'Amount', field_type: { kind: 'decimal', scale: 2 } },
+    { ident: 'day', display_name: 'Day', field_type: { kind: 'date' } },
+  ],
+  unique_together: [],
+  rights: { create: true, update: true, delete: true },
+};
+
+type Args = Record<string, unknown>;
+const ranOf = (args: Args) => {
+  const report = args.report as { name: string; layout: unknown };
+  return { response: 'ran', data: { report, columns: [], column_fields: [], groups: [], total_rows: 0, listed_rows: 0, totals: [], crosstab: null, chart: null, answers: [] } };
+};
+const olderHost = { error: 'invalid', data: { message: 'older', said: { key: 'net.olderHost', params: {} } } };
+
+let store: ReportsStore;
+beforeEach(() => {
+  chooseLanguage('en');
+  store = new ReportsStore();
+  store.table = sales as never;
+});
+afterEach(() => vi.useRealTimers());
+
+describe('running the open report', () => {
+  it('runs once, 400 ms after the last of several quick changes', async () => {
+    vi.useFakeTimers();
+    const engine = fakeHost({ run_report: ranOf });
+    store.create('By region', 'list');
+    for (let i = 0; i < 5; i++) {
+      store.change((r) => ({ ...r, title: `T${i}` }));
+      store.runSoon();
+      await vi.advanceTimersByTimeAsync(100);
+    }
+    expect(engine.named('run_report')).toHaveLength(0);
+    await vi.advanceTimersByTimeAsync(299);
+    expect(engine.named('run_report')).toHaveLength(0);
+    await vi.advanceTimersByTimeAsync(1);
+    await vi.runAllTimersAsync();
+    expect(engine.named('run_report')).toHaveLength(1);
+    expect((engine.named('run_report')[0]!.args as Args).report).toMatchObject({ title: 'T4' });
+  });
+
+  it('drops the answer of a run that a newer run or an opening has overtaken', async () => {
+    const waits: (() => void)[] = [];
+    const engine = fakeHost({ run_report: (args) => new Promise((resolve) => waits.push(() => resolve(ranOf(args) as never))) });
+    store.create('First', 'list');
+    const first = store.run();
+    await vi.waitFor(() => expect(waits).toHaveLength(1));
+    store.create('Second', 'list');
+    const second = store.run();
+    waits.shift()!();
+    expect(await first).toBeNull();
+    expect(store.ran).toBeNull();
+    await vi.waitFor(() => expect(waits).toHaveLength(1));
+    waits.shift()!();
+    await second;
+    expect(store.ran?.report.name).toBe('Second');
+    expect(engine.named('run_report').map((c) => (c.args as Args).report)).toMatchObject([{ name: 'First' }, { name: 'Second' }]);
+  });
+
+  it('falls back once from side by side when an older host refuses it', async () => {
+    const engine = fakeHost({
+      run_report: (args) => {
+        const layout = (args.report as { layout: { side_by_side?: boolean } }).layout;
+        if (layout.side_by_side) throw olderHost;
+        return ranOf(args) as never;
+      },
+    });
+    store.create('X', 'crosstab');
+    store.change((r) => (r.layout.layout === 'crosstab' ? { ...r, layout: { ...r.layout, more: [{ field: 'amount', summary: 'sum', label: null }] } } : r));
+    await store.run();
+    expect(engine.named('run_report')).toHaveLength(2);
+    expect(store.hostBefore171).toBe(true);
+    expect(store.report?.layout).toMatchObject({ side_by_side: false });
+    expect(store.dirty).toBe(true);
+    expect(store.ran).not.toBeNull();
+    expect(store.error).toBeNull();
+  });
+
+  it('shows an older host’s refusal when the choice was made by hand', async () => {
+    fakeHost({ run_report: () => { throw olderHost; } });
+    store.create('X', 'crosstab');
+    store.change((r) => (r.layout.layout === 'crosstab' ? { ...r, layout: { ...r.layout, more: [{ field: 'amount', summary: 'sum', label: null }] } } : r));
+    store.chooseSideBySide(true);
+    await store.run();
+    expect(store.ran).toBeNull();
+    expect(store.error).not.toBeNull();
+  });
+
+  it('keeps the last pages under a refusal of an answer too large to carry, and clears them after any other failure', async () => {
+    let refusal: unknown = null;
+    fakeHost({ run_report: (args) => { if (refusal) throw refusal; return ranOf(args) as never; } });
+    store.create('Big', 'list');
+    await store.run();
+    refusal = { error: 'invalid', data: { message: 'too large', said: { key: 'design.reportTooLarge', params: { size: '70000000', limit: '67108864' } } } };
+    await store.run();
+    expect(store.ran).not.toBeNull();
+    expect(store.running).toBe(false);
+    refusal = { error: 'invalid', data: { message: 'the field “gone” is not in Sales' } };
+    await store.run();
+    expect(store.ran).toBeNull();
+    expect(store.report?.name).toBe('Big');
+    expect(store.dirty).toBe(true);
+  });
+
+  it('sends what Browse has found only for a report that covers it, on the same table', async () => {
+    const engine = fakeHost({ run_report: ranOf });
+    const find = { requests: [{ criteria: [] }] };
+    let table = 'sales';
+    giveServices({ areas: { grid: { place: () => ({ table, find, findName: 'North', findSaid: null, relatedTo: null, sort: [], id: null, offset: 0, busy: false }) } as never } });
+    store.create('R', 'list');
+    await store.run();
+    table = 'people';
+    await store.run();
+    store.change((r) => ({ ...r, found_set: false, every_record: true }));
+    table = 'sales';
+    await store.run();
+    const sent = engine.named('run_report').map((c: Command) => c.args as Args);
+    expect(sent[0]).toMatchObject({ found: find, report: { found_set: true } });
+    expect(sent[1]).not.toHaveProperty('found');
+    expect(sent[2]).not.toHaveProperty('found');
+    expect(store.ranOn).toBeNull();
+  });
+});
+
+describe('answers to a report’s questions', () => {
+  it.each([
+    ['', 'is', 'amount', { type: 'null' }],
+    ['12.50', 'at_least', 'amount', { type: 'decimal', value: '12.50' }],
+    ['nonsense', 'is', 'amount', { type: 'null' }],
+    ['Nor', 'contains', 'region', { type: 'text', value: 'Nor' }],
+    ['North', 'is', 'gone', { type: 'null' }],
+  ])('%j for %s on %s is sent as %j', (typed, test, field, value) => {
+    const report = { parameters: [{ ask: 'Q', field, test }] } as never;
+    expect(answersFor(report, [typed], sales.fields as never)).toEqual([value]);
+  });
+});
+
+describe('the saved reports', () => {
+  it('lists reports without a folder first, then by folder and name', () => {
+    const entry = (name: string, folder: string | null) => ({ report: { name } as never, folder, created_at: '', updated_at: '' });
+    const sorted = sortReports([entry('b', 'Monthly'), entry('Z', null), entry('a', 'monthly 2'), entry('A', 'Monthly'), entry('c', null)]);
+    expect(sorted.map((s) => s.report.name)).toEqual(['c', 'Z', 'A', 'b', 'a']);
+  });
+
+  it('saving sends the name it was opened under, and notes what an older host dropped', async () => {
+    const engine = fakeHost({
+      save_report: (args) => ({ response: 'report', data: { ...(args.report as object), text_pt: null } }),
+      list_reports: () => ({ response: 'reports', data: [] }),
+      list_pins: () => ({ response: 'pins', data: { reports: [], queries: [] } }),
+      list_finds: () => ({ response: 'finds', data: [] }),
+    });
+    store.create('R', 'list');
+    store.change((r) => ({ ...r, text_pt: 12 }));
+    store.setFolder('Monthly');
+    expect(await store.save()).toBe(true);
+    expect(engine.named('save_report')[0]!.args).toMatchObject({ folder: 'Monthly', rename_from: null });
+    expect(store.olderHost).toBe('size');
+    expect(store.dirty).toBe(false);
+    store.change((r) => ({ ...r, name: 'R2' }));
+    await store.save();
+    expect(engine.named('save_report')[1]!.args).toMatchObject({ rename_from: 'R' });
+  });
+
+  it('asks again for a web page file the window no longer accepts, three attempts in all', async () => {
+    const pages = memoryWebPages();
+    let asked = 0;
+    let saves = 0;
+    giveServices({
+      webPages: { ...pages, choose: async (s) => { asked++; return s; }, save: async () => { saves++; throw { refused: 'not_chosen', message: 'no', path: 'x.html', template: null }; } },
+    });
+    fakeHost({ run_report: ranOf });
+    store.create('R', 'list');
+    await store.run();
+    await store.saveWebPage(false);
+    expect(saves).toBe(3);
+    expect(asked).toBe(3);
+    expect(store.webPageSaved).toBeNull();
+    expect(store.webPageFailure).toBeNull();
+  });
+});
