@@ -4,8 +4,8 @@ import type { Style } from '../../engine/generated/commands';
 
 export type LookPart = [key: string, params: Record<string, string | number>];
 
-/** The parts the look keys are built from, listed for the catalogue checks. */
-export const lookKeys = ['designer.templates.look.left', 'designer.templates.look.center', 'designer.templates.look.right'];
+/** The keys of the parts, listed for the catalogue checks. */
+export const lookKeys = ['size', 'bold', 'regular', 'italic', 'upright', 'left', 'center', 'right', 'colour'].map((k) => `designer.templates.look.${k}`);
 
 const align = (style: Style): LookPart => [`designer.templates.look.${style.align}`, {}];
 
