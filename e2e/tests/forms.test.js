@@ -226,6 +226,8 @@ test('an app is made on the apps screen, becomes the one shown, and is exported 
   await gallery.waitFor();
   assert.equal(await queueDialogAnswers(bridge, [path]), 200);
   await gallery.locator('[data-template-from-file]').click();
+  // The schema changes as the build goes on; the note comes once all of it is made.
+  await page.locator('[data-template-made]', { hasText: 'Sales is ready' }).waitFor();
   await page.locator('[data-test="designer-tables"]').getByRole('button', { name: 'Customers' }).waitFor();
   await page.screenshot({ path: join(shots, 'template-built.png') });
   const [built] = (await engine('list_tables')).data;
@@ -241,6 +243,8 @@ test('an app is made on the apps screen, becomes the one shown, and is exported 
   await card.locator('[data-template-shares]', { hasText: 'Shares the “Customers” table already in this database.' }).waitFor();
   await card.locator('[data-template-use]').click();
   await page.locator('[data-template-made]', { hasText: 'Customer Manager is ready' }).waitFor();
+  // The shared table is shown with the fields it gained.
+  await page.locator('[data-test="designer-fields"] tr', { hasText: 'Company' }).first().waitFor();
   await page.screenshot({ path: join(shots, 'template-built-beside.png') });
   const tables = (await engine('list_tables')).data;
   assert.deepEqual(tables.map((t) => t.display_name).sort(), ['Customers', 'Interactions']);

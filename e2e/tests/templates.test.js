@@ -94,7 +94,10 @@ test('each built-in template builds from its card into a fresh database', { skip
     const gallery = await freshGallery(page, key);
     const card = gallery.locator(`[data-template-card="${key}"]`);
     assert.equal(await card.locator('h3').textContent(), name);
-    if (key === 'customers') await page.screenshot({ path: join(shots, 'template-gallery.png') });
+    if (key === 'customers') {
+      await gallery.locator('h2').scrollIntoViewIfNeeded();
+      await page.screenshot({ path: join(shots, 'template-gallery.png') });
+    }
     await card.locator('[data-template-use]').click();
     const made = page.locator('[data-template-made]');
     await made.waitFor({ timeout: 60_000 }).catch(async () => {
@@ -119,15 +122,19 @@ test('each built-in template builds from its card into a fresh database', { skip
 test('in German the gallery and what it builds speak German', { skip: missing ?? false }, async () => {
   const page = await browser.context.newPage();
   await page.setViewportSize({ width: 1280, height: 900 });
+  await invokeOk(bridge, 'create_database', { path: join(folder, 'Kunden.vlk'), displayName: 'Kunden' });
   await page.goto(bridge.url);
-  await page.getByRole('button', { name: /Switch/ }).click();
-  await page.getByRole('combobox', { name: 'Language' }).selectOption('de');
+  const side = page.locator('nav').first();
+  await side.getByRole('button', { name: 'General', exact: true }).click();
+  await page.locator('[data-test="language-picker"]').selectOption('de');
   try {
-    const gallery = await freshGallery(page, 'Kunden', 'Aufbau');
+    await side.getByRole('button', { name: 'Aufbau', exact: true }).click();
+    const gallery = page.locator('[data-template-gallery]');
     const card = gallery.locator('[data-template-card="customers"]');
     assert.equal(await card.locator('h3').textContent(), 'Kundenverwaltung');
     await card.getByText('Tabellen: Kunden, Kundenkontakte').waitFor();
     await gallery.locator('[data-template-card="inventory"]').getByText('Tabellen: Artikel, Lagerbewegungen').waitFor();
+    await gallery.locator('h2').scrollIntoViewIfNeeded();
     await page.screenshot({ path: join(shots, 'template-gallery-de.png') });
     await card.getByRole('button', { name: 'Diese Vorlage verwenden' }).click();
     await page.locator('[data-template-made]', { hasText: 'Kundenverwaltung ist bereit' }).waitFor({ timeout: 60_000 });
