@@ -2,7 +2,8 @@
 // moved and sized with the mouse, a heading wearing a new style, saved and renamed; then the records
 // shown on that form, the items where they were placed, and a typed value saved; a grid of one's own
 // made from the grid's menu, its columns reordered with Alt and the arrow keys; an app made, chosen
-// and exported as a template file, which a new database is then built from.
+// and exported as a template file, which a new database is then built from, and the built-in Customer
+// Manager beside it.
 import assert from 'node:assert/strict';
 import { mkdir, mkdtemp, readFile, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
@@ -225,6 +226,8 @@ test('an app is made on the apps screen, becomes the one shown, and is exported 
   await gallery.waitFor();
   assert.equal(await queueDialogAnswers(bridge, [path]), 200);
   await gallery.locator('[data-template-from-file]').click();
+  // The schema changes as the build goes on; the note comes once all of it is made.
+  await page.locator('[data-template-made]', { hasText: 'Sales is ready' }).waitFor();
   await page.locator('[data-test="designer-tables"]').getByRole('button', { name: 'Customers' }).waitFor();
   await page.screenshot({ path: join(shots, 'template-built.png') });
   const [built] = (await engine('list_tables')).data;
@@ -232,5 +235,27 @@ test('an app is made on the apps screen, becomes the one shown, and is exported 
   assert.deepEqual((await engine('list_forms', { table: built.ident })).data.map((s) => s.form.name), ['Customer card']);
   assert.deepEqual((await engine('list_grids', { table: built.ident })).data.map((s) => s.grid.name), ['Narrow']);
   assert.deepEqual((await engine('list_apps')).data.map((a) => a.name), ['Sales']);
+
+  // Then the built-in Customer Manager beside it: it shares Customers, adds what that table lacks, and
+  // gives its own form a free name.
+  await page.locator('[data-templates-button]').click();
+  const card = gallery.locator('[data-template-card="customers"]');
+  await card.locator('[data-template-shares]', { hasText: 'Shares the “Customers” table already in this database.' }).waitFor();
+  await card.locator('[data-template-use]').click();
+  await page.locator('[data-template-made]', { hasText: 'Customer Manager is ready' }).waitFor();
+  // The shared table is shown with the fields it gained.
+  await page.locator('[data-test="designer-fields"] tr', { hasText: 'Company' }).first().waitFor();
+  await page.screenshot({ path: join(shots, 'template-built-beside.png') });
+  const tables = (await engine('list_tables')).data;
+  assert.deepEqual(tables.map((t) => t.display_name).sort(), ['Customers', 'Interactions']);
+  const [shared, interactions] = ['Customers', 'Interactions'].map((n) => tables.find((t) => t.display_name === n));
+  const namesOf = async (command, table, pick) => (await engine(command, { table: table.ident })).data.map(pick).sort();
+  assert.deepEqual(await namesOf('list_forms', shared, (s) => s.form.name), ['Customer card', 'Customer card 2']);
+  assert.deepEqual(await namesOf('list_forms', interactions, (s) => s.form.name), ['Interaction']);
+  assert.deepEqual(await namesOf('list_finds', shared, (f) => f.name), ['Active customers']);
+  assert.deepEqual(await namesOf('list_finds', interactions, (f) => f.name), ['Follow-ups due']);
+  assert.deepEqual((await engine('list_queries')).data.map((q) => q.name), ['Interactions by type']);
+  assert.deepEqual((await engine('list_pins')).data, { reports: ['Customer list'], queries: ['Interactions by type'] });
+  assert.deepEqual((await engine('list_apps')).data.map((a) => a.name).sort(), ['Customer Manager', 'Sales']);
   await page.close();
 });

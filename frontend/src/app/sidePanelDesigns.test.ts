@@ -295,6 +295,26 @@ describe('the side panel with designs', () => {
     expect(openReport).toHaveBeenLastCalledWith('Weekly');
   });
 
+  it('asks about an unsaved form before leaving the form designer for a table, a find or a report', async () => {
+    engine(fullLists);
+    const openReport = vi.fn();
+    let unsaved = [{ kind: 'form' as const, name: 'Order card' }];
+    pageHost().areas.designs = { ...idleDesigns, openReport, unsaved: () => unsaved, discard: () => (unsaved = []) };
+    navigation.show({ screen: 'forms', table: 'orders' });
+    render(AppSidebar);
+    const panel = screen.getByRole('navigation', { name: 'Side panel' });
+    for (const name of ['Orders', 'Unpaid', 'Weekly']) {
+      await fireEvent.click(await within(panel).findByRole('button', { name }));
+      expect(closing.asking?.kinds, name).toEqual(['form']);
+      closing.stay();
+      expect(navigation.view, name).toEqual({ screen: 'forms', table: 'orders' });
+    }
+    await fireEvent.click(within(panel).getByRole('button', { name: 'Weekly' }));
+    closing.discardAndGo();
+    expect(openReport).toHaveBeenCalledWith('Weekly');
+    expect(navigation.view).toEqual({ screen: 'reports', table: 'orders' });
+  });
+
   it('offers a new grid when the grid designer is there and the person may change records', async () => {
     engine(fullLists);
     const openNew = vi.fn();

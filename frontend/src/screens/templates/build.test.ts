@@ -5,6 +5,8 @@ import type { Command } from '../../engine/protocol';
 import type { TableDef } from '../../engine/generated/commands';
 import type { AppTemplate } from './template';
 import { buildTemplate, formItemsFromRows, uniqueDesignName } from './build';
+import { builtInTemplates } from './builtIn/index';
+import { translateTemplate } from './translate';
 
 const shop: AppTemplate = {
   key: 'shop',
@@ -73,13 +75,25 @@ function engine(fails: Record<string, number> = {}, refusesUndo: string[] = []) 
       case 'delete_find':
       case 'delete_form':
       case 'delete_report':
+      case 'delete_query':
         return { response: 'done' };
       case 'save_relationship':
         return { response: 'relationship', data: a.relationship };
       case 'list_finds':
       case 'list_forms':
       case 'list_reports':
+      case 'list_queries':
         return { response: c.command.slice(5) as never, data: [] };
+      case 'set_field_rules': {
+        const t = tables.get(a.table as string)!;
+        const next = { ...t, fields: t.fields.map((f) => (f.ident === a.field ? { ...f, rules: a.rules as never } : f)) };
+        tables.set(t.ident, next);
+        return { response: 'table', data: next };
+      }
+      case 'save_query':
+        return { response: 'done' };
+      case 'pin_query':
+        return { response: 'pins', data: [] };
       case 'save_find':
         return { response: 'done' };
       case 'save_report':
@@ -149,5 +163,23 @@ describe('building a template', () => {
     });
     await expect(buildTemplate(engineClient(), shop)).rejects.toMatchObject({ key: 'templateRefusal.cannotShare', params: { table: 'customers', field: 'name' } });
     expect(other.sent.map((c) => c.command)).toEqual(['list_apps', 'list_tables', 'describe_table']);
+  });
+  // The names of each template, as written and as translated, all find what the build made.
+  it.each(['en', 'de', 'el', 'es', 'fr', 'it', 'ja', 'pl', 'pt-BR'])('builds every built-in template in %s', async (language) => {
+    for (const template of builtInTemplates) {
+      resetHost();
+      const sent = engine();
+      const made = await buildTemplate(engineClient(), translateTemplate(template, language));
+      expect(made).toHaveLength(template.tables.length);
+      expect(sent.named('save_form')).toHaveLength(template.forms!.length);
+      expect(sent.named('pin_report').length + sent.named('pin_query').length).toBe(2);
+      // A related panel lists fields of the table at the join's far end.
+      sent.named('save_form').forEach((c, i) => {
+        const { table, form } = c.args as { table: string; form: { items: { item: string; columns?: string[] }[] } };
+        const own = made.find((d) => d.ident === table)!.fields.map((f) => f.ident);
+        const panels = form.items.filter((item) => item.item === 'related').map((item) => item.columns!.filter((f) => !own.includes(f)).length);
+        expect(panels).toEqual(template.forms![i]!.related ? [template.forms![i]!.related!.columns.length] : []);
+      });
+    }
   });
 });

@@ -5,6 +5,7 @@ import { SaidError } from '../../engine/errors';
 import { messageOf } from '../../engine/said';
 import type { FieldDef, Form, Item, Related, Step, Style, TableDef } from '../../engine/generated/commands';
 import type { AppTemplate, TemplateField, TemplateForm, TemplateTable } from './template';
+import { styleLookDifferences } from './styleLook';
 
 /** Two names of a template are the same once trimmed and lower-cased. */
 export const sameTemplateName = (a: string, b: string) => a.trim().toLowerCase() === b.trim().toLowerCase();
@@ -45,8 +46,9 @@ function startsOf(field: TemplateField): TemplateField['starts'] | null {
   return starts;
 }
 
-/** The items of a form laid out from rows of field names: a heading, then the rows, then a related panel. */
-export function formItemsFromRows(def: TableDef, form: TemplateForm): Item[] {
+/** The items of a form laid out from rows of field names: a heading, then the rows, then a related panel
+ * whose columns are fields of the table at the join's far end. */
+export function formItemsFromRows(def: TableDef, form: TemplateForm, far: (join: string) => TableDef | null = () => null): Item[] {
   const items: Item[] = [{ item: 'text', text: form.heading ?? def.display_name, at: { x: 3, y: 2, w: 90, h: 4 }, style: 'heading', style_name: null }];
   let y = 8;
   for (const row of form.rows) {
@@ -66,7 +68,17 @@ export function formItemsFromRows(def: TableDef, form: TemplateForm): Item[] {
     }
     y += memo ? 16 : 9;
   }
-  if (form.related) items.push({ item: 'related', relationship: form.related.join, columns: [], at: { x: 3, y: y + 1, w: 90, h: 18 }, sort: null, read_only: false });
+  if (form.related) {
+    const farDef = far(form.related.join);
+    const columns = farDef
+      ? form.related.columns.map((name) => {
+          const field = farDef.fields.find((f) => sameTemplateName(f.display_name, name));
+          if (!field) throw refuse('noField', { field: name, table: farDef.display_name });
+          return field.ident;
+        })
+      : [];
+    items.push({ item: 'related', relationship: form.related.join, columns, at: { x: 3, y: y + 1, w: 90, h: 18 }, sort: null, read_only: false });
+  }
   return items;
 }
 
@@ -299,8 +311,7 @@ async function build(client: EngineClient, template: AppTemplate, keptStyles: Ke
     for (const style of template.styles) {
       const there = theirs.find((s) => s.name === style.name);
       if (there) {
-        const differs = (['size_pt', 'bold', 'italic', 'align'] as const).some((k) => there[k] !== style[k]) || there.color.toLowerCase() !== style.color.toLowerCase();
-        if (differs) keptStyles.push({ name: there.name, ours: there, theirs: style });
+        if (styleLookDifferences(there, style)[0].length > 0) keptStyles.push({ name: there.name, ours: there, theirs: style });
         continue;
       }
       await client.saveStyle(style, null);
@@ -400,7 +411,7 @@ async function build(client: EngineClient, template: AppTemplate, keptStyles: Ke
   for (const form of template.forms ?? []) {
     const def = names.def(form.table);
     const name = await give('form', def.ident, form.name, async () => (await client.forms(def.ident)).map((f) => f.form.name));
-    const body: Form = form.exact ? { ...names.form(def, form.exact), name } : { name, width: 96, items: formItemsFromRows(def, form), when_opened: null, when_new: null };
+    const body: Form = form.exact ? { ...names.form(def, form.exact), name } : { name, width: 96, items: formItemsFromRows(def, form, (join) => names.far(join, def)), when_opened: null, when_new: null };
     await client.saveForm(def.ident, body);
     undo.push({ what: name, run: () => client.deleteForm(def.ident, name) });
   }
