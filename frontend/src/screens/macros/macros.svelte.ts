@@ -6,6 +6,7 @@ import type { Macro, MacroUsage, SavedMacro, Step } from '../../engine/generated
 import type { TableDef } from '../../engine/protocol';
 import { language } from '../../i18n';
 import { messageOf } from '../../engine/said';
+import { refreshPanelLists } from '../../app/findsList.svelte';
 import { macrosList as sharedList, type MacrosListStore } from './macrosList.svelte';
 import { savedMacrosIn, sortMacros } from './macroNames';
 
@@ -115,6 +116,7 @@ export class MacrosStore {
       this.dirty = false;
       await this.load();
       await this.list.load(table.ident);
+      refreshPanelLists(table.ident);
       return true;
     } catch (failure) {
       const error = toHostError(failure);
@@ -151,6 +153,7 @@ export class MacrosStore {
       if (name === this.openedAs) this.close();
       await this.load();
       await this.list.load(table.ident);
+      refreshPanelLists(table.ident);
     } catch (failure) {
       this.error = toHostError(failure);
     } finally {
