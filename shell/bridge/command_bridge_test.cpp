@@ -279,12 +279,12 @@ TEST_F(Bridge, OpensAWorkedOutFileLinkOnlyForADocument) {
     EXPECT_EQ(r.value, c.refusal) << c.name;
   }
   EXPECT_TRUE(host.opened.empty());
-  // A name with a blank and a semicolon is a path, never shell words.
+  // A name with a blank and a semicolon is a path, never shell words: it reaches the opener as one escaped address.
   write("a b;ls.txt", "x");
   EXPECT_TRUE(open("letter.txt").ok);
   EXPECT_TRUE(call("open_link", core::json::tree_to_text(Json{{"url", "file://" + (folder.path() / "a%20b;ls.txt").string()}})).ok);
   EXPECT_EQ(host.opened, (std::vector<std::string>{"file://" + (folder.path() / "letter.txt").string(),
-                                                   "file://" + (folder.path() / "a%20b;ls.txt").string()}));
+                                                   "file://" + (folder.path() / "a%20b%3Bls.txt").string()}));
 }
 
 }  // namespace

@@ -34,6 +34,11 @@ function currentValues(): Record<string, Value> {
   return out;
 }
 
+/** Waits until the grid has no read under way (a save reads its records again without being awaited). */
+async function readsSettled(): Promise<void> {
+  for (let i = 0; i < 500 && grid.loading; i++) await new Promise((resolve) => setTimeout(resolve, 10));
+}
+
 export function gridWorld(): RunWorld {
   return {
     table: () => grid.table,
@@ -197,6 +202,7 @@ export function gridWorld(): RunWorld {
       mayUpdate: () => grid.def?.rights?.update !== false,
       dismissUndo: () => grid.dismissUndo(),
       beginRun: (leave) => grid.beginRun(grid.table, leave),
+      settled: readsSettled,
       version: (id) => {
         const row = grid.rowOf(id);
         return row ? safeVersion(row.version) : null;
@@ -209,9 +215,16 @@ export function gridWorld(): RunWorld {
       foundIds: () => grid.foundIds(),
       visit: async (id) => {
         const table = grid.table;
-        return table ? (await grid.visit(table, id)).found : false;
+        if (!table) return false;
+        await readsSettled();
+        if ((await grid.visit(table, id)).found) return true;
+        // A read the news started meanwhile (another desk's change, or this loop's own save) may have
+        // overtaken the visit's own: the record counts as gone only once the grid has settled without it.
+        await readsSettled();
+        return grid.table === table && grid.visiting === id && !grid.error && safeId(grid.currentRow?.id) === id;
       },
       endVisits: (id) => grid.endVisits(id),
+      gridError: () => grid.error,
     },
   };
 }

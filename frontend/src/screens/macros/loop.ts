@@ -100,7 +100,16 @@ export async function loopOverFound(runner: StepRunner, table: string, name: str
       }
       press.loop = { name, at: handled + 1, count: n, stopping: press.loop?.stopping ?? false };
       const found = await w.view.visit(id);
+      if (leaving || w.table() !== table) {
+        press.stoppedByLeaving(table);
+        hold('formView.loop.stoppedByYou', { count: handled, done: shown(handled), total: shown(n), name, outcome: outcome() });
+      }
       if (!found) {
+        const failure = w.view.gridError();
+        if (failure) {
+          stoppedAt = id;
+          stopHere('formView.loop.broke', String(id), messageOf(failure, t));
+        }
         gone++;
         handled++;
         continue;
@@ -133,6 +142,7 @@ export async function loopOverFound(runner: StepRunner, table: string, name: str
           stopHere('formView.loop.broke', label, t('formView.steps.heldNotSaved'), true);
         }
       }
+      await w.view.settled();
       if (passedOver) passed++;
       else if (w.view.version(id) !== before) changed++;
       handled++;

@@ -71,6 +71,8 @@ export interface ViewSteps {
   dismissUndo(): void;
   /** Registers a loop with the grid; the function given is called when the grid is asked to move elsewhere. */
   beginRun(leave: () => void): () => void;
+  /** Waits until the records shown have been read. */
+  settled(): Promise<void>;
   /** The record's version as read now, or null when it is not there. */
   version(id: number): number | null;
   /** Drops the current record's unsaved changes. */
@@ -81,5 +83,7 @@ export interface ViewSteps {
   foundIds(): Promise<number[]>;
   /** Shows one record alone for a loop; false when it is gone. */
   visit(id: number): Promise<boolean>;
+  /** The grid's failure of the last read, or null. */
+  gridError(): unknown;
   endVisits(id: number | null): Promise<void>;
 }

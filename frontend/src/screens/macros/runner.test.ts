@@ -65,6 +65,8 @@ function fixture(records: Record<string, Value>[], macros: Record<string, Step[]
       return at !== 0;
     },
     endVisits: async () => {},
+    gridError: () => null,
+    settled: async () => {},
     beginRun: () => () => {},
     mayUpdate: () => true,
     dismissUndo: () => {},
