@@ -35,7 +35,7 @@ try {
   if (unknown.length > 0) console.error('commands the bench engine did not answer:', unknown.join(', '));
   if (!zeroed) throw new Error('the runner did not set every record');
   const best = (list) => Math.min(...list);
-  console.log(`records ${rows}, 3 rounds each, best round`);
+  console.log(`records ${rows}, 5 rounds each, best round`);
   console.log(`through the step runner: ${best(runner).toFixed(0)} ms (${runner.map((v) => v.toFixed(0)).join(', ')})`);
   console.log(`through the grid store alone: ${best(plain).toFixed(0)} ms (${plain.map((v) => v.toFixed(0)).join(', ')})`);
   console.log(`ratio: ${(best(runner) / best(plain)).toFixed(2)}x`);

@@ -111,7 +111,7 @@ async function throughGrid(): Promise<number> {
   const runner: number[] = [];
   const plain: number[] = [];
   // Alternated, so that a slower moment of the machine falls on both.
-  for (let round = 0; round < 3; round++) {
+  for (let round = 0; round < 5; round++) {
     plain.push(await throughGrid());
     runner.push(await throughRunner());
   }

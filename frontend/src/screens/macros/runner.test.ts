@@ -1,4 +1,5 @@
-import { describe, expect, it } from 'vitest';
+import { beforeEach, describe, expect, it } from 'vitest';
+import { fakeHost } from '../../testing/fakeHost';
 import fc from 'fast-check';
 import type { SavedMacro, Step } from '../../engine/generated/commands';
 import type { TableDef, Value } from '../../engine/protocol';
@@ -127,6 +128,9 @@ async function press(fx: Fixture, steps: Step[]) {
 }
 
 describe('the step runner', () => {
+  beforeEach(() => {
+    fakeHost({ list_reports: () => ({ response: 'reports', data: [{ report: { name: 'Monthly', table: 'invoices' }, created_at: '', updated_at: '' }] }) });
+  });
   it.each<[string, Step[], { problem?: RegExp | null; held?: RegExp | null; typed?: Record<string, Value> }]>([
     ['a plain number on a decimal field goes in as written', [{ step: 'set_field', field: 'amount', formula: ' 12.50 ' }], { typed: { amount: dec('12.50') } }],
     ['a formula is worked out on the unsaved values', [{ step: 'set_field', field: 'name', formula: '"x"' }, { step: 'set_field', field: 'status', formula: '[Name] & "y"' }], { typed: { name: text('x'), status: text('xy') } }],
@@ -150,6 +154,8 @@ describe('the step runner', () => {
     ['open_link of nothing', [{ step: 'open_link', formula: '""' }], { problem: /worked out to nothing/ }],
     ['save_record saves and goes on', [{ step: 'set_field', field: 'name', formula: '"s"' }, { step: 'save_record' }], { typed: {} }],
     ['a report step without a preview says so', [{ step: 'preview_report', name: 'Monthly' }], { problem: /“Monthly” cannot be shown here/ }],
+    ['a web page of a report that has gone', [{ step: 'export_records', web_page: { report: 'Gone', path: '/tmp/x.html' } }], { problem: /no report called 'Gone' to save as a web page/ }],
+    ['a web page step with an empty path writes nothing and says nothing', [{ step: 'export_records', web_page: { report: 'Monthly', path: ' ' } }], { problem: null }],
   ])('%s', async (_name, steps, expected) => {
     const fx = fixture([{ name: text('Ann'), amount: dec('3'), code: text('c'), status: text('open'), note: { type: 'null' }, double: dec('6') }], {
       A: [{ step: 'set_field', field: 'name', formula: '"A"' }],
