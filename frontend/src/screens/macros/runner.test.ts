@@ -214,6 +214,39 @@ describe('the step runner', () => {
   });
 });
 
+describe('form triggers', () => {
+  it('runs a form’s opening macro once each time the person comes to it, and notes a gone one once', async () => {
+    const fx = fixture([{ name: text('Ann') }], { Greet: [{ step: 'set_field', field: 'status', formula: '"greeted"' }] });
+    const forms = [
+      { name: 'Card', when_opened: 'Greet', when_new: null },
+      { name: 'Old', when_opened: 'Deleted since', when_new: null },
+      { name: 'Plain', when_opened: null, when_new: null },
+    ].map((f) => ({ form: { ...f, width: 96, items: [] }, created_at: '', updated_at: '' }));
+    fx.world.forms = async () => forms as never;
+    const store = new PressingStore();
+    const runner = new StepRunner(fx.world, store);
+    await runner.whenFormShown('invoices', 'Card', t);
+    expect(fx.typed).toEqual({ status: text('greeted') });
+    fx.typed = {};
+    await runner.whenFormShown('invoices', 'Card', t);
+    expect(fx.typed).toEqual({});
+    await runner.whenFormShown('invoices', 'Old', t);
+    expect(store.held).toBe('This form runs “Deleted since” when it opens, and there is no macro called that any more.');
+    await runner.whenFormShown('invoices', 'Plain', t);
+    await runner.whenFormShown('invoices', 'Old', t);
+    expect(store.held).toBeNull();
+    await runner.whenFormShown('invoices', 'Card', t);
+    expect(fx.typed).toEqual({ status: text('greeted') });
+  });
+
+  it('forgets remembered runs when asked', () => {
+    const store = new PressingStore();
+    store.rememberRun('k', { remaining: [3], done: 2, total: 3 });
+    store.forgetRuns();
+    expect(store.rememberedRun('k')).toBeNull();
+  });
+});
+
 describe('a macro on every record found', () => {
   const rows = () => [1, 2, 3].map((i) => ({ name: text(`R${i}`), amount: dec(String(i)) }));
 
