@@ -282,6 +282,32 @@ describe('a macro on every record found', () => {
     expect(store.rememberedRun(JSON.stringify(['invoices', 'Clear', [null, []]]))).toEqual({ remaining: [2, 3], done: 1, total: 3 });
   });
 
+  it('stopped after one record, offers to carry on with the rest and says so when done', async () => {
+    const fx = fixture(rows(), { Clear: [{ step: 'set_field', field: 'amount', formula: '0' }] });
+    const store = new PressingStore();
+    const runner = new StepRunner(fx.world, store);
+    // The person presses the strip's stop while the first record runs.
+    const visit = fx.world.view.visit;
+    fx.world.view.visit = async (id) => {
+      if (id === 1) store.stopLoop();
+      return visit(id);
+    };
+    const first = runner.runPressed([{ step: 'for_each_record', name: 'Clear' }], t);
+    await new Promise((r) => setTimeout(r, 0));
+    store.answerLoop('all');
+    await first;
+    fx.world.view.visit = visit;
+    expect(store.held).toBe('You stopped “Clear” after 1 of 3 records: 1 changed. The rest were not touched.');
+    const done = 1;
+    const second = runner.runPressed([{ step: 'for_each_record', name: 'Clear' }], t);
+    await new Promise((r) => setTimeout(r, 0));
+    expect(store.asking?.resume).toEqual({ done, remaining: 3 - done, total: 3 });
+    store.answerLoop('resume');
+    await second;
+    expect(store.ran).toMatch(/^Carried on with “Clear” on the/);
+    expect(Object.values(fx.saved).map((r) => r.amount)).toEqual([dec('0'), dec('0'), dec('0')]);
+  });
+
   it.each<[string, Record<string, Step[]>, RegExp]>([
     ['a macro that leaves the record is refused before anything runs', { Go: [{ step: 'show_all' }] }, /“Go” holds a step that cannot run on every record/],
     ['so is one that runs such a macro', { Go: [{ step: 'run_macro', name: 'Away' }], Away: [{ step: 'delete_record' }] }, /“Go” holds a step that cannot run/],
