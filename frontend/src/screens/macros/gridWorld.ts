@@ -179,8 +179,8 @@ export function gridWorld(): RunWorld {
       },
       report: (kind, name, path, t) => reportSteps().run(kind, name, path, t),
       showRelated: async (relationship, _form, t) => {
-        // Following a relationship from a step is carried by the related-records screens; until it is, say so.
-        throw new StepFailure(t('formView.noJoin', { name: relationship }));
+        // Following a relationship from a step needs the related-records screens' way back; until then, say so.
+        throw new StepFailure(t('macros.noRelatedStep', { name: relationship }));
       },
       fill: async (field, formula, label, t) => {
         let again = false;
