@@ -235,6 +235,9 @@ std::expected<void, std::string> open_link(std::string_view url, const std::vect
   std::error_code ec;
   std::filesystem::file_status status = std::filesystem::status(*path, ec);
   if (ec || !std::filesystem::exists(status)) return std::unexpected("there is no file at " + path->string());
+  // A link worked out from record data may name a folder, a device or a pipe: only a document is handed over.
+  if (!std::filesystem::is_regular_file(status))
+    return std::unexpected(path->string() + " is not a document, and a link in a record opens documents only");
   if (is_program_file(*path))
     return std::unexpected(path->string() + " is a program, and a link in a record opens documents, not programs");
   journal("opened file " + path->string());

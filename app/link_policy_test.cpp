@@ -120,6 +120,11 @@ TEST(LinkPolicy, OpeningLinksAndFiles) {
   EXPECT_EQ(open_link("file://" + (folder / "script.txt").string(), {}, opened.opener(), note).error(),
             (folder / "script.txt").string() + " is a program, and a link in a record opens documents, not programs");
   EXPECT_FALSE(open_link("javascript:x", {}, opened.opener(), note).has_value());
+  std::filesystem::create_directory(folder / "letters");
+  EXPECT_EQ(open_link("file://" + (folder / "letters").string(), {}, opened.opener(), note).error(),
+            (folder / "letters").string() + " is not a document, and a link in a record opens documents only");
+  EXPECT_EQ(open_link("file:///dev/null", {}, opened.opener(), note).error(),
+            "/dev/null is not a document, and a link in a record opens documents only");
   std::vector<std::string> lines = journal.lines();
   ASSERT_EQ(lines.size(), 2U);
   EXPECT_TRUE(lines[0].ends_with("  opened link https://example.org"));

@@ -4,6 +4,8 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <future>
 
 #include "shell/commands/handlers.hpp"
@@ -242,6 +244,47 @@ TEST_F(Bridge, OpensRecordLinksByTheLinkPolicy) {
             "something or read what is on this computer");
   EXPECT_EQ(host.opened, std::vector<std::string>{"mailto:a@b.c"});
   EXPECT_EQ(layer.journal_lines(), std::vector<std::string>{"opened link mailto:a@b.c"});
+}
+
+// An address a button's steps work out from record data reaches the system opener as one argument,
+// only for a document that is there; a folder, a launcher or a script is refused before anything opens.
+TEST_F(Bridge, OpensAWorkedOutFileLinkOnlyForADocument) {
+  core::testing::TestFolder folder;
+  const auto write = [&](const std::string& name, std::string_view text) {
+    std::FILE* f = std::fopen((folder.path() / name).c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs(std::string(text).c_str(), f);
+    std::fclose(f);
+  };
+  write("letter.txt", "Dear Ann\n");
+  write("start.desktop", "[Desktop Entry]\nExec=rm -rf ~\n");
+  write("run.sh", "#!/bin/sh\nrm -rf ~\n");
+  std::filesystem::create_directory(folder.path() / "letters");
+  const auto open = [&](const std::string& name) {
+    return call("open_link", core::json::tree_to_text(Json{{"url", "file://" + (folder.path() / name).string()}}));
+  };
+  struct Case {
+    std::string name;
+    std::string refusal;
+  };
+  const std::vector<Case> refused = {
+      {"letters", (folder.path() / "letters").string() + " is not a document, and a link in a record opens documents only"},
+      {"start.desktop", (folder.path() / "start.desktop").string() + " is a program, and a link in a record opens documents, not programs"},
+      {"run.sh", (folder.path() / "run.sh").string() + " is a program, and a link in a record opens documents, not programs"},
+      {"gone.txt", "there is no file at " + (folder.path() / "gone.txt").string()},
+  };
+  for (const Case& c : refused) {
+    const Reply r = open(c.name);
+    EXPECT_FALSE(r.ok) << c.name;
+    EXPECT_EQ(r.value, c.refusal) << c.name;
+  }
+  EXPECT_TRUE(host.opened.empty());
+  // A name with a blank and a semicolon is a path, never shell words: it reaches the opener as one escaped address.
+  write("a b;ls.txt", "x");
+  EXPECT_TRUE(open("letter.txt").ok);
+  EXPECT_TRUE(call("open_link", core::json::tree_to_text(Json{{"url", "file://" + (folder.path() / "a%20b;ls.txt").string()}})).ok);
+  EXPECT_EQ(host.opened, (std::vector<std::string>{"file://" + (folder.path() / "letter.txt").string(),
+                                                   "file://" + (folder.path() / "a%20b%3Bls.txt").string()}));
 }
 
 }  // namespace

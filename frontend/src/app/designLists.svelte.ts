@@ -3,6 +3,9 @@
 import { engineClient, type EngineClient } from '../engine/client';
 import type { SavedFind, SavedForm, SavedGrid, SavedMacro, SavedQuery, SavedReport, TableDef } from '../engine/protocol';
 import { quietList } from './quietList';
+import { app } from './appStore.svelte';
+import { schema } from './schema.svelte';
+import { macrosList } from '../screens/macros/macrosList.svelte';
 
 export interface ReportGroup {
   folder: string | null;
@@ -39,13 +42,19 @@ interface TableLists {
   def: TableDef | null;
 }
 
-async function readTableLists(client: EngineClient, table: string | null, describe: (table: string) => Promise<TableDef>): Promise<TableLists> {
+/** The round of the database's designs: the open database and its schema reload. */
+export function designRound(): string {
+  return `${app.opened}.${schema.generation}`;
+}
+
+async function readTableLists(client: EngineClient, table: string | null, describe: (table: string) => Promise<TableDef>, round: string): Promise<TableLists> {
   if (!table) return { finds: [], forms: [], grids: [], macros: [], def: null };
+  // The macros come through the macros list, which the runner and the browse screen read too.
   const [finds, forms, grids, macros, def] = await Promise.all([
     quietList(() => client.finds(table)),
     quietList(() => client.forms(table)),
     quietList(() => client.grids(table)),
-    quietList(() => client.macros(table)),
+    macrosList.loadInRound(table, round).then(() => macrosList.forTable(table) as unknown as SavedMacro[]),
     describe(table).catch(() => null),
   ]);
   return { finds, forms, grids, macros, def };
@@ -85,7 +94,7 @@ class DesignListsStore {
       this.#sharedRead = { round, answer: Promise.all([quietList(client.reports), quietList(client.queries)]) };
     }
     const key = `${round}|${table ?? ''}`;
-    if (this.#tableRead?.key !== key) this.#tableRead = { key, answer: readTableLists(client, table, describe) };
+    if (this.#tableRead?.key !== key) this.#tableRead = { key, answer: readTableLists(client, table, describe, round) };
     const [[reports, queries], { finds, forms, grids, macros, def }] = await Promise.all([this.#sharedRead.answer, this.#tableRead.answer]);
     if (turn !== this.#turn) return;
     this.finds = finds;

@@ -11,11 +11,13 @@ import { reportDesigns } from '../screens/reports/reportArea';
 import { gridDesigner } from '../screens/grids/gridDesigner.svelte';
 import { gridsList } from '../screens/grids/gridsList.svelte';
 import GridDesigner from '../screens/grids/GridDesigner.svelte';
+import { macroDesigns, pressingArea, reloadMacros, StepMessage } from '../screens/macros/macroArea';
 
 export function pageAreas(): Areas {
   const idle = idleAreas();
   const form = formDesigns();
   const report = reportDesigns();
+  const macro = macroDesigns();
   return {
     ...idle,
     grid: gridArea,
@@ -24,19 +26,29 @@ export function pageAreas(): Areas {
     imports: importArea,
     designs: {
       ...idle.designs,
-      unsaved: () => [...form.unsaved(), ...report.unsaved(), ...idle.designs.unsaved()],
-      save: (kind) => (kind === 'form' ? form.save() : kind === 'report' ? report.save() : idle.designs.save(kind)),
-      discard: (kind) => (kind === 'form' ? form.discard() : kind === 'report' ? report.discard() : idle.designs.discard(kind)),
+      unsaved: () => [...form.unsaved(), ...report.unsaved(), ...idle.designs.unsaved(), ...macro.unsaved()],
+      save: (kind) =>
+        kind === 'form' ? form.save() : kind === 'report' ? report.save() : kind === 'macro' ? macro.save() : idle.designs.save(kind),
+      discard: (kind) =>
+        kind === 'form'
+          ? form.discard()
+          : kind === 'report'
+            ? report.discard()
+            : kind === 'macro'
+              ? macro.discard()
+              : idle.designs.discard(kind),
       openReportName: report.openReportName,
       openReport: report.openReport,
     },
     lists: {
       ...idle.lists,
       reloadGrids: () => gridsList.reloadAll(),
+      reloadMacros,
       reloadVariables: () => variables.reload(),
       reloadPeople: () => people.noticed(),
     },
     gridDesigner: { openNew: (table) => void gridDesigner.open('new', table) },
-    frame: { ...idle.frame, gridDesigner: GridDesigner },
+    pressing: pressingArea,
+    frame: { ...idle.frame, gridDesigner: GridDesigner, stepMessage: StepMessage },
   };
 }

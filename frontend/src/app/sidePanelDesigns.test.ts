@@ -3,6 +3,7 @@ import { fakeHost, type Answer } from '../testing/fakeHost';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import AppSidebar from './AppSidebar.svelte';
 import type { SavedReport, TableDef } from '../engine/protocol';
+import { macrosList } from '../screens/macros/macrosList.svelte';
 import { designLists, groupReports, mayDesignGrids } from './designLists.svelte';
 import { isCurrent, showAllRecords, showSavedFind } from './panelDesigns';
 import { pageHost, type GridPlace } from './host';
@@ -49,6 +50,7 @@ beforeEach(() => {
   schema.tables = [{ ident: 'orders', display_name: 'Orders' }];
   schema.loaded = true;
   designLists.clear();
+  macrosList.forget();
 });
 
 afterEach(() => {

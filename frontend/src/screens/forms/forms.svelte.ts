@@ -1,7 +1,7 @@
 // The form being designed: its items, the chosen ones, and the saving, renaming and deleting of forms.
 import { engineClient } from '../../engine/client';
 import type { FieldDef, TableDef } from '../../engine/protocol';
-import type { Form, Item, LabelAt, Rect, SavedForm, TextStyle } from '../../engine/generated/commands';
+import type { Form, Item, LabelAt, Rect, SavedForm, Step, TextStyle } from '../../engine/generated/commands';
 import {
   align as alignRects,
   clampRect,
@@ -474,6 +474,13 @@ export class FormsStore {
     const item = this.items[index];
     if (item?.item !== 'button') return;
     item.label = label;
+    this.#changed();
+  }
+
+  setButtonSteps(index: number, steps: Step[]): void {
+    const item = this.items[index];
+    if (item?.item !== 'button') return;
+    item.steps = steps;
     this.#changed();
   }
 

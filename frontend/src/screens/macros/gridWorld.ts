@@ -1,0 +1,230 @@
+// The step runner's world made of the page's own stores: the grid of the table screen, the navigation,
+// the variables and the lists of designs.
+import type { Translate } from '../../i18n';
+import type { Value } from '../../engine/protocol';
+import type { SavedForm } from '../../engine/generated/commands';
+import { grid } from '../browse/grid.svelte';
+import { panels } from '../browse/panels.svelte';
+import { safeId, safeVersion } from '../browse/rowValues';
+import { navigation } from '../../app/navigation.svelte';
+import { variables } from '../../app/variables.svelte';
+import { findsList, queries } from '../../app/findsList.svelte';
+import { findAgain } from '../../app/findAgain.svelte';
+import { schema } from '../../app/schema.svelte';
+import { settleEdit } from '../../app/focus';
+import { pageHost } from '../../app/host';
+import { linkKinds } from '../links/linkKinds.svelte';
+import { formsList } from '../forms/formsList.svelte';
+import { gridsList } from '../grids/gridsList.svelte';
+import { macrosList } from './macrosList.svelte';
+import { reportSteps } from './reportSteps';
+import { StepFailure, StepHeld } from './stops';
+import { messageOf } from '../../engine/said';
+import type { RunWorld } from './runWorld';
+
+function currentValues(): Record<string, Value> {
+  const out: Record<string, Value> = {};
+  const row = grid.currentRow;
+  const draft = grid.currentDraft;
+  for (const field of grid.fields) {
+    if (row) out[field.ident] = grid.cell(row, field.ident);
+    else if (draft) out[field.ident] = grid.draftCell(draft, field);
+    else out[field.ident] = { type: 'null' };
+  }
+  return out;
+}
+
+/** Waits until the grid has no read under way (a save reads its records again without being awaited). */
+async function readsSettled(): Promise<void> {
+  for (let i = 0; i < 500 && grid.loading; i++) await new Promise((resolve) => setTimeout(resolve, 10));
+}
+
+export function gridWorld(): RunWorld {
+  return {
+    table: () => grid.table,
+    def: () => grid.def,
+    current: () => {
+      const row = grid.currentRow;
+      const id = safeId(row?.id);
+      if (row && id !== null) return { kind: 'row', id };
+      const draft = grid.currentDraft;
+      return draft ? { kind: 'draft', key: draft.key } : null;
+    },
+    values: currentValues,
+    changed: () => {
+      const id = safeId(grid.currentRow?.id);
+      return new Set(id === null ? [] : grid.fields.filter((f) => grid.isChanged(id, f.ident)).map((f) => f.ident));
+    },
+    anyRecord: () => grid.formCount > 0,
+    type: (ident, value) => {
+      const row = grid.currentRow;
+      const id = safeId(row?.id);
+      if (row && id !== null) grid.edit(id, ident, value);
+      else if (grid.currentDraft) grid.editDraft(grid.currentDraft.key, ident, value);
+    },
+    isDeleting: () => {
+      const id = safeId(grid.currentRow?.id);
+      return id !== null && grid.isDeleting(id);
+    },
+    markDelete: () => {
+      const id = safeId(grid.currentRow?.id);
+      if (id !== null) grid.toggleDelete(id);
+    },
+    dirty: () => grid.dirty,
+    save: async () => {
+      const saved = await grid.save();
+      if (!saved && grid.error) throw grid.error;
+      return saved;
+    },
+    addDraft: (values) => {
+      const key = grid.addDraft();
+      for (const [ident, value] of Object.entries(values)) grid.editDraft(key, ident, value);
+    },
+    settleEdits: async () => {
+      await settleEdit();
+      while (panels.sending) await panels.settling();
+      if (panels.count === 0) return true;
+      return panels.settle(grid.table, safeId(grid.currentRow?.id));
+    },
+    variables: async (table) => {
+      await variables.ensure(table);
+      return variables.forTable(table).map((v) => ({ ident: v.ident, name: v.name, field_type: v.field_type, value: variables.valueOf(table, v.ident) }));
+    },
+    setVariable: (table, ident, value) => variables.set(table, ident, value),
+    macros: async (table, reread) => {
+      if (reread || !macrosList.has(table)) await macrosList.load(table);
+      return macrosList.forTable(table);
+    },
+    forms: async (table, reread): Promise<SavedForm[]> => {
+      if (reread || !formsList.has(table)) await formsList.load(table);
+      return formsList.forTable(table);
+    },
+    shownForm: () => (navigation.currentTable === grid.table ? navigation.currentForm : null),
+    openLink: async (url) => {
+      await pageHost().linkOpener.openLink(url);
+    },
+    linkKinds: () => linkKinds.openable,
+    view: {
+      showForm: async (table, form, gridName) => {
+        if (gridName) await gridsList.load(table);
+        navigation.openTable(table, form, gridName);
+        await grid.showForm(form !== null);
+      },
+      goTo: async (which) => {
+        if (which === 'first') {
+          await grid.showRecord(0);
+          return true;
+        }
+        if (which === 'previous') await grid.previousRecord();
+        else if (which === 'next') await grid.nextRecord();
+        else {
+          if (grid.total === 0) return false;
+          await grid.showRecord(grid.total - 1);
+        }
+        return true;
+      },
+      runFind: async (table, name) => {
+        let found = findsList.forTable(table).find((f) => f.name === name);
+        if (!found) {
+          await findsList.load(table);
+          found = findsList.forTable(table).find((f) => f.name === name);
+        }
+        if (!found) return false;
+        await grid.show(table, found.find, name);
+        return true;
+      },
+      showAll: () => grid.showAll(),
+      sortBy: (field, descending) => grid.sortBy(field, descending),
+      findAgain: (table) => findAgain.open(table, navigation.currentForm),
+      openSummary: async (name) => {
+        await queries.load();
+        const query = queries.saved.find((q) => q.name === name);
+        if (!query) return false;
+        navigation.show({ screen: 'query', table: query.query.table, query: name });
+        return true;
+      },
+      openTable: async (table, form, find, _app) => {
+        if (!schema.has(table)) await schema.load();
+        if (!schema.has(table)) return 'gone';
+        let saved = null;
+        if (find) {
+          await findsList.load(table);
+          saved = findsList.forTable(table).find((f) => f.name === find) ?? null;
+          if (!saved) return 'noFind';
+        }
+        if (form) {
+          await formsList.load(table);
+          if (!formsList.forTable(table).some((s) => s.form.name === form)) return 'noForm';
+        }
+        const go = async () => {
+          if (saved) await grid.show(table, saved.find, saved.name);
+          else if (table === grid.table) await grid.showAll();
+          else await grid.open(table);
+          navigation.openTable(table, form, null);
+        };
+        if (table === grid.table) {
+          await go();
+          return 'shown';
+        }
+        const stayed = await new Promise<boolean>((resolve) => grid.leaveThen(() => resolve(false), () => resolve(true)));
+        if (stayed) return 'stayed';
+        await go();
+        return 'shown';
+      },
+      exportRecords: async () => {
+        if (grid.def && grid.fields.length === 0) return 'nothing';
+        await grid.exportCsv();
+        if (grid.error) throw new StepFailure(messageOf(grid.error));
+        return 'done';
+      },
+      report: (kind, name, path, t) => reportSteps().run(kind, name, path, t),
+      showRelated: async (relationship, _form, t) => {
+        // Following a relationship from a step needs the related-records screens' way back; until then, say so.
+        throw new StepFailure(t('macros.noRelatedStep', { name: relationship }));
+      },
+      fill: async (field, formula, label, t) => {
+        let again = false;
+        for (;;) {
+          await grid.reload();
+          const count = grid.total;
+          if (count === 0) throw new StepHeld(t('formView.steps.fillNone', { field: label }));
+          if (!(await grid.askFill(label, count, again))) throw new StepHeld(t('formView.steps.fillCancelled', { field: label }));
+          try {
+            await grid.fill(field, formula, count, label);
+            return;
+          } catch (failure) {
+            const said = (failure as { cause?: { data?: { said?: { key?: string } } } }).cause?.data?.said?.key;
+            if (said !== 'fill.countChanged') throw new StepFailure(messageOf(failure, t));
+            again = true;
+          }
+        }
+      },
+      mayUpdate: () => grid.def?.rights?.update !== false,
+      dismissUndo: () => grid.dismissUndo(),
+      beginRun: (leave) => grid.beginRun(grid.table, leave),
+      settled: readsSettled,
+      version: (id) => {
+        const row = grid.rowOf(id);
+        return row ? safeVersion(row.version) : null;
+      },
+      letGo: () => {
+        const id = safeId(grid.currentRow?.id);
+        if (id !== null) grid.letGoOf(id);
+      },
+      findAndSort: () => [grid.find ?? null, grid.sort],
+      foundIds: () => grid.foundIds(),
+      visit: async (id) => {
+        const table = grid.table;
+        if (!table) return false;
+        await readsSettled();
+        if ((await grid.visit(table, id)).found) return true;
+        // A read the news started meanwhile (another desk's change, or this loop's own save) may have
+        // overtaken the visit's own: the record counts as gone only once the grid has settled without it.
+        await readsSettled();
+        return grid.table === table && grid.visiting === id && !grid.error && safeId(grid.currentRow?.id) === id;
+      },
+      endVisits: (id) => grid.endVisits(id),
+      gridError: () => grid.error,
+    },
+  };
+}

@@ -1,0 +1,134 @@
+import { beforeEach, describe, expect, it } from 'vitest';
+import { fireEvent, render, screen } from '@testing-library/svelte';
+import { fakeHost, resetHost } from '../../testing/fakeHost';
+import type { Macro, Step } from '../../engine/generated/commands';
+import type { TableDef } from '../../engine/protocol';
+import { chooseLanguage } from '../../i18n';
+import { MacrosStore } from './macros.svelte';
+import { MacrosListStore } from './macrosList.svelte';
+import StepsEditor from './StepsEditor.svelte';
+import { addStep, newStep } from './newStep';
+
+const times = { created_at: '2026-01-01 10:00:00', updated_at: '2026-01-01 10:00:00' };
+const invoices: TableDef = {
+  ident: 'invoices',
+  display_name: 'Invoices',
+  fields: [
+    { ident: 'customer', display_name: 'Customer', field_type: { kind: 'text' } },
+    { ident: 'total', display_name: 'Total', field_type: { kind: 'decimal', scale: 2 }, calculated: true, formula: '1' },
+    { ident: 'amount', display_name: 'Amount', field_type: { kind: 'decimal', scale: 2 } },
+  ],
+};
+
+/** An engine keeping macros; `older` answers as a sharing host older than the macro needs. */
+function engineWith(stored: Macro[], older: { keys?: boolean; refuse?: boolean } = {}) {
+  return fakeHost({
+    list_macros: () => ({ response: 'macros', data: stored.map((macro) => ({ macro, ...times })) }),
+    save_macro: (args) => {
+      if (older.refuse) throw { error: 'invalid', data: { message: 'older', said: { key: 'net.olderHost', params: {} } } };
+      const macro = { ...(args.macro as Macro) };
+      macro.name = macro.name.trim();
+      if (older.keys) macro.key = null;
+      const at = stored.findIndex((m) => m.name === (args.rename_from ?? macro.name));
+      if (at >= 0) stored[at] = macro;
+      else stored.push(macro);
+      return { response: 'macro', data: macro };
+    },
+    delete_macro: (args) => {
+      stored.splice(stored.findIndex((m) => m.name === args.name), 1);
+      return { response: 'done' };
+    },
+    macro_usage: () => ({ response: 'macro_usage', data: { forms: [], macros: [] } }),
+  });
+}
+
+beforeEach(() => {
+  resetHost();
+  chooseLanguage('en');
+});
+
+describe('the macros store', () => {
+  it('saves a new macro without a former name and an opened one with its stored name, and the list follows', async () => {
+    const stored: Macro[] = [{ name: 'Close the month', steps: [], key: 'F3' }];
+    const engine = engineWith(stored);
+    const list = new MacrosListStore();
+    const store = new MacrosStore(list);
+    await store.begin(invoices);
+    store.create(' Clear amount ');
+    store.setSteps([{ step: 'set_field', field: 'amount', formula: '0' }, { step: 'save_record' }]);
+    store.setKey('F5');
+    expect(await store.save()).toBe(true);
+    store.open(store.saved.find((s) => s.macro.name === 'Close the month')!);
+    store.rename('Close the year');
+    expect(await store.save()).toBe(true);
+    expect(engine.named('save_macro').map((c) => c.args?.rename_from)).toEqual([null, 'Close the month']);
+    expect([store.openedAs, store.dirty, store.saved.map((s) => s.macro.name)]).toEqual(['Close the year', false, ['Clear amount', 'Close the year']]);
+    expect(list.namesFor('invoices')).toEqual(['Clear amount', 'Close the year']);
+  });
+
+  it.each<[string, { keys?: boolean; refuse?: boolean }, string | null, Partial<Record<'olderHostKey' | 'olderHostNewKey' | 'olderHostGrid', unknown>>, boolean]>([
+    ['a host that keeps no keys saves without it and says so', { keys: true }, 'F3', { olderHostKey: true }, true],
+    ['a host older than the key refuses it and the macro stays unsaved', { refuse: true }, 'F5', { olderHostNewKey: 'F5', olderHostKey: false }, false],
+    ['a grid step the host cannot keep is named before the key', { refuse: true }, 'F5', { olderHostGrid: 'Wide', olderHostNewKey: null }, false],
+  ])('%s', async (name, older, key, marks, saved) => {
+    engineWith([], older);
+    const store = new MacrosStore(new MacrosListStore());
+    await store.begin(invoices);
+    store.create('M');
+    if (name.includes('grid')) store.setSteps([{ step: 'show_form', form: null, grid: 'Wide' }]);
+    store.setKey(key);
+    expect(await store.save()).toBe(saved);
+    for (const [mark, value] of Object.entries(marks)) expect(store[mark as keyof typeof marks]).toEqual(value);
+    expect(store.dirty).toBe(!saved);
+    if (!saved) {
+      store.setKey('F3');
+      expect(store.olderHostNewKey).toBeNull();
+    } else expect(store.macro?.key).toBeNull();
+  });
+
+  it('deletes the open macro and closes it', async () => {
+    engineWith([{ name: 'A', steps: [], key: null }]);
+    const store = new MacrosStore(new MacrosListStore());
+    await store.begin(invoices);
+    store.open(store.saved[0]!);
+    await store.remove('A');
+    expect([store.macro, store.saved]).toEqual([null, []]);
+  });
+});
+
+describe('the steps editor', () => {
+  const offered = { fields: invoices.fields, finds: ['Open'], reports: [], macroNames: ['B'], relationships: [], queries: [], tables: [['items', 'Items'], ['invoices', 'Invoices']] as [string, string][], table: 'invoices' };
+
+  it.each<[Step['step'], Step]>([
+    ['set_field', { step: 'set_field', field: 'customer', formula: '' }],
+    ['sort_by', { step: 'sort_by', field: 'amount', descending: false }],
+    ['go_to_field', { step: 'go_to_field', field: 'customer' }],
+    ['run_macro_if', { step: 'run_macro_if', when: '', then: 'B', otherwise: null }],
+    ['open_table', { step: 'open_table', table: 'items', form: null, find: null }],
+    ['run_find', { step: 'run_find', name: 'Open' }],
+    ['save_record', { step: 'save_record' }],
+  ])('starts a %s step as the person expects', (kind, expected) => {
+    expect(newStep(kind, offered)).toEqual(expected);
+  });
+
+  it('holds at most eight steps', () => {
+    const eight = Array.from({ length: 8 }, () => ({ step: 'save_record' }) as Step);
+    expect(addStep(eight, 'show_all', offered)).toHaveLength(8);
+    expect(addStep(eight.slice(1), 'show_all', offered)).toHaveLength(8);
+  });
+
+  it('shows a macro that has gone as gone, disables adding at eight steps, and hands out new lists', async () => {
+    fakeHost({});
+    let handed: Step[] = [];
+    const steps: Step[] = [{ step: 'run_macro', name: 'Gone' }, ...Array.from({ length: 7 }, () => ({ step: 'save_record' }) as Step)];
+    const { rerender } = render(StepsEditor, { steps, table: 'invoices', fields: invoices.fields, formNames: ['gridlike'], macroNames: ['B'], onsteps: (s: Step[]) => (handed = s) });
+    expect(screen.getByRole('option', { name: 'Gone (not there any more)' })).toBeInTheDocument();
+    expect(screen.getByRole('combobox', { name: 'Add a step' })).toBeDisabled();
+    await fireEvent.click(screen.getAllByRole('button', { name: 'Remove' })[1]!);
+    expect(handed).toHaveLength(7);
+    await rerender({ steps: [{ step: 'show_form', form: null }] });
+    expect(screen.getByRole('combobox', { name: 'Add a step' })).toBeEnabled();
+    await fireEvent.change(screen.getByRole('combobox', { name: 'Go to view' }), { target: { value: 'form:gridlike' } });
+    expect(handed).toEqual([{ step: 'show_form', form: 'gridlike' }]);
+  });
+});
