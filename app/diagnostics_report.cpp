@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -52,15 +53,44 @@ std::int64_t days_from_civil(std::int64_t y, unsigned m, unsigned d) {
   return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
 }
 
-// "YYYY-MM-DD HH:MM:SS" as minutes since 1970.
+// A run of decimal digits, and nothing else, as a number.
+std::optional<std::int64_t> digits_value(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  std::int64_t n = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+  if (ec != std::errc{} || end != text.data() + text.size() || n < 0) return std::nullopt;
+  return n;
+}
+
+// "YYYY-MM-DD HH:MM", seconds and anything after them not read, as minutes since 1970; the
+// year may carry one sign.
 std::optional<std::int64_t> minutes_of(std::string_view text) {
-  int y = 0;
-  unsigned mo = 0, d = 0, h = 0, mi = 0, s = 0;
-  char tail = 0;
-  const std::string copy(text);
-  if (std::sscanf(copy.c_str(), "%4d-%2u-%2u %2u:%2u:%2u%c", &y, &mo, &d, &h, &mi, &s, &tail) != 6) return std::nullopt;
-  if (mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 60) return std::nullopt;
-  return days_from_civil(y, mo, d) * 1440 + h * 60 + mi;
+  const std::size_t space = text.find(' ');
+  if (space == std::string_view::npos) return std::nullopt;
+  std::string_view date = text.substr(0, space);
+  const std::string_view time = text.substr(space + 1);
+  bool negative = false;
+  if (!date.empty() && (date.front() == '+' || date.front() == '-')) {
+    negative = date.front() == '-';
+    date.remove_prefix(1);
+  }
+  const std::size_t first = date.find('-');
+  const std::size_t second = first == std::string_view::npos ? first : date.find('-', first + 1);
+  const std::size_t colon = time.find(':');
+  if (second == std::string_view::npos || colon == std::string_view::npos) return std::nullopt;
+  const std::size_t after_minutes = time.find(':', colon + 1);
+  const auto y = digits_value(date.substr(0, first));
+  const auto mo = digits_value(date.substr(first + 1, second - first - 1));
+  const auto d = digits_value(date.substr(second + 1));
+  const auto h = digits_value(time.substr(0, colon));
+  const auto mi = digits_value(time.substr(colon + 1, after_minutes == std::string_view::npos ? std::string_view::npos
+                                                                                           : after_minutes - colon - 1));
+  if (!y || !mo || !d || !h || !mi) return std::nullopt;
+  // Far past any clock's reach; it keeps the arithmetic below inside 64 bits.
+  constexpr std::int64_t most = 100000000;
+  if (*y > most || *mo > most || *d > most || *h > most || *mi > most) return std::nullopt;
+  return days_from_civil(negative ? -*y : *y, static_cast<unsigned>(*mo), static_cast<unsigned>(*d)) * 1440 + *h * 60 +
+         *mi;
 }
 
 void line(std::string& out, std::string_view text) {

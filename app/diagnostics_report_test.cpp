@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <map>
+#include <optional>
 
 #include "core/db/test_folder.hpp"
 
@@ -82,6 +83,23 @@ TEST(Diagnostics, OffsetsAreWrittenAsUtcWithHoursAndMinutes) {
   EXPECT_EQ(local_offset_minutes("2026-03-01 01:00:59", "2026-02-28 23:00:00"), 120);
   EXPECT_EQ(local_offset_minutes("2026-06-01 04:53:00", "2026-06-01 10:00:00"), -300);  // a moment between the reads
   EXPECT_EQ(local_offset_minutes("yesterday", "2026-06-01 10:00:00"), std::nullopt);
+  struct Case {
+    std::string_view local;
+    std::string_view utc;
+    std::optional<std::int64_t> offset;
+  };
+  const Case rounded[] = {
+      {"2026-06-01 10:07:00", "2026-06-01 10:00:00", 0},
+      {"2026-06-01 10:08:00", "2026-06-01 10:00:00", 15},
+      {"2026-06-01 09:52:00", "2026-06-01 10:00:00", -15},
+      {"2026-06-01 12:10", "2026-06-01 10:10:00", 120},  // the seconds are not read
+      {"+2026-06-01 12:10:00", "2026-06-01 10:10:00", 120},
+      {"2026-1a-01 10:00:00", "2026-06-01 10:00:00", std::nullopt},
+      {"2026-06-01T10:00:00", "2026-06-01 10:00:00", std::nullopt},
+      {"- 10:00:00", "2026-06-01 10:00:00", std::nullopt},
+      {"2026-06-01 1 0:00:00", "2026-06-01 10:00:00", std::nullopt},
+  };
+  for (const Case& c : rounded) EXPECT_EQ(local_offset_minutes(c.local, c.utc), c.offset) << c.local;
 }
 
 TEST(Diagnostics, TheWindowAndTheProgramMayDisagree) {

@@ -17,6 +17,7 @@
 #include "core/json/json.hpp"
 #include "core/protocol/response_json.hpp"
 #include "core/relate/stored_relationships.hpp"
+#include "core/report/crosstab_limits.hpp"
 #include "core/report/report_pins.hpp"
 #include "core/report/report_run.hpp"
 #include "core/report/saved_reports.hpp"
@@ -62,12 +63,6 @@ std::expected<void, CommandError> check_certificate_steps(Engine& engine, const 
 inline constexpr std::uint64_t answer_byte_limit = 67108864;
 // Room for the reply around the answer: its id and the keys that wrap it.
 inline constexpr std::uint64_t reply_envelope_bytes = 1024;
-
-std::string grouped_digits(std::uint64_t n) {
-  std::string digits = std::to_string(n);
-  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
-  return digits;
-}
 
 // The found set stands in for the report's own choice when the report asks for it.
 Report settle_records(Report report, const std::optional<Find>& found) {
@@ -187,11 +182,11 @@ Answer handle_run_report(Engine& engine, const Caller& caller, const Command& c)
   Response answer = Response::make<ResponseKind::ran>(std::move(*run));
   const std::uint64_t size = json::byte_count(answer);
   if (size + reply_envelope_bytes > answer_byte_limit) {
-    const std::string limit = grouped_digits(answer_byte_limit);
+    const std::string limit = grouped_number(answer_byte_limit);
     return std::unexpected(CommandError::invalid(fmt::format("the answer of this report would be {} bytes, more than the {} "
                                                              "bytes one answer can carry — narrow its records, or show "
                                                              "fewer columns",
-                                                             grouped_digits(size), limit))
+                                                             grouped_number(size), limit))
                                .with_said(said("design.reportTooLarge", {{"size", std::to_string(size)},
                                                                           {"limit", std::to_string(answer_byte_limit)}})));
   }

@@ -528,6 +528,12 @@ TEST(CommandArgs, RefusalsOnEachRoad) {
       {R"({"command":"create_user","args":null})", "invalid type: null, expected struct variant Command::CreateUser", ""},
       {R"({"command":"set_password","args":{"password":"x"}})", "missing field `user_id`", ""},
       {R"({"command":"set_own_password","args":{"current":5,"password":"x"}})", "invalid type: integer `5`, expected a string", ""},
+      // Report runs and pins.
+      {R"({"command":"run_report","args":{"report":{"name":"R","table":"t","layout":{"layout":"list","columns":[],"group_by":null,"totals":[]}},"answers":null}})", "invalid type: null, expected a sequence", ""},
+      {R"({"command":"run_report","args":{"answers":[]}})", "missing field `report`", ""},
+      {R"({"command":"run_report","args":[{"name":"R","table":"t","layout":{"layout":"list","columns":[],"group_by":null,"totals":[]}},[]]})", "invalid type: sequence, expected struct variant Command::RunReport", ""},
+      {R"({"command":"pin_report","args":{"name":7}})", "invalid type: integer `7`, expected a string", ""},
+      {R"({"command":"unpin_report","args":{}})", "missing field `name`", ""},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(without_position(wire(c.text)), c.wire) << c.text;
@@ -542,6 +548,7 @@ TEST(CommandArgs, DuplicatesReachOnlyTheWire) {
       {R"({"command":"set_field_shown","args":{"table":"o","field":"q","shown":{},"shown":{"separator":false}}})", "duplicate field `shown`"},
       {R"({"command":"set_field_default","args":{"table":"t","field":"f","counts":null,"counts":null}})", "duplicate field `counts`"},
       {R"({"command":"check_field_type","args":{"table":"t","table":"t","field":"f","field_type":{"kind":"memo"}}})", "duplicate field `table`"},
+      {R"({"command":"run_report","args":{"report":{"name":"R","table":"t","layout":{"layout":"list","columns":[],"group_by":null,"totals":[]}},"found":null,"found":null}})", "duplicate field `found`"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(without_position(wire(c[0])), c[1]) << c[0];
@@ -586,6 +593,19 @@ TEST(CommandArgs, WhatTheReadersFillIn) {
             "invalid type: integer `2`, expected variant identifier");
   EXPECT_EQ(without_position(wire(R"({"args":{"table":"t","field":"f","rules":[{"rule":2,"formula":"x"}]},"command":"set_field_rules"})")),
             "(read)");
+  // A run with its report alone has no answers and no find, however the rest is left out.
+  auto report = json::from_text<Report>(R"({"name":"R","table":"t","layout":{"layout":"list","columns":[],"group_by":null,"totals":[]}})");
+  ASSERT_TRUE(report);
+  const Command alone = Command::make<K::run_report>({*report, {}, {}});
+  for (const char* text : {R"({"command":"run_report","args":{"report":{"name":"R","table":"t","layout":{"layout":"list","columns":[],"group_by":null,"totals":[]}}}})",
+                           R"({"command":"run_report","args":{"report":{"name":"R","table":"t","layout":{"layout":"list","columns":[],"group_by":null,"totals":[]}},"answers":[],"found":null}})",
+                           R"({"command":"run_report","args":{"found":null,"report":{"name":"R","table":"t","layout":{"layout":"list","columns":[],"group_by":null,"totals":[]}},"more":{"x":[1]}}})"}) {
+    EXPECT_EQ(command_from_text(text), alone) << text;
+  }
+  std::string written;
+  ASSERT_TRUE(write_command(alone, written));
+  EXPECT_EQ(written, R"({"command":"run_report","args":{"report":)" + json::to_text(*report) + R"(,"answers":[]}})");
+  EXPECT_EQ(command_from_text(R"({"command":"pin_report","args":{"name":""}})"), Command::make<K::pin_report>({""}));
   // The reading requests carry a find when one is given.
   EXPECT_EQ(command_from_text(R"({"command":"found_ids","args":{"table":"t","find":{"requests":[{"omit":true}]}}})"),
             Command::make<K::found_ids>({"t", Find{{FindRequest{{}, true}}}, {}}));

@@ -8,6 +8,7 @@
 
 #include "core/design/stored/form_checks.hpp"
 #include "core/find/kept_find.hpp"
+#include "core/report/crosstab_limits.hpp"
 #include "core/schema/refusals.hpp"
 #include "core/schema/table_lookup.hpp"
 #include "core/value/field_kind.hpp"
@@ -26,13 +27,6 @@ std::unexpected<CoreError> keyed(std::string text, Said said) {
 
 bool numeric(FieldKind kind) {
   return kind == FieldKind::integer || kind == FieldKind::number || kind == FieldKind::decimal;
-}
-
-// 1200 as "1,200": the number in the English text, while the parameter keeps plain digits.
-std::string grouped(std::int64_t n) {
-  std::string digits = std::to_string(n < 0 ? -n : n);
-  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
-  return n < 0 ? "-" + digits : digits;
 }
 
 std::optional<std::string> trimmed_or_none(const std::optional<std::string>& text) {
@@ -109,7 +103,7 @@ Checked check_crosstab(layout::Crosstab& cross, const TableDef& table) {
     if (n < 1 || n > most_last_columns) {
       const std::string most = std::to_string(most_last_columns);
       return keyed(fmt::format("A crosstab can show the last 1 to {0} columns across, not {1}. Type a number from 1 to {0}.",
-                               most, grouped(n)),
+                               most, grouped_number(n)),
                    said("design.crosstabLastColumns", {{"count", std::to_string(n)}, {"most", most}}));
     }
     if (!cross.across_inner.empty()) {

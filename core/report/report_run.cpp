@@ -14,6 +14,7 @@
 #include "core/find/saved_finds.hpp"
 #include "core/relate/stored_relationships.hpp"
 #include "core/report/chart_run.hpp"
+#include "core/report/crosstab_run.hpp"
 #include "core/report/crosstab_sql.hpp"
 #include "core/report/check_report.hpp"
 #include "core/report/report_sql.hpp"
@@ -346,8 +347,8 @@ std::expected<RunReport, CoreError> build_report_sql(const Connection& db, const
   if (const auto* chart = std::get_if<layout::Chart>(&checked.layout)) {
     return run_chart(db, std::move(run), *chart, table, *source, selection);
   }
-  if (std::holds_alternative<layout::Crosstab>(checked.layout)) {
-    return std::unexpected(CoreError::invalid("running a crosstab report is not available in this version of the engine yet"));
+  if (const auto* cross = std::get_if<layout::Crosstab>(&checked.layout)) {
+    return crosstab_figures(db, std::move(run), *cross, table, *source, selection);
   }
   auto columns = list_columns(db, checked, table, *source, sights);
   if (!columns) return std::unexpected(columns.error());

@@ -68,6 +68,15 @@ std::expected<std::vector<SavedGrid>, CoreError> grids_of_table(const Connection
   return out;
 }
 
+std::expected<std::vector<std::string>, CoreError> grid_names_of_table(const Connection& db, std::string_view table) {
+  auto grids = grids_of_table(db, table);
+  if (!grids) return std::unexpected(grids.error());
+  std::vector<std::string> names;
+  names.reserve(grids->size());
+  for (SavedGrid& g : *grids) names.push_back(std::move(g.grid.name));
+  return names;
+}
+
 std::expected<std::optional<Grid>, CoreError> find_grid(const Connection& db, std::string_view table,
                                                         std::string_view name) {
   auto grids = grids_of_table(db, table);

@@ -27,6 +27,9 @@ extern const char* const grids_table_sql;
 // None when the file has no grid table or the table does not exist.
 std::expected<std::vector<SavedGrid>, CoreError> grids_of_table(const Connection& db, std::string_view table);
 
+// The name inside each saved grid of the table, in the order above, as stored.
+std::expected<std::vector<std::string>, CoreError> grid_names_of_table(const Connection& db, std::string_view table);
+
 std::expected<std::optional<Grid>, CoreError> find_grid(const Connection& db, std::string_view table,
                                                         std::string_view name);
 

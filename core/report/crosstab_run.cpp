@@ -1,0 +1,377 @@
+// The crosstab run. Every figure is worked out by SQLite: the count, the keys down and across,
+// one grouped query per pair of key depths and the grand totals; the size limits are tested
+// after the keys are read, before any grouped query, so an oversized crosstab costs little.
+#include "core/report/crosstab_run.hpp"
+
+#include <algorithm>
+#include <numeric>
+#include <unordered_map>
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include "core/db/bind_values.hpp"
+#include "core/db/quote.hpp"
+#include "core/db/row_readers.hpp"
+#include "core/report/crosstab_average.hpp"
+#include "core/report/crosstab_cells.hpp"
+#include "core/report/crosstab_keys.hpp"
+#include "core/report/crosstab_limits.hpp"
+#include "core/report/crosstab_numbers.hpp"
+#include "core/report/crosstab_sql.hpp"
+#include "core/report/heading_label.hpp"
+#include "core/report/report_fields.hpp"
+#include "core/value/convert.hpp"
+#include "core/value/field_kind.hpp"
+
+namespace velk::core {
+namespace {
+
+constexpr std::string_view all_key = "[]";
+
+std::string column_of(std::string_view source, const FieldDef& field) {
+  return fmt::format("{}.{}", source, quote_ident(field.ident));
+}
+
+bool is_exact(const Total& total, const FieldDef& field, bool averages) {
+  const FieldKind kind = field_kind(field.field_type);
+  return averages && total.summary == Summary::average && (kind == FieldKind::integer || kind == FieldKind::decimal);
+}
+
+// Everything the grouped queries need and fill.
+struct CellWork {
+  std::string_view source;
+  const Selection* selection = nullptr;
+  std::span<const Total> totals;
+  std::span<const FieldDef> fields;
+  std::span<const FieldDef> down;
+  std::span<const FieldDef> across;
+  std::vector<std::size_t> down_depths;
+  std::vector<std::size_t> across_depths;
+  const std::unordered_map<std::string, std::size_t>* column_index = nullptr;  // only while averages are shown
+};
+
+struct Cells {
+  CellMap map;
+  LinePositions positions;
+};
+
+std::expected<Value, CoreError> stored_at(const Statement& stmt, int column, const FieldType& type) {
+  auto stored = read_stored_value(stmt, column);
+  if (!stored) return std::unexpected(CoreError(stored.error()));
+  return value_from_column(type, *stored);
+}
+
+std::expected<void, CoreError> read_group(const Connection& db, const CellWork& work, const std::vector<bool>& exact,
+                                          std::size_t d, std::size_t a, Cells& out) {
+  std::vector<std::string> keys = key_columns(work.source, work.down.first(d));
+  for (std::string& k : key_columns(work.source, work.across.first(a))) keys.push_back(std::move(k));
+  std::vector<std::string> figures;
+  for (std::size_t i = 0; i < work.totals.size(); ++i) {
+    figures.push_back(summary_sql(work.totals[i].summary, column_of(work.source, work.fields[i]), work.fields[i].field_type));
+  }
+  for (std::size_t i = 0; i < work.totals.size(); ++i) {
+    if (!exact[i]) continue;
+    const std::string column = column_of(work.source, work.fields[i]);
+    figures.push_back(fmt::format("sum({})", column));
+    figures.push_back(fmt::format("count({})", column));
+  }
+  const std::string key_list = fmt::format("{}", fmt::join(keys, ", "));
+  const std::string sql = fmt::format("SELECT {}, {} FROM {}{} GROUP BY {}", fmt::join(figures, ", "), key_list,
+                                      work.source, where_clause(*work.selection), key_list);
+  auto stmt = db.prepare(sql);
+  if (!stmt) return std::unexpected(CoreError(stmt.error()));
+  bind_values(*stmt, work.selection->params);
+  const bool positions = work.column_index != nullptr && a == work.across.size();
+  std::vector<Value> down_part;
+  std::vector<Value> across_part;
+  while (true) {
+    auto row = stmt->step();
+    if (!row) return std::unexpected(CoreError(row.error()));
+    if (!*row) break;
+    std::vector<Value> entry;
+    entry.reserve(figures.size());
+    int at = 0;
+    for (std::size_t i = 0; i < work.totals.size(); ++i, ++at) {
+      auto stored = read_stored_value(*stmt, at);
+      if (!stored) return std::unexpected(CoreError(stored.error()));
+      entry.push_back(read_figure(work.totals[i].summary, work.fields[i].field_type, *stored));
+    }
+    for (std::size_t i = 0; i < work.totals.size(); ++i) {
+      if (!exact[i]) continue;
+      for (int k = 0; k < 2; ++k, ++at) {
+        auto stored = read_stored_value(*stmt, at);
+        if (!stored) return std::unexpected(CoreError(stored.error()));
+        const auto* whole = std::get_if<std::int64_t>(&*stored);
+        entry.push_back(whole != nullptr ? Value::integer(*whole) : Value::null());
+      }
+    }
+    down_part.clear();
+    across_part.clear();
+    for (std::size_t i = 0; i < d; ++i, ++at) {
+      auto v = stored_at(*stmt, at, work.down[i].field_type);
+      if (!v) return std::unexpected(v.error());
+      down_part.push_back(std::move(*v));
+    }
+    for (std::size_t i = 0; i < a; ++i, ++at) {
+      auto v = stored_at(*stmt, at, work.across[i].field_type);
+      if (!v) return std::unexpected(v.error());
+      across_part.push_back(std::move(*v));
+    }
+    std::string line = key_text(down_part);
+    const std::string column = key_text(across_part);
+    if (positions) {
+      if (auto found = work.column_index->find(column); found != work.column_index->end()) {
+        out.positions[line].push_back(found->second);
+      }
+    }
+    out.map.insert_or_assign(cell_key(line, column), std::move(entry));
+  }
+  return {};
+}
+
+std::expected<Cells, CoreError> read_crosstab_cells(const Connection& db, const CellWork& work,
+                                                    const std::vector<bool>& exact) {
+  Cells out;
+  for (std::size_t d : work.down_depths) {
+    for (std::size_t a : work.across_depths) {
+      if (d == 0 && a == 0) continue;
+      if (auto ok = read_group(db, work, exact, d, a, out); !ok) return std::unexpected(ok.error());
+    }
+  }
+  for (auto& [line, list] : out.positions) std::sort(list.begin(), list.end());
+  return out;
+}
+
+// A set of levels as one field: the level itself, or a text field named after all of them.
+FieldDef levels_field(std::span<const FieldDef> levels) {
+  if (levels.size() == 1) return levels.front();
+  FieldDef f = levels.front();
+  std::vector<std::string> names;
+  for (const FieldDef& level : levels) names.push_back(level.display_name);
+  f.display_name = fmt::format("{}", fmt::join(names, " \u00B7 "));
+  f.field_type = field_type::Text{};
+  f.calculated = false;
+  f.summarises = false;
+  f.formula.reset();
+  f.default_value.reset();
+  f.rules.clear();
+  f.formatting.clear();
+  f.shown = Shown{};
+  return f;
+}
+
+std::vector<std::size_t> positions_of_depth(std::span<const CrosstabKey> keys, std::size_t depth) {
+  std::vector<std::size_t> out;
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    if (keys[i].size() == depth) out.push_back(i);
+  }
+  return out;
+}
+
+std::vector<std::string> texts_of(std::span<const CrosstabKey> keys) {
+  std::vector<std::string> out;
+  out.reserve(keys.size());
+  for (const CrosstabKey& k : keys) out.push_back(key_text(k));
+  return out;
+}
+
+}  // namespace
+
+bool is_integer_overflow(const CoreError& error) {
+  const auto* sqlite = error.as<errors::Sqlite>();
+  return sqlite != nullptr && sqlite->error.message.find("integer overflow") != std::string::npos;
+}
+
+std::expected<std::vector<bool>, CoreError> find_overflowing_sums(const Connection& db, std::string_view source,
+                                                                  const Selection& selection,
+                                                                  std::span<const FieldDef> fields,
+                                                                  const std::vector<bool>& exact, std::int64_t records) {
+  std::vector<bool> flags(exact.size(), false);
+  std::vector<std::size_t> marked;
+  for (std::size_t i = 0; i < exact.size(); ++i) {
+    if (exact[i]) marked.push_back(i);
+  }
+  if (marked.empty()) return flags;
+  std::vector<std::string> ranges;
+  for (std::size_t i : marked) {
+    const std::string column = column_of(source, fields[i]);
+    ranges.push_back(fmt::format("max({})", column));
+    ranges.push_back(fmt::format("min({})", column));
+  }
+  auto stmt = db.prepare(fmt::format("SELECT {} FROM {}{}", fmt::join(ranges, ", "), source, where_clause(selection)));
+  if (!stmt) return std::unexpected(CoreError(stmt.error()));
+  bind_values(*stmt, selection.params);
+  auto row = stmt->step();
+  if (!row) return std::unexpected(CoreError(row.error()));
+  if (!*row) return std::unexpected(CoreError::invalid("the range of a crosstab's figures gave no row"));
+  auto magnitudes = read_crosstab_rows(*stmt, 0, static_cast<int>(ranges.size()) - 1);
+  if (!magnitudes) return std::unexpected(magnitudes.error());
+  constexpr double two_to_63 = 9223372036854775808.0;
+  for (std::size_t k = 0; k < marked.size(); ++k) {
+    const double most = std::max((*magnitudes)[2 * k], (*magnitudes)[2 * k + 1]);
+    flags[marked[k]] = most * static_cast<double>(records) >= two_to_63;
+  }
+  return flags;
+}
+
+std::expected<RunReport, CoreError> crosstab_figures(const Connection& db, RunReport run, const layout::Crosstab& cross,
+                                                     const TableDef& table, std::string_view source,
+                                                     const Selection& selection) {
+  auto down = crosstab_level_fields(cross.down, cross.down_inner, table.fields);
+  if (!down) return std::unexpected(down.error());
+  auto across = crosstab_level_fields(cross.across, cross.across_inner, table.fields);
+  if (!across) return std::unexpected(across.error());
+  const std::vector<Total> totals = crosstab_totals(cross.cell, cross.more);
+  auto fields = figure_fields(totals, table.fields);
+  if (!fields) return std::unexpected(fields.error());
+  const TotalKind row_totals = cross.row_totals.value_or(TotalKind::total);
+  const bool averages = row_totals == TotalKind::average || row_totals == TotalKind::both;
+  const bool side_by_side = cross.side_by_side && !cross.more.empty();
+  std::vector<bool> exact;
+  for (std::size_t i = 0; i < totals.size(); ++i) exact.push_back(is_exact(totals[i], (*fields)[i], averages));
+
+  auto count = count_rows(db, source, selection, std::nullopt);
+  if (!count) return std::unexpected(count.error());
+  const std::int64_t n = *count;
+  auto keys_down = read_crosstab_keys(db, source, selection, *down);
+  if (!keys_down) return std::unexpected(keys_down.error());
+  auto keys_across = read_crosstab_keys(db, source, selection, *across);
+  if (!keys_across) return std::unexpected(keys_across.error());
+  const std::size_t all_across = keys_across->size();
+
+  CrosstabSize size;
+  size.keys_across = all_across;
+  size.totals = totals.size();
+  size.down_levels = down->size();
+  size.across_levels = across->size();
+  size.subtotals = cross.subtotals;
+  size.side_by_side = side_by_side;
+  size.row_total = row_totals != TotalKind::neither;
+  size.averages = averages;
+  std::vector<CrosstabKey> columns;
+  const bool cut = cross.last_columns && across->size() == 1;
+  if (cut) {
+    size.last = *cross.last_columns;
+    const std::size_t shown = std::min<std::size_t>(*cross.last_columns, all_across);
+    columns.assign(keys_across->end() - static_cast<std::ptrdiff_t>(shown), keys_across->end());
+  } else {
+    columns = with_subtotal_keys(*keys_across, cross.subtotals);
+  }
+  size.columns = columns.size();
+  if (auto ok = check_crosstab_columns(size); !ok) return std::unexpected(ok.error());
+  const std::vector<CrosstabKey> rows = with_subtotal_keys(*keys_down, cross.subtotals);
+  size.rows = rows.size();
+  if (auto ok = check_crosstab_rows(size); !ok) return std::unexpected(ok.error());
+
+  const std::vector<std::string> across_texts = texts_of(*keys_across);
+  std::vector<bool> blank;
+  std::unordered_map<std::string, std::size_t> column_index;
+  std::size_t averaged_columns = 0;
+  for (std::size_t i = 0; i < all_across; ++i) {
+    const auto& key = (*keys_across)[i];
+    blank.push_back(std::any_of(key.begin(), key.end(), [](const Value& v) { return v.is_null(); }));
+    if (!blank.back()) ++averaged_columns;
+    if (averages) column_index.emplace(across_texts[i], i);
+  }
+
+  CellWork work;
+  work.source = source;
+  work.selection = &selection;
+  work.totals = totals;
+  work.fields = *fields;
+  work.down = *down;
+  work.across = *across;
+  work.down_depths = key_depths(rows);
+  work.across_depths = key_depths(columns);
+  work.column_index = averages ? &column_index : nullptr;
+  auto cells = read_crosstab_cells(db, work, exact);
+  while (!cells) {
+    if (!is_integer_overflow(cells.error()) || std::none_of(exact.begin(), exact.end(), [](bool e) { return e; })) {
+      return std::unexpected(cells.error());
+    }
+    auto flagged = find_overflowing_sums(db, source, selection, *fields, exact, n);
+    if (!flagged) return std::unexpected(flagged.error());
+    if (std::none_of(flagged->begin(), flagged->end(), [](bool f) { return f; })) return std::unexpected(cells.error());
+    for (std::size_t i = 0; i < exact.size(); ++i) exact[i] = exact[i] && !(*flagged)[i];
+    cells = read_crosstab_cells(db, work, exact);
+  }
+
+  auto grand_figures = total_figures(db, source, table, totals, selection, std::nullopt);
+  if (!grand_figures) return std::unexpected(grand_figures.error());
+  std::vector<Value> grand;
+  for (Figure& f : *grand_figures) grand.push_back(std::move(f.value));
+
+  const CrosstabAverages book{totals, *fields, &exact, &cells->map, grand, &cells->positions,
+                              across_texts, &blank, averaged_columns};
+  const auto line_averages = [&](std::string_view line) {
+    std::vector<Value> out;
+    if (!averages) return out;
+    for (std::size_t k = 0; k < totals.size(); ++k) out.push_back(crosstab_line_average(book, line, k));
+    return out;
+  };
+
+  const std::vector<std::string> row_texts = texts_of(rows);
+  const std::vector<std::string> column_texts = texts_of(columns);
+  std::vector<CrosstabLine> lines;
+  lines.reserve(rows.size());
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    CrosstabLine line;
+    line.keys = rows[r];
+    line.cells.reserve(columns.size());
+    for (const std::string& c : column_texts) line.cells.push_back(cell_value(cells->map, row_texts[r], c, 0));
+    line.total = cell_value(cells->map, row_texts[r], all_key, 0);
+    line.averages = line_averages(row_texts[r]);
+    lines.push_back(std::move(line));
+  }
+  std::vector<Value> column_totals;
+  for (const std::string& c : column_texts) column_totals.push_back(cell_value(cells->map, all_key, c, 0));
+
+  const std::vector<std::size_t> full_rows = positions_of_depth(rows, down->size());
+  const std::vector<std::size_t> full_columns = positions_of_depth(columns, across->size());
+  std::vector<std::size_t> every_row(rows.size());
+  std::iota(every_row.begin(), every_row.end(), std::size_t{0});
+  std::vector<std::size_t> every_column(columns.size());
+  std::iota(every_column.begin(), every_column.end(), std::size_t{0});
+
+  CrosstabRun out;
+  out.across = key_labels(full_columns, columns);
+  for (std::size_t r : full_rows) {
+    CrosstabLine& line = lines[r];
+    out.down.push_back({key_labels(std::span<const std::size_t>(&r, 1), rows).front(),
+                        values_at(full_columns, line.cells), line.total, line.averages});
+  }
+  out.column_totals = values_at(full_columns, column_totals);
+  out.grand_total = grand.empty() ? Value::null() : grand.front();
+  FigureSources sources{*fields, totals, full_rows, full_columns, row_texts, column_texts, &cells->map, all_key, grand};
+  out.more = build_figure_records(1, totals.size(), sources);
+  if (down->size() > 1 || across->size() > 1) {
+    CrosstabLevels levels;
+    levels.down_fields = *down;
+    levels.across_fields = *across;
+    levels.across = columns;
+    levels.column_totals = column_totals;
+    sources.lines = every_row;
+    sources.columns = every_column;
+    levels.more = build_figure_records(1, totals.size(), sources);
+    levels.down = std::move(lines);
+    out.levels = std::move(levels);
+  }
+  out.all_columns = cut || averages ? all_across : 0;
+  out.averages = line_averages(all_key);
+  if (averages) {
+    out.average_columns = averaged_columns;
+    out.average_blank_left_out = std::find(blank.begin(), blank.end(), true) != blank.end();
+  }
+
+  run.columns = {cross.down, cross.across, cross.cell.field};
+  run.column_fields = {levels_field(*down), levels_field(*across), fields->front()};
+  run.groups.clear();
+  run.totals.clear();
+  run.total_rows = run.listed_rows = static_cast<std::uint64_t>(n);
+  run.crosstab = std::move(out);
+  run.chart.reset();
+  return run;
+}
+
+}  // namespace velk::core

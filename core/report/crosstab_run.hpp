@@ -1,0 +1,34 @@
+// Running a crosstab report: the keys down and across, the size limits, one grouped query per
+// pair of key depths, the grand totals and the averages per column, assembled into the answer.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "core/db/connection.hpp"
+#include "core/report/report_answers.hpp"
+#include "core/report/report_sql.hpp"
+#include "core/schema/table_def.hpp"
+#include "core/value/core_error.hpp"
+
+namespace velk::core {
+
+// `run` arrives with its report and answers; the crosstab, columns and counts are filled here.
+std::expected<RunReport, CoreError> crosstab_figures(const Connection& db, RunReport run, const layout::Crosstab& cross,
+                                                     const TableDef& table, std::string_view source,
+                                                     const Selection& selection);
+
+// An SQLite failure whose message says a whole number overflowed.
+bool is_integer_overflow(const CoreError& error);
+
+// Per total: whether its exact sum might not fit in 64 bits over `records` records, judged by
+// the largest magnitude of its field. Totals that are not exact are never flagged.
+std::expected<std::vector<bool>, CoreError> find_overflowing_sums(const Connection& db, std::string_view source,
+                                                                  const Selection& selection,
+                                                                  std::span<const FieldDef> fields,
+                                                                  const std::vector<bool>& exact, std::int64_t records);
+
+}  // namespace velk::core
