@@ -185,8 +185,12 @@ TEST(MailFileReader, NestingLimits) {
       // Encoded, the inner messages would look like one opaque part; decoded, they are counted.
       {"base64 with 21 messages", nested_messages(21, true), false},
       {"base64 with 20 messages", nested_messages(20, true), true},
-      {"boundary that hides a type", "Subject: x\r\nContent-Type: multipart/mixed; boundary=\"xxrfc822\"\r\n\r\n"
-                                     "--xxrfc822\r\n\r\nhi\r\n--xxrfc822--\r\n", false},
+      // Written plainly, such a boundary is neutralised with its delimiter lines; encoded, it
+      // would not be, so the check cannot vouch for it.
+      {"plain boundary holding a type word", "Subject: x\r\nContent-Type: multipart/mixed; boundary=\"xxrfc822\"\r\n\r\n"
+                                             "--xxrfc822\r\n\r\nhi\r\n--xxrfc822--\r\n", true},
+      {"encoded boundary holding a type word", "Subject: x\r\nContent-Type: multipart/mixed; boundary*=us-ascii''xxrfc%38%322"
+                                               "\r\n\r\n--xxrfc822\r\n\r\nhi\r\n--xxrfc822--\r\n", false},
   };
   for (const Case& c : cases) {
     auto got = read_text(c.bytes);
