@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "core/json/json.hpp"
@@ -86,7 +87,9 @@ TEST(MailFileReader, SamplesReadAsPythonsEmailPackageReadsThem) {
       ASSERT_TRUE(got->sent);
       EXPECT_EQ(sent_text(*got->sent), want.at("sent").get<std::string>());
     }
-    if (!want.at("plain_text").is_null()) EXPECT_EQ(got->text, want.at("plain_text").get<std::string>());
+    if (!want.at("plain_text").is_null()) {
+      EXPECT_EQ(got->text, want.at("plain_text").get<std::string>());
+    }
     const Json& attachments = want.at("attachments");
     ASSERT_EQ(got->attachments.size(), attachments.size());
     for (std::size_t i = 0; i < attachments.size(); ++i) {
@@ -119,7 +122,7 @@ TEST(MailFileReader, SizeAndEmptinessComeFirst) {
   EXPECT_EQ(key_of(large.error()), "mail.tooLarge");
   const auto* said = large.error().as<errors::Said>();
   ASSERT_TRUE(said);
-  EXPECT_EQ(said->said.params, (std::vector<std::pair<std::string, std::string>>{
+  EXPECT_EQ(said->said.params, (std::map<std::string, std::string>{
                                    {"limit", "25 MB"}, {"name", "big.eml"}, {"size", "25.1 MB"}}));
 
   struct Case {
