@@ -80,6 +80,9 @@ link form_save_fuzz "${form_objects[@]}" -largon2 -licuuc -licui18n -licudata -l
 # Report designs through the report check and a run: the same whole of core.
 mapfile -t report_objects < <(compile "${core_sources[@]}" "$top/fuzz/report_run_fuzz.cpp")
 link report_run_fuzz "${report_objects[@]}" -largon2 -licuuc -licui18n -licudata -lsqlite3 -lcrypto "${mail_libs[@]}"
-# Mail files through the reader: the same whole of core.
-mapfile -t mail_objects < <(compile "${core_sources[@]}" "$top/fuzz/mail_reader_fuzz.cpp")
-link mail_reader_fuzz "${mail_objects[@]}" -largon2 -licuuc -licui18n -licudata -lsqlite3 -lcrypto "${mail_libs[@]}"
+# Mail files through the reader, with the values and texts it builds its refusals from.
+mail_sources=("$top"/core/mail/{mail_file_reader,eml_content,gmime_parse,html_text,mail_date,mail_addresses,message_texts,mail_nesting,mail_text,base64}.cpp
+  "$top"/core/value/*.cpp "$top"/core/db/text_collation.cpp "${json_sources[@]}")
+mail_sources=("${mail_sources[@]/*_test.cpp/}")
+mapfile -t mail_objects < <(compile "${mail_sources[@]}" "$top/fuzz/mail_reader_fuzz.cpp")
+link mail_reader_fuzz "${mail_objects[@]}" -licuuc -licui18n -licudata -lsqlite3 -lcrypto "${mail_libs[@]}"
