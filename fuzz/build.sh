@@ -6,7 +6,7 @@
 #    and build/fuzz/command_reader_fuzz fuzz/command_corpus -max_total_time=300,
 #    build/fuzz/phc_reader_fuzz, build/fuzz/s3_reply_fuzz, build/fuzz/backup_files_fuzz,
 #    build/fuzz/csv_reader_fuzz, build/fuzz/dbf_header_fuzz, build/fuzz/form_save_fuzz and
-#    build/fuzz/report_run_fuzz likewise
+#    build/fuzz/report_run_fuzz likewise, and build/fuzz/mail_reader_fuzz fuzz/mail_corpus
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cxx=${CXX_FUZZ:-clang++-19}
@@ -14,7 +14,10 @@ command -v ccache >/dev/null && cxx="ccache $cxx"
 out=$top/build/fuzz
 objects=$out/obj
 mkdir -p "$objects"
-flags=(-std=c++23 -O1 -g -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -I"$top")
+# GMime (with GLib) and libxml2 read mail files in core, so their headers and libraries come along.
+read -r -a mail_cflags <<<"$(pkg-config --cflags gmime-3.0 libxml-2.0)"
+read -r -a mail_libs <<<"$(pkg-config --libs gmime-3.0 libxml-2.0)"
+flags=(-std=c++23 -O1 -g -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -I"$top" "${mail_cflags[@]}")
 
 # Compiles each source once into build/fuzz/obj and prints the object's path.
 compile() {
@@ -73,7 +76,13 @@ link dbf_header_fuzz "${dbf_objects[@]}" -licuuc -luchardet
 # Saving forms runs most of the engine's design checks, so it takes the whole of core.
 mapfile -t core_sources < <(find "$top/core" -name '*.cpp' ! -name '*_test.cpp' | sort)
 mapfile -t form_objects < <(compile "${core_sources[@]}" "$top/fuzz/form_save_fuzz.cpp")
-link form_save_fuzz "${form_objects[@]}" -largon2 -licuuc -licui18n -licudata -lsqlite3 -lcrypto
+link form_save_fuzz "${form_objects[@]}" -largon2 -licuuc -licui18n -licudata -lsqlite3 -lcrypto "${mail_libs[@]}"
 # Report designs through the report check and a run: the same whole of core.
 mapfile -t report_objects < <(compile "${core_sources[@]}" "$top/fuzz/report_run_fuzz.cpp")
-link report_run_fuzz "${report_objects[@]}" -largon2 -licuuc -licui18n -licudata -lsqlite3 -lcrypto
+link report_run_fuzz "${report_objects[@]}" -largon2 -licuuc -licui18n -licudata -lsqlite3 -lcrypto "${mail_libs[@]}"
+# Mail files through the reader, with the values and texts it builds its refusals from.
+mail_sources=("$top"/core/mail/{mail_file_reader,eml_content,gmime_parse,html_text,mail_date,mail_addresses,message_texts,mail_nesting,mail_text,base64}.cpp
+  "$top"/core/value/*.cpp "$top"/core/db/text_collation.cpp "${json_sources[@]}")
+mail_sources=("${mail_sources[@]/*_test.cpp/}")
+mapfile -t mail_objects < <(compile "${mail_sources[@]}" "$top/fuzz/mail_reader_fuzz.cpp")
+link mail_reader_fuzz "${mail_objects[@]}" -licuuc -licui18n -licudata -lsqlite3 -lcrypto "${mail_libs[@]}"

@@ -2,13 +2,13 @@
 #include "core/engine/message_handlers.hpp"
 
 #include "core/access/table_rights.hpp"
-#include "core/db/quote.hpp"
 #include "core/engine/gates.hpp"
 #include "core/engine/message_setup.hpp"
 #include "core/mail/message_checks.hpp"
 #include "core/mail/message_files.hpp"
 #include "core/mail/message_parts.hpp"
 #include "core/mail/message_listing.hpp"
+#include "core/mail/message_matching.hpp"
 #include "core/value/said_build.hpp"
 #include "core/value/to_command_error.hpp"
 
@@ -19,17 +19,6 @@ std::unexpected<CommandError> failed(const CoreError& error) { return std::unexp
 
 CommandError plain_refusal(std::string text, std::string_view key) {
   return CommandError::invalid(std::move(text)).with_said(said(key));
-}
-
-// Whether the record is there and inside the caller's record filter; the filter is the one the
-// engine built for the caller's sight, never text from a request.
-std::expected<bool, CoreError> record_in_reach(const Connection& db, std::string_view table, std::int64_t id,
-                                               const std::optional<std::string>& filter) {
-  std::string sql = "SELECT count(*) FROM " + quote_ident(table) + " WHERE " + quote_ident("_id") + " = ?1";
-  if (filter) sql += " AND (" + *filter + ")";
-  auto count = db.first_int64(sql, id);
-  if (!count) return std::unexpected(CoreError(count.error()));
-  return count->value_or(0) > 0;
 }
 
 }  // namespace

@@ -1,0 +1,132 @@
+// Building a message's contents from GMime's tree: the first text body, the attachments in
+// document order, the address headers with groups flattened, and the Date read by our own rules.
+#include "core/mail/eml_content.hpp"
+
+#include <gmime/gmime.h>
+
+#include "core/mail/gmime_parse.hpp"
+#include "core/mail/html_text.hpp"
+#include "core/mail/mail_date.hpp"
+#include "core/mail/mail_limits.hpp"
+#include "core/mail/mail_text.hpp"
+#include "core/mail/message_texts.hpp"
+#include "core/value/utf8.hpp"
+
+namespace velk::core {
+namespace {
+
+std::string text_of(const char* value) { return value ? lossy_utf8(value) : std::string(); }
+
+// The entries of an address header, groups flattened, at most `most_recipients`.
+std::vector<MessageAddress> address_entries(InternetAddressList* list) {
+  std::vector<AddressEntry> entries;
+  if (!list) return {};
+  std::vector<std::pair<InternetAddressList*, int>> stack{{list, 0}};
+  while (!stack.empty() && entries.size() < most_recipients) {
+    auto& [current, next] = stack.back();
+    if (next >= internet_address_list_length(current)) {
+      stack.pop_back();
+      continue;
+    }
+    InternetAddress* address = internet_address_list_get_address(current, next++);
+    if (INTERNET_ADDRESS_IS_GROUP(address)) {
+      // Groups hold mailboxes only; a group inside a group is not followed further.
+      if (stack.size() < 4) stack.emplace_back(internet_address_group_get_members(INTERNET_ADDRESS_GROUP(address)), 0);
+      continue;
+    }
+    AddressEntry entry;
+    if (const char* name = internet_address_get_name(address)) entry.name = lossy_utf8(name);
+    if (INTERNET_ADDRESS_IS_MAILBOX(address)) {
+      if (const char* addr = internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(address))) {
+        entry.address = lossy_utf8(addr);
+      }
+    }
+    entries.push_back(std::move(entry));
+  }
+  std::vector<MessageAddress> out;
+  for (auto& [name, address] : trimmed_address_pairs(entries)) out.push_back({std::move(name), std::move(address)});
+  return out;
+}
+
+bool is_text_body(GMimeObject* part, std::string_view subtype) {
+  return gmime::is_leaf_part(part) && !gmime::is_attachment(part) && gmime::content_type(part) == "text" &&
+         gmime::content_subtype(part) == subtype && !gmime::disposition_parameter(part, "filename");
+}
+
+// Parts listed as attachments: those marked so, named leaves that are not text bodies, leaves of
+// other types than text, and embedded messages.
+bool is_attachment_part(GMimeObject* part) {
+  if (gmime::is_message_part(part)) return true;
+  if (!gmime::is_leaf_part(part)) return false;
+  if (gmime::is_attachment(part)) return true;
+  if (gmime::disposition_parameter(part, "filename") || gmime::content_type_parameter(part, "name")) return true;
+  return gmime::content_type(part) != "text";
+}
+
+AttachmentEntry attachment_of(GMimeObject* part) {
+  AttachmentPart facts;
+  facts.filename = gmime::disposition_parameter(part, "filename");
+  facts.type_name = gmime::content_type_parameter(part, "name");
+  if (GMimeMessage* inner = gmime::enclosed_message(part)) {
+    if (const char* subject = g_mime_message_get_subject(inner)) facts.enclosed_subject = lossy_utf8(subject);
+    facts.length = gmime::written_size(gmime::as_object(inner));
+  } else {
+    facts.length = gmime::decoded_content(part).size();
+  }
+  return attachment_name(facts);
+}
+
+}  // namespace
+
+std::expected<MessageContent, EmlProblem> eml_content(std::span<const std::uint8_t> bytes) {
+  gmime::MessageHandle message = gmime::parse_message(bytes);
+  if (!message) return std::unexpected(EmlProblem::not_a_message);
+  GMimeObject* object = gmime::as_object(message.get());
+
+  MessageContent content;
+  std::vector<MessageAddress> from = address_entries(g_mime_message_get_from(message.get()));
+  content.to = address_entries(g_mime_message_get_to(message.get()));
+  content.cc = address_entries(g_mime_message_get_cc(message.get()));
+  const bool from_parsed = !from.empty();
+  if (!from.empty()) content.from = std::move(from.front());
+  content.subject = std::string(trim_white_space(text_of(g_mime_message_get_subject(message.get()))));
+
+  const std::optional<std::string> id_header = gmime::header(object, "Message-ID");
+  if (id_header) {
+    std::string id = clean_message_id(*id_header);
+    if (!id.empty()) content.message_id = std::move(id);
+  }
+  const std::optional<std::string> date_header = gmime::header(object, "Date");
+  const std::optional<HeaderDate> date = date_header ? parse_header_date(*date_header) : std::nullopt;
+  if (date) content.sent = header_date_time(*date);
+
+  const std::optional<std::string> subject_header = gmime::header(object, "Subject");
+  const bool subject_text = subject_header && !trim_white_space(*subject_header).empty();
+  const bool id_text = id_header && !trim_white_space(*id_header).empty();
+  if (!from_parsed && content.to.empty() && !subject_text && !date && !id_text) {
+    return std::unexpected(EmlProblem::not_a_message);
+  }
+
+  const gmime::PartWalk walk = gmime::walk_parts(message.get(), most_mail_parts);
+  if (!walk.complete) return std::unexpected(EmlProblem::too_many_parts);
+  GMimeObject* plain = nullptr;
+  GMimeObject* html = nullptr;
+  for (const gmime::PartView& part : walk.parts) {
+    if (!plain && is_text_body(part.object, "plain")) plain = part.object;
+    if (!html && is_text_body(part.object, "html")) html = part.object;
+  }
+  if (plain) {
+    content.text = normalize_body_text(gmime::text_content(plain));
+  } else if (html) {
+    content.text = normalize_body_text(html_to_text(gmime::text_content(html)));
+  }
+  for (const gmime::PartView& part : walk.parts) {
+    if (part.object == plain || part.object == html) continue;
+    if (is_attachment_part(part.object)) content.attachments.push_back(attachment_of(part.object));
+  }
+  content.from_outlook = false;
+  clip_message_content(content);
+  return content;
+}
+
+}  // namespace velk::core

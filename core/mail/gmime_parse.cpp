@@ -1,0 +1,179 @@
+// GMime behind RAII handles, flattened into the parts and facts the mail readers use.
+#include "core/mail/gmime_parse.hpp"
+
+#include <mutex>
+
+#include <gmime/gmime.h>
+
+#include "core/value/utf8.hpp"
+
+namespace velk::core::gmime {
+namespace {
+
+// GMime keeps its character-set tables process-wide; they are set up once and only read after.
+void ensure_init() {
+  static std::once_flag once;
+  std::call_once(once, [] { g_mime_init(); });
+}
+
+struct Unref {
+  void operator()(void* object) const {
+    if (object) g_object_unref(object);
+  }
+};
+template <class T>
+using Handle = std::unique_ptr<T, Unref>;
+
+std::optional<std::string> text_of(const char* value) {
+  if (!value) return std::nullopt;
+  return lossy_utf8(value);
+}
+
+std::string lower_ascii(const char* value) {
+  std::string out = value ? value : "";
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+GMimeStream* memory_stream() { return g_mime_stream_mem_new(); }
+
+std::vector<std::uint8_t> bytes_of(GMimeStream* stream) {
+  GByteArray* array = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(stream));
+  if (!array || array->len == 0) return {};
+  return std::vector<std::uint8_t>(array->data, array->data + array->len);
+}
+
+}  // namespace
+
+void ObjectUnref::operator()(void* object) const {
+  if (object) g_object_unref(object);
+}
+
+MessageHandle parse_message(std::span<const std::uint8_t> bytes) {
+  ensure_init();
+  Handle<GMimeStream> stream(
+      g_mime_stream_mem_new_with_buffer(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  Handle<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
+  return MessageHandle(g_mime_parser_construct_message(parser.get(), nullptr));
+}
+
+PartWalk walk_parts(GMimeMessage* message, std::size_t limit) {
+  PartWalk walk;
+  GMimeObject* top = g_mime_message_get_mime_part(message);
+  if (!top) return walk;
+  // Depth first in document order, without recursion.
+  struct Pending {
+    GMimeObject* object;
+    std::optional<std::size_t> parent;
+    std::size_t depth;
+  };
+  std::vector<Pending> stack{{top, std::nullopt, 0}};
+  while (!stack.empty()) {
+    const Pending next = stack.back();
+    stack.pop_back();
+    if (walk.parts.size() == limit) {
+      walk.complete = false;
+      break;
+    }
+    const std::size_t index = walk.parts.size();
+    walk.parts.push_back({next.object, next.parent, next.depth});
+    if (GMIME_IS_MULTIPART(next.object)) {
+      GMimeMultipart* multi = GMIME_MULTIPART(next.object);
+      for (int i = g_mime_multipart_get_count(multi) - 1; i >= 0; --i) {
+        if (GMimeObject* child = g_mime_multipart_get_part(multi, i)) stack.push_back({child, index, next.depth + 1});
+      }
+    }
+  }
+  return walk;
+}
+
+std::string content_type(GMimeObject* object) {
+  GMimeContentType* type = g_mime_object_get_content_type(object);
+  return type ? lower_ascii(g_mime_content_type_get_media_type(type)) : std::string();
+}
+
+std::string content_subtype(GMimeObject* object) {
+  GMimeContentType* type = g_mime_object_get_content_type(object);
+  return type ? lower_ascii(g_mime_content_type_get_media_subtype(type)) : std::string();
+}
+
+std::optional<std::string> content_type_parameter(GMimeObject* object, const char* name) {
+  return text_of(g_mime_object_get_content_type_parameter(object, name));
+}
+
+std::optional<std::string> disposition_parameter(GMimeObject* object, const char* name) {
+  return text_of(g_mime_object_get_content_disposition_parameter(object, name));
+}
+
+std::optional<std::string> header(GMimeObject* object, const char* name) {
+  return text_of(g_mime_object_get_header(object, name));
+}
+
+bool has_header(GMimeObject* object, const char* name) { return g_mime_object_get_header(object, name) != nullptr; }
+
+bool is_multipart(GMimeObject* object) { return GMIME_IS_MULTIPART(object); }
+bool is_message_part(GMimeObject* object) { return GMIME_IS_MESSAGE_PART(object); }
+bool is_leaf_part(GMimeObject* object) { return GMIME_IS_PART(object); }
+
+bool is_attachment(GMimeObject* object) {
+  GMimeContentDisposition* disposition = g_mime_object_get_content_disposition(object);
+  return disposition && g_mime_content_disposition_is_attachment(disposition);
+}
+
+TransferEncoding transfer_encoding(GMimeObject* leaf) {
+  if (!GMIME_IS_PART(leaf)) return TransferEncoding::none;
+  switch (g_mime_part_get_content_encoding(GMIME_PART(leaf))) {
+    case GMIME_CONTENT_ENCODING_BASE64:
+      return TransferEncoding::base64;
+    case GMIME_CONTENT_ENCODING_QUOTEDPRINTABLE:
+      return TransferEncoding::quoted_printable;
+    default:
+      return TransferEncoding::none;
+  }
+}
+
+std::pair<std::int64_t, std::int64_t> raw_body_bounds(GMimeObject* leaf) {
+  if (!GMIME_IS_PART(leaf)) return {-1, -1};
+  GMimeDataWrapper* content = g_mime_part_get_content(GMIME_PART(leaf));
+  GMimeStream* stream = content ? g_mime_data_wrapper_get_stream(content) : nullptr;
+  if (!stream) return {-1, -1};
+  return {stream->bound_start, stream->bound_end};
+}
+
+std::vector<std::uint8_t> decoded_content(GMimeObject* leaf) {
+  if (!GMIME_IS_PART(leaf)) return {};
+  GMimeDataWrapper* content = g_mime_part_get_content(GMIME_PART(leaf));
+  if (!content) return {};
+  Handle<GMimeStream> out(memory_stream());
+  if (g_mime_data_wrapper_write_to_stream(content, out.get()) < 0) return {};
+  return bytes_of(out.get());
+}
+
+std::string text_content(GMimeObject* leaf) {
+  if (!GMIME_IS_TEXT_PART(leaf)) {
+    const std::vector<std::uint8_t> bytes = decoded_content(leaf);
+    return lossy_utf8(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  }
+  char* text = g_mime_text_part_get_text(GMIME_TEXT_PART(leaf));
+  if (!text) return {};
+  std::string out = lossy_utf8(text);
+  g_free(text);
+  return out;
+}
+
+GMimeMessage* enclosed_message(GMimeObject* message_part) {
+  if (!GMIME_IS_MESSAGE_PART(message_part)) return nullptr;
+  return g_mime_message_part_get_message(GMIME_MESSAGE_PART(message_part));
+}
+
+std::uint64_t written_size(GMimeObject* object) {
+  Handle<GMimeStream> out(g_mime_stream_null_new());
+  const ssize_t n = g_mime_object_write_to_stream(object, nullptr, out.get());
+  return n < 0 ? 0 : static_cast<std::uint64_t>(n);
+}
+
+GMimeObject* as_object(GMimeMessage* message) { return GMIME_OBJECT(message); }
+
+}  // namespace velk::core::gmime

@@ -1,0 +1,112 @@
+// Normalising e-mail addresses and writing address labels.
+#include "core/mail/mail_addresses.hpp"
+
+#include <unordered_set>
+
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include "core/db/text_collation.hpp"
+#include "core/value/utf8.hpp"
+
+namespace velk::core {
+namespace {
+
+// Calls `chunk` with each run of the text between separators; invalid UTF-8 counts as text.
+template <class Separator, class Chunk>
+void split_text(std::string_view text, Separator is_separator, Chunk chunk) {
+  std::size_t start = 0;
+  std::int32_t i = 0;
+  const auto length = static_cast<std::int32_t>(text.size());
+  while (i < length) {
+    const std::int32_t at = i;
+    UChar32 c = 0;
+    U8_NEXT(text.data(), i, length, c);
+    if (c >= 0 && is_separator(c)) {
+      if (static_cast<std::size_t>(at) > start) chunk(text.substr(start, static_cast<std::size_t>(at) - start));
+      start = static_cast<std::size_t>(i);
+    }
+  }
+  if (start < text.size()) chunk(text.substr(start));
+}
+
+bool has_white_space(std::string_view text) {
+  bool found = false;
+  split_text(text, [&](UChar32 c) { return found = found || u_isUWhiteSpace(c); }, [](std::string_view) {});
+  return found;
+}
+
+bool is_quote(char c) { return c == '\'' || c == '"'; }
+
+void add_once(std::vector<std::string>& list, std::unordered_set<std::string>& seen, std::string address) {
+  if (seen.insert(address).second) list.push_back(std::move(address));
+}
+
+}  // namespace
+
+std::optional<std::string> normalize_address(std::string_view text) {
+  text = trim_white_space(text);
+  const std::size_t open = text.rfind('<');
+  const std::size_t close = text.rfind('>');
+  if (open != std::string_view::npos && close != std::string_view::npos && open < close) {
+    text = text.substr(open + 1, close - open - 1);
+  }
+  text = trim_white_space(text);
+  while (!text.empty() && is_quote(text.front())) text.remove_prefix(1);
+  while (!text.empty() && is_quote(text.back())) text.remove_suffix(1);
+  text = trim_white_space(text);
+  if (text.starts_with("mailto:") || text.starts_with("MAILTO:")) text.remove_prefix(7);
+  text = text.substr(0, text.find('?'));
+  text = trim_white_space(text);
+  const std::size_t at = text.find('@');
+  if (at == std::string_view::npos || at == 0 || at + 1 == text.size() || has_white_space(text)) return std::nullopt;
+  return lower_text(text);
+}
+
+std::vector<std::string> addresses_in_text(std::string_view text) {
+  std::vector<std::string> list;
+  std::unordered_set<std::string> seen;
+  split_text(
+      text, [](UChar32 c) { return c == ',' || c == ';' || u_isUWhiteSpace(c); },
+      [&](std::string_view chunk) {
+        if (auto address = normalize_address(chunk)) add_once(list, seen, std::move(*address));
+      });
+  return list;
+}
+
+std::vector<std::string> content_addresses(const MessageContent& content) {
+  std::vector<std::string> list;
+  std::unordered_set<std::string> seen;
+  auto take = [&](const MessageAddress& entry) {
+    if (auto address = normalize_address(entry.address)) add_once(list, seen, std::move(*address));
+  };
+  if (content.from) take(*content.from);
+  for (const MessageAddress& entry : content.to) take(entry);
+  for (const MessageAddress& entry : content.cc) take(entry);
+  return list;
+}
+
+std::string address_label(const MessageAddress& entry) {
+  const std::string_view name = trim_white_space(entry.name);
+  const std::string_view address = trim_white_space(entry.address);
+  if (!name.empty() && !address.empty()) {
+    if (same_ignoring_ascii_case(name, address)) return std::string(address);
+    std::string label(name);
+    label.append(" <").append(address).append(">");
+    return label;
+  }
+  return std::string(name.empty() ? address : name);
+}
+
+std::string address_list_text(std::span<const MessageAddress> entries) {
+  std::string text;
+  for (const MessageAddress& entry : entries) {
+    const std::string label = address_label(entry);
+    if (label.empty()) continue;
+    if (!text.empty()) text += ", ";
+    text += label;
+  }
+  return text;
+}
+
+}  // namespace velk::core

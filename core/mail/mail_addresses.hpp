@@ -1,0 +1,33 @@
+// The one normalising of e-mail addresses with which messages and records are matched, and the
+// texts a message table keeps for addresses.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/mail/message_content.hpp"
+
+namespace velk::core {
+
+// The bare address of a display form, a mailto link or a plain address, lower-cased; none when
+// what is left is no address (no "@" inside it, or white space in it).
+std::optional<std::string> normalize_address(std::string_view text);
+
+// The addresses of a text such as a customer's e-mail field: runs between commas, semicolons
+// and white space, normalised, each kept once in order of first appearance.
+std::vector<std::string> addresses_in_text(std::string_view text);
+
+// The sender's, then each To and each Cc address, normalised, each kept once.
+std::vector<std::string> content_addresses(const MessageContent& content);
+
+// "Name <address>", or the one of the two that is there (the address alone when both are equal
+// but for ASCII case).
+std::string address_label(const MessageAddress& entry);
+
+// The labels of the entries, empty ones left out, joined with ", ".
+std::string address_list_text(std::span<const MessageAddress> entries);
+
+}  // namespace velk::core

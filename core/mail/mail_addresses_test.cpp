@@ -1,0 +1,56 @@
+// Normalising addresses, finding them in a field's text, and the labels a message table keeps.
+#include "core/mail/mail_addresses.hpp"
+
+#include <gtest/gtest.h>
+
+namespace velk::core {
+namespace {
+
+TEST(NormalizeAddress, TakesTheBareAddressOrNothing) {
+  struct Case {
+    std::string_view text;
+    std::optional<std::string> address;
+  };
+  const Case cases[] = {
+      {"\"Ada L\" <Ada@Example.COM>", "ada@example.com"},
+      {"mailto:bob@example.org?subject=hi", "bob@example.org"},
+      {"MAILTO:bob@example.org", "bob@example.org"},
+      {"Mailto:bob@example.org", "mailto:bob@example.org"},
+      {"  'carol@example.net'  ", "carol@example.net"},
+      {"@example.com", std::nullopt},
+      {"someone@", std::nullopt},
+      {"two words@example.com", std::nullopt},
+      {"ÉLISE@EXAMPLE.COM", "élise@example.com"},
+      {"", std::nullopt},
+      {"a>b<c@d", "a>b<c@d"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(normalize_address(c.text), c.address) << c.text;
+}
+
+TEST(AddressesInText, SplitsNormalisesAndKeepsEachOnce) {
+  EXPECT_EQ(addresses_in_text("Ann Smith <ANN@EXAMPLE.COM>; ann@example.com,\tbob@example.org\u00a0x"),
+            (std::vector<std::string>{"ann@example.com", "bob@example.org"}));
+  EXPECT_EQ(addresses_in_text("Smith, John <JOHN@EXAMPLE.COM>;second@example.com"),
+            (std::vector<std::string>{"john@example.com", "second@example.com"}));
+  EXPECT_TRUE(addresses_in_text(" ;, ").empty());
+}
+
+TEST(AddressLabel, NameAndAddressOrWhicheverIsThere) {
+  struct Case {
+    MessageAddress entry;
+    std::string label;
+  };
+  const Case cases[] = {
+      {{" Ann ", " ann@example.com "}, "Ann <ann@example.com>"},
+      {{"ANN@example.com", "ann@EXAMPLE.com"}, "ann@EXAMPLE.com"},
+      {{"", "b@example.com"}, "b@example.com"},
+      {{"Only Name", ""}, "Only Name"},
+      {{" ", ""}, ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(address_label(c.entry), c.label) << c.label;
+  const std::vector<MessageAddress> list = {{"A", "a@x.com"}, {"", ""}, {"", "b@x.com"}};
+  EXPECT_EQ(address_list_text(list), "A <a@x.com>, b@x.com");
+}
+
+}  // namespace
+}  // namespace velk::core

@@ -1,0 +1,76 @@
+// The order of the checks on one mail file, and the refusals they give.
+#include "core/mail/mail_file_reader.hpp"
+
+#include <array>
+
+#include <fmt/format.h>
+
+#include "core/mail/eml_content.hpp"
+#include "core/mail/mail_limits.hpp"
+#include "core/mail/mail_nesting.hpp"
+#include "core/value/said_build.hpp"
+
+namespace velk::core {
+namespace {
+
+CoreError refusal(std::string_view key, std::string_view name, std::string_view text) {
+  return with_said(CoreError::invalid(std::string(text)), said(key, {{"name", std::string(name)}}));
+}
+
+CoreError mail_empty(std::string_view name) {
+  return refusal("mail.empty", name,
+                 fmt::format("\u201c{}\u201d is empty. Save the message from your mail program again.", name));
+}
+
+CoreError not_a_message(std::string_view name) {
+  return refusal("mail.notMessage", name,
+                 fmt::format("\u201c{}\u201d is not an e-mail message. Save the message from your mail program "
+                             "as a .eml or .msg file, and use that file.",
+                             name));
+}
+
+CoreError too_deep(std::string_view name) {
+  return refusal("mail.tooDeep", name,
+                 fmt::format("\u201c{}\u201d has too many messages or parts inside one another, so it can't be "
+                             "read. Open it in your mail program, and save the message you want on its own.",
+                             name));
+}
+
+bool only_white_space(std::span<const std::uint8_t> bytes) {
+  for (std::uint8_t b : bytes) {
+    if (b != ' ' && b != '\t' && b != '\n' && b != '\f' && b != '\r') return false;
+  }
+  return true;
+}
+
+bool is_compound_file(std::span<const std::uint8_t> bytes) {
+  static constexpr std::array<std::uint8_t, 8> signature = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+  return bytes.size() >= signature.size() && std::equal(signature.begin(), signature.end(), bytes.begin());
+}
+
+}  // namespace
+
+CoreError mail_too_large(std::string_view name, std::uint64_t size) {
+  const std::string size_words = size_text(size);
+  const std::string limit = "25 MB";
+  return with_said(CoreError::invalid(fmt::format("\u201c{}\u201d is {}. A message can be at most {}. Save it without "
+                                                  "its attachments, or keep it in your mail program.",
+                                                  name, size_words, limit)),
+                   said("mail.tooLarge", {{"name", std::string(name)}, {"size", size_words}, {"limit", limit}}));
+}
+
+std::expected<MessageContent, CoreError> read_mail_file(std::string_view name, std::span<const std::uint8_t> bytes) {
+  if (bytes.size() > largest_mail_file) return std::unexpected(mail_too_large(name, bytes.size()));
+  if (only_white_space(bytes)) return std::unexpected(mail_empty(name));
+  // Outlook files are not read by this version; they are refused as not being a message this
+  // reader can take, never parsed as text.
+  if (is_compound_file(bytes)) return std::unexpected(not_a_message(name));
+  if (!mail_nesting_fits(bytes)) return std::unexpected(too_deep(name));
+  auto content = eml_content(bytes);
+  if (!content) {
+    return std::unexpected(content.error() == EmlProblem::too_many_parts ? too_deep(name) : not_a_message(name));
+  }
+  return std::move(*content);
+}
+
+}  // namespace velk::core

@@ -1,0 +1,20 @@
+// One mail file read into what a message table keeps: the size, emptiness and nesting checks,
+// then the .eml parse. Refusals concern the one file and carry a "mail." message.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <span>
+#include <string_view>
+
+#include "core/mail/message_content.hpp"
+#include "core/value/core_error.hpp"
+
+namespace velk::core {
+
+std::expected<MessageContent, CoreError> read_mail_file(std::string_view name, std::span<const std::uint8_t> bytes);
+
+// mail.tooLarge for a file of `size` bytes; the limit reads "25 MB".
+CoreError mail_too_large(std::string_view name, std::uint64_t size);
+
+}  // namespace velk::core

@@ -1,0 +1,278 @@
+// Reading .eml files: the samples against what Python's email package reads from them, and the
+// checks on size, emptiness, nesting and clipping on files made here.
+#include "core/mail/mail_file_reader.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "core/json/json.hpp"
+#include "core/json/tree.hpp"
+#include "core/mail/base64.hpp"
+#include "core/mail/mail_addresses.hpp"
+#include "core/mail/message_texts.hpp"
+#include "core/value/said.hpp"
+
+namespace velk::core {
+namespace {
+
+using Json = nlohmann::json;
+using Bytes = std::vector<std::uint8_t>;
+
+std::string sample_path(const std::string& name) {
+  const char* top = std::getenv("VELK_SOURCE_DIR");
+  return std::string(top ? top : ".") + "/testdata/mail/" + name;
+}
+
+Bytes file_bytes(const std::string& name) {
+  std::ifstream in(sample_path(name), std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string s = text.str();
+  return Bytes(s.begin(), s.end());
+}
+
+Bytes bytes_of(std::string_view text) { return Bytes(text.begin(), text.end()); }
+
+std::string key_of(const CoreError& error) {
+  const auto* s = error.as<errors::Said>();
+  return s ? s->said.key : std::string("(no message)");
+}
+
+std::expected<MessageContent, CoreError> read_text(std::string_view text) {
+  return read_mail_file("m.eml", bytes_of(text));
+}
+
+TEST(MailFileReader, SamplesReadAsPythonsEmailPackageReadsThem) {
+  std::ifstream in(sample_path("expected.json"), std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  const auto parsed = json::content_from_text(text.str());
+  ASSERT_TRUE(parsed) << "expected.json: " << parsed.error().message;
+  const Json samples = json::tree_from_content(*parsed);
+  ASSERT_FALSE(samples.empty());
+  for (const auto& [name, want] : samples.items()) {
+    SCOPED_TRACE(name);
+    auto got = read_mail_file(name, file_bytes(name));
+    if (name == "mailer-only.eml") {
+      ASSERT_FALSE(got);
+      EXPECT_EQ(key_of(got.error()), "mail.notMessage");
+      continue;
+    }
+    ASSERT_TRUE(got) << got.error().text();
+    const auto entries = [](const Json& list) {
+      std::vector<MessageAddress> out;
+      for (const Json& e : list) out.push_back({e.at("name").get<std::string>(), e.at("address").get<std::string>()});
+      return out;
+    };
+    if (want.at("from").is_null()) {
+      EXPECT_FALSE(got->from);
+    } else {
+      ASSERT_TRUE(got->from);
+      EXPECT_EQ(*got->from, entries(Json::array({want.at("from")})).front());
+    }
+    EXPECT_EQ(got->to, entries(want.at("to")));
+    EXPECT_EQ(got->cc, entries(want.at("cc")));
+    EXPECT_EQ(got->subject, want.at("subject").get<std::string>());
+    if (want.at("message_id").is_null()) {
+      EXPECT_FALSE(got->message_id);
+    } else {
+      EXPECT_EQ(got->message_id.value_or("(none)"), want.at("message_id").get<std::string>());
+    }
+    if (want.at("sent").is_null()) {
+      EXPECT_FALSE(got->sent);
+    } else {
+      ASSERT_TRUE(got->sent);
+      EXPECT_EQ(sent_text(*got->sent), want.at("sent").get<std::string>());
+    }
+    if (!want.at("plain_text").is_null()) {
+      EXPECT_EQ(got->text, want.at("plain_text").get<std::string>());
+    }
+    const Json& attachments = want.at("attachments");
+    ASSERT_EQ(got->attachments.size(), attachments.size());
+    for (std::size_t i = 0; i < attachments.size(); ++i) {
+      EXPECT_EQ(got->attachments[i].name, attachments[i].at("name").get<std::string>());
+      if (!attachments[i].at("size").is_null()) {
+        EXPECT_EQ(got->attachments[i].size, attachments[i].at("size").get<std::uint64_t>());
+      }
+    }
+    EXPECT_FALSE(got->from_outlook);
+  }
+}
+
+TEST(MailFileReader, HtmlOnlyBodyGivesItsText) {
+  auto got = read_mail_file("html-only.eml", file_bytes("html-only.eml"));
+  ASSERT_TRUE(got) << got.error().text();
+  EXPECT_EQ(got->text, "Title\nOne two three\nFour\nfive");
+  auto none = read_text("Subject: no body\r\nContent-Type: image/png\r\n\r\nxx");
+  ASSERT_TRUE(none);
+  EXPECT_EQ(none->text, "");
+}
+
+TEST(MailFileReader, SizeAndEmptinessComeFirst) {
+  const std::string head = "Subject: big\r\n\r\n";
+  Bytes exact(26'214'400, 'a');
+  std::copy(head.begin(), head.end(), exact.begin());
+  EXPECT_TRUE(read_mail_file("big.eml", exact));
+  exact.push_back('a');
+  auto large = read_mail_file("big.eml", exact);
+  ASSERT_FALSE(large);
+  EXPECT_EQ(key_of(large.error()), "mail.tooLarge");
+  const auto* said = large.error().as<errors::Said>();
+  ASSERT_TRUE(said);
+  EXPECT_EQ(said->said.params, (std::map<std::string, std::string>{
+                                   {"limit", "25 MB"}, {"name", "big.eml"}, {"size", "25.1 MB"}}));
+
+  struct Case {
+    std::string bytes;
+    std::string key;
+  };
+  const Case cases[] = {
+      {"", "mail.empty"},
+      {" \r\n\t\f\n ", "mail.empty"},
+      {std::string(1, '\0'), "mail.notMessage"},
+      {"X-Mailer: only\r\n\r\nbody", "mail.notMessage"},
+      // The whole compound-file signature is not read as mail text.
+      {std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + "rest", "mail.notMessage"},
+  };
+  for (const Case& c : cases) {
+    auto got = read_text(c.bytes);
+    ASSERT_FALSE(got) << c.key;
+    EXPECT_EQ(key_of(got.error()), c.key);
+  }
+  // Seven bytes of the signature are too short for it: read as .eml, and refused as such.
+  auto seven = read_text(std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A", 7));
+  ASSERT_FALSE(seven);
+  EXPECT_EQ(key_of(seven.error()), "mail.notMessage");
+  EXPECT_TRUE(read_text("Subject: hello\r\n\r\nbody"));
+}
+
+std::string nested_messages(int levels, bool base64_inside = false) {
+  std::string message = "From: deepest@example.com\r\nSubject: level " + std::to_string(levels) + "\r\n\r\nbody\r\n";
+  for (int i = levels - 1; i >= 0; --i) {
+    std::string body = message;
+    std::string encoding;
+    if (base64_inside && i == 0) {
+      body = base64_encode(ByteList(message.begin(), message.end()));
+      encoding = "Content-Transfer-Encoding: base64\r\n";
+    }
+    message = "From: level" + std::to_string(i) + "@example.com\r\nSubject: level " + std::to_string(i) +
+              "\r\nContent-Type: message/rfc822\r\n" + encoding + "\r\n" + body;
+  }
+  return message;
+}
+
+std::string nested_multiparts(int levels) {
+  std::string head = "From: a@example.com\r\nSubject: parts\r\n";
+  std::string tail;
+  for (int i = 0; i < levels; ++i) {
+    head += "Content-Type: multipart/mixed; boundary=\"b" + std::to_string(i) + "\"\r\n\r\n--b" + std::to_string(i) + "\r\n";
+    tail = "\r\n--b" + std::to_string(i) + "--\r\n" + tail;
+  }
+  return head + "Content-Type: text/plain\r\n\r\ninnermost\r\n" + tail;
+}
+
+TEST(MailFileReader, NestingLimits) {
+  struct Case {
+    std::string name;
+    std::string bytes;
+    bool fits;
+  };
+  const Case cases[] = {
+      {"20 messages", nested_messages(20), true},
+      {"21 messages", nested_messages(21), false},
+      {"64 part levels", nested_multiparts(64), true},
+      {"65 part levels", nested_multiparts(65), false},
+      // Encoded, the inner messages would look like one opaque part; decoded, they are counted.
+      {"base64 with 21 messages", nested_messages(21, true), false},
+      {"base64 with 20 messages", nested_messages(20, true), true},
+      // Written plainly, such a boundary is neutralised with its delimiter lines; encoded, it
+      // would not be, so the check cannot vouch for it.
+      {"plain boundary holding a type word", "Subject: x\r\nContent-Type: multipart/mixed; boundary=\"xxrfc822\"\r\n\r\n"
+                                             "--xxrfc822\r\n\r\nhi\r\n--xxrfc822--\r\n", true},
+      {"encoded boundary holding a type word", "Subject: x\r\nContent-Type: multipart/mixed; boundary*=us-ascii''xxrfc%38%322"
+                                               "\r\n\r\n--xxrfc822\r\n\r\nhi\r\n--xxrfc822--\r\n", false},
+  };
+  for (const Case& c : cases) {
+    auto got = read_text(c.bytes);
+    if (c.fits) {
+      EXPECT_TRUE(got) << c.name << ": " << (got ? "" : got.error().text());
+    } else {
+      ASSERT_FALSE(got) << c.name;
+      EXPECT_EQ(key_of(got.error()), "mail.tooDeep") << c.name;
+    }
+  }
+}
+
+TEST(MailFileReader, DigestPartsWithoutTypeAreMessages) {
+  auto digest = [](int levels) {
+    std::string inner = "Subject: innermost\r\n\r\nbody\r\n";
+    for (int i = 0; i < levels; ++i) {
+      inner = "Subject: digest " + std::to_string(i) + "\r\nContent-Type: multipart/digest; boundary=\"d" +
+              std::to_string(i) + "\"\r\n\r\n--d" + std::to_string(i) + "\r\n\r\n" + inner + "\r\n--d" +
+              std::to_string(i) + "--\r\n";
+    }
+    return inner;
+  };
+  EXPECT_TRUE(read_text(digest(20)));
+  auto deep = read_text(digest(21));
+  ASSERT_FALSE(deep);
+  EXPECT_EQ(key_of(deep.error()), "mail.tooDeep");
+}
+
+TEST(MailFileReader, ClipsInCharactersAndKeepsFirstSender) {
+  std::string name;
+  for (int i = 0; i < 1500; ++i) name += "\xC3\xA9";  // é
+  const std::string text = "From: =?utf-8?b?" + base64_encode(ByteList(name.begin(), name.end())) +
+                           "?= <one@example.com>, two@example.com\r\nSubject: " + std::string(5000, 's') +
+                           "\r\n\r\nbody";
+  auto got = read_text(text);
+  ASSERT_TRUE(got) << got.error().text();
+  EXPECT_EQ(got->subject.size(), 4096U);
+  ASSERT_TRUE(got->from);
+  EXPECT_EQ(got->from->address, "one@example.com");
+  EXPECT_EQ(got->from->name.size(), 2048U);  // 1,024 two-byte characters
+  EXPECT_EQ(got->from->name, clip_chars(name, 1024));
+}
+
+TEST(MailFileReader, DatesReadByOurOwnRules) {
+  struct Case {
+    std::string date;
+    std::optional<std::string> sent;
+  };
+  const Case cases[] = {
+      {"Tue, 1 Jul 2025 09:30:00 +0200", "2025-07-01 09:30:00"},
+      {"1 Jul 25 09:30 EST", "2025-07-01 09:30:00"},
+      {"Thu, 29 Feb 2024 23:59:59 -2359", "2024-02-29 23:59:59"},
+      {"Fri, 31 Feb 2025 10:00:00 +0000", std::nullopt},
+      {"Mon, 1 Jan 2024 10:00:00 +2400", std::nullopt},
+      {"Mon, 1 Jan 2024 24:00:00 +0000", std::nullopt},
+      {"Mon, 1 Jan 2024 23:59:60 +0000", std::nullopt},
+      {"yesterday", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    auto got = read_text("Subject: d\r\nDate: " + c.date + "\r\n\r\nx");
+    ASSERT_TRUE(got) << c.date;
+    if (c.sent) {
+      ASSERT_TRUE(got->sent) << c.date;
+      EXPECT_EQ(sent_text(*got->sent), *c.sent) << c.date;
+    } else {
+      EXPECT_FALSE(got->sent) << c.date;
+    }
+  }
+  auto east = read_text("Subject: d\r\nDate: Tue, 1 Jul 2025 09:30:00 +0200\r\n\r\nx");
+  ASSERT_TRUE(east && east->sent);
+  EXPECT_EQ(east->sent->offset_seconds, 7200);
+}
+
+TEST(MailFileReader, AddressesOfAMessageOnceEach) {
+  auto got = read_text("From: Ann <ANN@example.com>\r\nTo: b@example.com, ann@example.com\r\n"
+                       "Cc: \"B\" <B@Example.com>, nobody\r\nSubject: x\r\n\r\n");
+  ASSERT_TRUE(got);
+  EXPECT_EQ(content_addresses(*got), (std::vector<std::string>{"ann@example.com", "b@example.com"}));
+}
+
+}  // namespace
+}  // namespace velk::core

@@ -1,0 +1,131 @@
+// Following embedded messages by hand with a depth count, each parsed with its own type made
+// opaque.
+#include "core/mail/mail_nesting.hpp"
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/mail/gmime_parse.hpp"
+#include "core/mail/mail_limits.hpp"
+
+namespace velk::core {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::array<std::string_view, 3> marked_words = {"rfc822", "global", "digest"};
+
+bool word_at(std::span<const std::uint8_t> bytes, std::size_t at, std::string_view word) {
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    std::uint8_t c = bytes[at + i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<std::uint8_t>(c - 'A' + 'a');
+    if (c != static_cast<std::uint8_t>(word[i])) return false;
+  }
+  return true;
+}
+
+bool marked_word_at(std::span<const std::uint8_t> bytes, std::size_t at) {
+  for (std::string_view w : marked_words) {
+    if (word_at(bytes, at, w)) return true;
+  }
+  return false;
+}
+
+// message/rfc822 reads message/rfc82x, message/global message/globax, multipart/digest
+// multipart/digesx: the parser then leaves those parts whole.
+Bytes neutralised(std::span<const std::uint8_t> bytes) {
+  Bytes copy(bytes.begin(), bytes.end());
+  std::size_t at = 0;
+  while (copy.size() >= 6 && at <= copy.size() - 6) {
+    if (marked_word_at(copy, at)) {
+      copy[at + 5] = 'x';
+      at += 6;
+    } else {
+      ++at;
+    }
+  }
+  return copy;
+}
+
+bool boundary_hides_word(const std::string& boundary) {
+  if (boundary.size() < 6) return false;
+  const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(boundary.data()), boundary.size());
+  for (std::size_t at = 0; at + 6 <= bytes.size(); ++at) {
+    if (marked_word_at(bytes, at)) return true;
+  }
+  return false;
+}
+
+Bytes decoded_through_synthetic(std::span<const std::uint8_t> raw, gmime::TransferEncoding encoding) {
+  std::string head = "Content-Type: application/octet-stream\r\nContent-Transfer-Encoding: ";
+  head += encoding == gmime::TransferEncoding::base64 ? "base64" : "quoted-printable";
+  head += "\r\n\r\n";
+  Bytes synthetic(head.begin(), head.end());
+  synthetic.insert(synthetic.end(), raw.begin(), raw.end());
+  gmime::MessageHandle message = gmime::parse_message(synthetic);
+  if (!message) return Bytes(raw.begin(), raw.end());
+  gmime::PartWalk walk = gmime::walk_parts(message.get(), 1);
+  if (walk.parts.empty()) return Bytes(raw.begin(), raw.end());
+  return gmime::decoded_content(walk.parts.front().object);
+}
+
+struct Item {
+  Bytes bytes;
+  int depth = 0;
+};
+
+}  // namespace
+
+bool mail_nesting_fits(std::span<const std::uint8_t> bytes) {
+  std::vector<Item> work;
+  work.push_back({Bytes(bytes.begin(), bytes.end()), 0});
+  std::size_t messages_seen = 0;
+  while (!work.empty()) {
+    Item item = std::move(work.back());
+    work.pop_back();
+    if (item.depth > deepest_embedded_message) return false;
+    const Bytes copy = neutralised(item.bytes);
+    gmime::MessageHandle message = gmime::parse_message(copy);
+    if (!message) continue;
+    const gmime::PartWalk walk = gmime::walk_parts(message.get(), most_mail_parts);
+    if (!walk.complete) return false;
+    for (const gmime::PartView& part : walk.parts) {
+      if (auto boundary = gmime::content_type_parameter(part.object, "boundary"); boundary && boundary_hides_word(*boundary)) {
+        return false;
+      }
+      if (part.depth > static_cast<std::size_t>(deepest_part)) return false;
+    }
+    for (const gmime::PartView& part : walk.parts) {
+      const bool typed = gmime::has_header(part.object, "Content-Type");
+      bool embedded = false;
+      if (typed) {
+        const std::string subtype = gmime::content_subtype(part.object);
+        embedded = gmime::content_type(part.object) == "message" && (subtype == "rfc82x" || subtype == "globax");
+      } else if (part.parent) {
+        GMimeObject* parent = walk.parts[*part.parent].object;
+        embedded = gmime::content_type(parent) == "multipart" && gmime::content_subtype(parent) == "digesx";
+      }
+      if (!embedded) continue;
+      if (++messages_seen > most_embedded_messages) return false;
+      const auto [start, end] = gmime::raw_body_bounds(part.object);
+      Bytes inner;
+      if (start < 0 || end < start || static_cast<std::uint64_t>(end) > item.bytes.size()) {
+        inner = gmime::decoded_content(part.object);
+      } else {
+        const std::span<const std::uint8_t> raw(item.bytes.data() + start, static_cast<std::size_t>(end - start));
+        const gmime::TransferEncoding encoding = gmime::transfer_encoding(part.object);
+        if (encoding == gmime::TransferEncoding::none) {
+          inner.assign(raw.begin(), raw.end());
+        } else {
+          inner = decoded_through_synthetic(raw, encoding);
+        }
+      }
+      work.push_back({std::move(inner), item.depth + 1});
+    }
+  }
+  return true;
+}
+
+}  // namespace velk::core
