@@ -14,6 +14,8 @@ import { reach } from './engine/reach.svelte';
 import { links, followInBrowser } from './screens/links/links.svelte';
 import { linkKinds } from './screens/links/linkKinds.svelte';
 import { browserChooser } from './app/browserChooser.svelte';
+import { provideReportSteps } from './screens/macros/reportSteps';
+import { reportStepRunner } from './screens/reports/reportStepRunner';
 import App from './app/App.svelte';
 
 interface Hooks {
@@ -28,6 +30,7 @@ async function start(): Promise<void> {
   setUpLanguage();
   const shell = inShell();
   startHost({ ...(shell ? desktopHost() : {}), areas: pageAreas() });
+  provideReportSteps(reportStepRunner());
   if (!shell) (globalThis as Hooks).__velkFollow = followInBrowser;
   await startAppearance();
   const target = document.getElementById('app');
