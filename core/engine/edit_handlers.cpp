@@ -13,6 +13,7 @@
 #include "core/data/write_record.hpp"
 #include "core/engine/find_sources.hpp"
 #include "core/engine/formula_scope_reader.hpp"
+#include "core/engine/message_filing.hpp"
 #include "core/engine/record_locks.hpp"
 #include "core/schema/table_lookup.hpp"
 #include "core/value/said_build.hpp"
@@ -85,10 +86,16 @@ Answer handle_commit_edit(Engine& engine, const Caller& caller, const Command& c
   }
   auto sight = table_rights_for(engine, caller.user_id, caller.full_rights, table);
   if (!sight) return std::unexpected(sight.error());
-  // Originals of filed messages are staged for one nested commit only.
-  engine.held_message_read = false;
   auto written = write_record(engine.database.connection, table, args.edits, *sight, caller);
   if (!written) return failure(written.error());
+  // A filing commit keeps its messages' originals in the same transaction as their rows: a
+  // failure here rolls the rows back with the handler's savepoint.
+  if (engine.filing_slot && engine.filing_slot->table == table) {
+    if (auto kept = keep_message_originals(engine.database.connection, *engine.filing_slot, written->outcome.inserted);
+        !kept) {
+      return failure(kept.error());
+    }
+  }
 
   std::vector<DeletedRecord> kept;
   for (const RemovedRecord& r : written->removed) kept.push_back(DeletedRecord{table, r.id, removed_record_text(r), {}});

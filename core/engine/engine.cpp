@@ -19,23 +19,23 @@ std::unique_ptr<Engine> new_engine(Database db, EngineClock clock, EngineHooks h
   return std::make_unique<Engine>(std::move(db), std::move(clock), std::move(hooks));
 }
 
-namespace {
-
-std::uint64_t version_of(const Engine& engine, const std::string& table) {
+std::uint64_t table_version(const Engine& engine, const std::string& table) {
   auto it = engine.table_changes.find(table);
   return it == engine.table_changes.end() ? 0 : it->second;
 }
 
-bool stale(const Engine& engine, const CachedAnswer& entry) {
+bool cached_answer_stale(const Engine& engine, const CachedAnswer& entry) {
   const auto age = std::chrono::duration_cast<std::chrono::seconds>(engine.clock.now() - entry.made_at);
   if (age.count() > 119) return true;
   if (entry.generation != engine.shape_seq) return true;
   const std::size_t n = std::min(entry.tables.size(), entry.versions.size());
   for (std::size_t i = 0; i < n; ++i) {
-    if (version_of(engine, entry.tables[i]) != entry.versions[i]) return true;
+    if (table_version(engine, entry.tables[i]) != entry.versions[i]) return true;
   }
   return false;
 }
+
+namespace {
 
 // The table whose formulas a command checks: these commands compile a formula that is worked out
 // for everybody, where a variable cannot stand.
@@ -69,8 +69,10 @@ std::optional<CommandError> variable_in_formula(const Engine& engine, const std:
 }  // namespace
 
 void sweep_cached_answers(Engine& engine) {
-  if (engine.address_cache && stale(engine, *engine.address_cache)) engine.address_cache.reset();
-  if (engine.message_cache && stale(engine, *engine.message_cache)) engine.message_cache.reset();
+  if (engine.address_cache && cached_answer_stale(engine, *engine.address_cache)) engine.address_cache.reset();
+  if (engine.message_cache && cached_answer_stale(engine, *engine.message_cache)) engine.message_cache.reset();
+  if (!engine.address_cache) engine.address_index.reset();
+  if (!engine.message_cache) engine.filed_index.reset();
 }
 
 Answer handle_request(Engine& engine, const Caller& caller, const Command& command) {

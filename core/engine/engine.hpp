@@ -27,4 +27,10 @@ std::string handle_request_text(Engine& engine, const Caller& caller, std::strin
 // Drops each cached answer that is older than 119 whole seconds or whose markers moved.
 void sweep_cached_answers(Engine& engine);
 
+// The table's change number: moved by every row_changed and row_deleted notice of it, 0 before any.
+std::uint64_t table_version(const Engine& engine, const std::string& table);
+
+// 120 whole seconds old or more, or built before the generation or a table it names moved.
+bool cached_answer_stale(const Engine& engine, const CachedAnswer& entry);
+
 }  // namespace velk::core

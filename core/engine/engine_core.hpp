@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string_view>
@@ -17,6 +18,8 @@
 #include "core/access/caller.hpp"
 #include "core/data/read_memo.hpp"
 #include "core/db/database.hpp"
+#include "core/mail/message_matching.hpp"
+#include "core/mail/message_reading_records.hpp"
 #include "core/protocol/command.hpp"
 #include "core/protocol/engine_state.hpp"
 #include "core/protocol/notice.hpp"
@@ -76,6 +79,34 @@ struct CachedAnswer {
   MonoClock::time_point made_at;
 };
 
+// The address index of one message table for one caller, kept while `Engine::address_cache`
+// (its markers: the customer and far tables' versions, the generation, its age) holds.
+struct KeptAddressIndex {
+  std::string table;
+  std::int64_t user_id = 0;
+  bool full_rights = false;
+  std::optional<std::string> customer_filter;
+  FarFilters far_filters;
+  std::shared_ptr<const AddressIndex> index;
+};
+
+// What one message table holds filed already, kept while `Engine::message_cache` holds.
+struct KeptFiledIndex {
+  std::string table;
+  FiledIndex index;
+};
+
+// Staged by add_messages for its one nested commit_edit: the originals to keep beside the rows
+// it inserts. The files belong to the filing request, which outlives the nested commit.
+struct FilingSlot {
+  std::string table;
+  std::string text_field;
+  std::string attachments_field;
+  std::vector<std::pair<std::size_t, std::string>> originals;  // per insert edit: file position, kept name
+  const std::vector<MessageFile>* files = nullptr;
+  std::vector<std::optional<std::string>> sha256;  // per file
+};
+
 // What the engine reads of time; tests move it by hand.
 struct EngineClock {
   std::function<MonoClock::time_point()> now = [] { return MonoClock::now(); };
@@ -107,8 +138,10 @@ class Engine {
   std::optional<MaintenanceHolder> maintenance;
   std::optional<CachedAnswer> address_cache;
   std::optional<CachedAnswer> message_cache;
+  std::optional<KeptAddressIndex> address_index;  // used only while address_cache holds
+  std::optional<KeptFiledIndex> filed_index;      // used only while message_cache holds
+  std::optional<FilingSlot> filing_slot;
   ReadMemo read_memo;  // counts and sort facts of readings, kept while the file stays unchanged
-  bool held_message_read = false;
   std::chrono::seconds lock_lease{60};
   std::unordered_map<LockKey, LockEntry, LockKeyHash> locks;  // RecordLocks
   std::unordered_map<std::string, std::uint64_t> table_changes;

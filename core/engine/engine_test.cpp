@@ -40,9 +40,10 @@ TEST_F(EngineFixture, TextRoadAnswersTheListingCommandsFromTheFile) {
             "\"schema.noSuchTable\",\"params\":{\"table\":\"nope\"}}}}");
   const std::string bad = text(t::full_caller, R"({"command":"ping","args":{}})");
   EXPECT_NE(bad.find("\"error\":\"invalid\""), std::string::npos) << bad;
+  // Filing is served now: a table without messages is refused as such, not as a missing command.
   const std::string later = text(t::full_caller, R"({"command":"read_messages","args":{"table":"t_people","files":[],"record":null}})");
-  EXPECT_NE(later.find("\"error\":\"internal\""), std::string::npos) << later;
-  EXPECT_NE(later.find("read_messages"), std::string::npos) << later;
+  EXPECT_NE(later.find("\"error\":\"invalid\""), std::string::npos) << later;
+  EXPECT_NE(later.find("messages.notMessages"), std::string::npos) << later;
 }
 
 TEST_F(EngineFixture, DescribeTableSpeaksAsTheCallerSees) {

@@ -17,6 +17,7 @@
 #include "core/engine/history_handlers.hpp"
 #include "core/engine/lock_handlers.hpp"
 #include "core/engine/macro_handlers.hpp"
+#include "core/engine/message_filing.hpp"
 #include "core/engine/message_handlers.hpp"
 #include "core/engine/numbering_handlers.hpp"
 #include "core/engine/people_handlers.hpp"

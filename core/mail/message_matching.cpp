@@ -263,7 +263,7 @@ std::expected<FiledIndex, CoreError> filed_messages_index(const Connection& db, 
     if (!*more) break;
     auto values = key_values_of(*stmt, 4, *types);
     if (!values) return std::unexpected(values.error());
-    index.note_filed(key_text(*values), message_identity(column_text(*stmt, 0), column_text(*stmt, 1),
+    index.note_filed(filed_key_text(*values), message_identity(column_text(*stmt, 0), column_text(*stmt, 1),
                                                          column_text(*stmt, 2), column_text(*stmt, 3)));
   }
   return index;
@@ -283,7 +283,7 @@ MessageIdentity message_identity(std::string_view message_id, std::string_view s
   return identity;
 }
 
-std::string key_text(std::span<const Value> values) {
+std::string filed_key_text(std::span<const Value> values) {
   // Each value as its kind's index, the length of its content and the content, so that no two
   // different lists can run together into one text.
   std::string text;

@@ -75,7 +75,7 @@ MessageIdentity message_identity(std::string_view message_id, std::string_view s
                                  std::string_view subject);
 
 // Equal texts exactly when the lists have the same kinds and contents position by position.
-std::string key_text(std::span<const Value> values);
+std::string filed_key_text(std::span<const Value> values);
 
 // A column as text: integers in decimal, reals in their shortest form, text with invalid UTF-8
 // made U+FFFD; NULL, bytes and a missing column give the empty text.

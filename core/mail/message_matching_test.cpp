@@ -111,14 +111,14 @@ TEST(RecordLabelText, KeyValuesInTheirOwnWords) {
 
 TEST(KeyText, KindsAndPositionsStayApart) {
   using V = std::vector<Value>;
-  EXPECT_NE(key_text(V{Value::integer(5)}), key_text(V{Value::text("5")}));
-  EXPECT_NE(key_text(V{Value::text("a;"), Value::text("b")}), key_text(V{Value::text("a"), Value::text(";b")}));
-  EXPECT_EQ(key_text(V{Value::text("a"), Value::integer(1)}), key_text(V{Value::text("a"), Value::integer(1)}));
+  EXPECT_NE(filed_key_text(V{Value::integer(5)}), filed_key_text(V{Value::text("5")}));
+  EXPECT_NE(filed_key_text(V{Value::text("a;"), Value::text("b")}), filed_key_text(V{Value::text("a"), Value::text(";b")}));
+  EXPECT_EQ(filed_key_text(V{Value::text("a"), Value::integer(1)}), filed_key_text(V{Value::text("a"), Value::integer(1)}));
 }
 
 TEST(FiledIndex, SameMessageByIdOrByItsTexts) {
   FiledIndex index;
-  const std::string key = key_text(std::vector<Value>{Value::integer(1)});
+  const std::string key = filed_key_text(std::vector<Value>{Value::integer(1)});
   EXPECT_TRUE(index.note_filed(key, message_identity("abc@x", "2025-07-01 09:30:00", "Ann@x", "Hi")));
   struct Case {
     std::string name;
@@ -132,7 +132,7 @@ TEST(FiledIndex, SameMessageByIdOrByItsTexts) {
       {"no id, other subject", message_identity("", "2025-07-01 09:30:00", "ann@x", "Hi again"), false},
   };
   for (const Case& c : cases) EXPECT_EQ(index.already_filed(key, c.identity), c.filed) << c.name;
-  EXPECT_FALSE(index.already_filed(key_text(std::vector<Value>{Value::integer(2)}),
+  EXPECT_FALSE(index.already_filed(filed_key_text(std::vector<Value>{Value::integer(2)}),
                                    message_identity("abc@x", "2025-07-01 09:30:00", "ann@x", "Hi")))
       << "another record";
   EXPECT_FALSE(index.note_filed(key, message_identity("abc@x", "2025-07-01 09:30:00", "ann@x", "Hi")))

@@ -156,8 +156,8 @@ constexpr auto describe(json::For<PingArgs>) {
   X(sign_ins, SignIns, SignInsArgs, sign_ins, people_read, none, handle_sign_ins)                                                        \
   X(list_message_tables, ListMessageTables, NoArgs, message_tables, open_read, none, handle_list_message_tables)                                \
   X(set_up_messages, SetUpMessages, SetUpMessagesArgs, message_tables, schema_change, schema_changed, handle_set_up_messages)            \
-  X(read_messages, ReadMessages, MessageFilesArgs, messages_read, table_change, none, not_built)                                         \
-  X(add_messages, AddMessages, MessageFilesArgs, messages_read, table_change, none, not_built)                                           \
+  X(read_messages, ReadMessages, MessageFilesArgs, messages_read, table_change, none, handle_read_messages)                                 \
+  X(add_messages, AddMessages, MessageFilesArgs, messages_read, table_change, none, handle_add_messages)                                 \
   X(read_original, ReadOriginal, ReadOriginalArgs, original, table_read, none, handle_read_original)
 
 }  // namespace velk::core
