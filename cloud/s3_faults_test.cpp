@@ -36,11 +36,11 @@ std::string error_reply(int status, std::string_view code, std::string_view mess
                      message);
 }
 
-constexpr std::string_view started =
+const std::string started =
     R"({"status":200,"body":"<InitiateMultipartUploadResult><UploadId>u1</UploadId></InitiateMultipartUploadResult>"})";
-constexpr std::string_view part_stored = R"({"status":200,"headers":{"ETag":"\"e1\""}})";
-constexpr std::string_view completed = R"({"status":200,"body":"<CompleteMultipartUploadResult/>"})";
-constexpr std::string_view ok = R"({"status":200})";
+const std::string part_stored = R"({"status":200,"headers":{"ETag":"\"e1\""}})";
+const std::string completed = R"({"status":200,"body":"<CompleteMultipartUploadResult/>"})";
+const std::string ok = R"({"status":200})";
 
 // The key holds a blank, a plus and a letter outside ASCII, so their encoding is signed too.
 const std::string key = "shop/a b+\xC3\xA9.vlk";
@@ -89,24 +89,24 @@ TEST(S3Faults, EachReplyIsTriedAgainOrNotAsItsStatusAndCodeSay) {
       {"403 with an empty body gives no reason and no dash", Operation::upload_small, {R"({"status":403})"},
        "403 from uploading " + k + ": the server gave no reason", {"PUT"}, {}},
       {"a completion answered 200 with InternalError is tried again", Operation::upload_large,
-       {std::string(started), std::string(part_stored), std::string(part_stored),
-        error_reply(200, "InternalError", "We encountered an internal error."), std::string(completed)},
+       {started, part_stored, part_stored,
+        error_reply(200, "InternalError", "We encountered an internal error."), completed},
        std::nullopt, {"POST", "PUT", "PUT", "POST", "POST"}, {1s}},
       {"a completion answered 200 with AccessDenied is abandoned once listed absent", Operation::upload_large,
-       {std::string(started), std::string(part_stored), std::string(part_stored),
+       {started, part_stored, part_stored,
         error_reply(200, "AccessDenied", "Access Denied"), empty_listing, R"({"status":404})"},
        "200 from completing the upload of " + k + ": AccessDenied — Access Denied",
        {"POST", "PUT", "PUT", "POST", "GET", "DELETE"}, {}},
       {"a failed completion whose object is listed whole succeeds after all", Operation::upload_large,
-       {std::string(started), std::string(part_stored), std::string(part_stored),
+       {started, part_stored, part_stored,
         error_reply(400, "MalformedXML", "lost"), listing_of_key},
        std::nullopt, {"POST", "PUT", "PUT", "POST", "GET"}, {}},
       {"a part stored without an ETag is unreadable, not tried again, and abandoned", Operation::upload_large,
-       {std::string(started), ok, R"({"status":204})"},
+       {started, ok, R"({"status":204})"},
        "the reply from the server was not something this understands: part 1 of " + k + " was stored without an ETag",
        {"POST", "PUT", "DELETE"}, {}},
       {"an abandonment that fails too names the upload id", Operation::upload_large,
-       {std::string(started), error_reply(400, "InvalidPart", "No such part"), error_reply(403, "AccessDenied", "No")},
+       {started, error_reply(400, "InvalidPart", "No such part"), error_reply(403, "AccessDenied", "No")},
        "400 from uploading part 1 of " + k + ": InvalidPart — No such part — and the incomplete upload could not be "
        "cleaned up (403 from abandoning the upload of " + k + ": AccessDenied — No), so its parts may still be stored: "
        "upload id u1",
@@ -177,7 +177,9 @@ TEST(S3Faults, EachReplyIsTriedAgainOrNotAsItsStatusAndCodeSay) {
       EXPECT_EQ(r.payload, "ok") << r.method << " ?" << r.query;
     }
     EXPECT_EQ(methods, c.methods);
-    if (c.what.starts_with("a listing over")) EXPECT_NE(seen.back().query.find("continuation-token=t2"), std::string::npos);
+    if (c.what.starts_with("a listing over")) {
+      EXPECT_NE(seen.back().query.find("continuation-token=t2"), std::string::npos);
+    }
   }
 }
 

@@ -25,7 +25,7 @@ void write_bytes(const std::filesystem::path& file, std::size_t size) {
   std::ofstream(file, std::ios::binary) << bytes;
 }
 
-StoreClock instant() { return StoreClock{{}, [](std::chrono::milliseconds) {}}; }
+StoreClock instant() { return StoreClock{{}, [](std::chrono::milliseconds) {}, {}}; }
 
 class StrictServer : public ::testing::Test {
  protected:
@@ -107,7 +107,7 @@ TEST(S3Store, GivesUpAfterItsAttemptsWithGrowingPauses) {
   RemoteSettings settings;
   settings.s3 = S3Config{"b", "us-east-1", "127.0.0.1:" + std::to_string(ntohs(address.sin_port)), true, true};
   std::vector<std::chrono::milliseconds> pauses;
-  auto store = new_s3_store(settings, StoreClock{{}, [&](std::chrono::milliseconds d) { pauses.push_back(d); }});
+  auto store = new_s3_store(settings, StoreClock{{}, [&](std::chrono::milliseconds d) { pauses.push_back(d); }, {}});
   auto listed = store->list("");
   ASSERT_FALSE(listed);
   EXPECT_TRUE(listed.error().starts_with("gave up listing the bucket after 4 attempts: listing the bucket: "))
