@@ -269,7 +269,8 @@ TEST_F(FindCommands, TwoEnginesSavingOneNameAtOnceLeaveOneAndTellTheOther) {
        }},
       {"query", "design.queryTaken",
        [](std::string name) {
-         return Command::make<CommandKind::save_query>({std::move(name), Query{"t_people"}, std::nullopt});
+         return Command::make<CommandKind::save_query>(
+             {std::move(name), Query{"t_people", {"name"}, {Total{"salary", Summary::sum, std::nullopt, std::nullopt}}}, std::nullopt});
        }},
   };
   for (const Case& c : cases) {
@@ -287,7 +288,8 @@ TEST_F(FindCommands, TwoEnginesSavingOneNameAtOnceLeaveOneAndTellTheOther) {
       }
       savers.clear();
       const int saved = (answers[0] ? 1 : 0) + (answers[1] ? 1 : 0);
-      ASSERT_EQ(saved, 1) << c.what << " " << name;
+      ASSERT_EQ(saved, 1) << c.what << " " << name << ": "
+                          << (answers[0] ? command_error_text(answers[1].error()) : command_error_text(answers[0].error()));
       const Answer& refused = answers[0] ? answers[1] : answers[0];
       ASSERT_EQ(t::said_key(refused), c.taken_key) << c.what << " " << name << ": " << command_error_text(refused.error());
     }
