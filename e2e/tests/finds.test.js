@@ -131,13 +131,13 @@ test('a find of two requests and an omit request shows exactly its records, come
   const button = { item: 'button', label: 'Northern ones', at: { x: 2, y: 2, w: 12, h: 2 }, steps: [{ step: 'run_find', name: 'North' }] };
   const card = { name: 'Card', items: [button], when_opened: null, when_new: null };
   const saved = await engine('save_form', { table: customers.ident, form: card, rename_from: null });
-  assert.equal(saved.response, 'done', JSON.stringify(saved));
+  assert.equal(saved.response, 'form', JSON.stringify(saved));
   assert.deepEqual((await engine('find_usage', { table: customers.ident, name: 'North' })).data.forms, ['Card']);
   // A rename keeps the definition under the new name, and the button follows it.
   const renamed = await engine('save_find', { table: customers.ident, name: 'Northern', find: listed.data[0].find, rename_from: 'North' });
   assert.equal(renamed.response, 'done', JSON.stringify(renamed));
   assert.deepEqual((await engine('list_finds', { table: customers.ident })).data.map((f) => f.name), ['Northern']);
-  const [stored] = (await engine('list_forms', { table: customers.ident })).data;
+  const [{ form: stored }] = (await engine('list_forms', { table: customers.ident })).data;
   assert.deepEqual(stored.items[0].steps, [{ step: 'run_find', name: 'Northern' }]);
   assert.deepEqual((await engine('find_usage', { table: customers.ident, name: 'Northern' })).data.forms, ['Card']);
   assert.deepEqual((await engine('find_usage', { table: customers.ident, name: 'North' })).data.forms, []);
