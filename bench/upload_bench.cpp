@@ -59,8 +59,9 @@ void BM_CurlSinglePut(benchmark::State& state) {
   }
   const std::string url = "http://127.0.0.1:" + std::to_string(*upload->server.port()) + "/backups/bench/plain.vlk";
   const std::string file = upload->file.string();
+  // The server wants the payload's hash header; curl signs it as sent and streams the file once.
   const char* argv[] = {"curl", "-sS", "-f", "-o", "/dev/null", "-T", file.c_str(), "--aws-sigv4", "aws:amz:us-east-1:s3",
-                        "--user", "S3RVER:S3RVER", url.c_str(), nullptr};
+                        "--user", "S3RVER:S3RVER", "-H", "x-amz-content-sha256: UNSIGNED-PAYLOAD", url.c_str(), nullptr};
   for (auto _ : state) {
     pid_t pid = 0;
     if (posix_spawnp(&pid, "curl", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) {
