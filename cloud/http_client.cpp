@@ -25,6 +25,7 @@ struct Exchange {
   std::uint64_t left = 0;
   HttpReply reply;
   std::ofstream sink;
+  std::filesystem::path sink_path;
   bool to_file = false;
   bool write_failed = false;
 };
@@ -39,10 +40,18 @@ size_t read_body(char* buffer, size_t size, size_t count, void* data) {
   return static_cast<size_t>(got);
 }
 
+// The file and the folders it needs are made only once a successful reply brings its body.
+void open_sink(Exchange& x) {
+  std::error_code ec;
+  if (x.sink_path.has_parent_path()) std::filesystem::create_directories(x.sink_path.parent_path(), ec);
+  x.sink.open(x.sink_path, std::ios::binary | std::ios::trunc);
+}
+
 size_t take_body(char* data, size_t size, size_t count, void* user) {
   auto* x = static_cast<Exchange*>(user);
   const size_t n = size * count;
   if (x->to_file && x->reply.status >= 200 && x->reply.status < 300) {
+    if (!x->sink.is_open()) open_sink(*x);
     x->sink.write(data, static_cast<std::streamsize>(n));
     if (!x->sink) x->write_failed = true;
     return x->sink ? n : 0;
@@ -125,8 +134,7 @@ std::expected<HttpReply, std::string> send_request(const HttpRequest& request, c
   }
   if (request.body_to) {
     x.to_file = true;
-    x.sink.open(*request.body_to, std::ios::binary | std::ios::trunc);
-    if (!x.sink) return std::unexpected(request.body_to->string() + " could not be written");
+    x.sink_path = *request.body_to;
   }
   const CURLcode rc = curl_easy_perform(h);
   if (x.write_failed) return std::unexpected(request.body_to->string() + " could not be written");
@@ -134,7 +142,8 @@ std::expected<HttpReply, std::string> send_request(const HttpRequest& request, c
   long status = 0;
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
   x.reply.status = status;
-  if (x.to_file) {
+  if (x.to_file && status >= 200 && status < 300) {
+    if (!x.sink.is_open()) open_sink(x);  // an empty body
     x.sink.flush();
     if (!x.sink) return std::unexpected(request.body_to->string() + " could not be written");
   }

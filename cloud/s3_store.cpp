@@ -14,10 +14,52 @@
 namespace velk::cloud {
 namespace {
 
-struct Attempt {
-  std::expected<HttpReply, std::string> reply;
-  bool retry = false;  // a failure worth another attempt
+// A step's failure as its text, and whether another attempt may mend it.
+struct Failure {
+  std::string text;
+  bool retry = false;
 };
+
+template <class T>
+using Step = std::expected<T, Failure>;
+
+Failure transport(std::string text) { return Failure{std::move(text), true}; }
+Failure final_failure(std::string text) { return Failure{std::move(text), false}; }
+Failure unreadable(std::string_view why) {
+  return final_failure(fmt::format("the reply from the server was not something this understands: {}", why));
+}
+
+// "503 from uploading k: SlowDown — Please reduce your request rate."
+Failure status_failure(const std::string& step, long status, std::string code, const std::string& message) {
+  const bool retry = is_passing_fault(status, code);
+  if (code.empty()) code = "the server gave no reason";
+  return Failure{fmt::format("{} from {}: {}{}", status, step, code, message.empty() ? "" : " — " + message),
+                 retry};
+}
+
+Failure status_failure(const std::string& step, const HttpReply& reply) {
+  const auto error = read_error_reply(reply.body);
+  return status_failure(step, reply.status, error ? error->code : std::string(), error ? error->message : std::string());
+}
+
+bool succeeded(const HttpReply& reply) { return reply.status >= 200 && reply.status < 300; }
+
+// The destination with its extension replaced: backup.vlk is fetched into backup.partial.
+std::filesystem::path partial_path(const std::filesystem::path& destination) {
+  std::filesystem::path partial = destination;
+  partial.replace_extension(".partial");
+  return partial;
+}
+
+// An ETag is taken when it is printable ASCII and tabs only.
+std::optional<std::string> etag_of(const HttpReply& reply) {
+  const auto found = reply.headers.find("etag");
+  if (found == reply.headers.end()) return std::nullopt;
+  for (const unsigned char c : found->second) {
+    if (c != '\t' && (c < 0x20 || c > 0x7E)) return std::nullopt;
+  }
+  return found->second;
+}
 
 class S3Store final : public core::OffsiteStore {
  public:
@@ -33,6 +75,11 @@ class S3Store final : public core::OffsiteStore {
       };
     }
     if (!clock_.pause) clock_.pause = [](std::chrono::milliseconds d) { std::this_thread::sleep_for(d); };
+    if (!clock_.steady) {
+      clock_.steady = [] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
+      };
+    }
   }
 
   std::string describe() const override {
@@ -47,72 +94,66 @@ class S3Store final : public core::OffsiteStore {
     if (ec) return std::unexpected(file.string() + ": " + ec.message());
     Pairs tag;
     if (!database_id.empty()) tag.emplace_back(std::string(database_id_header), std::string(database_id));
-    if (size < sizes_.single_put_limit) {
+    if (size >= sizes_.single_put_limit) return text_of(upload_in_parts(key, file, size, tag));
+    const std::string step = "uploading " + key;
+    return text_of(retried<HttpReply>(step, [&]() -> Step<HttpReply> {
       auto hash = file_sha256_hex(file);
-      if (!hash) return std::unexpected(hash.error());
-      auto sent = exchange("uploading " + key, "PUT", key, {}, tag, *hash, [&](HttpRequest& r) {
-        r.file_body = FileRegion{file, 0, size};
-      });
-      if (!sent) return std::unexpected(sent.error());
-      return {};
-    }
-    return upload_in_parts(key, file, size, tag);
+      if (!hash) return std::unexpected(final_failure(hash.error()));
+      return checked(step, send(step, "PUT", key, {}, tag, *hash, [&](HttpRequest& r) { r.file_body = FileRegion{file, 0, size}; }));
+    }));
   }
 
   std::expected<void, std::string> download(const std::string& key,
                                             const std::filesystem::path& destination) const override {
     // The object goes into a partial file first, so a cut stream never leaves a copy that looks whole.
-    std::filesystem::path partial = destination;
-    partial += ".partial";
-    auto fetched = exchange("fetching " + key, "GET", key, {}, {}, std::string(empty_payload_hash),
-                            [&](HttpRequest& r) { r.body_to = partial; });
+    const std::filesystem::path partial = partial_path(destination);
+    const std::string step = "downloading " + key;
     std::error_code ec;
-    if (!fetched) {
+    auto fetched = retried<HttpReply>(step, [&]() -> Step<HttpReply> {
       std::filesystem::remove(partial, ec);
-      return std::unexpected(fetched.error());
-    }
-    if (auto length = fetched->headers.find("content-length"); length != fetched->headers.end()) {
-      if (std::to_string(core::file_size_or_zero(partial)) != length->second) {
-        std::filesystem::remove(partial, ec);
-        return std::unexpected(fmt::format("fetching {}: the stream was cut", key));
+      auto reply = send(step, "GET", key, {}, {}, std::string(empty_payload_hash), [&](HttpRequest& r) { r.body_to = partial; });
+      // The file exists only once a successful reply began: a break in its stream is not tried again.
+      if (!reply && std::filesystem::exists(partial, ec)) return std::unexpected(final_failure(reply.error().text));
+      return checked(step, std::move(reply));
+    });
+    if (fetched) {
+      if (auto length = fetched->headers.find("content-length"); length != fetched->headers.end()) {
+        if (std::to_string(core::file_size_or_zero(partial)) != length->second) {
+          fetched = std::unexpected(final_failure(step + ": the stream was cut"));
+        }
       }
     }
-    (void)core::sync_file(partial);
-    std::filesystem::rename(partial, destination, ec);
-    if (ec) {
+    if (fetched) {
+      (void)core::sync_file(partial);
+      std::filesystem::rename(partial, destination, ec);
+      if (ec) fetched = std::unexpected(final_failure(destination.string() + ": " + ec.message()));
+    }
+    if (!fetched) {
       std::filesystem::remove(partial, ec);
-      return std::unexpected(destination.string() + ": " + ec.message());
+      return std::unexpected(fetched.error().text);
     }
     return {};
   }
 
   std::expected<std::vector<core::StoredObject>, std::string> list(const std::string& prefix) const override {
-    std::vector<core::StoredObject> all;
-    std::optional<std::string> token;
-    do {
-      Pairs query{{"list-type", "2"}, {"max-keys", "1000"}};
-      if (!prefix.empty()) query.emplace_back("prefix", prefix);
-      if (token) query.emplace_back("continuation-token", *token);
-      auto reply = exchange("listing the bucket", "GET", "", query, {}, std::string(empty_payload_hash), {});
-      if (!reply) return std::unexpected(reply.error());
-      auto page = read_list_page(reply->body);
-      if (!page) return std::unexpected("listing the bucket: " + page.error());
-      all.insert(all.end(), page->objects.begin(), page->objects.end());
-      token = page->next_token;
-    } while (token);
-    std::sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.key < b.key; });
-    return all;
+    auto all = list_objects(prefix);
+    if (!all) return std::unexpected(all.error().text);
+    return std::move(*all);
   }
 
   std::expected<void, std::string> remove(const std::string& key) const override {
-    auto done = exchange("deleting " + key, "DELETE", key, {}, {}, std::string(empty_payload_hash), {}, true);
-    if (!done) return std::unexpected(done.error());
-    return {};
+    const std::string step = "deleting " + key;
+    return text_of(retried<HttpReply>(step, [&] {
+      return checked(step, send(step, "DELETE", key, {}, {}, std::string(empty_payload_hash), {}), true);
+    }));
   }
 
   std::expected<std::optional<std::string>, std::string> database_id_of(const std::string& key) const override {
-    auto reply = exchange("reading " + key, "HEAD", key, {}, {}, std::string(empty_payload_hash), {}, true);
-    if (!reply) return std::unexpected(reply.error());
+    const std::string step = "reading " + key;
+    auto reply = retried<HttpReply>(step, [&] {
+      return checked(step, send(step, "HEAD", key, {}, {}, std::string(empty_payload_hash), {}), true);
+    });
+    if (!reply) return std::unexpected(reply.error().text);
     const auto found = reply->headers.find(std::string(database_id_header));
     if (found == reply->headers.end()) return std::optional<std::string>();
     return std::optional<std::string>(found->second);
@@ -123,9 +164,16 @@ class S3Store final : public core::OffsiteStore {
     return config_.path_style ? "/" + config_.bucket + "/" + key : "/" + key;
   }
 
-  // One signed attempt; a fresh time for each.
-  Attempt attempt(const std::string& method, const std::string& key, const Pairs& query, const Pairs& extra,
-                  const std::string& payload_hash, const std::function<void(HttpRequest&)>& fill) const {
+  template <class T>
+  static std::expected<void, std::string> text_of(const Step<T>& done) {
+    if (!done) return std::unexpected(done.error().text);
+    return {};
+  }
+
+  // One signed request; a fresh time for each. A failure to send or receive names the step.
+  Step<HttpReply> send(const std::string& step, const std::string& method, const std::string& key, const Pairs& query,
+                       const Pairs& extra, const std::string& payload_hash,
+                       const std::function<void(HttpRequest&)>& fill) const {
     RequestToSign to_sign{method, path_of(key), query, {{"x-amz-content-sha256", payload_hash}}, payload_hash};
     to_sign.headers.insert(to_sign.headers.end(), extra.begin(), extra.end());
     const SigningScope scope{s3_host(config_), config_.region, "s3", amz_date(clock_.seconds_since_1970())};
@@ -135,90 +183,125 @@ class S3Store final : public core::OffsiteStore {
     if (!query.empty()) request.url += "?" + query_text(query);
     request.headers = sign_request(to_sign, credentials_, scope).headers;
     if (fill) fill(request);
-    Attempt a{send_request(request, {})};
-    if (!a.reply) {
-      a.retry = true;
-      return a;
-    }
-    a.retry = a.reply->status >= 500 || a.reply->status == 429;
-    return a;
+    auto reply = send_request(request, {});
+    if (!reply) return std::unexpected(transport(step + ": " + reply.error()));
+    return std::move(*reply);
   }
 
-  std::string status_error(const std::string& step, const HttpReply& reply) const {
-    if (auto error = read_error_reply(reply.body)) {
-      return fmt::format("{}: HTTP {} {}: {}", step, reply.status, error->code, error->message);
-    }
-    return fmt::format("{}: HTTP {}", step, reply.status);
+  // A reply of 200 to 299 (or 404 where that means done) passes; any other is the refusal it holds.
+  static Step<HttpReply> checked(const std::string& step, Step<HttpReply> reply, bool missing_is_done = false) {
+    if (!reply) return reply;
+    if (succeeded(*reply) || (missing_is_done && reply->status == 404)) return reply;
+    return std::unexpected(status_failure(step, *reply));
   }
 
-  // Attempts with growing pauses until a reply of 200 to 299 (and 404 where that means done),
-  // the attempts run out or the time limit passes.
-  std::expected<HttpReply, std::string> exchange(const std::string& step, const std::string& method,
-                                                 const std::string& key, const Pairs& query, const Pairs& extra,
-                                                 const std::string& payload_hash,
-                                                 const std::function<void(HttpRequest&)>& fill,
-                                                 bool missing_is_done = false) const {
-    std::chrono::milliseconds pause = retry_.first_pause;
-    std::chrono::milliseconds waited{0};
-    std::string last;
-    int attempts = 0;
-    while (attempts < retry_.max_attempts) {
-      ++attempts;
-      Attempt a = attempt(method, key, query, extra, payload_hash, fill);
-      if (a.reply) {
-        const long status = a.reply->status;
-        if ((status >= 200 && status < 300) || (missing_is_done && status == 404)) return std::move(*a.reply);
-        last = status_error(step, *a.reply);
-      } else {
-        last = step + ": " + a.reply.error();
-      }
-      if (!a.retry || waited + pause > retry_.time_limit) break;
-      if (attempts < retry_.max_attempts) {
-        clock_.pause(pause);
-        waited += pause;
-        pause = std::min(pause * 2, retry_.longest_pause);
-      }
+  // Attempts with pauses doubling from the first, until one succeeds, a failure is not worth
+  // another, the attempts run out or the next pause would take the step past its time limit.
+  template <class T, class Attempt>
+  Step<T> retried(const std::string& step, const Attempt& attempt) const {
+    const std::chrono::milliseconds began = clock_.steady();
+    for (int attempts = 1;; ++attempts) {
+      Step<T> done = attempt();
+      if (done) return done;
+      const auto give_up = [&] {
+        if (attempts == 1) return done.error();
+        return final_failure(fmt::format("gave up {} after {} attempts: {}", step, attempts, done.error().text));
+      };
+      if (!done.error().retry || attempts >= retry_.max_attempts) return std::unexpected(give_up());
+      const std::chrono::milliseconds pause =
+          std::min(retry_.first_pause * (std::int64_t{1} << std::min(attempts - 1, 32)), retry_.longest_pause);
+      if (clock_.steady() - began + pause > retry_.time_limit) return std::unexpected(give_up());
+      clock_.pause(pause);
     }
-    if (attempts > 1) return std::unexpected(fmt::format("gave up {} after {} attempts: {}", step, attempts, last));
-    return std::unexpected(last);
   }
 
-  std::expected<void, std::string> upload_in_parts(const std::string& key, const std::filesystem::path& file,
-                                                   std::uint64_t size, const Pairs& tag) const {
-    auto created = exchange("starting the upload of " + key, "POST", key, {{"uploads", ""}}, tag,
-                            std::string(empty_payload_hash), {});
-    if (!created) return std::unexpected(created.error());
-    auto id = read_upload_id(created->body);
-    if (!id) return std::unexpected("starting the upload of " + key + ": " + id.error());
-    const auto abandon = [&](const std::string& why) -> std::expected<void, std::string> {
-      (void)exchange("abandoning the upload of " + key, "DELETE", key, {{"uploadId", *id}}, {},
-                     std::string(empty_payload_hash), {}, true);
-      return std::unexpected(why);
-    };
+  Step<std::vector<core::StoredObject>> list_objects(const std::string& prefix) const {
+    std::vector<core::StoredObject> all;
+    std::optional<std::string> token;
+    const std::string step = "listing the bucket";
+    do {
+      Pairs query{{"list-type", "2"}, {"max-keys", "1000"}};
+      if (!prefix.empty()) query.emplace_back("prefix", prefix);
+      if (token) query.emplace_back("continuation-token", *token);
+      auto page = retried<ListPage>(step, [&]() -> Step<ListPage> {
+        auto reply = checked(step, send(step, "GET", "", query, {}, std::string(empty_payload_hash), {}));
+        if (!reply) return std::unexpected(reply.error());
+        auto read = read_list_page(reply->body);
+        if (!read) return std::unexpected(unreadable(read.error()));
+        return std::move(*read);
+      });
+      if (!page) return std::unexpected(page.error());
+      all.insert(all.end(), page->objects.begin(), page->objects.end());
+      token = page->next_token;
+    } while (token);
+    std::stable_sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.key < b.key; });
+    return all;
+  }
+
+  // Abandoning keeps the error that ended the upload; when even that fails, the text says parts
+  // may be left and names the upload.
+  Step<void> abandon(const std::string& key, const std::string& id, Failure why) const {
+    const std::string step = "abandoning the upload of " + key;
+    auto done = retried<HttpReply>(step, [&] {
+      return checked(step, send(step, "DELETE", key, {{"uploadId", id}}, {}, std::string(empty_payload_hash), {}), true);
+    });
+    if (done) return std::unexpected(std::move(why));
+    return std::unexpected(transport(fmt::format(
+        "{} — and the incomplete upload could not be cleaned up ({}), so its parts may still be stored: upload id {}",
+        why.text, done.error().text, id)));
+  }
+
+  Step<void> upload_in_parts(const std::string& key, const std::filesystem::path& file, std::uint64_t size,
+                             const Pairs& tag) const {
+    const std::string start = "starting a multipart upload of " + key;
+    auto id = retried<std::string>(start, [&]() -> Step<std::string> {
+      auto reply = checked(start, send(start, "POST", key, {{"uploads", ""}}, tag, std::string(empty_payload_hash), {}));
+      if (!reply) return std::unexpected(reply.error());
+      auto read = read_upload_id(reply->body);
+      if (!read) return std::unexpected(unreadable(read.error()));
+      return std::move(*read);
+    });
+    if (!id) return std::unexpected(id.error());
+    // No upload may have more than 10,000 parts.
+    const std::uint64_t part_length = std::max({std::uint64_t{5242880}, sizes_.part_size, (size + 9999) / 10000});
     std::vector<std::pair<int, std::string>> parts;
-    for (std::uint64_t offset = 0; offset < size; offset += sizes_.part_size) {
+    for (std::uint64_t offset = 0; offset < size; offset += part_length) {
       const int number = static_cast<int>(parts.size()) + 1;
-      const std::uint64_t length = std::min(sizes_.part_size, size - offset);
-      auto hash = file_range_sha256_hex(file, offset, length);
-      if (!hash) return abandon(hash.error());
+      const std::uint64_t length = std::min(part_length, size - offset);
       const std::string step = fmt::format("uploading part {} of {}", number, key);
-      auto sent = exchange(step, "PUT", key, {{"partNumber", std::to_string(number)}, {"uploadId", *id}}, {}, *hash,
-                           [&](HttpRequest& r) { r.file_body = FileRegion{file, offset, length}; });
-      if (!sent) return abandon(sent.error());
-      const auto etag = sent->headers.find("etag");
-      if (etag == sent->headers.end() || etag->second.empty()) return abandon(step + ": the reply gave no ETag");
-      parts.emplace_back(number, etag->second);
+      auto etag = retried<std::string>(step, [&]() -> Step<std::string> {
+        auto hash = file_range_sha256_hex(file, offset, length);
+        if (!hash) return std::unexpected(final_failure(hash.error()));
+        auto reply = checked(step, send(step, "PUT", key, {{"partNumber", std::to_string(number)}, {"uploadId", *id}}, {},
+                                        *hash, [&](HttpRequest& r) { r.file_body = FileRegion{file, offset, length}; }));
+        if (!reply) return std::unexpected(reply.error());
+        auto taken = etag_of(*reply);
+        if (!taken) return std::unexpected(unreadable(fmt::format("part {} of {} was stored without an ETag", number, key)));
+        return std::move(*taken);
+      });
+      if (!etag) return abandon(key, *id, etag.error());
+      parts.emplace_back(number, *etag);
     }
     const std::string document = completion_document(parts);
     const std::string step = "completing the upload of " + key;
-    auto completed = exchange(step, "POST", key, {{"uploadId", *id}}, {}, core::sha256_hex(document),
-                              [&](HttpRequest& r) { r.text_body = document; });
-    if (!completed) return abandon(completed.error());
-    // S3 may report a failed completion inside a reply of 200.
-    if (auto error = read_error_reply(completed->body)) {
-      return abandon(fmt::format("{}: {}: {}", step, error->code, error->message));
+    auto completed = retried<HttpReply>(step, [&]() -> Step<HttpReply> {
+      auto reply = checked(step, send(step, "POST", key, {{"uploadId", *id}}, {{"content-type", "application/xml"}},
+                                      core::sha256_hex(document), [&](HttpRequest& r) { r.text_body = document; }));
+      if (!reply) return reply;
+      // S3 may report a failed completion inside a reply of 200.
+      if (auto error = read_error_reply(reply->body); error && !error->code.empty()) {
+        return std::unexpected(status_failure(step, 200, error->code, error->message));
+      }
+      return reply;
+    });
+    if (completed) return {};
+    // The completion may have been carried out although its answer was lost.
+    if (auto listed = list_objects(key)) {
+      for (const core::StoredObject& o : *listed) {
+        if (o.key == key && o.size == size) return {};
+      }
     }
-    return {};
+    return abandon(key, *id, completed.error());
   }
 
   S3Config config_;
@@ -229,6 +312,11 @@ class S3Store final : public core::OffsiteStore {
 };
 
 }  // namespace
+
+bool is_passing_fault(long status, std::string_view code) {
+  if (status >= 500 || status == 408 || status == 429) return true;
+  return std::find(std::begin(passing_fault_codes), std::end(passing_fault_codes), code) != std::end(passing_fault_codes);
+}
 
 std::string s3_host(const S3Config& config) {
   const std::string base =

@@ -21,11 +21,21 @@ struct RetrySettings {
   int max_attempts = 4;
 };
 
-// What the store reads of the world: the clock for signing and the pause between attempts.
+// What the store reads of the world: the clock for signing, the pause between attempts and the
+// steady time a step's attempts are measured by.
 struct StoreClock {
   std::function<std::int64_t()> seconds_since_1970;
   std::function<void(std::chrono::milliseconds)> pause;
+  std::function<std::chrono::milliseconds()> steady;
 };
+
+// Codes that say the server is busy or had a passing fault, whatever the status they come with.
+inline constexpr std::string_view passing_fault_codes[] = {
+    "SlowDown", "InternalError", "RequestTimeout", "RequestThrottled", "ServiceUnavailable", "ThrottledException",
+    "RequestThrottledException"};
+
+// Whether a refusal with this status and code is worth another attempt.
+bool is_passing_fault(long status, std::string_view code);
 
 struct StoreSizes {
   std::uint64_t single_put_limit = 64ull << 20;  // smaller files go up in one request

@@ -25,7 +25,7 @@ void write_bytes(const std::filesystem::path& file, std::size_t size) {
   std::ofstream(file, std::ios::binary) << bytes;
 }
 
-StoreClock instant() { return StoreClock{{}, [](std::chrono::milliseconds) {}}; }
+StoreClock instant() { return StoreClock{{}, [](std::chrono::milliseconds) {}, {}}; }
 
 class StrictServer : public ::testing::Test {
  protected:
@@ -43,7 +43,7 @@ TEST_F(StrictServer, AFileGoesUpInOneRequestAndComesBackWhole) {
   ASSERT_TRUE(store->upload("shop/a b+c.vlk", folder / "a.vlk", "id-7").has_value());
   ASSERT_TRUE(store->download("shop/a b+c.vlk", folder / "back.vlk").has_value());
   EXPECT_EQ(read_all(folder / "back.vlk"), read_all(folder / "a.vlk"));
-  EXPECT_FALSE(std::filesystem::exists(folder / "back.vlk.partial"));
+  EXPECT_FALSE(std::filesystem::exists(folder / "back.partial"));
   EXPECT_EQ(store->database_id_of("shop/a b+c.vlk").value(), "id-7");
   ASSERT_TRUE(store->remove("shop/a b+c.vlk").has_value());
   EXPECT_TRUE(store->remove("shop/a b+c.vlk").has_value());  // gone counts as removed
@@ -65,14 +65,14 @@ TEST_F(StrictServer, AWrongSecretIsRefusedOnceAndAMissingObjectLeavesNoFile) {
   write_bytes(folder / "a.vlk", 10);
   auto refused = wrong->upload("a.vlk", folder / "a.vlk", "");
   ASSERT_FALSE(refused);
-  EXPECT_TRUE(refused.error().starts_with("uploading a.vlk: HTTP 403 SignatureDoesNotMatch")) << refused.error();
+  EXPECT_TRUE(refused.error().starts_with("403 from uploading a.vlk: SignatureDoesNotMatch — ")) << refused.error();
 
   auto store = new_s3_store(server->settings(), instant());
   auto missing = store->download("nothing-here.vlk", folder / "x.vlk");
   ASSERT_FALSE(missing);
-  EXPECT_NE(missing.error().find("HTTP 404 NoSuchKey"), std::string::npos) << missing.error();
+  EXPECT_TRUE(missing.error().starts_with("404 from downloading nothing-here.vlk: NoSuchKey")) << missing.error();
   EXPECT_FALSE(std::filesystem::exists(folder / "x.vlk"));
-  EXPECT_FALSE(std::filesystem::exists(folder / "x.vlk.partial"));
+  EXPECT_FALSE(std::filesystem::exists(folder / "x.partial"));
 }
 
 class LooseServer : public StrictServer {
@@ -107,7 +107,7 @@ TEST(S3Store, GivesUpAfterItsAttemptsWithGrowingPauses) {
   RemoteSettings settings;
   settings.s3 = S3Config{"b", "us-east-1", "127.0.0.1:" + std::to_string(ntohs(address.sin_port)), true, true};
   std::vector<std::chrono::milliseconds> pauses;
-  auto store = new_s3_store(settings, StoreClock{{}, [&](std::chrono::milliseconds d) { pauses.push_back(d); }});
+  auto store = new_s3_store(settings, StoreClock{{}, [&](std::chrono::milliseconds d) { pauses.push_back(d); }, {}});
   auto listed = store->list("");
   ASSERT_FALSE(listed);
   EXPECT_TRUE(listed.error().starts_with("gave up listing the bucket after 4 attempts: listing the bucket: "))

@@ -6,8 +6,17 @@
 #    and build/fuzz/command_reader_fuzz fuzz/command_corpus -max_total_time=300,
 #    build/fuzz/phc_reader_fuzz, build/fuzz/s3_reply_fuzz, build/fuzz/backup_files_fuzz,
 #    build/fuzz/csv_reader_fuzz, build/fuzz/dbf_header_fuzz, build/fuzz/form_save_fuzz and
-#    build/fuzz/report_run_fuzz likewise, and build/fuzz/mail_reader_fuzz fuzz/mail_corpus
+#    build/fuzz/report_run_fuzz and build/fuzz/find_sql_fuzz likewise, and build/fuzz/mail_reader_fuzz fuzz/mail_corpus
+# Naming targets (fuzz/build.sh s3_reply_fuzz find_sql_fuzz) builds only those.
 set -euo pipefail
+wanted_targets=("$@")
+# True when the target was named, or when none was.
+wanted() {
+  [ ${#wanted_targets[@]} -eq 0 ] && return 0
+  local name
+  for name in "${wanted_targets[@]}"; do [ "$name" = "$1" ] && return 0; done
+  return 1
+}
 top=$(cd "$(dirname "$0")/.." && pwd)
 cxx=${CXX_FUZZ:-clang++-19}
 command -v ccache >/dev/null && cxx="ccache $cxx"
@@ -38,51 +47,76 @@ link() {
 json_sources=("$top"/core/json/*.cpp "$top"/core/protocol/notice.cpp "$top"/core/value/value_json.cpp
   "$top"/core/value/said_json.cpp "$top"/core/value/command_error.cpp "$top"/core/value/command_error_json.cpp)
 json_sources=("${json_sources[@]/*_test.cpp/}")
-mapfile -t json_objects < <(compile "${json_sources[@]}" "$top/fuzz/json_reader_fuzz.cpp")
-link json_reader_fuzz "${json_objects[@]}"
+if wanted json_reader_fuzz; then
+  mapfile -t json_objects < <(compile "${json_sources[@]}" "$top/fuzz/json_reader_fuzz.cpp")
+  link json_reader_fuzz "${json_objects[@]}"
+fi
 
 # Commands carry the records of every area: their readers and writers, and the few area records
 # whose codecs live in a source file of their own.
 command_sources=("${json_sources[@]}" "$top"/core/protocol/*.cpp "$top"/core/mail/{base64,message_setup_records}.cpp
   "$top"/core/design/{item_looks,form_shape}.cpp "$top"/core/macro/macro_shape.cpp)
 command_sources=("${command_sources[@]/*_test.cpp/}")
-mapfile -t command_objects < <(compile "${command_sources[@]}" "$top/fuzz/command_reader_fuzz.cpp")
-link command_reader_fuzz "${command_objects[@]}"
+if wanted command_reader_fuzz; then
+  mapfile -t command_objects < <(compile "${command_sources[@]}" "$top/fuzz/command_reader_fuzz.cpp")
+  link command_reader_fuzz "${command_objects[@]}"
+fi
 
 # The stored password string reader; it is only read, never verified here, so no hashing runs.
 phc_sources=("${json_sources[@]}" "$top"/core/people/password_hash.cpp "$top"/core/db/random_bytes.cpp "$top"/core/value/*.cpp)
 phc_sources=("${phc_sources[@]/*_test.cpp/}")
-mapfile -t phc_objects < <(compile "${phc_sources[@]}" "$top/fuzz/phc_reader_fuzz.cpp")
-link phc_reader_fuzz "${phc_objects[@]}" -largon2 -licuuc -licui18n -lsqlite3
+if wanted phc_reader_fuzz; then
+  mapfile -t phc_objects < <(compile "${phc_sources[@]}" "$top/fuzz/phc_reader_fuzz.cpp")
+  link phc_reader_fuzz "${phc_objects[@]}" -largon2 -licuuc -licui18n -lsqlite3
+fi
 # The S3 replies and the files beside a database that the backups read.
-mapfile -t reply_objects < <(compile "$top/cloud/s3_xml.cpp" "$top/fuzz/s3_reply_fuzz.cpp")
-$cxx -fsanitize=fuzzer,address,undefined "${reply_objects[@]}" -lpugixml -o "$out/s3_reply_fuzz"
-mapfile -t files_objects < <(compile "${json_sources[@]}" "$top/cloud/offsite_settings.cpp" "$top"/core/value/utf8.cpp \
-  "$top/fuzz/backup_files_fuzz.cpp")
-link backup_files_fuzz "${files_objects[@]}"
+if wanted s3_reply_fuzz; then
+  mapfile -t reply_objects < <(compile "$top/cloud/s3_xml.cpp" "$top/fuzz/s3_reply_fuzz.cpp")
+  $cxx -fsanitize=fuzzer,address,undefined "${reply_objects[@]}" -lpugixml -o "$out/s3_reply_fuzz"
+fi
+if wanted backup_files_fuzz; then
+  mapfile -t files_objects < <(compile "${json_sources[@]}" "$top/cloud/offsite_settings.cpp" "$top"/core/value/utf8.cpp \
+    "$top/fuzz/backup_files_fuzz.cpp")
+  link backup_files_fuzz "${files_objects[@]}"
+fi
 # The import readers: delimited text with its typed cells, and dBASE headers with their values.
 import_sources=("$top"/import/csv/csv_records.cpp "$top"/import/typed/*.cpp "$top"/core/value/utf8.cpp "$top"/core/json/utf8.cpp
   "$top"/core/value/number_text.cpp)
 import_sources=("${import_sources[@]/*_test.cpp/}")
-mapfile -t csv_objects < <(compile "${import_sources[@]}" "$top/fuzz/csv_reader_fuzz.cpp")
-link csv_reader_fuzz "${csv_objects[@]}"
+if wanted csv_reader_fuzz; then
+  mapfile -t csv_objects < <(compile "${import_sources[@]}" "$top/fuzz/csv_reader_fuzz.cpp")
+  link csv_reader_fuzz "${csv_objects[@]}"
+fi
 dbf_sources=("${import_sources[@]}" "$top"/import/dbase/*.cpp "$top"/import/text/text_encoding.cpp
   "$top"/import/source/*.cpp "$top"/import/words/*.cpp "$top"/import/csv/*.cpp "$top"/core/value/said_build.cpp
   "$top"/core/value/command_error.cpp)
 dbf_sources=("${dbf_sources[@]/*_test.cpp/}")
-mapfile -t dbf_objects < <(compile "${dbf_sources[@]}" "$top/fuzz/dbf_header_fuzz.cpp")
-link dbf_header_fuzz "${dbf_objects[@]}" -licuuc -luchardet
+if wanted dbf_header_fuzz; then
+  mapfile -t dbf_objects < <(compile "${dbf_sources[@]}" "$top/fuzz/dbf_header_fuzz.cpp")
+  link dbf_header_fuzz "${dbf_objects[@]}" -licuuc -luchardet
+fi
 
 # Saving forms runs most of the engine's design checks, so it takes the whole of core.
 mapfile -t core_sources < <(find "$top/core" -name '*.cpp' ! -name '*_test.cpp' | sort)
-mapfile -t form_objects < <(compile "${core_sources[@]}" "$top/fuzz/form_save_fuzz.cpp")
-link form_save_fuzz "${form_objects[@]}" -largon2 -licuuc -licui18n -licudata -lsqlite3 -lcrypto "${mail_libs[@]}"
+if wanted form_save_fuzz; then
+  mapfile -t form_objects < <(compile "${core_sources[@]}" "$top/fuzz/form_save_fuzz.cpp")
+  link form_save_fuzz "${form_objects[@]}" -largon2 -licuuc -licui18n -licudata -lsqlite3 -lcrypto "${mail_libs[@]}"
+fi
 # Report designs through the report check and a run: the same whole of core.
-mapfile -t report_objects < <(compile "${core_sources[@]}" "$top/fuzz/report_run_fuzz.cpp")
-link report_run_fuzz "${report_objects[@]}" -largon2 -licuuc -licui18n -licudata -lsqlite3 -lcrypto "${mail_libs[@]}"
+if wanted report_run_fuzz; then
+  mapfile -t report_objects < <(compile "${core_sources[@]}" "$top/fuzz/report_run_fuzz.cpp")
+  link report_run_fuzz "${report_objects[@]}" -largon2 -licuuc -licui18n -licudata -lsqlite3 -lcrypto "${mail_libs[@]}"
+fi
+# Finds and queries through their SQL on a fixed table: the same whole of core.
+if wanted find_sql_fuzz; then
+  mapfile -t find_objects < <(compile "${core_sources[@]}" "$top/fuzz/find_sql_fuzz.cpp")
+  link find_sql_fuzz "${find_objects[@]}" -largon2 -licuuc -licui18n -licudata -lsqlite3 -lcrypto "${mail_libs[@]}"
+fi
 # Mail files through the reader, with the values and texts it builds its refusals from.
-mail_sources=("$top"/core/mail/{mail_file_reader,eml_content,gmime_parse,html_text,mail_date,mail_addresses,message_texts,mail_nesting,mail_text,base64}.cpp
-  "$top"/core/value/*.cpp "$top"/core/db/text_collation.cpp "${json_sources[@]}")
-mail_sources=("${mail_sources[@]/*_test.cpp/}")
-mapfile -t mail_objects < <(compile "${mail_sources[@]}" "$top/fuzz/mail_reader_fuzz.cpp")
-link mail_reader_fuzz "${mail_objects[@]}" -licuuc -licui18n -licudata -lsqlite3 -lcrypto "${mail_libs[@]}"
+if wanted mail_reader_fuzz; then
+  mail_sources=("$top"/core/mail/{mail_file_reader,eml_content,gmime_parse,html_text,mail_date,mail_addresses,message_texts,mail_nesting,mail_text,base64}.cpp
+    "$top"/core/value/*.cpp "$top"/core/db/text_collation.cpp "${json_sources[@]}")
+  mail_sources=("${mail_sources[@]/*_test.cpp/}")
+  mapfile -t mail_objects < <(compile "${mail_sources[@]}" "$top/fuzz/mail_reader_fuzz.cpp")
+  link mail_reader_fuzz "${mail_objects[@]}" -licuuc -licui18n -licudata -lsqlite3 -lcrypto "${mail_libs[@]}"
+fi

@@ -550,20 +550,24 @@ TEST_F(DesignRenames, ARenameBrokenAtAnyStatementLeavesTheOldDesigns) {
   }
 }
 
-// Another engine renames the style between this one's look at the styles and its write: the
-// form never ends up wearing a name no style has.
+// Another engine tries to rename the style between this one's look at the styles and its write:
+// the save holds the write lock from its start, so the rename cannot slip in and waits its turn
+// in vain; made afterwards, it carries the form along. The form never wears a name no style has.
 TEST_F(DesignRenames, TwoEnginesNeverLeaveAFormWearingAVanishedStyle) {
   auto second_db = open_database_file(folder / "test.vlk", rebuild_view_at_opening);
   ASSERT_TRUE(second_db) << second_db.error().text();
   auto second = new_engine(std::move(*second_db));
-  bool renamed = false;
+  const auto rename_big = [&] {
+    return handle_request(*engine, t::full_caller,
+                          Command::make<K::save_style>({Style{"Alert", 20, false, false, Align::left, "#000000"},
+                                                        std::string("Big")}));
+  };
+  bool tried = false;
   second->schema_settings.fault = [&](std::size_t, std::string_view) {
-    if (!renamed) {
-      renamed = true;
-      const Answer r = handle_request(*engine, t::full_caller,
-                                      Command::make<K::save_style>({Style{"Alert", 20, false, false, Align::left, "#000000"},
-                                                                    std::string("Big")}));
-      EXPECT_TRUE(r) << command_error_text(r.error());
+    if (!tried) {
+      tried = true;
+      const Answer r = rename_big();
+      EXPECT_FALSE(r) << "the rename went in while another engine was saving";
     }
     return false;
   };
@@ -571,8 +575,12 @@ TEST_F(DesignRenames, TwoEnginesNeverLeaveAFormWearingAVanishedStyle) {
   worn.text = "x";
   worn.at = {0, 0, 4, 2};
   worn.style_name = "Big";
-  (void)handle_request(*second, t::full_caller, Command::make<K::save_form>({"t_people", Form{"Card", 96, {worn}, {}, {}}, {}}));
-  EXPECT_TRUE(renamed);
+  const Answer saved =
+      handle_request(*second, t::full_caller, Command::make<K::save_form>({"t_people", Form{"Card", 96, {worn}, {}, {}}, {}}));
+  ASSERT_TRUE(saved) << command_error_text(saved.error());
+  EXPECT_TRUE(tried);
+  const Answer renamed = rename_big();
+  ASSERT_TRUE(renamed) << command_error_text(renamed.error());
   auto forms = engine->database.connection.prepare("SELECT definition FROM _sys_forms");
   ASSERT_TRUE(forms);
   while (forms->step().value_or(false)) {

@@ -63,12 +63,19 @@ bool carries_variable_find(const Command& command) {
 }
 
 // A savepoint around a changing handler, so a handler that fails half-way leaves nothing behind.
-// Nested commands (filing) nest their savepoints inside the outer one.
+// Nested commands (filing) nest their savepoints inside the outer one. Outside a transaction the
+// write lock is taken first: handlers read, check names and rows, then write, and a second engine
+// on the file must wait its turn and see what the first wrote, not meet SQLite's busy error when
+// it comes to write from an older state.
 class HandlerSavepoint {
  public:
-  explicit HandlerSavepoint(const Connection& db) : db_(db), open_(db.exec("SAVEPOINT velk_command").has_value()) {}
+  explicit HandlerSavepoint(const Connection& db) : db_(db), began_(!db.in_transaction()) {
+    if (began_ && !db.exec("BEGIN IMMEDIATE")) return;
+    open_ = db.exec("SAVEPOINT velk_command").has_value();
+    if (!open_ && began_) (void)db.exec("ROLLBACK");
+  }
   ~HandlerSavepoint() {
-    if (open_) (void)db_.exec("ROLLBACK TO velk_command; RELEASE velk_command");
+    if (open_) (void)db_.exec(began_ ? "ROLLBACK" : "ROLLBACK TO velk_command; RELEASE velk_command");
   }
   HandlerSavepoint(const HandlerSavepoint&) = delete;
   HandlerSavepoint& operator=(const HandlerSavepoint&) = delete;
@@ -76,7 +83,7 @@ class HandlerSavepoint {
   // A commit that fails rolls back and reports it.
   std::expected<void, CommandError> release() {
     if (!open_) return {};
-    auto done = db_.exec("RELEASE velk_command");
+    auto done = db_.exec(began_ ? "RELEASE velk_command; COMMIT" : "RELEASE velk_command");
     if (!done) return std::unexpected(CommandError::internal(done.error().message));
     open_ = false;
     return {};
@@ -84,7 +91,8 @@ class HandlerSavepoint {
 
  private:
   const Connection& db_;
-  bool open_;
+  bool began_;
+  bool open_ = false;
 };
 
 Answer run_handler(Engine& engine, const Caller& caller, const Command& command, const CommandRow& row) {

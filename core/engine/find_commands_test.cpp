@@ -3,7 +3,9 @@
 // certificate reports and macros written as rows here, and what find_usage shows to whom.
 #include <gtest/gtest.h>
 
+#include <barrier>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/db/open_database.hpp"
@@ -248,6 +250,51 @@ TEST_F(FindCommands, TwoEnginesSavingOneNameLeaveOneFindAndTellTheOther) {
       *second, t::full_caller, Command::make<CommandKind::save_find>({"t_people", "North", find_of({}), std::nullopt}));
   EXPECT_EQ(t::said_key(other), "design.findTaken");
   EXPECT_EQ(list()[0].find, find_of({name_is("Ann")}));
+}
+
+// Both engines start their save at the same moment, round after round: one saves the name, and
+// the other waits for it and refuses with the taken name, never with SQLite's busy error.
+TEST_F(FindCommands, TwoEnginesSavingOneNameAtOnceLeaveOneAndTellTheOther) {
+  auto second_db = open_database_file(folder / "test.vlk", rebuild_view_at_opening);
+  ASSERT_TRUE(second_db) << second_db.error().text();
+  auto second = new_engine(std::move(*second_db));
+  struct Case {
+    std::string_view what, taken_key;
+    Command (*command)(std::string name);
+  };
+  const Case cases[] = {
+      {"find", "design.findTaken",
+       [](std::string name) {
+         return Command::make<CommandKind::save_find>({"t_people", std::move(name), find_of({}), std::nullopt});
+       }},
+      {"query", "design.queryTaken",
+       [](std::string name) {
+         return Command::make<CommandKind::save_query>(
+             {std::move(name), Query{"t_people", {"name"}, {Total{"salary", Summary::sum, std::nullopt, std::nullopt}}}, std::nullopt});
+       }},
+  };
+  for (const Case& c : cases) {
+    for (int round = 0; round < 12; ++round) {
+      const std::string name = fmt::format("Race {}", round);
+      std::barrier start(2);
+      Answer answers[2] = {std::unexpected(CommandError{}), std::unexpected(CommandError{})};
+      Engine* engines[2] = {&*engine, &*second};
+      std::vector<std::jthread> savers;
+      for (int i = 0; i < 2; ++i) {
+        savers.emplace_back([&, i] {
+          start.arrive_and_wait();
+          answers[i] = handle_request(*engines[i], t::full_caller, c.command(name));
+        });
+      }
+      savers.clear();
+      const int saved = (answers[0] ? 1 : 0) + (answers[1] ? 1 : 0);
+      ASSERT_EQ(saved, 1) << c.what << " " << name << ": "
+                          << (answers[0] ? command_error_text(answers[1].error()) : command_error_text(answers[0].error()));
+      const Answer& refused = answers[0] ? answers[1] : answers[0];
+      ASSERT_EQ(t::said_key(refused), c.taken_key) << c.what << " " << name << ": " << command_error_text(refused.error());
+    }
+  }
+  EXPECT_EQ(names().size(), 12U);
 }
 
 }  // namespace

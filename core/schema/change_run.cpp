@@ -24,7 +24,10 @@ ForeignKeysOff::~ForeignKeysOff() {
 
 std::expected<ChangeRun, CoreError> ChangeRun::begin(const Connection& db, const ChangeSettings& settings) {
   const bool nested = db.in_transaction();
-  auto begun = db.run(nested ? "SAVEPOINT velk_change" : "BEGIN");
+  // Every change checks names and rows before it writes. Taking the write lock first makes a
+  // second engine on the file wait its turn and then see what the first wrote; a deferred start
+  // would have it read an older state and fail with SQLite's busy error when it came to write.
+  auto begun = db.run(nested ? "SAVEPOINT velk_change" : "BEGIN IMMEDIATE");
   if (!begun) return std::unexpected(CoreError(begun.error()));
   return ChangeRun(&db, &settings, nested);
 }

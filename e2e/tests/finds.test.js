@@ -1,6 +1,7 @@
 // Finds and worksheets through the real loopback bridge: a find of two requests and an omit
 // request typed on the Find screen shows exactly its records, Find again brings it back, it is
-// saved and renamed; Orders summarised by town, saved, reopened from the side panel and deleted.
+// saved and renamed, and a form's button that runs it follows the rename; Orders summarised by
+// town, saved, reopened from the side panel and deleted.
 import assert from 'node:assert/strict';
 import { mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
@@ -126,10 +127,20 @@ test('a find of two requests and an omit request shows exactly its records, come
   const listed = await engine('list_finds', { table: customers.ident });
   assert.deepEqual(listed.data.map((f) => f.name), ['North']);
   assert.equal(listed.data[0].find.requests.length, 3);
-  // A rename keeps the definition under the new name.
+  // A form whose button runs the find.
+  const button = { item: 'button', label: 'Northern ones', at: { x: 2, y: 2, w: 12, h: 2 }, steps: [{ step: 'run_find', name: 'North' }] };
+  const card = { name: 'Card', items: [button], when_opened: null, when_new: null };
+  const saved = await engine('save_form', { table: customers.ident, form: card, rename_from: null });
+  assert.equal(saved.response, 'form', JSON.stringify(saved));
+  assert.deepEqual((await engine('find_usage', { table: customers.ident, name: 'North' })).data.forms, ['Card']);
+  // A rename keeps the definition under the new name, and the button follows it.
   const renamed = await engine('save_find', { table: customers.ident, name: 'Northern', find: listed.data[0].find, rename_from: 'North' });
   assert.equal(renamed.response, 'done', JSON.stringify(renamed));
   assert.deepEqual((await engine('list_finds', { table: customers.ident })).data.map((f) => f.name), ['Northern']);
+  const [{ form: stored }] = (await engine('list_forms', { table: customers.ident })).data;
+  assert.deepEqual(stored.items[0].steps, [{ step: 'run_find', name: 'Northern' }]);
+  assert.deepEqual((await engine('find_usage', { table: customers.ident, name: 'Northern' })).data.forms, ['Card']);
+  assert.deepEqual((await engine('find_usage', { table: customers.ident, name: 'North' })).data.forms, []);
   assert.deepEqual(errors, []);
   await page.close();
 });
