@@ -2,26 +2,11 @@
 // Times the form canvas in headless Chromium: the first draw of a form of 200 field items against the
 // plain list of the same fields, and dragging 50 chosen items on a 300-item sheet against dragging one
 // item alone. A benchmark, never a test: run it as `node bench/form_canvas.mjs`.
-import { execFileSync } from 'node:child_process';
-import { dirname, join } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { createRequire } from 'node:module';
+import { startPageBench } from './page_bench.mjs';
 
-const top = join(dirname(fileURLToPath(import.meta.url)), '..');
-const out = join(top, 'build', 'bench-grid');
 const runs = Number(process.argv[2] ?? 5);
 
-execFileSync('npx', ['vite', 'build', '--config', 'bench.vite.config.ts', '--logLevel', 'error'], {
-  cwd: join(top, 'frontend'),
-  env: { ...process.env, VELK_BENCH_OUT: out },
-  stdio: 'inherit',
-});
-const e2e = createRequire(join(top, 'e2e', 'package.json'));
-const { serveFolder } = await import(join(top, 'e2e', 'lib', 'static-server.js'));
-const { chromium } = e2e('playwright-core');
-
-const site = await serveFolder(out);
-const browser = await chromium.launch({ executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium', headless: true, args: ['--no-sandbox', '--disable-gpu', '--no-first-run'] });
+const { site, browser, close } = await startPageBench('bench-grid');
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 try {
   const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
@@ -48,6 +33,5 @@ try {
   console.log(`first draw, 200 items: form canvas ${median(draws.canvas).toFixed(1)} ms, plain list ${median(draws.list).toFixed(1)} ms, ratio ${drawRatio.toFixed(2)}`);
   console.log(`drag of 50 chosen on 300 items: longest frame ${longestGroup.toFixed(1)} ms; one item alone: ${longestAlone.toFixed(1)} ms; ratio ${(longestGroup / longestAlone).toFixed(2)}`);
 } finally {
-  await browser.close();
-  await site.close();
+  await close();
 }

@@ -1,31 +1,12 @@
 #!/usr/bin/env node
 // Scrolls the data grid over 1,000,000 fake records from top to bottom in headless Chromium and prints
 // frames per second and the longest frame. A benchmark, never a test: run it as `node bench/grid_scroll.mjs`.
-import { execFileSync } from 'node:child_process';
-import { dirname, join } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { createRequire } from 'node:module';
+import { startPageBench } from './page_bench.mjs';
 
-const top = join(dirname(fileURLToPath(import.meta.url)), '..');
-const out = join(top, 'build', 'bench-grid');
 const rows = Number(process.argv[2] ?? 1_000_000);
 const frames = Number(process.argv[3] ?? 600);
 
-execFileSync('npx', ['vite', 'build', '--config', 'bench.vite.config.ts', '--logLevel', 'error'], {
-  cwd: join(top, 'frontend'),
-  env: { ...process.env, VELK_BENCH_OUT: out },
-  stdio: 'inherit',
-});
-const e2e = createRequire(join(top, 'e2e', 'package.json'));
-const { serveFolder } = await import(join(top, 'e2e', 'lib', 'static-server.js'));
-const { chromium } = e2e('playwright-core');
-
-const site = await serveFolder(out);
-const browser = await chromium.launch({
-  executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium',
-  headless: true,
-  args: ['--no-sandbox', '--disable-gpu', '--no-first-run'],
-});
+const { site, browser, close } = await startPageBench('bench-grid');
 try {
   const page = await browser.newPage({ viewport: { width: Number(process.env.VELK_BENCH_WIDTH ?? 1280), height: Number(process.env.VELK_BENCH_HEIGHT ?? 800) } });
   page.on('pageerror', (e) => console.error('page error:', e.message));
@@ -61,6 +42,5 @@ try {
   console.log(`longest frame: ${figures.longest.toFixed(1)} ms`);
   console.log(`rows drawn at the end: ${figures.drawn}, last row index shown: ${figures.lastRow - 1}`);
 } finally {
-  await browser.close();
-  await site.close();
+  await close();
 }

@@ -2,30 +2,11 @@
 // Runs a one-step macro on every one of 2,000 found records through the step runner, and the same 2,000
 // saves through the grid store without the runner, in headless Chromium in one run; prints both and their
 // ratio. A benchmark, never a test: run it as `node bench/macro_loop.mjs [records]`.
-import { execFileSync } from 'node:child_process';
-import { dirname, join } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { createRequire } from 'node:module';
+import { startPageBench } from './page_bench.mjs';
 
-const top = join(dirname(fileURLToPath(import.meta.url)), '..');
-const out = join(top, 'build', 'bench-loop');
 const rows = Number(process.argv[2] ?? 2000);
 
-execFileSync('npx', ['vite', 'build', '--config', 'bench.vite.config.ts', '--logLevel', 'error'], {
-  cwd: join(top, 'frontend'),
-  env: { ...process.env, VELK_BENCH_OUT: out },
-  stdio: 'inherit',
-});
-const e2e = createRequire(join(top, 'e2e', 'package.json'));
-const { serveFolder } = await import(join(top, 'e2e', 'lib', 'static-server.js'));
-const { chromium } = e2e('playwright-core');
-
-const site = await serveFolder(out);
-const browser = await chromium.launch({
-  executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium',
-  headless: true,
-  args: ['--no-sandbox', '--disable-gpu', '--no-first-run'],
-});
+const { site, browser, close } = await startPageBench('bench-loop');
 try {
   const page = await browser.newPage();
   page.on('pageerror', (e) => console.error('page error:', e.message));
@@ -40,6 +21,5 @@ try {
   console.log(`through the grid store alone: ${best(plain).toFixed(0)} ms (${plain.map((v) => v.toFixed(0)).join(', ')})`);
   console.log(`ratio: ${(best(runner) / best(plain)).toFixed(2)}x`);
 } finally {
-  await browser.close();
-  await site.close();
+  await close();
 }

@@ -2,27 +2,12 @@
 // Times the report sheets in headless Chromium: a 20,000-row list report laid out on A4 against the same
 // rows drawn as one plain HTML table, and a home board of 8 pinned reports against the same 8 runs
 // answered without drawing. A benchmark, never a test: run it as `node bench/report_pages.mjs`.
-import { execFileSync } from 'node:child_process';
-import { dirname, join } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { createRequire } from 'node:module';
+import { startPageBench } from './page_bench.mjs';
 
-const top = join(dirname(fileURLToPath(import.meta.url)), '..');
-const out = join(top, 'build', 'bench-grid');
 const runs = Number(process.argv[2] ?? 5);
 const rows = Number(process.argv[3] ?? 20000);
 
-execFileSync('npx', ['vite', 'build', '--config', 'bench.vite.config.ts', '--logLevel', 'error'], {
-  cwd: join(top, 'frontend'),
-  env: { ...process.env, VELK_BENCH_OUT: out },
-  stdio: 'inherit',
-});
-const e2e = createRequire(join(top, 'e2e', 'package.json'));
-const { serveFolder } = await import(join(top, 'e2e', 'lib', 'static-server.js'));
-const { chromium } = e2e('playwright-core');
-
-const site = await serveFolder(out);
-const browser = await chromium.launch({ executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium', headless: true, args: ['--no-sandbox', '--disable-gpu', '--no-first-run'] });
+const { site, browser, close } = await startPageBench('bench-grid');
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 try {
   const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
@@ -57,6 +42,5 @@ try {
   console.log(`${rows}-row list on A4: report pages ${a.toFixed(1)} ms, plain table ${b.toFixed(1)} ms, ratio ${(a / b).toFixed(2)}`);
   console.log(`home board of 8 pinned reports: ${median(board).toFixed(1)} ms, the 8 runs alone ${median(plain).toFixed(1)} ms, ratio ${(median(board) / median(plain)).toFixed(2)}`);
 } finally {
-  await browser.close();
-  await site.close();
+  await close();
 }
