@@ -10,30 +10,17 @@
 namespace velk::core {
 namespace {
 
-Int128 magnitude(Int128 v) { return v < 0 ? -v : v; }
-
-Int128 gcd(Int128 a, Int128 b) {
-  a = magnitude(a);
-  b = magnitude(b);
-  while (b != 0) {
-    const Int128 r = a % b;
-    a = b;
-    b = r;
-  }
-  return a == 0 ? 1 : a;
-}
-
 ExactFraction reduced(Int128 numerator, Int128 denominator) {
   if (denominator < 0) {
     numerator = -numerator;
     denominator = -denominator;
   }
-  const Int128 g = gcd(numerator, denominator);
+  const Int128 g = int128_gcd(numerator, denominator);
   return {numerator / g, denominator / g};
 }
 
 std::optional<ExactFraction> add(const ExactFraction& a, const ExactFraction& b) {
-  const Int128 g = gcd(a.denominator, b.denominator);
+  const Int128 g = int128_gcd(a.denominator, b.denominator);
   const Int128 da = a.denominator / g;
   const Int128 db = b.denominator / g;
   Int128 left = 0;
@@ -48,7 +35,7 @@ std::optional<ExactFraction> add(const ExactFraction& a, const ExactFraction& b)
 }
 
 std::optional<ExactFraction> divided(const ExactFraction& f, Int128 by) {
-  const Int128 g = gcd(f.numerator, by);
+  const Int128 g = int128_gcd(f.numerator, by);
   Int128 denominator = 0;
   if (__builtin_mul_overflow(f.denominator, by / g, &denominator)) return std::nullopt;
   return reduced(f.numerator / g, denominator);
@@ -155,14 +142,14 @@ std::optional<Int128> divide_rounded(Int128 numerator, Int128 denominator, unsig
   if (__builtin_mul_overflow(numerator, *power, &scaled)) return std::nullopt;
   Int128 q = scaled / denominator;
   const Int128 r = scaled % denominator;
-  if (magnitude(r) >= magnitude(denominator) - magnitude(r)) q += (scaled < 0) != (denominator < 0) ? -1 : 1;
+  if (int128_magnitude(r) >= int128_magnitude(denominator) - int128_magnitude(r)) q += (scaled < 0) != (denominator < 0) ? -1 : 1;
   return q;
 }
 
 std::optional<Value> fraction_to_decimal(Int128 numerator, Int128 denominator, unsigned scale) {
   const auto q = divide_rounded(numerator, denominator, scale);
   if (!q) return std::nullopt;
-  std::string digits = digits_of(magnitude(*q));
+  std::string digits = digits_of(int128_magnitude(*q));
   if (digits.size() < scale + 1) digits.insert(0, scale + 1 - digits.size(), '0');
   if (scale > 0) digits.insert(digits.size() - scale, ".");
   if (*q < 0) digits.insert(0, "-");

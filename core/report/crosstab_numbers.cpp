@@ -12,20 +12,20 @@ namespace {
 
 constexpr std::size_t most_digits = 36;
 
-Int128 magnitude(Int128 v) { return v < 0 ? -v : v; }
+}  // namespace
 
-Int128 gcd(Int128 a, Int128 b) {
-  a = magnitude(a);
-  b = magnitude(b);
+Int128 int128_magnitude(Int128 v) { return v < 0 ? -v : v; }
+
+Int128 int128_gcd(Int128 a, Int128 b) {
+  a = int128_magnitude(a);
+  b = int128_magnitude(b);
   while (b != 0) {
     const Int128 r = a % b;
     a = b;
     b = r;
   }
-  return a;
+  return a == 0 ? 1 : a;
 }
-
-}  // namespace
 
 std::expected<std::vector<double>, CoreError> read_crosstab_rows(const Statement& row, int first, int last) {
   std::vector<double> out;
@@ -61,7 +61,7 @@ std::optional<ExactFraction> exact_fraction(const Value& value) {
   }
   Int128 denominator = 1;
   for (std::size_t i = 0; i < fraction.size(); ++i) denominator *= 10;
-  const Int128 common = gcd(numerator, denominator);
+  const Int128 common = int128_gcd(numerator, denominator);
   numerator /= common;
   denominator /= common;
   return ExactFraction{negative ? -numerator : numerator, denominator};

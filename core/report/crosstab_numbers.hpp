@@ -21,6 +21,11 @@ struct ExactFraction {
   bool operator==(const ExactFraction&) const = default;
 };
 
+// The absolute value, and the greatest common divisor of two values' magnitudes: 1 when both
+// are 0, so dividing by it is always defined.
+Int128 int128_magnitude(Int128 v);
+Int128 int128_gcd(Int128 a, Int128 b);
+
 // The absolute values of the columns from `first` to `last`, both included: NULL is 0; a text or
 // a blob is the wrong storage class and ends the reading.
 std::expected<std::vector<double>, CoreError> read_crosstab_rows(const Statement& row, int first, int last);
