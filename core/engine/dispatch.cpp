@@ -2,6 +2,7 @@
 #include "core/engine/dispatch.hpp"
 
 #include <exception>
+#include <optional>
 #include <string>
 
 #include <fmt/format.h>
@@ -12,6 +13,7 @@
 #include "core/protocol/command_finds.hpp"
 #include "core/schema/change_run.hpp"
 #include "core/value/said_build.hpp"
+#include "core/value/sqlite_error.hpp"
 #include "core/value/to_command_error.hpp"
 
 namespace velk::core {
@@ -70,7 +72,14 @@ bool carries_variable_find(const Command& command) {
 class HandlerSavepoint {
  public:
   explicit HandlerSavepoint(const Connection& db) : db_(db), began_(!db.in_transaction()) {
-    if (began_ && !db.exec("BEGIN IMMEDIATE")) return;
+    if (began_) {
+      if (auto begun = db.exec("BEGIN IMMEDIATE"); !begun) {
+        // Another engine kept the file's write lock past the busy wait: running the handler
+        // without its transaction could leave half a change, so the command is refused.
+        if (begun.error().primary_code() == SQLITE_BUSY) busy_ = sqlite_error_text(begun.error());
+        return;
+      }
+    }
     open_ = db.exec("SAVEPOINT velk_command").has_value();
     if (!open_ && began_) (void)db.exec("ROLLBACK");
   }
@@ -80,6 +89,9 @@ class HandlerSavepoint {
   HandlerSavepoint(const HandlerSavepoint&) = delete;
   HandlerSavepoint& operator=(const HandlerSavepoint&) = delete;
   bool open() const { return open_; }
+  // SQLite's words when the write lock stayed with another engine.
+  const std::optional<std::string>& busy() const { return busy_; }
+
   // A commit that fails rolls back and reports it.
   std::expected<void, CommandError> release() {
     if (!open_) return {};
@@ -93,6 +105,7 @@ class HandlerSavepoint {
   const Connection& db_;
   bool began_;
   bool open_ = false;
+  std::optional<std::string> busy_;
 };
 
 Answer run_handler(Engine& engine, const Caller& caller, const Command& command, const CommandRow& row) {
@@ -107,6 +120,7 @@ Answer run_handler(Engine& engine, const Caller& caller, const Command& command,
   std::optional<HandlerSavepoint> savepoint;
   if (row.checkpoint) {
     savepoint.emplace(engine.database.connection);
+    if (savepoint->busy()) return std::unexpected(CommandError::internal("sqlite: " + *savepoint->busy()));
     if (!savepoint->open()) savepoint.reset();
   }
   // Notices a failed handler published would describe changes that were rolled back.

@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include <sqlite3.h>
+
 #include "core/db/open_database.hpp"
 #include "core/design/stored/stored_design.hpp"
 #include "core/engine/engine_fixture.hpp"
@@ -295,6 +297,24 @@ TEST_F(FindCommands, TwoEnginesSavingOneNameAtOnceLeaveOneAndTellTheOther) {
     }
   }
   EXPECT_EQ(names().size(), 12U);
+}
+
+TEST_F(FindCommands, AWriteLockHeldPastTheBusyWaitRefusesTheSaveAndWritesNothing) {
+  // Another program keeps the file's write lock: the save must not run outside its transaction.
+  auto holder = Connection::open((folder / "test.vlk").string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
+  ASSERT_TRUE(holder);
+  ASSERT_TRUE(holder->exec("BEGIN IMMEDIATE"));
+  const Answer refused = handle_request(
+      *engine, t::full_caller, Command::make<CommandKind::save_find>({"t_people", "Held", find_of({}), std::nullopt}));
+  ASSERT_FALSE(refused);
+  EXPECT_NE(command_error_text(refused.error()).find("database is locked"), std::string::npos)
+      << command_error_text(refused.error());
+  ASSERT_TRUE(holder->exec("ROLLBACK"));
+  EXPECT_TRUE(names().empty());
+  // Once the lock is free the same save goes through.
+  EXPECT_TRUE(handle_request(*engine, t::full_caller,
+                             Command::make<CommandKind::save_find>({"t_people", "Held", find_of({}), std::nullopt})));
+  EXPECT_EQ(names().size(), 1U);
 }
 
 }  // namespace
