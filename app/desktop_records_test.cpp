@@ -17,11 +17,11 @@ namespace {
 
 using core::json::testing::expect_round_trip;
 using core::json::testing::via_text;
-using core::json::testing::via_tree;
+using core::json::testing::via_parsed;
 
 template <class T>
 std::string on_tree(const char* input) {
-  auto r = via_tree<T>(input);
+  auto r = via_parsed<T>(input);
   if (!r) return r.error().message;
   std::string out;
   EXPECT_TRUE(json::write_text(*r, out).has_value());
@@ -179,7 +179,7 @@ TEST(DesktopRecords, OpeningResults) {
 TEST(DesktopRecords, DialogWordsAndClock) {
   const std::string nine = R"({"dataFiles":"D","allFiles":"A","csvFiles":"C","templateFiles":"T","databaseFiles":"B",)"
                            R"("importTitle":"I","importQuestion":"Q {path}","import":"Go","cancel":"No"})";
-  auto words = via_tree<ShellWords>(nine.c_str());
+  auto words = via_parsed<ShellWords>(nine.c_str());
   ASSERT_TRUE(words.has_value()) << words.error().message;
   EXPECT_EQ(words->text_files, "Text files");
   EXPECT_EQ(words->import_folder_question, "Import the Approach files in this folder?\n\n{path}");

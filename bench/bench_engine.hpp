@@ -47,8 +47,8 @@ struct BenchEngine {
 // bridge reads `execute`'s argument, run, and its answer written as the window hands it on.
 inline std::string page_answer(core::Engine& engine, const core::Caller& caller, std::string_view request) {
   std::string out;
-  auto tree = core::json::tree_from_text(request);
-  auto command = tree ? core::command_arg_from_value(*tree) : std::unexpected(tree.error());
+  auto value = core::json::parsed_value_from_text(request);
+  auto command = value ? core::command_from_parsed_value(*value) : std::unexpected(value.error());
   if (!command) {
     core::write_command_error(core::CommandError::invalid("invalid request: " + command.error().text()), out);
     return out;

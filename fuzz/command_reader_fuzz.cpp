@@ -35,8 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(!wire.error().message.empty());
   }
   // The page's road reads the parsed value; what it reads must survive the wire too.
-  if (auto tree = velk::core::json::tree_from_text(text)) {
-    if (auto page = velk::core::command_arg_from_value(*tree)) written_reads_back(*page);
+  if (auto value = velk::core::json::parsed_value_from_text(text)) {
+    if (auto page = velk::core::command_from_parsed_value(*value)) written_reads_back(*page);
   }
   return 0;
 }

@@ -8,6 +8,7 @@
 #include "core/access/field_access.hpp"
 #include "core/data/row_edit.hpp"
 #include "core/json/json.hpp"
+#include "core/json/parsed_value.hpp"
 #include "core/json/tree.hpp"
 #include "core/protocol/engine_state.hpp"
 #include "core/value/said_json.hpp"
@@ -70,18 +71,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   round_trip<velk::core::FieldAccess>(text);
   same_as_held<std::vector<velk::core::RowEdit>>(text);
   same_as_held<velk::core::Notice>(text);
-  // The tree road must agree with the text road on what a document holds.
+  // The parsed value must agree with the text road and with a value tree on what a document holds.
   auto tree = json::tree_from_text(text);
   auto content = json::content_from_text(text);
-  check(tree.has_value() == content.has_value());
+  auto parsed = json::parsed_value_from_text(text);
+  check(tree.has_value() == content.has_value() && parsed.has_value() == content.has_value());
   if (tree) {
     check(*tree == json::tree_from_content(*content));
-    auto notice_text = json::from_text<velk::core::Notice>(text);
-    auto notice_tree = json::from_tree<velk::core::Notice>(*tree);
-    if (notice_tree) (void)json::to_text(*notice_tree);
-    auto value_tree = json::from_tree<velk::core::Value>(*tree);
-    if (value_tree) (void)json::to_text(*value_tree);
-    (void)notice_text;
+    check(json::content_text(*parsed) == json::tree_to_text(*tree));
+    auto notice = json::from_parsed_value<velk::core::Notice>(*parsed);
+    if (notice) (void)json::to_text(*notice);
+    auto value = json::from_parsed_value<velk::core::Value>(*parsed);
+    if (value) (void)json::to_text(*value);
   }
   return 0;
 }

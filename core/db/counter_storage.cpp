@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "core/db/schema_queries.hpp"
-#include "core/json/tree.hpp"
 
 namespace velk::core {
 namespace {
@@ -12,15 +11,12 @@ namespace {
 constexpr std::string_view select_counts =
     "SELECT counts FROM _sys_field_meta WHERE table_ident = ?1 AND field_ident = ?2";
 
-std::expected<std::optional<nlohmann::json>, CoreError> stored_json(const Connection& db,
-                                                                    std::string_view table,
-                                                                    std::string_view field) {
+std::expected<std::optional<StoredCounter>, CoreError> stored_counter(const Connection& db, std::string_view table,
+                                                                      std::string_view field) {
   auto text = db.first_text(select_counts, table, field);
   if (!text) return std::unexpected(CoreError(text.error()));
-  if (!*text) return std::optional<nlohmann::json>();
-  auto parsed = json::tree_from_text(**text);
-  if (!parsed) return std::optional<nlohmann::json>();  // malformed text reads as nothing
-  return std::optional<nlohmann::json>(std::move(*parsed));
+  if (!*text) return std::optional<StoredCounter>();
+  return std::optional<StoredCounter>(read_stored_counter(**text));
 }
 
 }  // namespace
@@ -28,21 +24,11 @@ std::expected<std::optional<nlohmann::json>, CoreError> stored_json(const Connec
 std::expected<CounterHistory, CoreError> read_counter_history(const Connection& db,
                                                               std::string_view table_ident,
                                                               std::string_view field_ident) {
-  auto stored = stored_json(db, table_ident, field_ident);
+  auto stored = stored_counter(db, table_ident, field_ident);
   if (!stored) return std::unexpected(stored.error());
-  CounterHistory history;
-  if (!*stored) return history;
-  const nlohmann::json& object = **stored;
-  if (object.is_object()) {
-    if (const auto was = object.find("was"); was != object.end() && was->is_object()) {
-      const bool all_whole = std::all_of(was->begin(), was->end(),
-                                         [](const nlohmann::json& v) { return v.is_number_integer(); });
-      if (all_whole) {
-        for (const auto& [prefix, next] : was->items()) history[prefix] = next.get<std::int64_t>();
-      }
-    }
-  }
-  if (const auto counter = counter_from_json(object); counter && counter->next) {
+  if (!*stored) return CounterHistory();
+  CounterHistory history = std::move((*stored)->was);
+  if (const auto& counter = (*stored)->counter; counter && counter->next) {
     auto [entry, added] = history.try_emplace(counter->letters, *counter->next);
     if (!added) entry->second = std::max(entry->second, *counter->next);
   }
@@ -63,15 +49,7 @@ std::expected<void, CoreError> store_counter(const Connection& db, const FieldMe
   if (!history) return std::unexpected(history.error());
 
   std::optional<std::string> text;
-  if (counter || !history->empty()) {
-    nlohmann::json object = counter ? counter_to_json(*counter) : nlohmann::json::object();
-    if (!history->empty()) {
-      nlohmann::json was = nlohmann::json::object();
-      for (const auto& [prefix, next] : *history) was[prefix] = next;
-      object["was"] = std::move(was);
-    }
-    text = json::tree_to_text(object);
-  }
+  if (counter || !history->empty()) text = stored_counter_text(counter, *history);
 
   constexpr std::string_view update =
       "UPDATE _sys_field_meta SET counts = ?3 WHERE table_ident = ?1 AND field_ident = ?2";
@@ -93,10 +71,10 @@ std::expected<std::optional<Counter>, CoreError> read_counter(const Connection& 
   auto has_column = has_counts_column(db);
   if (!has_column) return std::unexpected(has_column.error());
   if (!*has_column) return std::optional<Counter>();
-  auto stored = stored_json(db, table_ident, field_ident);
+  auto stored = stored_counter(db, table_ident, field_ident);
   if (!stored) return std::unexpected(stored.error());
   if (!*stored) return std::optional<Counter>();
-  return counter_from_json(**stored);
+  return (*stored)->counter;
 }
 
 std::expected<std::optional<std::int64_t>, CoreError> read_counter_checked(

@@ -10,14 +10,11 @@
 #include <string_view>
 
 #include "core/db/connection.hpp"
-#include "core/db/counter_json.hpp"
+#include "core/db/counter_stored.hpp"
 #include "core/db/field_meta.hpp"
 #include "core/value/core_error.hpp"
 
 namespace velk::core {
-
-// Prefix (the counter's letters) to the highest next number stored with it.
-using CounterHistory = std::map<std::string, std::int64_t>;
 
 // Stores the field's counter, or clears it, keeping the history. `field` is the row written
 // when the field has no catalog row yet. Runs in the caller's transaction, if any.

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "core/db/random_bytes.hpp"
-#include "core/json/tree.hpp"
+#include "core/json/json.hpp"
 
 namespace velk::core {
 
@@ -72,12 +72,14 @@ namespace {
 
 // The texts of a JSON array, or none when the text is not an array of texts only.
 std::optional<std::vector<std::string>> text_array(std::string_view text) {
-  auto parsed = json::tree_from_text(text);
-  if (!parsed || !parsed->is_array()) return std::nullopt;
+  auto parsed = json::content_from_text(text);
+  const auto* items = parsed ? std::get_if<json::Content::Seq>(&parsed->node) : nullptr;
+  if (items == nullptr) return std::nullopt;
   std::vector<std::string> names;
-  for (const auto& item : *parsed) {
-    if (!item.is_string()) return std::nullopt;
-    names.push_back(item.get<std::string>());
+  for (const json::Content& item : *items) {
+    const auto* name = std::get_if<std::string>(&item.node);
+    if (name == nullptr) return std::nullopt;
+    names.push_back(*name);
   }
   return names;
 }
@@ -95,12 +97,13 @@ std::expected<std::vector<std::string>, CoreError> read_retired_tables(const Con
   if (!aside) return std::unexpected(aside.error());
   if (*aside) {
     for (const std::string& text : text_array(**aside).value_or(std::vector<std::string>())) {
-      auto parsed = json::tree_from_text(text);
-      if (!parsed || !parsed->is_array()) continue;
-      for (const auto& item : *parsed) {
-        if (!item.is_string()) continue;
-        std::string name = item.get<std::string>();
-        if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(std::move(name));
+      auto parsed = json::content_from_text(text);
+      const auto* items = parsed ? std::get_if<json::Content::Seq>(&parsed->node) : nullptr;
+      if (items == nullptr) continue;
+      for (const json::Content& item : *items) {
+        const auto* name = std::get_if<std::string>(&item.node);
+        if (name == nullptr) continue;
+        if (std::find(names.begin(), names.end(), *name) == names.end()) names.push_back(*name);
       }
     }
   }

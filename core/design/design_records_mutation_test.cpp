@@ -51,7 +51,7 @@ std::string mutate(std::string text, Lcg& rng) {
 // Whatever a road accepts, the writer writes, and the text road reads back as the same record.
 template <class T>
 void check_stable(const std::string& input) {
-  for (json::Result<T> r : {via_text<T>(input), via_content<T>(input), via_tree<T>(input)}) {
+  for (json::Result<T> r : {via_text<T>(input), via_content<T>(input), via_parsed<T>(input)}) {
     if (!r) continue;
     std::string written = json::to_text(*r);
     EXPECT_EQ(json::byte_count(*r), written.size()) << input;

@@ -71,7 +71,7 @@ struct Codec<LabelWidth> {
   template <class R>
   static bool read(R r, LabelWidth& out) {
     if constexpr (R::is_content) {
-      return read_label_width(r, out);
+      return read_label_width(r.as_held(), out);
     } else {
       Content held;
       if (!r.buffer(held)) return false;

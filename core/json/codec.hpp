@@ -360,24 +360,21 @@ bool name_from_index(R r, const NameSet& set, std::uint64_t i, std::size_t& out)
   return r.fail(invalid_value(Found::of_u64(i), variant_index(set.names.size())));
 }
 
-// A variant identifier: a string naming the variant; through buffered content also its position.
+// A variant identifier: a string naming the variant; through held content also its position.
 template <class R>
 bool read_identifier(R r, const NameSet& set, std::size_t& out) {
-  if constexpr (R::is_content) {
-    if (const auto* u = std::get_if<std::uint64_t>(&r.node->node)) return name_from_index(r, set, *u, out);
-  }
   std::string_view s;
   if constexpr (R::is_text) {
     if (r.rd->peek_ws() != '"') return r.invalid_type("variant identifier");
     r.rd->eat();
     if (!r.rd->string(s)) return false;
-  } else if constexpr (R::is_content) {
+  } else {
+    if (const auto* u = std::get_if<std::uint64_t>(&r.node->node); u != nullptr && !r.parsed) {
+      return name_from_index(r, set, *u, out);
+    }
     const auto* str = std::get_if<std::string>(&r.node->node);
     if (str == nullptr) return r.invalid_type("variant identifier");
     s = *str;
-  } else {
-    if (!r.is_string()) return r.invalid_type("variant identifier");
-    s = r.string_view();
   }
   return name_from_string(r, set, s, out);
 }
@@ -408,30 +405,23 @@ bool read_name(R r, const NameSet& set, std::size_t& out) {
       return rd.fail_here(e < 0 ? msg::eof_object : msg::expected_value);
     }
     return rd.fail_next(c < 0 ? msg::eof_value : msg::expected_value);
-  } else if constexpr (R::is_content) {
+  } else {
     const auto& node = r.node->node;
-    if (std::holds_alternative<std::string>(node) || std::holds_alternative<std::uint64_t>(node)) {
+    if (std::holds_alternative<std::string>(node) || (std::holds_alternative<std::uint64_t>(node) && !r.parsed)) {
       return read_identifier(r, set, out);
     }
     if (const auto* m = std::get_if<Content::Map>(&node)) {
       if (m->size() != 1) return r.fail(invalid_value(Found::map(), "map with a single key"));
       if (!name_from_string(r, set, m->front().first, out)) return false;
-      // Buffered content also takes an empty object or array as the empty payload.
+      // Held content also takes an empty object or array as the empty payload; a parsed value
+      // only null.
       const Content& v = m->front().second;
       const auto* vm = std::get_if<Content::Map>(&v.node);
       const auto* vs = std::get_if<Content::Seq>(&v.node);
-      if (v.is_null() || (vm != nullptr && vm->empty()) || (vs != nullptr && vs->empty())) return true;
+      if (v.is_null() || (!r.parsed && ((vm != nullptr && vm->empty()) || (vs != nullptr && vs->empty())))) {
+        return true;
+      }
       return r.fail(invalid_type(v.found(), "unit"));
-    }
-    return r.invalid_type("string or map");
-  } else {
-    if (r.is_string()) return name_from_string(r, set, r.string_view(), out);
-    if (r.is_object()) {
-      if (r.object_size() != 1) return r.fail(invalid_value(Found::map(), "map with a single key"));
-      auto [key, value] = r.only_member();
-      if (!name_from_string(r, set, key, out)) return false;
-      if (value.take_null() == 1) return true;
-      return value.invalid_type("unit");
     }
     return r.invalid_type("string or map");
   }

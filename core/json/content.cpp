@@ -1,7 +1,8 @@
-// Buffered content: what a message says of it, and its conversion from a value tree.
+// Buffered content: what a message says of it, and settling it as a parsed value.
 #include "core/json/content.hpp"
 
-#include <nlohmann/json.hpp>
+#include <algorithm>
+#include <string_view>
 
 namespace velk::core::json {
 
@@ -19,40 +20,28 @@ Found Content::found() const {
   return std::visit(Describe{}, node);
 }
 
-Content content_from_tree(const nlohmann::json& tree) {
-  using T = nlohmann::json::value_t;
-  Content c;
-  switch (tree.type()) {
-    case T::boolean: c.node = tree.get<bool>(); break;
-    case T::number_unsigned: c.node = tree.get<std::uint64_t>(); break;
-    case T::number_integer: {
-      auto i = tree.get<std::int64_t>();
-      if (i >= 0) {
-        c.node = static_cast<std::uint64_t>(i);
-      } else {
-        c.node = i;
-      }
-      break;
-    }
-    case T::number_float: c.node = tree.get<double>(); break;
-    case T::string: c.node = tree.get_ref<const std::string&>(); break;
-    case T::array: {
-      Content::Seq seq;
-      seq.reserve(tree.size());
-      for (const auto& e : tree) seq.push_back(content_from_tree(e));
-      c.node = std::move(seq);
-      break;
-    }
-    case T::object: {
-      Content::Map map;
-      map.reserve(tree.size());
-      for (auto it = tree.begin(); it != tree.end(); ++it) map.emplace_back(it.key(), content_from_tree(it.value()));
-      c.node = std::move(map);
-      break;
-    }
-    default: break;  // null, and the binary and discarded kinds no JSON text produces
+void settle_parsed(Content& content) {
+  if (auto* seq = std::get_if<Content::Seq>(&content.node)) {
+    for (Content& e : *seq) settle_parsed(e);
+    return;
   }
-  return c;
+  auto* map = std::get_if<Content::Map>(&content.node);
+  if (map == nullptr) return;
+  std::stable_sort(map->begin(), map->end(), [](const ContentMember& a, const ContentMember& b) {
+    return std::string_view(a.first) < std::string_view(b.first);
+  });
+  // Equal keys now stand together in the order they came: the last of each run is kept.
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < map->size(); ++i) {
+    if (kept > 0 && (*map)[kept - 1].first == (*map)[i].first) {
+      (*map)[kept - 1].second = std::move((*map)[i].second);
+    } else {
+      if (kept != i) (*map)[kept] = std::move((*map)[i]);
+      ++kept;
+    }
+  }
+  map->resize(kept);
+  for (ContentMember& m : *map) settle_parsed(m.second);
 }
 
 }  // namespace velk::core::json

@@ -3,11 +3,10 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
-
-#include <nlohmann/json_fwd.hpp>
 
 #include "core/json/error.hpp"
 
@@ -40,7 +39,8 @@ struct ContentMember {
 
 inline bool Content::operator==(const Content& o) const { return node == o.node; }
 
-// The value tree as buffered content: keys in the tree's order. Cannot fail.
-Content content_from_tree(const nlohmann::json& tree);
+// Makes held content a parsed value: every object's keys in byte order, and of two equal keys
+// only the later one's value kept.
+void settle_parsed(Content& content);
 
 }  // namespace velk::core::json

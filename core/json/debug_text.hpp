@@ -17,7 +17,6 @@
 #include "core/json/float32_text.hpp"
 #include "core/json/json.hpp"
 #include "core/json/number_format.hpp"
-#include "core/json/tree.hpp"
 
 namespace velk::core::json {
 
@@ -73,8 +72,6 @@ void show(std::string& out, const T& v) {
     out += quote_found_text(v);
   } else if constexpr (std::is_same_v<T, std::filesystem::path>) {
     out += quote_found_text(v.string());
-  } else if constexpr (std::is_same_v<T, nlohmann::json>) {
-    out += tree_to_text(v);
   } else if constexpr (is_optional<T>) {
     if (!v) {
       out += "None";

@@ -646,14 +646,12 @@ bool read_adjacent(R r, V& out, const D& d) {
     R t;
     if (!obj.value(t) || !read_name(t, set, idx)) return false;
     if constexpr (R::is_content) {
-      if (!read_adjacent_payload(held, out, d, idx)) return false;
-    } else if constexpr (R::is_text) {
+      if (!read_adjacent_payload(held.as_held(), out, d, idx)) return false;
+    } else {
       Failure failure;
       if (!read_adjacent_payload(ContentRoad{&buffered, &failure}, out, d, idx)) {
         return r.rd->locate_here(std::move(failure.error));
       }
-    } else {
-      if (!read_adjacent_payload(ContentRoad{&buffered, r.failure}, out, d, idx)) return false;
     }
   }
   k = next_relevant(obj, d.tag, d.content);
@@ -757,17 +755,9 @@ bool read_described(R r, V& out, const TaggedDesc<V, K, As...>& d) {
       Failure failure;
       return read_untagged_content(ContentRoad{&held, &failure}, out, d) || r.rd->locate_here(std::move(failure.error));
     }
-  } else if constexpr (R::is_content) {
-    if constexpr (K == Tagging::internal) {
-      return read_internal_content(r, out, d);
-    } else {
-      return read_untagged_content(r, out, d);
-    }
   } else {
-    // The value tree: converted into buffered content first.
-    Content held;
-    r.buffer(held);
-    ContentRoad c{&held, r.failure};
+    // A parsed value's tagged record is read as held content, from its first element on.
+    ContentRoad c = r.parsed ? r.as_held() : r;
     if constexpr (K == Tagging::internal) {
       return read_internal_content(c, out, d);
     } else {

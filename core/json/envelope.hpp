@@ -36,12 +36,10 @@ template <class Kinds, class R, class Out>
 bool read_held(R r, const json::Content& held, std::size_t kind, Out& out) {
   if constexpr (R::is_content) {
     return Kinds::read_payload(json::ContentRoad{&held, r.failure}, kind, out);
-  } else if constexpr (R::is_text) {
+  } else {
     json::Failure failure;
     if (Kinds::read_payload(json::ContentRoad{&held, &failure}, kind, out)) return true;
     return r.rd->locate_here(std::move(failure.error));
-  } else {
-    return Kinds::read_payload(json::ContentRoad{&held, r.failure}, kind, out);
   }
 }
 

@@ -8,21 +8,17 @@
 
 #include "core/json/codec.hpp"
 #include "core/json/float32_text.hpp"
-#include "core/json/tree.hpp"
 
 namespace velk::core::json {
 
 // Read from any JSON number as the nearest 32-bit float (one too large becomes infinite); written
-// in the float's own shortest layout (15.0, 25.4, 1e+13), null when not finite. A value-tree writer
-// holds the float's exact double (66.7 as 66.69999694824219), which reads back as the same float.
+// in the float's own shortest layout (15.0, 25.4, 1e+13), null when not finite.
 template <>
 struct Codec<float> {
   template <class W>
   static void write(W& w, float v) {
     if (!std::isfinite(v)) return w.null();
-    if constexpr (std::is_same_v<W, TreeWriter>) {
-      w.f64(static_cast<double>(v));
-    } else if constexpr (requires { w.number_text(std::string_view()); }) {
+    if constexpr (requires { w.number_text(std::string_view()); }) {
       std::string text;
       append_float32(text, v);
       w.number_text(text);

@@ -105,7 +105,7 @@ void expect_roads_agree(const Case& c) {
     EXPECT_EQ(to_text(*ahead), to_text(*content));
   }
   if (!testing::has_repeated_key(c.text)) {
-    Result<T> tree = testing::via_tree<T>(c.text);
+    Result<T> tree = testing::via_parsed<T>(c.text);
     EXPECT_EQ(testing::refusal(tree), c.held);
     if (content && tree) {
       EXPECT_EQ(to_text(*content), to_text(*tree));

@@ -1,5 +1,5 @@
 // The JSON layer: declare a record once, then write it (compact, indented, counted) and read it
-// (from JSON text, a value tree — tree.hpp — or buffered content).
+// (from JSON text, buffered content, or a parsed value).
 //
 // Declaring records. Next to the struct, in the struct's own namespace, one `describe` function
 // (found by argument-dependent lookup) lists the members in declaration order:
@@ -116,6 +116,19 @@ bool read(TextReader& rd, T& out) {
 
 // A whole document held as buffered content.
 Result<Content> content_from_text(std::string_view text);
+
+// A whole document as a parsed value: what the page sends, read with its keys in byte order and
+// the later of two equal keys standing (settle_parsed).
+Result<Content> parsed_value_from_text(std::string_view text);
+
+// One record from a parsed value (a message without position on failure).
+template <class T>
+Result<T> from_parsed_value(const Content& value) {
+  Failure failure;
+  T out{};
+  if (!Codec<T>::read(ContentRoad{&value, &failure, 0, true}, out)) return std::unexpected(std::move(failure.error));
+  return out;
+}
 
 // ---- Writing ----
 

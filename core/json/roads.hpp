@@ -1,5 +1,5 @@
-// The roads a record is read from: JSON text and buffered content (the value tree is in tree.hpp).
-// Each road offers the same few steps, so that one record reader serves all of them.
+// The roads a record is read from: JSON text, and buffered content (held whole, or a whole parsed
+// value). Each road offers the same few steps, so that one record reader serves all of them.
 #pragma once
 
 #include <cstdint>
@@ -34,7 +34,7 @@ struct Failure {
 //   skip(), buffer(content)    one value thrown away, or held whole
 //   open(obj, seq, expect)     0: an object opened, 1: an array, -1: failure; null cursors refuse
 //   Obj::next(key) / value(r) / skip() / close(); Seq::next(r) / close()
-//   found()                    what a message says is at hand (content and tree roads)
+//   found()                    what a message says is at hand (the content road)
 
 // The text road: the reader itself, standing before the value.
 struct TextRoad {
@@ -136,12 +136,22 @@ struct TextRoad {
 
 // The buffered-content road: one node of a held value. `from` lets an array be read from a later
 // element on (the members after an internally tagged array's tag).
+//
+// `parsed` says where the content came from. Held content is a value kept as it came, to be read
+// later (a payload met before its tag). A parsed value is a whole document the page sent, already
+// parsed with its keys in byte order and the later of two equal keys standing (settle_parsed): its
+// readers word a few faults as a parsed value's, and take a name only as a name, never as its
+// position. Where a parsed value holds a tagged record, that record's own content is read as held.
 struct ContentRoad {
   static constexpr bool is_text = false;
   static constexpr bool is_content = true;
   const Content* node;
   Failure* failure;
   std::uint32_t from = 0;
+  bool parsed = false;
+
+  // The same node read as held content.
+  ContentRoad as_held() const { return ContentRoad{node, failure, 0, false}; }
 
   Found found() const { return node->found(); }
   bool fail(std::string message) const { return failure->fail(std::move(message)); }
@@ -191,6 +201,7 @@ struct ContentRoad {
   struct Obj {
     const Content::Map* map = nullptr;
     Failure* failure = nullptr;
+    bool parsed = false;
     std::size_t at = 0;
     int next(std::string_view& key) {
       if (at == map->size()) return 0;
@@ -198,7 +209,7 @@ struct ContentRoad {
       return 1;
     }
     bool value(ContentRoad& out) {
-      out = ContentRoad{&(*map)[at++].second, failure};
+      out = ContentRoad{&(*map)[at++].second, failure, 0, parsed};
       return true;
     }
     bool skip() {
@@ -210,16 +221,19 @@ struct ContentRoad {
   struct Seq {
     const Content::Seq* seq = nullptr;
     Failure* failure = nullptr;
+    bool parsed = false;
     std::size_t start = 0;
     std::size_t at = 0;
     int next(ContentRoad& out) {
       if (at == seq->size()) return 0;
-      out = ContentRoad{&(*seq)[at++], failure};
+      out = ContentRoad{&(*seq)[at++], failure, 0, parsed};
       return 1;
     }
-    // Elements left over: "invalid length N, expected K elements in sequence".
+    // Elements left over: "invalid length N, expected K elements in sequence"; in a parsed value
+    // "invalid length N, expected fewer elements in array".
     bool close() {
       if (at == seq->size()) return true;
+      if (parsed) return failure->fail(invalid_length(seq->size(), "fewer elements in array"));
       std::size_t read = at - start;
       return failure->fail(invalid_length(seq->size() - start, elements_in_sequence(read)));
     }
@@ -227,11 +241,11 @@ struct ContentRoad {
 
   int open(Obj* obj, Seq* seq, const Expect& expect) const {
     if (const auto* m = std::get_if<Content::Map>(&node->node); m != nullptr && obj != nullptr) {
-      *obj = Obj{m, failure};
+      *obj = Obj{m, failure, parsed};
       return 0;
     }
     if (const auto* s = std::get_if<Content::Seq>(&node->node); s != nullptr && seq != nullptr) {
-      *seq = Seq{s, failure, from, from};
+      *seq = Seq{s, failure, parsed, from, from};
       return 1;
     }
     invalid_type(expect.text());

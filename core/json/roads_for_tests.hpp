@@ -1,4 +1,4 @@
-// Test helpers: one record read over each road (JSON text, value tree, buffered content) and the
+// Test helpers: one record read over each road (JSON text, parsed value, buffered content) and the
 // round trip every record must survive on all of them.
 #pragma once
 
@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "core/json/json.hpp"
-#include "core/json/tree.hpp"
+#include "core/json/parsed_value.hpp"
 
 namespace velk::core::json::testing {
 
@@ -23,13 +23,13 @@ Result<T> via_text(std::string_view text) {
   return from_text<T>(text);
 }
 
-// The page's road: the text parsed into a value tree first (keys in byte order, a repeated key's
-// later value standing), then read from the tree.
+// The page's road: the text read as a parsed value first (keys in byte order, a repeated key's
+// later value standing), then read from it.
 template <class T>
-Result<T> via_tree(std::string_view text) {
-  auto tree = tree_from_text(text);
-  if (!tree) return std::unexpected(tree.error());
-  return from_tree<T>(*tree);
+Result<T> via_parsed(std::string_view text) {
+  auto value = parsed_value_from_text(text);
+  if (!value) return std::unexpected(value.error());
+  return from_parsed_value<T>(*value);
 }
 
 // A held copy, as when a record's tag came after its payload.
@@ -48,9 +48,9 @@ void expect_round_trip(const T& value) {
   auto back = from_text<T>(text);
   ASSERT_TRUE(back.has_value()) << text << ": " << back.error().text();
   EXPECT_TRUE(*back == value) << text;
-  auto tree = to_tree(value);
-  ASSERT_TRUE(tree.has_value());
-  auto from_value = from_tree<T>(*tree);
+  auto made = to_parsed_value(value);
+  ASSERT_TRUE(made.has_value());
+  auto from_value = from_parsed_value<T>(*made);
   ASSERT_TRUE(from_value.has_value()) << text << ": " << from_value.error().text();
   EXPECT_TRUE(*from_value == value) << text;
   auto held = via_content<T>(text);

@@ -8,7 +8,7 @@
 
 #include "core/json/args_record.hpp"
 #include "core/json/json.hpp"
-#include "core/json/tree.hpp"
+#include "core/json/parsed_value.hpp"
 
 namespace velk::core::json::testing {
 
@@ -24,15 +24,15 @@ Result<T> via_content(std::string_view text) {
   return from_content<T>(*held);
 }
 
-// The page's road: the text parsed into a value tree first (the later of two equal keys wins).
+// The page's road: the text read as a parsed value first (the later of two equal keys wins).
 template <class T>
-Result<T> via_tree(std::string_view text) {
-  Result<nlohmann::json> tree = tree_from_text(text);
-  if (!tree) return std::unexpected(tree.error());
-  return from_tree<T>(*tree);
+Result<T> via_parsed(std::string_view text) {
+  Result<Content> value = parsed_value_from_text(text);
+  if (!value) return std::unexpected(value.error());
+  return from_parsed_value<T>(*value);
 }
 
-// Whether an object anywhere in `c` gives one key twice: the value tree keeps only the later one.
+// Whether an object anywhere in `c` gives one key twice: a parsed value keeps only the later one.
 inline bool has_repeated_key(const Content& c) {
   if (const auto* seq = std::get_if<Content::Seq>(&c.node)) {
     for (const Content& e : *seq) {
@@ -72,13 +72,13 @@ void expect_round_trip(const T& value, std::string_view text) {
   Result<T> c = via_content<T>(text);
   ASSERT_TRUE(c.has_value()) << c.error().text();
   EXPECT_EQ(*c, value);
-  Result<T> v = via_tree<T>(text);
+  Result<T> v = via_parsed<T>(text);
   ASSERT_TRUE(v.has_value()) << v.error().text();
   EXPECT_EQ(*v, value);
-  // Written as a value tree, the record is the tree its text reads as.
-  Result<nlohmann::json> tree = to_tree(value);
-  ASSERT_TRUE(tree.has_value()) << tree.error().text();
-  EXPECT_EQ(*tree, *tree_from_text(text));
+  // Made a parsed value, the record is the value its text reads as.
+  Result<Content> made = to_parsed_value(value);
+  ASSERT_TRUE(made.has_value()) << made.error().text();
+  EXPECT_EQ(*made, *parsed_value_from_text(text));
 }
 
 // `input` reads on both roads as the record that the writer gives as `written`.
@@ -91,7 +91,7 @@ void expect_reads_as(std::string_view input, std::string_view written) {
   Result<T> c = via_content<T>(input);
   ASSERT_TRUE(c.has_value()) << c.error().text();
   EXPECT_EQ(*c, *t);
-  Result<T> v = via_tree<T>(input);
+  Result<T> v = via_parsed<T>(input);
   ASSERT_TRUE(v.has_value()) << v.error().text();
   EXPECT_EQ(*v, *t);
 }
@@ -104,16 +104,16 @@ void expect_refused_held(std::string_view input, std::string_view message) {
   EXPECT_EQ(refusal(via_content<T>(input)), message);
 }
 
-// Every road refuses `input` with `message`; where it gives a key twice, the value tree has kept
+// Every road refuses `input` with `message`; where it gives a key twice, the parsed value has kept
 // the later one and never refuses for the repetition.
 template <class T>
 void expect_refused(std::string_view input, std::string_view message) {
   expect_refused_held<T>(input, message);
   SCOPED_TRACE(std::string(input));
   if (has_repeated_key(input)) {
-    EXPECT_NE(refusal(via_tree<T>(input)), message);
+    EXPECT_NE(refusal(via_parsed<T>(input)), message);
   } else {
-    EXPECT_EQ(refusal(via_tree<T>(input)), message);
+    EXPECT_EQ(refusal(via_parsed<T>(input)), message);
   }
 }
 
@@ -126,12 +126,12 @@ Result<T> args_via_content(std::string_view text, std::string_view variant) {
 }
 
 template <class T>
-Result<T> args_via_tree(std::string_view text, std::string_view variant) {
-  Result<nlohmann::json> tree = tree_from_text(text);
-  if (!tree) return std::unexpected(tree.error());
+Result<T> args_via_parsed(std::string_view text, std::string_view variant) {
+  Result<Content> value = parsed_value_from_text(text);
+  if (!value) return std::unexpected(value.error());
   Failure failure;
   T out{};
-  if (!read_variant_content(TreeRoad{&*tree, &failure}, out, "Command", variant)) {
+  if (!read_variant_content(ContentRoad{&*value, &failure, 0, true}, out, "Command", variant)) {
     return std::unexpected(std::move(failure.error));
   }
   return out;
@@ -148,7 +148,7 @@ void expect_args_round_trip(const T& value, std::string_view text, std::string_v
   Result<T> c = args_via_content<T>(text, variant);
   ASSERT_TRUE(c.has_value()) << c.error().text();
   EXPECT_EQ(*c, value);
-  Result<T> v = args_via_tree<T>(text, variant);
+  Result<T> v = args_via_parsed<T>(text, variant);
   ASSERT_TRUE(v.has_value()) << v.error().text();
   EXPECT_EQ(*v, value);
 }
@@ -165,9 +165,9 @@ void expect_args_refused(std::string_view input, std::string_view variant, std::
   expect_args_refused_held<T>(input, variant, message);
   SCOPED_TRACE(std::string(input));
   if (has_repeated_key(input)) {
-    EXPECT_NE(refusal(args_via_tree<T>(input, variant)), message);
+    EXPECT_NE(refusal(args_via_parsed<T>(input, variant)), message);
   } else {
-    EXPECT_EQ(refusal(args_via_tree<T>(input, variant)), message);
+    EXPECT_EQ(refusal(args_via_parsed<T>(input, variant)), message);
   }
 }
 

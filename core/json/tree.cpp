@@ -1,50 +1,7 @@
-// The value-tree road: numbers and descriptions of tree nodes, and the tree's text form.
+// Value trees: their text form, and their conversion from buffered content.
 #include "core/json/tree.hpp"
 
 namespace velk::core::json {
-
-Found found_in_tree(const nlohmann::json& node) {
-  using T = nlohmann::json::value_t;
-  switch (node.type()) {
-    case T::boolean: return Found::of_bool(node.get<bool>());
-    case T::number_unsigned: return Found::of_u64(node.get<std::uint64_t>());
-    case T::number_integer: {
-      auto i = node.get<std::int64_t>();
-      return i >= 0 ? Found::of_u64(static_cast<std::uint64_t>(i)) : Found::of_i64(i);
-    }
-    case T::number_float: return Found::of_f64(node.get<double>());
-    case T::string: return Found::of_string(node.get_ref<const std::string&>());
-    case T::array: return Found::sequence();
-    case T::object: return Found::map();
-    default: return Found::null();
-  }
-}
-
-bool TreeRoad::read_number(Number& out, std::string_view expected) const {
-  using T = nlohmann::json::value_t;
-  switch (node->type()) {
-    case T::number_unsigned:
-      out.kind = Number::Kind::u64;
-      out.u = node->get<std::uint64_t>();
-      return true;
-    case T::number_integer: {
-      auto i = node->get<std::int64_t>();
-      if (i >= 0) {
-        out.kind = Number::Kind::u64;
-        out.u = static_cast<std::uint64_t>(i);
-      } else {
-        out.kind = Number::Kind::i64;
-        out.i = i;
-      }
-      return true;
-    }
-    case T::number_float:
-      out.kind = Number::Kind::f64;
-      out.f = node->get<double>();
-      return true;
-    default: return invalid_type(expected);
-  }
-}
 
 std::string tree_to_text(const nlohmann::json& tree) {
   std::string out;
@@ -147,6 +104,42 @@ Result<nlohmann::json> tree_from_text(std::string_view text) {
   nlohmann::json out;
   if (!read_tree(rd, out) || !rd.finish()) return std::unexpected(rd.take_error());
   return out;
+}
+
+Content content_from_tree(const nlohmann::json& tree) {
+  using T = nlohmann::json::value_t;
+  Content c;
+  switch (tree.type()) {
+    case T::boolean: c.node = tree.get<bool>(); break;
+    case T::number_unsigned: c.node = tree.get<std::uint64_t>(); break;
+    case T::number_integer: {
+      auto i = tree.get<std::int64_t>();
+      if (i >= 0) {
+        c.node = static_cast<std::uint64_t>(i);
+      } else {
+        c.node = i;
+      }
+      break;
+    }
+    case T::number_float: c.node = tree.get<double>(); break;
+    case T::string: c.node = tree.get_ref<const std::string&>(); break;
+    case T::array: {
+      Content::Seq seq;
+      seq.reserve(tree.size());
+      for (const auto& e : tree) seq.push_back(content_from_tree(e));
+      c.node = std::move(seq);
+      break;
+    }
+    case T::object: {
+      Content::Map map;
+      map.reserve(tree.size());
+      for (auto it = tree.begin(); it != tree.end(); ++it) map.emplace_back(it.key(), content_from_tree(it.value()));
+      c.node = std::move(map);
+      break;
+    }
+    default: break;  // null, and the binary and discarded kinds no JSON text produces
+  }
+  return c;
 }
 
 }  // namespace velk::core::json

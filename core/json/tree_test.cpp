@@ -1,7 +1,9 @@
-// Reading records from value trees, writing records into them, and the tree's text form.
+// Reading records from parsed values, and value trees: records written into them, and their text form.
 #include "core/json/tree.hpp"
 
 #include <gtest/gtest.h>
+
+#include "core/json/parsed_value.hpp"
 
 #include "core/protocol/engine_state.hpp"
 #include "core/value/value_json.hpp"
@@ -52,9 +54,9 @@ using tree_sample::Command;
 
 template <class T>
 std::string outcome(const char* text) {
-  auto tree = tree_from_text(text);
-  if (!tree) return "bad text: " + tree.error().text();
-  auto r = from_tree<T>(*tree);
+  auto value = parsed_value_from_text(text);
+  if (!value) return "bad text: " + value.error().text();
+  auto r = from_parsed_value<T>(*value);
   return r ? std::string("read") : r.error().text();
 }
 
@@ -63,7 +65,7 @@ struct Case {
   const char* outcome;
 };
 
-TEST(TreeRoad, CommandsAndMembers) {
+TEST(ParsedValue, CommandsAndMembers) {
   const Case cases[] = {
       {R"({"command":"drop_field","args":{"table":"t","field":"f"}})", "read"},
       {R"({"args":{"field":"f","table":"t"},"command":"drop_field"})", "read"},
@@ -97,14 +99,14 @@ TEST(TreeRoad, CommandsAndMembers) {
   for (const auto& c : cases) EXPECT_EQ(outcome<Command>(c.text), c.outcome) << c.text;
 }
 
-TEST(TreeRoad, RecordsAndNames) {
+TEST(ParsedValue, RecordsAndNames) {
   const Case locks[] = {
       {R"({"yours":true,"holder":"A"})", "read"},
       {R"([true,"A"])", "read"},
       {R"([true])", "invalid length 1, expected struct Lock with 2 elements"},
       {R"([true,"A",3])", "invalid length 3, expected fewer elements in array"},
       {R"({"yours":true})", "missing field `holder`"},
-      {R"({"yours":true,"yours":false,"holder":"A"})", "read"},  // the tree kept the later key
+      {R"({"yours":true,"yours":false,"holder":"A"})", "read"},  // the later key stands
       {R"(7)", "invalid type: integer `7`, expected struct Lock"},
   };
   for (const auto& c : locks) EXPECT_EQ(outcome<Lock>(c.text), c.outcome) << c.text;
@@ -118,12 +120,15 @@ TEST(TreeRoad, RecordsAndNames) {
       {R"("Center")", "unknown variant `Center`, expected one of `left`, `center`, `right`"},
   };
   for (const auto& c : aligns) EXPECT_EQ(outcome<tree_sample::Align>(c.text), c.outcome) << c.text;
-  // Notices are read through buffered content, so their tag may be a position.
+  // A tagged record inside is read as held content, so its tag may be a position; a name in the
+  // parsed value itself may not be, nor a key with an empty object.
+  EXPECT_EQ(outcome<tree_sample::Align>(R"({"center":{}})"), "invalid type: map, expected unit");
+  EXPECT_EQ(outcome<Command>(R"([1,{"table":"t","field":"f"}])"), "invalid type: integer `1`, expected variant identifier");
   EXPECT_EQ(outcome<Notice>(R"({"notice":2})"), "read");
   EXPECT_EQ(outcome<Notice>(R"({"notice":"row_changed","table":"t"})"), "missing field `id`");
 }
 
-TEST(TreeRoad, WritingSortsKeys) {
+TEST(ValueTree, WritingSortsKeys) {
   tree_sample::Request request{12, tree_sample::DropField{"people", "name"}};
   auto tree = to_tree(request);
   ASSERT_TRUE(tree);
@@ -141,7 +146,16 @@ TEST(TreeRoad, WritingSortsKeys) {
   EXPECT_EQ(tree_to_text(*to_tree(Value::integer(9007199254740992))), R"({"type":"integer","value":"9007199254740992"})");
 }
 
-TEST(TreeRoad, TextIntoTree) {
+TEST(ParsedValue, KeysInByteOrderAndTheLaterOfTwoStands) {
+  auto v = parsed_value_from_text(R"({"b":1,"a":[{"d":1,"c":2,"d":4}],"é":0,"B":null,"b":3})");
+  ASSERT_TRUE(v);
+  EXPECT_EQ(content_text(*v), R"({"B":null,"a":[{"c":2,"d":4}],"b":3,"é":0})");
+  // Text a value tree read gives the same value, whatever the order and repetition of keys.
+  const char* texts[] = {R"({"x":{"z":1,"y":[true,-2,2.5]},"w":"t","x":2})", R"([{"k":1,"k":{"j":null,"i":[]}}])", "7"};
+  for (const char* text : texts) EXPECT_EQ(content_text(*parsed_value_from_text(text)), tree_to_text(*tree_from_text(text))) << text;
+}
+
+TEST(ValueTree, TextIntoTree) {
   auto t = tree_from_text(R"({"b":1,"a":[true,null,-2,2.5,"x"],"b":3})");
   ASSERT_TRUE(t);
   EXPECT_EQ(tree_to_text(*t), R"({"a":[true,null,-2,2.5,"x"],"b":3})");
@@ -151,7 +165,7 @@ TEST(TreeRoad, TextIntoTree) {
 
 // Free-form text (stored settings, the page's calls) goes through the tree: it keeps whole numbers
 // exact and refuses what is not JSON with the text reader's own messages.
-TEST(TreeRoad, TextIntoTreeKeepsNumbersAndRefusesBadText) {
+TEST(ValueTree, TextIntoTreeKeepsNumbersAndRefusesBadText) {
   const Case kept[] = {
       {"18446744073709551615", "18446744073709551615"},
       {"-9223372036854775808", "-9223372036854775808"},
@@ -207,7 +221,7 @@ TEST(TreeRoad, TextIntoTreeKeepsNumbersAndRefusesBadText) {
   }
 }
 
-TEST(TreeRoad, TextIntoTreeKeepsTheNestingBudget) {
+TEST(ValueTree, TextIntoTreeKeepsTheNestingBudget) {
   const auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
   EXPECT_TRUE(tree_from_text(nested(127)));
   EXPECT_EQ(tree_from_text(nested(128)).error().message, "recursion limit exceeded");

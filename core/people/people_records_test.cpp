@@ -16,7 +16,7 @@ namespace {
 using json::testing::expect_round_trip;
 using json::testing::via_content;
 using json::testing::via_text;
-using json::testing::via_tree;
+using json::testing::via_parsed;
 
 template <class T>
 std::string on_text(const char* input) {
@@ -25,7 +25,7 @@ std::string on_text(const char* input) {
 }
 template <class T>
 std::string on_tree(const char* input) {
-  auto r = via_tree<T>(input);
+  auto r = via_parsed<T>(input);
   return r ? json::to_text(*r) : r.error().message;
 }
 template <class T>

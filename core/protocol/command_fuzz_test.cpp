@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/json/tree.hpp"
+#include "core/json/json.hpp"
 #include "core/protocol/command_json.hpp"
 #include "core/protocol/response_json.hpp"
 
@@ -67,8 +67,8 @@ TEST(CommandFuzz, MutatedTextsReadCleanly) {
     } else {
       EXPECT_FALSE(wire.error().message.empty()) << text;
     }
-    if (auto tree = json::tree_from_text(text)) {
-      auto page = command_arg_from_value(*tree);
+    if (auto value = json::parsed_value_from_text(text)) {
+      auto page = command_from_parsed_value(*value);
       if (page) {
         std::string again;
         ASSERT_TRUE(write_command(*page, again)) << text;

@@ -28,12 +28,10 @@ void command_json_size(const Command& c, std::uint64_t& count) {
   count += w.sink().count();
 }
 
-json::Result<nlohmann::json> command_to_value(const Command& c) { return json::to_tree(c); }
-
-json::Result<Command> command_arg_from_value(const nlohmann::json& tree) {
+json::Result<Command> command_from_parsed_value(const json::Content& value) {
   json::Failure failure;
   Command out;
-  if (!envelope::read<command_json::Kinds>(json::TreeRoad{&tree, &failure}, out)) {
+  if (!envelope::read<command_json::Kinds>(json::ContentRoad{&value, &failure, 0, true}, out)) {
     return std::unexpected(std::move(failure.error));
   }
   return out;
@@ -73,6 +71,5 @@ bool Codec<Command>::read(R r, Command& out) {
 
 template bool Codec<Command>::read(TextRoad, Command&);
 template bool Codec<Command>::read(ContentRoad, Command&);
-template bool Codec<Command>::read(TreeRoad, Command&);
 
 }  // namespace velk::core::json

@@ -4,10 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include <nlohmann/json.hpp>
-
 #include "core/json/json.hpp"
-#include "core/json/tree.hpp"
 #include "core/protocol/command.hpp"
 
 namespace velk::core {
@@ -37,11 +34,8 @@ json::Result<void> write_command(const Command& c, std::string& out);
 // The bytes write_command appends, counted without writing them.
 void command_json_size(const Command& c, std::uint64_t& count);
 
-// The value form: keys in byte order, so "args" comes before "command" once written as text.
-json::Result<nlohmann::json> command_to_value(const Command& c);
-
-// The page road: the `command` argument of the bridge's `execute`, already parsed into a tree.
-json::Result<Command> command_arg_from_value(const nlohmann::json& tree);
+// The page road: the `command` argument of the bridge's `execute`, a parsed value.
+json::Result<Command> command_from_parsed_value(const json::Content& value);
 
 // The wire road: the command at the reader's position (the value of a frame's "command").
 bool command_from_json(json::TextReader& rd, Command& out);

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/json/tree.hpp"
+#include "core/json/parsed_value.hpp"
 #include "core/protocol/roads_test_support.hpp"
 
 namespace velk::core {
@@ -16,10 +16,16 @@ std::string wire(std::string_view text) {
   return r ? "(read)" : r.error().text();
 }
 
+// The page's road: the text read as a parsed value, then the command from it.
+json::Result<Command> from_page(std::string_view text) {
+  auto value = json::parsed_value_from_text(text);
+  if (!value) return std::unexpected(value.error());
+  return command_from_parsed_value(*value);
+}
+
 std::string page(std::string_view text) {
-  auto tree = json::tree_from_text(text);
-  if (!tree) return "(not JSON)";
-  auto r = command_arg_from_value(*tree);
+  if (!json::parsed_value_from_text(text)) return "(not JSON)";
+  auto r = from_page(text);
   return r ? "(read)" : r.error().text();
 }
 
@@ -59,9 +65,7 @@ TEST(CommandEnvelope, AcceptedForms) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(command_from_text(c.text), c.command) << c.text;
-    auto tree = json::tree_from_text(c.text);
-    ASSERT_TRUE(tree);
-    EXPECT_EQ(command_arg_from_value(*tree), c.command) << c.text;
+    EXPECT_EQ(from_page(c.text), c.command) << c.text;
   }
 }
 
@@ -120,8 +124,8 @@ TEST(CommandEnvelope, WireRefusalsCarryTheirPosition) {
   EXPECT_EQ(wire(R"({"command":"ping","args":{"token":"x"},"args":1})"), "duplicate field `args` at line 1 column 45");
   EXPECT_EQ(wire("{\n\"command\":\n5}"), "expected value at line 3 column 1");
   EXPECT_EQ(wire(R"({"command":"ping","args":{"token":"x","token":"y"}})"), "duplicate field `token` at line 1 column 45");
-  // The page's tree keeps one value per key: the last.
-  EXPECT_EQ(command_arg_from_value(*json::tree_from_text(R"({"command":"ping","args":{"token":"x","token":"y"}})")),
+  // The page's parsed value keeps one value per key: the last.
+  EXPECT_EQ(from_page(R"({"command":"ping","args":{"token":"x","token":"y"}})"),
             Command::make<CommandKind::ping>({"y"}));
 }
 
@@ -281,14 +285,14 @@ TEST(CommandJson, EveryCarriedKindRoundTripsOnEveryRoad) {
     EXPECT_EQ(text.rfind(R"({"command":")", 0), 0u) << "the text form names the command first: " << text;
     EXPECT_EQ(command_from_text(text), c) << text;
 
-    auto value = command_to_value(c);
+    auto value = json::to_parsed_value(c);
     ASSERT_TRUE(value) << text;
-    std::string sorted = json::tree_to_text(*value);
+    std::string sorted = json::content_text(*value);
     EXPECT_EQ(sorted.size(), text.size()) << sorted;
     if (!command_is_unit(c.kind())) {
       EXPECT_EQ(sorted.rfind(R"({"args":)", 0), 0u) << sorted;
     }
-    EXPECT_EQ(command_arg_from_value(*value), c) << sorted;
+    EXPECT_EQ(command_from_parsed_value(*value), c) << sorted;
     EXPECT_EQ(command_from_text(sorted), c) << sorted;  // the wire road, "args" first
     auto content = json::content_from_text(text);
     EXPECT_EQ(command_from_content(*content), c) << text;
@@ -311,10 +315,10 @@ TEST(CommandJson, EveryExampleDocumentReadsAndWritesBack) {
     std::uint64_t count = 0;
     command_json_size(*c, count);
     EXPECT_EQ(count, text.size());
-    auto value = command_to_value(*c);
+    auto value = json::to_parsed_value(*c);
     ASSERT_TRUE(value);
-    EXPECT_EQ(command_arg_from_value(*value), *c);
-    EXPECT_EQ(command_from_text(json::tree_to_text(*value)), *c);
+    EXPECT_EQ(command_from_parsed_value(*value), *c);
+    EXPECT_EQ(command_from_text(json::content_text(*value)), *c);
     EXPECT_EQ(command_from_content(*json::content_from_text(text)), *c);
   }
 }
@@ -401,9 +405,9 @@ TEST(CommandJson, ACommitRequestMeasuresEditByEdit) {
 TEST(CommandJson, TheValueFormSortsEveryObject) {
   auto c = Command::make<CommandKind::set_field_rules>({"t", "f", {Rule{rule::OneOf{{}, false, {}}}}});
   EXPECT_EQ(text_of(c), R"({"command":"set_field_rules","args":{"table":"t","field":"f","rules":[{"rule":"one_of","values":[]}]}})");
-  EXPECT_EQ(json::tree_to_text(*command_to_value(c)),
+  EXPECT_EQ(json::content_text(*json::to_parsed_value(c)),
             R"({"args":{"field":"f","rules":[{"rule":"one_of","values":[]}],"table":"t"},"command":"set_field_rules"})");
-  EXPECT_EQ(json::tree_to_text(*command_to_value(Command::make<CommandKind::list_tables>())), R"({"command":"list_tables"})");
+  EXPECT_EQ(json::content_text(*json::to_parsed_value(Command::make<CommandKind::list_tables>())), R"({"command":"list_tables"})");
 }
 
 TEST(CommandArgs, RefusalsOnEachRoad) {
@@ -584,7 +588,7 @@ TEST(CommandArgs, WhatTheReadersFillIn) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(command_from_text(c.text), c.command) << c.text;
-    EXPECT_EQ(command_arg_from_value(*json::tree_from_text(c.text)), c.command) << c.text;
+    EXPECT_EQ(from_page(c.text), c.command) << c.text;
   }
   // The page's buffered road takes a kind's index for a tagged record; the array form does not buffer.
   EXPECT_EQ(page(R"({"command":"set_field_rules","args":{"table":"t","field":"f","rules":[{"rule":2,"formula":"x"}]}})"),

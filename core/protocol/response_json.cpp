@@ -49,6 +49,5 @@ bool Codec<Response>::read(R r, Response& out) {
 
 template bool Codec<Response>::read(TextRoad, Response&);
 template bool Codec<Response>::read(ContentRoad, Response&);
-template bool Codec<Response>::read(TreeRoad, Response&);
 
 }  // namespace velk::core::json

@@ -3,10 +3,7 @@
 
 #include <string>
 
-#include <nlohmann/json.hpp>
-
 #include "core/json/json.hpp"
-#include "core/json/tree.hpp"
 #include "core/protocol/response.hpp"
 
 namespace velk::core {

@@ -7,20 +7,20 @@
 #include <gtest/gtest.h>
 
 #include "core/json/json.hpp"
-#include "core/json/tree.hpp"
+#include "core/json/parsed_value.hpp"
 
 namespace velk::core::testing {
 
-// Writes `v` as text (declaration order) and as a value tree (byte order), checks both forms and
-// the byte count, then reads each form back on the text, tree and buffered roads.
+// Writes `v` as text (declaration order) and as a parsed value (byte order), checks both forms and
+// the byte count, then reads each form back on the text, parsed and buffered roads.
 template <class T>
 void expect_round_trip(const T& v, std::string_view text_form, std::string_view value_form = {}) {
   std::string text = json::to_text(v);
   EXPECT_EQ(text, text_form);
   EXPECT_EQ(json::byte_count(v), text.size()) << text;
-  auto tree = json::to_tree(v);
-  ASSERT_TRUE(tree.has_value());
-  std::string sorted = json::tree_to_text(*tree);
+  auto value = json::to_parsed_value(v);
+  ASSERT_TRUE(value.has_value());
+  std::string sorted = json::content_text(*value);
   if (!value_form.empty()) {
     EXPECT_EQ(sorted, value_form);
   }
@@ -32,9 +32,9 @@ void expect_round_trip(const T& v, std::string_view text_form, std::string_view 
   auto from_sorted = json::from_text<T>(sorted);
   ASSERT_TRUE(from_sorted.has_value()) << from_sorted.error().text() << " reading " << sorted;
   EXPECT_TRUE(*from_sorted == v) << sorted;
-  auto from_tree = json::from_tree<T>(*tree);
-  ASSERT_TRUE(from_tree.has_value()) << from_tree.error().text();
-  EXPECT_TRUE(*from_tree == v) << sorted;
+  auto from_value = json::from_parsed_value<T>(*value);
+  ASSERT_TRUE(from_value.has_value()) << from_value.error().text();
+  EXPECT_TRUE(*from_value == v) << sorted;
   auto content = json::content_from_text(text);
   ASSERT_TRUE(content.has_value());
   auto from_content = json::from_content<T>(*content);
@@ -43,7 +43,7 @@ void expect_round_trip(const T& v, std::string_view text_form, std::string_view 
 }
 
 // The refusal of a document on the wire road (text, with a position) and on the page road (the
-// document parsed into a tree first, no position).
+// document read as a parsed value first, no position).
 template <class T>
 std::string wire_refusal(std::string_view text) {
   auto r = json::from_text<T>(text);
@@ -53,9 +53,9 @@ std::string wire_refusal(std::string_view text) {
 
 template <class T>
 std::string page_refusal(std::string_view text) {
-  auto tree = json::tree_from_text(text);
-  if (!tree) return "(not JSON: " + tree.error().text() + ")";
-  auto r = json::from_tree<T>(*tree);
+  auto value = json::parsed_value_from_text(text);
+  if (!value) return "(not JSON: " + value.error().text() + ")";
+  auto r = json::from_parsed_value<T>(*value);
   if (r) return "(read)";
   return r.error().text();
 }

@@ -50,7 +50,7 @@ TEST(QueryJson, Refusals) {
   const std::string six = R"(["t",[],[],null,[],1])";
   EXPECT_EQ(refusal(via_text<Query>(six)), "trailing characters");
   EXPECT_EQ(refusal(via_content<Query>(six)), "invalid length 6, expected 5 elements in sequence");
-  EXPECT_EQ(refusal(via_tree<Query>(six)), "invalid length 6, expected fewer elements in array");
+  EXPECT_EQ(refusal(via_parsed<Query>(six)), "invalid length 6, expected fewer elements in array");
 }
 
 TEST(SavedQueryJson, RoundTripsAndRefusals) {

@@ -54,7 +54,7 @@ TEST(RelationshipJson, Refusals) {
   const std::string four = R"(["n",["a",[]],["b",[]],1])";
   EXPECT_EQ(refusal(via_text<Relationship>(four)), "trailing characters");
   EXPECT_EQ(refusal(via_content<Relationship>(four)), "invalid length 4, expected 3 elements in sequence");
-  EXPECT_EQ(refusal(via_tree<Relationship>(four)), "invalid length 4, expected fewer elements in array");
+  EXPECT_EQ(refusal(via_parsed<Relationship>(four)), "invalid length 4, expected fewer elements in array");
   EXPECT_EQ(refusal(via_content<Relationship>(R"(["n",["a",[],1],["b",[]]])")), "invalid length 3, expected 2 elements in sequence");
 }
 
@@ -99,11 +99,11 @@ TEST(SeveralJson, ReadsOnEveryRoad) {
   expect_reads_as<Several>(R"({"one":null})", R"("one")");
   EXPECT_EQ(refusal(via_content<Several>(R"({"one":1})")), "invalid type: integer `1`, expected unit");
   EXPECT_EQ(refusal(via_content<Several>(R"({"one":null,"several":null})")), "invalid value: map, expected map with a single key");
-  EXPECT_EQ(refusal(via_tree<Several>(R"({"one":null,"several":null})")), "invalid value: map, expected map with a single key");
+  EXPECT_EQ(refusal(via_parsed<Several>(R"({"one":null,"several":null})")), "invalid value: map, expected map with a single key");
   for (std::string_view other : {"1", "true", "null", "[]"}) {
     EXPECT_EQ(refusal(via_content<Several>(other)).rfind("invalid type: ", 0), 0u) << other;
     EXPECT_TRUE(refusal(via_content<Several>(other)).ends_with("expected string or map")) << other;
-    EXPECT_TRUE(refusal(via_tree<Several>(other)).ends_with("expected string or map")) << other;
+    EXPECT_TRUE(refusal(via_parsed<Several>(other)).ends_with("expected string or map")) << other;
   }
   // Read straight from text, a value that is no name is not a value there at all.
   EXPECT_EQ(refusal(via_text<Several>("null")), "expected value");

@@ -12,7 +12,7 @@ namespace {
 using json::testing::expect_round_trip;
 using json::testing::via_content;
 using json::testing::via_text;
-using json::testing::via_tree;
+using json::testing::via_parsed;
 
 template <class T>
 std::string text_outcome(const char* input) {
@@ -150,7 +150,7 @@ TEST(ReportArgs, ReadAndWrite) {
   EXPECT_EQ(text_outcome<SaveReportArgs>(R"({"folder":"a","rename_from":"b"})"), "missing field `report`");
   EXPECT_EQ(text_outcome<SaveReportArgs>(("{\"report\":" + r + ",\"folder\":5}").c_str()),
             "invalid type: integer `5`, expected a string");
-  auto folder = via_tree<SaveReportArgs>(("{\"report\":" + r + ",\"Folder\":\"x\",\"colour\":1}").c_str());
+  auto folder = via_parsed<SaveReportArgs>(("{\"report\":" + r + ",\"Folder\":\"x\",\"colour\":1}").c_str());
   ASSERT_TRUE(folder.has_value());
   EXPECT_FALSE(folder->folder.has_value());
   Report rep = a_report();

@@ -2,6 +2,8 @@
 // and the whole report, on the text road, the value-tree road and the buffered road.
 #include <gtest/gtest.h>
 
+#include "core/json/parsed_value.hpp"
+
 #include <limits>
 
 #include "core/json/roads_for_tests.hpp"
@@ -13,9 +15,9 @@ namespace {
 using json::testing::expect_round_trip;
 using json::testing::via_content;
 using json::testing::via_text;
-using json::testing::via_tree;
+using json::testing::via_parsed;
 
-enum class Road { text, tree, content };
+enum class Road { text, parsed, content };
 
 struct Case {
   Road road;
@@ -26,7 +28,7 @@ struct Case {
 // The written record, or the failure's message; on the text road a failure also tells where.
 template <class T>
 std::string read_on(Road road, const char* input) {
-  auto got = road == Road::text ? via_text<T>(input) : road == Road::tree ? via_tree<T>(input) : via_content<T>(input);
+  auto got = road == Road::text ? via_text<T>(input) : road == Road::parsed ? via_parsed<T>(input) : via_content<T>(input);
   if (got) return json::to_text(*got);
   if (road == Road::text) {
     EXPECT_NE(got.error().line, 0U) << input;
@@ -48,7 +50,7 @@ TEST(ReportRecords, Page) {
   const Case cases[] = {
       {Road::text, "{}", R"({"paper":"a4","orientation":"portrait","margin_mm":15.0})"},
       {Road::text, "[]", R"({"paper":"a4","orientation":"portrait","margin_mm":15.0})"},
-      {Road::tree, R"(["letter"])", R"({"paper":"letter","orientation":"portrait","margin_mm":15.0})"},
+      {Road::parsed, R"(["letter"])", R"({"paper":"letter","orientation":"portrait","margin_mm":15.0})"},
       {Road::text, R"({"margin_mm":20,"colour":[1]})", R"({"paper":"a4","orientation":"portrait","margin_mm":20.0})"},
       {Road::text, R"({"margin_mm":25.4})", R"({"paper":"a4","orientation":"portrait","margin_mm":25.4})"},
       {Road::text, R"({"margin_mm":1e300})", R"({"paper":"a4","orientation":"portrait","margin_mm":null})"},
@@ -56,15 +58,15 @@ TEST(ReportRecords, Page) {
       {Road::text, R"({"paper":"a4","paper":"a4"})", "duplicate field `paper`"},
       {Road::text, R"({"orientation":"portrait","orientation":"landscape"})", "duplicate field `orientation`"},
       {Road::text, R"({"margin_mm":null})", "invalid type: null, expected f32"},
-      {Road::tree, R"({"margin_mm":"12"})", R"(invalid type: string "12", expected f32)"},
+      {Road::parsed, R"({"margin_mm":"12"})", R"(invalid type: string "12", expected f32)"},
       {Road::text, R"({"orientation":"upright"})",
        "unknown variant `upright`, expected `portrait` or `landscape`"},
       {Road::text, R"({"orientation": { "landscape" : null } })",
        R"({"paper":"a4","orientation":"landscape","margin_mm":15.0})"},
-      {Road::tree, R"({"paper":0})", "invalid type: integer `0`, expected string or map"},
+      {Road::parsed, R"({"paper":0})", "invalid type: integer `0`, expected string or map"},
       {Road::text, R"({"paper":0})", "expected value"},
       {Road::text, R"(["a4","portrait",15,1])", "trailing characters"},
-      {Road::tree, R"(["a4","portrait",15,1])", "invalid length 4, expected fewer elements in array"},
+      {Road::parsed, R"(["a4","portrait",15,1])", "invalid length 4, expected fewer elements in array"},
       {Road::content, R"(["a4","portrait",15,1])", "invalid length 4, expected 3 elements in sequence"},
       {Road::text, "5", "invalid type: integer `5`, expected struct Page"},
   };
@@ -73,13 +75,13 @@ TEST(ReportRecords, Page) {
   expect_round_trip(Page{Paper::legal, Orientation::landscape, 12.5F});
 }
 
-TEST(ReportRecords, PageMarginTravelsAsTheFloatsDoubleInATree) {
+TEST(ReportRecords, PageMarginTravelsAsTheFloatsShortestText) {
   Page page{Paper::a4, Orientation::portrait, 66.7F};
   EXPECT_EQ(json::to_text(page), R"({"paper":"a4","orientation":"portrait","margin_mm":66.7})");
-  auto tree = json::to_tree(page);
-  ASSERT_TRUE(tree.has_value());
-  EXPECT_EQ(json::tree_to_text(*tree), R"({"margin_mm":66.69999694824219,"orientation":"portrait","paper":"a4"})");
-  auto back = json::from_tree<Page>(*tree);
+  auto value = json::to_parsed_value(page);
+  ASSERT_TRUE(value.has_value());
+  EXPECT_EQ(json::content_text(*value), R"({"margin_mm":66.7,"orientation":"portrait","paper":"a4"})");
+  auto back = json::from_parsed_value<Page>(*value);
   ASSERT_TRUE(back.has_value());
   EXPECT_EQ(back->margin_mm, 66.7F);
 }
@@ -106,8 +108,8 @@ TEST(ReportRecords, RecordChoice) {
       {Road::content, R"([1,"Late"])", R"({"records":"saved","value":"Late"})"},
       {Road::content, R"([3,"Late"])", "invalid value: integer `3`, expected variant index 0 <= i < 3"},
       {Road::text, R"([1,"Late"])", "invalid type: integer `1`, expected variant identifier"},
-      {Road::tree, R"({"records":"saved","value":5})", "invalid type: integer `5`, expected a string"},
-      {Road::tree, "null", "invalid type: null, expected adjacently tagged enum Records"},
+      {Road::parsed, R"({"records":"saved","value":5})", "invalid type: integer `5`, expected a string"},
+      {Road::parsed, "null", "invalid type: null, expected adjacently tagged enum Records"},
   };
   check<ReportRecords>(cases, std::size(cases));
   EXPECT_EQ(json::byte_count(ReportRecords{}), 17U);
@@ -131,8 +133,8 @@ TEST(ReportRecords, SortKeysAndQuestions) {
       {Road::text, R"({"test":"at_least","field":"f","ask":"Who?","x":{}})",
        R"({"ask":"Who?","field":"f","test":"at_least"})"},
       {Road::text, R"(["a","f"])", "invalid length 2, expected struct Parameter with 3 elements"},
-      {Road::tree, R"({"ask":"a","field":"f","test":{"is":{}}})", "invalid type: map, expected unit"},
-      {Road::tree, R"({"ask":"a","field":"f","test":null})", "invalid type: null, expected string or map"},
+      {Road::parsed, R"({"ask":"a","field":"f","test":{"is":{}}})", "invalid type: map, expected unit"},
+      {Road::parsed, R"({"ask":"a","field":"f","test":null})", "invalid type: null, expected string or map"},
       {Road::text, R"({"ask":"a","field":"f","test":null})", "expected value"},
   };
   check<Parameter>(question_cases, std::size(question_cases));
@@ -159,7 +161,7 @@ TEST(ReportRecords, TotalsAndColumns) {
       {Road::content, R"({"field":"q","summary":{"sum":{}}})", R"({"field":"q","summary":"sum","label":null})"},
       {Road::text, R"({"field":"q","summary":{"sum":{}}})", "invalid type: map, expected unit"},
       {Road::text, R"({"field":"q","summary":{"sum":1}})", "invalid type: integer `1`, expected unit"},
-      {Road::tree, "null", "invalid type: null, expected struct Total"},
+      {Road::parsed, "null", "invalid type: null, expected struct Total"},
   };
   check<Total>(total_cases, std::size(total_cases));
   EXPECT_EQ(json::byte_count(Total{"abc", Summary::sum, std::nullopt, std::nullopt}), 44U);
@@ -176,7 +178,7 @@ TEST(ReportRecords, TotalsAndColumns) {
       {Road::text, R"({"field":"n","width":2.0})", "invalid type: floating point `2.0`, expected u16"},
       {Road::text, R"({"field":"n","width":null})", "invalid type: null, expected u16"},
       {Road::text, R"({"via":"r"})", "missing field `field`"},
-      {Road::tree, "true", "invalid type: boolean `true`, expected struct Column"},
+      {Road::parsed, "true", "invalid type: boolean `true`, expected struct Column"},
   };
   check<ReportColumn>(column_cases, std::size(column_cases));
 }
@@ -267,7 +269,7 @@ TEST(ReportRecords, Report) {
   const std::string t12 = with_text_pt("12"), t105 = with_text_pt("10.5"), tm3 = with_text_pt("-3"), t0 = with_text_pt("0");
   const Case cases[] = {
       {Road::text, R"({"name":"R","table":"t","layout":{"layout":"list","columns":[]}})", minimal.c_str()},
-      {Road::tree, R"({"name":"R","table":"t","layout":{"layout":"list","columns":[]}})", minimal.c_str()},
+      {Road::parsed, R"({"name":"R","table":"t","layout":{"layout":"list","columns":[]}})", minimal.c_str()},
       {Road::text, R"({"name":"R","table":"t","layout":{"columns":[],"layout":"list"},"every_record":true,"text_pt":12.0})",
        with_every.c_str()},
       {Road::text, R"({"name":"R","table":"t","layout":["list",[]],"text_pt":12})", t12.c_str()},

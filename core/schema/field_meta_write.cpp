@@ -1,7 +1,7 @@
 // A field's catalog row made from its definition.
 #include "core/schema/field_meta_write.hpp"
 
-#include "core/json/tree.hpp"
+#include "core/json/parsed_value.hpp"
 #include "core/schema/load_table_def.hpp"
 
 namespace velk::core {
@@ -9,11 +9,14 @@ namespace velk::core {
 std::string type_json(const FieldType& type, const Shown& shown) {
   const Shown applies = shown_for_type(shown, type);
   if (applies.is_default()) return json::to_text(type);
-  auto tree = json::to_tree(type);
-  auto shown_tree = json::to_tree(applies);
-  if (!tree || !shown_tree) return json::to_text(type);
-  (*tree)["shown"] = std::move(*shown_tree);
-  return json::tree_to_text(*tree);
+  // Stored with every object's keys in byte order, "shown" among the type's own.
+  auto stored = json::to_parsed_value(type);
+  auto shown_value = json::to_parsed_value(applies);
+  auto* members = stored ? std::get_if<json::Content::Map>(&stored->node) : nullptr;
+  if (members == nullptr || !shown_value) return json::to_text(type);
+  members->emplace_back("shown", std::move(*shown_value));
+  json::settle_parsed(*stored);
+  return json::content_text(*stored);
 }
 
 std::optional<std::string> rules_json(const std::vector<Rule>& rules) {

@@ -5,11 +5,11 @@
 #include <map>
 #include <set>
 
-#include "core/db/counter_json.hpp"
+#include "core/db/counter_stored.hpp"
 #include "core/db/field_meta.hpp"
 #include "core/db/quote.hpp"
 #include "core/db/schema_queries.hpp"
-#include "core/json/tree.hpp"
+#include "core/json/parsed_value.hpp"
 #include "core/schema/column_sql.hpp"
 #include "core/schema/system_columns.hpp"
 #include "core/schema/table_lookup.hpp"
@@ -79,9 +79,7 @@ std::expected<std::map<std::string, Counter>, CoreError> stored_counters(const C
     auto row = stmt->step();
     if (!row) return std::unexpected(CoreError(row.error()));
     if (!*row) break;
-    auto tree = json::tree_from_text(stmt->column_text(1));
-    if (!tree) continue;
-    if (auto counter = counter_from_json(*tree)) counters.emplace(stmt->column_text(0), *counter);
+    if (auto counter = read_stored_counter(stmt->column_text(1)).counter) counters.emplace(stmt->column_text(0), *counter);
   }
   return counters;
 }
@@ -89,11 +87,11 @@ std::expected<std::map<std::string, Counter>, CoreError> stored_counters(const C
 }  // namespace
 
 Shown shown_from_type_json(std::string_view type_json) {
-  auto tree = json::tree_from_text(type_json);
-  if (!tree || !tree->is_object()) return Shown{};
-  const auto member = tree->find("shown");
-  if (member == tree->end()) return Shown{};
-  auto shown = json::from_tree<Shown>(*member);
+  auto stored = json::parsed_value_from_text(type_json);
+  if (!stored) return Shown{};
+  const json::Content* member = json::member_of(*stored, "shown");
+  if (member == nullptr) return Shown{};
+  auto shown = json::from_parsed_value<Shown>(*member);
   return shown ? *shown : Shown{};
 }
 

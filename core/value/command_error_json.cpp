@@ -38,12 +38,6 @@ void write_command_error(const CommandError& e, std::string& out) {
   json::write(w, e);
 }
 
-nlohmann::json command_error_to_value(const CommandError& e) {
-  json::TreeWriter w;
-  json::write(w, e);
-  return w.take();
-}
-
 bool command_error_from_json(json::TextReader& rd, CommandError& out) {
   return envelope::read<Kinds>(json::TextRoad{&rd}, out);
 }
@@ -89,9 +83,7 @@ bool Codec<CommandError>::read(R r, CommandError& out) {
 template void Codec<CommandError>::write(CompactWriter&, const CommandError&);
 template void Codec<CommandError>::write(IndentedWriter&, const CommandError&);
 template void Codec<CommandError>::write(CountingWriter&, const CommandError&);
-template void Codec<CommandError>::write(TreeWriter&, const CommandError&);
 template bool Codec<CommandError>::read(TextRoad, CommandError&);
 template bool Codec<CommandError>::read(ContentRoad, CommandError&);
-template bool Codec<CommandError>::read(TreeRoad, CommandError&);
 
 }  // namespace velk::core::json

@@ -4,10 +4,7 @@
 #include <optional>
 #include <string>
 
-#include <nlohmann/json.hpp>
-
 #include "core/json/json.hpp"
-#include "core/json/tree.hpp"
 #include "core/value/command_error.hpp"
 #include "core/value/said_json.hpp"
 
@@ -37,7 +34,6 @@ constexpr auto describe(json::For<Internal>) {
 }  // namespace command_error
 
 void write_command_error(const CommandError& e, std::string& out);
-nlohmann::json command_error_to_value(const CommandError& e);
 bool command_error_from_json(json::TextReader& rd, CommandError& out);
 json::Result<CommandError> command_error_from_text(std::string_view text);
 json::Result<CommandError> command_error_from_buffered(const json::Content& content);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/json/parsed_value.hpp"
+
 #include "core/protocol/roads_test_support.hpp"
 
 namespace velk::core {
@@ -54,7 +56,7 @@ TEST(CommandErrorJson, BothFormsOfEveryKind) {
     write_command_error(c.error, text);
     EXPECT_EQ(text, c.text);
     EXPECT_EQ(json::byte_count(c.error), text.size());
-    EXPECT_EQ(json::tree_to_text(command_error_to_value(c.error)), c.value);
+    EXPECT_EQ(json::content_text(*json::to_parsed_value(c.error)), c.value);
     EXPECT_EQ(command_error_from_text(text), c.error) << text;
     EXPECT_EQ(command_error_from_text(c.value), c.error) << c.value;
     EXPECT_EQ(command_error_from_buffered(*json::content_from_text(text)), c.error) << text;

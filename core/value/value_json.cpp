@@ -1,9 +1,5 @@
-// Reading cell values on the three roads, through the adjacently tagged form of their nine kinds.
+// Reading cell values on both roads, through the adjacently tagged form of their nine kinds.
 #include "core/value/value_json.hpp"
-
-#include <nlohmann/json.hpp>
-
-#include "core/json/tree.hpp"
 
 namespace velk::core {
 namespace {
@@ -295,7 +291,6 @@ bool read_written_form(TextReader& rd, Value& out) {
 
 bool Codec<Value>::read(TextRoad r, Value& out) { return read_written_form(*r.rd, out) || read_value(r, out); }
 bool Codec<Value>::read(ContentRoad r, Value& out) { return read_value(r, out); }
-bool Codec<Value>::read(TreeRoad r, Value& out) { return read_value(r, out); }
 
 }  // namespace velk::core::json
 
@@ -306,13 +301,9 @@ void serialize_value(const Value& v, std::string& out) {
   json::write(w, v);
 }
 
-nlohmann::json value_to_value(const Value& v) { return *json::to_tree(v); }
-
 bool json_read_value(json::TextReader& rd, Value& out) { return json::read(rd, out); }
 
 bool json_read_opt_value(json::TextReader& rd, std::optional<Value>& out) { return json::read(rd, out); }
-
-json::Result<Value> value_from_json(const nlohmann::json& tree) { return json::from_tree<Value>(tree); }
 
 json::Result<Value> content_read_value(const json::Content& content) { return json::from_content<Value>(content); }
 

@@ -5,16 +5,12 @@
 #include <optional>
 #include <string>
 
-#include <nlohmann/json_fwd.hpp>
-
 #include "core/json/json.hpp"
 #include "core/value/value.hpp"
 
 namespace velk::core {
 
 namespace json {
-struct TreeRoad;
-
 // Every writer takes a value through this; every road reads one.
 template <>
 struct Codec<Value> {
@@ -25,7 +21,6 @@ struct Codec<Value> {
   static void write(W& w, const Value& v);
   static bool read(TextRoad r, Value& out);
   static bool read(ContentRoad r, Value& out);
-  static bool read(TreeRoad r, Value& out);
 };
 }  // namespace json
 
@@ -34,13 +29,10 @@ inline constexpr std::int64_t exact_integer_limit = 9007199254740991;
 
 // Appends the compact text of a value.
 void serialize_value(const Value& v, std::string& out);
-// The value as a tree node, the same object the text writer writes.
-nlohmann::json value_to_value(const Value& v);
 // Reads a value at the reader's position inside a larger document.
 bool json_read_value(json::TextReader& rd, Value& out);
 // Reads an optional value: null gives none.
 bool json_read_opt_value(json::TextReader& rd, std::optional<Value>& out);
-json::Result<Value> value_from_json(const nlohmann::json& tree);
 json::Result<Value> content_read_value(const json::Content& content);
 
 // The integer payload: a whole number, or a text of one (trimmed of white space, an optional sign,

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "core/json/tree.hpp"
+#include "core/json/parsed_value.hpp"
 #include "core/value/said_json.hpp"
 
 namespace velk::core {
@@ -37,7 +37,7 @@ TEST(ValueJson, WrittenForms) {
   for (const auto& c : cases) {
     EXPECT_EQ(json::to_text(c.value), c.text);
     EXPECT_EQ(json::byte_count(c.value), std::string_view(c.text).size()) << c.text;
-    EXPECT_EQ(json::tree_to_text(value_to_value(c.value)), c.text);
+    EXPECT_EQ(json::content_text(*json::to_parsed_value(c.value)), c.text);
   }
   EXPECT_EQ(json::byte_count(Value::integer(std::numeric_limits<std::int64_t>::min())), 49u);
   EXPECT_EQ(json::to_text(std::optional<Value>{}), "null");
@@ -124,15 +124,15 @@ TEST(ValueJson, ReadsFromText) {
   }
 }
 
-TEST(ValueJson, ReadsFromTreesAndContent) {
-  auto tree = [](const char* text) { return *json::tree_from_text(text); };
-  EXPECT_EQ(*value_from_json(tree(R"({"value":"9007199254740993","type":"integer"})")), Value::integer(9007199254740993));
-  EXPECT_EQ(value_from_json(tree(R"({"type":"integer","value":1.5})")).error().text(),
+TEST(ValueJson, ReadsFromParsedValuesAndContent) {
+  auto value_from_json = [](const char* text) { return json::from_parsed_value<Value>(*json::parsed_value_from_text(text)); };
+  EXPECT_EQ(*value_from_json((R"({"value":"9007199254740993","type":"integer"})")), Value::integer(9007199254740993));
+  EXPECT_EQ(value_from_json((R"({"type":"integer","value":1.5})")).error().text(),
             "data did not match any variant of untagged enum Written");
-  EXPECT_EQ(value_from_json(tree(R"(["null"])")).error().text(), "invalid length 1, expected adjacently tagged enum Value");
-  EXPECT_EQ(value_from_json(tree(R"(["text","a",1])")).error().text(), "invalid length 3, expected fewer elements in array");
-  EXPECT_EQ(value_from_json(tree(R"({"type":5})")).error().text(), "invalid type: integer `5`, expected string or map");
-  EXPECT_EQ(value_from_json(tree(R"(5)")).error().text(), "invalid type: integer `5`, expected adjacently tagged enum Value");
+  EXPECT_EQ(value_from_json((R"(["null"])")).error().text(), "invalid length 1, expected adjacently tagged enum Value");
+  EXPECT_EQ(value_from_json((R"(["text","a",1])")).error().text(), "invalid length 3, expected fewer elements in array");
+  EXPECT_EQ(value_from_json((R"({"type":5})")).error().text(), "invalid type: integer `5`, expected string or map");
+  EXPECT_EQ(value_from_json((R"(5)")).error().text(), "invalid type: integer `5`, expected adjacently tagged enum Value");
   auto content = [](const char* text) { return *json::content_from_text(text); };
   EXPECT_EQ(*content_read_value(content(R"([1,"a"])")), Value::text("a"));
   EXPECT_EQ(*content_read_value(content(R"({"type":2,"value":"7"})")), Value::integer(7));

@@ -5,8 +5,6 @@
 #include <optional>
 #include <string>
 
-#include <nlohmann/json_fwd.hpp>
-
 #include "core/db/counter.hpp"
 #include "core/json/json.hpp"
 #include "core/value/value_json.hpp"
@@ -55,10 +53,5 @@ constexpr auto describe(json::For<CheckNumberingArgs>) {
   return j::record("CheckNumbering", j::member("table", &CheckNumberingArgs::table),
                    j::member("field", &CheckNumberingArgs::field), j::member("counts", &CheckNumberingArgs::counts));
 }
-
-// The stored form of a counter in the `counts` column: a value tree, so its text has the members in
-// name order; a member the reader does not know (the former letters kept under "was") is skipped.
-nlohmann::json counter_to_stored_value(const Counter& counter);
-json::Result<Counter> counter_from_stored_value(const nlohmann::json& stored);
 
 }  // namespace velk::core

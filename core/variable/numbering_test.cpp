@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/db/counter_stored.hpp"
 #include "core/json/roads_testing.hpp"
 
 namespace velk::core {
@@ -41,20 +42,32 @@ TEST(CounterJson, Refusals) {
 }
 
 TEST(CounterJson, StoredForm) {
-  nlohmann::json stored = counter_to_stored_value(counter(1, 1));
-  EXPECT_EQ(json::tree_to_text(stored), R"({"start":1,"step":1})");
-  // Written from the tree, the members stand in name order.
-  EXPECT_EQ(json::tree_to_text(counter_to_stored_value(counter(3, 2, "C", 3, 9))), R"({"digits":3,"letters":"C","next":9,"start":3,"step":2})");
-  nlohmann::json with_was = stored;
-  with_was["was"] = nlohmann::json::object({{"C", 7}});
-  EXPECT_EQ(counter_from_stored_value(with_was), counter(1, 1));
-  EXPECT_FALSE(counter_from_stored_value(nlohmann::json::object({{"start", 1}})).has_value());
-  nlohmann::json next_null = stored;
-  next_null["next"] = nullptr;
-  EXPECT_EQ(counter_from_stored_value(next_null), counter(1, 1));
-  nlohmann::json big_digits = stored;
-  big_digits["digits"] = 300;
-  EXPECT_EQ(counter_from_stored_value(big_digits).error().message, "invalid value: integer `300`, expected u8");
+  EXPECT_EQ(stored_counter_text(counter(1, 1), {}), R"({"start":1,"step":1})");
+  // Stored with the members in name order, the letters numbered before under "was".
+  EXPECT_EQ(stored_counter_text(counter(3, 2, "C", 3, 9), {{"B", 4}, {"A", 12}}),
+            R"({"digits":3,"letters":"C","next":9,"start":3,"step":2,"was":{"A":12,"B":4}})");
+  EXPECT_EQ(stored_counter_text(std::nullopt, {{"A", 2}}), R"({"was":{"A":2}})");
+  struct Case {
+    const char* text;
+    std::optional<Counter> counter;
+    CounterHistory was;
+  };
+  const Case cases[] = {
+      {R"({"start":1,"step":1,"was":{"C":7}})", counter(1, 1), {{"C", 7}}},
+      {R"({"start":1,"step":1,"next":null})", counter(1, 1), {}},
+      {R"({"start":1,"step":1,"start":4})", counter(4, 1), {}},  // the later of two keys stands
+      {R"({"start":1})", std::nullopt, {}},
+      {R"({"start":1,"step":1,"digits":300})", std::nullopt, {}},
+      {R"({"start":9223372036854775808,"step":1})", std::nullopt, {}},  // never wrapped round
+      {R"({"start":1,"step":1,"was":{"C":7,"D":1.5}})", counter(1, 1), {}},  // "was" only when all whole
+      {R"({"was":{"C":7}})", std::nullopt, {{"C", 7}}},
+      {R"(not json)", std::nullopt, {}},
+  };
+  for (const Case& c : cases) {
+    const StoredCounter stored = read_stored_counter(c.text);
+    EXPECT_EQ(stored.counter, c.counter) << c.text;
+    EXPECT_EQ(stored.was, c.was) << c.text;
+  }
 }
 
 TEST(NumberingJson, RoundTripsAndReads) {

@@ -4,7 +4,9 @@
 #include <fmt/format.h>
 
 #include <cstdint>
+#include <optional>
 
+#include "core/json/parsed_value.hpp"
 
 namespace velk::shell {
 namespace {
@@ -21,29 +23,41 @@ std::string_view expected_form(ArgType type) {
   return "a value";
 }
 
-bool fits(ArgType type, const Json& v) {
+using core::json::Content;
+
+// A number of the arguments as a double, if it is one.
+std::optional<double> number_of(const Content& v) {
+  if (const auto* u = std::get_if<std::uint64_t>(&v.node)) return static_cast<double>(*u);
+  if (const auto* i = std::get_if<std::int64_t>(&v.node)) return static_cast<double>(*i);
+  if (const auto* d = std::get_if<double>(&v.node)) return *d;
+  return std::nullopt;
+}
+
+bool fits(ArgType type, const Content& v) {
   switch (type) {
-    case ArgType::text: return v.is_string();
-    case ArgType::number: return v.is_number();
+    case ArgType::text: return std::holds_alternative<std::string>(v.node);
+    case ArgType::number: return number_of(v).has_value();
     case ArgType::integer:
-      // nlohmann counts unsigned numbers as integers too; those beyond signed 64 bits do not fit.
-      if (v.is_number_unsigned()) return v.get<std::uint64_t>() <= static_cast<std::uint64_t>(INT64_MAX);
-      if (v.is_number_integer()) return true;
+      // Unsigned numbers beyond signed 64 bits do not fit.
+      if (const auto* u = std::get_if<std::uint64_t>(&v.node)) return *u <= static_cast<std::uint64_t>(INT64_MAX);
+      if (std::holds_alternative<std::int64_t>(v.node)) return true;
       // The page's numbers are doubles: a whole double within range is a whole number.
-      if (v.is_number_float()) {
-        const double d = v.get<double>();
+      if (const auto* f = std::get_if<double>(&v.node)) {
+        const double d = *f;
         return d >= -9.2233720368547758e18 && d < 9.2233720368547758e18 &&
                d == static_cast<double>(static_cast<std::int64_t>(d));
       }
       return false;
-    case ArgType::boolean: return v.is_boolean();
-    case ArgType::text_list:
-      if (!v.is_array()) return false;
-      for (const Json& item : v) {
-        if (!item.is_string()) return false;
+    case ArgType::boolean: return std::holds_alternative<bool>(v.node);
+    case ArgType::text_list: {
+      const auto* items = std::get_if<Content::Seq>(&v.node);
+      if (items == nullptr) return false;
+      for (const Content& item : *items) {
+        if (!std::holds_alternative<std::string>(item.node)) return false;
       }
       return true;
-    case ArgType::record: return v.is_object();
+    }
+    case ArgType::record: return std::holds_alternative<Content::Map>(v.node);
   }
   return false;
 }
@@ -57,48 +71,49 @@ std::string quoted_name(std::string_view name) {
 
 }  // namespace
 
-const Json& CallArgs::value(std::string_view parameter) const {
-  static const Json null_value;
+const Content& CallArgs::value(std::string_view parameter) const {
+  static const Content null_value;
   auto it = values_.find(parameter);
   return it == values_.end() ? null_value : it->second;
 }
 
 const std::string& CallArgs::text(std::string_view parameter) const {
-  return value(parameter).get_ref<const std::string&>();
+  return std::get<std::string>(value(parameter).node);
 }
 
 std::optional<std::string> CallArgs::optional_text(std::string_view parameter) const {
-  const Json& v = value(parameter);
+  const Content& v = value(parameter);
   if (v.is_null()) return std::nullopt;
-  return v.get<std::string>();
+  return std::get<std::string>(v.node);
 }
 
-double CallArgs::number(std::string_view parameter) const { return value(parameter).get<double>(); }
+double CallArgs::number(std::string_view parameter) const { return number_of(value(parameter)).value_or(0); }
 
 std::int64_t CallArgs::integer(std::string_view parameter) const {
-  const Json& v = value(parameter);
-  if (v.is_number_float()) return static_cast<std::int64_t>(v.get<double>());
-  return v.get<std::int64_t>();
+  const Content& v = value(parameter);
+  if (const auto* u = std::get_if<std::uint64_t>(&v.node)) return static_cast<std::int64_t>(*u);
+  if (const auto* i = std::get_if<std::int64_t>(&v.node)) return *i;
+  return static_cast<std::int64_t>(number_of(v).value_or(0));
 }
 
-bool CallArgs::boolean(std::string_view parameter) const { return value(parameter).get<bool>(); }
+bool CallArgs::boolean(std::string_view parameter) const { return std::get<bool>(value(parameter).node); }
 
 std::vector<std::string> CallArgs::text_list(std::string_view parameter) const {
-  return value(parameter).get<std::vector<std::string>>();
+  std::vector<std::string> texts;
+  for (const Content& item : std::get<Content::Seq>(value(parameter).node)) texts.push_back(std::get<std::string>(item.node));
+  return texts;
 }
 
-std::expected<CallArgs, std::string> read_call_args(const WindowCommand& listed, const Json& arguments) {
-  if (!arguments.is_null() && !arguments.is_object()) {
+std::expected<CallArgs, std::string> read_call_args(const WindowCommand& listed, const Content& arguments) {
+  const auto* members = std::get_if<Content::Map>(&arguments.node);
+  if (!arguments.is_null() && members == nullptr) {
     return std::unexpected(
         fmt::format("the command {} was called with arguments that are not a JSON object", listed.name));
   }
   CallArgs args;
   for (const WindowParameter& arg : listed.args) {
     const std::string key = camel_case_key(arg.parameter);
-    const Json* found = nullptr;
-    if (arguments.is_object()) {
-      if (auto it = arguments.find(key); it != arguments.end()) found = &*it;
-    }
+    const Content* found = members != nullptr ? core::json::member_of(arguments, key) : nullptr;
     if (arg.type == ArgType::record && !arg.optional) {
       if (found == nullptr) {
         return std::unexpected(invalid_args_text(
@@ -109,7 +124,7 @@ std::expected<CallArgs, std::string> read_call_args(const WindowCommand& listed,
     }
     if (found == nullptr || found->is_null()) {
       if (arg.optional) {
-        args.values_.emplace(std::string(arg.parameter), Json());
+        args.values_.emplace(std::string(arg.parameter), Content());
         continue;
       }
       return std::unexpected(fmt::format("the command {} needs the argument {}", listed.name, key));

@@ -10,15 +10,15 @@
 #include <vector>
 
 #include "shell/bridge/command_table.hpp"
-#include "shell/json_tree.hpp"
+#include "core/json/json.hpp"
 
 namespace velk::shell {
 
-// The checked arguments of one call, by parameter name. Accessors are only asked for
-// parameters of the command's row, with the row's type; the reading has checked them.
+// The checked arguments of one call, by parameter name, as parsed values. Accessors are only asked
+// for parameters of the command's row, with the row's type; the reading has checked them.
 class CallArgs {
  public:
-  const Json& value(std::string_view parameter) const;
+  const core::json::Content& value(std::string_view parameter) const;
   const std::string& text(std::string_view parameter) const;
   std::optional<std::string> optional_text(std::string_view parameter) const;
   double number(std::string_view parameter) const;
@@ -27,8 +27,8 @@ class CallArgs {
   std::vector<std::string> text_list(std::string_view parameter) const;
 
  private:
-  friend std::expected<CallArgs, std::string> read_call_args(const WindowCommand&, const Json&);
-  std::map<std::string, Json, std::less<>> values_;
+  friend std::expected<CallArgs, std::string> read_call_args(const WindowCommand&, const core::json::Content&);
+  std::map<std::string, core::json::Content, std::less<>> values_;
 };
 
 // Reads every parameter of the row from the arguments object under its camelCase key. Keys no
@@ -36,7 +36,7 @@ class CallArgs {
 // a text that names the argument and the command. A required record argument is only looked
 // for: whatever it holds, null included, goes to its command's own reader, whose refusal says
 // more than "not an object" could. A null or absent arguments object counts as empty.
-std::expected<CallArgs, std::string> read_call_args(const WindowCommand& listed, const Json& arguments);
+std::expected<CallArgs, std::string> read_call_args(const WindowCommand& listed, const core::json::Content& arguments);
 
 // The text of a call whose record argument does not read: "invalid args `{argument}` for command
 // `{command}`: " and the reader's reason.

@@ -39,6 +39,13 @@ void CommandBridge::join() {
 }
 
 Reply CommandBridge::call(std::string_view label, std::string_view name, const Json& arguments) {
+  return call_text(label, name, core::json::tree_to_text(arguments));
+}
+
+Reply CommandBridge::call_text(std::string_view label, std::string_view name, std::string_view arguments) {
+  // Read once, as the parsed value the page sent; each argument is then read from it in place.
+  auto parsed = core::json::parsed_value_from_text(arguments);
+  if (!parsed) return Reply::reject("the arguments of " + std::string(name) + " are not JSON: " + parsed.error().text());
   const WindowCommand* listed = find_command(name);
   if (listed == nullptr) return Reply::reject(unknown_command_text(name));
   if (listed->handler == nullptr) return Reply::reject(not_built_text(name));
@@ -47,7 +54,7 @@ Reply CommandBridge::call(std::string_view label, std::string_view name, const J
     desk = shell_.windows().find_desk(label);
     if (!desk) return Reply::reject(std::string(window_closed_text));
   }
-  auto args = read_call_args(*listed, arguments);
+  auto args = read_call_args(*listed, *parsed);
   if (!args) return Reply::reject(std::move(args.error()));
   CallContext context{shell_, label, *args, std::move(desk)};
   try {
@@ -57,12 +64,6 @@ Reply CommandBridge::call(std::string_view label, std::string_view name, const J
     shell_.windows().journal(std::string("internal error in ") + std::string(name) + ": " + e.what());
     return Reply::reject(std::string("internal error: ") + e.what());
   }
-}
-
-Reply CommandBridge::call_text(std::string_view label, std::string_view name, std::string_view arguments) {
-  auto tree = core::json::tree_from_text(arguments);
-  if (!tree) return Reply::reject("the arguments of " + std::string(name) + " are not JSON: " + tree.error().text());
-  return call(label, name, *tree);
 }
 
 void CommandBridge::post(std::string_view label, std::string_view name, std::function<void()> task) {

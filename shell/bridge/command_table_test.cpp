@@ -44,7 +44,7 @@ TEST(CommandTable, SendsParametersUnderCamelCaseKeys) {
   }
 }
 
-Json args(std::string_view text) { return core::json::tree_from_text(text).value(); }
+core::json::Content args(std::string_view text) { return core::json::parsed_value_from_text(text).value(); }
 
 TEST(CallArguments, ReadsRequiredAndOptionalArguments) {
   const WindowCommand& open = *find_command("open_database");
@@ -61,8 +61,8 @@ TEST(CallArguments, ReadsRequiredAndOptionalArguments) {
   EXPECT_TRUE(missing_optional.has_value());
 
   const WindowCommand& none = *find_command("toggle_full_screen");
-  EXPECT_TRUE(read_call_args(none, Json()).has_value());
-  EXPECT_TRUE(read_call_args(none, Json::object()).has_value());
+  EXPECT_TRUE(read_call_args(none, args("null")).has_value());
+  EXPECT_TRUE(read_call_args(none, args("{}")).has_value());
 }
 
 TEST(CallArguments, RefusesMissingAndMistypedArguments) {

@@ -17,7 +17,7 @@ Json record_json(const T& record) {
   return tree ? std::move(*tree) : Json(tree.error().text());
 }
 
-Json command_error_json(const core::CommandError& error) { return core::command_error_to_value(error); }
+Json command_error_json(const core::CommandError& error) { return command_error_tree(error); }
 
 // The refusal of a window's open, with the other window brought forward when one holds the file.
 Reply refused(CallContext& call, const app::WindowError& error) {

@@ -45,8 +45,8 @@ std::string diagnostics_file_name(std::int64_t seconds_since_1970) {
 
 Reply handle_diagnostics_report(CallContext& call) {
   std::optional<app::WindowClock> clock;
-  if (const Json& given = call.args.value("clock"); !given.is_null()) {
-    auto read = core::json::from_tree<app::WindowClock>(given);
+  if (const core::json::Content& given = call.args.value("clock"); !given.is_null()) {
+    auto read = core::json::from_parsed_value<app::WindowClock>(given);
     if (!read) return Reply::reject("the command diagnostics_report was given an argument clock that is not a clock: " +
                                     read.error().text());
     clock = *read;

@@ -5,7 +5,7 @@
 namespace velk::shell {
 
 Reply handle_execute(CallContext& call) {
-  auto command = core::command_arg_from_value(call.args.value("command"));
+  auto command = core::command_from_parsed_value(call.args.value("command"));
   if (!command) return Reply::reject(invalid_args_text("execute", "command", command.error().text()));
   // A CSV export writes a file: only to a path picked in a save dialog, once per pick.
   if (command->kind() == core::CommandKind::export_csv) {

@@ -13,12 +13,12 @@ namespace {
 namespace fs = std::filesystem;
 
 Reply import_failure(const import::ImportError& error) {
-  return Reply::reject(core::command_error_to_value(import::import_error_reply(error)));
+  return Reply::reject(command_error_tree(import::import_error_reply(error)));
 }
 
 template <class T>
 std::expected<T, Reply> record_arg(CallContext& call, std::string_view command, std::string_view argument) {
-  auto read = core::json::from_tree<T>(call.args.value(argument));
+  auto read = core::json::from_parsed_value<T>(call.args.value(argument));
   if (!read) return std::unexpected(Reply::reject(invalid_args_text(command, argument, read.error().text())));
   return std::move(*read);
 }
@@ -72,7 +72,7 @@ Reply handle_confirm_typed_import(CallContext& call) {
   }
   if (!call.shell.host().ask({words.import_title, message, words.import_, words.cancel})) return Reply::resolve(false);
   if (folder) {
-    return Reply::reject(core::command_error_to_value(
+    return Reply::reject(command_error_tree(
         core::CommandError::invalid("importing a folder of Approach files is not part of this build of Velkora yet")));
   }
   call.shell.windows().grant_import({path});

@@ -52,7 +52,7 @@ Reply handle_choose_web_template(CallContext& call) {
 }
 
 Reply handle_save_web_page(CallContext& call) {
-  auto page = core::json::from_tree<app::WebPage>(call.args.value("page"));
+  auto page = core::json::from_parsed_value<app::WebPage>(call.args.value("page"));
   if (!page) return Reply::reject(invalid_args_text("save_web_page", "page", page.error().text()));
   const std::vector<std::string> added = app::link_kinds_of({call.shell.link_kinds_file()}).added;
   auto saved = app::save_web_page_file(*page, call.args.optional_text("template"), call.args.text("path"),

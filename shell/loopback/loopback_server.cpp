@@ -48,13 +48,13 @@ constexpr auto keep_alive_every = std::chrono::seconds(15);
 
 // Calls a command through the bridge and resumes the coroutine with its one reply.
 template <typename Token>
-auto async_invoke(CommandBridge& bridge, std::string name, Json args, Token&& token) {
+auto async_invoke(CommandBridge& bridge, std::string name, std::string args, Token&& token) {
   return asio::async_initiate<Token, void(Reply)>(
-      [&bridge](auto handler, std::string name, Json args) {
+      [&bridge](auto handler, std::string name, std::string args) {
         auto shared = std::make_shared<decltype(handler)>(std::move(handler));
         auto executor = asio::get_associated_executor(*shared);
         auto work = std::make_shared<asio::executor_work_guard<decltype(executor)>>(executor);
-        bridge.invoke("main", std::move(name), std::move(args), [shared, executor, work](Reply reply) {
+        bridge.invoke_text("main", std::move(name), std::move(args), [shared, executor, work](Reply reply) {
           asio::post(executor, [shared, work, reply = std::move(reply)]() mutable { (*shared)(std::move(reply)); });
         });
       },
@@ -221,13 +221,9 @@ class Server {
   }
 
   asio::awaitable<std::string> invoke_answer(const std::string& command, const std::string& body) {
-    Json arguments;
-    if (!body.empty()) {
-      auto read = core::json::tree_from_text(body);
-      if (!read) co_return json_answer(400, "the arguments of " + command + " are not JSON: " + read.error().text());
-      arguments = std::move(*read);
-    }
-    const Reply reply = co_await async_invoke(bridge_, command, std::move(arguments), asio::use_awaitable);
+    // The body goes to the bridge as it came; an empty one is no arguments.
+    const Reply reply = co_await async_invoke(bridge_, command, body.empty() ? std::string("null") : body,
+                                              asio::use_awaitable);
     co_return http_response_text(reply.ok ? 200 : 400, loopback_headers("application/json"), reply_value_text(reply));
   }
 

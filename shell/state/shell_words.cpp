@@ -3,11 +3,11 @@
 
 namespace velk::shell {
 
-std::expected<ShellWords, std::string> read_shell_words(const Json& said) {
+std::expected<ShellWords, std::string> read_shell_words(const core::json::Content& said) {
   // Read over the built-in texts, so that the members the page may leave out keep them.
   ShellWords words;
   core::json::Failure failure;
-  if (!core::json::Codec<ShellWords>::read(core::json::TreeRoad{&said, &failure}, words)) {
+  if (!core::json::Codec<ShellWords>::read(core::json::ContentRoad{&said, &failure, 0, true}, words)) {
     return std::unexpected(failure.error.text());
   }
   return words;

@@ -73,12 +73,17 @@ TEST(FunctionKeys, ReplacesDropsAndForgetsPerWindow) {
   EXPECT_TRUE(keys.mark_hooked("main"));
 }
 
+// The page's record as the parsed value the bridge hands on.
+core::json::Content parsed(const Json& said) {
+  return core::json::parsed_value_from_text(core::json::tree_to_text(said)).value();
+}
+
 TEST(ShellWords, ReadsThePagesRecord) {
   Json said = {{"dataFiles", "Datendateien"}, {"allFiles", "Alle Dateien"}, {"csvFiles", "CSV"},
                {"templateFiles", "Vorlage"}, {"databaseFiles", "Velkora-Dateien"}, {"importTitle", "Import"},
                {"importQuestion", "Aus dieser Datei importieren?\n\n{path}"}, {"import", "Importieren"},
                {"cancel", "Abbrechen"}};
-  auto words = read_shell_words(said);
+  auto words = read_shell_words(parsed(said));
   ASSERT_TRUE(words.has_value()) << words.error();
   EXPECT_EQ(words->data_files, "Datendateien");
   // The three optional members fall back to the built-in texts.
@@ -88,11 +93,11 @@ TEST(ShellWords, ReadsThePagesRecord) {
 
   Json without = said;
   without.erase("dataFiles");
-  EXPECT_EQ(read_shell_words(without).error(), "missing field `dataFiles`");
+  EXPECT_EQ(read_shell_words(parsed(without)).error(), "missing field `dataFiles`");
   Json wrong = said;
   wrong["cancel"] = 3;
-  EXPECT_EQ(read_shell_words(wrong).error(), "invalid type: integer `3`, expected a string");
-  EXPECT_EQ(read_shell_words(Json("words")).error(), "invalid type: string \"words\", expected struct ShellWords");
+  EXPECT_EQ(read_shell_words(parsed(wrong)).error(), "invalid type: integer `3`, expected a string");
+  EXPECT_EQ(read_shell_words(parsed(Json("words"))).error(), "invalid type: string \"words\", expected struct ShellWords");
 }
 
 TEST(ShellWords, StartsInEnglishAndTakesTheLastPagesWords) {
