@@ -310,9 +310,9 @@ TEST(DesktopRecords, WebPageRefusals) {
   WebPageRefusal r = refuse_template("/t.html", TemplateProblem{3, Problem::unclosed, std::nullopt});
   std::string text = written(r);
   EXPECT_NE(text.find(R"("path":"/t.html","template":{"line":3,"problem":"unclosed","name":null}})"), std::string::npos);
-  auto tree = json::to_tree(r);
-  ASSERT_TRUE(tree.has_value());
-  EXPECT_EQ(json::tree_to_text(*tree).substr(0, 11), R"({"message":)");
+  auto value = json::to_parsed_value(r);
+  ASSERT_TRUE(value.has_value());
+  EXPECT_EQ(json::content_text(*value).substr(0, 11), R"({"message":)");
 }
 
 }  // namespace

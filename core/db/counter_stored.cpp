@@ -8,7 +8,8 @@ namespace velk::core {
 StoredCounter read_stored_counter(std::string_view text) {
   StoredCounter stored;
   auto value = json::parsed_value_from_text(text);
-  if (!value) return stored;
+  // The stored form is an object; a counter's array form is for the page, never kept.
+  if (!value || !std::holds_alternative<json::Content::Map>(value->node)) return stored;
   if (auto counter = json::from_parsed_value<Counter>(*value)) stored.counter = std::move(*counter);
   const json::Content* was = json::member_of(*value, "was");
   const auto* prefixes = was != nullptr ? std::get_if<json::Content::Map>(&was->node) : nullptr;

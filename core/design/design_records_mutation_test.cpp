@@ -116,34 +116,36 @@ TEST(DesignRecordsMutation, VariablesMacrosAndProbes) {
 namespace velk::core {
 namespace {
 
-// Written into a value tree (the desk's request before it is sent), a record reads back the same.
+// Made a parsed value (what the page sends), a record reads back the same.
 template <class T>
-void expect_tree_round_trip(const T& value) {
-  json::Result<nlohmann::json> tree = json::to_tree(value);
-  ASSERT_TRUE(tree.has_value());
-  json::Result<T> back = json::from_tree<T>(*tree);
-  ASSERT_TRUE(back.has_value()) << json::tree_to_text(*tree) << ": " << back.error().text();
+void expect_parsed_round_trip(const T& value) {
+  json::Result<json::Content> parsed = json::to_parsed_value(value);
+  ASSERT_TRUE(parsed.has_value());
+  json::Result<T> back = json::from_parsed_value<T>(*parsed);
+  ASSERT_TRUE(back.has_value()) << json::content_text(*parsed) << ": " << back.error().text();
   EXPECT_EQ(*back, value);
 }
 
-TEST(DesignRecordsTree, WrittenIntoATreeAndReadBack) {
+TEST(DesignRecordsParsed, MadeAParsedValueAndReadBack) {
   Criterion c;
   c.field = "f";
   c.via = "r";
   c.variable_test = test::Contains{"x"};
   c.test = test::Between{Value::integer(1), Value::text("z")};
-  expect_tree_round_trip(SaveFindArgs{"t", "n", Find{{FindRequest{{c}, true}}}, std::nullopt});
-  expect_tree_round_trip(Related{Relationship{"n", Side{"a", {"x"}}, Side{"b", {"y"}}}, "A", "B", {"X"}, {"Y"}, Several::several, Several::one});
+  expect_parsed_round_trip(SaveFindArgs{"t", "n", Find{{FindRequest{{c}, true}}}, std::nullopt});
+  expect_parsed_round_trip(Related{Relationship{"n", Side{"a", {"x"}}, Side{"b", {"y"}}}, "A", "B", {"X"}, {"Y"}, Several::several, Several::one});
   Form f{"Card", 50, {item::Field{"f", Rect{1, 2, 3, 4}, {}, LabelAt::left, {}, {}, false, label_width::Cells{7}, true},
                       item::Button{"b", Rect{}, {step::OnlyIf{"x", Step(step::ShowForm{{}, "g"})}}}}};
-  expect_tree_round_trip(SaveFormArgs{"t", f, "old"});
-  json::Result<nlohmann::json> tree = json::to_tree(f);
-  ASSERT_TRUE(tree.has_value());
-  // A tree keeps its keys in byte order, so its text does too.
-  EXPECT_EQ(json::tree_to_text((*tree)["items"][0]),
+  expect_parsed_round_trip(SaveFormArgs{"t", f, "old"});
+  json::Result<json::Content> parsed = json::to_parsed_value(f);
+  ASSERT_TRUE(parsed.has_value());
+  // A parsed value keeps its keys in byte order, so its text does too.
+  const json::Content* items = json::member_of(*parsed, "items");
+  ASSERT_NE(items, nullptr);
+  EXPECT_EQ(json::content_text(std::get<json::Content::Seq>(items->node).at(0)),
             R"({"at":{"h":4,"w":3,"x":1,"y":2},"field":"f","item":"field","label":null,"label_at":"left","label_width":{"cells":7},"read_only":false,"several":true,"style_name":null,"via":null})");
-  expect_tree_round_trip(SaveVariableArgs{"t", {}, "n", field_type::Integer{}, Value::integer(-3)});
-  expect_tree_round_trip(QueryRun{{QueryColumn{"L", field_type::Integer{}, Summary::sum, Shown{false, DateShown::day}}}, {{Value::number(0.5)}}, false});
+  expect_parsed_round_trip(SaveVariableArgs{"t", {}, "n", field_type::Integer{}, Value::integer(-3)});
+  expect_parsed_round_trip(QueryRun{{QueryColumn{"L", field_type::Integer{}, Summary::sum, Shown{false, DateShown::day}}}, {{Value::number(0.5)}}, false});
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Kept found orders against plain readings: two engines on one file commit in turns, a third
 // connection writes behind both, and every page, found id list and place that the first engine
 // reads through its memo equals a fresh reading without one.
+#include <algorithm>
 #include <random>
 
 #include <fmt/format.h>

@@ -2,6 +2,8 @@
 // filing; every table and field name is quoted, every row filter is the engine's own SQL.
 #include "core/mail/message_matching.hpp"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "core/db/quote.hpp"

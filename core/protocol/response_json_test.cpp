@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/json/parsed_value.hpp"
+
 #include "core/protocol/command_json.hpp"
 #include "core/protocol/roads_test_support.hpp"
 
@@ -126,8 +128,8 @@ TEST(ResponseJson, EveryCarriedKindRoundTrips) {
     EXPECT_EQ(json::byte_count(r), text->size());
     EXPECT_EQ(response_from_text(*text), r) << *text;
     // Data before the name: held, then read by the same rules.
-    auto tree = json::to_tree(r);
-    std::string sorted = json::tree_to_text(*tree);
+    auto value = json::to_parsed_value(r);
+    std::string sorted = json::content_text(*value);
     EXPECT_EQ(response_from_text(sorted), r) << sorted;
   }
   for (const Example& e : examples) covered[response_kind_from_name(e.kind)] = true;
@@ -147,9 +149,9 @@ TEST(ResponseJson, EveryExampleDocumentReadsAndWritesBack) {
     ASSERT_TRUE(text);
     EXPECT_EQ(*text, e.written.empty() ? e.text : e.written);
     EXPECT_EQ(json::byte_count(*r), text->size());
-    auto tree = json::to_tree(*r);
-    ASSERT_TRUE(tree);
-    EXPECT_EQ(response_from_text(json::tree_to_text(*tree)), *r);
+    auto value = json::to_parsed_value(*r);
+    ASSERT_TRUE(value);
+    EXPECT_EQ(response_from_text(json::content_text(*value)), *r);
   }
 }
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/json/parsed_value.hpp"
+
 #include "core/protocol/command_shape.hpp"
 #include "core/protocol/roads_test_support.hpp"
 
@@ -18,9 +20,9 @@ TEST(Wire, RequestAndReplyRoundTrip) {
   EXPECT_EQ(json::byte_count(request), text.size());
   EXPECT_EQ(json::from_text<Request>(text), request);
   // A desk builds some requests as a value: "args" first there.
-  EXPECT_EQ(json::tree_to_text(*json::to_tree(request)),
+  EXPECT_EQ(json::content_text(*json::to_parsed_value(request)),
             R"({"command":{"args":{"field":"qty","table":"orders"},"command":"drop_field"},"id":7})");
-  EXPECT_EQ(json::from_text<Request>(json::tree_to_text(*json::to_tree(request))), request);
+  EXPECT_EQ(json::from_text<Request>(json::content_text(*json::to_parsed_value(request))), request);
 
   Reply ok{7, ReplyResult{Response::make<ResponseKind::done>()}};
   EXPECT_EQ(json::to_text(ok), R"({"id":7,"result":{"Ok":{"response":"done"}}})");

@@ -62,6 +62,7 @@ TEST(CounterJson, StoredForm) {
       {R"({"start":1,"step":1,"was":{"C":7,"D":1.5}})", counter(1, 1), {}},  // "was" only when all whole
       {R"({"was":{"C":7}})", std::nullopt, {{"C", 7}}},
       {R"(not json)", std::nullopt, {}},
+      {R"([1,2])", std::nullopt, {}},
   };
   for (const Case& c : cases) {
     const StoredCounter stored = read_stored_counter(c.text);
