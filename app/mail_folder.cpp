@@ -13,6 +13,8 @@
 
 #include <fmt/format.h>
 
+#include "app/owned_descriptor.hpp"
+
 #include "core/db/text_collation.hpp"
 #include "core/mail/mail_file_reader.hpp"
 #include "core/mail/mail_limits.hpp"
@@ -22,16 +24,6 @@
 
 namespace velk::app {
 namespace {
-
-struct Descriptor {
-  int fd = -1;
-  explicit Descriptor(int f) : fd(f) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() {
-    if (fd >= 0) ::close(fd);
-  }
-};
 
 struct DirCloser {
   void operator()(DIR* dir) const { ::closedir(dir); }
@@ -119,10 +111,10 @@ std::expected<core::MessageFolderListing, core::CommandError> list_message_folde
 std::expected<core::ByteList, core::CommandError> read_folder_file(const std::filesystem::path& folder,
                                                                    std::string_view name) {
   if (!is_plain_file_name(name) || !has_mail_file_ending(name)) return std::unexpected(file_unreadable(name));
-  const Descriptor dir(open_folder(folder));
+  const OwnedDescriptor dir(open_folder(folder));
   if (dir.fd < 0) return std::unexpected(file_unreadable(name));
   // Opened relative to the folder and never through a link; a FIFO must not hold the read up.
-  const Descriptor file(::openat(dir.fd, std::string(name).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  const OwnedDescriptor file(::openat(dir.fd, std::string(name).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   if (file.fd < 0) return std::unexpected(file_unreadable(name));
   struct stat about {};
   if (::fstat(file.fd, &about) != 0 || !S_ISREG(about.st_mode)) return std::unexpected(file_unreadable(name));

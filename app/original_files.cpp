@@ -13,22 +13,14 @@
 
 #include <fmt/format.h>
 
+#include "app/owned_descriptor.hpp"
+
 #include "core/value/utf8.hpp"
 
 namespace velk::app {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Descriptor {
-  int fd = -1;
-  explicit Descriptor(int f) : fd(f) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() {
-    if (fd >= 0) ::close(fd);
-  }
-};
 
 std::string system_error(int number) { return std::strerror(number); }
 
@@ -95,7 +87,7 @@ std::expected<fs::path, std::string> OriginalsFolder::folder() {
 std::expected<fs::path, std::string> OriginalsFolder::write(std::string_view name, const core::ByteList& bytes) {
   auto where = folder();
   if (!where) return std::unexpected(where.error());
-  const Descriptor dir(::open(where->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  const OwnedDescriptor dir(::open(where->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (dir.fd < 0) return std::unexpected(system_error(errno));
   struct stat about {};
   if (::fstat(dir.fd, &about) != 0 || about.st_uid != ::getuid() || (about.st_mode & 077) != 0) {
@@ -107,7 +99,7 @@ std::expected<fs::path, std::string> OriginalsFolder::write(std::string_view nam
   const std::string ending = file_name.substr(dot + 1);
   for (int n = 1; n <= 100; ++n) {
     const std::string candidate = n == 1 ? file_name : fmt::format("{} ({}).{}", stem, n, ending);
-    const Descriptor file(
+    const OwnedDescriptor file(
         ::openat(dir.fd, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR));
     if (file.fd < 0) {
       if (errno == EEXIST) continue;

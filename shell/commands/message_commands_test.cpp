@@ -104,7 +104,7 @@ TEST_F(MessageCommands, AChosenFolderIsListedAndGrantedExactly) {
   EXPECT_EQ(host.dialogs[0].kind, DialogKind::folder);
 
   // Only the very text answered may be read back: another case or a trailing slash is refused.
-  for (const std::string other : {(folder / "mail").string(), mails.string() + "/", (folder / "Other").string()}) {
+  for (const std::string& other : {(folder / "mail").string(), mails.string() + "/", (folder / "Other").string()}) {
     const Reply refused = part(other, {"A.eml"}, false);
     ASSERT_FALSE(refused.ok);
     EXPECT_EQ(page_json_text(refused.value),
