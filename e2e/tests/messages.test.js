@@ -4,7 +4,7 @@
 // messages is chosen, read part by part and filed. The samples are written by Python's own email package.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdir, mkdtemp, rm, writeFile } from 'node:fs/promises';
+import { mkdir, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
@@ -134,7 +134,6 @@ test('messages are set up, dropped on a customer, filed, read, and a folder of t
   const drops = join(folder, 'drops');
   await mkdir(drops);
   writeMessages(drops, [['offer.eml', 'Ann Archer <ann@example.com>', 'Our offer', 1], ['stranger.eml', 'Zed <zed@example.net>', 'Hello there', 2]]);
-  const { readFile } = await import('node:fs/promises');
   const compound = Buffer.from([0xd0, 0xcf, 0x11, 0xe0, 0xa1, 0xb1, 0x1a, 0xe1, ...new Array(504).fill(0)]);
   await side.getByRole('button', { name: 'Customers', exact: true }).click();
   await page.getByRole('heading', { level: 1, name: 'Customers' }).waitFor();
@@ -176,11 +175,11 @@ test('messages are set up, dropped on a customer, filed, read, and a folder of t
   const original = (await engine('read_original', { table: mail.table, id: rows[0].id })).data;
   assert.match(Buffer.from(original.bytes, 'base64').toString('latin1'), /^(From|To|Subject|Date|Message-ID|Content-Type|MIME-Version): /m);
 
-  // A folder of messages: counted, read in parts with where each goes, then filed.
+  // A folder of 250 messages: counted, read in parts of 100 with where each goes, then filed.
   const box = join(folder, 'Mailbox');
   await mkdir(box);
   const many = [];
-  for (let i = 0; i < 120; i += 1) many.push([`m${String(i).padStart(3, '0')}.eml`, i % 2 ? 'bob@example.org' : 'nobody@example.net', `Note ${i}`, 1 + (i % 28)]);
+  for (let i = 0; i < 250; i += 1) many.push([`m${String(i).padStart(3, '0')}.eml`, i % 2 ? 'bob@example.org' : 'nobody@example.net', `Note ${i}`, 1 + (i % 28)]);
   writeMessages(box, many);
   await writeFile(join(box, 'readme.txt'), 'not mail');
   assert.equal(await queueDialogAnswers(bridge, [box]), 200);
@@ -188,17 +187,17 @@ test('messages are set up, dropped on a customer, filed, read, and a folder of t
   await page.locator('[data-test="designer-tables"]').getByRole('button', { name: 'Customers', exact: true }).click();
   await card.locator('[data-test="messages-folder"]').click();
   const bring = page.locator('[data-test="message-folder"]');
-  await bring.locator('[data-test="message-folder-counted"]', { hasText: `${box} holds 120 messages.` }).waitFor();
+  await bring.locator('[data-test="message-folder-counted"]', { hasText: `${box} holds 250 messages.` }).waitFor();
   await bring.getByText('1 other file is left alone.').waitFor();
   await bring.locator('[data-test="message-folder-read"]').click();
-  await bring.locator('[data-test="message-folder-summary"]', { hasText: '60 messages would be filed.' }).waitFor();
-  assert.equal(await bring.locator('[data-test="message-read"]').count(), 120);
+  await bring.locator('[data-test="message-folder-summary"]', { hasText: '125 messages would be filed.' }).waitFor();
+  assert.equal(await bring.locator('[data-test="message-read"]').count(), 250);
   await page.screenshot({ path: join(shots, 'message-folder.png') });
-  await bring.locator('[data-test="message-folder-file"]', { hasText: 'File 60 messages' }).click();
-  await bring.locator('[data-test="message-folder-summary"]', { hasText: '60 messages were filed.' }).waitFor();
+  await bring.locator('[data-test="message-folder-file"]', { hasText: 'File 125 messages' }).click();
+  await bring.locator('[data-test="message-folder-summary"]', { hasText: '125 messages were filed.' }).waitFor();
   await bring.getByRole('button', { name: 'Close' }).click();
   const after = (await engine('query_rows', { table: mail.table, sort: [], offset: 0, limit: 10, find: null })).data;
-  assert.equal(after.total, 62);
+  assert.equal(after.total, 127);
   assert.deepEqual(errors, []);
   await page.close();
 });

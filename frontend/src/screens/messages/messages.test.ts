@@ -5,6 +5,7 @@ import { tEnglish as t, translateIn } from '../../i18n';
 import type { MessageRead, MessageTable } from '../../engine/generated/commands';
 import type { FieldDef, TableDef } from '../../engine/protocol';
 import { fakeHost, resetHost } from '../../testing/fakeHost';
+import { messageOf } from '../../engine/said';
 import { addressOffers, chosenInOfferOrder, fieldNames, missingLines, namesInParts, setupOf, type SetupDraft } from './setupDraft';
 import { readLine, toFile } from './readLines';
 import { MessagesStore } from './messages.svelte';
@@ -125,9 +126,10 @@ describe('a folder brought in', () => {
     expect([store.folder?.phase, store.folder?.done]).toEqual(['filed', 250]);
   });
 
-  it('stops at a part the back end refuses, keeping the failure', async () => {
+  it('stops at a part the back end refuses, keeping the failure in the person\'s words', async () => {
     let calls = 0;
-    const failure = { error: 'invalid', data: { message: 'no database is open', said: null } };
+    // A role that hides the addresses cannot match a folder's messages to records.
+    const failure = { error: 'invalid', data: { message: 'hidden', said: { key: 'messages.addressesHidden', params: { table: 'People' } } } };
     fakeHost({}, {
       mailFiles: {
         chooseFolder: async () => listing,
@@ -144,6 +146,7 @@ describe('a folder brought in', () => {
     await store.runFolder(true);
     expect(calls).toBe(2);
     expect([store.folder?.phase, store.folder?.done, store.folder?.failure]).toEqual(['read', 100, failure]);
+    expect(messageOf(store.folder?.failure, t)).toBe(t('engine.messages.addressesHidden', { table: 'People' }));
   });
 
   it('a cancelled folder picker changes nothing', async () => {
