@@ -121,6 +121,8 @@ test('messages are set up, dropped on a customer, filed, read, and a folder of t
   await dialog.locator('[data-test="message-setup-save"]').click();
   await dialog.waitFor({ state: 'detached' });
   await card.locator('[data-test="messages-kept-in"]', { hasText: 'Customers messages' }).waitFor();
+  await card.scrollIntoViewIfNeeded();
+  await page.screenshot({ path: join(shots, 'messages-card.png') });
   const listed = (await engine('list_message_tables')).data;
   assert.equal(listed.tables.length, 1);
   const mail = listed.tables[0];
@@ -198,6 +200,17 @@ test('messages are set up, dropped on a customer, filed, read, and a folder of t
   await bring.getByRole('button', { name: 'Close' }).click();
   const after = (await engine('query_rows', { table: mail.table, sort: [], offset: 0, limit: 10, find: null })).data;
   assert.equal(after.total, 127);
+
+  // The set-up changed: the dialog starts from what is set up, and stops keeping originals.
+  await card.locator('[data-test="messages-change"]').click();
+  const change = page.getByRole('dialog', { name: 'Change e-mail messages for Customers' });
+  await change.getByText('The messages are kept in Customers messages, joined by “Customers mail”.').waitFor();
+  assert.equal(await change.locator('[data-test="message-addresses"]').getByLabel('Email').isChecked(), true);
+  await change.locator('[data-test="message-keep-originals"]').uncheck();
+  await change.locator('[data-test="message-setup-save"]').click();
+  await change.waitFor({ state: 'detached' });
+  const changed = (await engine('list_message_tables')).data.tables;
+  assert.deepEqual([changed.length, changed[0].table, changed[0].keeps_originals, changed[0].label], [1, mail.table, false, customers.fields[0].ident]);
   assert.deepEqual(errors, []);
   await page.close();
 });
