@@ -156,3 +156,20 @@ describe('a folder brought in', () => {
     expect(store.folder).toBeNull();
   });
 });
+
+describe('files dropped on a record', () => {
+  it('are read for that record, then filed with the same files once the person agrees', async () => {
+    const goes = { name: 'a.eml', subject: 'Hi', from: 'ann@example.com', goes_on: [{ id: 7, label: 'Ann' }], already_on: [] };
+    const engine = fakeHost({
+      read_messages: () => ({ response: 'messages_read', data: [goes] }),
+      add_messages: () => ({ response: 'messages_read', data: [goes] }),
+    });
+    const store = new MessagesStore();
+    await store.dropFiles(setup, 7, [new File([new Uint8Array([0, 255, 65])], 'a.eml')]);
+    expect(engine.named('read_messages')[0]!.args).toEqual({ table: 't_mail', files: [{ name: 'a.eml', bytes: 'AP9B' }], record: 7 });
+    expect([store.drop?.reads, store.drop?.filed, store.drop?.busy]).toEqual([[goes], false, false]);
+    await store.fileDropped();
+    expect(engine.named('add_messages')[0]!.args).toEqual(engine.named('read_messages')[0]!.args);
+    expect(store.drop?.filed).toBe(true);
+  });
+});
