@@ -100,9 +100,9 @@ inline constexpr bool no_desk = false;
   X(preview_import, A, import, preview_args, handle_preview_import, no_desk)                                                 \
   X(check_import, A, import, import_args, handle_check_import, desk)                                                \
   X(run_import, A, import, import_args, handle_run_import, desk)                                                \
-  X(choose_message_folder, A, mail, none, later, no_desk)                                                    \
-  X(message_folder_part, A, mail, folder_part_args, later, no_desk)                                          \
-  X(open_original, A, mail, original_args, later, no_desk)                                                   \
+  X(choose_message_folder, A, mail, none, handle_choose_message_folder, no_desk)                             \
+  X(message_folder_part, A, mail, folder_part_args, handle_message_folder_part, desk)                        \
+  X(open_original, A, mail, original_args, handle_open_original, desk)                                       \
   X(sharing_status, A, sharing, none, handle_sharing_status, desk)                                           \
   X(start_sharing, A, sharing, none, handle_start_sharing, desk)                                             \
   X(stop_sharing, A, sharing, none, handle_stop_sharing, desk)                                               \

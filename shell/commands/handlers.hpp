@@ -90,6 +90,10 @@ Reply handle_preview_import(CallContext&);
 Reply handle_check_import(CallContext&);
 Reply handle_run_import(CallContext&);
 
+Reply handle_choose_message_folder(CallContext&);
+Reply handle_message_folder_part(CallContext&);
+Reply handle_open_original(CallContext&);
+
 Reply handle_backup_status(CallContext&);
 Reply handle_restore_points(CallContext&);
 Reply handle_examine_restore_point(CallContext&);
