@@ -64,13 +64,19 @@ const holder = document.createElement('div');
 holder.className = 'report-pages';
 holder.textContent = 'Smoke sheet';
 document.body.append(holder);
+let after = false;
+window.addEventListener('afterprint', () => (after = true), { once: true });
 window.print();
-return 'printed';
+await new Promise((resolve) => setTimeout(resolve, 500));
+return after ? 'afterprint' : 'no afterprint';
 )JS";
 
 struct Smoke {
   std::string screenshot;
   std::string pdf;
+  // The print's end and the page's return from it, in either order.
+  std::optional<std::string> print_failure;
+  std::optional<std::string> page_print;
   WebKitWebView* view = nullptr;
   int verdict = 1;
   bool closing = false;
@@ -122,8 +128,11 @@ std::optional<std::string> poppler(const char* tool, std::vector<const char*> ar
   return text;
 }
 
-void check_printed(Smoke& smoke, const std::string& failure) {
-  if (!failure.empty()) return fail(smoke, "the print failed: " + failure);
+void check_printed(Smoke& smoke) {
+  if (!smoke.print_failure || !smoke.page_print) return;
+  if (!smoke.print_failure->empty()) return fail(smoke, "the print failed: " + *smoke.print_failure);
+  // The page goes back to its own text size on this event.
+  if (*smoke.page_print != "afterprint") return fail(smoke, "the page heard no afterprint");
   auto info = poppler("pdfinfo", {}, smoke.pdf);
   if (!info) return fail(smoke, "pdfinfo could not read the printed file");
   // Letter on its side: 11 x 8.5 inches.
@@ -152,7 +161,11 @@ void on_print_probe(GObject* source, GAsyncResult* result, gpointer data) {
     if (error) g_error_free(error);
     return;
   }
+  char* text = jsc_value_to_string(value);
+  smoke.page_print = text;
+  g_free(text);
   g_object_unref(value);
+  check_printed(smoke);
 }
 
 void on_probe(GObject* source, GAsyncResult* result, gpointer data) {
@@ -205,7 +218,9 @@ int main(int argc, char** argv) {
     fmt::print(stderr, "usage: velkora_window_smoke <screenshot.png>\n");
     return 2;
   }
-  Smoke smoke{argv[1], std::string(argv[1]) + ".pdf"};
+  Smoke smoke;
+  smoke.screenshot = argv[1];
+  smoke.pdf = smoke.screenshot + ".pdf";
   char folder_template[] = "/tmp/velk-window-smoke-XXXXXX";
   const char* folder = mkdtemp(folder_template);
   if (folder == nullptr) return 1;
@@ -220,7 +235,10 @@ int main(int argc, char** argv) {
     webkit_web_view_call_async_javascript_function(view, probe, -1, nullptr, nullptr, nullptr, nullptr, on_probe, &smoke);
   };
   options.print_to_file = smoke.pdf;
-  options.on_printed = [&smoke](const std::string& failure) { check_printed(smoke, failure); };
+  options.on_printed = [&smoke](const std::string& failure) {
+    smoke.print_failure = failure;
+    check_printed(smoke);
+  };
   // Generous: the machine is shared; this bounds a hang, it times nothing.
   g_timeout_add_seconds(180, on_timeout, &smoke);
   velk::shell::run_window_program(options);
