@@ -56,10 +56,16 @@ return JSON.stringify({
 });
 )JS";
 
-// The page's print: the setup as the reports screens hand it over, then the page's own print, of a
-// holder of sheets like theirs (the print style sheet shows only that).
+// The page's print: the setup as the reports screens hand it over, the page rule they register
+// beside it, then the page's own print of a holder of sheets like theirs (the print style sheet
+// shows only that). The web view leaves the rule's size and margin to the page setup, so the margin
+// is there once, not twice.
 constexpr const char* print_probe = R"JS(
 await window.__velkShell.invoke('set_print_page', { paper: 'letter', orientation: 'landscape', margin: 12 });
+const rule = document.createElement('style');
+rule.nonce = document.querySelector('style[nonce]')?.nonce ?? '';
+rule.textContent = '@page { size: letter landscape; margin: 12mm; }';
+document.head.append(rule);
 const holder = document.createElement('div');
 holder.className = 'report-pages';
 holder.textContent = 'Smoke sheet';
@@ -143,10 +149,11 @@ void check_printed(Smoke& smoke) {
   if (!words) return fail(smoke, "pdftotext could not read the printed file");
   const auto at = words->find(">Smoke<");
   if (at == std::string::npos) return fail(smoke, "the sheet is not on the printed page:\n" + *words);
-  // The word's left edge stands inside the 12 mm margin (34 pt) of the page setup.
+  // The word's left edge stands at the 12 mm margin (34 pt) of the page setup, and not twice as far in.
   const auto x = words->rfind("xMin=\"", at);
   const double left = x == std::string::npos ? 0 : std::atof(words->c_str() + x + 6);
-  if (left < 12 * 72 / 25.4 - 0.5) return fail(smoke, fmt::format("the sheet starts {} pt from the edge, inside the margin", left));
+  const double margin = 12 * 72 / 25.4;
+  if (left < margin - 0.5 || left > margin + 6) return fail(smoke, fmt::format("the sheet starts {} pt from the edge, not at the margin", left));
   fmt::print("window smoke: printed letter on its side, the sheet {:.1f} pt from the left edge\n", left);
   webkit_web_view_get_snapshot(smoke.view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
                                on_snapshot, &smoke);
