@@ -1,8 +1,13 @@
-// How a question's trial answer is typed: dates and time stamps show their entry pattern and carry a
-// calendar, unless the question tests "contains", which reads the answer as plain text.
+// How a question's trial answer is typed: a date or time-stamp field shows its entry pattern, with a
+// calendar beside it unless the question tests "contains", which reads the answer as plain text.
 import type { Asks, FieldType } from '../../engine/generated/commands';
 
-export function answerKind(type: Pick<FieldType, 'kind'> | null, test: Asks): 'date' | 'timestamp' | null {
-  if (!type || test === 'contains') return null;
-  return type.kind === 'date' || type.kind === 'timestamp' ? type.kind : null;
+export interface AnswerKind {
+  pattern: 'date' | 'timestamp' | null;
+  calendar: boolean;
+}
+
+export function answerKind(type: Pick<FieldType, 'kind'> | null, test: Asks): AnswerKind {
+  const pattern = type?.kind === 'date' || type?.kind === 'timestamp' ? type.kind : null;
+  return { pattern, calendar: pattern !== null && test !== 'contains' };
 }

@@ -101,15 +101,15 @@ describe('the focus after a row button', () => {
 
 describe('the answer of a question', () => {
   it.each([
-    ['date', 'is', 'date'],
-    ['timestamp', 'at_least', 'timestamp'],
-    ['date', 'contains', null],
-    ['text', 'is', null],
-    ['integer', 'more_than', null],
-  ] as const)('a %s field asked "%s" types its answer as %s', (kind, test, typed) => {
-    expect(answerKind({ kind } as never, test)).toBe(typed);
+    ['date', 'is', 'date', true],
+    ['timestamp', 'at_least', 'timestamp', true],
+    ['date', 'contains', 'date', false],
+    ['text', 'is', null, false],
+    ['integer', 'more_than', null, false],
+  ] as const)('a %s field asked "%s" shows the pattern of %s, with a calendar: %s', (kind, test, pattern, calendar) => {
+    expect(answerKind({ kind } as never, test)).toEqual({ pattern, calendar });
   });
-  it('is plain text when the field is gone', () => expect(answerKind(null, 'is')).toBeNull());
+  it('is plain text when the field is gone', () => expect(answerKind(null, 'is')).toEqual({ pattern: null, calendar: false }));
 });
 
 describe('the crosstab edits', () => {
@@ -239,8 +239,12 @@ describe('the designer on screen', () => {
     expect(page.querySelector('[data-question="0"] [data-calendar-button]')).not.toBeNull();
     await fireEvent.keyDown(box, { key: 'ArrowDown', altKey: true });
     await vi.waitFor(() => expect(page.querySelector('[data-question="0"] [data-calendar-button]')?.getAttribute('aria-expanded')).toBe('true'));
+    // "contains" reads the answer as text: the pattern stays, the calendar goes.
+    const pattern = box.placeholder;
     reports.change(edits.setParameter(0, { test: 'contains' }));
     await vi.waitFor(() => expect(page.querySelector('[data-question="0"] [data-calendar-button]')).toBeNull());
-    expect(page.querySelector<HTMLInputElement>('[data-question="0"] input[data-answer]')?.placeholder).toBe('Leave blank for everything');
+    expect(page.querySelector<HTMLInputElement>('[data-question="0"] input[data-answer]')?.placeholder).toBe(pattern);
+    reports.change(edits.setParameter(0, { field: 'region', test: 'is' }));
+    await vi.waitFor(() => expect(page.querySelector<HTMLInputElement>('[data-question="0"] input[data-answer]')?.placeholder).toBe('Leave blank for everything'));
   });
 });
