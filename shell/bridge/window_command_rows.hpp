@@ -17,6 +17,7 @@ inline constexpr std::array execute_args{WindowParameter{"command", record}};
 inline constexpr std::array title_args{WindowParameter{"title", text}};
 inline constexpr std::array width_args{WindowParameter{"width", number}};
 inline constexpr std::array factor_args{WindowParameter{"factor", number}};
+inline constexpr std::array print_page_args{WindowParameter{"paper", text}, WindowParameter{"orientation", text}, WindowParameter{"margin", number}};
 inline constexpr std::array keys_args{WindowParameter{"keys", text_list}};
 inline constexpr std::array said_args{WindowParameter{"said", record}};
 inline constexpr std::array link_args{WindowParameter{"link", text}};
@@ -61,6 +62,7 @@ inline constexpr bool no_desk = false;
   X(toggle_full_screen, S, windows, none, handle_toggle_full_screen, no_desk)                                \
   X(set_zoom, S, windows, factor_args, handle_set_zoom, no_desk)                                             \
   X(desktop_text_scale, A, windows, none, handle_desktop_text_scale, no_desk)                                \
+  X(set_print_page, S, windows, print_page_args, handle_set_print_page, no_desk)                             \
   X(take_function_keys, S, windows, keys_args, handle_take_function_keys, no_desk)                           \
   X(set_shell_words, S, windows, said_args, handle_set_shell_words, no_desk)                                 \
   X(take_arrivals, S, windows, none, handle_take_arrivals, no_desk)                                          \

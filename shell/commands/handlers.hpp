@@ -35,6 +35,7 @@ Reply handle_set_window_title(CallContext&);
 Reply handle_set_window_min_width(CallContext&);
 Reply handle_toggle_full_screen(CallContext&);
 Reply handle_set_zoom(CallContext&);
+Reply handle_set_print_page(CallContext&);
 Reply handle_desktop_text_scale(CallContext&);
 Reply handle_take_function_keys(CallContext&);
 Reply handle_set_shell_words(CallContext&);

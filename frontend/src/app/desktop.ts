@@ -107,6 +107,7 @@ export function desktopAdapters(call: Call = invoke) {
   const display: DisplayAdapter = {
     zoom: (factor) => w.set_zoom({ factor }),
     desktopTextScale: () => as(w.desktop_text_scale()),
+    printSetup: (setup) => w.set_print_page(setup),
   };
   const window: WindowAdapter = {
     setTitle: (title) => w.set_window_title({ title }),

@@ -108,9 +108,18 @@ export interface DiagnosticsAdapter {
   save(report: string): Promise<string | null>;
 }
 
+/** The paper, its orientation and the margin in mm that the window's print operation starts from. */
+export interface PrintPageSetup {
+  paper: string;
+  orientation: string;
+  margin: number;
+}
+
 export interface DisplayAdapter {
   zoom(factor: number): Promise<unknown>;
   desktopTextScale(): Promise<number | null>;
+  /** The paper, orientation and margin (mm) of the window's next print; a browser's print dialog decides by itself. */
+  printSetup?(setup: PrintPageSetup): Promise<unknown>;
 }
 
 export interface WindowAdapter {
