@@ -1,6 +1,9 @@
 // Removing the folders of opened message originals that earlier runs left in the temporary folder.
 #include "app/old_originals.hpp"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <string>
 #include <system_error>
@@ -16,8 +19,10 @@ void clear_old_originals(const std::filesystem::path& temp_folder) {
   const auto cutoff = fs::file_time_type::clock::now() - std::chrono::hours(1);
   for (const fs::directory_entry& entry : entries) {
     if (!entry.path().filename().string().starts_with("Velkora originals ")) continue;
-    const fs::file_status status = fs::symlink_status(entry.path(), ec);
-    if (ec || status.type() != fs::file_type::directory) continue;
+    // Looked at without following a link, and only this user's own folders: a folder of that
+    // name that someone else made in a shared folder is theirs.
+    struct stat about {};
+    if (::lstat(entry.path().c_str(), &about) != 0 || !S_ISDIR(about.st_mode) || about.st_uid != ::getuid()) continue;
     const fs::file_time_type changed = fs::last_write_time(entry.path(), ec);
     if (ec || changed > cutoff) continue;
     fs::remove_all(entry.path(), ec);

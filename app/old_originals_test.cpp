@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <fstream>
 
@@ -37,6 +39,20 @@ TEST(OldOriginals, OnlyFoldersOfTheRightNameUnchangedForAnHourGo) {
   EXPECT_TRUE(fs::exists(temp / "Kept" / "Offer.eml")) << "a link's target is never followed";
 
   clear_old_originals(temp / "missing");  // an unreadable folder is no fault
+}
+
+// Another user's folder of that name in a shared temporary folder is theirs. Only a run as root can
+// make one, so elsewhere the case is skipped.
+TEST(OldOriginals, AnotherUsersFolderIsLeftAlone) {
+  namespace fs = std::filesystem;
+  if (::getuid() != 0) GTEST_SKIP() << "only root can give a folder to another user";
+  core::testing::TestFolder temp;
+  const fs::path theirs = temp / "Velkora originals Zz99Yy";
+  fs::create_directory(theirs);
+  ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
+  fs::last_write_time(theirs, fs::file_time_type::clock::now() - std::chrono::hours(2));
+  clear_old_originals(temp.path());
+  EXPECT_TRUE(fs::exists(theirs));
 }
 
 }  // namespace

@@ -236,4 +236,8 @@ void AppWindowLayer::grant_import(std::vector<std::string> paths) { grants_.gran
 
 bool AppWindowLayer::may_import(std::string_view path) { return grants_.may_import(path); }
 
+void AppWindowLayer::grant_message_folder(std::string_view folder) { grants_.grant_message_folder(std::string(folder)); }
+
+bool AppWindowLayer::may_read_message_folder(std::string_view folder) { return grants_.may_read_message_folder(folder); }
+
 }  // namespace velk::shell

@@ -45,6 +45,8 @@ class AppWindowLayer final : public WindowLayer {
   bool may_read_text_file(std::string_view path) override;
   void grant_import(std::vector<std::string> paths) override;
   bool may_import(std::string_view path) override;
+  void grant_message_folder(std::string_view folder) override;
+  bool may_read_message_folder(std::string_view folder) override;
 
   std::vector<std::string> journal_lines() const;  // without their time stamps
   app::Windows& registry() { return windows_; }
@@ -61,7 +63,7 @@ class AppWindowLayer final : public WindowLayer {
   std::set<std::string, std::less<>> write_set_;
   std::mutex template_lock_;
   std::set<std::string, std::less<>> template_set_;
-  app::FileGrants grants_;  // the import sources
+  app::FileGrants grants_;  // the import sources and the folders of mail files
 };
 
 }  // namespace velk::shell

@@ -48,6 +48,10 @@ class RecordingWindowHost : public WindowHost {
     return {};
   }
   std::optional<double> desktop_text_scale() override { return text_scale; }
+  HostResult set_print_page(std::string_view, const PrintPage& page) override {
+    print_pages.push_back(page);
+    return {};
+  }
   HostResult open_window(std::string_view label, std::string_view title) override {
     std::scoped_lock hold(lock_);
     if (window_refusal) return std::unexpected(*window_refusal);
@@ -100,6 +104,7 @@ class RecordingWindowHost : public WindowHost {
   std::vector<std::pair<int, int>> min_sizes;
   bool full_screen = false;
   double zoom = 1.0;
+  std::vector<PrintPage> print_pages;
   std::optional<double> text_scale;
   std::vector<std::string> destroyed;
   std::vector<std::string> brought_forward;

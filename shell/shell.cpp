@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "app/old_originals.hpp"
+#include "app/original_files.hpp"
 #include "shell/arrivals/arrivals.hpp"
 #include "shell/navigation_check.hpp"
 
@@ -39,11 +40,7 @@ void Shell::setup(const std::vector<std::string>& arguments, const std::filesyst
     note("restored from " + *restored);
   }
   news_.attach(main, desk);
-  cleanup_ = std::jthread([] {
-    std::error_code ec;
-    const std::filesystem::path temp = std::filesystem::temp_directory_path(ec);
-    if (!ec) app::clear_old_originals(temp);
-  });
+  cleanup_ = std::jthread([] { app::clear_old_originals(app::originals_base_folder()); });
 }
 
 void Shell::second_start(const std::vector<std::string>& arguments, const std::filesystem::path& working_folder) {

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/original_files.hpp"
 #include "shell/app_context.hpp"
 #include "shell/news_threads.hpp"
 #include "shell/state/closing_states.hpp"
@@ -35,6 +36,8 @@ class Shell {
   Words& words() { return words_; }
   TakenKeys& taken() { return taken_; }
   NewsThreads& news() { return news_; }
+  // Where open_original writes the originals it opens, for the whole run.
+  app::OriginalsFolder& originals() { return originals_; }
   const std::filesystem::path& link_kinds_file() const { return link_kinds_file_; }
   const std::filesystem::path& web_pages_file() const { return web_pages_file_; }
 
@@ -82,6 +85,7 @@ class Shell {
   Words words_;
   TakenKeys taken_;
   NewsThreads news_;
+  app::OriginalsFolder originals_{app::originals_base_folder()};
   std::filesystem::path link_kinds_file_;
   std::filesystem::path web_pages_file_;
   // Clears what earlier runs left in the temporary folder; the shell waits for it only when it ends.

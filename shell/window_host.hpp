@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "shell/print_page.hpp"
+
 namespace velk::shell {
 
 // The three page hooks the back end calls in a window's page.
@@ -49,6 +51,13 @@ class WindowHost {
   virtual HostResult set_full_screen(std::string_view label, bool on) = 0;
   virtual HostResult set_zoom(std::string_view label, double factor) = 0;
   virtual std::optional<double> desktop_text_scale() = 0;
+  // The page setup of the window's next print (the page's own print of the window follows at once);
+  // a host whose page prints in a browser keeps nothing, the browser's print dialog decides.
+  virtual HostResult set_print_page(std::string_view label, const PrintPage& page) {
+    (void)label;
+    (void)page;
+    return {};
+  }
   // Opens another window on the page under a new label (the window layer picks the label).
   virtual HostResult open_window(std::string_view label, std::string_view title) = 0;
   // Destroys the window at once; destroying raises no close request.

@@ -105,6 +105,9 @@ class WindowLayer {
   // The files of the latest import choice replace those of the one before; exact text compared.
   virtual void grant_import(std::vector<std::string> paths) { (void)paths; }
   virtual bool may_import(std::string_view path) { (void)path; return false; }
+  // Folders of mail files chosen in this run; the set only grows.
+  virtual void grant_message_folder(std::string_view folder) { (void)folder; }
+  virtual bool may_read_message_folder(std::string_view folder) { (void)folder; return false; }
 };
 
 // "… was not chosen in a file dialog, so it is not written or read".

@@ -125,6 +125,17 @@ TEST_F(Bridge, SetsTitleMinimumWidthZoomAndFullScreen) {
   EXPECT_EQ(call("app_version").value, context.version);
 }
 
+TEST_F(Bridge, KeepsThePageSetupOfTheNextPrint) {
+  EXPECT_TRUE(call("set_print_page", R"({"paper":"letter","orientation":"landscape","margin":12.5})").ok);
+  ASSERT_EQ(host.print_pages.size(), 1u);
+  EXPECT_EQ(host.print_pages[0].paper, "letter");
+  EXPECT_EQ(host.print_pages[0].orientation, "landscape");
+  EXPECT_EQ(host.print_pages[0].margin_mm, 12.5);
+  EXPECT_FALSE(call("set_print_page", R"({"paper":"a4","orientation":"portrait"})").ok);
+  EXPECT_FALSE(call("set_print_page", R"({"paper":"a4","orientation":"portrait","margin":"12"})").ok);
+  EXPECT_EQ(host.print_pages.size(), 1u);
+}
+
 TEST_F(Bridge, KeepsTheFunctionKeysAPageTakes) {
   EXPECT_EQ(call("take_function_keys", R"({"keys":["F1","F11","F12","F13","f5","F0","Enter"]})").value, nullptr);
   EXPECT_TRUE(shell.taken().is_taken("main", "F1"));

@@ -1,4 +1,4 @@
-// The table of the 69 window commands of the command bridge, expanded from their rows with their handlers.
+// The table of the 70 window commands of the command bridge, expanded from their rows with their handlers.
 #include "shell/bridge/command_table.hpp"
 
 #include <array>
@@ -15,7 +15,7 @@ constexpr WindowHandler later = nullptr;
   WindowCommand{#name, window_rows::runs, Area::area, window_rows::parameters, handler, window_rows::desk},
 constexpr std::array commands{VELK_WINDOW_COMMANDS(VELK_WINDOW_ROW)};
 #undef VELK_WINDOW_ROW
-static_assert(commands.size() == 69);
+static_assert(commands.size() == 70);
 
 }  // namespace
 

@@ -46,7 +46,7 @@ struct WindowCommand {
   bool needs_desk = false;  // runs on the calling window's database
 };
 
-// All 69 commands, in the order of their areas.
+// All 70 commands, in the order of their areas.
 std::span<const WindowCommand> command_table();
 
 // Exact, case-sensitive lookup; nothing for a name the table lacks.

@@ -9,9 +9,9 @@
 namespace velk::shell {
 namespace {
 
-TEST(CommandTable, ListsSixtyNineCommandsThirtyOfThemAsync) {
+TEST(CommandTable, ListsSeventyCommandsThirtyOfThemAsync) {
   const auto table = command_table();
-  EXPECT_EQ(table.size(), 69u);
+  EXPECT_EQ(table.size(), 70u);
   std::set<std::string_view> names;
   int async = 0;
   for (const WindowCommand& listed : table) {

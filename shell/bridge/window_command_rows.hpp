@@ -17,6 +17,7 @@ inline constexpr std::array execute_args{WindowParameter{"command", record}};
 inline constexpr std::array title_args{WindowParameter{"title", text}};
 inline constexpr std::array width_args{WindowParameter{"width", number}};
 inline constexpr std::array factor_args{WindowParameter{"factor", number}};
+inline constexpr std::array print_page_args{WindowParameter{"paper", text}, WindowParameter{"orientation", text}, WindowParameter{"margin", number}};
 inline constexpr std::array keys_args{WindowParameter{"keys", text_list}};
 inline constexpr std::array said_args{WindowParameter{"said", record}};
 inline constexpr std::array link_args{WindowParameter{"link", text}};
@@ -61,6 +62,7 @@ inline constexpr bool no_desk = false;
   X(toggle_full_screen, S, windows, none, handle_toggle_full_screen, no_desk)                                \
   X(set_zoom, S, windows, factor_args, handle_set_zoom, no_desk)                                             \
   X(desktop_text_scale, A, windows, none, handle_desktop_text_scale, no_desk)                                \
+  X(set_print_page, S, windows, print_page_args, handle_set_print_page, no_desk)                             \
   X(take_function_keys, S, windows, keys_args, handle_take_function_keys, no_desk)                           \
   X(set_shell_words, S, windows, said_args, handle_set_shell_words, no_desk)                                 \
   X(take_arrivals, S, windows, none, handle_take_arrivals, no_desk)                                          \
@@ -100,9 +102,9 @@ inline constexpr bool no_desk = false;
   X(preview_import, A, import, preview_args, handle_preview_import, no_desk)                                                 \
   X(check_import, A, import, import_args, handle_check_import, desk)                                                \
   X(run_import, A, import, import_args, handle_run_import, desk)                                                \
-  X(choose_message_folder, A, mail, none, later, no_desk)                                                    \
-  X(message_folder_part, A, mail, folder_part_args, later, no_desk)                                          \
-  X(open_original, A, mail, original_args, later, no_desk)                                                   \
+  X(choose_message_folder, A, mail, none, handle_choose_message_folder, no_desk)                             \
+  X(message_folder_part, A, mail, folder_part_args, handle_message_folder_part, desk)                        \
+  X(open_original, A, mail, original_args, handle_open_original, desk)                                       \
   X(sharing_status, A, sharing, none, handle_sharing_status, desk)                                           \
   X(start_sharing, A, sharing, none, handle_start_sharing, desk)                                             \
   X(stop_sharing, A, sharing, none, handle_stop_sharing, desk)                                               \

@@ -35,6 +35,7 @@ Reply handle_set_window_title(CallContext&);
 Reply handle_set_window_min_width(CallContext&);
 Reply handle_toggle_full_screen(CallContext&);
 Reply handle_set_zoom(CallContext&);
+Reply handle_set_print_page(CallContext&);
 Reply handle_desktop_text_scale(CallContext&);
 Reply handle_take_function_keys(CallContext&);
 Reply handle_set_shell_words(CallContext&);
@@ -89,6 +90,10 @@ Reply handle_confirm_typed_import(CallContext&);
 Reply handle_preview_import(CallContext&);
 Reply handle_check_import(CallContext&);
 Reply handle_run_import(CallContext&);
+
+Reply handle_choose_message_folder(CallContext&);
+Reply handle_message_folder_part(CallContext&);
+Reply handle_open_original(CallContext&);
 
 Reply handle_backup_status(CallContext&);
 Reply handle_restore_points(CallContext&);

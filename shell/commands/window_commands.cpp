@@ -50,6 +50,13 @@ Reply handle_set_zoom(CallContext& call) {
   return from(call.shell.host().set_zoom(call.label, call.args.number("factor")));
 }
 
+Reply handle_set_print_page(CallContext& call) {
+  const PrintPage page{.paper = call.args.text("paper"),
+                       .orientation = call.args.text("orientation"),
+                       .margin_mm = call.args.number("margin")};
+  return from(call.shell.host().set_print_page(call.label, page));
+}
+
 Reply handle_desktop_text_scale(CallContext& call) {
   if (auto scale = call.shell.host().desktop_text_scale()) return Reply::resolve(*scale);
   return Reply::resolve();

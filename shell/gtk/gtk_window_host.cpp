@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #include "shell/page_scripts.hpp"
 #include "shell/system_opener.hpp"
@@ -69,7 +70,22 @@ void on_question_response(GtkDialog* dialog, gint response, gpointer data) {
 }  // namespace
 
 void GtkWindowHost::add_window(std::string_view label, GtkWindow* window, WebKitWebView* view) {
-  windows_.insert_or_assign(std::string(label), Entry{window, view, false});
+  windows_.insert_or_assign(std::string(label), Entry{window, view, false, std::nullopt});
+  // The page's own print (window.print) arrives here.
+  g_signal_connect(view, "print", G_CALLBACK(on_print), this);
+}
+
+gboolean GtkWindowHost::on_print(WebKitWebView* view, WebKitPrintOperation* operation, gpointer data) {
+  auto* self = static_cast<GtkWindowHost*>(data);
+  for (auto& [label, entry] : self->windows_) {
+    if (entry.view != view) continue;
+    // The setup the page set for this print; a later print the page starts without one (another
+    // screen's) starts from the print system's own page setup.
+    const std::optional<PrintPage> page = std::exchange(entry.print_page, std::nullopt);
+    run_print(operation, entry.window, page, self->print_to_file_ ? &*self->print_to_file_ : nullptr);
+    return TRUE;
+  }
+  return FALSE;
 }
 
 void GtkWindowHost::remove_window(std::string_view label) {
@@ -123,6 +139,10 @@ HostResult GtkWindowHost::set_full_screen(std::string_view label, bool on) {
 
 HostResult GtkWindowHost::set_zoom(std::string_view label, double factor) {
   return with_window(label, [&](Entry& e) { webkit_web_view_set_zoom_level(e.view, factor); });
+}
+
+HostResult GtkWindowHost::set_print_page(std::string_view label, const PrintPage& page) {
+  return with_window(label, [&](Entry& e) { e.print_page = page; });
 }
 
 std::optional<double> GtkWindowHost::desktop_text_scale() {

@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 
+#include "shell/gtk/gtk_print.hpp"
 #include "shell/gtk/main_thread.hpp"
 #include "shell/window_host.hpp"
 
@@ -26,6 +27,8 @@ class GtkWindowHost final : public WindowHost {
   void set_window_maker(std::function<bool(const std::string& label, const std::string& title)> maker) {
     maker_ = std::move(maker);
   }
+  // Every print goes into this file instead of the print dialog (the window smoke's).
+  void set_print_to_file(PrintToFile to_file) { print_to_file_ = std::move(to_file); }
 
   HostResult set_title(std::string_view label, std::string_view title) override;
   HostResult set_min_size(std::string_view label, int width, int height) override;
@@ -33,6 +36,7 @@ class GtkWindowHost final : public WindowHost {
   HostResult set_full_screen(std::string_view label, bool on) override;
   HostResult set_zoom(std::string_view label, double factor) override;
   std::optional<double> desktop_text_scale() override;
+  HostResult set_print_page(std::string_view label, const PrintPage& page) override;
   HostResult open_window(std::string_view label, std::string_view title) override;
   HostResult destroy_window(std::string_view label) override;
   void bring_forward(std::string_view label) override;
@@ -46,12 +50,15 @@ class GtkWindowHost final : public WindowHost {
     GtkWindow* window = nullptr;
     WebKitWebView* view = nullptr;
     bool full_screen = false;
+    std::optional<PrintPage> print_page;  // for the next print only
   };
   // Runs `work` with the window's entry on the main thread; the error when there is none.
   HostResult with_window(std::string_view label, const std::function<void(Entry&)>& work);
+  static gboolean on_print(WebKitWebView* view, WebKitPrintOperation* operation, gpointer host);
 
   MainThread& main_;
   std::function<bool(const std::string&, const std::string&)> maker_;
+  std::optional<PrintToFile> print_to_file_;
   std::map<std::string, Entry, std::less<>> windows_;  // touched on the main thread only
 };
 

@@ -49,6 +49,7 @@ class Program {
         bridge_(shell_),
         geometry_file_(options.data_folder / ".window-state.json") {
     host_.set_window_maker([this](const std::string& label, const std::string& title) { return open_window(label, title); });
+    if (options.print_to_file) host_.set_print_to_file(PrintToFile{*options.print_to_file, options.on_printed});
   }
 
   int run() {

@@ -20,6 +20,10 @@ struct WindowProgramOptions {
   bool single_instance = true;
   // Called once, on the main thread, when the main window's page has finished loading.
   std::function<void(WebKitWebView* view)> on_main_page_loaded;
+  // When set, every print is written into this PDF file instead of asking through the print dialog,
+  // and `on_printed` hears its end (an empty text when written). For the window smoke.
+  std::optional<std::filesystem::path> print_to_file;
+  std::function<void(const std::string& failure)> on_printed;
 };
 
 // Runs the event loop until the last window is gone; answers the exit code.

@@ -1,6 +1,6 @@
 // Appearance on this computer: text size (window zoom), stronger text, the self-hiding side panel,
 // and the keys for text size and printing.
-import { pageHost } from './host';
+import { pageHost, type PrintPageSetup } from './host';
 import { readStored, writeStored } from './storage';
 
 export const sizes = [85, 90, 100, 110, 120, 135, 150, 175] as const;
@@ -167,8 +167,23 @@ export function sizeKeys(event: Keyish): boolean {
   return false;
 }
 
-/** Prints at 100 % and returns to the chosen size after the print dialog (or after 60 s). */
-export async function printPage(): Promise<void> {
+/** Where the window's print is told its paper first; a host that cannot take it prints as the page's rule says. */
+async function handSetup(setup: PrintPageSetup | undefined): Promise<void> {
+  const display = pageHost().display;
+  if (!setup || !display?.printSetup) return;
+  try {
+    await display.printSetup(setup);
+  } catch {
+    // The print dialog starts from the printer's own paper.
+  }
+}
+
+/**
+ * Prints at 100 % and returns to the chosen size after the print dialog (or after 60 s). The setup,
+ * when given, is the paper the window's print operation starts from.
+ */
+export async function printPage(setup?: PrintPageSetup): Promise<void> {
+  await handSetup(setup);
   const size = appearance.size;
   if (size === 100) {
     globalThis.print?.();

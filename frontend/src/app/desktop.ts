@@ -13,6 +13,7 @@ import type {
   ImporterAdapter,
   LinkKindsAdapter,
   LinkOpener,
+  MailFilesAdapter,
   RestoreAdapter,
   SharingAdapter,
   UpdatesAdapter,
@@ -54,6 +55,11 @@ export function desktopAdapters(call: Call = invoke) {
     preview: (path, options) => w.preview_import({ path, options }),
     check: (path, options, plan) => w.check_import({ path, options, plan }),
     run: (path, options, plan) => w.run_import({ path, options, plan }),
+  };
+  const mailFiles: MailFilesAdapter = {
+    chooseFolder: () => as(h.choose_message_folder()),
+    folderPart: (table, folder, names, file) => as(h.message_folder_part({ table, folder, names, file })),
+    openOriginal: (table, id) => h.open_original({ table, id }),
   };
   const files: FilesAdapter = {
     chooseToOpen: () => as(w.choose_database_to_open()),
@@ -101,6 +107,7 @@ export function desktopAdapters(call: Call = invoke) {
   const display: DisplayAdapter = {
     zoom: (factor) => w.set_zoom({ factor }),
     desktopTextScale: () => as(w.desktop_text_scale()),
+    printSetup: (setup) => w.set_print_page(setup),
   };
   const window: WindowAdapter = {
     setTitle: (title) => w.set_window_title({ title }),
@@ -131,6 +138,7 @@ export function desktopAdapters(call: Call = invoke) {
     host,
     restore,
     importer,
+    mailFiles,
     files,
     exportFiles,
     sharing,

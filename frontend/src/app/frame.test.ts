@@ -5,7 +5,7 @@ import { back, backKey, trailLength } from './back.svelte';
 import { closing, settleClose } from './closing.svelte';
 import { pageHost } from './host';
 import { schema } from './schema.svelte';
-import { appearance, chooseSize, nearestSize, sizeKeys, startAppearance, storedSize } from './appearance.svelte';
+import { appearance, chooseSize, nearestSize, printPage, sizeKeys, startAppearance, storedSize } from './appearance.svelte';
 import { windowTitle } from './titles';
 import { windowTitleStore } from './windowTitle.svelte';
 import { app } from './appStore.svelte';
@@ -245,6 +245,36 @@ describe('appearance', () => {
     expect(appearance.noticeCount).toBe(count + 1);
     expect(sizeKeys(key('0', { shiftKey: true }))).toBe(false);
     expect(sizeKeys(key('-', { altKey: true }))).toBe(false);
+  });
+
+  it('hands the window its page setup, prints at 100 % and goes back after the print or 60 s', async () => {
+    const calls: unknown[] = [];
+    const zoom = vi.fn(async (factor: number) => void calls.push(['zoom', factor]));
+    const printSetup = vi.fn(async (setup: unknown) => void calls.push(['setup', setup]));
+    giveServices({ display: { desktopTextScale: async () => null, zoom, printSetup } });
+    const print = vi.fn(() => void calls.push(['print']));
+    vi.stubGlobal('print', print);
+    try {
+      await chooseSize(135);
+      calls.length = 0;
+      vi.useFakeTimers();
+      await printPage({ paper: 'letter', orientation: 'landscape', margin: 12 });
+      expect(calls).toEqual([['setup', { paper: 'letter', orientation: 'landscape', margin: 12 }], ['zoom', 1], ['print']]);
+      await vi.advanceTimersByTimeAsync(60000);
+      expect(zoom).toHaveBeenLastCalledWith(1.35);
+      // A window that cannot take the setup still prints; without a setup none is handed over.
+      printSetup.mockRejectedValueOnce('older window');
+      await printPage({ paper: 'a4', orientation: 'portrait', margin: 15 });
+      window.dispatchEvent(new Event('afterprint'));
+      await vi.advanceTimersByTimeAsync(0);
+      expect(print).toHaveBeenCalledTimes(2);
+      expect(zoom).toHaveBeenLastCalledWith(1.35);
+      await printPage();
+      expect(printSetup).toHaveBeenCalledTimes(2);
+      expect(print).toHaveBeenCalledTimes(3);
+    } finally {
+      vi.unstubAllGlobals();
+    }
   });
 });
 

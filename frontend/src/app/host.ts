@@ -23,6 +23,7 @@ import type {
   StartNotice,
   WindowClock,
 } from '../engine/protocol';
+import type { MessageRead } from '../engine/generated/commands';
 import { provideHost, type HostAdapter } from '../engine/client';
 
 export interface RestoreAdapter {
@@ -41,6 +42,22 @@ export interface ImporterAdapter {
   preview(path: string, options: unknown): Promise<unknown>;
   check(path: string, options: unknown, plan: unknown): Promise<unknown>;
   run(path: string, options: unknown, plan: unknown): Promise<unknown>;
+}
+
+/** A folder of saved mail files as the folder picker's command lists it. */
+export interface MessageFolderListing {
+  folder: string;
+  files: { name: string; size: number }[];
+  others: number;
+}
+
+export interface MailFilesAdapter {
+  /** Shows the folder picker; null when no folder was chosen. */
+  chooseFolder(): Promise<MessageFolderListing | null>;
+  /** Reads (or, with `file`, files) at most 100 of a chosen folder's files for a message table. */
+  folderPart(table: string, folder: string, names: string[], file: boolean): Promise<MessageRead[]>;
+  /** Opens a filed message's kept original with the system's program for it. */
+  openOriginal(table: string, id: number): Promise<unknown>;
 }
 
 export interface FilesAdapter {
@@ -91,9 +108,18 @@ export interface DiagnosticsAdapter {
   save(report: string): Promise<string | null>;
 }
 
+/** The paper, its orientation and the margin in mm that the window's print operation starts from. */
+export interface PrintPageSetup {
+  paper: string;
+  orientation: string;
+  margin: number;
+}
+
 export interface DisplayAdapter {
   zoom(factor: number): Promise<unknown>;
   desktopTextScale(): Promise<number | null>;
+  /** The paper, orientation and margin (mm) of the window's next print; a browser's print dialog decides by itself. */
+  printSetup?(setup: PrintPageSetup): Promise<unknown>;
 }
 
 export interface WindowAdapter {
@@ -235,6 +261,8 @@ export interface Host {
   engine: HostAdapter | null;
   restore: RestoreAdapter | null;
   importer: ImporterAdapter | null;
+  /** Folders of mail files and originals opened with the system; a browser build has none. */
+  mailFiles: MailFilesAdapter | null;
   files: FilesAdapter | null;
   sharing: SharingAdapter | null;
   diagnostics: DiagnosticsAdapter | null;
@@ -310,6 +338,7 @@ function completed(given: GivenHost): Host {
     engine: given.engine ?? null,
     restore: given.restore ?? null,
     importer: given.importer ?? null,
+    mailFiles: given.mailFiles ?? null,
     files: given.files ?? null,
     sharing: given.sharing ?? null,
     diagnostics: given.diagnostics ?? null,

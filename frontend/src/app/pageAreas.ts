@@ -12,6 +12,7 @@ import { gridDesigner } from '../screens/grids/gridDesigner.svelte';
 import { gridsList } from '../screens/grids/gridsList.svelte';
 import GridDesigner from '../screens/grids/GridDesigner.svelte';
 import { macroDesigns, pressingArea, reloadMacros, StepMessage } from '../screens/macros/macroArea';
+import { messagesArea, reloadMessageTables, MessageFolderDialog, MessageSetupDialog } from '../screens/messages/messageArea';
 
 export function pageAreas(): Areas {
   const idle = idleAreas();
@@ -46,9 +47,11 @@ export function pageAreas(): Areas {
       reloadMacros,
       reloadVariables: () => variables.reload(),
       reloadPeople: () => people.noticed(),
+      reloadMessageTables,
     },
     gridDesigner: { openNew: (table) => void gridDesigner.open('new', table) },
     pressing: pressingArea,
-    frame: { ...idle.frame, gridDesigner: GridDesigner, stepMessage: StepMessage },
+    messages: messagesArea,
+    frame: { ...idle.frame, gridDesigner: GridDesigner, stepMessage: StepMessage, messageSetup: MessageSetupDialog, messageFolder: MessageFolderDialog },
   };
 }

@@ -13,6 +13,7 @@ export interface WindowCommands {
   toggle_full_screen: undefined;
   set_zoom: { factor: number };
   desktop_text_scale: undefined;
+  set_print_page: { paper: string; orientation: string; margin: number };
   take_function_keys: { keys: Array<string> };
   set_shell_words: { said: unknown };
   take_arrivals: undefined;
@@ -92,6 +93,7 @@ export function windowCalls(call: WindowCall) {
     toggle_full_screen: () => call('toggle_full_screen'),
     set_zoom: (args: WindowCommands['set_zoom']) => call('set_zoom', args),
     desktop_text_scale: () => call('desktop_text_scale'),
+    set_print_page: (args: WindowCommands['set_print_page']) => call('set_print_page', args),
     take_function_keys: (args: WindowCommands['take_function_keys']) => call('take_function_keys', args),
     set_shell_words: (args: WindowCommands['set_shell_words']) => call('set_shell_words', args),
     take_arrivals: () => call('take_arrivals'),

@@ -1,6 +1,6 @@
 import { fireEvent, render, screen } from '@testing-library/svelte';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import { fakeHost } from '../../testing/fakeHost';
+import { fakeHost, giveServices } from '../../testing/fakeHost';
 import { chooseLanguage } from '../../i18n';
 import { navigation } from '../../app/navigation.svelte';
 import { schema } from '../../app/schema.svelte';
@@ -56,5 +56,25 @@ describe('the reports screen', () => {
     expect(reports.dirty).toBe(true);
     expect(container.querySelector('[data-report-pages]')).toBeNull();
     expect(screen.getByRole('button', { name: 'Print…' })).toBeDisabled();
+  });
+
+  it('prints a landscape report through the window with its own paper and margin', async () => {
+    const printSetup = vi.fn(async () => undefined);
+    giveServices({ display: { zoom: async () => undefined, desktopTextScale: async () => null, printSetup } });
+    const print = vi.fn();
+    vi.stubGlobal('print', print);
+    try {
+      const { container } = render(ReportsScreen);
+      await vi.waitFor(() => expect(reports.table).not.toBeNull());
+      reports.create('Wide', 'list');
+      reports.change((r) => ({ ...r, page: { paper: 'legal', orientation: 'landscape', margin_mm: 20 } }));
+      await vi.waitFor(() => expect(container.querySelector('[data-list]')).not.toBeNull(), { timeout: 2000 });
+      await vi.waitFor(() => expect(reports.ran?.report.page.paper).toBe('legal'), { timeout: 2000 });
+      await fireEvent.click(screen.getByRole('button', { name: 'Print…' }));
+      await vi.waitFor(() => expect(print).toHaveBeenCalledTimes(1));
+      expect(printSetup).toHaveBeenCalledWith({ paper: 'legal', orientation: 'landscape', margin: 20 });
+    } finally {
+      vi.unstubAllGlobals();
+    }
   });
 });

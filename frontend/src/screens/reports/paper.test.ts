@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { LabelSheet, Report } from '../../engine/generated/commands';
-import { labelPlace, labelPresets, labelRecord, labelSheetCount, mmToPx, pageRule, paperMm, presetOf, sheetScale, sizeOf, textScale } from './paper';
+import { labelPlace, labelPresets, labelRecord, labelSheetCount, mmToPx, pageRule, paperMm, printSetup, presetOf, sheetScale, sizeOf, textScale } from './paper';
 
 describe('paper', () => {
   it.each([
@@ -36,6 +36,15 @@ describe('paper', () => {
     [{ paper: 'letter', orientation: 'portrait', margin_mm: 12 }, 'labels', '@page { size: letter portrait; margin: 0mm; }'],
   ] as const)('the page rule of %j for a %s', (page, layout, rule) => {
     expect(pageRule({ page, layout: { layout } as Report['layout'] })).toBe(rule);
+  });
+
+  it.each([
+    [{ paper: 'a4', orientation: 'portrait', margin_mm: 15 }, 'list', { paper: 'a4', orientation: 'portrait', margin: 15 }],
+    [{ paper: 'legal', orientation: 'landscape', margin_mm: 25 }, 'letter', { paper: 'legal', orientation: 'landscape', margin: 25 }],
+    [{ paper: 'letter', orientation: 'portrait', margin_mm: 12 }, 'labels', { paper: 'letter', orientation: 'portrait', margin: 0 }],
+    [{ paper: 'a3', orientation: 'portrait', margin_mm: -4 }, 'chart', { paper: 'a4', orientation: 'portrait', margin: 0 }],
+  ] as const)('the window prints %j of a %s with %j', (page, layout, setup) => {
+    expect(printSetup({ page: page as Report['page'], layout: { layout } as Report['layout'] })).toEqual(setup);
   });
 });
 

@@ -32,10 +32,26 @@ export function innerPx(page: Page): { w: number; h: number } {
   return { w: mmToPx(Math.max(0, w - 2 * margin)), h: mmToPx(Math.max(0, h - 2 * margin)) };
 }
 
+/** What the window's print operation is handed: the paper, its orientation and the margin in mm. */
+export interface PrintSetup {
+  paper: Paper;
+  orientation: 'portrait' | 'landscape';
+  margin: number;
+}
+
+/** The page setup a report prints with: an unknown paper is A4, and a sheet of labels has no margin. */
+export function printSetup(report: Pick<Report, 'page' | 'layout'>): PrintSetup {
+  return {
+    paper: report.page.paper in papers ? report.page.paper : 'a4',
+    orientation: report.page.orientation === 'landscape' ? 'landscape' : 'portrait',
+    margin: report.layout.layout === 'labels' ? 0 : Math.max(0, report.page.margin_mm || 0),
+  };
+}
+
 /** The print rule of a report: its paper and orientation, no margin for a sheet of labels. */
 export function pageRule(report: Pick<Report, 'page' | 'layout'>): string {
-  const margin = report.layout.layout === 'labels' ? 0 : Math.max(0, report.page.margin_mm || 0);
-  return `@page { size: ${paperOf(report.page.paper).css} ${report.page.orientation === 'landscape' ? 'landscape' : 'portrait'}; margin: ${margin}mm; }`;
+  const setup = printSetup(report);
+  return `@page { size: ${papers[setup.paper].css} ${setup.orientation}; margin: ${setup.margin}mm; }`;
 }
 
 /** How far a sheet is drawn smaller to fit its holder: 1 when it fits or at actual size. */

@@ -121,6 +121,18 @@ export const edits = {
       const left = all.filter((_, at) => at !== i);
       return { ...l, cell: left[0]!, more: left.slice(1) };
     }),
+  moveCellTotal: (i: number, step: number) =>
+    onLayout('crosstab', (l) => {
+      const next = moved([l.cell, ...(l.more ?? [])], i, step);
+      return next ? { ...l, cell: next[0]!, more: next.slice(1) } : null;
+    }),
+  /** The heading of the average column: blank (or only spaces) takes the key away, a long one is cut at 60. */
+  setAverageLabel: (text: string) =>
+    onLayout('crosstab', (l) => {
+      const { average_label: _, ...rest } = l;
+      void _;
+      return text.trim() === '' ? rest : { ...rest, average_label: text.slice(0, limits.headingMost) };
+    }),
   setLastColumns: (n: number | null) =>
     onLayout('crosstab', (l) => {
       if (n === null) {

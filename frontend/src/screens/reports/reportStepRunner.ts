@@ -12,6 +12,7 @@ import { printPage } from '../../app/appearance.svelte';
 import { saveReportAsWebPage, type ReportSteps } from '../macros/reportSteps';
 import { StepFailure, StepHeld } from '../macros/stops';
 import { reports, type ReportsStore } from './reports.svelte';
+import { printSetup } from './paper';
 
 export interface ReportStepDeps {
   store: ReportsStore;
@@ -30,7 +31,7 @@ function pageDeps(): ReportStepDeps {
     designsThen: (going, stayed) => closing.designsThen(going, stayed, 'report'),
     print: async () => {
       await tick();
-      await printPage();
+      await printPage(reports.ran ? printSetup(reports.ran.report) : undefined);
     },
   };
 }

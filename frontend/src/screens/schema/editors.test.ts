@@ -272,7 +272,7 @@ describe('the words for what reads a field', () => {
     macros: ['Tidy', 'Check'],
     tests: [{ form: null, name: 'Check' }],
     grids: ['Wide'],
-    messages: [{ customers: 'People', part: 'sent' }],
+    messages: [{ customers: 'People', part: 'sent' }, { customers: 'People', part: 'address' }, { customers: 'Firms', part: 'someday' }],
   };
 
   it('lists a delete in its order, worked-out fields that go with it first, leaves out macros already listed as tests, and blocks on tests', () => {
@@ -288,7 +288,9 @@ describe('the words for what reads a field', () => {
       'Saved finds: Big',
       'Forms: Entry',
       'Grids: Wide',
-      'Message tables: People (sent)',
+      'E-mail messages for People keep when each message was sent here.',
+      'E-mail messages for People find their records by the addresses in this field.',
+      'E-mail messages for Firms use this field.',
       'Macros: Tidy',
       'Reports: Sales',
     ]);

@@ -52,6 +52,10 @@ export interface DropWarning {
   blockers: string[];
 }
 
+/** The parts of a message-table set-up that the engine names in a field's uses. */
+const messageParts = new Set(['sent', 'from', 'to', 'cc', 'subject', 'text', 'attachments', 'message_id', 'address', 'label']);
+export const messageUsageKeys = [...messageParts, 'other'].map((part) => `messages.usage.${part}`);
+
 function testWords(t: Translate, test: TestUse): string {
   return test.form ? t('designer.confirm.testOnButton', { name: test.name, form: test.form }) : t('designer.confirm.testInMacro', { name: test.name });
 }
@@ -60,7 +64,8 @@ function testWords(t: Translate, test: TestUse): string {
 export function dropWarning(w: Words, u: FieldUsage): DropWarning {
   const tests = u.tests ?? [];
   const inTests = new Set(tests.filter((x) => !x.form).map((x) => x.name));
-  const messages = (u.messages ?? []).map((m) => `${m.customers} (${m.part})`);
+  // Each way a message table depends on the field is its own line, in the engine's order.
+  const messages = (u.messages ?? []).map((m) => w.t(messageParts.has(m.part) ? `messages.usage.${m.part}` : 'messages.usage.other', { table: m.customers }));
   return {
     lines: [
       // Worked-out fields that read the field are deleted with it, so they are named first.
@@ -74,7 +79,7 @@ export function dropWarning(w: Words, u: FieldUsage): DropWarning {
       ...named(w, 'saved_finds', u.saved_finds),
       ...named(w, 'forms', u.forms),
       ...named(w, 'grids', u.grids),
-      ...(messages.length > 0 ? [w.t('designer.uses.messages', { names: messages.join(w.separator) })] : []),
+      ...messages,
       ...named(w, 'macros', (u.macros ?? []).filter((m) => !inTests.has(m))),
       ...named(w, 'reports', u.reports),
       ...named(w, 'worksheets', u.worksheets),

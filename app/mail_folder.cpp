@@ -1,0 +1,135 @@
+// A chosen folder of saved mail files: its listing, and reading one listed file without following
+// a link out of it.
+#include "app/mail_folder.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "app/owned_descriptor.hpp"
+
+#include "core/db/text_collation.hpp"
+#include "core/mail/mail_file_reader.hpp"
+#include "core/mail/mail_limits.hpp"
+#include "core/value/said_build.hpp"
+#include "core/value/to_command_error.hpp"
+#include "core/value/utf8.hpp"
+
+namespace velk::app {
+namespace {
+
+struct DirCloser {
+  void operator()(DIR* dir) const { ::closedir(dir); }
+};
+
+int open_folder(const std::filesystem::path& folder) {
+  return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+core::CommandError folder_unreadable(const std::string& folder) {
+  return core::CommandError::invalid(fmt::format("The folder {} can't be read. Check that it is still there and that you "
+                                                 "may open it. Then choose it again.",
+                                                 folder))
+      .with_said(core::said("messages.folderUnreadable", {{"folder", folder}}));
+}
+
+core::CommandError file_unreadable(std::string_view name) {
+  const std::string shown = core::lossy_utf8(name);
+  return core::CommandError::invalid(
+             fmt::format("\u201c{}\u201d can't be read from the chosen folder. Check that the file is still there, then "
+                         "choose the folder again.",
+                         shown))
+      .with_said(core::said("messages.fileUnreadable", {{"name", shown}}));
+}
+
+bool ends_with_ignoring_case(std::string_view text, std::string_view ending) {
+  return text.size() >= ending.size() && core::same_ignoring_ascii_case(text.substr(text.size() - ending.size()), ending);
+}
+
+}  // namespace
+
+bool is_plain_file_name(std::string_view name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(name[i]);
+    if (byte < 0x20 || byte == 0x7F || name[i] == '/' || name[i] == '\\' || name[i] == ':') return false;
+    // U+0080 to U+009F are C2 80 to C2 9F in UTF-8.
+    if (byte == 0xC2 && i + 1 < name.size()) {
+      const auto next = static_cast<unsigned char>(name[i + 1]);
+      if (next >= 0x80 && next <= 0x9F) return false;
+    }
+  }
+  return true;
+}
+
+bool has_mail_file_ending(std::string_view name) {
+  return ends_with_ignoring_case(name, ".eml") || ends_with_ignoring_case(name, ".msg");
+}
+
+std::expected<core::MessageFolderListing, core::CommandError> list_message_folder(const std::filesystem::path& folder) {
+  core::MessageFolderListing listing;
+  listing.folder = core::lossy_utf8(folder.native());
+  const int fd = open_folder(folder);
+  if (fd < 0) return std::unexpected(folder_unreadable(listing.folder));
+  std::unique_ptr<DIR, DirCloser> dir(::fdopendir(fd));
+  if (!dir) {
+    ::close(fd);
+    return std::unexpected(folder_unreadable(listing.folder));
+  }
+  struct Found {
+    std::string lowered;
+    core::MessageFolderFile file;
+  };
+  std::vector<Found> found;
+  while (const dirent* entry = ::readdir(dir.get())) {
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat about {};
+    const bool regular =
+        ::fstatat(::dirfd(dir.get()), entry->d_name, &about, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(about.st_mode);
+    if (!regular || !is_plain_file_name(name) || !has_mail_file_ending(name)) {
+      ++listing.others;
+      continue;
+    }
+    std::string shown = core::lossy_utf8(name);
+    found.push_back({core::lower_text(shown), {std::move(shown), static_cast<std::uint64_t>(about.st_size)}});
+  }
+  std::ranges::sort(found, [](const Found& a, const Found& b) {
+    return a.lowered != b.lowered ? a.lowered < b.lowered : a.file.name < b.file.name;
+  });
+  for (Found& f : found) listing.files.push_back(std::move(f.file));
+  return listing;
+}
+
+std::expected<core::ByteList, core::CommandError> read_folder_file(const std::filesystem::path& folder,
+                                                                   std::string_view name) {
+  if (!is_plain_file_name(name) || !has_mail_file_ending(name)) return std::unexpected(file_unreadable(name));
+  const OwnedDescriptor dir(open_folder(folder));
+  if (dir.fd < 0) return std::unexpected(file_unreadable(name));
+  // Opened relative to the folder and never through a link; a FIFO must not hold the read up.
+  const OwnedDescriptor file(::openat(dir.fd, std::string(name).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (file.fd < 0) return std::unexpected(file_unreadable(name));
+  struct stat about {};
+  if (::fstat(file.fd, &about) != 0 || !S_ISREG(about.st_mode)) return std::unexpected(file_unreadable(name));
+  const auto size = static_cast<std::uint64_t>(about.st_size);
+  if (size > core::largest_mail_file) return std::unexpected(core::to_command_error(core::mail_too_large(name, size)));
+  core::ByteList bytes(static_cast<std::size_t>(size));
+  std::size_t have = 0;
+  while (have < bytes.size()) {
+    const ssize_t got = ::read(file.fd, bytes.data() + have, bytes.size() - have);
+    if (got < 0) return std::unexpected(file_unreadable(name));
+    if (got == 0) break;  // shorter than when it was looked at
+    have += static_cast<std::size_t>(got);
+  }
+  bytes.resize(have);
+  return bytes;
+}
+
+}  // namespace velk::app

@@ -1,0 +1,31 @@
+// A chosen folder of saved mail files: its listing, and reading one listed file without following
+// a link out of it.
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <string_view>
+
+#include "core/mail/base64.hpp"
+#include "core/mail/message_setup_records.hpp"
+#include "core/value/command_error.hpp"
+
+namespace velk::app {
+
+// Not empty, no "/", "\" or ":", not "." or "..", no C0 or C1 control character.
+bool is_plain_file_name(std::string_view name);
+// Ends in ".eml" or ".msg" in any mix of cases (".eml" alone counts).
+bool has_mail_file_ending(std::string_view name);
+
+// The regular files directly in the folder whose names are plain and end as mail files, by name
+// lower-cased and then exact bytes; every other entry counts in `others`. A folder that cannot be
+// read fails with "messages.folderUnreadable".
+std::expected<core::MessageFolderListing, core::CommandError> list_message_folder(const std::filesystem::path& folder);
+
+// The bytes of one file of the folder, opened relative to the folder and never through a link.
+// A name that is not a plain mail-file name, or a file that is not there, is not regular or cannot
+// be read, is refused with "messages.fileUnreadable"; one past the mail files' limit with "mail.tooLarge".
+std::expected<core::ByteList, core::CommandError> read_folder_file(const std::filesystem::path& folder,
+                                                                   std::string_view name);
+
+}  // namespace velk::app

@@ -1,0 +1,216 @@
+// E-mail messages through the real loopback bridge: messages are set up on Customers in Schema (addresses,
+// label, originals kept); two .eml files and a .msg file are dropped on a customer's Messages panel, where
+// each goes is shown (the .msg refused), the two are filed and one opened in the viewer; then a folder of
+// messages is chosen, read part by part and filed. The samples are written by Python's own email package.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdir, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { after, before, test } from 'node:test';
+import { startBrowser } from '../lib/browser.js';
+import { invokeOk, queueDialogAnswers, startLoopbackBridge } from '../lib/loopback.js';
+import { servePageFolder } from '../lib/page-folder.js';
+import { servesPage } from '../lib/server.js';
+
+const missing = servesPage();
+const shots = join(process.env.VELK_BUILD_DIR ?? tmpdir(), 'screenshots');
+
+/** @type {Awaited<ReturnType<typeof startLoopbackBridge>> | undefined} */ let bridge;
+/** @type {Awaited<ReturnType<typeof startBrowser>> | undefined} */ let browser;
+let folder = '';
+let customers = null;
+
+const engine = (command, args) => invokeOk(bridge, 'execute', { command: args === undefined ? { command } : { command, args } });
+const text = (value) => ({ type: 'text', value });
+
+// Writes messages with Python's email package: [file, from, subject, day of December] each.
+const writer = `
+import json, sys
+from email import policy
+from email.message import EmailMessage
+out = sys.argv[1]
+for name, sender, subject, day in json.loads(sys.argv[2]):
+    m = EmailMessage()
+    m['From'] = sender
+    m['To'] = 'office@example.com'
+    m['Subject'] = subject
+    m['Date'] = 'Tue, %d Dec 2026 10:00:00 +0000' % day
+    m['Message-ID'] = '<%s@example.com>' % name
+    m.set_content('Hello,\\n\\n%s\\n' % subject)
+    with open(out + '/' + name, 'wb') as f:
+        f.write(m.as_bytes(policy=policy.SMTP))
+`;
+
+function writeMessages(into, messages) {
+  execFileSync('/usr/bin/python3', ['-c', writer, into, JSON.stringify(messages)]);
+}
+
+before(async () => {
+  if (missing) return;
+  await mkdir(shots, { recursive: true });
+  folder = await mkdtemp(join(tmpdir(), 'velk-messages-'));
+  bridge = await startLoopbackBridge();
+  await invokeOk(bridge, 'create_database', { path: join(folder, 'Shop.vlk'), displayName: 'Shop' });
+  customers = (
+    await engine('create_table', {
+      display_name: 'Customers',
+      fields: [
+        { display_name: 'Name', field_type: { kind: 'text' } },
+        { display_name: 'Email', field_type: { kind: 'text' } },
+      ],
+    })
+  ).data;
+  const [name, email] = customers.fields.map((f) => f.ident);
+  const people = [['Ann Archer', 'ann@example.com'], ['Bob Baker', 'bob@example.org']];
+  const edits = people.map(([n, e]) => ({ edit: 'insert', values: { [name]: text(n), [email]: text(e) } }));
+  assert.equal((await engine('commit_edit', { table: customers.ident, edits })).response, 'committed');
+  browser = await startBrowser();
+  await servePageFolder(browser.context, bridge.origin);
+});
+
+after(async () => {
+  try {
+    await browser?.close();
+  } finally {
+    await bridge?.stop();
+    if (folder) await rm(folder, { recursive: true, force: true });
+  }
+});
+
+async function openPage() {
+  const page = await browser.context.newPage();
+  await page.setViewportSize({ width: 1280, height: 900 });
+  await page.goto(bridge.url);
+  await page.getByRole('navigation', { name: 'Side panel' }).waitFor();
+  return page;
+}
+
+/** Drops files, as [name, bytes] pairs, on an element of the page. */
+async function dropFiles(page, target, files) {
+  const transfer = await page.evaluateHandle((list) => {
+    const dt = new DataTransfer();
+    for (const [name, bytes] of list) dt.items.add(new File([new Uint8Array(bytes)], name));
+    return dt;
+  }, files.map(([n, b]) => [n, [...b]]));
+  await target.dispatchEvent('dragover', { dataTransfer: transfer });
+  await target.dispatchEvent('drop', { dataTransfer: transfer });
+}
+
+test('messages are set up, dropped on a customer, filed, read, and a folder of them brought in', { skip: missing ?? false }, async () => {
+  const page = await openPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  const side = page.getByRole('navigation', { name: 'Side panel' });
+
+  // Set up in Schema: the addresses in Email, each customer shown by Name, originals kept.
+  await side.getByRole('button', { name: 'Schema', exact: true }).click();
+  await page.getByRole('heading', { level: 1, name: 'Schema' }).waitFor();
+  await page.locator('[data-test="designer-tables"]').getByRole('button', { name: 'Customers', exact: true }).click();
+  const card = page.locator('[data-test="designer-messages"]');
+  await card.getByText('Customers keeps no e-mail messages yet.').waitFor();
+  await card.locator('[data-test="messages-set-up"]').click();
+  const dialog = page.getByRole('dialog', { name: 'Set up e-mail messages for Customers' });
+  await dialog.locator('[data-test="message-table-name"]').waitFor();
+  assert.equal(await dialog.locator('[data-test="message-table-name"]').inputValue(), 'Customers messages');
+  await dialog.locator('[data-test="message-setup-save"]').click();
+  await dialog.locator('[data-test="message-setup-failure"]', { hasText: 'Choose at least one place where the e-mail addresses are.' }).waitFor();
+  await dialog.locator('[data-test="message-addresses"]').getByLabel('Email').check();
+  await dialog.locator('[data-test="message-label"]').selectOption({ label: 'Name' });
+  await page.screenshot({ path: join(shots, 'message-setup.png') });
+  await dialog.locator('[data-test="message-setup-save"]').click();
+  await dialog.waitFor({ state: 'detached' });
+  await card.locator('[data-test="messages-kept-in"]', { hasText: 'Customers messages' }).waitFor();
+  await card.scrollIntoViewIfNeeded();
+  await page.screenshot({ path: join(shots, 'messages-card.png') });
+  const listed = (await engine('list_message_tables')).data;
+  assert.equal(listed.tables.length, 1);
+  const mail = listed.tables[0];
+  assert.equal(mail.customers, customers.ident);
+  assert.equal(mail.keeps_originals, true);
+  assert.deepEqual(mail.addresses, [{ source: 'field', field: customers.fields[1].ident }]);
+  const described = (await engine('describe_table', { table: mail.table })).data;
+  assert.deepEqual(described.fields.map((f) => f.display_name), ['Customers No.', 'Sent', 'From', 'To', 'Cc', 'Subject', 'Text', 'Attachments', 'Message ID']);
+
+  // Two .eml files and a .msg on Ann's Messages panel: where each goes; the .msg is refused.
+  const drops = join(folder, 'drops');
+  await mkdir(drops);
+  writeMessages(drops, [['offer.eml', 'Ann Archer <ann@example.com>', 'Our offer', 1], ['stranger.eml', 'Zed <zed@example.net>', 'Hello there', 2]]);
+  const compound = Buffer.from([0xd0, 0xcf, 0x11, 0xe0, 0xa1, 0xb1, 0x1a, 0xe1, ...new Array(504).fill(0)]);
+  await side.getByRole('button', { name: 'Customers', exact: true }).click();
+  await page.getByRole('heading', { level: 1, name: 'Customers' }).waitFor();
+  await page.locator('[data-shown-as]').selectOption('form');
+  const panel = page.locator(`[data-messages-panel="${mail.table}"]`);
+  await panel.getByRole('heading', { name: 'Customers messages' }).waitFor();
+  await dropFiles(page, panel, [
+    ['offer.eml', await readFile(join(drops, 'offer.eml'))],
+    ['stranger.eml', await readFile(join(drops, 'stranger.eml'))],
+    ['notes.msg', compound],
+  ]);
+  const dropped = page.locator('[data-test="message-drop"]');
+  await dropped.getByRole('heading', { name: 'Where the 3 dropped messages go' }).waitFor();
+  const reads = dropped.locator('[data-test="message-read"]');
+  await reads.nth(2).waitFor();
+  assert.equal(await reads.nth(0).locator('[data-test="message-where"]').textContent(), 'Goes on Ann Archer.');
+  // A message dropped on a record goes on that record, whatever its sender.
+  assert.equal(await reads.nth(1).locator('[data-test="message-where"]').textContent(), 'Goes on Ann Archer.');
+  assert.match(await reads.nth(2).locator('[data-test="message-refused"]').textContent(), /“notes\.msg” is not an e-mail message/);
+  await page.screenshot({ path: join(shots, 'message-drop.png') });
+  await dropped.locator('[data-test="message-drop-file"]', { hasText: 'File 2 messages' }).click();
+  await dropped.getByRole('heading', { name: 'The messages are filed' }).waitFor();
+  assert.equal(await reads.nth(0).locator('[data-test="message-where"]').textContent(), 'Filed on Ann Archer.');
+  await dropped.getByRole('button', { name: 'Close' }).click();
+  await panel.getByText('2 records', { exact: true }).waitFor();
+
+  // One of them in the viewer, its original kept.
+  await panel.locator('[data-open-row]').first().click();
+  const viewer = page.locator('[data-test="message-viewer"]');
+  await viewer.waitFor();
+  const subject = await viewer.getByRole('heading').first().textContent();
+  assert.ok(['Our offer', 'Hello there'].includes(subject ?? ''), subject ?? '');
+  await viewer.locator('[data-test="message-text"]', { hasText: subject ?? '' }).waitFor();
+  await viewer.locator('[data-test="message-open-original"]').waitFor();
+  await page.screenshot({ path: join(shots, 'message-viewer.png') });
+  await viewer.getByRole('button', { name: 'Close' }).click();
+  const rows = (await engine('query_rows', { table: mail.table, sort: [], offset: 0, limit: 10, find: null })).data.rows;
+  assert.equal(rows.length, 2);
+  const original = (await engine('read_original', { table: mail.table, id: rows[0].id })).data;
+  assert.match(Buffer.from(original.bytes, 'base64').toString('latin1'), /^(From|To|Subject|Date|Message-ID|Content-Type|MIME-Version): /m);
+
+  // A folder of 250 messages: counted, read in parts of 100 with where each goes, then filed.
+  const box = join(folder, 'Mailbox');
+  await mkdir(box);
+  const many = [];
+  for (let i = 0; i < 250; i += 1) many.push([`m${String(i).padStart(3, '0')}.eml`, i % 2 ? 'bob@example.org' : 'nobody@example.net', `Note ${i}`, 1 + (i % 28)]);
+  writeMessages(box, many);
+  await writeFile(join(box, 'readme.txt'), 'not mail');
+  assert.equal(await queueDialogAnswers(bridge, [box]), 200);
+  await side.getByRole('button', { name: 'Schema', exact: true }).click();
+  await page.locator('[data-test="designer-tables"]').getByRole('button', { name: 'Customers', exact: true }).click();
+  await card.locator('[data-test="messages-folder"]').click();
+  const bring = page.locator('[data-test="message-folder"]');
+  await bring.locator('[data-test="message-folder-counted"]', { hasText: `${box} holds 250 messages.` }).waitFor();
+  await bring.getByText('1 other file is left alone.').waitFor();
+  await bring.locator('[data-test="message-folder-read"]').click();
+  await bring.locator('[data-test="message-folder-summary"]', { hasText: '125 messages would be filed.' }).waitFor();
+  assert.equal(await bring.locator('[data-test="message-read"]').count(), 250);
+  await page.screenshot({ path: join(shots, 'message-folder.png') });
+  await bring.locator('[data-test="message-folder-file"]', { hasText: 'File 125 messages' }).click();
+  await bring.locator('[data-test="message-folder-summary"]', { hasText: '125 messages were filed.' }).waitFor();
+  await bring.getByRole('button', { name: 'Close' }).click();
+  const after = (await engine('query_rows', { table: mail.table, sort: [], offset: 0, limit: 10, find: null })).data;
+  assert.equal(after.total, 127);
+
+  // The set-up changed: the dialog starts from what is set up, and stops keeping originals.
+  await card.locator('[data-test="messages-change"]').click();
+  const change = page.getByRole('dialog', { name: 'Change e-mail messages for Customers' });
+  await change.getByText('The messages are kept in Customers messages, joined by “Customers mail”.').waitFor();
+  assert.equal(await change.locator('[data-test="message-addresses"]').getByLabel('Email').isChecked(), true);
+  await change.locator('[data-test="message-keep-originals"]').uncheck();
+  await change.locator('[data-test="message-setup-save"]').click();
+  await change.waitFor({ state: 'detached' });
+  const changed = (await engine('list_message_tables')).data.tables;
+  assert.deepEqual([changed.length, changed[0].table, changed[0].keeps_originals, changed[0].label], [1, mail.table, false, customers.fields[0].ident]);
+  assert.deepEqual(errors, []);
+  await page.close();
+});

@@ -1,0 +1,20 @@
+// The messages store as the frame reaches it: whether the database has message tables, the set-up
+// and the folder it shows, the listing it reloads after a catch-up, and forgetting on another database.
+import type { Areas } from '../../app/host';
+import { onLanding } from '../databases/files.svelte';
+import { messages } from './messages.svelte';
+import MessageSetupDialog from './MessageSetupDialog.svelte';
+import MessageFolderDialog from './MessageFolderDialog.svelte';
+
+onLanding.push(() => messages.forget());
+
+export const messagesArea: Areas['messages'] = {
+  olderHost: () => false,
+  hasTables: () => messages.tables.length > 0,
+  tableToSetUp: () => messages.settingUp,
+  folderToFile: () => messages.folder?.listing.folder ?? null,
+};
+
+export const reloadMessageTables = () => messages.load();
+
+export { MessageSetupDialog, MessageFolderDialog };

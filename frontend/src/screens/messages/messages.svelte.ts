@@ -1,0 +1,235 @@
+// The messages store: the message tables of the database as the engine lists them, the set-up
+// asked for, files dropped on a record's Messages panel, a folder being brought in, and the message
+// in the viewer. Components only draw what it holds.
+import { engineClient } from '../../engine/client';
+import type { MessageFile, MessageRead, MessageSetup, MessageTable, MessageTables } from '../../engine/generated/commands';
+import { pageHost, type MessageFolderListing } from '../../app/host';
+import { base64ToBytes, bytesToBase64 } from './base64';
+import { namesInParts } from './setupDraft';
+
+/** Files dropped on one record's Messages panel: what reading them found, then what filing did. */
+export interface DropWork {
+  setup: MessageTable;
+  record: number;
+  files: MessageFile[];
+  reads: MessageRead[];
+  filed: boolean;
+  busy: boolean;
+  failure: unknown;
+}
+
+/** A chosen folder: its listing, then the files read (or filed) part by part. */
+export interface FolderWork {
+  setup: MessageTable;
+  listing: MessageFolderListing;
+  reads: MessageRead[];
+  /** How many of the listed files have been answered so far. */
+  done: number;
+  phase: 'listed' | 'reading' | 'read' | 'filing' | 'filed';
+  failure: unknown;
+}
+
+/** A filed message shown in the viewer: its part values as text, by part. */
+export interface Viewed {
+  setup: MessageTable;
+  id: number;
+  parts: Partial<Record<keyof MessageTable['fields'], string>>;
+  failure: unknown;
+  opening: boolean;
+}
+
+const empty: MessageTables = { tables: [], may_set_up: false, adoptable: [] };
+
+export class MessagesStore {
+  listed = $state.raw<MessageTables>(empty);
+  loaded = $state(false);
+  failure = $state.raw<unknown>(null);
+  /** The customers table whose set-up dialog is open. */
+  settingUp = $state<string | null>(null);
+  drop = $state.raw<DropWork | null>(null);
+  folder = $state.raw<FolderWork | null>(null);
+  viewed = $state.raw<Viewed | null>(null);
+  private stopping = false;
+
+  async load(): Promise<void> {
+    try {
+      this.listed = await engineClient().call('list_message_tables');
+      this.failure = null;
+    } catch (e) {
+      this.listed = empty;
+      this.failure = e;
+    } finally {
+      this.loaded = true;
+    }
+  }
+
+  async ensure(): Promise<void> {
+    if (!this.loaded) await this.load();
+  }
+
+  forget(): void {
+    this.listed = empty;
+    this.loaded = false;
+    this.settingUp = null;
+    this.drop = null;
+    this.folder = null;
+    this.viewed = null;
+  }
+
+  get tables(): MessageTable[] {
+    return this.listed.tables;
+  }
+
+  /** The set-up whose customers table this is. */
+  ofCustomers(table: string): MessageTable | null {
+    return this.listed.tables.find((m) => m.customers === table) ?? null;
+  }
+
+  /** The set-up whose message table this is. */
+  ofMessages(table: string): MessageTable | null {
+    return this.listed.tables.find((m) => m.table === table) ?? null;
+  }
+
+  /** The set-up whose join from `customers` this panel shows. */
+  ofPanel(customers: string, relationship: string): MessageTable | null {
+    return this.listed.tables.find((m) => m.customers === customers && m.relationship === relationship) ?? null;
+  }
+
+  adoptableFor(customers: string) {
+    return (this.listed.adoptable ?? []).filter((a) => a.customers === customers);
+  }
+
+  openSetUp(customers: string): void {
+    this.settingUp = customers;
+  }
+
+  closeSetUp(): void {
+    this.settingUp = null;
+  }
+
+  /** Sends the set-up; the answer is the listing that follows from it. */
+  async setUp(setup: MessageSetup): Promise<void> {
+    this.listed = await engineClient().call('set_up_messages', { setup });
+    this.loaded = true;
+    this.settingUp = null;
+  }
+
+  // Files dropped on a record's panel.
+
+  async dropFiles(setup: MessageTable, record: number, dropped: readonly File[]): Promise<void> {
+    const files = await Promise.all(dropped.map(async (f) => ({ name: f.name, bytes: bytesToBase64(new Uint8Array(await f.arrayBuffer())) })));
+    this.drop = { setup, record, files, reads: [], filed: false, busy: true, failure: null };
+    await this.runDrop('read_messages');
+  }
+
+  async fileDropped(): Promise<void> {
+    if (!this.drop || this.drop.filed) return;
+    this.drop = { ...this.drop, busy: true, failure: null };
+    await this.runDrop('add_messages');
+  }
+
+  private async runDrop(command: 'read_messages' | 'add_messages'): Promise<void> {
+    const work = this.drop;
+    if (!work) return;
+    try {
+      const reads = await engineClient().call(command, { table: work.setup.table, files: work.files, record: work.record });
+      if (this.drop === work || this.drop?.files === work.files) this.drop = { ...work, reads, filed: command === 'add_messages', busy: false };
+    } catch (failure) {
+      if (this.drop?.files === work.files) this.drop = { ...work, busy: false, failure };
+    }
+  }
+
+  closeDrop(): void {
+    this.drop = null;
+  }
+
+  // A folder of mail files.
+
+  get mayBringFolders(): boolean {
+    return pageHost().mailFiles !== null;
+  }
+
+  async chooseFolder(setup: MessageTable): Promise<void> {
+    const mail = pageHost().mailFiles;
+    if (!mail) return;
+    try {
+      const listing = await mail.chooseFolder();
+      if (listing) this.folder = { setup, listing, reads: [], done: 0, phase: 'listed', failure: null };
+    } catch (failure) {
+      this.folder = { setup, listing: { folder: '', files: [], others: 0 }, reads: [], done: 0, phase: 'listed', failure };
+    }
+  }
+
+  /** Reads the folder's files part by part (filing them with `file`), the answers joined in order. */
+  async runFolder(file: boolean): Promise<void> {
+    const mail = pageHost().mailFiles;
+    const start = this.folder;
+    if (!mail || !start) return;
+    this.stopping = false;
+    let work: FolderWork = { ...start, reads: [], done: 0, phase: file ? 'filing' : 'reading', failure: null };
+    this.folder = work;
+    for (const names of namesInParts(start.listing.files.map((f) => f.name))) {
+      if (this.stopping || this.folder !== work) return;
+      try {
+        const reads = await mail.folderPart(start.setup.table, start.listing.folder, names, file);
+        work = { ...work, reads: [...work.reads, ...reads], done: work.done + names.length };
+      } catch (failure) {
+        work = { ...work, phase: file ? 'read' : 'listed', failure };
+        if (this.folder?.listing === start.listing) this.folder = work;
+        return;
+      }
+      if (this.folder?.listing !== start.listing) return;
+      this.folder = work;
+    }
+    this.folder = { ...work, phase: file ? 'filed' : 'read' };
+  }
+
+  /** Stops after the part under way; what was filed stays filed. */
+  stopFolder(): void {
+    this.stopping = true;
+    const work = this.folder;
+    if (work && (work.phase === 'reading' || work.phase === 'filing')) this.folder = { ...work, phase: work.phase === 'filing' ? 'filed' : 'listed' };
+  }
+
+  closeFolder(): void {
+    this.stopping = true;
+    this.folder = null;
+  }
+
+  // The viewer.
+
+  view(setup: MessageTable, id: number, parts: Viewed['parts']): void {
+    this.viewed = { setup, id, parts, failure: null, opening: false };
+  }
+
+  closeViewer(): void {
+    this.viewed = null;
+  }
+
+  /** Opens the kept original with the system's program; a browser build saves it as a download. */
+  async openOriginal(): Promise<void> {
+    const shown = this.viewed;
+    if (!shown) return;
+    this.viewed = { ...shown, opening: true, failure: null };
+    try {
+      const mail = pageHost().mailFiles;
+      if (mail) await mail.openOriginal(shown.setup.table, shown.id);
+      else downloadOriginal(await engineClient().call('read_original', { table: shown.setup.table, id: shown.id }));
+      if (this.viewed?.id === shown.id) this.viewed = { ...shown, opening: false };
+    } catch (failure) {
+      if (this.viewed?.id === shown.id) this.viewed = { ...shown, opening: false, failure };
+    }
+  }
+}
+
+function downloadOriginal(original: { name: string; bytes: string }): void {
+  const blob = new Blob([base64ToBytes(original.bytes) as BlobPart], { type: 'message/rfc822' });
+  const address = URL.createObjectURL(blob);
+  const link = document.createElement('a');
+  link.href = address;
+  link.download = original.name;
+  link.click();
+  setTimeout(() => URL.revokeObjectURL(address), 60_000);
+}
+
+export const messages = new MessagesStore();

@@ -1,0 +1,175 @@
+// The message screens' rules: the names a set-up sends, the places offered for addresses, what a set-up has
+// lost, the lines of what reading found, and a folder brought in part by part.
+import { afterEach, describe, expect, it } from 'vitest';
+import { tEnglish as t, translateIn } from '../../i18n';
+import type { MessageRead, MessageTable } from '../../engine/generated/commands';
+import type { FieldDef, TableDef } from '../../engine/protocol';
+import { fakeHost, resetHost } from '../../testing/fakeHost';
+import { messageOf } from '../../engine/said';
+import { addressOffers, chosenInOfferOrder, fieldNames, missingLines, namesInParts, setupOf, type SetupDraft } from './setupDraft';
+import { readLine, toFile } from './readLines';
+import { MessagesStore } from './messages.svelte';
+
+const field = (ident: string, display_name: string, kind: string, more: Partial<FieldDef> = {}) =>
+  ({ ident, display_name, field_type: { kind }, summarises: false, calculated: false, ...more }) as unknown as FieldDef;
+const table = (ident: string, display_name: string, fields: FieldDef[]) => ({ ident, display_name, fields }) as unknown as TableDef;
+
+const setup: MessageTable = {
+  table: 't_mail',
+  customers: 't_people',
+  relationship: 'People mail',
+  fields: { sent: 'f1', from: 'f2', to: 'f3', cc: 'f4', subject: 'f5', text: 'f6', attachments: 'f7', message_id: 'f8' },
+  addresses: [{ source: 'field', field: 'email' }],
+  keeps_originals: true,
+};
+
+afterEach(() => resetHost());
+
+describe('the names a set-up makes its fields with', () => {
+  it('takes the catalogue texts, the record-number name with the table, capitals for a table named in capitals', () => {
+    expect(fieldNames(t, 'Customers', { fieldName: 'Customer No.' })).toEqual({
+      key: 'Customer No.', sent: 'Sent', from: 'From', to: 'To', cc: 'Cc', subject: 'Subject', text: 'Text', attachments: 'Attachments', message_id: 'Message ID',
+    });
+    expect(fieldNames(t, 'Customers', { recordNumber: true }).key).toBe('Customers No.');
+    const shouted = fieldNames(t, 'ACME 2', { recordNumber: true });
+    expect([shouted.key, shouted.sent, shouted.message_id]).toEqual(['ACME 2 NO.', 'SENT', 'MESSAGE ID']);
+    // A key field's own name is kept as it is; "123" holds no letter, so nothing is raised.
+    expect(fieldNames(t, 'ACME', { fieldName: 'Code' }).key).toBe('Code');
+    expect(fieldNames(t, '123', { recordNumber: true }).sent).toBe('Sent');
+    expect(fieldNames((k, p) => translateIn('de', k, p), 'Kunden', { recordNumber: true }).key).toBe('Kunden Nr.');
+  });
+
+  it('keeps the names a changed set-up\'s fields have now, and the catalogue text for a field that is gone', () => {
+    const names = fieldNames(t, 'People', { recordNumber: true }, { subject: 'Topic' });
+    expect([names.subject, names.text]).toEqual(['Topic', 'Text']);
+  });
+});
+
+describe('where the addresses are', () => {
+  const people = table('t_people', 'People', [field('name', 'Name', 'text'), field('n', 'Count', 'integer'), field('email', 'Email', 'text'), field('notes', 'Notes', 'memo'), field('s', 'Sum', 'text', { summarises: true })]);
+  const contacts = table('t_contacts', 'Contacts', [field('mail', 'Mail', 'text')]);
+
+  it('offers the table\'s own text and memo fields in order, then each joined table\'s, and sends the chosen in that order once', () => {
+    const offers = addressOffers(people, [{ relationship: 'Contacts of people', table: contacts }]);
+    expect(offers.map((o) => [o.field, o.through])).toEqual([['Name', null], ['Email', null], ['Notes', null], ['Mail', 'Contacts']]);
+    const related = offers[3]!.source;
+    const chosen = chosenInOfferOrder(offers, [related, { source: 'field', field: 'email' }, { source: 'field', field: 'email' }]);
+    expect(chosen).toEqual([{ source: 'field', field: 'email' }, { source: 'related', relationship: 'Contacts of people', field: 'mail' }]);
+  });
+
+  it('builds the set-up: an adopted table brings its join, a blank form none', () => {
+    const draft: SetupDraft = { customers: 't_people', key: '_id', name: 'Mail', joinName: ' People mail ', addresses: [{ source: 'field', field: 'email' }], label: 'name', keepsOriginals: true, form: '  ', adopt: null };
+    const names = fieldNames(t, 'People', { recordNumber: true });
+    const offers = addressOffers(people, []);
+    const made = setupOf(draft, names, offers);
+    expect(made).toEqual({ customers: 't_people', key: '_id', name: 'Mail', join_name: ' People mail ', names, addresses: [{ source: 'field', field: 'email' }], label: 'name', keeps_originals: true, form: null });
+    expect('adopt' in made).toBe(false);
+    const adopted = setupOf({ ...draft, adopt: { customers: 't_people', table: 't_old', relationship: 'Old mail', fields: setup.fields } }, names, offers);
+    expect([adopted.join_name, adopted.adopt]).toEqual(['Old mail', { table: 't_old', fields: setup.fields }]);
+  });
+});
+
+describe('what a set-up has lost', () => {
+  it('tells a lost join from a lost field by comparing with the join\'s name', () => {
+    expect(missingLines(t, { ...setup, missing: ['Topic', 'People mail'] }, 'Mail')).toEqual([
+      'The field “Topic” is gone from Mail. Press Change…, then Save, to make it again.',
+      'The join “People mail” is gone. Press Change…, then Save, to make it again.',
+    ]);
+    expect(missingLines(t, setup, 'Mail')).toEqual([]);
+  });
+});
+
+describe('the lines of what reading found', () => {
+  const read = (over: Partial<MessageRead>): MessageRead => ({ name: 'a.eml', subject: 'Offer', from: 'ann@example.com', goes_on: [], already_on: [], ...over });
+
+  it('words where each goes, what is there already, and a refusal in the person\'s language', () => {
+    expect(readLine(t, read({ goes_on: [{ id: 1, label: 'Ann' }, { id: 2, label: 'Bob' }] }), false).where).toBe('Goes on Ann, Bob.');
+    expect(readLine(t, read({ goes_on: [{ id: 1, label: 'Ann' }] }), true).where).toBe('Filed on Ann.');
+    expect(readLine(t, read({ already_on: [{ id: 1, label: 'Ann' }] }), false).where).toBe('Already on Ann.');
+    expect(readLine(t, read({}), false).where).toBe('Matches no record, so it is not filed.');
+    const refused = read({
+      name: 'b.msg',
+      refused: { error: 'invalid', data: { message: 'x', said: { key: 'mail.notMessage', params: { name: 'b.msg' } } } },
+    });
+    expect(readLine(t, refused, false).refused).toBe(t('engine.mail.notMessage', { name: 'b.msg' }));
+    expect(toFile([read({ goes_on: [{ id: 1, label: 'Ann' }] }), refused, read({})])).toBe(1);
+  });
+});
+
+describe('a folder brought in', () => {
+  const listing = { folder: '/home/a/Mail', files: Array.from({ length: 250 }, (_, i) => ({ name: `m${String(i).padStart(3, '0')}.eml`, size: 10 })), others: 2 };
+
+  it('hands the names back in parts of 100, in order, and joins the answers', async () => {
+    expect(namesInParts(listing.files.map((f) => f.name)).map((p) => p.length)).toEqual([100, 100, 50]);
+    const parts: { names: string[]; file: boolean }[] = [];
+    fakeHost({}, {
+      mailFiles: {
+        chooseFolder: async () => listing,
+        folderPart: async (_table, folder, names, file) => {
+          expect(folder).toBe('/home/a/Mail');
+          parts.push({ names, file });
+          return names.map((name) => ({ name, subject: '', from: '', goes_on: [{ id: 1, label: 'Ann' }], already_on: [] }));
+        },
+        openOriginal: async () => null,
+      },
+    });
+    const store = new MessagesStore();
+    await store.chooseFolder(setup);
+    expect(store.folder?.phase).toBe('listed');
+    await store.runFolder(false);
+    expect(parts.map((p) => [p.names.length, p.file])).toEqual([[100, false], [100, false], [50, false]]);
+    expect(parts[1]!.names[0]).toBe('m100.eml');
+    expect(store.folder?.phase).toBe('read');
+    expect(store.folder?.reads.map((r) => r.name)).toEqual(listing.files.map((f) => f.name));
+    await store.runFolder(true);
+    expect(parts.slice(3).map((p) => p.file)).toEqual([true, true, true]);
+    expect([store.folder?.phase, store.folder?.done]).toEqual(['filed', 250]);
+  });
+
+  it('stops at a part the back end refuses, keeping the failure in the person\'s words', async () => {
+    let calls = 0;
+    // A role that hides the addresses cannot match a folder's messages to records.
+    const failure = { error: 'invalid', data: { message: 'hidden', said: { key: 'messages.addressesHidden', params: { table: 'People' } } } };
+    fakeHost({}, {
+      mailFiles: {
+        chooseFolder: async () => listing,
+        folderPart: async (_t, _f, names) => {
+          calls += 1;
+          if (calls === 2) throw failure;
+          return names.map((name) => ({ name, subject: '', from: '', goes_on: [], already_on: [] }));
+        },
+        openOriginal: async () => null,
+      },
+    });
+    const store = new MessagesStore();
+    await store.chooseFolder(setup);
+    await store.runFolder(true);
+    expect(calls).toBe(2);
+    expect([store.folder?.phase, store.folder?.done, store.folder?.failure]).toEqual(['read', 100, failure]);
+    expect(messageOf(store.folder?.failure, t)).toBe(t('engine.messages.addressesHidden', { table: 'People' }));
+  });
+
+  it('a cancelled folder picker changes nothing', async () => {
+    fakeHost({}, { mailFiles: { chooseFolder: async () => null, folderPart: async () => [], openOriginal: async () => null } });
+    const store = new MessagesStore();
+    await store.chooseFolder(setup);
+    expect(store.folder).toBeNull();
+  });
+});
+
+describe('files dropped on a record', () => {
+  it('are read for that record, then filed with the same files once the person agrees', async () => {
+    const goes = { name: 'a.eml', subject: 'Hi', from: 'ann@example.com', goes_on: [{ id: 7, label: 'Ann' }], already_on: [] };
+    const engine = fakeHost({
+      read_messages: () => ({ response: 'messages_read', data: [goes] }),
+      add_messages: () => ({ response: 'messages_read', data: [goes] }),
+    });
+    const store = new MessagesStore();
+    await store.dropFiles(setup, 7, [new File([new Uint8Array([0, 255, 65])], 'a.eml')]);
+    expect(engine.named('read_messages')[0]!.args).toEqual({ table: 't_mail', files: [{ name: 'a.eml', bytes: 'AP9B' }], record: 7 });
+    expect([store.drop?.reads, store.drop?.filed, store.drop?.busy]).toEqual([[goes], false, false]);
+    await store.fileDropped();
+    expect(engine.named('add_messages')[0]!.args).toEqual(engine.named('read_messages')[0]!.args);
+    expect(store.drop?.filed).toBe(true);
+  });
+});
