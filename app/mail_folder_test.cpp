@@ -9,6 +9,7 @@
 
 #include "core/db/test_folder.hpp"
 #include "core/json/json.hpp"
+#include "core/json/parsed_value.hpp"
 #include "core/value/command_error_json.hpp"
 
 namespace velk::app {
@@ -17,8 +18,13 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string said_key(const core::CommandError& error) {
-  const auto value = core::command_error_to_value(error);
-  return value["data"]["said"].is_object() ? value["data"]["said"]["key"].get<std::string>() : std::string();
+  namespace json = core::json;
+  const auto value = json::to_parsed_value(error);
+  const json::Content* data = value ? json::member_of(*value, "data") : nullptr;
+  const json::Content* said = data != nullptr ? json::member_of(*data, "said") : nullptr;
+  const json::Content* key = said != nullptr ? json::member_of(*said, "key") : nullptr;
+  const auto* text = key != nullptr ? std::get_if<std::string>(&key->node) : nullptr;
+  return text != nullptr ? *text : std::string();
 }
 
 class MailFolder : public ::testing::Test {

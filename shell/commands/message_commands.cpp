@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 constexpr std::size_t batch_files = 500;
 constexpr std::uint64_t batch_bytes = 33'554'432;
 
-Reply refusal(core::CommandError error) { return Reply::reject(core::command_error_to_value(error)); }
+Reply refusal(core::CommandError error) { return Reply::reject(command_error_tree(error)); }
 
 Json refused_entry(std::string_view name, const core::CommandError& error) {
   core::MessageRead entry;
