@@ -52,7 +52,8 @@ std::string print() {
   }(std::make_index_sequence<core::response_kind_count>{});
   answers += "}\n";
 
-  // Records the engine writes are declared first, so those the page also sends keep their written shape.
+  // The records the engine writes are declared first, so a record the page also sends in a looser
+  // shape keeps its own name for the written one and the sending one is named beside it.
   ts.sending(true);
   std::string commands =
       "/** Each engine command: its arguments (undefined: none) and the kind of its answer. */\n"
@@ -85,6 +86,14 @@ std::string print() {
   out += "export type ArgsOf<K extends CommandName> = EngineCommands[K]['args'];\n";
   out += "export type AnswerKind = keyof EngineAnswers;\n";
   out += "export type AnswerOf<K extends CommandName> = EngineAnswers[EngineCommands[K]['answer']];\n\n";
+  out += "/** One engine request: a command's name and its arguments, left out for the commands that take none. */\n"
+         "export type EngineCommand = {\n"
+         "  [K in CommandName]: ArgsOf<K> extends undefined ? { command: K; args?: undefined } : { command: K; args: ArgsOf<K> };\n"
+         "}[CommandName];\n\n";
+  out += "/** One engine answer: its kind and that kind's data; `done` carries none. */\n"
+         "export type EngineResponse = {\n"
+         "  [K in AnswerKind]: EngineAnswers[K] extends undefined ? { response: K; data?: undefined } : { response: K; data: EngineAnswers[K] };\n"
+         "}[AnswerKind];\n\n";
   out += kinds;
   return out;
 }

@@ -78,6 +78,10 @@ struct HandWritten<core::SentTotals> {
   static std::string ts(Ts& types) {
     return types.template type<decltype(core::SentTotals::totals)>();
   }
+  template <class Ts>
+  static bool looser(Ts& types) {
+    return types.template sends_looser<decltype(core::SentTotals::totals)>();
+  }
 };
 
 // The relationship's own keys beside the six listing keys.

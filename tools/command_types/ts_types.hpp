@@ -59,6 +59,7 @@ class TsTypes {
     } else if constexpr (json::is_text_map<T>) {
       return "Record<string, " + type<typename T::mapped_type>() + ">";
     } else if constexpr (json::Described<T>) {
+      if (sending_ && sends_looser<T>()) return sent<T>(json::desc_of<T>);
       return named<T>(json::desc_of<T>);
     } else {
       static_assert(sizeof(T) == 0, "a type the generator cannot print: add it to the hand-written list");
@@ -72,6 +73,34 @@ class TsTypes {
     std::string out;
     std::apply([&](const auto&... m) { ((out += member_line(m)), ...); }, t);
     return out;
+  }
+
+  // Whether the page may send T in a looser shape than the engine writes it: T, or a record it holds,
+  // has a member the reader lets be missing (defaulted, or an optional value) that the writer always writes.
+  template <class T>
+  bool sends_looser() {
+    if constexpr (HandWritten<T>::known) {
+      if constexpr (requires { HandWritten<T>::template looser<TsTypes>(*this); }) {
+        return HandWritten<T>::template looser<TsTypes>(*this);
+      } else {
+        return false;
+      }
+    } else if constexpr (json::is_optional<T> || json::is_vector<T>) {
+      return sends_looser<typename T::value_type>();
+    } else if constexpr (is_boxed_v<T>) {
+      return sends_looser<std::remove_cvref_t<decltype(*std::declval<const T&>())>>();
+    } else if constexpr (json::is_text_map<T>) {
+      return sends_looser<typename T::mapped_type>();
+    } else if constexpr (json::Described<T>) {
+      // A record met again inside itself adds nothing to what its other members say.
+      const std::type_index id(typeid(T));
+      if (!looking_.insert(id).second) return false;
+      const bool looser = looser_desc(json::desc_of<T>);
+      looking_.erase(id);
+      return looser;
+    } else {
+      return false;
+    }
   }
 
   // Names T's declaration `name` when T has none yet (a command's arguments: SaveFindArgs).
@@ -90,8 +119,9 @@ class TsTypes {
 
   const std::vector<std::string>& declarations() const { return declarations_; }
 
-  // Records declared from here on are only sent by the page (a command's arguments), not written
-  // by the engine; a record already declared keeps its declaration.
+  // Types asked for from here on are sent by the page (a command's arguments): a member the reader
+  // lets be missing may be left out, so a record with such a member the writer always writes is
+  // sent in its own looser shape, beside the written one the engine's answers use.
   void sending(bool on) { sending_ = on; }
 
  private:
@@ -103,6 +133,71 @@ class TsTypes {
     const bool left_out = (m.bits & json::omit_default_bit) != 0;
     const bool may_miss = left_out || (sending_ && ((m.bits & json::defaulted_bit) != 0 || json::is_optional<Type>));
     return "  " + std::string(m.name) + (may_miss ? "?: " : ": ") + type<Type>() + ";\n";
+  }
+
+  template <class Tuple>
+  bool looser_members(const Tuple& t) {
+    return std::apply(
+        [&](const auto&... m) {
+          auto one = [&](const auto& d) {
+            using Type = typename std::remove_cvref_t<decltype(d)>::Type;
+            const bool written_always = (d.bits & json::omit_default_bit) == 0;
+            const bool may_miss = (d.bits & json::defaulted_bit) != 0 || json::is_optional<Type>;
+            return (written_always && may_miss) || sends_looser<Type>();
+          };
+          return (false || ... || one(m));
+        },
+        t);
+  }
+
+  template <class T, class... Ms>
+  bool looser_desc(const json::RecordDesc<T, Ms...>& d) {
+    return looser_members(d.members);
+  }
+
+  template <class E, std::size_t N>
+  bool looser_desc(const json::NamesDesc<E, N>&) {
+    return false;
+  }
+
+  template <class V, json::Tagging K, class... As>
+  bool looser_desc(const json::TaggedDesc<V, K, As...>& d) {
+    return std::apply(
+        [&](const auto&... a) {
+          auto one = [&](const auto& alt) {
+            using A = std::remove_cvref_t<decltype(alt)>;
+            if constexpr (K == json::Tagging::untagged || (A::shape != json::Shape::unit && A::shape != json::Shape::fields)) {
+              return sends_looser<typename A::Payload>();
+            } else if constexpr (A::shape == json::Shape::fields) {
+              return looser_members(alt.members);
+            } else {
+              return false;
+            }
+          };
+          return (false || ... || one(a));
+        },
+        d.alts);
+  }
+
+  // The shape the page sends T in, where it is looser than the written one: named after the written
+  // declaration with "Input" (FieldTypeInput), or T's own name when the engine never writes T.
+  template <class T, class D>
+  std::string sent(const D& d) {
+    const std::type_index id(typeid(T));
+    if (auto it = sent_names_.find(id); it != sent_names_.end()) return it->second;
+    std::string name;
+    if (names_.contains(id)) {
+      name = names_.at(id) + "Input";
+      for (int n = 2; taken_.contains(name); ++n) name = names_.at(id) + "Input" + std::to_string(n);
+      taken_.insert(name);
+    } else {
+      bool fresh = false;
+      name = claim<T>(d.name, fresh);
+    }
+    // Named before the body is printed, so a record held inside itself refers to this name.
+    sent_names_.emplace(id, name);
+    declarations_.push_back(declaration(name, d));
+    return name;
   }
 
   template <class T>
@@ -124,45 +219,41 @@ class TsTypes {
     return name;
   }
 
-  template <class T, class... Ms>
-  std::string named(const json::RecordDesc<T, Ms...>& d) {
+  // The declaration of a described type, under the name claimed for it the first time it is met.
+  template <class T, class D>
+  std::string named(const D& d) {
     bool fresh = false;
     std::string name = claim<T>(d.name, fresh);
-    if (fresh) {
-      within_.push_back(name);
-      std::string body = members(d.members);
-      within_.pop_back();
-      // Type aliases rather than interfaces, so a record also fits the page's looser views of it.
-      declarations_.push_back("export type " + name + " = {\n" + body + "};\n");
-    }
+    // Claimed before the body is printed, so a record held inside itself refers to this name.
+    if (fresh) declarations_.push_back(declaration(name, d));
     return name;
+  }
+
+  template <class T, class... Ms>
+  std::string declaration(const std::string& name, const json::RecordDesc<T, Ms...>& d) {
+    within_.push_back(name);
+    std::string body = members(d.members);
+    within_.pop_back();
+    // Type aliases rather than interfaces, so a record also fits the page's looser views of it.
+    return "export type " + name + " = {\n" + body + "};\n";
   }
 
   template <class E, std::size_t N>
-  std::string named(const json::NamesDesc<E, N>& d) {
-    bool fresh = false;
-    std::string name = claim<E>(d.name, fresh);
-    if (fresh) {
-      std::string body;
-      for (std::string_view n : d.names) body += (body.empty() ? "" : " | ") + quoted(n);
-      declarations_.push_back("export type " + name + " = " + body + ";\n");
-    }
-    return name;
+  std::string declaration(const std::string& name, const json::NamesDesc<E, N>& d) {
+    std::string body;
+    for (std::string_view n : d.names) body += (body.empty() ? "" : " | ") + quoted(n);
+    return "export type " + name + " = " + body + ";\n";
   }
 
   template <class V, json::Tagging K, class... As>
-  std::string named(const json::TaggedDesc<V, K, As...>& d) {
-    bool fresh = false;
-    std::string name = claim<V>(d.name, fresh);
-    if (!fresh) return name;
+  std::string declaration(const std::string& name, const json::TaggedDesc<V, K, As...>& d) {
     std::vector<std::string> alts;
     within_.push_back(name);
     std::apply([&](const auto&... a) { (alts.push_back(alternative<K>(d, a)), ...); }, d.alts);
     within_.pop_back();
     std::string body;
     for (const std::string& a : alts) body += "\n  | " + a;
-    declarations_.push_back("export type " + name + " =" + body + ";\n");
-    return name;
+    return "export type " + name + " =" + body + ";\n";
   }
 
   template <json::Tagging K, class D, class A>
@@ -204,6 +295,8 @@ class TsTypes {
   std::vector<std::string> within_;  // the records being declared, outermost first
   std::map<std::type_index, std::string> preferred_;
   bool sending_ = false;
+  std::map<std::type_index, std::string> sent_names_;  // the looser sending shapes, by record
+  std::set<std::type_index> looking_;                    // the records sends_looser is inside
   std::set<std::string> taken_;
   std::vector<std::string> declarations_;
 };

@@ -8,8 +8,9 @@ import { navigation } from './navigation.svelte';
 import { schema } from './schema.svelte';
 import { designLists } from './designLists.svelte';
 import { chooseLanguage } from '../i18n';
+import { tableSummary } from '../testing/records';
 
-const table = (ident: string, display_name: string): TableSummary => ({ ident, display_name });
+const table = (ident: string, display_name: string): TableSummary => (tableSummary({ ident, display_name }));
 const tables = [table('invoices', 'Invoices'), table('members', 'Members'), table('stock', 'Stock'), table('customers', 'Customers')];
 const sales: App = { name: 'Sales', tables: ['invoices', 'customers'] };
 const club: App = { name: 'Club', tables: ['members'] };

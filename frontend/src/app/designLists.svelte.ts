@@ -28,7 +28,7 @@ export function groupReports(reports: readonly SavedReport[], collator: Intl.Col
 }
 
 /** A person may make grids of a table unless its rights allow neither creating, changing nor deleting records. */
-export function mayDesignGrids(def: Pick<TableDef, 'rights'> | null): boolean {
+export function mayDesignGrids(def: { rights?: TableDef['rights'] | null } | null): boolean {
   if (!def) return false;
   const rights = def.rights;
   return !rights || rights.create || rights.update || rights.delete;

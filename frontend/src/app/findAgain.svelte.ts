@@ -1,10 +1,11 @@
 // The find-again store: the last find shown for each table of each database, to start the next find from.
+import type { FindInput } from '../engine/protocol';
 import { app } from './appStore.svelte';
 import { navigation } from './navigation.svelte';
 
 export interface KeptFind {
   table: string;
-  find: unknown;
+  find: FindInput;
   name: string | null;
 }
 
@@ -16,7 +17,7 @@ export class FindAgainStore {
     return JSON.stringify([app.report?.database ?? '', table]);
   }
 
-  remember(table: string, find: unknown, name: string | null): void {
+  remember(table: string, find: FindInput | null, name: string | null): void {
     if (find === null || find === undefined) return;
     this.kept = { ...this.kept, [this.keyOf(table)]: { table, find, name } };
   }

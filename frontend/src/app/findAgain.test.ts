@@ -1,5 +1,6 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import { FindAgainStore } from './findAgain.svelte';
+import type { FindInput } from '../engine/protocol';
 import { app } from './appStore.svelte';
 import { navigation } from './navigation.svelte';
 
@@ -9,7 +10,7 @@ afterEach(() => {
 });
 
 describe('the find-again store', () => {
-  const find = { requests: [{ criteria: [{ field: 'name', test: 'is', value: { type: 'text', value: 'Ann' } }] }] };
+  const find: FindInput = { requests: [{ criteria: [{ field: 'name', test: 'is', value: { type: 'text', value: 'Ann' } }] }] };
 
   it('keeps the last find of each table of each database', () => {
     const store = new FindAgainStore();

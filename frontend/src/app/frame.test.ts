@@ -12,6 +12,7 @@ import { app } from './appStore.svelte';
 import type { OpenedDatabase } from '../engine/protocol';
 import { shellWords } from './shellWords';
 import { chooseLanguage } from '../i18n';
+import { tableSummary } from '../testing/records';
 
 const key = (k: string, more: Partial<KeyboardEvent> = {}) =>
   ({ key: k, ctrlKey: true, metaKey: false, altKey: false, shiftKey: false, ...more }) as KeyboardEvent;
@@ -19,8 +20,8 @@ const key = (k: string, more: Partial<KeyboardEvent> = {}) =>
 beforeEach(() => {
   navigation.reset();
   schema.tables = [
-    { ident: 'customers', display_name: 'Customers' },
-    { ident: 'orders', display_name: 'Orders' },
+    tableSummary({ ident: 'customers', display_name: 'Customers' }),
+    tableSummary({ ident: 'orders', display_name: 'Orders' }),
   ];
   localStorage.clear();
   chooseLanguage('en');
@@ -123,7 +124,7 @@ describe('the back trail', () => {
     await settle();
     expect(back.trail.map((e) => e.view.screen)).toEqual(['restore', 'home', 'table']);
     expect(back.where(back.trail.at(-1)!)).toBe('Customers, The grid');
-    schema.tables = [{ ident: 'orders', display_name: 'Orders' }];
+    schema.tables = [tableSummary({ ident: 'orders', display_name: 'Orders' })];
     await back.goBack();
     expect(navigation.view).toEqual({ screen: 'home' });
   });

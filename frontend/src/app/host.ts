@@ -6,6 +6,7 @@ import type {
   BackupStatus,
   ConnectedDesk,
   FieldDef,
+  FindInput,
   HostConnection,
   JoinOutcome,
   KnownHost,
@@ -19,6 +20,7 @@ import type {
   RestorePoints,
   Said,
   SharingStatus,
+  SortKey,
   StagedRestore,
   StartNotice,
   WindowClock,
@@ -156,14 +158,14 @@ export interface WebPagesAdapter {
 export interface GridPlace {
   table: string;
   /** The find the grid shows, as the grid store holds it, or null for all records. */
-  find: unknown;
+  find: FindInput | null;
   /** The saved find's name when the find is a saved one. */
   findName: string | null;
   /** What the grid says it shows instead of a find's name (a related list, a step's find). */
   findSaid: Said | null;
   /** The record whose related records the grid shows, as the grid store holds it, or null. */
   relatedTo: unknown;
-  sort: unknown[];
+  sort: SortKey[];
   /** The record in view, or null. */
   id: number | null;
   /** The first row of the page in view. */

@@ -1,13 +1,13 @@
 // What the side panel's design entries do and when each is current: finds shown on the grid,
 // forms and grids opened on the table, macros, reports and saved queries.
-import type { SavedFind, SavedQuery, SavedReport } from '../engine/protocol';
+import type { FindInput, SavedFind, SavedQuery, SavedReport, SortKey } from '../engine/protocol';
 import { navigation, type View } from './navigation.svelte';
 import { pageHost, type GridPlace } from './host';
 import { closing } from './closing.svelte';
 
 const recordScreens = ['table', 'preview'];
 
-function freshPlace(table: string, find: unknown, findName: string | null, sort: unknown[] = []): GridPlace {
+function freshPlace(table: string, find: FindInput | null, findName: string | null, sort: SortKey[] = []): GridPlace {
   return { table, find, findName, findSaid: null, relatedTo: null, sort, id: null, offset: 0, busy: false };
 }
 

@@ -4,6 +4,7 @@ import type { Command, Related, Response } from '../engine/protocol';
 import { relationships } from './relationships.svelte';
 import { schema } from './schema.svelte';
 import { apps } from './apps.svelte';
+import { tableSummary } from '../testing/records';
 
 const customersOrders: Related = {
   name: 'Orders of',
@@ -31,8 +32,8 @@ const bossOf: Related = {
 /** An engine that answers `list_relationships` with what `lists` holds at the time, or fails when it holds null. */
 function engine(lists: { now: unknown }) {
   const fake = fakeHost(async (c): Promise<Response> => {
-      if (c.command === 'list_relationships' && lists.now !== null) return { response: 'relationships', data: lists.now };
-      if (c.command === 'list_tables') return { response: 'tables', data: [] };
+      if (c.command === 'list_relationships' && lists.now !== null) return { response: 'relationships', data: lists.now as Related[] }; // what the engine hands over, even when malformed
+      if (c.command === 'list_tables') return { response: 'tables', data: [].map((t) => tableSummary(t)) };
       if (c.command === 'list_apps') return { response: 'apps', data: [] };
       throw { error: 'internal', data: { message: `the engine cannot answer ${c.command}` } };
   });

@@ -3,8 +3,9 @@ import { fakeHost } from '../testing/fakeHost';
 import type { Command, Response, TableDef } from '../engine/protocol';
 import { schema, sortByName } from './schema.svelte';
 import { choices, choicesArea } from '../screens/browse/choices.svelte';
+import { fieldDef, tableDef, tableSummary } from '../testing/records';
 
-const orders: TableDef = { ident: 'orders', display_name: 'Orders', fields: [{ ident: 'qty', display_name: 'Qty', field_type: { kind: 'integer' } }] };
+const orders: TableDef = tableDef({ ident: 'orders', display_name: 'Orders', fields: [fieldDef({ ident: 'qty', display_name: 'Qty', field_type: { kind: 'integer' } })] });
 
 function fake(answer: (c: Command) => Response) {
   return fakeHost(answer, { areas: { choices: choicesArea } }).sent;
@@ -21,7 +22,7 @@ describe('the schema store', () => {
         { ident: 't2', display_name: 'table 2', field_count: 1 },
         { ident: 'b', display_name: 'Same', field_count: 1 },
         { ident: 'a', display_name: 'same', field_count: 1 },
-      ],
+      ].map((t) => tableSummary(t)),
     }));
     await schema.load();
     expect(schema.tables.map((t) => t.ident)).toEqual(['a', 'b', 't2', 't10']);
@@ -37,7 +38,7 @@ describe('the schema store', () => {
   });
 
   it('answers a cached definition unless asked again', async () => {
-    const sent = fake(() => ({ response: 'table', data: orders }));
+    const sent = fake(() => ({ response: 'table', data: tableDef(orders) }));
     await schema.describe('orders');
     await schema.describe('orders');
     expect(sent).toHaveLength(1);
@@ -49,12 +50,12 @@ describe('the schema store', () => {
   });
 
   it('lets the choices store read the lists of fields kept in tables when it reads a definition afresh', async () => {
-    const kinds = { ident: 'kind', display_name: 'Kind', field_type: { kind: 'text' as const }, rules: [{ rule: 'one_of', values: [], from: { table: 'kinds', field: 'value' } }] };
-    const typed = { ident: 'size', display_name: 'Size', field_type: { kind: 'text' as const }, rules: [{ rule: 'one_of', values: [{ type: 'text', value: 'S' }] }] };
+    const kinds = fieldDef({ ident: 'kind', display_name: 'Kind', rules: [{ rule: 'one_of', values: [], from: { table: 'kinds', field: 'value' } }] });
+    const typed = fieldDef({ ident: 'size', display_name: 'Size', rules: [{ rule: 'one_of', values: [{ type: 'text', value: 'S' }] }] });
     const sent = fake((c) =>
       c.command === 'list_choices'
         ? { response: 'choices', data: [{ type: 'text', value: 'Big' }] }
-        : { response: 'table', data: { ...orders, fields: [...orders.fields, kinds, typed] } },
+        : { response: 'table', data: tableDef({ ...orders, fields: [...orders.fields, kinds, typed] }) },
     );
     choices.forget();
     await schema.describe('orders', true);
@@ -63,7 +64,7 @@ describe('the schema store', () => {
   });
 
   it('remembers a definition: its list line follows, keeping the folder', async () => {
-    fake(() => ({ response: 'tables', data: [{ ident: 'orders', display_name: 'Old', field_count: 0, folder: 'Sales' }] }));
+    fake(() => ({ response: 'tables', data: [{ ident: 'orders', display_name: 'Old', field_count: 0, folder: 'Sales' }].map((t) => tableSummary(t)) }));
     await schema.load();
     schema.remember({ ...orders, display_name: 'Orders' });
     expect(schema.tables).toEqual([{ ident: 'orders', display_name: 'Orders', field_count: 1, folder: 'Sales' }]);
@@ -76,8 +77,8 @@ describe('the schema store', () => {
 
   it('files a table in the trimmed folder, none for blank, and lists each folder once', async () => {
     const sent = fake((c) => (c.command === 'list_tables'
-      ? { response: 'tables', data: [{ ident: 'orders', display_name: 'Orders', field_count: 1 }, { ident: 'b', display_name: 'B', field_count: 1, folder: 'Sales' }] }
-      : { response: 'table', data: orders }));
+      ? { response: 'tables', data: [{ ident: 'orders', display_name: 'Orders', field_count: 1 }, { ident: 'b', display_name: 'B', field_count: 1, folder: 'Sales' }].map((t) => tableSummary(t)) }
+      : { response: 'table', data: tableDef(orders) }));
     await schema.load();
     await schema.setFolder('orders', '  Sales ');
     expect(sent[1]).toEqual({ command: 'set_table_folder', args: { table: 'orders', folder: 'Sales' } });

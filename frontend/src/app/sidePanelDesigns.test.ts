@@ -1,5 +1,5 @@
 import { fireEvent, render, screen, waitFor, within } from '@testing-library/svelte';
-import { fakeHost, type Answer } from '../testing/fakeHost';
+import { fakeHost, type Answers } from '../testing/fakeHost';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import AppSidebar from './AppSidebar.svelte';
 import type { SavedReport, TableDef } from '../engine/protocol';
@@ -11,31 +11,32 @@ import { navigation } from './navigation.svelte';
 import { schema } from './schema.svelte';
 import { closing } from './closing.svelte';
 import { chooseLanguage } from '../i18n';
+import { find, form, grid, macro, query, report as reportOf, savedFind, tableDef, tableSummary } from '../testing/records';
 
 const times = { created_at: '2026-12-01 09:00:00', updated_at: '2026-12-01 09:00:00' };
 const report = (name: string, folder: string | null, table = 'orders'): SavedReport => ({
-  report: { name, table },
+  report: reportOf({ name, table }),
   folder,
   ...times,
 });
 
-const orders: TableDef = { ident: 'orders', display_name: 'Orders', fields: [] };
+const orders: TableDef = tableDef({ ident: 'orders', display_name: 'Orders', fields: [] });
 
 /** Answers the commands given; every other command fails as an engine that does not have it yet. */
-function engine(answers: Record<string, Answer>) {
+function engine(answers: Answers) {
   return fakeHost(answers).sent;
 }
 
-const fullLists = {
+const fullLists: Answers = {
   describe_table: () => ({ response: 'table', data: orders }),
-  list_finds: () => ({ response: 'finds', data: [{ name: 'Unpaid', find: { requests: [] }, created_at: times.created_at }] }),
-  list_forms: () => ({ response: 'forms', data: [{ form: { name: 'Order card', items: [] }, ...times }] }),
-  list_grids: () => ({ response: 'grids', data: [{ grid: { name: 'Narrow', columns: [] }, ...times }] }),
-  list_macros: () => ({ response: 'macros', data: [{ macro: { name: 'Mark paid', steps: [], key: null }, ...times }] }),
+  list_finds: () => ({ response: 'finds', data: [savedFind({ name: 'Unpaid', created_at: times.created_at })] }),
+  list_forms: () => ({ response: 'forms', data: [{ form: form({ name: 'Order card', items: [] }), ...times }] }),
+  list_grids: () => ({ response: 'grids', data: [{ grid: grid({ name: 'Narrow', columns: [] }), ...times }] }),
+  list_macros: () => ({ response: 'macros', data: [{ macro: macro({ name: 'Mark paid', steps: [], key: null }), ...times }] }),
   list_reports: () => ({ response: 'reports', data: [report('Weekly', 'Sales'), report('Totals', null)] }),
   list_queries: () => ({
     response: 'queries',
-    data: [{ name: 'By month', query: { table: 'orders' }, ...times }],
+    data: [{ name: 'By month', query: query({ table: 'orders' }), ...times }],
   }),
 };
 
@@ -47,7 +48,7 @@ beforeEach(() => {
   chooseLanguage('en');
   navigation.reset();
   schema.reset();
-  schema.tables = [{ ident: 'orders', display_name: 'Orders' }];
+  schema.tables = [tableSummary({ ident: 'orders', display_name: 'Orders' })];
   schema.loaded = true;
   designLists.clear();
   macrosList.forget();
@@ -82,9 +83,9 @@ describe('the design lists store', () => {
     const held = new Promise<void>((r) => (release = r));
     engine({
       list_finds: async (args) => {
-        const table = args.table as string;
+        const table = args.table;
         if (table === 'slow') await held;
-        return { response: 'finds', data: [{ name: `Find of ${table}`, find: {}, created_at: '' }] };
+        return { response: 'finds', data: [savedFind({ name: `Find of ${table}`, created_at: '' })] };
       },
     });
     const describe = async () => orders;
@@ -157,16 +158,17 @@ describe('showing records from the side panel', () => {
   it('shows a saved find in the grid already in use on the table', () => {
     const grid = fakeGrid('orders');
     navigation.openTable('orders', null, 'Narrow');
-    showSavedFind('orders', { name: 'Unpaid', find: { requests: [1] }, created_at: '' });
+    const unpaid = find({ requests: [{ criteria: [{ field: 'paid', test: 'empty' }], omit: false }] });
+    showSavedFind('orders', { name: 'Unpaid', find: unpaid, created_at: '' });
     expect(grid.leaveThen).not.toHaveBeenCalled();
-    expect(grid.restore).toHaveBeenCalledWith(expect.objectContaining({ table: 'orders', find: { requests: [1] }, findName: 'Unpaid', offset: 0 }));
+    expect(grid.restore).toHaveBeenCalledWith(expect.objectContaining({ table: 'orders', find: unpaid, findName: 'Unpaid', offset: 0 }));
     expect(navigation.view).toEqual({ screen: 'table', table: 'orders', grid: 'Narrow' });
   });
 
   it('leaves the records of another table before showing a find, without its form', () => {
     const grid = fakeGrid('customers');
     navigation.openTable('customers', 'Card');
-    showSavedFind('orders', { name: 'Unpaid', find: {}, created_at: '' });
+    showSavedFind('orders', savedFind({ name: 'Unpaid', created_at: '' }));
     expect(grid.leaveThen).toHaveBeenCalledOnce();
     expect(navigation.view).toEqual({ screen: 'table', table: 'orders', form: null });
   });
@@ -180,10 +182,10 @@ describe('showing records from the side panel', () => {
   });
 
   it('shows all records of the shown table keeping its sort, form and screen', () => {
-    const grid = fakeGrid('orders', { find: { requests: [] }, findName: 'Unpaid', sort: [{ field: 'date' }] });
+    const grid = fakeGrid('orders', { find: { requests: [] }, findName: 'Unpaid', sort: [{ field: 'date', descending: false }] });
     navigation.show({ screen: 'preview', table: 'orders', form: 'Card' });
     showAllRecords('orders');
-    expect(grid.restore).toHaveBeenCalledWith(expect.objectContaining({ find: null, findName: null, sort: [{ field: 'date' }] }));
+    expect(grid.restore).toHaveBeenCalledWith(expect.objectContaining({ find: null, findName: null, sort: [{ field: 'date', descending: false }] }));
     expect(navigation.view).toEqual({ screen: 'preview', table: 'orders', form: 'Card' });
   });
 
@@ -239,8 +241,8 @@ describe('the side panel with designs', () => {
     let finds = ['Unpaid'];
     engine({
       ...fullLists,
-      list_tables: () => ({ response: 'tables', data: [{ ident: 'orders', display_name: 'Orders' }] }),
-      list_finds: () => ({ response: 'finds', data: finds.map((name) => ({ name, find: {}, created_at: '' })) }),
+      list_tables: () => ({ response: 'tables', data: [tableSummary({ ident: 'orders', display_name: 'Orders' })] }),
+      list_finds: () => ({ response: 'finds', data: finds.map((name) => savedFind({ name, created_at: '' })) }),
     });
     navigation.openTable('orders');
     render(AppSidebar);

@@ -1,24 +1,35 @@
 // The variables store: each table's variables, their values in this window, and finds with those values put in.
 import { engineClient } from '../engine/client';
 import { dropVariablePlaceholders, usesVariables } from '../engine/designs';
-import type { FieldType, Value } from '../engine/protocol';
+import type { Criterion, FieldDef, FindInput, Value, Variable } from '../engine/protocol';
+import { isTextTest, isValueTest } from '../engine/findTests';
 import { app } from './appStore.svelte';
 
-export interface Variable {
-  ident: string;
-  name: string;
-  field_type: FieldType;
-  starts?: Value | null;
+export type { Variable };
+
+/** A variable as the field its box on a form edits: plain, with none of a table field's rules or looks. */
+export function fieldOfVariable(variable: Variable): FieldDef {
+  return {
+    ident: variable.ident,
+    display_name: variable.name,
+    field_type: variable.field_type,
+    required: false,
+    unique: false,
+    display_order: 0,
+    calculated: false,
+    formula: null,
+    summarises: false,
+    default_value: null,
+    rules: [],
+    formatting: [],
+    read_only: false,
+  };
 }
 
 type Rec = Record<string, unknown>;
 
 const nothing: Value = { type: 'null' };
 
-/** Tests that compare text: the variable's value goes in as text whatever its type. */
-const textTests = new Set(['contains', 'starts_with', 'ends_with', 'matches']);
-/** Tests that take no value of their own from the variable: the criterion stays as written. */
-const ownValueTests = new Set(['between', 'empty', 'not_empty']);
 
 function isRec(v: unknown): v is Rec {
   return typeof v === 'object' && v !== null && !Array.isArray(v);
@@ -28,8 +39,8 @@ function isEmpty(value: Value): boolean {
   return value.type === 'null' || (value.type === 'text' && value.value.trim() === '');
 }
 
-function asText(value: Value): Value {
-  return value.type === 'text' ? value : { type: 'text', value: String(value.value) };
+function asText(value: Value): string {
+  return value.type === 'text' ? value.value : String(value.value);
 }
 
 function variablesIn(listed: unknown): Variable[] {
@@ -83,8 +94,8 @@ export class VariablesStore {
   }
 
   /** Whether a find names any variable (only such a find needs the table's variables read). */
-  uses(find: unknown): boolean {
-    return isRec(find) && usesVariables(find);
+  uses(find: FindInput | null): boolean {
+    return find !== null && usesVariables(find);
   }
 
   known(table: string): boolean {
@@ -113,36 +124,39 @@ export class VariablesStore {
    * The find with the values of its variables put in. A criterion whose variable is empty (or unknown)
    * is left out; an omitting request left without criteria is dropped, since it would omit every record.
    */
-  filled(table: string, find: unknown): unknown {
-    if (!isRec(find) || !this.uses(find)) return find;
+  filled(table: string, find: FindInput | null): FindInput | null {
+    if (!find || !this.uses(find)) return find;
     const plain = dropVariablePlaceholders(find);
-    const requests = (Array.isArray(plain.requests) ? plain.requests : []).flatMap((request: unknown) => {
-      if (!isRec(request)) return [request];
-      const criteria = Array.isArray(request.criteria) ? request.criteria : [];
-      const kept = criteria.flatMap((c: unknown) => this.criterionFilled(table, c));
+    const requests = (plain.requests ?? []).flatMap((request) => {
+      const criteria = request.criteria ?? [];
+      const kept = criteria.flatMap((c) => this.criterionFilled(table, c));
       if (kept.length === 0 && criteria.length > 0 && request.omit === true) return [];
       return [{ ...request, criteria: kept }];
     });
     return { ...plain, requests };
   }
 
-  private criterionFilled(table: string, criterion: unknown): unknown[] {
-    if (!isRec(criterion) || typeof criterion.variable !== 'string') return [criterion];
+  private criterionFilled(table: string, criterion: Criterion): Criterion[] {
+    if (typeof criterion.variable !== 'string') return [criterion];
     const { variable, ...plain } = criterion;
     const value = this.named(table, variable) ? this.valueOf(table, variable) : nothing;
     if (isEmpty(value)) return [];
-    const test = String(plain.test ?? '');
-    if (ownValueTests.has(test)) return [plain];
-    return [{ ...plain, value: textTests.has(test) ? asText(value) : value }];
+    const test = plain.test;
+    const where = plain.via === undefined ? { field: plain.field } : { field: plain.field, via: plain.via };
+    // A text test takes the value as text, which the engine reads as a plain string; between and
+    // the tests for emptiness keep what they hold.
+    if (isTextTest(test)) return [{ ...where, test, value: asText(value) }];
+    if (isValueTest(test)) return [{ ...where, test, value }];
+    return [plain];
   }
 
   /** The names of the variables the find names whose values are empty, each once. */
-  emptyIn(table: string, find: unknown): string[] {
-    if (!isRec(find) || !this.uses(find)) return [];
+  emptyIn(table: string, find: FindInput | null): string[] {
+    if (!find || !this.uses(find)) return [];
     const out: string[] = [];
-    for (const request of Array.isArray(find.requests) ? find.requests : []) {
-      for (const c of isRec(request) && Array.isArray(request.criteria) ? request.criteria : []) {
-        if (!isRec(c) || typeof c.variable !== 'string') continue;
+    for (const request of find.requests ?? []) {
+      for (const c of request.criteria ?? []) {
+        if (typeof c.variable !== 'string') continue;
         const known = this.named(table, c.variable);
         if (known && !isEmpty(this.valueOf(table, c.variable))) continue;
         const name = known?.name ?? c.variable;

@@ -1,17 +1,18 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { fakeHost, resetHost } from '../testing/fakeHost';
-import type { Command, Value } from '../engine/protocol';
+import type { Command, Criterion, FindInput, Value, Variable } from '../engine/protocol';
 import { VariablesStore } from './variables.svelte';
 import { app } from './appStore.svelte';
 
 const text = (value: string): Value => ({ type: 'text', value });
 const whole = (value: number): Value => ({ type: 'integer', value });
 
-const listed = [
-  { ident: '_var_town', name: 'Town', field_type: { kind: 'text' }, starts: text('Oslo') },
+const plainText = { kind: 'text', max_len: null } as const;
+const listed: Variable[] = [
+  { ident: '_var_town', name: 'Town', field_type: plainText, starts: text('Oslo') },
   { ident: '_var_least', name: 'Least', field_type: { kind: 'integer' }, starts: whole(5) },
-  { ident: '_var_none', name: 'Nothing yet', field_type: { kind: 'text' } },
-  { ident: '_var_blank', name: 'Blank', field_type: { kind: 'text' }, starts: text('  ') },
+  { ident: '_var_none', name: 'Nothing yet', field_type: plainText },
+  { ident: '_var_blank', name: 'Blank', field_type: plainText, starts: text('  ') },
 ];
 
 let sent: Command[] = [];
@@ -34,24 +35,24 @@ async function ready(): Promise<VariablesStore> {
   return store;
 }
 
-const one = (criterion: Record<string, unknown>, omit = false) => ({ requests: [{ criteria: [criterion], omit }] });
+const one = (criterion: Criterion, omit = false): FindInput => ({ requests: [{ criteria: [criterion], omit }] });
 
 describe('the variables store: finds with their variables filled in', () => {
-  it.each([
+  it.each<{ case: string; given: Criterion; sent: Criterion[] }>([
     { case: 'a test of equality takes the value as it is', given: { field: 'visits', variable: '_var_least', test: 'is', value: whole(0) }, sent: [{ field: 'visits', test: 'is', value: whole(5) }] },
-    { case: 'a text test takes it as text', given: { field: 'name', variable: '_var_least', test: 'contains', value: text('') }, sent: [{ field: 'name', test: 'contains', value: text('5') }] },
+    { case: 'a text test takes it as plain text', given: { field: 'name', variable: '_var_least', test: 'contains', value: '' }, sent: [{ field: 'name', test: 'contains', value: '5' }] },
     {
       case: 'a range keeps its own bounds',
-      given: { field: 'visits', variable: '_var_least', test: 'between', from: whole(1), to: whole(9) },
-      sent: [{ field: 'visits', test: 'between', from: whole(1), to: whole(9) }],
+      given: { field: 'visits', variable: '_var_least', test: 'between', value: { from: whole(1), to: whole(9) } },
+      sent: [{ field: 'visits', test: 'between', value: { from: whole(1), to: whole(9) } }],
     },
     { case: 'a null value leaves the criterion out', given: { field: 'name', variable: '_var_none', test: 'is', value: text('') }, sent: [] },
-    { case: 'a blank text leaves it out', given: { field: 'name', variable: '_var_blank', test: 'starts_with', value: text('') }, sent: [] },
+    { case: 'a blank text leaves it out', given: { field: 'name', variable: '_var_blank', test: 'starts_with', value: '' }, sent: [] },
     { case: 'an unknown variable leaves it out', given: { field: 'name', variable: '_var_gone', test: 'is', value: text('') }, sent: [] },
     {
       case: 'a stored variable test is read as the real test',
-      given: { field: 'name', variable: '_var_town', test: 'is', value: text('x'), variable_test: { test: 'ends_with', value: text('') } },
-      sent: [{ field: 'name', test: 'ends_with', value: text('Oslo') }],
+      given: { field: 'name', variable: '_var_town', test: 'is', value: text('x'), variable_test: { test: 'ends_with', value: '' } },
+      sent: [{ field: 'name', test: 'ends_with', value: 'Oslo' }],
     },
   ])('$case', async ({ given, sent: criteria }) => {
     const store = await ready();
@@ -68,22 +69,21 @@ describe('the variables store: finds with their variables filled in', () => {
 
   it('drops an omitting request left without criteria, which would otherwise omit every record', async () => {
     const store = await ready();
-    const find = {
+    const kept: Criterion = { field: 'name', test: 'is', value: text('Ann') };
+    const find: FindInput = {
       requests: [
-        { criteria: [{ field: 'name', test: 'is', value: text('Ann') }], omit: false },
+        { criteria: [kept], omit: false },
         { criteria: [{ field: 'name', variable: '_var_none', test: 'is', value: text('') }], omit: true },
       ],
     };
-    expect(store.filled('people', find)).toEqual({ requests: [find.requests[0]] });
+    expect(store.filled('people', find)).toEqual({ requests: [{ criteria: [kept], omit: false }] });
   });
 
   it('names each empty variable once, by its name or, when unknown, its ident', async () => {
     const store = await ready();
-    const find = {
-      requests: [
-        { criteria: [{ field: 'name', variable: '_var_none', test: 'is' }, { field: 'name', variable: '_var_town', test: 'is' }] },
-        { criteria: [{ field: 'name', variable: '_var_none', test: 'is' }, { field: 'name', variable: '_var_gone', test: 'is' }, { field: 'name', variable: '_var_blank', test: 'is' }] },
-      ],
+    const on = (variable: string): Criterion => ({ field: 'name', variable, test: 'is', value: text('') });
+    const find: FindInput = {
+      requests: [{ criteria: [on('_var_none'), on('_var_town')] }, { criteria: [on('_var_none'), on('_var_gone'), on('_var_blank')] }],
     };
     expect(store.emptyIn('people', find)).toEqual(['Nothing yet', '_var_gone', 'Blank']);
   });

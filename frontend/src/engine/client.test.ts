@@ -1,7 +1,8 @@
 import { describe, expect, it, vi } from 'vitest';
 import { EngineClient, engineClient, provideHost } from './client';
 import { HostError, SaidError, toHostError } from './errors';
-import type { Command, Response } from './protocol';
+import type { Command, Response, RowEdit } from './protocol';
+import { find as findOf, form as formOf, macro as macroOf, report, savedFind, tableDef, tableSummary } from '../testing/records';
 
 function fakeHost(answer: (c: Command) => Response | Promise<Response>) {
   const sent: Command[] = [];
@@ -14,16 +15,18 @@ function fakeHost(answer: (c: Command) => Response | Promise<Response>) {
   return { client, sent };
 }
 
-const customers = {
+const customers = tableDef({
   ident: 'customers',
   display_name: 'Customers',
   fields: [{ ident: 'visits', display_name: 'Visits', field_type: { kind: 'integer' } }],
-};
+});
+
+const committed = { inserted: [], updated: 0, deleted: 0 };
 
 describe('the engine client', () => {
   it('sends requests without arguments without "args" and unwraps the answer', async () => {
-    const { client, sent } = fakeHost(() => ({ response: 'tables', data: [{ ident: 't', display_name: 'T' }] }));
-    expect(await client.tables()).toEqual([{ ident: 't', display_name: 'T' }]);
+    const { client, sent } = fakeHost(() => ({ response: 'tables', data: [tableSummary({ ident: 't', display_name: 'T' })] }));
+    expect(await client.tables()).toEqual([tableSummary({ ident: 't', display_name: 'T' })]);
     expect(sent).toEqual([{ command: 'list_tables' }]);
   });
 
@@ -59,9 +62,9 @@ describe('the engine client', () => {
     [' 42 ', false],
   ])('refuses an integer edit %j before sending: %s', async (text, refused) => {
     const { client, sent } = fakeHost((c) =>
-      c.command === 'describe_table' ? { response: 'table', data: customers } : { response: 'committed', data: {} },
+      c.command === 'describe_table' ? { response: 'table', data: customers } : { response: 'committed', data: committed },
     );
-    const edits = [{ edit: 'update', values: { visits: { type: 'integer' as const, value: text } } }];
+    const edits: RowEdit[] = [{ edit: 'update', id: 1, version: 1, values: { visits: { type: 'integer', value: text } } }];
     const outcome = await client.commit('customers', edits).then(
       () => null,
       (e: unknown) => e,
@@ -83,10 +86,10 @@ describe('the engine client', () => {
   });
 
   it('never checks integers sent as numbers, nor deletes', async () => {
-    const { client, sent } = fakeHost(() => ({ response: 'committed', data: {} }));
+    const { client, sent } = fakeHost(() => ({ response: 'committed', data: committed }));
     await client.commit('t', [
-      { edit: 'update', values: { n: { type: 'integer', value: 1e20 } } },
-      { edit: 'delete', values: { n: { type: 'integer', value: '99999999999999999999' } } },
+      { edit: 'update', id: 1, version: 1, values: { n: { type: 'integer', value: 1e20 } } },
+      { edit: 'delete', id: 2, version: 1 },
     ]);
     expect(sent.map((c) => c.command)).toEqual(['commit_edit']);
   });
@@ -96,44 +99,61 @@ describe('the engine client', () => {
     await client.setFieldShown('t', 'f', { separator: false, date: 'year' }, { kind: 'decimal', scale: 2, currency: null });
     await client.setFieldShown('t', 'g', { separator: false, date: 'year' }, { kind: 'date' });
     await client.setFieldShown('t', 'h', { separator: false }, { kind: 'decimal', scale: 2, currency: { symbol: '$', after: false, places: 2, brackets: false } });
-    expect(sent.map((c) => c.args?.shown)).toEqual([{ separator: false }, { date: 'year' }, {}]);
+    expect(sent.map((c) => (c.command === 'set_field_shown' ? c.args.shown : null))).toEqual([{ separator: false }, { date: 'year' }, {}]);
   });
 
   it('sends the found set only to a report that runs on one', async () => {
-    const { client, sent } = fakeHost(() => ({ response: 'ran', data: {} }));
-    await client.runReport({ name: 'a', records: 'all' }, [], { table: 't' });
-    await client.runReport({ name: 'b', records: 'all', every_record: true }, [], { table: 't' });
-    expect(sent[0]!.args).toEqual({ report: { name: 'a', records: 'all', found_set: true }, answers: [], found: { table: 't' } });
-    expect(sent[1]!.args).toEqual({ report: { name: 'b', records: 'all', every_record: true }, answers: [] });
+    const ran = { report: report({ name: 'a', table: 't' }), columns: [], column_fields: [], groups: [], total_rows: 0, listed_rows: 0, totals: [], crosstab: null, chart: null, answers: [] };
+    const { client, sent } = fakeHost(() => ({ response: 'ran', data: ran }));
+    const found = findOf({ requests: [{ criteria: [{ field: 'paid', test: 'empty' }], omit: false }] });
+    const all = { records: 'all' } as const;
+    const layout = { layout: 'letter', text: '' } as const;
+    await client.runReport({ name: 'a', table: 't', layout, records: all }, [], found);
+    await client.runReport({ name: 'b', table: 't', layout, records: all, every_record: true }, [], found);
+    // A report that names no records covers them all too.
+    await client.runReport({ name: 'c', table: 't', layout }, [], found);
+    await client.runReport({ name: 'd', table: 't', layout, records: { records: 'saved', value: 'Late' } }, [], found);
+    expect(sent.map((c) => c.args)).toEqual([
+      { report: { name: 'a', table: 't', layout, records: all, found_set: true }, answers: [], found },
+      { report: { name: 'b', table: 't', layout, records: all, every_record: true }, answers: [] },
+      { report: { name: 'c', table: 't', layout, found_set: true }, answers: [], found },
+      { report: { name: 'd', table: 't', layout, records: { records: 'saved', value: 'Late' } }, answers: [] },
+    ]);
   });
 
   it('drops variable placeholders from saved finds', async () => {
-    const placeholder = { test: 'is', value: { type: 'text', value: '(this find uses a variable: needs Velkora 1.7.4)' } };
-    const find = {
+    const placeholder = { field: 'a', test: 'is', value: { type: 'text', value: '(this find uses a variable: needs Velkora 1.7.4)' } } as const;
+    const more = { test: 'more_than', value: { type: 'integer', value: 5 } } as const;
+    const find = findOf({
       requests: [
-        { criteria: [placeholder, { field: 'a', test: 'is', variable: '_var_x', variable_test: { test: 'above' } }] },
-        { criteria: [placeholder] },
+        { criteria: [placeholder, { field: 'a', test: 'is', value: { type: 'null' }, variable: '_var_x', variable_test: more }], omit: false },
+        { criteria: [placeholder], omit: true },
       ],
-    };
-    const { client } = fakeHost(() => ({ response: 'finds', data: [{ name: 'f', find }] }));
+    });
+    const { client } = fakeHost(() => ({ response: 'finds', data: [savedFind({ name: 'f', find, created_at: '' })] }));
     expect(await client.finds('t')).toEqual([
       // The second request was emptied while the first kept criteria: it stays, as the engine keeps it.
-      { name: 'f', find: { requests: [{ criteria: [{ field: 'a', test: 'above', variable: '_var_x' }] }, { criteria: [] }] } },
+      {
+        name: 'f',
+        find: { requests: [{ criteria: [{ field: 'a', ...more, variable: '_var_x' }], omit: false }, { criteria: [], omit: true }] },
+        created_at: '',
+      },
     ]);
   });
 
   it('unwraps variable steps inside each listed form and macro, keeping their times', async () => {
-    const wrapped = { step: 'only_if', variable_step: { step: 'go_to_record', which: 'first' } };
+    const wrapped = { step: 'only_if', when: '', variable_step: { step: 'go_to_record', which: 'first' } } as const;
     const times = { created_at: '2026-12-01 09:00:00', updated_at: '2026-12-02 10:00:00' };
-    const form = { name: 'Card', items: [{ item: 'button', steps: [wrapped] }] };
-    const macro = { name: 'First', steps: [wrapped], key: null };
+    const at = { x: 0, y: 0, w: 1, h: 1 };
+    const form = formOf({ name: 'Card', items: [{ item: 'button', label: 'Go', at, steps: [wrapped] }] });
+    const macro = macroOf({ name: 'First', steps: [wrapped], key: null });
     const { client } = fakeHost((c) =>
       c.command === 'list_forms'
         ? { response: 'forms', data: [{ form, ...times }] }
         : { response: 'macros', data: [{ macro, ...times }] },
     );
     expect(await client.forms('t')).toEqual([
-      { form: { name: 'Card', items: [{ item: 'button', steps: [wrapped.variable_step] }] }, ...times },
+      { form: { ...form, items: [{ item: 'button', label: 'Go', at, steps: [wrapped.variable_step] }] }, ...times },
     ]);
     expect(await client.macros('t')).toEqual([{ macro: { name: 'First', steps: [wrapped.variable_step], key: null }, ...times }]);
   });

@@ -1,6 +1,34 @@
 // The engine client: the one object through which every screen and store of the page asks the engine.
-import type { App, Command, FieldType, RecordEdit, Relationship, Response, Value } from './protocol';
-import type { AnswerOf, ArgsOf, CommandName, Shown, Whole } from './generated/commands';
+import type { Command, Response } from './protocol';
+import type {
+  AnswerOf,
+  App,
+  ArgsOf,
+  CommandName,
+  Counter,
+  FieldAccessKind,
+  FieldDefault,
+  FieldTypeInput,
+  FindInput,
+  FormInput,
+  GridInput,
+  Highlight,
+  MacroInput,
+  MessageFile,
+  MessageSetup,
+  NewField,
+  QueryInput,
+  Relationship,
+  ReportInput,
+  RowEdit,
+  RuleInput,
+  Shown,
+  SortKeyInput,
+  StyleInput,
+  TablePermissions,
+  Value,
+  Whole,
+} from './generated/commands';
 import { answerKinds } from './generated/commands';
 import { HostError, expectAnswer, toHostError } from './errors';
 import { dropVariablePlaceholders, unwrapFormVariableSteps, unwrapMacro } from './designs';
@@ -11,15 +39,20 @@ export interface HostAdapter {
   execute(command: Command): Promise<Response>;
 }
 
-type Rec = Record<string, unknown>;
+/** The members of a type change besides the new type: a formula to calculate, or keeping values. */
+type TypeChangeMore = Pick<ArgsOf<'check_field_type'>, 'formula' | 'keep_values'>;
 
 /** The arguments a command's call takes: none for the kinds without. */
 type CallArgs<K extends CommandName> = ArgsOf<K> extends undefined ? [] : [args: ArgsOf<K>];
 
-/** The display wish of `setFieldShown`. */
-export interface ShownWish {
-  separator?: boolean;
-  date?: 'day' | 'month_year' | 'year';
+/** The display wish of `setFieldShown`: what the person chose, before what the field's type allows. */
+export type ShownWish = Shown;
+
+/** The request of one command; the command table pairs each name with its arguments. */
+function requestOf<K extends CommandName>(command: K, args: ArgsOf<K> | undefined): Command {
+  // TypeScript cannot follow a generic name to its one member of the union, so the pairing the
+  // signature already checked is stated once here.
+  return (args === undefined ? { command } : { command, args: { ...args } }) as Command;
 }
 
 export class EngineClient {
@@ -35,14 +68,8 @@ export class EngineClient {
   }
 
   /** Runs one engine command: its arguments and its answer typed by the command table. */
-  call<K extends CommandName>(command: K, ...args: CallArgs<K>): Promise<AnswerOf<K>> {
-    return this.send(command, args[0]);
-  }
-
-  /** The same for arguments the page holds only loosely (finds, sorts and designs it passes on). */
-  private async send<K extends CommandName>(command: K, args: object | undefined): Promise<AnswerOf<K>> {
-    const request: Command = args === undefined ? { command } : { command, args: { ...args } };
-    const response = expectAnswer(await this.run(request), answerKinds[command]);
+  async call<K extends CommandName>(command: K, ...args: CallArgs<K>): Promise<AnswerOf<K>> {
+    const response = expectAnswer(await this.run(requestOf(command, args[0])), answerKinds[command]);
     // The answer is of the kind the command table names for the command, so its data is that kind's.
     return response.data as AnswerOf<K>;
   }
@@ -51,16 +78,11 @@ export class EngineClient {
     await this.call(command, ...args);
   }
 
-  private async doneLoose<K extends CommandName>(command: K, args: object): Promise<void> {
-    await this.send(command, args);
-  }
-
   // Database and tables.
   info = () => this.call('describe_database');
   tables = () => this.call('list_tables');
   table = (table: string) => this.call('describe_table', { table });
-  createTable = (display_name: string, fields: unknown[]) =>
-    this.send('create_table', { display_name, fields });
+  createTable = (display_name: string, fields: NewField[]) => this.call('create_table', { display_name, fields });
   renameTable = (table: string, display_name: string) =>
     this.call('rename_table', { table, display_name });
   renameDatabase = (display_name: string) => this.done('rename_database', { display_name });
@@ -70,7 +92,7 @@ export class EngineClient {
     this.call('set_table_folder', { table, folder });
 
   // Fields.
-  addField = (table: string, field: unknown) => this.send('add_field', { table, field });
+  addField = (table: string, field: NewField) => this.call('add_field', { table, field });
   renameField = (table: string, field: string, display_name: string) =>
     this.call('rename_field', { table, field, display_name });
   dropField = (table: string, field: string) => this.call('drop_field', { table, field });
@@ -84,117 +106,108 @@ export class EngineClient {
     this.call('clear_field_unique', { table, field });
   setFieldRequired = (table: string, field: string, required: boolean) =>
     this.call('set_field_required', { table, field, required });
-  setFieldRules = (table: string, field: string, rules: unknown[]) =>
-    this.send('set_field_rules', { table, field, rules });
-  setFieldFormatting = (table: string, field: string, formatting: unknown[]) =>
-    this.send('set_field_formatting', { table, field, formatting });
-  setFieldShown = (table: string, field: string, shown: ShownWish, field_type: FieldType) =>
-    this.send('set_field_shown', { table, field, shown: shownFor(shown, field_type), field_type });
-  setFieldDefault = (table: string, field: string, default_value: unknown, counts: Rec | null = null) =>
-    this.send('set_field_default', { table, field, default_value, counts: countsOf(counts) });
-  checkNumbering = (table: string, field: string, counts: Rec) =>
-    this.send('check_numbering', { table, field, counts });
+  setFieldRules = (table: string, field: string, rules: RuleInput[]) =>
+    this.call('set_field_rules', { table, field, rules });
+  setFieldFormatting = (table: string, field: string, formatting: Highlight[]) =>
+    this.call('set_field_formatting', { table, field, formatting });
+  setFieldShown = (table: string, field: string, shown: ShownWish, field_type: FieldTypeInput) =>
+    this.call('set_field_shown', { table, field, shown: shownFor(shown, field_type) });
+  setFieldDefault = (table: string, field: string, default_value: FieldDefault | null, counts: Counter | null = null) =>
+    this.call('set_field_default', { table, field, default_value, counts: countsOf(counts) });
+  checkNumbering = (table: string, field: string, counts: Counter) =>
+    this.call('check_numbering', { table, field, counts });
   numberRecords = (table: string, field: string) => this.call('number_records', { table, field });
   listChoices = (table: string, field: string) => this.call('list_choices', { table, field });
   fieldUsage = (table: string, field: string) => this.call('field_usage', { table, field });
   reorderFields = (table: string, fields: string[]) =>
     this.call('reorder_fields', { table, fields });
-  checkFieldType = (table: string, field: string, field_type: FieldType, more: Rec = {}) =>
-    this.send('check_field_type', { table, field, field_type, ...more });
-  changeFieldType = (table: string, field: string, field_type: FieldType, more: Rec = {}) =>
-    this.send('change_field_type', { table, field, field_type, ...more });
-  checkCalculated = (table: string, field: string, field_type: FieldType, formula: string) =>
+  checkFieldType = (table: string, field: string, field_type: FieldTypeInput, more: TypeChangeMore = {}) =>
+    this.call('check_field_type', { table, field, field_type, ...more });
+  changeFieldType = (table: string, field: string, field_type: FieldTypeInput, more: TypeChangeMore = {}) =>
+    this.call('change_field_type', { table, field, field_type, ...more });
+  checkCalculated = (table: string, field: string, field_type: FieldTypeInput, formula: string) =>
     this.checkFieldType(table, field, field_type, { formula });
-  calculate = (table: string, field: string, field_type: FieldType, formula: string) =>
+  calculate = (table: string, field: string, field_type: FieldTypeInput, formula: string) =>
     this.changeFieldType(table, field, field_type, { formula });
 
   // Records.
-  rows = (table: string, sort: unknown, offset: number, limit: number, find: unknown = null) =>
-    this.send('query_rows', { table, sort, offset, limit, find });
-  foundIds = (table: string, find: unknown, sort: unknown) =>
-    this.send('found_ids', { table, find, sort });
-  records = (table: string, ids: unknown[]) => this.send('read_records', { table, ids });
-  locateRecord = async (table: string, id: number, find: unknown, sort: unknown, made: string | null = null) =>
-    positionOf((await this.send('locate_record', { table, id, find, sort, made })).position);
-  commit = async (table: string, edits: RecordEdit[]) => {
+  rows = (table: string, sort: SortKeyInput[], offset: number, limit: number, find: FindInput | null = null) =>
+    this.call('query_rows', { table, sort, offset, limit, find });
+  foundIds = (table: string, find: FindInput | null, sort: SortKeyInput[]) =>
+    this.call('found_ids', { table, find, sort });
+  records = (table: string, ids: Whole[]) => this.call('read_records', { table, ids });
+  locateRecord = async (table: string, id: Whole, find: FindInput | null, sort: SortKeyInput[], made: string | null = null) =>
+    positionOf((await this.call('locate_record', { table, id, find, sort, made })).position);
+  commit = async (table: string, edits: RowEdit[]) => {
     await this.refuseBeyondI64(table, edits);
-    return this.send('commit_edit', { table, edits });
+    return this.call('commit_edit', { table, edits });
   };
-  restoreDeleted = (table: string, ids: unknown[]) =>
-    this.send('restore_deleted', { table, ids });
-  fillField = async (table: string, find: unknown, field: string, formula: string, expect: unknown) =>
-    (await this.send('fill_field', { table, find, field, formula, expect })).changed;
+  restoreDeleted = (table: string, ids: Whole[]) => this.call('restore_deleted', { table, ids });
+  fillField = async (table: string, find: FindInput | null, field: string, formula: string, expect: Whole) =>
+    (await this.call('fill_field', { table, find, field, formula, expect })).changed;
   ensureSortIndex = (table: string, field: string) => this.done('ensure_sort_index', { table, field });
-  exportCsv = async (table: string, find: unknown, sort: unknown, path: string, columns: string[] | null = null) =>
-    (
-      await this.send('export_csv', columns ? { table, find, sort, path, columns } : { table, find, sort, path })
-    ).records;
-  exportCsvText = (table: string, find: unknown, sort: unknown, columns: string[] | null = null) =>
-    this.send('export_csv_text', columns ? { table, find, sort, columns } : { table, find, sort });
-  lockRecord = (table: string, id: unknown) => this.send('lock_record', { table, id });
-  unlockRecord = (table: string, id: unknown) => this.doneLoose('unlock_record', { table, id });
-  recordHistory = (table: string, id: unknown) => this.send('record_history', { table, id });
+  exportCsv = async (table: string, find: FindInput | null, sort: SortKeyInput[], path: string, columns: string[] | null = null) =>
+    (await this.call('export_csv', columns ? { table, find, sort, path, columns } : { table, find, sort, path })).records;
+  exportCsvText = (table: string, find: FindInput | null, sort: SortKeyInput[], columns: string[] | null = null) =>
+    this.call('export_csv_text', columns ? { table, find, sort, columns } : { table, find, sort });
+  lockRecord = (table: string, id: Whole) => this.call('lock_record', { table, id });
+  unlockRecord = (table: string, id: Whole) => this.done('unlock_record', { table, id });
+  recordHistory = (table: string, id: Whole) => this.call('record_history', { table, id });
   tableHistory = (table: string, since: string | null = null, page = 0) =>
     this.call('table_history', { table, since, page });
 
   // Finds, forms, grids, variables and macros.
   finds = async (table: string) =>
-    (await this.call('list_finds', { table })).map((saved) =>
-      isRec(saved.find) ? { ...saved, find: dropVariablePlaceholders(saved.find) } : saved,
-    );
-  saveFind = (table: string, name: string, find: unknown, rename_from: string | null = null) =>
-    this.doneLoose('save_find', { table, name, find, rename_from });
+    (await this.call('list_finds', { table })).map((saved) => ({ ...saved, find: dropVariablePlaceholders(saved.find) }));
+  saveFind = (table: string, name: string, find: FindInput, rename_from: string | null = null) =>
+    this.done('save_find', { table, name, find, rename_from });
   findUsage = (table: string, name: string) => this.call('find_usage', { table, name });
   deleteFind = (table: string, name: string) => this.done('delete_find', { table, name });
   // The list wraps each design with its times, so the steps to unwrap are those of the inner design.
   forms = async (table: string) =>
-    (await this.call('list_forms', { table })).map((saved) =>
-      isRec(saved.form) ? { ...saved, form: unwrapFormVariableSteps(saved.form) } : saved,
-    );
-  saveForm = async (table: string, form: Rec, rename_from: string | null = null) =>
-    unwrapFormVariableSteps(await this.send('save_form', { table, form, rename_from }));
+    (await this.call('list_forms', { table })).map((saved) => ({ ...saved, form: unwrapFormVariableSteps(saved.form) }));
+  saveForm = async (table: string, form: FormInput, rename_from: string | null = null) =>
+    unwrapFormVariableSteps(await this.call('save_form', { table, form, rename_from }));
   deleteForm = (table: string, name: string) => this.done('delete_form', { table, name });
   grids = (table: string) => this.call('list_grids', { table });
-  saveGrid = (table: string, grid: unknown, rename_from: string | null = null) =>
-    this.send('save_grid', { table, grid, rename_from });
+  saveGrid = (table: string, grid: GridInput, rename_from: string | null = null) =>
+    this.call('save_grid', { table, grid, rename_from });
   deleteGrid = async (table: string, name: string) =>
     (await this.call('delete_grid', { table, name })).steps;
   variables = (table: string) => this.call('list_variables', { table });
-  saveVariable = (table: string, ident: string | null, name: string, field_type: FieldType, starts: Value | null) =>
-    this.send('save_variable', { table, ident, name, field_type, starts });
+  saveVariable = (table: string, ident: string | null, name: string, field_type: FieldTypeInput, starts: Value | null) =>
+    this.call('save_variable', { table, ident, name, field_type, starts });
   deleteVariable = (table: string, ident: string) => this.done('delete_variable', { table, ident });
   variableUsage = (table: string, ident: string) =>
     this.call('variable_usage', { table, ident });
   macros = async (table: string) =>
-    (await this.call('list_macros', { table })).map((saved) =>
-      isRec(saved.macro) ? { ...saved, macro: unwrapMacro(saved.macro) } : saved,
-    );
-  saveMacro = async (table: string, macro: Rec, rename_from: string | null = null) =>
-    unwrapMacro(await this.send('save_macro', { table, macro, rename_from }));
+    (await this.call('list_macros', { table })).map((saved) => ({ ...saved, macro: unwrapMacro(saved.macro) }));
+  saveMacro = async (table: string, macro: MacroInput, rename_from: string | null = null) =>
+    unwrapMacro(await this.call('save_macro', { table, macro, rename_from }));
   deleteMacro = (table: string, name: string) => this.done('delete_macro', { table, name });
   macroUsage = (table: string, name: string) => this.call('macro_usage', { table, name });
 
   // Reports, queries, styles, apps and relationships.
   reports = () => this.call('list_reports');
-  saveReport = (report: unknown, folder: string | null, rename_from: string | null = null) =>
-    this.send('save_report', { report, folder, rename_from });
+  saveReport = (report: ReportInput, folder: string | null, rename_from: string | null = null) =>
+    this.call('save_report', { report, folder, rename_from });
   deleteReport = (name: string) => this.done('delete_report', { name });
-  runReport = (report: Rec, answers: unknown[] = [], found: unknown = null) =>
-    this.send('run_report', reportArgs(report, answers, found));
+  runReport = (report: ReportInput, answers: Value[] = [], found: FindInput | null = null) =>
+    this.call('run_report', reportArgs(report, answers, found));
   pins = () => this.call('list_pins');
   pinReport = (name: string) => this.call('pin_report', { name });
   unpinReport = (name: string) => this.call('unpin_report', { name });
   queries = () => this.call('list_queries');
-  runQuery = (query: unknown) => this.send('run_query', { query });
-  saveQuery = (name: string, query: unknown, rename_from: string | null = null) =>
-    this.doneLoose('save_query', { name, query, rename_from });
+  runQuery = (query: QueryInput) => this.call('run_query', { query });
+  saveQuery = (name: string, query: QueryInput, rename_from: string | null = null) =>
+    this.done('save_query', { name, query, rename_from });
   deleteQuery = (name: string) => this.done('delete_query', { name });
   queryUsage = (name: string) => this.call('query_usage', { name });
   pinQuery = (name: string) => this.call('pin_query', { name });
   unpinQuery = (name: string) => this.call('unpin_query', { name });
   styles = () => this.call('list_styles');
-  saveStyle = (style: unknown, rename_from: string | null = null) =>
-    this.send('save_style', { style, rename_from });
+  saveStyle = (style: StyleInput, rename_from: string | null = null) =>
+    this.call('save_style', { style, rename_from });
   deleteStyle = (name: string) => this.done('delete_style', { name });
   apps = () => this.call('list_apps');
   saveApp = (app: App, rename_from: string | null = null) =>
@@ -206,8 +219,8 @@ export class EngineClient {
     this.call('save_relationship', { relationship });
   deleteRelationship = (name: string, take_dependants = false) =>
     this.done('delete_relationship', { name, take_dependants });
-  relatedRows = (relationship: string, table: string, id: unknown, sort: unknown[] = [], offset = 0, limit = 50) =>
-    this.send('related_rows', { relationship, table, id, sort, offset, limit });
+  relatedRows = (relationship: string, table: string, id: Whole, sort: SortKeyInput[] = [], offset = 0, limit = 50) =>
+    this.call('related_rows', { relationship, table, id, sort, offset, limit });
 
   // People, devices, news and maintenance.
   users = () => this.call('list_users');
@@ -215,32 +228,37 @@ export class EngineClient {
   role = (role: string) => this.call('describe_role', { role });
   createUser = (login: string, display_name: string, password: string, role: string) =>
     this.call('create_user', { login, display_name, password, role });
-  setPassword = (user_id: unknown, password: string) => this.doneLoose('set_password', { user_id, password });
+  setPassword = (user_id: Whole, password: string) => this.done('set_password', { user_id, password });
   setOwnPassword = (current: string, password: string) => this.done('set_own_password', { current, password });
-  setUserActive = (user_id: unknown, active: boolean) => this.doneLoose('set_user_active', { user_id, active });
-  setUserRole = (user_id: unknown, role: string) => this.doneLoose('set_user_role', { user_id, role });
-  deleteUser = (user_id: unknown) => this.doneLoose('delete_user', { user_id });
-  grant = (role: string, table: string, permissions: unknown, filter: unknown = null, field_access: Rec = {}) =>
-    this.doneLoose('grant', { role, table, permissions, filter, field_access });
-  grantApp = (role: string, app: string, permissions: unknown) => this.doneLoose('grant_app', { role, app, permissions });
+  setUserActive = (user_id: Whole, active: boolean) => this.done('set_user_active', { user_id, active });
+  setUserRole = (user_id: Whole, role: string) => this.done('set_user_role', { user_id, role });
+  deleteUser = (user_id: Whole) => this.done('delete_user', { user_id });
+  grant = (
+    role: string,
+    table: string,
+    permissions: TablePermissions,
+    filter: string | null = null,
+    field_access: Record<string, FieldAccessKind> = {},
+  ) => this.done('grant', { role, table, permissions, filter, field_access });
+  grantApp = (role: string, app: string, permissions: TablePermissions) => this.done('grant_app', { role, app, permissions });
   devices = () => this.call('list_devices');
-  revokeDevice = (device_id: unknown) => this.doneLoose('revoke_device', { device_id });
+  revokeDevice = (device_id: Whole) => this.done('revoke_device', { device_id });
   signIns = (since: string | null = null, page = 0) => this.call('sign_ins', { since, page });
-  catchUp = (seen: number | bigint) => this.call('catch_up', { seen });
+  catchUp = (seen: Whole) => this.call('catch_up', { seen });
   enterMaintenance = (force: boolean) => this.call('enter_maintenance', { force });
   leaveMaintenance = () => this.call('leave_maintenance');
 
   // Mail message tables.
   messageTables = () => this.call('list_message_tables');
-  setUpMessages = (setup: unknown) => this.send('set_up_messages', { setup });
-  readMessages = (table: string, files: unknown[], record: unknown) =>
-    this.send('read_messages', { table, files, record });
-  addMessages = (table: string, files: unknown[], record: unknown) =>
-    this.send('add_messages', { table, files, record });
-  readOriginal = (table: string, id: unknown) => this.send('read_original', { table, id });
+  setUpMessages = (setup: MessageSetup) => this.call('set_up_messages', { setup });
+  readMessages = (table: string, files: MessageFile[], record: Whole | null) =>
+    this.call('read_messages', { table, files, record });
+  addMessages = (table: string, files: MessageFile[], record: Whole | null) =>
+    this.call('add_messages', { table, files, record });
+  readOriginal = (table: string, id: Whole) => this.call('read_original', { table, id });
 
   /** Refuses, before sending, an integer edit given as text beyond the signed 64-bit range. */
-  async refuseBeyondI64(table: string, edits: RecordEdit[]): Promise<void> {
+  async refuseBeyondI64(table: string, edits: RowEdit[]): Promise<void> {
     for (const edit of edits) {
       if (edit.edit === 'delete' || !edit.values) continue;
       for (const [field, value] of Object.entries(edit.values)) {
@@ -261,16 +279,12 @@ export class EngineClient {
   }
 }
 
-function isRec(v: unknown): v is Rec {
-  return typeof v === 'object' && v !== null && !Array.isArray(v);
-}
-
 /** A place in a table: a table never holds 2^53 records, so it is a plain number. */
 function positionOf(position: Whole | null): number | null {
   return position === null ? null : Number(position);
 }
 
-function shownFor(wish: ShownWish, type: FieldType): Shown {
+function shownFor(wish: ShownWish, type: FieldTypeInput): Shown {
   const shown: Shown = {};
   const plainNumber =
     type.kind === 'integer' || type.kind === 'number' || (type.kind === 'decimal' && !type.currency);
@@ -279,14 +293,18 @@ function shownFor(wish: ShownWish, type: FieldType): Shown {
   return shown;
 }
 
-function countsOf(counter: Rec | null): Rec | null {
+/** The numbering a field is given: its settings, never the next number the engine keeps. */
+function countsOf(counter: Counter | null): Counter | null {
   if (!counter) return null;
   return { start: counter.start, step: counter.step, letters: counter.letters, digits: counter.digits };
 }
 
-function reportArgs(report: Rec, answers: unknown[], found: unknown): Rec {
-  const onFound = report.found_set === true || (report.records === 'all' && report.every_record !== true);
-  if (found !== null && found !== undefined && onFound) return { report: { ...report, found_set: true }, answers, found };
+/** A report over the browsed records runs on the found set the page holds; any other ignores it. */
+function reportArgs(report: ReportInput, answers: Value[], found: FindInput | null): ArgsOf<'run_report'> {
+  // A report that names no records covers them all, as the engine reads it.
+  const all = report.records === undefined || report.records.records === 'all';
+  const onFound = report.found_set === true || (all && report.every_record !== true);
+  if (found !== null && onFound) return { report: { ...report, found_set: true }, answers, found };
   return { report, answers };
 }
 

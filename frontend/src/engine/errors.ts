@@ -1,5 +1,5 @@
 // The page's one error type for engine work, its page-side message error, and their helpers.
-import type { CommandError, Command, Said } from './protocol';
+import type { CommandError, Said } from './protocol';
 import type { Params } from '../i18n';
 import { tEnglish } from '../i18n';
 
@@ -86,7 +86,7 @@ export function describeCommandError(error: CommandError): string {
 }
 
 /** Any failure as a HostError: CommandErrors keep their kind, everything else becomes `internal`. */
-export function toHostError(failure: unknown, request?: Pick<Command, 'command'>): HostError {
+export function toHostError(failure: unknown, request?: { command: string }): HostError {
   if (failure instanceof HostError) return failure;
   if (isCommandError(failure)) return new HostError(describeCommandError(failure), failure);
   const text = failure instanceof Error ? failure.message : String(failure);

@@ -22,7 +22,7 @@ beforeEach(() => {
   app.reset();
   const fake = fakeHost(async (c) => {
       if (c.command === 'list_tables') return { response: 'tables', data: [] };
-      if (c.command === 'describe_database') return { response: 'database', data: { maintenance: 'Ann' } };
+      if (c.command === 'describe_database') return { response: 'database', data: { display_name: 'Shop', format_version: 1, table_count: 0, maintenance: 'Ann', database_id: null } };
       if (!answers) throw { error: 'internal', data: { message: 'no answer' } };
       return answers(c);
   });

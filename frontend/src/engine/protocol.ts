@@ -1,187 +1,72 @@
 // Types of the engine protocol and of the window layer's records as the page receives them.
-import type { Json } from './json';
-import type { CommandError, Value, Whole } from './generated/commands';
+import type { CommandError, EngineCommand, EngineResponse, Value, Whole } from './generated/commands';
 
-// The records the engine's descriptors declare are printed from them (generated/commands.ts).
+// The engine's records are printed from its command table and record descriptors
+// (generated/commands.ts): each in the shape the engine writes it, and, where the page may leave
+// members out when it sends one, that looser shape beside it (FieldTypeInput).
 export type {
+  App,
+  Audit,
+  ChangeKind,
   CommandError,
+  CommitOutcome,
+  Counter,
+  Criterion,
+  Currency,
+  CurrencyInput,
   DatabaseInfo,
+  FieldDef,
+  FieldDefault,
+  FieldType,
+  FieldTypeInput,
+  Find,
+  FindInput,
+  Highlight,
+  ListFromInput,
+  ListWhen,
+  History,
+  HistoryEntry,
+  Lock,
   MaintenanceState,
   News,
   Notice,
+  Related,
+  RequestInput,
+  Relationship,
+  Row,
+  RowEdit,
+  RowPage,
+  Rule,
+  RuleInput,
   Said,
+  SavedFind,
+  SavedForm,
+  SavedGrid,
+  SavedMacro,
+  SavedQuery,
+  SavedReport,
+  Several,
+  Shown,
+  Side,
+  SortKey,
+  SortKeyInput,
+  TableDef,
+  TableSummary,
+  Test,
   Value,
+  Variable,
   Whole,
 } from './generated/commands';
 
-export type ValueKind =
-  | 'null'
-  | 'text'
-  | 'integer'
-  | 'number'
-  | 'boolean'
-  | 'decimal'
-  | 'date'
-  | 'time'
-  | 'timestamp';
+export type ValueKind = Value['type'];
 
 export type CommandErrorKind = CommandError['error'];
 
 /** One engine request: {"command": name, "args": {...}}; requests without arguments carry no args. */
-export interface Command {
-  command: string;
-  args?: Record<string, unknown>;
-}
+export type Command = EngineCommand;
 
 /** One engine answer: {"response": name, "data": payload}; `done` carries no data. */
-export interface Response {
-  response: string;
-  data?: unknown;
-}
-
-export interface Currency {
-  symbol: string;
-  after: boolean;
-  places: number;
-  brackets: boolean;
-}
-
-export type FieldType =
-  | { kind: 'text'; max_len?: number | null }
-  | { kind: 'memo' }
-  | { kind: 'integer' }
-  | { kind: 'number' }
-  | { kind: 'decimal'; scale: number; currency?: Currency | null }
-  | { kind: 'boolean' }
-  | { kind: 'date' }
-  | { kind: 'time' }
-  | { kind: 'timestamp' };
-
-export type FieldDefault =
-  | { default: 'value'; value: Value }
-  | { default: 'now' }
-  | { default: 'today' }
-  | { default: 'expression'; sql?: string };
-
-/** A field's formatting as the page reads it. */
-export interface Shown {
-  separator?: boolean;
-  date?: 'day' | 'month_year' | 'year';
-}
-
-/** The members of a field definition that the page reads; the rest is carried whole. */
-export interface FieldDef {
-  ident: string;
-  display_name: string;
-  field_type: FieldType;
-  default_value?: FieldDefault | null;
-  calculated?: boolean;
-  summarises?: boolean;
-  /** Present on a field that numbers its records. */
-  counts?: unknown;
-  read_only?: boolean;
-  shown?: Shown | null;
-  [key: string]: unknown;
-}
-
-export interface TableSummary {
-  ident: string;
-  display_name: string;
-  folder?: string | null;
-  [key: string]: unknown;
-}
-
-export interface TableDef {
-  ident: string;
-  display_name: string;
-  fields: FieldDef[];
-  folder?: string | null;
-  rights?: { create: boolean; update: boolean; delete: boolean } | null;
-  [key: string]: unknown;
-}
-
-// Saved designs as the list commands answer them; only the members the page reads are named.
-
-type Design = { name: string; [key: string]: unknown };
-
-export interface SavedFind {
-  name: string;
-  find: Record<string, unknown>;
-  created_at: string;
-}
-
-export interface SavedForm {
-  form: Design;
-  created_at: string;
-  updated_at: string;
-}
-
-export interface SavedGrid {
-  grid: Design;
-  created_at: string;
-  updated_at: string;
-}
-
-export interface SavedMacro {
-  macro: Design;
-  created_at: string;
-  updated_at: string;
-}
-
-export interface SavedReport {
-  report: Design & { table: string };
-  folder?: string | null;
-  created_at: string;
-  updated_at: string;
-}
-
-export interface SavedQuery {
-  name: string;
-  query: { table: string; [key: string]: unknown };
-  created_at: string;
-  updated_at: string;
-}
-
-/** A named, ordered group of tables the page shows together; `tables` are table idents. */
-export interface App {
-  name: string;
-  tables: string[];
-}
-
-/** One side of a relationship: a table ident and its join field idents in pair order (`_id` for the record number). */
-export interface Side {
-  table: string;
-  fields: string[];
-}
-
-/** A relationship as it is saved: its name and its two sides, paired field by field. */
-export interface Relationship {
-  name: string;
-  from: Side;
-  to: Side;
-}
-
-/** How many records on one side one record on the other side can be joined to. */
-export type Several = 'one' | 'several';
-
-/** A relationship as the engine describes it, with the display names of its tables and fields. */
-export interface Related extends Relationship {
-  from_table_name: string;
-  to_table_name: string;
-  from_field_names: string[];
-  to_field_names: string[];
-  /** How many `to` records one `from` record meets. */
-  to_many: Several;
-  /** How many `from` records one `to` record meets. */
-  from_many: Several;
-}
-
-/** One edit of `commit_edit`; only the members the range check reads are named. */
-export interface RecordEdit {
-  edit?: string;
-  values?: Record<string, Value>;
-  [key: string]: unknown;
-}
+export type Response = EngineResponse;
 
 // Records of the window layer.
 
@@ -373,71 +258,4 @@ export interface Latest {
 export interface WindowClock {
   zone: string;
   offset_minutes: number;
-}
-
-// Records of reading and editing rows.
-
-/** The audit columns of a row; a member is absent when its column holds NULL or the table lacks them. */
-export interface Audit {
-  created_at?: string | null;
-  created_by?: string | null;
-  updated_at?: string | null;
-  updated_by?: string | null;
-}
-
-/** One record as the engine hands it out; `values` follow the page's `columns` by position. */
-export interface Row {
-  id: Whole;
-  version: Whole;
-  values: Value[];
-  audit?: Audit;
-}
-
-export interface RowPage {
-  columns: string[];
-  rows: Row[];
-  offset: number;
-  total: number;
-  table_total: number;
-}
-
-export interface SortKey {
-  field: string;
-  descending?: boolean;
-}
-
-/** The answer of `lock_record`: whether the caller holds the lock now, and who does. */
-export interface LockAnswer {
-  yours: boolean;
-  holder: string;
-}
-
-export interface CommitOutcome {
-  inserted: Whole[];
-  updated: number;
-  deleted: number;
-}
-
-export type ChangeKind = 'added' | 'changed' | 'deleted' | 'restored';
-
-/** One change of one field (or of a whole record) as `record_history` and `table_history` answer it. */
-export interface HistoryEntry {
-  table: string;
-  row_id: Whole;
-  field: string | null;
-  field_name: string | null;
-  at: string;
-  by: string;
-  by_user_id: Whole | null;
-  old: Value;
-  new: Value;
-  kind: ChangeKind;
-}
-
-/** A page of history, newest first. */
-export interface History {
-  entries: HistoryEntry[];
-  more: boolean;
-  recorded_since?: string | null;
-  nothing_before?: string | null;
 }

@@ -5,6 +5,7 @@ import { fireEvent, render, screen } from '@testing-library/svelte';
 import type { FieldDef, TableDef } from '../engine/protocol';
 import { t } from '../i18n';
 import FormulaHelp from './FormulaHelp.svelte';
+import { fieldDef, tableDef } from '../testing/records';
 import {
   checkFormula,
   compileFormula,
@@ -19,14 +20,14 @@ import {
   type ScopeInput,
 } from './index';
 
-const field = (ident: string, display_name: string, field_type: FieldDef['field_type'], extra: Partial<FieldDef> = {}): FieldDef => ({
+const field = (ident: string, display_name: string, field_type: FieldDef['field_type'], extra: Partial<FieldDef> = {}): FieldDef => fieldDef({
   ident,
   display_name,
   field_type,
   ...extra,
 });
 
-const invoices: TableDef = {
+const invoices: TableDef = tableDef({
   ident: 'invoices',
   display_name: 'Invoices',
   fields: [
@@ -38,13 +39,13 @@ const invoices: TableDef = {
     field('total', 'Total', { kind: 'decimal', scale: 2 }, { calculated: true }),
     field('customer', 'Customer', { kind: 'integer' }),
   ],
-};
+});
 
-const lines: TableDef = {
+const lines: TableDef = tableDef({
   ident: 'lines',
   display_name: 'Lines',
   fields: [field('invoice', 'Invoice', { kind: 'integer' }), field('amount', 'Amount', { kind: 'decimal', scale: 2 })],
-};
+});
 
 const scope: ScopeInput = {
   table: invoices,

@@ -5,6 +5,7 @@ import type { FieldDef, FieldType, TableDef, Value } from '../engine/protocol';
 import { compileFormula, FormulaProblem, renameInFormula, summarisedRelationships } from './index';
 import type { FormulaRecord, Reach, ScopeInput } from './index';
 import casesText from '../../../testdata/formula/cases.json?raw';
+import { fieldDef, tableDef as wholeTable } from '../testing/records';
 
 type Json = null | boolean | number | string | Json[] | { [key: string]: Json };
 
@@ -66,21 +67,23 @@ function fieldType(f: CaseField): FieldType {
     case 'timestamp':
       return { kind: f.type };
     default:
-      return { kind: 'text' };
+      return { kind: 'text', max_len: null };
   }
 }
 
 function tableDef(ident: string): TableDef {
   const table = all.tables[ident];
   if (table === undefined) throw new Error(`no table ${ident}`);
-  const fields: FieldDef[] = table.fields.map((f) => ({
-    ident: f.ident,
-    display_name: f.display_name,
-    field_type: fieldType(f),
-    calculated: f.worked_out === true,
-    summarises: f.summarises === true,
-  }));
-  return { ident, display_name: table.display_name, fields };
+  const fields: FieldDef[] = table.fields.map((f) =>
+    fieldDef({
+      ident: f.ident,
+      display_name: f.display_name,
+      field_type: fieldType(f),
+      calculated: f.worked_out === true,
+      summarises: f.summarises === true,
+    }),
+  );
+  return wholeTable({ ident, display_name: table.display_name, fields });
 }
 
 function scopeOf(ident: string): ScopeInput {

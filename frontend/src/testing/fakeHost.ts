@@ -1,15 +1,24 @@
 // The page tests' one fake host: an engine that answers by command name and keeps every request, and the services a test gives.
 import type { Command, Response } from '../engine/protocol';
+import type { ArgsOf, CommandName } from '../engine/generated/commands';
 import { pageHost, startHost, type GivenHost } from '../app/host';
 
-/** Answers one command from its arguments. */
+/** The request of one command. */
+export type CommandOf<K extends CommandName> = Extract<Command, { command: K }>;
+
+/** Answers one command from its arguments (an empty object for a command that takes none). */
 export type Answer = (args: Record<string, unknown>, command: Command) => Response | Promise<Response>;
+
+/** Answers by command name, each from that command's own arguments. */
+export type Answers = {
+  [K in CommandName]?: (args: ArgsOf<K> extends undefined ? Record<string, never> : ArgsOf<K>, command: CommandOf<K>) => Response | Promise<Response>;
+};
 
 /** The requests the fake engine was sent. */
 export interface FakeEngine {
   sent: Command[];
   /** The requests of that command, in the order sent. */
-  named(name: string): Command[];
+  named<K extends CommandName>(name: K): CommandOf<K>[];
 }
 
 /**
@@ -18,7 +27,7 @@ export interface FakeEngine {
  * had are kept, and `services` are added to them.
  */
 export function fakeHost(
-  answers: Record<string, Answer> | ((command: Command) => Response | Promise<Response>) = {},
+  answers: Answers | ((command: Command) => Response | Promise<Response>) = {},
   services: GivenHost = {},
 ): FakeEngine {
   const sent: Command[] = [];
@@ -26,7 +35,8 @@ export function fakeHost(
     typeof answers === 'function'
       ? answers
       : (c: Command) => {
-          const by = answers[c.command];
+          // The table pairs each name with its own arguments, which a request of that name carries.
+          const by = answers[c.command] as Answer | undefined;
           if (!by) throw { error: 'internal', data: { message: `the command ${c.command} is not available in this version of the engine yet` } };
           return by(c.args ?? {}, c);
         };
@@ -39,7 +49,7 @@ export function fakeHost(
       },
     },
   });
-  return { sent, named: (name) => sent.filter((c) => c.command === name) };
+  return { sent, named: <K extends CommandName>(name: K) => sent.filter((c): c is CommandOf<K> => c.command === name) };
 }
 
 /** Adds services (or area stand-ins) to the host the page has. */
@@ -51,4 +61,9 @@ export function giveServices(services: GivenHost): void {
 /** Gives the page an empty host again: no engine, no services, idle areas. */
 export function resetHost(): void {
   startHost();
+}
+
+/** The table a request names, or the empty text for a request that names none. */
+export function tableIn(c: Command): string {
+  return c.args && 'table' in c.args ? c.args.table : '';
 }

@@ -18,6 +18,7 @@ import { readTyped, typingProblem } from './read';
 import { editText, inputKind, inputMode, showValue } from './show';
 import { dateShape, reloadDateShape, setDateShape } from './dateShape.svelte';
 import { allDefaults, clockDefaults, numbers } from './defaults';
+import { fieldDef } from '../testing/records';
 
 const integer: FieldType = { kind: 'integer' };
 const number: FieldType = { kind: 'number' };
@@ -108,7 +109,7 @@ describe('reading typed values', () => {
     ['en', '3/9/2026', { kind: 'date' }, { type: 'date', value: '2026-03-09' }],
     ['en', '2/30/2026', { kind: 'date' }, 'notDate'],
     ['en', '  ', integer, { type: 'null' }],
-    ['en', ' keep ', { kind: 'text' }, { type: 'text', value: ' keep ' }],
+    ['en', ' keep ', { kind: 'text', max_len: null }, { type: 'text', value: ' keep ' }],
   ];
   it.each(cases)('%s: %j in a %o field', (language, text, type, expected) => {
     const got = readTyped(text, type, language, { yes: 'Yes', no: 'No' });
@@ -236,7 +237,7 @@ describe('currency', () => {
 describe('showing values', () => {
   it('shows null as an em dash, numeric in number fields', () => {
     expect(showValue({ type: 'null' }, 'en', undefined, decimal2)).toEqual({ text: '—', empty: true, numeric: true });
-    expect(showValue({ type: 'null' }, 'en', undefined, { kind: 'text' })).toEqual({ text: '—', empty: true, numeric: false });
+    expect(showValue({ type: 'null' }, 'en', undefined, { kind: 'text', max_len: null })).toEqual({ text: '—', empty: true, numeric: false });
   });
 
   it.each([
@@ -331,12 +332,12 @@ describe('defaults of a new record', () => {
   // As the engine sends them: every field says whether it is worked out and whether it summarises.
   const plain = { calculated: false, summarises: false, read_only: false };
   const fields: FieldDef[] = [
-    { ...plain, ident: 'a', display_name: 'A', field_type: { kind: 'date' }, default_value: { default: 'today' } },
-    { ...plain, ident: 'b', display_name: 'B', field_type: { kind: 'time' }, default_value: { default: 'now' } },
-    { ...plain, ident: 'c', display_name: 'C', field_type: { kind: 'timestamp' }, default_value: { default: 'now' }, read_only: true },
-    { ...plain, ident: 'd', display_name: 'D', field_type: { kind: 'integer' }, default_value: { default: 'value', value: { type: 'integer', value: 5 } } },
-    { ...plain, ident: 'e', display_name: 'E', field_type: { kind: 'integer' }, counts: { start: 1, step: 1, letters: '', digits: 0 } },
-    { ...plain, ident: 'f', display_name: 'F', field_type: { kind: 'date' }, default_value: { default: 'today' }, calculated: true, summarises: true },
+    fieldDef({ ...plain, ident: 'a', display_name: 'A', field_type: { kind: 'date' }, default_value: { default: 'today' } }),
+    fieldDef({ ...plain, ident: 'b', display_name: 'B', field_type: { kind: 'time' }, default_value: { default: 'now' } }),
+    fieldDef({ ...plain, ident: 'c', display_name: 'C', field_type: { kind: 'timestamp' }, default_value: { default: 'now' }, read_only: true }),
+    fieldDef({ ...plain, ident: 'd', display_name: 'D', field_type: { kind: 'integer' }, default_value: { default: 'value', value: { type: 'integer', value: 5 } } }),
+    fieldDef({ ...plain, ident: 'e', display_name: 'E', field_type: { kind: 'integer' }, counts: { start: 1, step: 1, letters: '', digits: 0 } }),
+    fieldDef({ ...plain, ident: 'f', display_name: 'F', field_type: { kind: 'date' }, default_value: { default: 'today' }, calculated: true, summarises: true }),
   ];
 
   it('refreshes only the clock defaults of fields a person enters', () => {

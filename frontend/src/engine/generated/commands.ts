@@ -902,9 +902,27 @@ export type TableArgs = {
   table: string;
 };
 
+export type CurrencyInput = {
+  symbol: string;
+  after?: boolean;
+  places?: number;
+  brackets?: boolean;
+};
+
+export type FieldTypeInput =
+  | { kind: 'text'; max_len?: number | null }
+  | { kind: 'memo' }
+  | { kind: 'integer' }
+  | { kind: 'number' }
+  | { kind: 'decimal'; scale: number; currency?: CurrencyInput | null }
+  | { kind: 'boolean' }
+  | { kind: 'date' }
+  | { kind: 'time' }
+  | { kind: 'timestamp' };
+
 export type NewField = {
   display_name: string;
-  field_type: FieldType;
+  field_type: FieldTypeInput;
   required?: boolean;
   unique?: boolean;
   formula?: string | null;
@@ -942,10 +960,23 @@ export type SetFieldRequiredArgs = {
   required: boolean;
 };
 
+export type ListFromInput = {
+  table: string;
+  field: string;
+  when?: ListWhen | null;
+  order_by?: string | null;
+  only?: boolean;
+};
+
+export type RuleInput =
+  | { rule: 'between'; from?: Value | null; to?: Value | null }
+  | { rule: 'one_of'; values: Array<Value>; several?: boolean; from?: ListFromInput | null }
+  | { rule: 'must_be_true'; formula: string };
+
 export type SetFieldRulesArgs = {
   table: string;
   field: string;
-  rules: Array<Rule>;
+  rules: Array<RuleInput>;
 };
 
 export type SetFieldFormattingArgs = {
@@ -1005,38 +1036,52 @@ export type RenameFieldArgs = {
 export type FieldTypeChangeArgs = {
   table: string;
   field: string;
-  field_type: FieldType;
+  field_type: FieldTypeInput;
   formula?: string | null;
   keep_values?: boolean;
 };
 
+export type RequestInput = {
+  criteria?: Array<Criterion>;
+  omit?: boolean;
+};
+
+export type FindInput = {
+  requests?: Array<RequestInput>;
+};
+
+export type SortKeyInput = {
+  field: string;
+  descending?: boolean;
+};
+
 export type ExportCsvArgs = {
   table: string;
-  find?: Find | null;
-  sort?: Array<SortKey>;
+  find?: FindInput | null;
+  sort?: Array<SortKeyInput>;
   path: string;
   columns?: Array<string> | null;
 };
 
 export type ExportCsvTextArgs = {
   table: string;
-  find?: Find | null;
-  sort?: Array<SortKey>;
+  find?: FindInput | null;
+  sort?: Array<SortKeyInput>;
   columns?: Array<string> | null;
 };
 
 export type QueryRowsArgs = {
   table: string;
-  find?: Find | null;
-  sort?: Array<SortKey>;
+  find?: FindInput | null;
+  sort?: Array<SortKeyInput>;
   offset?: Whole;
   limit: number;
 };
 
 export type FoundIdsArgs = {
   table: string;
-  find?: Find | null;
-  sort?: Array<SortKey>;
+  find?: FindInput | null;
+  sort?: Array<SortKeyInput>;
 };
 
 export type TableIdsArgs = {
@@ -1047,8 +1092,8 @@ export type TableIdsArgs = {
 export type LocateRecordArgs = {
   table: string;
   id: Whole;
-  find?: Find | null;
-  sort?: Array<SortKey>;
+  find?: FindInput | null;
+  sort?: Array<SortKeyInput>;
   made?: string | null;
 };
 
@@ -1059,7 +1104,7 @@ export type ListFindsArgs = {
 export type SaveFindArgs = {
   table: string;
   name: string;
-  find: Find;
+  find: FindInput;
   rename_from?: string | null;
 };
 
@@ -1077,9 +1122,57 @@ export type ListFormsArgs = {
   table: string;
 };
 
+export type VariableBoxInput = {
+  ident: string;
+  label?: string | null;
+  label_at?: LabelAt;
+  label_width?: 'third' | 'fit' | { cells: Whole };
+};
+
+export type StepInput =
+  | { step: 'show_form'; form?: string | null; grid?: string | null }
+  | { step: 'go_to_record'; which: GoTo }
+  | { step: 'run_find'; name: string }
+  | { step: 'show_all' }
+  | { step: 'sort_by'; field: string; descending?: boolean }
+  | { step: 'preview_report'; name: string }
+  | { step: 'set_field'; field: string; formula: string }
+  | { step: 'open_link'; formula: string }
+  | { step: 'delete_record' }
+  | { step: 'export_records'; web_page?: WebPageExport | null }
+  | { step: 'only_if'; when: string; variable_step?: StepInput | null }
+  | { step: 'fill_field'; field: string; formula: string }
+  | { step: 'run_macro'; name: string }
+  | { step: 'save_record' }
+  | { step: 'show_related'; relationship: string; form?: string | null }
+  | { step: 'print_report'; name: string }
+  | { step: 'show_message'; formula: string }
+  | { step: 'go_to_field'; field: string }
+  | { step: 'open_summary'; name: string }
+  | { step: 'duplicate_record' }
+  | { step: 'run_macro_if'; when: string; then: string; otherwise?: string | null }
+  | { step: 'for_each_record'; name: string }
+  | { step: 'find_again' }
+  | { step: 'open_table'; table: string; form?: string | null; find?: string | null; app?: string | null };
+
+export type ItemInput =
+  | { item: 'field'; field: string; at: Rect; label?: string | null; label_at?: LabelAt; style_name?: string | null; via?: string | null; read_only?: boolean; label_width?: 'third' | 'fit' | { cells: Whole }; several?: boolean }
+  | { item: 'text'; text: string; at: Rect; style?: TextStyle; style_name?: string | null; variable?: VariableBoxInput | null }
+  | { item: 'box'; at: Rect }
+  | { item: 'related'; relationship: string; columns?: Array<string>; at: Rect; sort?: SortKeyInput | null; read_only?: boolean }
+  | { item: 'button'; label: string; at: Rect; steps?: Array<StepInput> };
+
+export type FormInput = {
+  name: string;
+  width?: number;
+  items?: Array<ItemInput>;
+  when_opened?: string | null;
+  when_new?: string | null;
+};
+
 export type SaveFormArgs = {
   table: string;
-  form: Form;
+  form: FormInput;
   rename_from?: string | null;
 };
 
@@ -1092,9 +1185,14 @@ export type ListGridsArgs = {
   table: string;
 };
 
+export type GridInput = {
+  name: string;
+  columns?: Array<Column>;
+};
+
 export type SaveGridArgs = {
   table: string;
-  grid: Grid;
+  grid: GridInput;
   rename_from?: string | null;
 };
 
@@ -1111,7 +1209,7 @@ export type SaveVariableArgs = {
   table: string;
   ident?: string | null;
   name: string;
-  field_type: FieldType;
+  field_type: FieldTypeInput;
   starts?: Value | null;
 };
 
@@ -1124,9 +1222,15 @@ export type ListMacrosArgs = {
   table: string;
 };
 
+export type MacroInput = {
+  name: string;
+  steps?: Array<StepInput>;
+  key?: string | null;
+};
+
 export type SaveMacroArgs = {
   table: string;
-  macro: Macro;
+  macro: MacroInput;
   rename_from?: string | null;
 };
 
@@ -1140,8 +1244,74 @@ export type MacroUsageArgs = {
   name: string;
 };
 
+export type PageInput = {
+  paper?: Paper;
+  orientation?: Orientation;
+  margin_mm?: number;
+};
+
+export type LayoutColumnInput = {
+  via?: string | null;
+  field: string;
+  heading?: string | null;
+  width?: number;
+};
+
+export type TotalInput = {
+  field: string;
+  summary: Summary;
+  label?: string | null;
+  shade?: Shade | null;
+};
+
+export type LabelSheetInput = {
+  columns: number;
+  rows: number;
+  label_w_mm: number;
+  label_h_mm: number;
+  margin_top_mm: number;
+  margin_left_mm: number;
+  gap_x_mm?: number;
+  gap_y_mm?: number;
+  order?: FillOrder;
+};
+
+export type LayoutInput =
+  | { layout: 'list'; columns: Array<LayoutColumnInput>; group_by?: string | null; totals?: Array<TotalInput> }
+  | { layout: 'certificate'; form: FormInput }
+  | { layout: 'labels'; text: string; sheet: LabelSheetInput }
+  | { layout: 'letter'; text: string }
+  | { layout: 'crosstab'; down: string; across: string; cell: TotalInput; down_inner?: Array<string>; across_inner?: Array<string>; subtotals?: boolean; more?: Array<TotalInput>; side_by_side?: boolean; last_columns?: number | null; row_totals?: TotalKind | null; average_label?: string | null; shade_total_rows?: Shade | null }
+  | { layout: 'chart'; kind: ChartKind; label: string; cell: TotalInput };
+
+export type ReportRecordsInput =
+  | { records: 'all' }
+  | { records: 'saved'; value: string }
+  | { records: 'only'; value: FindInput };
+
+export type SortByInput = {
+  field: string;
+  descending?: boolean;
+};
+
+export type ReportInput = {
+  name: string;
+  table: string;
+  title?: string | null;
+  page?: PageInput;
+  layout: LayoutInput;
+  records?: ReportRecordsInput;
+  found_set?: boolean;
+  every_record?: boolean;
+  sort?: Array<SortByInput>;
+  parameters?: Array<Parameter>;
+  text_pt?: number | null;
+  web_template?: string | null;
+  web_saved_to?: string | null;
+};
+
 export type SaveReportArgs = {
-  report: Report;
+  report: ReportInput;
   folder?: string | null;
   rename_from?: string | null;
 };
@@ -1151,13 +1321,21 @@ export type DeleteReportArgs = {
 };
 
 export type RunReportArgs = {
-  report: Report;
+  report: ReportInput;
   answers?: Array<Value>;
-  found?: Find | null;
+  found?: FindInput | null;
+};
+
+export type QueryInput = {
+  table: string;
+  group_by?: Array<string>;
+  summaries?: Array<TotalInput>;
+  find?: FindInput | null;
+  sort?: Array<SortByInput>;
 };
 
 export type RunQueryArgs = {
-  query: Query;
+  query: QueryInput;
 };
 
 export type ReportNameArgs = {
@@ -1166,7 +1344,7 @@ export type ReportNameArgs = {
 
 export type SaveQueryArgs = {
   name: string;
-  query: Query;
+  query: QueryInput;
   rename_from?: string | null;
 };
 
@@ -1174,8 +1352,17 @@ export type DeleteQueryArgs = {
   name: string;
 };
 
+export type StyleInput = {
+  name: string;
+  size_pt: number;
+  bold?: boolean;
+  italic?: boolean;
+  align?: Align;
+  color?: string;
+};
+
 export type SaveStyleArgs = {
-  style: Style;
+  style: StyleInput;
   rename_from?: string | null;
 };
 
@@ -1196,7 +1383,7 @@ export type RelatedRowsArgs = {
   relationship: string;
   table: string;
   id: Whole;
-  sort?: Array<SortKey>;
+  sort?: Array<SortKeyInput>;
   offset?: Whole;
   limit: number;
 };
@@ -1213,7 +1400,7 @@ export type CommitEditArgs = {
 
 export type FillFieldArgs = {
   table: string;
-  find?: Find | null;
+  find?: FindInput | null;
   field: string;
   formula: string;
   expect: Whole;
@@ -1524,6 +1711,16 @@ export type CommandName = keyof EngineCommands;
 export type ArgsOf<K extends CommandName> = EngineCommands[K]['args'];
 export type AnswerKind = keyof EngineAnswers;
 export type AnswerOf<K extends CommandName> = EngineAnswers[EngineCommands[K]['answer']];
+
+/** One engine request: a command's name and its arguments, left out for the commands that take none. */
+export type EngineCommand = {
+  [K in CommandName]: ArgsOf<K> extends undefined ? { command: K; args?: undefined } : { command: K; args: ArgsOf<K> };
+}[CommandName];
+
+/** One engine answer: its kind and that kind's data; `done` carries none. */
+export type EngineResponse = {
+  [K in AnswerKind]: EngineAnswers[K] extends undefined ? { response: K; data?: undefined } : { response: K; data: EngineAnswers[K] };
+}[AnswerKind];
 
 /** The answer kind each command answers with. */
 export const answerKinds: {

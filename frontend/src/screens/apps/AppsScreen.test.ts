@@ -7,8 +7,9 @@ import { schema } from '../../app/schema.svelte';
 import { chooseLanguage } from '../../i18n';
 import type { FilesAdapter } from '../../app/host';
 import AppsScreen from './AppsScreen.svelte';
+import { tableSummary } from '../../testing/records';
 
-const tables: TableSummary[] = [{ ident: 'customers', display_name: 'Customers' }, { ident: 'orders', display_name: 'Orders' }];
+const tables: TableSummary[] = [tableSummary({ ident: 'customers', display_name: 'Customers' }), tableSummary({ ident: 'orders', display_name: 'Orders' })];
 
 /** An engine keeping its apps as `save_app`, `delete_app` and `reorder_apps` change them. */
 function engine(start: App[]) {

@@ -1,7 +1,8 @@
 import { fireEvent, render, screen, waitFor, within } from '@testing-library/svelte';
-import { fakeHost, giveServices, resetHost } from '../../testing/fakeHost';
+import { fakeHost, giveServices, resetHost, type Answers } from '../../testing/fakeHost';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { Command, Response, Value } from '../../engine/protocol';
+import type { Command, Value } from '../../engine/protocol';
+import type { SavedStyle } from '../../engine/generated/commands';
 import { schema } from '../../app/schema.svelte';
 import { navigation } from '../../app/navigation.svelte';
 import DataGrid from './DataGrid.svelte';
@@ -12,10 +13,11 @@ import { links } from '../links/links.svelte';
 import { findAgain } from '../../app/findAgain.svelte';
 import { app } from '../../app/appStore.svelte';
 import { styles } from '../forms/styles.svelte';
+import { audit, tableDef, type FieldGiven } from '../../testing/records';
 
 const text = (value: string): Value => ({ type: 'text', value });
 
-const people = {
+const people = tableDef({
   ident: 'people',
   display_name: 'People',
   fields: [
@@ -23,14 +25,14 @@ const people = {
       ident: 'town',
       display_name: 'Town',
       field_type: { kind: 'text' },
-      rules: [{ rule: 'one_of', values: [text('Typed')], from: { table: 'towns' } }],
+      rules: [{ rule: 'one_of', values: [text('Typed')], from: { table: 'towns', field: 'name', when: null, order_by: null, only: false } }],
     },
   ],
-};
+});
 
 /** A fake engine holding two people (none found when asked with a find); every request is kept. */
-function engine(extra: Record<string, (args: Record<string, unknown>) => Response> = {}): Command[] {
-  const answers: Record<string, (args: Record<string, unknown>) => Response> = {
+function engine(extra: Answers = {}): Command[] {
+  const answers: Answers = {
     describe_table: () => ({ response: 'table', data: people }),
     query_rows: (args) => {
       const ids = args.find ? [] : [1, 2];
@@ -38,7 +40,7 @@ function engine(extra: Record<string, (args: Record<string, unknown>) => Respons
         response: 'rows',
         data: {
           columns: ['town'],
-          rows: ids.map((id) => ({ id, version: 1, values: [text('Aix')], audit: {} })),
+          rows: ids.map((id) => ({ id, version: 1, values: [text('Aix')], audit: audit({}) })),
           offset: 0,
           total: ids.length,
           table_total: 2,
@@ -56,13 +58,13 @@ function engine(extra: Record<string, (args: Record<string, unknown>) => Respons
 }
 
 /** The grid showing a table of one field, with one record (ids 1, 2, …) per value. */
-async function shownWithOneField(field: Record<string, unknown>, values: Value[]): Promise<void> {
-  const ident = field.ident as string;
+async function shownWithOneField(field: FieldGiven, values: Value[]): Promise<void> {
+  const ident = field.ident;
   engine({
-    describe_table: () => ({ response: 'table', data: { ident: 'people', display_name: 'People', fields: [field] } }),
+    describe_table: () => ({ response: 'table', data: tableDef({ ident: 'people', display_name: 'People', fields: [field] }) }),
     query_rows: () => ({
       response: 'rows',
-      data: { columns: [ident], rows: values.map((v, i) => ({ id: i + 1, version: 1, values: [v], audit: {} })), offset: 0, total: values.length, table_total: values.length },
+      data: { columns: [ident], rows: values.map((v, i) => ({ id: i + 1, version: 1, values: [v], audit: audit({}) })), offset: 0, total: values.length, table_total: values.length },
     }),
   });
   navigation.openTable('people');
@@ -293,7 +295,7 @@ describe('the data grid', () => {
 
   it('exports nothing from a grid that shows no fields, and says so', async () => {
     const sent = engine({
-      query_rows: () => ({ response: 'rows', data: { columns: [], rows: [{ id: 1, version: 1, values: [], audit: {} }], offset: 0, total: 1, table_total: 1 } }),
+      query_rows: () => ({ response: 'rows', data: { columns: [], rows: [{ id: 1, version: 1, values: [], audit: audit({}) }], offset: 0, total: 1, table_total: 1 } }),
     });
     giveServices({ exportFiles: { choose: async (name: string) => `/home/ann/${name}`, write: async () => undefined } });
     navigation.openTable('people');
@@ -348,7 +350,7 @@ describe('the data grid', () => {
 
   it('names the related record and the variables left out, and goes back to the record they are related to', async () => {
     engine({
-      query_rows: () => ({ response: 'rows', data: { columns: ['town'], rows: [{ id: 1, version: 1, values: [text('Aix')], audit: {} }], offset: 0, total: 1, table_total: 2 } }),
+      query_rows: () => ({ response: 'rows', data: { columns: ['town'], rows: [{ id: 1, version: 1, values: [text('Aix')], audit: audit({}) }], offset: 0, total: 1, table_total: 2 } }),
     });
     navigation.openTable('people');
     await grid.show('people', { requests: [] }, null, { record: 'Acme', relationship: 'Staff', back: { table: 'people', find: null } });
@@ -372,7 +374,7 @@ describe('the data grid', () => {
         response: 'rows',
         data: {
           columns: ['town'],
-          rows: [1, 2].map((n) => ({ id: n, version: 1, values: [text('Aix')], audit: { created_at: '2026-03-01 09:00:00' } })),
+          rows: [1, 2].map((n) => ({ id: n, version: 1, values: [text('Aix')], audit: audit({ created_at: '2026-03-01 09:00:00' }) })),
           offset: 0,
           total: 2,
           table_total: 2,
@@ -396,17 +398,17 @@ describe('the data grid', () => {
   });
 
   it('draws a field’s highlight in its style where the condition holds, and nowhere without the style', async () => {
-    const highlighted = {
+    const highlighted = tableDef({
       ...people,
       fields: [{ ident: 'town', display_name: 'Town', field_type: { kind: 'text' }, formatting: [{ when: '[Town] = "Bonn"', style: 'Alarm' }] }],
-    };
-    let known = [{ style: { name: 'Alarm', size_pt: 0, bold: true, italic: true, align: 'left', color: '#b91c1c' }, created_at: '', updated_at: '' }];
+    });
+    let known: SavedStyle[] = [{ style: { name: 'Alarm', size_pt: 0, bold: true, italic: true, align: 'left', color: '#b91c1c' }, created_at: '', updated_at: '' }];
     engine({
       describe_table: () => ({ response: 'table', data: highlighted }),
       list_styles: () => ({ response: 'styles', data: known }),
       query_rows: () => ({
         response: 'rows',
-        data: { columns: ['town'], rows: [text('Aix'), text('Bonn')].map((v, i) => ({ id: i + 1, version: 1, values: [v], audit: {} })), offset: 0, total: 2, table_total: 2 },
+        data: { columns: ['town'], rows: [text('Aix'), text('Bonn')].map((v, i) => ({ id: i + 1, version: 1, values: [v], audit: audit({}) })), offset: 0, total: 2, table_total: 2 },
       }),
     });
     navigation.openTable('people');
@@ -437,7 +439,7 @@ describe('the data grid scrolling', () => {
       query_rows: async (args) => {
         const offset = (args.offset as number) ?? 0;
         if (held.has(offset)) await gate;
-        const rows = Array.from({ length: Math.min(50, total - offset) }, (_, k) => ({ id: offset + k + 1, version: 1, values: [text(`Town ${offset + k + 1}`)], audit: {} }));
+        const rows = Array.from({ length: Math.min(50, total - offset) }, (_, k) => ({ id: offset + k + 1, version: 1, values: [text(`Town ${offset + k + 1}`)], audit: audit({}) }));
         return { response: 'rows', data: { columns: ['town'], rows, offset, total, table_total: total } };
       },
     });

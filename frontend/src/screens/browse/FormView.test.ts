@@ -1,8 +1,9 @@
 // The form view against a fake engine: highlights on its boxes, worked-out fields worked out afresh, help beside a lock notice, the copy-link note and the fill question.
 import { fireEvent, render, screen, waitFor, within } from '@testing-library/svelte';
-import { fakeHost, resetHost } from '../../testing/fakeHost';
+import { fakeHost, resetHost, type Answers } from '../../testing/fakeHost';
 import { afterEach, describe, expect, it } from 'vitest';
-import type { Command, Response, Value } from '../../engine/protocol';
+import type { Command, Value } from '../../engine/protocol';
+import type { SavedStyle } from '../../engine/generated/commands';
 import { schema } from '../../app/schema.svelte';
 import { navigation } from '../../app/navigation.svelte';
 import FormView from './FormView.svelte';
@@ -11,25 +12,26 @@ import FillQuestion from './FillQuestion.svelte';
 import { grid } from './grid.svelte';
 import { links } from '../links/links.svelte';
 import { styles } from '../forms/styles.svelte';
+import { audit, tableDef } from '../../testing/records';
 
 const n = (value: number): Value => ({ type: 'integer', value });
 
-const stock = {
+const stock = tableDef({
   ident: 'stock',
   display_name: 'Stock',
   fields: [
     { ident: 'qty', display_name: 'Qty', field_type: { kind: 'integer' }, formatting: [{ when: '[Qty] < 5', style: 'Low' }] },
     { ident: 'twice', display_name: 'Twice', field_type: { kind: 'integer' }, calculated: true, formula: '[Qty] * 2' },
   ],
-};
+});
 
 /** A fake engine holding two records, 2 and 9 in stock; `list_styles` answers only when styles are given. */
-function engine(savedStyles: unknown[] | null): Command[] {
-  const answers: Record<string, () => Response> = {
-    describe_table: () => ({ response: 'table', data: stock }),
+function engine(savedStyles: SavedStyle[] | null): Command[] {
+  const answers: Answers = {
+    describe_table: () => ({ response: 'table', data: tableDef(stock) }),
     query_rows: () => ({
       response: 'rows',
-      data: { columns: ['qty', 'twice'], rows: [1, 2].map((id) => ({ id, version: 1, values: [n(id === 1 ? 2 : 9), n(id === 1 ? 4 : 18)], audit: {} })), offset: 0, total: 2, table_total: 2 },
+      data: { columns: ['qty', 'twice'], rows: [1, 2].map((id) => ({ id, version: 1, values: [n(id === 1 ? 2 : 9), n(id === 1 ? 4 : 18)], audit: audit({}) })), offset: 0, total: 2, table_total: 2 },
     }),
     list_relationships: () => ({ response: 'relationships', data: [] }),
     lock_record: () => ({ response: 'lock', data: { yours: true, holder: 'Me' } }),
@@ -40,7 +42,7 @@ function engine(savedStyles: unknown[] | null): Command[] {
   return sent;
 }
 
-async function shown(savedStyles: unknown[] | null): Promise<Command[]> {
+async function shown(savedStyles: SavedStyle[] | null): Promise<Command[]> {
   const sent = engine(savedStyles);
   navigation.openTable('stock');
   await grid.open('stock');

@@ -3,7 +3,7 @@
 // putting deleted records back.
 import { engineClient } from '../../engine/client';
 import { HostError, toHostError } from '../../engine/errors';
-import type { CommitOutcome, FieldDef, RecordEdit, Row, RowPage, TableDef, Value } from '../../engine/protocol';
+import type { FieldDef, RowEdit, Row, TableDef, Value } from '../../engine/protocol';
 import { schema } from '../../app/schema.svelte';
 import { relationships } from '../../app/relationships.svelte';
 import { checkFormula } from '../../formula';
@@ -300,8 +300,8 @@ export class EditSession {
   // Saving.
 
   /** The edits one save sends: inserts in draft order, then updates and deletes by ascending id. */
-  edits(now: Date = new Date()): RecordEdit[] {
-    const edits: RecordEdit[] = [];
+  edits(now: Date = new Date()): RowEdit[] {
+    const edits: RowEdit[] = [];
     for (const draft of this.drafts) {
       const values: Record<string, Value> = {};
       for (const [ident, v] of clockDefaults(this.site.fields, new Date(draft.made ?? now.getTime()))) values[ident] = v;
@@ -344,7 +344,7 @@ export class EditSession {
   }
 
   /** Asks the person when the edits would leave related records matching nothing; true to go on. */
-  private async strandingAllowed(table: string, edits: RecordEdit[], options: SaveOptions): Promise<boolean> {
+  private async strandingAllowed(table: string, edits: RowEdit[], options: SaveOptions): Promise<boolean> {
     const stranded = await this.strandedBy(table, edits);
     if (stranded.length === 0) return true;
     const answer = await new Promise<boolean>((resolve) => {
@@ -362,7 +362,7 @@ export class EditSession {
   }
 
   /** For each relationship whose "one" side is this table, the records the changes and deletions would strand. */
-  async strandedBy(table: string, edits: RecordEdit[]): Promise<Stranded[]> {
+  async strandedBy(table: string, edits: RowEdit[]): Promise<Stranded[]> {
     await relationships.ensure();
     const out: Stranded[] = [];
     for (const r of relationships.all) {
@@ -371,12 +371,12 @@ export class EditSession {
       if (!mine || mine.many !== 'one') continue;
       for (const e of edits) {
         if (e.edit !== 'update' && e.edit !== 'delete') continue;
-        const values = e.values ?? {};
+        const values = e.edit === 'update' ? e.values : {};
         const changed = e.edit === 'update' ? mine.side.fields.filter((f) => values[f] !== undefined || this.movesWith(f, values)) : [];
         if (e.edit === 'update' && changed.length === 0) continue;
         let count = 0;
         try {
-          count = Number(((await engineClient().relatedRows(r.name, table, e.id, [], 0, 1)) as RowPage).total);
+          count = Number((await engineClient().relatedRows(r.name, table, e.id, [], 0, 1)).total);
         } catch {
           continue;
         }
@@ -407,11 +407,11 @@ export class EditSession {
     return `#${id}`;
   }
 
-  private async commitOwn(table: string, edits: RecordEdit[]): Promise<boolean> {
+  private async commitOwn(table: string, edits: RowEdit[]): Promise<boolean> {
     this.saving = true;
     this.saveError = null;
     try {
-      const outcome = (await engineClient().commit(table, edits)) as CommitOutcome;
+      const outcome = await engineClient().commit(table, edits);
       const inserted = idsOf(outcome.inserted ?? []);
       const deleted: number[] = [];
       for (const e of edits) {

@@ -1,19 +1,20 @@
 // Writing the found records of a table to a CSV file: the engine writes the file itself, unless the desk works
 // on a sharing host, whose engine cannot reach this computer's files and so hands the text back to be written here.
 import { engineClient } from '../../engine/client';
+import type { FindInput, SortKeyInput } from '../../engine/protocol';
 import { pageHost } from '../../app/host';
 import { connection } from '../../app/connection.svelte';
 
 /** Exports the records `find` selects, in `sort` order, to `path`; all fields when `columns` is null. The count written. */
 export async function exportFoundRecords(
   table: string,
-  find: unknown,
-  sort: unknown,
+  find: FindInput | null,
+  sort: SortKeyInput[],
   path: string,
   columns: string[] | null = null,
 ): Promise<number> {
   if (connection.remote) {
-    const answer = (await engineClient().exportCsvText(table, find, sort, columns)) as { text: string; records: unknown };
+    const answer = await engineClient().exportCsvText(table, find, sort, columns);
     await pageHost().exportFiles.write(path, answer.text);
     return Number(answer.records);
   }

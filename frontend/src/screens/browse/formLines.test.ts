@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { translateIn } from '../../i18n';
 import { auditLine, positionOf } from './formLines';
+import { audit as auditOf } from '../../testing/records';
 
 const t = (key: string, params?: Record<string, string | number | bigint | null | undefined>) => translateIn('en', key, params);
 
@@ -22,7 +23,7 @@ describe('the audit line', () => {
     ['a record somebody else changed at once', { created_by: 'Ann', created_at: '2026-03-01 09:00:00', updated_by: 'Bob', updated_at: '2026-03-01 09:00:00' }, 2],
     ['a record without audit columns', {}, 0],
   ])('for %s has %i parts', (_, audit, parts) => {
-    const line = auditLine(audit, t, 'en');
+    const line = auditLine(auditOf(audit), t, 'en');
     expect(line === '' ? 0 : line.split(' · ').length).toBe(parts);
     if (parts > 0) expect(line.startsWith('Added by Ann, ')).toBe(true);
   });

@@ -3,7 +3,7 @@
 // and its leave guard each hold their own part.
 import { engineClient } from '../../engine/client';
 import { HostError, toHostError } from '../../engine/errors';
-import type { FieldDef, RecordEdit, Row, RowPage, Said, SortKey, TableDef, Value } from '../../engine/protocol';
+import type { FieldDef, FindInput, RowEdit, Row, RowPage, Said, SortKey, TableDef, Value } from '../../engine/protocol';
 import { schema } from '../../app/schema.svelte';
 import { editableRow, safeId, safeVersion } from './rowValues';
 import { pageHost, type Areas } from '../../app/host';
@@ -29,7 +29,7 @@ const keptPages = 40;
 /** Where `goBack` returns to from a list of related records. */
 export interface RelatedBack {
   table: string;
-  find?: unknown;
+  find?: FindInput | null;
   findName?: string | null;
   findSaid?: Said | null;
   relatedTo?: RelatedTo | null;
@@ -101,7 +101,7 @@ export class GridStore {
   }
   sort = $state<SortKey[]>([]);
   offset = $state(0);
-  find = $state.raw<unknown>(null);
+  find = $state.raw<FindInput | null>(null);
   findName = $state<string | null>(null);
   findSaid = $state.raw<Said | null>(null);
   leftOut = $state<string[]>([]);
@@ -296,7 +296,7 @@ export class GridStore {
    */
   async show(
     table: string,
-    find: unknown,
+    find: FindInput | null,
     findName: string | null,
     related: RelatedTo | null = null,
     findSaid: Said | null = null,
@@ -402,7 +402,7 @@ export class GridStore {
       let page = await this.fetch(table, this.offset);
       if (!current()) return;
       if (page.rows.length === 0 && this.offset > 0) {
-        this.offset = Math.max(0, Math.floor((page.total - 1) / pageSize) * pageSize);
+        this.offset = Math.max(0, Math.floor((Number(page.total) - 1) / pageSize) * pageSize);
         page = await this.fetch(table, this.offset);
         if (!current()) return;
       }
@@ -437,7 +437,7 @@ export class GridStore {
   }
 
   private async fetch(table: string, offset: number): Promise<RowPage> {
-    return (await engineClient().rows(table, this.sort, offset, pageSize, this.find)) as RowPage;
+    return engineClient().rows(table, this.sort, offset, pageSize, this.find);
   }
 
   /**
@@ -774,7 +774,7 @@ export class GridStore {
     return this.session.draftCell(draft, field);
   }
 
-  edits(now: Date = new Date()): RecordEdit[] {
+  edits(now: Date = new Date()): RowEdit[] {
     return this.session.edits(now);
   }
 
@@ -802,7 +802,7 @@ export class GridStore {
     this.session.answerStranding(answer);
   }
 
-  strandedBy(table: string, edits: RecordEdit[]): Promise<Stranded[]> {
+  strandedBy(table: string, edits: RowEdit[]): Promise<Stranded[]> {
     return this.session.strandedBy(table, edits);
   }
 
@@ -1007,7 +1007,7 @@ export class GridStore {
         return;
       }
       if (ids) {
-        const alone = { requests: [{ criteria: [{ field: '_id', test: 'is', value: { type: 'integer', value: id } }], omit: false }] };
+        const alone: FindInput = { requests: [{ criteria: [{ field: '_id', test: 'is', value: { type: 'integer', value: id } }], omit: false }] };
         await this.show(table, alone, null);
         return;
       }
@@ -1112,7 +1112,7 @@ export const gridArea: Areas['grid'] = {
   forget: () => grid.forget(),
   restore: async (place) => {
     await grid.show(place.table, place.find, place.findName, (place.relatedTo as RelatedTo | null) ?? null, place.findSaid, false);
-    grid.sort = [...(place.sort as SortKey[])];
+    grid.sort = [...place.sort];
     await grid.turnToPlace(place.offset);
   },
   undoable: () => grid.undoable,

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { fakeHost, giveServices, resetHost } from '../../testing/fakeHost';
-import type { Response, Row, Value } from '../../engine/protocol';
+import { fakeHost, giveServices, resetHost, type Answers } from '../../testing/fakeHost';
+import type { FindInput, Related, Response, Row, Value } from '../../engine/protocol';
 import { schema } from '../../app/schema.svelte';
 import { relationships } from '../../app/relationships.svelte';
 import { grid, GridStore, lockRenewal, pageSize } from './grid.svelte';
@@ -11,8 +11,9 @@ import { normalDecimal, sameValue } from './rowValues';
 import { keepBeyondView, landsApart, pagesOf, rowWindow, rowsBySlot, scrollFor, slotCount } from './rowWindow';
 import { variables } from '../../app/variables.svelte';
 import { findAgain } from '../../app/findAgain.svelte';
+import { audit, tableDef } from '../../testing/records';
 
-const people = {
+const people = tableDef({
   ident: 'people',
   display_name: 'People',
   fields: [
@@ -20,29 +21,29 @@ const people = {
     { ident: 'visits', display_name: 'Visits', field_type: { kind: 'integer' } },
     { ident: 'joined', display_name: 'Joined', field_type: { kind: 'date' }, default_value: { default: 'today' } },
   ],
-};
+});
 
 const text = (value: string): Value => ({ type: 'text', value });
 const whole = (value: number): Value => ({ type: 'integer', value });
 
 function row(id: number | bigint, version = 1, name = `P${id}`): Row {
-  return { id, version, values: [text(name), whole(0), { type: 'null' }], audit: { updated_by: 'Ann' } };
+  return { id, version, values: [text(name), whole(0), { type: 'null' }], audit: audit({ updated_by: 'Ann' }) };
 }
 
 type Handler = (args: Record<string, unknown>) => Response | Promise<Response>;
 
 /** A fake engine: answers by command name; every request is kept in `sent`. */
-function fakeEngine(total: number, handlers: Record<string, Handler> = {}) {
+function fakeEngine(total: number, handlers: Answers = {}) {
   let rowsFor = (offset: number, limit: number): Row[] =>
     Array.from({ length: Math.max(0, Math.min(limit, total - offset)) }, (_, i) => row(offset + i + 1));
-  const defaults: Record<string, Handler> = {
+  const defaults: Answers = {
     describe_table: () => ({ response: 'table', data: people }),
     query_rows: (a) => ({
       response: 'rows',
       data: {
         columns: ['name', 'visits', 'joined'],
-        rows: rowsFor(a.offset as number, a.limit as number),
-        offset: a.offset,
+        rows: rowsFor(Number(a.offset ?? 0), a.limit),
+        offset: a.offset ?? 0,
         total,
         table_total: total,
       },
@@ -819,7 +820,7 @@ describe('the grid store: switching tables', () => {
 });
 
 describe('the grid store: finds shown', () => {
-  const find = { requests: [{ criteria: [{ field: 'name', test: 'is', value: text('P1') }], omit: false }] };
+  const find: FindInput = { requests: [{ criteria: [{ field: 'name', test: 'is', value: text('P1') }], omit: false }] };
 
   afterEach(() => variables.reset());
 
@@ -841,7 +842,7 @@ describe('the grid store: finds shown', () => {
       list_variables: () => ({
         response: 'variables',
         data: [
-          { ident: '_var_1', name: 'Town', field_type: { kind: 'text' }, starts: text('Oslo') },
+          { ident: '_var_1', name: 'Town', field_type: { kind: 'text', max_len: null }, starts: text('Oslo') },
           { ident: '_var_2', name: 'Least', field_type: { kind: 'integer' } },
         ],
       }),
@@ -850,11 +851,11 @@ describe('the grid store: finds shown', () => {
     await store.show('people', find, null);
     expect(engine.named('list_variables')).toEqual([]);
     expect(store.find).toBe(find);
-    const withVariables = {
+    const withVariables: FindInput = {
       requests: [
         {
           criteria: [
-            { field: 'name', variable: '_var_1', test: 'contains', value: text('') },
+            { field: 'name', variable: '_var_1', test: 'contains', value: '' },
             { field: 'visits', variable: '_var_2', test: 'at_least', value: whole(0) },
           ],
           omit: false,
@@ -862,10 +863,11 @@ describe('the grid store: finds shown', () => {
       ],
     };
     await store.show('people', withVariables, 'By town');
-    const sent = { requests: [{ criteria: [{ field: 'name', test: 'contains', value: text('Oslo') }], omit: false }] };
+    // A text test takes the variable's value as plain text.
+    const sent = { requests: [{ criteria: [{ field: 'name', test: 'contains', value: 'Oslo' }], omit: false }] };
     expect(store.find).toEqual(sent);
     expect(store.leftOut).toEqual(['Least']);
-    expect(engine.named('query_rows').at(-1)!.args!.find).toEqual(sent);
+    expect(engine.named('query_rows').at(-1)!.args.find).toEqual(sent);
   });
 
   it('goBack returns to the find, sort and record the related records were opened from', async () => {
@@ -1100,7 +1102,7 @@ describe('the grid store: changes held and let go', () => {
 });
 
 describe('the grid store: calculated fields that move with a change', () => {
-  const withLabel = {
+  const withLabel = tableDef({
     ...people,
     fields: [
       ...people.fields,
@@ -1108,7 +1110,7 @@ describe('the grid store: calculated fields that move with a change', () => {
       { ident: 'broken', display_name: 'Broken', field_type: { kind: 'text' }, calculated: true, formula: '[Nope]' },
       { ident: 'deep', display_name: 'Deep', field_type: { kind: 'text' }, calculated: true, formula: '[Label]' },
     ],
-  };
+  });
   const labelled = (more: Record<string, Handler> = {}) => opened(3, { describe_table: () => ({ response: 'table', data: withLabel }), ...more });
 
   it.each<{ ident: string; values: Record<string, Value>; moves: boolean }>([
@@ -1129,7 +1131,17 @@ describe('the grid store: calculated fields that move with a change', () => {
   });
 
   it('asks about stranded records when a join field moves through its formula', async () => {
-    const join = { name: 'tags of', from: { table: 'people', fields: ['label'] }, to: { table: 'tags', fields: ['label'] }, from_many: 'one', to_many: 'many' };
+    const join: Related = {
+      name: 'tags of',
+      from: { table: 'people', fields: ['label'] },
+      to: { table: 'tags', fields: ['label'] },
+      from_table_name: 'People',
+      to_table_name: 'Tags',
+      from_field_names: ['Label'],
+      to_field_names: ['Label'],
+      from_many: 'one',
+      to_many: 'several',
+    };
     const { store } = await labelled({
       list_relationships: () => ({ response: 'relationships', data: [join] }),
       related_rows: () => ({ response: 'rows', data: { columns: [], rows: [], offset: 0, total: 2, table_total: 2 } }),
@@ -1179,7 +1191,7 @@ describe('the grid store: overlapping switches', () => {
       },
     });
     const store = new GridStore();
-    const find = { requests: [{ criteria: [{ field: 'name', variable: '_var_1', test: 'is' }] }] };
+    const find: FindInput = { requests: [{ criteria: [{ field: 'name', variable: '_var_1', test: 'is', value: { type: 'null' } }] }] };
     try {
       const showing = store.show('people', find, 'By name');
       await store.open('orders');

@@ -4,8 +4,9 @@ import type { FieldDef, TableDef, Value } from '../../engine/protocol';
 import { translateIn } from '../../i18n';
 import { compileHighlights, highlightLook, type TextStyle } from './highlightLook';
 import { stylesByName } from '../forms/styles.svelte';
+import { fieldDef, tableDef } from '../../testing/records';
 
-const field = (ident: string, display_name: string, field_type: FieldDef['field_type'], extra: Partial<FieldDef> = {}): FieldDef => ({
+const field = (ident: string, display_name: string, field_type: FieldDef['field_type'], extra: Partial<FieldDef> = {}): FieldDef => fieldDef({
   ident,
   display_name,
   field_type,
@@ -20,17 +21,17 @@ const highlighted = field('qty', 'Qty', { kind: 'integer' }, {
     { when: '[Qty] > 5', style: 'Loud' },
   ],
 });
-const orders: TableDef = {
+const orders: TableDef = tableDef({
   ident: 'orders',
   display_name: 'Orders',
   fields: [
     highlighted,
     field('price', 'Price', { kind: 'decimal', scale: 2 }),
     field('total', 'Total', { kind: 'decimal', scale: 2 }, { calculated: true }),
-    field('broken', 'Broken', { kind: 'text' }, { formatting: [{ when: '[No such field] = 1', style: 'Loud' }, { when: '1 = 1', style: 'Quiet' }] }),
-    field('plain', 'Plain', { kind: 'text' }),
+    field('broken', 'Broken', { kind: 'text', max_len: null }, { formatting: [{ when: '[No such field] = 1', style: 'Loud' }, { when: '1 = 1', style: 'Quiet' }] }),
+    field('plain', 'Plain', { kind: 'text', max_len: null }),
   ],
-};
+});
 const known: Record<string, TextStyle> = {
   loud: { color: '#b91c1c', bold: true, italic: false },
   quiet: { color: '#475569', bold: false, italic: true },

@@ -2,14 +2,15 @@ import { describe, expect, it } from 'vitest';
 import type { FieldDef, HistoryEntry, Value } from '../../engine/protocol';
 import { translateIn } from '../../i18n';
 import { csvValue, historyCsv, historyFileName, historyLines, longDate, whenText } from './historyLines';
+import { fieldDef } from '../../testing/records';
 
 const t = (key: string, params?: Record<string, string | number | bigint | null | undefined>) => translateIn('en', key, params);
 const text = (value: string): Value => ({ type: 'text', value });
 const nothing: Value = { type: 'null' };
 
 const fields: FieldDef[] = [
-  { ident: 'name', display_name: 'Name', field_type: { kind: 'text' } },
-  { ident: 'visits', display_name: 'Visits', field_type: { kind: 'integer' } },
+  fieldDef({ ident: 'name', display_name: 'Name', field_type: { kind: 'text', max_len: null } }),
+  fieldDef({ ident: 'visits', display_name: 'Visits', field_type: { kind: 'integer' } }),
 ];
 
 /** A UTC stored time for a local moment, as the engine writes it. */

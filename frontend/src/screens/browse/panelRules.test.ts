@@ -2,9 +2,10 @@ import { describe, expect, it } from 'vitest';
 import { HostError } from '../../engine/errors';
 import type { CommandError, FieldDef, TableDef, Value } from '../../engine/protocol';
 import { joinFills, nearValue, noNewReason, refusalHint, typeable } from './panelRules';
+import { fieldDef, tableDef } from '../../testing/records';
 
-const field = (ident: string, more: Partial<FieldDef> = {}): FieldDef => ({ ident, display_name: ident.toUpperCase(), field_type: { kind: 'text' }, ...more });
-const orders: TableDef = { ident: 'orders', display_name: 'Orders', fields: [field('person'), field('what'), field('total', { calculated: true })] };
+const field = (ident: string, more: Partial<FieldDef> = {}): FieldDef => fieldDef({ ident, display_name: ident.toUpperCase(), field_type: { kind: 'text', max_len: null }, ...more });
+const orders: TableDef = tableDef({ ident: 'orders', display_name: 'Orders', fields: [field('person'), field('what'), field('total', { calculated: true })] });
 const people: FieldDef[] = [field('code'), field('name')];
 const text = (value: string): Value => ({ type: 'text', value });
 
@@ -60,7 +61,7 @@ describe('the values a new panel row is joined by', () => {
   it('types into a field the engine describes with its flags off', () => {
     const plain = field('person', { calculated: false, summarises: false, read_only: false });
     expect(typeable({ ...plain, ident: 'what' }, ['person'])).toBe(true);
-    const far = { ident: 'orders', display_name: 'Orders', fields: [plain] };
+    const far = tableDef({ ident: 'orders', display_name: 'Orders', fields: [plain] });
     expect(noNewReason(far, { table: 'people', fields: ['_id'] }, { table: 'orders', fields: ['person'] }, [], ', ', null)).toBeNull();
   });
 });

@@ -2,7 +2,7 @@
 // saving each row on its own, deleting related records, and telling panels when their records moved.
 import { engineClient } from '../../engine/client';
 import { HostError, toHostError } from '../../engine/errors';
-import type { CommitOutcome, Notice, RecordEdit, Value } from '../../engine/protocol';
+import type { Notice, RowEdit, Value } from '../../engine/protocol';
 import type { Areas } from '../../app/host';
 import { RecordLeases, recordKey } from './recordLeases';
 import { safeId, safeVersion, sameValue } from './rowValues';
@@ -211,7 +211,7 @@ export class PanelsStore {
       this.abandon(key);
       return Promise.resolve(true);
     }
-    const edit: RecordEdit =
+    const edit: RowEdit =
       entry.id === null
         ? { edit: 'insert', values: { ...entry.fills, ...entry.values } }
         : { edit: 'update', id: entry.id, version: entry.version ?? 0, values: { ...entry.values } };
@@ -223,9 +223,9 @@ export class PanelsStore {
     return run;
   }
 
-  private async commitRow(key: string, far: string, edit: RecordEdit): Promise<boolean> {
+  private async commitRow(key: string, far: string, edit: RowEdit): Promise<boolean> {
     try {
-      const outcome = (await engineClient().commit(far, [edit])) as CommitOutcome;
+      const outcome = await engineClient().commit(far, [edit]);
       const inserted: number[] = [];
       for (const raw of outcome.inserted ?? []) {
         const n = safeId(raw);

@@ -1,7 +1,7 @@
 import { fireEvent, render, screen, waitFor, within } from '@testing-library/svelte';
 import { fakeHost, giveServices, resetHost } from '../../testing/fakeHost';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { FieldDef, HistoryEntry, Response, Row, Value } from '../../engine/protocol';
+import type { FieldDef, HistoryEntry, Response, Row, TableDef, Value } from '../../engine/protocol';
 import { schema } from '../../app/schema.svelte';
 import GridCell from './GridCell.svelte';
 import HistoryPanel from './HistoryPanel.svelte';
@@ -10,6 +10,7 @@ import PanelRowNotes from './PanelRowNotes.svelte';
 import StrandedDialog from './StrandedDialog.svelte';
 import { grid } from './grid.svelte';
 import { panels } from './panels.svelte';
+import { audit, fieldDef, row, rowPage, tableDef } from '../../testing/records';
 
 type Handler = (args: Record<string, unknown>) => Response | Promise<Response>;
 
@@ -19,8 +20,8 @@ function fakeEngine(handlers: Record<string, Handler>) {
 }
 
 const text = (value: string): Value => ({ type: 'text', value });
-const orders = { ident: 'orders', display_name: 'Orders', fields: [{ ident: 'what', display_name: 'What', field_type: { kind: 'text' } }] };
-const record: Row = { id: 7, version: 1, values: [] };
+const orders = tableDef({ ident: 'orders', display_name: 'Orders', fields: [{ ident: 'what', display_name: 'What', field_type: { kind: 'text' } }] });
+const record: Row = row({ id: 7, version: 1, values: [] });
 const joins = [{ name: 'orders of', from: { table: 'people', fields: ['_id'] }, to: { table: 'orders', fields: ['person'] } }];
 
 beforeEach(() => schema.reset());
@@ -31,7 +32,7 @@ afterEach(() => {
 
 describe('RelatedPanel', () => {
   it('shows the engine refusing to read related records as a failure, not as an empty list', async () => {
-    const sent = fakeEngine({ describe_table: () => ({ response: 'table', data: orders }) });
+    const sent = fakeEngine({ describe_table: () => ({ response: 'table', data: tableDef(orders) }) });
     render(RelatedPanel, { relationship: 'orders of', relationships: joins, table: 'people', record, which: '#0' });
     expect(await screen.findByRole('alert')).toHaveTextContent('not available in this version of the engine yet');
     expect(screen.queryByText(/No Orders records/)).toBeNull();
@@ -40,8 +41,8 @@ describe('RelatedPanel', () => {
 
   it('lists the related records with their count', async () => {
     fakeEngine({
-      describe_table: () => ({ response: 'table', data: orders }),
-      related_rows: () => ({ response: 'rows', data: { columns: ['what'], rows: [{ id: 1, version: 1, values: [text('Tea')] }], offset: 0, total: 1, table_total: 9 } }),
+      describe_table: () => ({ response: 'table', data: tableDef(orders) }),
+      related_rows: () => ({ response: 'rows', data: rowPage({ columns: ['what'], rows: [{ id: 1, version: 1, values: [text('Tea')] }], offset: 0, total: 1, table_total: 9 }) }),
     });
     render(RelatedPanel, { relationship: 'orders of', relationships: joins, table: 'people', record, which: '#0' });
     expect(await screen.findByText('Tea')).toBeInTheDocument();
@@ -56,10 +57,10 @@ describe('RelatedPanel', () => {
 });
 
 describe('RelatedPanel typing', () => {
-  const tea = { id: 1, version: 3, values: [text('Tea')], audit: { updated_by: 'Cy' } };
+  const tea = { id: 1, version: 3, values: [text('Tea')], audit: audit({ updated_by: 'Cy' }) };
   const listed = () => ({ response: 'rows' as const, data: { columns: ['what'], rows: [tea], offset: 0, total: 1, table_total: 1 } });
-  const withPerson = { ...orders, fields: [...orders.fields, { ident: 'person', display_name: 'Person', field_type: { kind: 'integer' } }] };
-  const base = (commit: Handler, def: unknown = orders) =>
+  const withPerson = tableDef({ ...orders, fields: [...orders.fields, { ident: 'person', display_name: 'Person', field_type: { kind: 'integer' } }] });
+  const base = (commit: Handler, def: TableDef = orders) =>
     fakeEngine({
       describe_table: () => ({ response: 'table', data: def }),
       related_rows: listed,
@@ -148,7 +149,7 @@ describe('RelatedPanel typing', () => {
   });
 
   describe('a new row typed as a person does', () => {
-    const withAmount = { ...orders, fields: [...orders.fields, { ident: 'amount', display_name: 'Amount', field_type: { kind: 'integer' } }, { ident: 'person', display_name: 'Person', field_type: { kind: 'integer' } }] };
+    const withAmount = tableDef({ ...orders, fields: [...orders.fields, { ident: 'amount', display_name: 'Amount', field_type: { kind: 'integer' } }, { ident: 'person', display_name: 'Person', field_type: { kind: 'integer' } }] });
     const whole = (value: number): Value => ({ type: 'integer', value });
 
     async function shown() {
@@ -287,11 +288,11 @@ describe('StrandedDialog', () => {
 });
 
 describe('HistoryPanel', () => {
-  const fields: FieldDef[] = [{ ident: 'name', display_name: 'Name', field_type: { kind: 'text' } }];
+  const fields: FieldDef[] = [fieldDef({ ident: 'name', display_name: 'Name', field_type: { kind: 'text', max_len: null } })];
   const entry: HistoryEntry = { table: 'people', row_id: 7, field: 'name', field_name: 'Name', at: 'not a time', by: 'Ann', by_user_id: null, old: text('a'), new: text('b'), kind: 'changed' };
 
   it('reads the record history, shows the lines and saves them as CSV', async () => {
-    const sent = fakeEngine({ record_history: () => ({ response: 'history', data: { entries: [entry], more: true } }) });
+    const sent = fakeEngine({ record_history: () => ({ response: 'history', data: { entries: [entry], more: true, recorded_since: null, nothing_before: null } }) });
     const write = vi.fn(async () => undefined);
     giveServices({ exportFiles: { choose: async (name) => `/tmp/${name}`, write } });
     render(HistoryPanel, { table: 'people', id: 7, fields });
@@ -314,15 +315,15 @@ describe('HistoryPanel', () => {
   });
 
   it('says when there is nothing yet', async () => {
-    fakeEngine({ record_history: () => ({ response: 'history', data: { entries: [], more: false } }) });
+    fakeEngine({ record_history: () => ({ response: 'history', data: { entries: [], more: false, recorded_since: null, nothing_before: null } }) });
     render(HistoryPanel, { table: 'people', id: 7, fields });
     expect(await screen.findByText('No history for this record yet.')).toBeInTheDocument();
   });
 });
 
 describe('GridCell pickers', () => {
-  const colour: FieldDef = { ident: 'colour', display_name: 'Colour', field_type: { kind: 'text' }, rules: [{ rule: 'one_of', values: [text('Red'), text('Green'), text('Blue')] }] };
-  const tags: FieldDef = { ident: 'tags', display_name: 'Tags', field_type: { kind: 'text' }, rules: [{ rule: 'one_of', values: [text('A'), text('B'), text('C')], several: true }] };
+  const colour: FieldDef = fieldDef({ ident: 'colour', display_name: 'Colour', field_type: { kind: 'text', max_len: null }, rules: [{ rule: 'one_of', values: [text('Red'), text('Green'), text('Blue')] }] });
+  const tags: FieldDef = fieldDef({ ident: 'tags', display_name: 'Tags', field_type: { kind: 'text', max_len: null }, rules: [{ rule: 'one_of', values: [text('A'), text('B'), text('C')], several: true }] });
 
   it('offers the list, narrows it as one types, and takes the marked option with Enter', async () => {
     const onchange = vi.fn();
@@ -354,7 +355,7 @@ describe('GridCell pickers', () => {
 
   it('emits nothing when the editor opens and closes without typing', async () => {
     const onchange = vi.fn();
-    const when: FieldDef = { ident: 'when', display_name: 'When', field_type: { kind: 'timestamp' } };
+    const when: FieldDef = fieldDef({ ident: 'when', display_name: 'When', field_type: { kind: 'timestamp' } });
     render(GridCell, { field: when, value: { type: 'timestamp', value: '2024-03-01T09:15:00' }, editable: true, onchange });
     await fireEvent.click(screen.getByRole('button', { name: /When/ }));
     await fireEvent.keyDown(screen.getByRole('textbox', { name: 'When' }), { key: 'Enter' });
@@ -363,7 +364,7 @@ describe('GridCell pickers', () => {
 
   it('opens the calendar with Alt+Down and puts the picked day before the typed time', async () => {
     const onchange = vi.fn();
-    const when: FieldDef = { ident: 'when', display_name: 'When', field_type: { kind: 'timestamp' } };
+    const when: FieldDef = fieldDef({ ident: 'when', display_name: 'When', field_type: { kind: 'timestamp' } });
     render(GridCell, { field: when, value: { type: 'null' }, editable: true, onchange });
     await fireEvent.click(screen.getByRole('button', { name: /When/ }));
     const box = screen.getByRole('textbox', { name: 'When' }) as HTMLInputElement;
@@ -381,7 +382,7 @@ describe('GridCell pickers', () => {
   });
 
   it('puts the remembered text back when the calendar is cancelled after a pick', async () => {
-    const joined: FieldDef = { ident: 'joined', display_name: 'Joined', field_type: { kind: 'date' } };
+    const joined: FieldDef = fieldDef({ ident: 'joined', display_name: 'Joined', field_type: { kind: 'date' } });
     render(GridCell, { field: joined, value: { type: 'null' }, editable: true });
     await fireEvent.click(screen.getByRole('button', { name: /Joined/ }));
     const box = screen.getByRole('textbox', { name: 'Joined' }) as HTMLInputElement;
@@ -398,7 +399,7 @@ describe('GridCell pickers', () => {
   it('gives a web address an open button that the system opens', async () => {
     const openLink = vi.fn(async () => undefined);
     giveServices({ linkOpener: { open: openLink, openLink } });
-    const site: FieldDef = { ident: 'site', display_name: 'Site', field_type: { kind: 'text' } };
+    const site: FieldDef = fieldDef({ ident: 'site', display_name: 'Site', field_type: { kind: 'text', max_len: null } });
     render(GridCell, { field: site, value: text('https://example.org/a'), editable: true });
     await fireEvent.click(screen.getByRole('button', { name: 'Open link' }));
     expect(openLink).toHaveBeenCalledWith('https://example.org/a');

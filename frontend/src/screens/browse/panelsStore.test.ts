@@ -5,6 +5,7 @@ import { schema } from '../../app/schema.svelte';
 import { GridStore } from './grid.svelte';
 import { panels as sharedPanels, PanelsStore, placeKey, type GridLink, type Place } from './panels.svelte';
 import { lockRenewal } from './recordLeases';
+import { rowPage, tableDef } from '../../testing/records';
 
 type Handler = (args: Record<string, unknown>) => Response | Promise<Response>;
 
@@ -247,12 +248,12 @@ describe('the panels store: discarding and deleting', () => {
 });
 
 describe('the grid store with panel rows', () => {
-  const people = { ident: 'people', display_name: 'People', fields: [{ ident: 'name', display_name: 'Name', field_type: { kind: 'text' } }] };
+  const people = tableDef({ ident: 'people', display_name: 'People', fields: [{ ident: 'name', display_name: 'Name', field_type: { kind: 'text' } }] });
 
   it('counts them as unsaved changes, names their table, and saves them after its own', async () => {
     const engine = fakeEngine({
-      describe_table: () => ({ response: 'table', data: people }),
-      query_rows: () => ({ response: 'rows', data: { columns: ['name'], rows: [{ id: 7, version: 1, values: [text('Ann')] }], offset: 0, total: 1, table_total: 1 } }),
+      describe_table: () => ({ response: 'table', data: tableDef(people) }),
+      query_rows: () => ({ response: 'rows', data: rowPage({ columns: ['name'], rows: [{ id: 7, version: 1, values: [text('Ann')] }], offset: 0, total: 1, table_total: 1 }) }),
     });
     const grid = new GridStore();
     await grid.open('people');

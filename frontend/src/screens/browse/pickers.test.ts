@@ -1,15 +1,17 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import { fakeHost, resetHost } from '../../testing/fakeHost';
 import { ChoicesStore } from './choices.svelte';
-import type { FieldDef, Value } from '../../engine/protocol';
+import type { FieldDef, FieldTypeInput, RuleInput, Value } from '../../engine/protocol';
 import { addMonths, dayOf, firstDayOfWeek, isoOf, monthGrid, movedBy } from './calendarDays';
 import { choiceListOf, fittingOptions, listText, markedOption, moveMark, severalOptions, severalText, tickedIn } from './choiceList';
 import { withPickedDate } from '../../values/dates';
+import { fieldDef } from '../../testing/records';
 
 const text = (value: string): Value => ({ type: 'text', value });
 
-function field(kind: string, rules: unknown[], extra: Partial<FieldDef> = {}): FieldDef {
-  return { ident: 'f', display_name: 'F', field_type: { kind } as FieldDef['field_type'], rules, ...extra };
+// The rules are given as loosely as a hand-edited design holds them; the field fills in the rest.
+function field(kind: string, rules: object[], extra: Partial<FieldDef> = {}): FieldDef {
+  return fieldDef({ ident: 'f', display_name: 'F', field_type: { kind } as FieldTypeInput, rules: rules as RuleInput[], ...extra });
 }
 
 describe('choice lists', () => {

@@ -1,7 +1,7 @@
 // The change history of one record as its panel shows it: read from the engine (a read that a later one
 // overtook is dropped), and saved as a CSV file where the person chooses.
 import { engineClient } from '../../engine/client';
-import type { FieldDef, History } from '../../engine/protocol';
+import type { FieldDef, History, Whole } from '../../engine/protocol';
 import { pageHost } from '../../app/host';
 import type { Translate } from '../../i18n';
 import { historyCsv, historyFileName } from './historyLines';
@@ -14,7 +14,7 @@ export class RecordHistory {
   saved = $state('');
   #reading = 0;
 
-  async read(table: string, id: unknown): Promise<void> {
+  async read(table: string, id: Whole): Promise<void> {
     const ticket = ++this.#reading;
     this.loading = true;
     this.failure = null;
@@ -32,7 +32,7 @@ export class RecordHistory {
     }
   }
 
-  async saveCsv(table: string, id: unknown, fields: FieldDef[], t: Translate): Promise<void> {
+  async saveCsv(table: string, id: Whole, fields: FieldDef[], t: Translate): Promise<void> {
     const history = this.history;
     if (!history) return;
     this.saved = '';

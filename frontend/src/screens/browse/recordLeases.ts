@@ -1,6 +1,5 @@
 // The record locks one store holds: taking them, renewing them while held, and letting them go.
 import { engineClient } from '../../engine/client';
-import type { LockAnswer } from '../../engine/protocol';
 
 /** An engine lock lasts 60 s unless renewed; renewing every 20 s survives two missed rounds. */
 export const lockRenewal = 20_000;
@@ -48,7 +47,7 @@ export class RecordLeases {
       .then(
         (answer) => {
           if (!this.held.has(key)) return;
-          const { yours, holder } = answer as LockAnswer;
+          const { yours, holder } = answer;
           if (yours) this.startRenewing();
           else this.lose(key, holder);
         },
@@ -109,7 +108,7 @@ export class RecordLeases {
     this.stopWhenEmpty();
     for (const [key, { table, id }] of [...this.held]) {
       try {
-        const answer = (await engineClient().lockRecord(table, id)) as LockAnswer;
+        const answer = await engineClient().lockRecord(table, id);
         if (!answer.yours) this.lose(key, answer.holder);
       } catch {
         // The next round tries again; the engine's lease outlasts two missed renewals.

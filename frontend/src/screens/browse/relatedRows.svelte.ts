@@ -2,7 +2,7 @@
 // form onto one growing list, and read again in full when the far table changes. A read that a later one
 // overtook is dropped. The list is held in a row window, as the grid holds its page.
 import { engineClient } from '../../engine/client';
-import type { Row, RowPage, TableDef } from '../../engine/protocol';
+import type { Row, RowPage, SortKeyInput, TableDef, Whole } from '../../engine/protocol';
 import { schema } from '../../app/schema.svelte';
 import { rowKey } from './rowValues';
 import { RowPages } from './rowPages.svelte';
@@ -14,8 +14,8 @@ const perReread = 1000;
 export interface RelatedAsk {
   relationship: string;
   table: string;
-  id: unknown;
-  sort: unknown[];
+  id: Whole;
+  sort: SortKeyInput[];
 }
 
 export class RelatedRows {
@@ -42,7 +42,7 @@ export class RelatedRows {
   }
 
   #page(ask: RelatedAsk, offset: number, limit: number): Promise<RowPage> {
-    return engineClient().relatedRows(ask.relationship, ask.table, ask.id, ask.sort, offset, limit) as Promise<RowPage>;
+    return engineClient().relatedRows(ask.relationship, ask.table, ask.id, ask.sort, offset, limit);
   }
 
   /** Starts over with the first page; true when a page was read (the list is then shown from its top). */
@@ -106,7 +106,7 @@ export class RelatedRows {
         const page = await this.#page(ask, gathered.length, Math.min(perReread, wanted - gathered.length));
         if (ticket !== this.#generation) return;
         gathered.push(...page.rows);
-        known = page.total;
+        known = Number(page.total);
         names = page.columns;
         last = page;
         if (page.rows.length === 0 || gathered.length >= known) break;

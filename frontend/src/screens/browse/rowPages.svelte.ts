@@ -36,8 +36,8 @@ export class RowPages {
   }
   set page(next: RowPage | null) {
     this.#page = next;
-    this.#total = next?.total ?? 0;
-    this.#tableTotal = next?.table_total ?? 0;
+    this.#total = Number(next?.total ?? 0);
+    this.#tableTotal = Number(next?.table_total ?? 0);
     const list = next ? next.columns.join('\u0000') : null;
     if (list === this.columnList) return;
     this.columnList = list;
@@ -163,7 +163,8 @@ export class RowPages {
     if (!old || start === old.offset) return null;
     const rows = this.pages[start];
     if (!rows) return null;
-    if (this.pages[old.offset] !== old.rows) this.pages = { ...this.pages, [old.offset]: old.rows };
+    const at = Number(old.offset);
+    if (this.pages[at] !== old.rows) this.pages = { ...this.pages, [at]: old.rows };
     this.page = { ...old, rows, offset: start };
     return start;
   }

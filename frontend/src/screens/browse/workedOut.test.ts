@@ -2,28 +2,29 @@
 import { describe, expect, it } from 'vitest';
 import type { FieldDef, TableDef, Value } from '../../engine/protocol';
 import { compileWorkedOut, dependentsOf, freshWorkedOut } from './workedOut';
+import { fieldDef, tableDef } from '../../testing/records';
 
-const field = (ident: string, field_type: FieldDef['field_type'], extra: Partial<FieldDef> = {}): FieldDef => ({
+const field = (ident: string, field_type: FieldDef['field_type'], extra: Partial<FieldDef> = {}): FieldDef => fieldDef({
   ident,
   display_name: ident[0]!.toUpperCase() + ident.slice(1),
   field_type,
   ...extra,
 });
 
-const orders: TableDef = {
+const orders: TableDef = tableDef({
   ident: 'orders',
   display_name: 'Orders',
   fields: [
     field('qty', { kind: 'integer' }),
     field('price', { kind: 'decimal', scale: 2 }),
-    field('note', { kind: 'text' }),
+    field('note', { kind: 'text', max_len: null }),
     field('total', { kind: 'decimal', scale: 2 }, { calculated: true, formula: '[Qty] * [Price]' }),
-    field('shout', { kind: 'text' }, { calculated: true, formula: 'UPPER([Note])' }),
+    field('shout', { kind: 'text', max_len: null }, { calculated: true, formula: 'UPPER([Note])' }),
     field('gone', { kind: 'integer' }, { calculated: true, formula: '[No such field] + 1' }),
     field('blank', { kind: 'integer' }, { calculated: true, formula: ' ' }),
     field('lines', { kind: 'decimal', scale: 2 }, { calculated: true, formula: 'SUMOF(Lines, Amount)' }),
   ],
-};
+});
 
 const n = (value: number): Value => ({ type: 'integer', value });
 const d = (value: string): Value => ({ type: 'decimal', value });

@@ -1,11 +1,10 @@
 // The find being typed on the Find screen: rows of typed criteria in requests, turned into the
 // engine's find, with variables typed as [Name] and the tests each kind of field offers.
-import type { FieldDef, FieldType, Value } from '../../engine/protocol';
+import type { Criterion, FieldDef, FieldType, FindInput, RequestInput, Value } from '../../engine/protocol';
+import { isBareTest, isTextTest, isValueTest, type TestName } from '../../engine/findTests';
 import { readTyped } from '../../values/read';
 
-export type TestName =
-  | 'is' | 'is_not' | 'less_than' | 'at_most' | 'more_than' | 'at_least' | 'between'
-  | 'contains' | 'starts_with' | 'ends_with' | 'matches' | 'empty' | 'not_empty';
+export type { TestName };
 
 export interface DraftCriterion {
   field: string;
@@ -27,7 +26,6 @@ export interface VariableName {
 const textTests: TestName[] = ['starts_with', 'contains', 'is', 'is_not', 'ends_with', 'matches', 'empty', 'not_empty'];
 const yesNoTests: TestName[] = ['is', 'is_not', 'empty', 'not_empty'];
 const orderedTests: TestName[] = ['is', 'is_not', 'at_least', 'at_most', 'more_than', 'less_than', 'between', 'empty', 'not_empty'];
-const textKinds = new Set<TestName>(['contains', 'starts_with', 'ends_with', 'matches']);
 
 export function testsFor(type: FieldType): TestName[] {
   if (type.kind === 'text' || type.kind === 'memo') return textTests;
@@ -36,8 +34,7 @@ export function testsFor(type: FieldType): TestName[] {
 }
 
 function allowsSeveral(field: FieldDef): boolean {
-  const rules = (field as { rules?: unknown }).rules;
-  return Array.isArray(rules) && rules.some((r: { rule?: string; several?: boolean; from?: unknown }) => r.rule === 'one_of' && r.several === true && !r.from);
+  return field.rules.some((r) => r.rule === 'one_of' && r.several === true && !r.from);
 }
 
 export function firstTest(field: FieldDef): TestName {
@@ -61,12 +58,9 @@ export function variableText(name: string): string {
 }
 
 export type Built =
-  | { find: { requests: { criteria: Record<string, unknown>[]; omit: boolean }[] } }
+  | { find: FindInput }
   | { problem: 'badValue' | 'noVariable'; field: string; text: string };
 
-function needsValue(test: TestName): boolean {
-  return test !== 'empty' && test !== 'not_empty';
-}
 
 /**
  * The engine's find: rows left blank are skipped, and when every request had to be dropped the
@@ -78,26 +72,28 @@ export function buildFind(
   variables: VariableName[],
   language: string,
 ): Built {
-  const out: { criteria: Record<string, unknown>[]; omit: boolean }[] = [];
+  const out: RequestInput[] = [];
   for (const request of requests) {
-    const criteria: Record<string, unknown>[] = [];
+    const criteria: Criterion[] = [];
     for (const c of request.criteria) {
       const field = fields.find((f) => f.ident === c.field);
       if (!field) continue;
-      if (!needsValue(c.test)) {
-        criteria.push({ field: c.field, test: c.test });
+      const test = c.test;
+      if (isBareTest(test)) {
+        criteria.push({ field: c.field, test });
         continue;
       }
-      if (c.typed.trim() === '' && (c.test !== 'between' || c.typedTo.trim() === '')) continue;
+      if (c.typed.trim() === '' && (test !== 'between' || c.typedTo.trim() === '')) continue;
       const variable = typedVariable(c.typed);
-      if (variable !== null && c.test !== 'between') {
+      if (variable !== null && test !== 'between') {
         const known = variables.find((v) => v.name === variable);
         if (!known) return { problem: 'noVariable', field: field.display_name, text: c.typed };
-        criteria.push({ field: c.field, variable: known.ident, test: c.test, value: textKinds.has(c.test) ? '' : { type: 'null' } });
+        const held = { field: c.field, variable: known.ident };
+        criteria.push(isTextTest(test) ? { ...held, test, value: '' } : { ...held, test, value: { type: 'null' } });
         continue;
       }
-      if (textKinds.has(c.test)) {
-        criteria.push({ field: c.field, test: c.test, value: c.typed });
+      if (isTextTest(test)) {
+        criteria.push({ field: c.field, test, value: c.typed });
         continue;
       }
       const read = (text: string): Value | null => {
@@ -106,17 +102,17 @@ export function buildFind(
       };
       const value = read(c.typed);
       if (value === null) return { problem: 'badValue', field: field.display_name, text: c.typed };
-      if (c.test === 'between') {
+      if (isValueTest(test)) {
+        criteria.push({ field: c.field, test, value });
+      } else {
         const to = read(c.typedTo);
         if (to === null) return { problem: 'badValue', field: field.display_name, text: c.typedTo };
         criteria.push({ field: c.field, test: 'between', value: { from: value, to } });
-      } else {
-        criteria.push({ field: c.field, test: c.test, value });
       }
     }
     if (criteria.length > 0) out.push({ criteria, omit: request.omit });
   }
-  if (out.length === 0 && requests.some((r) => r.criteria.some((c) => c.typed.trim() !== '' || !needsValue(c.test)))) {
+  if (out.length === 0 && requests.some((r) => r.criteria.some((c) => c.typed.trim() !== '' || isBareTest(c.test)))) {
     const first = fields[0]?.ident ?? '_id';
     return { find: { requests: [{ criteria: [{ field: first, test: 'empty' }, { field: first, test: 'not_empty' }], omit: false }] } };
   }

@@ -7,23 +7,24 @@ import { schema } from '../../app/schema.svelte';
 import { relationships } from '../../app/relationships.svelte';
 import { forms } from './forms.svelte';
 import FormDesigner from './FormDesigner.svelte';
+import { tableDef, tableSummary } from '../../testing/records';
 
-const customers = {
+const customers = tableDef({
   ident: 'customers',
   display_name: 'Customers',
   fields: [{ ident: 'name', display_name: 'Name', field_type: { kind: 'text' } }],
   unique_together: [],
   rights: { create: true, update: true, delete: true },
-};
+});
 
 beforeEach(() => {
   chooseLanguage('en');
   schema.reset();
   relationships.reset();
   forms.close();
-  schema.tables = [{ ident: 'customers', display_name: 'Customers' }];
+  schema.tables = [tableSummary({ ident: 'customers', display_name: 'Customers' })];
   fakeHost({
-    describe_table: () => ({ response: 'table', data: customers }),
+    describe_table: () => ({ response: 'table', data: tableDef(customers) }),
     list_relationships: () => ({ response: 'relationships', data: [] }),
     list_forms: () => ({ response: 'forms', data: [] }),
     list_styles: () => ({ response: 'styles', data: [] }),

@@ -136,7 +136,7 @@ export class FormsStore {
     const table = this.table;
     if (!table) return;
     try {
-      const list = (await engineClient().forms(table.ident)) as SavedForm[];
+      const list = await engineClient().forms(table.ident);
       if (this.table?.ident === table.ident) this.#saved = list;
     } catch (failure) {
       this.#saved = [];
@@ -521,7 +521,7 @@ export class FormsStore {
     this.busy = true;
     this.error = null;
     try {
-      const stored = (await engineClient().saveForm(table.ident, clone(form), this.openedAs)) as Form;
+      const stored = await engineClient().saveForm(table.ident, clone(form), this.openedAs);
       if (this.form === form) {
         this.form = stored;
         this.openedAs = stored.name;

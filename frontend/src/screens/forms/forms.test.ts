@@ -5,17 +5,18 @@ import type { Form } from '../../engine/generated/commands';
 import { FormsStore, formWithFields } from './forms.svelte';
 import { formsList } from './formsList.svelte';
 import { StylesStore, sortStyles } from './styles.svelte';
+import { fieldDef, tableDef } from '../../testing/records';
 
 const times = { created_at: '2026-01-01 10:00:00', updated_at: '2026-01-01 10:00:00' };
-const customers: TableDef = {
+const customers: TableDef = tableDef({
   ident: 'customers',
   display_name: 'Customers',
   fields: [
-    { ident: 'name', display_name: 'Name', field_type: { kind: 'text' } },
-    { ident: 'notes', display_name: 'Notes', field_type: { kind: 'memo' } },
-    { ident: 'city', display_name: 'City', field_type: { kind: 'text' } },
+    fieldDef({ ident: 'name', display_name: 'Name', field_type: { kind: 'text', max_len: null } }),
+    fieldDef({ ident: 'notes', display_name: 'Notes', field_type: { kind: 'memo' } }),
+    fieldDef({ ident: 'city', display_name: 'City', field_type: { kind: 'text', max_len: null } }),
   ],
-};
+});
 const card = (name: string): Form => ({ ...formWithFields(name, customers.fields), width: 96 });
 
 function engineWithForms(stored: Form[]) {

@@ -33,7 +33,7 @@ class FormsListStore {
   /** Reads a table's forms; a failure leaves its list empty and keeps the error. */
   async load(table: string): Promise<void> {
     try {
-      const list = (await engineClient().forms(table)) as SavedForm[];
+      const list = await engineClient().forms(table);
       this.#byTable = { ...this.#byTable, [table]: list };
       this.error = null;
     } catch (failure) {

@@ -5,18 +5,19 @@ import type { Grid } from '../../engine/generated/commands';
 import { navigation } from '../../app/navigation.svelte';
 import { GridDesignerStore } from './gridDesigner.svelte';
 import { fieldsInGridOrder, gridsList, sameGridName } from './gridsList.svelte';
+import { fieldDef, tableDef } from '../../testing/records';
 
 const times = { created_at: '2026-01-01 10:00:00', updated_at: '2026-01-01 10:00:00' };
-const people: TableDef = {
+const people: TableDef = tableDef({
   ident: 'people',
   display_name: 'People',
   fields: [
-    { ident: 'name', display_name: 'Name', field_type: { kind: 'text' }, required: true },
-    { ident: 'phone', display_name: 'Phone', field_type: { kind: 'text' } },
-    { ident: 'town', display_name: 'Town', field_type: { kind: 'text' } },
-    { ident: 'code', display_name: 'Code', field_type: { kind: 'integer' }, required: true, counts: { start: 1 } },
+    fieldDef({ ident: 'name', display_name: 'Name', field_type: { kind: 'text', max_len: null }, required: true }),
+    fieldDef({ ident: 'phone', display_name: 'Phone', field_type: { kind: 'text', max_len: null } }),
+    fieldDef({ ident: 'town', display_name: 'Town', field_type: { kind: 'text', max_len: null } }),
+    fieldDef({ ident: 'code', display_name: 'Code', field_type: { kind: 'integer' }, required: true, counts: { start: 1, step: 1 } }),
   ],
-};
+});
 
 function engine(stored: Grid[]) {
   return fakeHost({

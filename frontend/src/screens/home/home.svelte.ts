@@ -49,7 +49,7 @@ export class HomeStore {
           const entry = saved.find((q) => q.name === name);
           if (!entry || !apps.shows(entry.query.table)) return null;
           try {
-            return { entry, ran: (await engineClient().runQuery(entry.query)) as QueryRun, problem: null };
+            return { entry, ran: await engineClient().runQuery(entry.query), problem: null };
           } catch (failure) {
             return { entry, ran: null, problem: failure };
           }
@@ -72,7 +72,7 @@ export class HomeStore {
     let fields: FieldDef[] = [];
     try {
       fields = (await schema.describe(entry.report.table)).fields;
-      const ran = (await engineClient().runReport(entry.report as never, [])) as RunReport;
+      const ran = await engineClient().runReport(entry.report, []);
       return { name, entry, ran, fields, problem: null };
     } catch (failure) {
       return { name, entry, ran: null, fields, problem: { failure } };

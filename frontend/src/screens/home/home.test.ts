@@ -1,3 +1,4 @@
+import type { SavedReport } from '../../engine/protocol';
 import { render } from '@testing-library/svelte';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { fakeHost } from '../../testing/fakeHost';
@@ -9,21 +10,22 @@ import { ReportsStore } from '../reports/reports.svelte';
 import { HomeStore } from './home.svelte';
 import { cardRun } from './cardRun';
 import HomeScreen from './HomeScreen.svelte';
+import { ran, tableDef, tableSummary } from '../../testing/records';
 
-const sales = {
+const sales = tableDef({
   ident: 'sales',
   display_name: 'Sales',
   fields: [{ ident: 'region', display_name: 'Region', field_type: { kind: 'text' } }],
   unique_together: [],
   rights: { create: true, update: true, delete: true },
-};
-const saved = (name: string, table = 'sales') => ({ report: { ...newReport(name, 'list', table, sales.fields as never, t), parameters: [{ ask: 'Which region?', field: 'region', test: 'is' }] }, folder: null, created_at: '', updated_at: '' });
+});
+const saved = (name: string, table = 'sales'): SavedReport => ({ report: { ...newReport(name, 'list', table, sales.fields, t), parameters: [{ ask: 'Which region?', field: 'region', test: 'is' }] }, folder: null, created_at: '', updated_at: '' });
 let pins = { reports: ['Gone', 'Broken', 'By region', 'Elsewhere'], queries: ['Missing'] };
 
 function host() {
   return fakeHost({
-    list_tables: () => ({ response: 'tables', data: [{ ident: 'sales', display_name: 'Sales' }, { ident: 'stock', display_name: 'Stock' }] }),
-    describe_table: () => ({ response: 'table', data: sales }),
+    list_tables: () => ({ response: 'tables', data: [{ ident: 'sales', display_name: 'Sales' }, { ident: 'stock', display_name: 'Stock' }].map((t) => tableSummary(t)) }),
+    describe_table: () => ({ response: 'table', data: tableDef(sales) }),
     list_reports: () => ({ response: 'reports', data: [saved('Broken'), saved('By region'), saved('Elsewhere', 'stock')] }),
     list_pins: () => ({ response: 'pins', data: pins }),
     list_finds: () => ({ response: 'finds', data: [] }),
@@ -33,9 +35,9 @@ function host() {
       return { response: 'pins', data: pins };
     },
     run_report: (args) => {
-      const report = args.report as { name: string };
+      const report = args.report;
       if (report.name === 'Broken') throw { error: 'invalid', data: { message: 'the field “gone” is not in Sales' } };
-      return { response: 'ran', data: { report, columns: ['region'], column_fields: sales.fields, groups: [], total_rows: 0, listed_rows: 0, totals: [], crosstab: null, chart: null, answers: [{ type: 'null' }] } };
+      return { response: 'ran', data: ran({ report, columns: ['region'], column_fields: sales.fields, answers: [{ type: 'null' }] }) };
     },
   });
 }

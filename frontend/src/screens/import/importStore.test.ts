@@ -5,6 +5,7 @@ import type { TableDef } from '../../engine/protocol';
 import { importStore as store } from './importStore.svelte';
 import { offersFor } from './joinOffer.svelte';
 import type { ImportPreview } from './importRecords';
+import { fieldDef, tableDef, tableSummary } from '../../testing/records';
 
 const found: ImportPreview = {
   path: '/data/customers.csv',
@@ -37,14 +38,14 @@ const found: ImportPreview = {
   },
 };
 
-const people: TableDef = {
+const people: TableDef = tableDef({
   ident: 't_people',
   display_name: 'People',
   fields: [
-    { ident: 'name', display_name: 'name', field_type: { kind: 'text', max_len: null }, required: true },
-    { ident: 'total', display_name: 'Total', field_type: { kind: 'integer' }, calculated: true },
+    fieldDef({ ident: 'name', display_name: 'name', field_type: { kind: 'text', max_len: null }, required: true }),
+    fieldDef({ ident: 'total', display_name: 'Total', field_type: { kind: 'integer' }, calculated: true }),
   ],
-};
+});
 
 function importer(log: unknown[][]): ImporterAdapter {
   return {
@@ -72,8 +73,8 @@ describe('the import store', () => {
     log = [];
     fakeHost(
       {
-        describe_table: () => ({ response: 'table', data: people }),
-        list_tables: () => ({ response: 'tables', data: [] }),
+        describe_table: () => ({ response: 'table', data: tableDef(people) }),
+        list_tables: () => ({ response: 'tables', data: [].map((t) => tableSummary(t)) }),
       },
       { importer: importer(log) },
     );
@@ -142,24 +143,24 @@ describe('the import store', () => {
 });
 
 describe('the join offer', () => {
-  const orders: TableDef = {
+  const orders: TableDef = tableDef({
     ident: 't_orders',
     display_name: 'Orders',
     fields: [
-      { ident: 'cust', display_name: 'Cust_ID', field_type: { kind: 'text' } },
-      { ident: 'status', display_name: 'Status', field_type: { kind: 'text' } },
-      { ident: 'amount', display_name: 'Price Code', field_type: { kind: 'decimal', scale: 2 } },
+      fieldDef({ ident: 'cust', display_name: 'Cust_ID', field_type: { kind: 'text', max_len: null } }),
+      fieldDef({ ident: 'status', display_name: 'Status', field_type: { kind: 'text', max_len: null } }),
+      fieldDef({ ident: 'amount', display_name: 'Price Code', field_type: { kind: 'decimal', scale: 2 } }),
     ],
-  };
-  const customers: TableDef = {
+  });
+  const customers: TableDef = tableDef({
     ident: 't_customers',
     display_name: 'Customers',
     fields: [
-      { ident: 'id', display_name: 'cust id', field_type: { kind: 'text' }, unique: true },
-      { ident: 'status', display_name: 'Status', field_type: { kind: 'text' } },
-      { ident: 'pc', display_name: 'Price Code', field_type: { kind: 'decimal', scale: 2 } },
+      fieldDef({ ident: 'id', display_name: 'cust id', field_type: { kind: 'text', max_len: null }, unique: true }),
+      fieldDef({ ident: 'status', display_name: 'Status', field_type: { kind: 'text', max_len: null } }),
+      fieldDef({ ident: 'pc', display_name: 'Price Code', field_type: { kind: 'decimal', scale: 2 } }),
     ],
-  };
+  });
 
   it('offers key-like fields shared by name, from the side already here', () => {
     const offers = offersFor(orders, [customers, orders], []);

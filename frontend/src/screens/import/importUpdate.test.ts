@@ -8,6 +8,7 @@ import type { ImporterAdapter } from '../../app/host';
 import type { TableDef } from '../../engine/protocol';
 import { importStore as store } from './importStore.svelte';
 import type { ImportCheck, ImportPlan, ImportPreview, UpdateCheck } from './importRecords';
+import { fieldDef, tableDef, tableSummary } from '../../testing/records';
 
 const column = (name: string) => ({ source_name: name, source_type: 'text', field_type: { kind: 'text' as const, max_len: null }, samples: [], money: false });
 const planned = (name: string) => ({ display_name: name, field_type: { kind: 'text' as const, max_len: null }, target: null });
@@ -33,14 +34,15 @@ function previewOf(kind: ImportPreview['kind'], names: string[], parts: string[]
   };
 }
 
-const customers = (rights?: TableDef['rights']): TableDef => ({
+const customers = (rights?: TableDef['rights'] | null): TableDef => tableDef({
   ident: 't_customers',
   display_name: 'Customers',
-  rights: rights ?? null,
+  // A table whose rights the engine does not name lets the person do everything.
+  rights: rights ?? { create: true, update: true, delete: true },
   fields: [
-    { ident: 'no', display_name: 'CustomerNo', field_type: { kind: 'text', max_len: null } },
-    { ident: 'name', display_name: 'Name', field_type: { kind: 'text', max_len: null }, required: true },
-    { ident: 'town', display_name: 'Town', field_type: { kind: 'text', max_len: null } },
+    fieldDef({ ident: 'no', display_name: 'CustomerNo', field_type: { kind: 'text', max_len: null } }),
+    fieldDef({ ident: 'name', display_name: 'Name', field_type: { kind: 'text', max_len: null }, required: true }),
+    fieldDef({ ident: 'town', display_name: 'Town', field_type: { kind: 'text', max_len: null } }),
   ],
 });
 
@@ -88,7 +90,7 @@ function start({ found = previewOf('delimited', ['CustomerNo', 'Name']), table =
       return { table: 'Customers', rows_imported: 1, skipped_deleted: 0, emptied: [0, 0], warnings: [], updated: 3, unchanged: 0, left_out: 0 };
     },
   };
-  fakeHost({ describe_table: () => ({ response: 'table', data: table }), list_tables: () => ({ response: 'tables', data: [] }) }, { importer });
+  fakeHost({ describe_table: () => ({ response: 'table', data: tableDef(table) }), list_tables: () => ({ response: 'tables', data: [].map((t) => tableSummary(t)) }) }, { importer });
   store.reset();
   return log;
 }
@@ -246,11 +248,11 @@ describe('the rows-do choice on the screen', () => {
   });
 
   it('shows no fifth list once four fields are matched on', async () => {
-    start({ found: previewOf('delimited', ['A', 'B', 'C', 'D', 'E']), table: {
+    start({ found: previewOf('delimited', ['A', 'B', 'C', 'D', 'E']), table: tableDef({
       ident: 't_customers',
       display_name: 'Customers',
       fields: ['A', 'B', 'C', 'D', 'E'].map((n) => ({ ident: n.toLowerCase(), display_name: n, field_type: { kind: 'text', max_len: null } })),
-    } });
+    }) });
     await intoCustomers();
     await store.setRowsDo('update');
     render(UpdateChoice);

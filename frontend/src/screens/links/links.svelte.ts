@@ -299,7 +299,7 @@ class LinksStore {
     const current = pageHost().areas.grid.place();
     // The find and sort in force belong to the table the grid shows; another table's are not used.
     const here = current && current.table === link.table ? current : null;
-    let find: unknown = here?.find ?? null;
+    let find = here?.find ?? null;
     const sort = here?.sort ?? [];
     try {
       let position = await engineClient().locateRecord(link.table, id, find, sort, link.made ?? null);

@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { fakeHost, giveServices, resetHost } from '../../testing/fakeHost';
+import { fakeHost, giveServices, resetHost, tableIn } from '../../testing/fakeHost';
+import { form as formOf, tableDef } from '../../testing/records';
 import { cleanLinkName, isNewerLink, normalizeDatabaseId, readRecordLink, writeRecordLink } from './recordLink';
 import { openableAddress } from './openable';
 import { linkKindRefusal } from './linkKindRules';
@@ -143,8 +144,8 @@ describe('following links', () => {
     app.report = { database_id: id, display_name: 'Shop' } as never;
     const described: string[] = [];
     fakeHost(async (c) => {
-      described.push(String(c.args?.table));
-      return { response: 'table', data: { ident: c.args?.table, display_name: 'X', fields: [] } };
+      described.push(tableIn(c));
+      return { response: 'table', data: tableDef({ ident: tableIn(c), display_name: 'X' }) };
     });
     arrivals = [`velk://table/${id}/first`, `velk://table/${id}/second`];
     await links.start();
@@ -202,10 +203,10 @@ describe('following links', () => {
     app.report = { database_id: id, display_name: 'Shop' } as never;
     fakeHost(async (c) => {
       if (c.command === 'list_forms') {
-        const saved = (name: string) => ({ form: { name, steps: [] }, created_at: '2026-03-01 09:00:00', updated_at: '2026-03-01 09:00:00' });
+        const saved = (name: string) => ({ form: formOf({ name }), created_at: '2026-03-01 09:00:00', updated_at: '2026-03-01 09:00:00' });
         return { response: 'forms', data: [saved('Summary'), saved('Entry')] };
       }
-      return { response: 'table', data: { ident: c.args?.table, display_name: 'T', fields: [] } };
+      return { response: 'table', data: tableDef({ ident: tableIn(c), display_name: 'T' }) };
     });
     await links.open(`velk://table/${id}/customers?form=${named}`);
     expect([navigation.view, links.notes]).toEqual([{ screen: 'table', table: 'customers', form }, notes]);
@@ -224,7 +225,7 @@ describe('following links', () => {
       Object.assign(pageHost().areas.grid, { table: () => 'customers', place: () => null, undoable: () => offer, undo });
       app.report = { database_id: id, display_name: 'Shop' } as never;
       fakeHost(async (c) => {
-        if (c.command === 'describe_table') return { response: 'table', data: { ident: 'customers', display_name: 'Customers', fields: [] } };
+        if (c.command === 'describe_table') return { response: 'table', data: tableDef({ ident: 'customers', display_name: 'Customers' }) };
         throw { error: 'not_found', data: { what: 'record', said: { key: 'record.deleted', params: {} } } };
       });
       await links.open(`velk://record/${id}/customers/7`);
@@ -293,8 +294,8 @@ describe('following links', () => {
       });
       app.report = { database_id: id, display_name: 'Shop' } as never;
       fakeHost(async (c) => {
-        if (c.command === 'describe_table') return { response: 'table', data: { ident: c.args?.table, display_name: 'T', fields: [] } };
-        located.push({ find: c.args?.find, sort: c.args?.sort });
+        if (c.command === 'describe_table') return { response: 'table', data: tableDef({ ident: tableIn(c), display_name: 'T' }) };
+        if (c.command === 'locate_record') located.push({ find: c.args.find, sort: c.args.sort });
         return { response: 'located', data: { position: positions.shift() ?? null } };
       });
     });

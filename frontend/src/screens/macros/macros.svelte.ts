@@ -107,7 +107,7 @@ export class MacrosStore {
     this.olderHostApp = null;
     this.olderHostGrid = null;
     try {
-      const stored = (await engineClient().saveMacro(table.ident, sent, this.openedAs)) as Macro;
+      const stored = await engineClient().saveMacro(table.ident, sent, this.openedAs);
       const storedSteps = Array.isArray(stored.steps) ? stored.steps : [];
       this.olderHostWebPage = sent.steps.some((s, i) => s.step === 'export_records' && s.web_page !== null && storedSteps[i]?.step === 'export_records' && !(storedSteps[i] as { web_page?: unknown }).web_page);
       this.olderHostKey = sent.key !== null && !stored.key;
@@ -137,7 +137,7 @@ export class MacrosStore {
   async usage(name: string): Promise<MacroUsage | null> {
     if (!this.table) return null;
     try {
-      return (await engineClient().macroUsage(this.table.ident, name)) as MacroUsage;
+      return await engineClient().macroUsage(this.table.ident, name);
     } catch (failure) {
       this.error = toHostError(failure);
       return null;

@@ -8,17 +8,18 @@ import { MacrosStore } from './macros.svelte';
 import { MacrosListStore } from './macrosList.svelte';
 import StepsEditor from './StepsEditor.svelte';
 import { addStep, newStep } from './newStep';
+import { fieldDef, tableDef } from '../../testing/records';
 
 const times = { created_at: '2026-01-01 10:00:00', updated_at: '2026-01-01 10:00:00' };
-const invoices: TableDef = {
+const invoices: TableDef = tableDef({
   ident: 'invoices',
   display_name: 'Invoices',
   fields: [
-    { ident: 'customer', display_name: 'Customer', field_type: { kind: 'text' } },
-    { ident: 'total', display_name: 'Total', field_type: { kind: 'decimal', scale: 2 }, calculated: true, formula: '1' },
-    { ident: 'amount', display_name: 'Amount', field_type: { kind: 'decimal', scale: 2 } },
+    fieldDef({ ident: 'customer', display_name: 'Customer', field_type: { kind: 'text', max_len: null } }),
+    fieldDef({ ident: 'total', display_name: 'Total', field_type: { kind: 'decimal', scale: 2 }, calculated: true, formula: '1' }),
+    fieldDef({ ident: 'amount', display_name: 'Amount', field_type: { kind: 'decimal', scale: 2 } }),
   ],
-};
+});
 
 /** An engine keeping macros; `older` answers as a sharing host older than the macro needs. */
 function engineWith(stored: Macro[], older: { keys?: boolean; refuse?: boolean } = {}) {

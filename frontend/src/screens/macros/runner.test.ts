@@ -10,6 +10,7 @@ import { coerceValue } from './stepFormula';
 import { isStep, runnable, savedMacrosIn } from './macroNames';
 import { translateIn } from '../../i18n';
 import { reportSteps } from './reportSteps';
+import { fieldDef, report } from '../../testing/records';
 
 const t = (key: string, params?: Record<string, unknown>) => translateIn('en', key, params as never);
 
@@ -19,12 +20,12 @@ const def: TableDef = {
   rights: { create: true, update: true, delete: true },
   unique_together: [],
   fields: [
-    { ident: 'name', display_name: 'Name', field_type: { kind: 'text', max_len: null }, required: true, unique: false, calculated: false, summarises: false },
-    { ident: 'amount', display_name: 'Amount', field_type: { kind: 'decimal', scale: 2 }, calculated: false, summarises: false },
-    { ident: 'code', display_name: 'Code', field_type: { kind: 'text', max_len: null }, read_only: true, calculated: false, summarises: false },
-    { ident: 'status', display_name: 'Status', field_type: { kind: 'text', max_len: null }, default_value: { default: 'value', value: { type: 'text', value: 'open' } }, calculated: false, summarises: false },
-    { ident: 'note', display_name: 'Note', field_type: { kind: 'integer' }, calculated: false, summarises: false },
-    { ident: 'double', display_name: 'Double', field_type: { kind: 'decimal', scale: 2 }, calculated: true, formula: 'Amount * 2', summarises: false },
+    fieldDef({ ident: 'name', display_name: 'Name', field_type: { kind: 'text', max_len: null }, required: true, unique: false, calculated: false, summarises: false }),
+    fieldDef({ ident: 'amount', display_name: 'Amount', field_type: { kind: 'decimal', scale: 2 }, calculated: false, summarises: false }),
+    fieldDef({ ident: 'code', display_name: 'Code', field_type: { kind: 'text', max_len: null }, read_only: true, calculated: false, summarises: false }),
+    fieldDef({ ident: 'status', display_name: 'Status', field_type: { kind: 'text', max_len: null }, default_value: { default: 'value', value: { type: 'text', value: 'open' } }, calculated: false, summarises: false }),
+    fieldDef({ ident: 'note', display_name: 'Note', field_type: { kind: 'integer' }, calculated: false, summarises: false }),
+    fieldDef({ ident: 'double', display_name: 'Double', field_type: { kind: 'decimal', scale: 2 }, calculated: true, formula: 'Amount * 2', summarises: false }),
   ],
 };
 
@@ -129,7 +130,7 @@ async function press(fx: Fixture, steps: Step[]) {
 
 describe('the step runner', () => {
   beforeEach(() => {
-    fakeHost({ list_reports: () => ({ response: 'reports', data: [{ report: { name: 'Monthly', table: 'invoices' }, created_at: '', updated_at: '' }] }) });
+    fakeHost({ list_reports: () => ({ response: 'reports', data: [{ report: report({ name: 'Monthly', table: 'invoices' }), folder: null, created_at: '', updated_at: '' }] }) });
   });
   it.each<[string, Step[], { problem?: RegExp | null; held?: RegExp | null; typed?: Record<string, Value> }]>([
     ['a plain number on a decimal field goes in as written', [{ step: 'set_field', field: 'amount', formula: ' 12.50 ' }], { typed: { amount: dec('12.50') } }],

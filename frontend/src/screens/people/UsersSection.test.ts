@@ -1,6 +1,7 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import { fireEvent, render, screen } from '@testing-library/svelte';
 import { fakeHost, resetHost } from '../../testing/fakeHost';
+import type { Response } from '../../engine/protocol';
 import { people } from './people.svelte';
 import UsersSection from './UsersSection.svelte';
 
@@ -14,12 +15,12 @@ afterEach(() => {
   people.reset();
 });
 
-async function shown(createUser: () => never | { response: string; data: unknown }) {
+async function shown(createUser: () => never | Response) {
   const fake = fakeHost({
     list_users: () => ({ response: 'users', data: [] }),
     list_roles: () => ({ response: 'roles', data: roles }),
     list_devices: () => ({ response: 'devices', data: [] }),
-    describe_role: () => ({ response: 'role', data: { role: roles[1], grants: [] } }),
+    describe_role: () => ({ response: 'role', data: { role: roles[1]!, grants: [] } }),
     create_user: createUser,
   });
   await people.load();

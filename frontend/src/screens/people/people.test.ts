@@ -157,7 +157,7 @@ describe('the people store', () => {
       }),
       describe_role: (args) => ({
         response: 'role',
-        data: { role: roles.find((r) => r.name === args.role), grants: [grant('orders', 'Orders'), grant('customers', 'Customers')] },
+        data: { role: roles.find((r) => r.name === args.role)!, grants: [grant('orders', 'Orders'), grant('customers', 'Customers')] },
       }),
       create_user: (args) => {
         users = [...users, user(9, String(args.login), String(args.display_name))];

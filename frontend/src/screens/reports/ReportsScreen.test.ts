@@ -6,8 +6,9 @@ import { navigation } from '../../app/navigation.svelte';
 import { schema } from '../../app/schema.svelte';
 import { reports } from './reports.svelte';
 import ReportsScreen from './ReportsScreen.svelte';
+import { ran, tableDef } from '../../testing/records';
 
-const sales = {
+const sales = tableDef({
   ident: 'sales',
   display_name: 'Sales',
   fields: [
@@ -16,7 +17,7 @@ const sales = {
   ],
   unique_together: [],
   rights: { create: true, update: true, delete: true },
-};
+});
 let refuse = false;
 
 beforeEach(() => {
@@ -26,14 +27,14 @@ beforeEach(() => {
   refuse = false;
   schema.tables = [{ ident: 'sales', display_name: 'Sales' } as never];
   fakeHost({
-    describe_table: () => ({ response: 'table', data: sales }),
+    describe_table: () => ({ response: 'table', data: tableDef(sales) }),
     list_reports: () => ({ response: 'reports', data: [] }),
     list_pins: () => ({ response: 'pins', data: { reports: [], queries: [] } }),
     list_finds: () => ({ response: 'finds', data: [] }),
     run_report: (args) => {
       if (refuse) throw { error: 'invalid', data: { message: 'gone', said: { key: 'engine.design.reportFieldGone', params: { field: 'gone', table: 'Sales' } } } };
       const report = args.report;
-      return { response: 'ran', data: { report, columns: ['region', 'amount'], column_fields: sales.fields, groups: [{ key: { type: 'null' }, rows: [[{ type: 'text', value: 'North' }, { type: 'decimal', value: '70.00' }]], count: 1, totals: [], ids: [1] }], total_rows: 1, listed_rows: 1, totals: [], crosstab: null, chart: null, answers: [] } };
+      return { response: 'ran', data: ran({ report, columns: ['region', 'amount'], column_fields: sales.fields, groups: [{ key: { type: 'null' }, rows: [[{ type: 'text', value: 'North' }, { type: 'decimal', value: '70.00' }]], count: 1, totals: [], ids: [1] }], total_rows: 1, listed_rows: 1 }) };
     },
   });
   navigation.show({ screen: 'reports', table: 'sales' });

@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest';
 import type { FieldDef, Value } from '../../engine/protocol';
 import type { CrosstabFigures, CrosstabLayout, CrosstabRun } from '../../engine/crosstabRun';
 import { translateIn, type Translate } from '../../i18n';
+import { fieldDef } from '../../testing/records';
 import {
   crosstabAcrossHeads,
   crosstabCellFigures,
@@ -22,11 +23,11 @@ import {
   type HeadingCell,
 } from './crosstabView';
 
-const field = (ident: string, display_name: string, kind: 'text' | 'integer' | 'number' = 'text'): FieldDef => ({
+const field = (ident: string, display_name: string, kind: 'text' | 'integer' | 'number' = 'text'): FieldDef => (fieldDef({
   ident,
   display_name,
   field_type: { kind } as FieldDef['field_type'],
-});
+}));
 const region = field('region', 'Region');
 const city = field('city', 'City');
 const year = field('year', 'Year', 'integer');
@@ -46,6 +47,7 @@ const layout = (more: Partial<CrosstabLayout> = {}): CrosstabLayout => ({
 });
 
 const plain: CrosstabRun = {
+  levels: null,
   across: [int(2023), int(2024)],
   down: [
     { key: txt('North'), cells: [num(1), num(2)], total: num(3), averages: [num(1.5)] },

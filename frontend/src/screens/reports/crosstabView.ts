@@ -114,8 +114,8 @@ export function crosstabOfRun(run: RunWithCrosstab): CrosstabView | null {
     sideBySide: Boolean(layout.side_by_side) && totals.length > 1,
     rowShade: layout.shade_total_rows ?? null,
     averages,
-    allColumns: ct.all_columns ?? 0,
-    averageColumns: ct.average_columns ?? 0,
+    allColumns: Number(ct.all_columns ?? 0),
+    averageColumns: Number(ct.average_columns ?? 0),
     averageBlankLeftOut: ct.average_blank_left_out ?? false,
     averageLabel: layout.average_label || null,
   };

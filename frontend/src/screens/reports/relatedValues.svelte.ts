@@ -2,7 +2,7 @@
 // through one, and the records of each related panel; at most six fetches at a time, and a newer
 // pass makes the older one stop and drop what it fetched.
 import { engineClient } from '../../engine/client';
-import type { Value } from '../../engine/protocol';
+import type { SortKeyInput, Value } from '../../engine/protocol';
 import type { Item, RowPage } from '../../engine/generated/commands';
 
 export const mostInFlight = 6;
@@ -15,10 +15,10 @@ export interface PanelRows {
   failure: unknown;
 }
 
-type Fetch = (relationship: string, table: string, id: number, sort: unknown[], limit: number) => Promise<RowPage>;
+type Fetch = (relationship: string, table: string, id: number, sort: SortKeyInput[], limit: number) => Promise<RowPage>;
 
 const fetchRows: Fetch = (relationship, table, id, sort, limit) =>
-  engineClient().relatedRows(relationship, table, id, sort, 0, limit) as Promise<RowPage>;
+  engineClient().relatedRows(relationship, table, id, sort, 0, limit);
 
 export class RelatedValues {
   values = $state.raw<Record<string, Value | null>>({});

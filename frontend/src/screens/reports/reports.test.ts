@@ -1,9 +1,11 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { Command } from '../../engine/protocol';
+import type { Command, Response } from '../../engine/protocol';
+import type { RunReportArgs } from '../../engine/generated/commands';
 import { fakeHost, giveServices } from '../../testing/fakeHost';
 import { chooseLanguage } from '../../i18n';
 import { ReportsStore, answersFor, sortReports } from './reports.svelte';
 import { memoryWebPages } from '../webpage/memoryWebPages';
+import { ran } from '../../testing/records';
 
 const sales = {
   ident: 'sales',
@@ -18,10 +20,7 @@ const sales = {
 };
 
 type Args = Record<string, unknown>;
-const ranOf = (args: Args) => {
-  const report = args.report as { name: string; layout: unknown };
-  return { response: 'ran', data: { report, columns: [], column_fields: [], groups: [], total_rows: 0, listed_rows: 0, totals: [], crosstab: null, chart: null, answers: [] } };
-};
+const ranOf = (args: RunReportArgs): Response => ({ response: 'ran', data: ran({ report: args.report }) });
 const olderHost = { error: 'invalid', data: { message: 'older', said: { key: 'net.olderHost', params: {} } } };
 
 let store: ReportsStore;
@@ -156,7 +155,7 @@ describe('the saved reports', () => {
 
   it('saving sends the name it was opened under, and notes what an older host dropped', async () => {
     const engine = fakeHost({
-      save_report: (args) => ({ response: 'report', data: { ...(args.report as object), text_pt: null } }),
+      save_report: (args) => ({ response: 'report', data: ran({ report: { ...args.report, text_pt: null } }).report }),
       list_reports: () => ({ response: 'reports', data: [] }),
       list_pins: () => ({ response: 'pins', data: { reports: [], queries: [] } }),
       list_finds: () => ({ response: 'finds', data: [] }),

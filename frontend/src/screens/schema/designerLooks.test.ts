@@ -7,6 +7,7 @@ import { navigation } from '../../app/navigation.svelte';
 import { apps } from '../../app/apps.svelte';
 import TypeEditor from './TypeEditor.svelte';
 import SchemaDesigner from './SchemaDesigner.svelte';
+import { fieldDef, tableDef } from '../../testing/records';
 
 function host(answer: (c: Command) => Response | Promise<Response>) {
   return fakeHost(answer).sent;
@@ -16,9 +17,9 @@ const commands = (sent: Command[]) => sent.map((c) => c.command);
 const byTest = (name: string) => document.querySelector<HTMLElement>(`[data-test="${name}"]`)!;
 
 describe('the look of a worked-out field in the type editor', () => {
-  const total: FieldDef = { ident: 'total', display_name: 'Total', field_type: { kind: 'integer' }, calculated: true, formula: '[Qty] * 2' };
-  const due: FieldDef = { ident: 'due', display_name: 'Due', field_type: { kind: 'date' }, calculated: true, formula: '[Start] + 7' };
-  const items = (field: FieldDef): TableDef => ({ ident: 'items', display_name: 'Items', fields: [field] });
+  const total: FieldDef = fieldDef({ ident: 'total', display_name: 'Total', field_type: { kind: 'integer' }, calculated: true, formula: '[Qty] * 2' });
+  const due: FieldDef = fieldDef({ ident: 'due', display_name: 'Due', field_type: { kind: 'date' }, calculated: true, formula: '[Start] + 7' });
+  const items = (field: FieldDef): TableDef => (tableDef({ ident: 'items', display_name: 'Items', fields: [field] }));
 
   it('offers only the look, and a change of the separator sends only set_field_shown', async () => {
     const sent = host((c) => ({ response: 'table', data: items({ ...total, shown: (c.args as { shown: object }).shown }) }));
@@ -32,7 +33,7 @@ describe('the look of a worked-out field in the type editor', () => {
     await fireEvent.click(screen.getByRole('button', { name: 'Change' }));
     await waitFor(() => expect(onclose).toHaveBeenCalled());
     expect(commands(sent)).toEqual(['set_field_shown']);
-    expect(sent[0]?.args).toEqual({ table: 'items', field: 'total', shown: { separator: false }, field_type: { kind: 'integer' } });
+    expect(sent[0]?.args).toEqual({ table: 'items', field: 'total', shown: { separator: false } });
   });
 
   it('offers nothing to choose for a worked-out text, whose values have no look', () => {
@@ -49,7 +50,7 @@ describe('the look of a worked-out field in the type editor', () => {
     await fireEvent.change(screen.getByRole('combobox', { name: 'Dates show' }), { target: { value: 'month_year' } });
     await fireEvent.click(screen.getByRole('button', { name: 'Change' }));
     await waitFor(() => expect(sent).toHaveLength(1));
-    expect(sent[0]).toEqual({ command: 'set_field_shown', args: { table: 'items', field: 'due', shown: { date: 'month_year' }, field_type: { kind: 'date' } } });
+    expect(sent[0]).toEqual({ command: 'set_field_shown', args: { table: 'items', field: 'due', shown: { date: 'month_year' } } });
   });
 });
 
@@ -61,14 +62,14 @@ describe('the look of each field of a new table', () => {
   });
 
   it('is chosen beside what the field holds and sent after the table is made', async () => {
-    const made: TableDef = {
+    const made: TableDef = tableDef({
       ident: 'visits',
       display_name: 'Visits',
       fields: [
-        { ident: 'day', display_name: 'Day', field_type: { kind: 'date' } },
-        { ident: 'guests', display_name: 'Guests', field_type: { kind: 'integer' } },
+        fieldDef({ ident: 'day', display_name: 'Day', field_type: { kind: 'date' } }),
+        fieldDef({ ident: 'guests', display_name: 'Guests', field_type: { kind: 'integer' } }),
       ],
-    };
+    });
     const sent = host((c) => {
       if (c.command === 'create_table' || c.command === 'set_field_shown' || c.command === 'describe_table') return { response: 'table', data: made };
       throw { error: 'internal', data: { message: `not needed here: ${c.command}` } };
@@ -91,8 +92,8 @@ describe('the look of each field of a new table', () => {
         { display_name: 'Day', field_type: { kind: 'date' }, required: false, unique: false },
         { display_name: 'Guests', field_type: { kind: 'integer' }, required: false, unique: false },
       ] } },
-      { command: 'set_field_shown', args: { table: 'visits', field: 'day', shown: { date: 'year' }, field_type: { kind: 'date' } } },
-      { command: 'set_field_shown', args: { table: 'visits', field: 'guests', shown: { separator: false }, field_type: { kind: 'integer' } } },
+      { command: 'set_field_shown', args: { table: 'visits', field: 'day', shown: { date: 'year' } } },
+      { command: 'set_field_shown', args: { table: 'visits', field: 'guests', shown: { separator: false } } },
     ]);
   });
 });

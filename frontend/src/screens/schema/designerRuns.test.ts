@@ -5,18 +5,19 @@ import type { FieldDef, FieldType, Response, TableDef } from '../../engine/proto
 import { addFieldWithLook, createTableWithLooks } from './designerRuns';
 import { newWorkingType, type WorkingType } from './fieldTypes';
 import { counterForm, readCounter } from './numbering';
+import { fieldDef, fieldType, tableDef } from '../../testing/records';
 
-const field = (ident: string, display_name: string, field_type: FieldType): FieldDef => ({ ident, display_name, field_type });
+const field = (ident: string, display_name: string, field_type: FieldType): FieldDef => (fieldDef({ ident, display_name, field_type }));
 const working = (kind: FieldType['kind'], shown: WorkingType['shown'] = {}): WorkingType => ({ ...newWorkingType(), kind, shown });
 
 /** An engine that makes tables and fields as asked and refuses the looks of the fields named. */
 function engine(refuseLookOf: string[] = []) {
-  let table: TableDef = { ident: 'items', display_name: 'Items', fields: [] };
-  const answer = (): Response => ({ response: 'table', data: table });
+  let table: TableDef = tableDef({ ident: 'items', display_name: 'Items', fields: [] });
+  const answer = (): Response => ({ response: 'table', data: tableDef(table) });
   const { sent, named } = fakeHost({
     create_table: (a) => {
-      const fields = (a.fields as { display_name: string; field_type: FieldType }[]).map((f, i) => field(`f${i}`, f.display_name, f.field_type));
-      table = { ident: 'items', display_name: String(a.display_name), fields };
+      const fields = a.fields.map((f, i) => field(`f${i}`, f.display_name, fieldType(f.field_type)));
+      table = tableDef({ ident: 'items', display_name: a.display_name, fields });
       return answer();
     },
     add_field: (a) => {
@@ -46,8 +47,8 @@ describe('a new table and its looks', () => {
     ]);
     expect(e.sent[0]?.args).toMatchObject({ display_name: 'Items' });
     expect(e.looks()).toEqual([
-      { table: 'items', field: 'f0', shown: { separator: false }, field_type: { kind: 'integer' } },
-      { table: 'items', field: 'f2', shown: { date: 'year' }, field_type: { kind: 'date' } },
+      { table: 'items', field: 'f0', shown: { separator: false } },
+      { table: 'items', field: 'f2', shown: { date: 'year' } },
     ]);
     expect(made.failure).toBeNull();
     expect(made.table.fields.find((f) => f.display_name === 'When')?.shown).toEqual({ date: 'year' });
@@ -72,7 +73,7 @@ describe('an added field and its look', () => {
     const e = engine();
     await e.client.createTable('Items', [{ display_name: 'Total', field_type: { kind: 'text', max_len: null } }]);
     const after = await addFieldWithLook(e.client, 'items', { ...form, name: ' Amount ', type: working('number', { separator: false }) });
-    expect(e.looks()).toEqual([{ table: 'items', field: 'f1', shown: { separator: false }, field_type: { kind: 'number' } }]);
+    expect(e.looks()).toEqual([{ table: 'items', field: 'f1', shown: { separator: false } }]);
     expect(after.failure).toBeNull();
   });
 

@@ -15,18 +15,22 @@ import { defaultToSend, readValue, startsWords } from './designerSteps';
 import { mostRules } from './ruleWords';
 import { choose, newWorkingType, setCurrency } from './fieldTypes';
 import { firstListingTable, listedField, sourceFrom } from './listSource';
+import { fieldDef, tableDef, tableSummary } from '../../testing/records';
 
 
-const qty: FieldDef = { ident: 'qty', display_name: 'Qty', field_type: { kind: 'integer' } };
-const price: FieldDef = { ident: 'price', display_name: 'Price', field_type: { kind: 'decimal', scale: 2, currency: null } };
-const items: TableDef = { ident: 'items', display_name: 'Items', fields: [qty, price] };
+const qty: FieldDef = fieldDef({ ident: 'qty', display_name: 'Qty', field_type: { kind: 'integer' } });
+const price: FieldDef = fieldDef({ ident: 'price', display_name: 'Price', field_type: { kind: 'decimal', scale: 2, currency: null } });
+const items: TableDef = tableDef({ ident: 'items', display_name: 'Items', fields: [qty, price] });
 const meaning = (describes = 'a whole number', summarises: string[] = []): FormulaMeaning => ({
   field_type: { kind: 'integer' },
   describes,
   uses: ['qty'],
   summarises,
 });
-const noUsage: FieldUsage = { relationships: [], saved_finds: [], forms: [], reports: [] };
+const noUsage: FieldUsage = {
+  relationships: [], calculations: [], checks: [], unique_together: [], saved_finds: [], forms: [], reports: [],
+  worksheets: [], highlights: [], roles: [], summaries: [], macros: [], tests: [],
+};
 const change = (more: Partial<TypeChange> = {}): TypeChange => ({
   field: 'Qty',
   from: { kind: 'integer' },
@@ -35,7 +39,14 @@ const change = (more: Partial<TypeChange> = {}): TypeChange => ({
   kept: 3,
   lost: 0,
   examples: [],
+  blocked: null,
+  blocked_said: null,
   usage: noUsage,
+  formula: null,
+  differ: 0,
+  filled: 0,
+  differences: [],
+  hidden_from: [],
   ...more,
 });
 const refusal = (key: string, message = 'refused') => ({ error: 'invalid', data: { message, said: { key, params: {} } } });
@@ -115,7 +126,7 @@ function fakeEngine(handlers: Record<string, Handler>) {
 
 describe('the type editor', () => {
   it('sends only the look when nothing but the thousands separator changes', async () => {
-    const engine = fakeEngine({ set_field_shown: () => ({ response: 'table', data: items }) });
+    const engine = fakeEngine({ set_field_shown: () => ({ response: 'table', data: tableDef(items) }) });
     const editor = new TypeEditor(engine.client, en, items, qty);
     editor.type = { ...editor.type, shown: { separator: false } };
     expect(editor.mode).toBe('look');
@@ -130,7 +141,7 @@ describe('the type editor', () => {
     const engine = fakeEngine({
       check_field_type: () => ({ response: 'conversion', data: change({ kept: 2, lost: 1, examples: ['x'] }) }),
       change_field_type: () => ({ response: 'conversion', data: change() }),
-      describe_table: () => ({ response: 'table', data: items }),
+      describe_table: () => ({ response: 'table', data: tableDef(items) }),
     });
     const editor = new TypeEditor(engine.client, en, items, qty);
     editor.type = { ...editor.type, kind: 'text' };
@@ -415,11 +426,11 @@ describe('the currency look of the type picker', () => {
 });
 
 describe('a list kept in a table', () => {
-  const field = (ident: string, display_name: string, more: Partial<FieldDef> = {}): FieldDef => ({ ident, display_name, field_type: { kind: 'text' }, ...more });
-  const colours: TableDef = { ident: 'colours', display_name: 'Colours', fields: [field('name', 'Name'), field('code', 'Code'), field('wert', 'WERT', { summarises: true })] };
+  const field = (ident: string, display_name: string, more: Partial<FieldDef> = {}): FieldDef => fieldDef({ ident, display_name, field_type: { kind: 'text', max_len: null }, ...more });
+  const colours: TableDef = tableDef({ ident: 'colours', display_name: 'Colours', fields: [field('name', 'Name'), field('code', 'Code'), field('wert', 'WERT', { summarises: true })] });
 
   it('first comes from the first table other than the field own, else the first', () => {
-    const list = [{ ident: 'items', display_name: 'Items' }, { ident: 'colours', display_name: 'Colours' }];
+    const list = [tableSummary({ ident: 'items', display_name: 'Items' }), tableSummary({ ident: 'colours', display_name: 'Colours' })];
     expect(firstListingTable(list, 'items')).toBe('colours');
     expect(firstListingTable(list.slice(0, 1), 'items')).toBe('items');
     expect(firstListingTable([], 'items')).toBeNull();

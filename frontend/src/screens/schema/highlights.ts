@@ -1,8 +1,7 @@
 // A field's highlights as the editor keeps them, and the list it sends.
-export interface Highlight {
-  when: string;
-  style: string;
-}
+import type { Highlight } from '../../engine/protocol';
+
+export type { Highlight };
 
 export const mostHighlights = 4;
 

@@ -8,6 +8,7 @@ import { chooseLanguage, tEnglish as en, translateIn } from '../../i18n';
 import { schema } from '../../app/schema.svelte';
 import { relationships } from '../../app/relationships.svelte';
 import JoinsCard from './JoinsCard.svelte';
+import { fieldDef, tableDef, tableSummary } from '../../testing/records';
 import {
   draftOf,
   inUseOf,
@@ -22,9 +23,9 @@ import {
   type JoinDraft,
 } from './joins';
 
-const field = (ident: string, display_name: string, more: Partial<FieldDef> = {}): FieldDef => ({ ident, display_name, field_type: { kind: 'text' }, ...more });
-const customers: TableDef = { ident: 'customers', display_name: 'Customers', fields: [field('name', 'Name'), field('code', 'Code')] };
-const orders: TableDef = { ident: 'orders', display_name: 'Orders', fields: [field('customer', 'Customer no.'), field('what', 'What'), field('spent', 'Spent', { summarises: true })] };
+const field = (ident: string, display_name: string, more: Partial<FieldDef> = {}): FieldDef => fieldDef({ ident, display_name, field_type: { kind: 'text', max_len: null }, ...more });
+const customers: TableDef = tableDef({ ident: 'customers', display_name: 'Customers', fields: [field('name', 'Name'), field('code', 'Code')] });
+const orders: TableDef = tableDef({ ident: 'orders', display_name: 'Orders', fields: [field('customer', 'Customer no.'), field('what', 'What'), field('spent', 'Spent', { summarises: true })] });
 const ordersOf: Related = {
   name: 'Orders of',
   from: { table: 'customers', fields: ['_id'] },
@@ -160,8 +161,8 @@ describe('JoinsCard', () => {
     schema.reset();
     relationships.reset();
     schema.tables = [
-      { ident: 'customers', display_name: 'Customers' },
-      { ident: 'orders', display_name: 'Orders' },
+      tableSummary({ ident: 'customers', display_name: 'Customers' }),
+      tableSummary({ ident: 'orders', display_name: 'Orders' }),
     ];
     schema.loaded = true;
   });
@@ -198,7 +199,7 @@ describe('JoinsCard', () => {
   it('changes the fields of a join under its own name, the same way round as it was saved', async () => {
     const sent = fakeEngine({
       list_relationships: () => ({ response: 'relationships', data: [byCode] }),
-      describe_table: () => ({ response: 'table', data: orders }),
+      describe_table: () => ({ response: 'table', data: tableDef(orders) }),
       save_relationship: () => ({ response: 'relationship', data: byCode }),
     });
     render(JoinsCard, { table: customers });
@@ -218,7 +219,7 @@ describe('JoinsCard', () => {
     const needsName: CommandError = { error: 'invalid', data: { message: 'a relationship needs a name', said: { key: 'join.needsName', params: {} } } };
     fakeEngine({
       list_relationships: () => ({ response: 'relationships', data: [] }),
-      describe_table: () => ({ response: 'table', data: orders }),
+      describe_table: () => ({ response: 'table', data: tableDef(orders) }),
       save_relationship: () => {
         throw needsName;
       },

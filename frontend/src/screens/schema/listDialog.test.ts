@@ -10,22 +10,23 @@ import { openedList, rulesWithList } from './fieldList';
 import { FieldLists } from './fieldLists.svelte';
 import { toTableList, toTypedList, withWhenField, withWhenValue, type WorkingList } from './listSource';
 import type { Rule } from './ruleWords';
+import { fieldDef, tableDef } from '../../testing/records';
 
 const text = (value: string): Value => ({ type: 'text', value });
 const range: Rule = { rule: 'between', from: { type: 'integer', value: 1 }, to: null };
 const formula: Rule = { rule: 'must_be_true', formula: '[Size] <> "x"' };
 const sizes: Rule = { rule: 'one_of', values: [text('S'), text('M')], from: null };
-const size = (rules: Rule[]): FieldDef => ({ ident: 'size', display_name: 'Size', field_type: { kind: 'text' }, rules });
+const size = (rules: Rule[]): FieldDef => fieldDef({ ident: 'size', display_name: 'Size', field_type: { kind: 'text', max_len: null }, rules });
 const typed = (lines: string, several = false): WorkingList => ({ rule: 'one_of', lines, several, from: null });
-const kinds: TableDef = {
+const kinds: TableDef = tableDef({
   ident: 'kinds',
   display_name: 'Kinds',
   fields: [
-    { ident: 'name', display_name: 'Name', field_type: { kind: 'text' } },
-    { ident: 'wert', display_name: 'Wert', field_type: { kind: 'text' } },
-    { ident: 'rank', display_name: 'Rank', field_type: { kind: 'integer' } },
+    fieldDef({ ident: 'name', display_name: 'Name', field_type: { kind: 'text', max_len: null } }),
+    fieldDef({ ident: 'wert', display_name: 'Wert', field_type: { kind: 'text', max_len: null } }),
+    fieldDef({ ident: 'rank', display_name: 'Rank', field_type: { kind: 'integer' } }),
   ],
-};
+});
 
 describe("the rules after a field's list is edited", () => {
   it.each<[string, Rule[], WorkingList, Rule[]]>([
@@ -50,7 +51,7 @@ describe("the rules after a field's list is edited", () => {
   });
 
   it('reads each line as a value of the field, keeping as text what does not read', () => {
-    const qty: FieldDef = { ident: 'qty', display_name: 'Qty', field_type: { kind: 'integer' } };
+    const qty: FieldDef = fieldDef({ ident: 'qty', display_name: 'Qty', field_type: { kind: 'integer' } });
     expect(rulesWithList(qty, openedList(qty), typed('1\ntwo'))).toEqual([{ rule: 'one_of', values: [{ type: 'integer', value: 1 }, text('two')], from: null }]);
   });
 });
@@ -87,12 +88,12 @@ function host(answer: (c: Command) => Response | Promise<Response>) {
 }
 
 describe('the list dialog', () => {
-  const table: TableDef = { ident: 'shirts', display_name: 'Shirts', fields: [size([range, sizes])] };
+  const table: TableDef = tableDef({ ident: 'shirts', display_name: 'Shirts', fields: [size([range, sizes])] });
   beforeEach(() => schema.reset());
 
   it('saves the edited list, remembers the answer and closes with it', async () => {
     const after = { ...table, fields: [size([range, { ...sizes, values: [text('L')] }])] };
-    const sent = host(() => ({ response: 'table', data: after }));
+    const sent = host(() => ({ response: 'table', data: tableDef(after) }));
     const onclose = vi.fn();
     render(FieldListDialog, { table, field: table.fields[0]!, onclose });
     const lines = screen.getByRole('textbox', { name: 'Allowed values, one on each line' });
@@ -117,7 +118,7 @@ describe('the list dialog', () => {
   });
 
   it('refuses a several-values list that is too long before sending it', async () => {
-    const sent = host(() => ({ response: 'table', data: table }));
+    const sent = host(() => ({ response: 'table', data: tableDef(table) }));
     const values = Array.from({ length: 201 }, (_, i) => text(`v${i}`));
     render(FieldListDialog, { table, field: size([{ rule: 'one_of', values, several: true, from: null }]), onclose: vi.fn() });
     await fireEvent.click(screen.getByRole('button', { name: 'Save' }));
@@ -131,13 +132,13 @@ describe('the list source control', () => {
 
   it('offers a list kept in a table only when the database has tables', async () => {
     const onchange = vi.fn();
-    const own: TableDef = { ident: 'shirts', display_name: 'Shirts', fields: [] };
+    const own: TableDef = tableDef({ ident: 'shirts', display_name: 'Shirts', fields: [] });
     const first = render(ListSource, { rule: typed('S'), table: own, position: 0, offerSeveral: true, onchange });
     expect(screen.queryByRole('radio')).toBeNull();
     first.unmount();
     schema.remember(own);
     schema.remember(kinds);
-    host(() => ({ response: 'table', data: kinds }));
+    host(() => ({ response: 'table', data: tableDef(kinds) }));
     render(ListSource, { rule: typed('S'), table: own, position: 0, offerSeveral: false, onchange });
     expect(screen.queryByRole('checkbox', { name: /several/ })).toBeNull();
     await fireEvent.click(screen.getByRole('radio', { name: 'A list kept in a table' }));
@@ -148,8 +149,8 @@ describe('the list source control', () => {
 describe('opening a field list from where the field is met', () => {
   it('reads the table afresh and opens at the field, or keeps the failure to show', async () => {
     const lists = new FieldLists();
-    const fresh: TableDef = { ident: 'shirts', display_name: 'Shirts', fields: [size([sizes])] };
-    host(() => ({ response: 'table', data: fresh }));
+    const fresh: TableDef = tableDef({ ident: 'shirts', display_name: 'Shirts', fields: [size([sizes])] });
+    host(() => ({ response: 'table', data: tableDef(fresh) }));
     await lists.open('shirts', 'size');
     expect(lists.asked).toEqual({ table: fresh, field: fresh.fields[0] });
     host(() => Promise.reject({ error: 'not_found', data: { what: 'table', said: null } }));

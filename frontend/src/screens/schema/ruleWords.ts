@@ -1,27 +1,14 @@
 // The wording of a field's rules for people, and the tidying of a rule list before it is saved.
-import type { Value } from '../../engine/protocol';
+import type { ListFromInput, ListWhen, RuleInput, Value } from '../../engine/protocol';
 import type { Translate } from './fieldTypes';
 
-export type Rule =
-  | { rule: 'between'; from: Value | null; to: Value | null }
-  | { rule: 'one_of'; values: Value[]; several?: boolean; from?: ListFrom | null }
-  | { rule: 'must_be_true'; formula: string };
+/** A rule as the designer holds and sends it: a field's written rules fit it too. */
+export type Rule = RuleInput;
 
 /** A list kept in another table: the field listed, an optional condition, the order, and whether only its values are allowed. */
-export interface ListFrom {
-  table: string;
-  field: string;
-  when?: ListWhen | null;
-  order_by?: string | null;
-  only?: boolean;
-  [member: string]: unknown;
-}
+export type ListFrom = ListFromInput;
 
-/** Only the records of the listing table whose field holds the value are listed. */
-export interface ListWhen {
-  field: string;
-  value: Value;
-}
+export type { ListWhen };
 
 export type OneOfRule = Extract<Rule, { rule: 'one_of' }>;
 

@@ -8,13 +8,14 @@ import { checkSeveralRule, checkSeveralText, MOST_SEVERAL_VALUES, severalListOf,
 import { problemText, ruleProblem } from './ruleProblems';
 import { readWorking, rulesRefusal } from './ruleEditing';
 import { compareForRule, firstBrokenRule, recordKeepsRule, scaledWhole } from './ruleTests';
+import { fieldDef, tableDef } from '../../testing/records';
 
 const text = (value: string): Value => ({ type: 'text', value });
 const int = (value: number): Value => ({ type: 'integer', value });
 const dec = (value: string): Value => ({ type: 'decimal', value });
-const field = (kind: FieldDef['field_type'], rules: Rule[] = []): FieldDef => ({ ident: 'f', display_name: 'Colour', field_type: kind, rules });
+const field = (kind: FieldDef['field_type'], rules: Rule[] = []): FieldDef => fieldDef({ ident: 'f', display_name: 'Colour', field_type: kind, rules });
 const colours: Rule = { rule: 'one_of', values: [text('Red'), text('Blue')], several: true, from: null };
-const colour = field({ kind: 'text' }, [colours]);
+const colour = field({ kind: 'text', max_len: null }, [colours]);
 
 describe('the wording of rules', () => {
   it.each<[string, Rule, string]>([
@@ -60,9 +61,9 @@ describe('the message of a broken rule', () => {
 
 describe('several values of a list', () => {
   it('takes the first typed list that holds several values', () => {
-    const f = field({ kind: 'text' }, [{ rule: 'one_of', values: [text('x')], several: true, from: { table: 't', field: 'v' } }, { rule: 'one_of', values: [text('y')] }, colours]);
+    const f = field({ kind: 'text', max_len: null }, [{ rule: 'one_of', values: [text('x')], several: true, from: { table: 't', field: 'v' } }, { rule: 'one_of', values: [text('y')] }, colours]);
     expect(severalListOf(f)).toEqual(colours.rule === 'one_of' ? colours.values : []);
-    expect(severalListOf(field({ kind: 'text' }, [{ rule: 'one_of', values: [text('y')] }]))).toBeNull();
+    expect(severalListOf(field({ kind: 'text', max_len: null }, [{ rule: 'one_of', values: [text('y')] }]))).toBeNull();
   });
 
   it.each<[string, string, string | null, string | null]>([
@@ -84,7 +85,7 @@ describe('several values of a list', () => {
 
   it('tidies a text into list order, each value once', () => {
     expect(tidySeveralText(colour, text('Blue\nRed\nBlue'))).toEqual(text('Red\nBlue'));
-    expect(tidySeveralText(field({ kind: 'text' }), text('b\na'))).toEqual(text('b\na'));
+    expect(tidySeveralText(field({ kind: 'text', max_len: null }), text('b\na'))).toEqual(text('b\na'));
   });
 });
 
@@ -93,13 +94,13 @@ describe('the check of a several-values rule before saving', () => {
   const many = (n: number) => Array.from({ length: n }, (_, i) => text(`v${i}`));
   it.each<[string, Rule, FieldDef['field_type'], string | null, Record<string, string> | null]>([
     ['on a whole-number field, even from a table', several([], { table: 't', field: 'v' }), { kind: 'integer' }, 'rules.severalNotText', { field: 'Colour', holds: 'whole numbers', holdsKey: 'holds.integer' }],
-    ['a table list with any values', several(many(300), { table: 't', field: 'v' }), { kind: 'text' }, null, null],
+    ['a table list with any values', several(many(300), { table: 't', field: 'v' }), { kind: 'text', max_len: null }, null, null],
     ['the most values', several(many(MOST_SEVERAL_VALUES)), { kind: 'memo' }, null, null],
-    ['one value too many', several(many(MOST_SEVERAL_VALUES + 1)), { kind: 'text' }, 'rules.severalTooMany', { max: '200', count: '201' }],
-    ['a blank value before a broken line', several([text('a\nb'), text('  ')]), { kind: 'text' }, 'rules.severalEmptyValue', {}],
-    ['a null value', several([{ type: 'null' }]), { kind: 'text' }, 'rules.severalEmptyValue', {}],
-    ['a value over two lines', several([text('Red\r\nBlue')]), { kind: 'text' }, 'rules.severalLineBreak', { value: 'Red' }],
-    ['a list of one value each', several([text('Red'), text('Blue')]), { kind: 'text' }, null, null],
+    ['one value too many', several(many(MOST_SEVERAL_VALUES + 1)), { kind: 'text', max_len: null }, 'rules.severalTooMany', { max: '200', count: '201' }],
+    ['a blank value before a broken line', several([text('a\nb'), text('  ')]), { kind: 'text', max_len: null }, 'rules.severalEmptyValue', {}],
+    ['a null value', several([{ type: 'null' }]), { kind: 'text', max_len: null }, 'rules.severalEmptyValue', {}],
+    ['a value over two lines', several([text('Red\r\nBlue')]), { kind: 'text', max_len: null }, 'rules.severalLineBreak', { value: 'Red' }],
+    ['a list of one value each', several([text('Red'), text('Blue')]), { kind: 'text', max_len: null }, null, null],
   ])('%s', (_, rule, type, key, params) => {
     const refusal = checkSeveralRule(rule, field(type));
     expect(refusal?.said.key ?? null).toBe(key);
@@ -118,9 +119,9 @@ describe('rules that cannot be saved', () => {
   it.each<[string, Rule, FieldDef['field_type'], string | null]>([
     ['a range on a yes-or-no field', { rule: 'between', from: int(1), to: null }, { kind: 'boolean' }, "'Colour' is a yes-or-no field, so it has no range."],
     ['a range with no ends', { rule: 'between', from: null, to: null }, { kind: 'integer' }, "a range for 'Colour' needs a bottom, a top, or both."],
-    ['a typed list with nothing in it', { rule: 'one_of', values: [] }, { kind: 'text' }, "a list for 'Colour' needs something in it."],
-    ['a blank formula', { rule: 'must_be_true', formula: '  ' }, { kind: 'text' }, "a rule for 'Colour' needs a formula."],
-    ['an empty list kept in a table', { rule: 'one_of', values: [], from: { table: 't', field: 'v' } }, { kind: 'text' }, null],
+    ['a typed list with nothing in it', { rule: 'one_of', values: [] }, { kind: 'text', max_len: null }, "a list for 'Colour' needs something in it."],
+    ['a blank formula', { rule: 'must_be_true', formula: '  ' }, { kind: 'text', max_len: null }, "a rule for 'Colour' needs a formula."],
+    ['an empty list kept in a table', { rule: 'one_of', values: [], from: { table: 't', field: 'v' } }, { kind: 'text', max_len: null }, null],
     ['a range with a top', { rule: 'between', from: null, to: int(3) }, { kind: 'integer' }, null],
   ])('finds %s', (_, rule, type, message) => {
     const problem = ruleProblem(rule, field(type));
@@ -148,7 +149,7 @@ describe("the rules editor's refusal before saving", () => {
 
 describe('testing a rule on a record', () => {
   const money = field({ kind: 'decimal', scale: 2, currency: null });
-  const table: TableDef = { ident: 't', display_name: 'T', fields: [{ ident: 'qty', display_name: 'Qty', field_type: { kind: 'integer' } }] };
+  const table: TableDef = tableDef({ ident: 't', display_name: 'T', fields: [fieldDef({ ident: 'qty', display_name: 'Qty', field_type: { kind: 'integer' } })] });
   const qty = table.fields[0]!;
 
   it('reads decimals at the field scale, cutting a longer fraction', () => {
@@ -158,7 +159,7 @@ describe('testing a rule on a record', () => {
     expect(compareForRule(dec('10.005'), dec('10.00'), money)).toBe(0);
     expect(compareForRule(dec('9.99'), dec('10'), money)).toBeLessThan(0);
     expect(compareForRule(int(9), int(10), qty)).toBeLessThan(0);
-    expect(compareForRule(text('9'), text('10'), field({ kind: 'text' }))).toBeGreaterThan(0);
+    expect(compareForRule(text('9'), text('10'), field({ kind: 'text', max_len: null }))).toBeGreaterThan(0);
   });
 
   it.each<[string, Rule, FieldDef, Value | undefined, boolean]>([
@@ -188,7 +189,7 @@ describe('testing a rule on a record', () => {
   it('passes a formula that works out to a number other than 0 and finds the first broken rule', () => {
     expect(recordKeepsRule({ rule: 'must_be_true', formula: '[Qty] - 2' }, qty, { qty: int(3) }, table)).toBe(true);
     expect(recordKeepsRule({ rule: 'must_be_true', formula: '[Qty] - 2' }, qty, { qty: int(2) }, table)).toBe(false);
-    const ruled = { ...qty, rules: [{ rule: 'between', from: int(0), to: null }, { rule: 'one_of', values: [int(1)] }] };
+    const ruled = fieldDef({ ...qty, rules: [{ rule: 'between', from: int(0), to: null }, { rule: 'one_of', values: [int(1)] }] });
     expect(firstBrokenRule(ruled, { qty: int(4) }, table)).toEqual({ rule: 'one_of', values: [int(1)] });
   });
 });

@@ -7,6 +7,7 @@ import { setDateShape } from '../../values/dateShape.svelte';
 import RulesEditor from './RulesEditor.svelte';
 import { fromWorking, rangeEndText, readRangeEnd, toWorking, unreadRangeEnd } from './ruleEditing';
 import type { Rule } from './ruleWords';
+import { fieldDef, tableDef } from '../../testing/records';
 
 const date = (value: string): Value => ({ type: 'date', value });
 const stamp = (value: string): Value => ({ type: 'timestamp', value });
@@ -56,13 +57,13 @@ function host(answer: (c: Command) => Response | Promise<Response>) {
 }
 
 describe('the range of a date field in the rules editor', () => {
-  const due = (type: FieldType, rules: Rule[]): FieldDef => ({ ident: 'due', display_name: 'Due', field_type: type, rules });
-  const table = (field: FieldDef): TableDef => ({ ident: 'tasks', display_name: 'Tasks', fields: [field] });
+  const due = (type: FieldType, rules: Rule[]): FieldDef => fieldDef({ ident: 'due', display_name: 'Due', field_type: type, rules });
+  const table = (field: FieldDef): TableDef => (tableDef({ ident: 'tasks', display_name: 'Tasks', fields: [field] }));
   beforeEach(() => schema.reset());
 
   it('shows the ends in the date setting, takes a day from the calendar and sends the dates as the file keeps them', async () => {
     const field = due(dates, [{ rule: 'between', from: date('2026-03-01'), to: null }]);
-    const sent = host(() => ({ response: 'table', data: table(field) }));
+    const sent = host(() => ({ response: 'table', data: tableDef(table(field)) }));
     render(RulesEditor, { table: table(field), field, onclose: vi.fn(), oncalculate: vi.fn() });
     const from = screen.getByRole('textbox', { name: 'From' });
     const to = screen.getByRole('textbox', { name: 'To' });
@@ -82,7 +83,7 @@ describe('the range of a date field in the rules editor', () => {
 
   it('offers the calendar for a timestamp end and says how to write one that does not read', async () => {
     const field = due(stamps, [{ rule: 'between', from: null, to: null }]);
-    host(() => ({ response: 'table', data: table(field) }));
+    host(() => ({ response: 'table', data: tableDef(table(field)) }));
     render(RulesEditor, { table: table(field), field, onclose: vi.fn(), oncalculate: vi.fn() });
     const from = screen.getByRole('textbox', { name: 'From' });
     await fireEvent.input(from, { target: { value: '15.04.2026' } });

@@ -1,7 +1,7 @@
 // The schema designer's changes to tables, fields and joins as its editors send them to the engine;
 // each answers the table's definition after the change (the editors show it and remember it).
 import { engineClient } from '../../engine/client';
-import type { Relationship, TableDef } from '../../engine/protocol';
+import type { Counter, FieldDefault, Highlight, Relationship, RuleInput, TableDef } from '../../engine/protocol';
 import type { FieldUsage, FormulaMeaning } from '../../engine/schemaAnswers';
 import { addFieldWithLook, createTableWithLooks, type Stepped } from './designerRuns';
 import type { AddFieldForm, NewTableRow } from './designerSteps';
@@ -22,10 +22,10 @@ export const schemaChanges = {
     on ? client().setFieldUnique(table, field) : client().clearFieldUnique(table, field),
   addUniqueTogether: (table: string, fields: string[]): Promise<TableDef> => client().addUniqueTogether(table, fields),
   dropUniqueTogether: (table: string, fields: string[]): Promise<TableDef> => client().dropUniqueTogether(table, fields),
-  setRules: (table: string, field: string, rules: unknown[]): Promise<TableDef> => client().setFieldRules(table, field, rules),
-  setFormatting: (table: string, field: string, formatting: unknown[]): Promise<TableDef> =>
+  setRules: (table: string, field: string, rules: RuleInput[]): Promise<TableDef> => client().setFieldRules(table, field, rules),
+  setFormatting: (table: string, field: string, formatting: Highlight[]): Promise<TableDef> =>
     client().setFieldFormatting(table, field, formatting),
-  setDefault: (table: string, field: string, value: unknown, counts: Record<string, unknown> | null = null): Promise<TableDef> =>
+  setDefault: (table: string, field: string, value: FieldDefault | null, counts: Counter | null = null): Promise<TableDef> =>
     client().setFieldDefault(table, field, value, counts),
   checkFormula: (table: string, formula: string): Promise<FormulaMeaning> => client().checkFormula(table, formula),
   saveJoin: async (relationship: Relationship): Promise<void> => {

@@ -14,7 +14,7 @@ import { replacesTypedValues, type ChangeMode } from './typePreview';
 const pause = (ms: number) => new Promise<void>((done) => setTimeout(done, ms));
 
 export class TypeEditor {
-  type = $state<WorkingType>(fromFieldType({ kind: 'text' }));
+  type = $state<WorkingType>(fromFieldType({ kind: 'text', max_len: null }));
   calculated = $state(false);
   formula = $state('');
   answer = $state<TypeChange | null>(null);

@@ -9,6 +9,7 @@ import FieldShownBox from './FieldShownBox.svelte';
 import { fromFieldType, newWorkingType, normaliseShown, toFieldType, type WorkingType } from './fieldTypes';
 import { ShownBox } from './shownBox.svelte';
 import { lookExample, offersLook } from './typeLook';
+import { fieldDef, tableDef } from '../../testing/records';
 
 /** The element the page marks with that data-test name. */
 const byTest = (name: string) => document.querySelector(`[data-test="${name}"]`);
@@ -94,8 +95,8 @@ describe('the field type picker', () => {
   });
 });
 
-const qty: FieldDef = { ident: 'qty', display_name: 'Qty', field_type: { kind: 'integer' }, shown: { separator: false } };
-const items = (field: FieldDef = qty): TableDef => ({ ident: 'items', display_name: 'Items', fields: [field] });
+const qty: FieldDef = fieldDef({ ident: 'qty', display_name: 'Qty', field_type: { kind: 'integer' }, shown: { separator: false } });
+const items = (field: FieldDef = qty): TableDef => (tableDef({ ident: 'items', display_name: 'Items', fields: [field] }));
 
 function engine(answer: (c: Command) => Response | Promise<Response>) {
   const { sent } = fakeHost(answer);
@@ -104,7 +105,7 @@ function engine(answer: (c: Command) => Response | Promise<Response>) {
 
 describe('the look box of a field', () => {
   it('sends each change at once, merged into the field look, and takes the new definition', async () => {
-    const e = engine((c) => ({ response: 'table', data: items({ ...qty, shown: (c.args as { shown: object }).shown }) }));
+    const e = engine((c) => ({ response: 'table', data: tableDef(items({ ...qty, shown: (c.args as { shown: object }).shown })) }));
     const box = new ShownBox(e.client, en, 'items', { ...qty, shown: { separator: false, date: 'year' } });
     const after = await box.change({ separator: true });
     expect(e.sent[0]).toMatchObject({ command: 'set_field_shown', args: { table: 'items', field: 'qty', shown: {} } });
@@ -126,7 +127,7 @@ describe('the look box of a field', () => {
   ])('in a form panel (%s) says where the change goes, and unticks back after a refusal', async (inForm, note) => {
     fakeHost(() => Promise.reject({ error: 'invalid', data: { message: 'no', said: null } }));
     const onsaved = vi.fn();
-    render(FieldShownBox, { table: 'items', field: { ...qty, shown: null }, inForm, onsaved });
+    render(FieldShownBox, { table: 'items', field: { ...qty, shown: undefined }, inForm, onsaved });
     expect(screen.getByText(note)).toBeInTheDocument();
     const box = screen.getByRole('checkbox', { name: 'Thousands separator' });
     await fireEvent.click(box);
@@ -136,7 +137,7 @@ describe('the look box of a field', () => {
   });
 
   it('offers nothing for a field whose values have no look', () => {
-    const { container } = render(FieldShownBox, { table: 'items', field: { ident: 'n', display_name: 'N', field_type: { kind: 'text' } } });
+    const { container } = render(FieldShownBox, { table: 'items', field: fieldDef({ ident: 'n', display_name: 'N', field_type: { kind: 'text', max_len: null } }) });
     expect(container.querySelector('[data-test="field-shown"]')).toBeNull();
   });
 });

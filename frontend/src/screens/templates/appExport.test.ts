@@ -4,23 +4,25 @@ import { engineClient } from '../../engine/client';
 import { SaidError } from '../../engine/errors';
 import { exportAppTemplate, templateFileName, templateKey } from './appExport';
 import { readTemplateFile, writeTemplateFile } from './templateFile';
+import { macro, report, tableDef, tableSummary, type FieldGiven } from '../../testing/records';
+import type { Form, Item, Related, Step, TableDef } from '../../engine/generated/commands';
 
 const times = { created_at: '2026-01-01 10:00:00', updated_at: '2026-01-01 10:00:00' };
-const field = (ident: string, display_name: string, extra: object = {}) => ({
+const field = (ident: string, display_name: string, extra: Partial<FieldGiven> = {}): FieldGiven => ({
   ident, display_name, field_type: { kind: 'text', max_len: 80 }, required: false, unique: false, display_order: 0, calculated: false,
   formula: null, summarises: false, default_value: null, rules: [], formatting: [], read_only: false, ...extra,
 });
-const table = (ident: string, display_name: string, fields: object[]) => ({ ident, display_name, fields, unique_together: [], rights: { create: true, update: true, delete: true } });
-const defs: Record<string, object> = {
+const table = (ident: string, display_name: string, fields: FieldGiven[]) => tableDef({ ident, display_name, fields });
+const defs: Record<string, TableDef> = {
   customers: table('customers', 'Customers', [field('f_name', 'Name'), field('f_town', 'Town')]),
   orders: table('orders', 'Orders', [field('f_cust', 'Customer', { field_type: { kind: 'integer' } })]),
   suppliers: table('suppliers', 'Suppliers', [field('f_sup', 'Supplier')]),
 };
-const related = {
+const related: Related = {
   name: 'Customer orders', from: { table: 'customers', fields: ['id'] }, to: { table: 'orders', fields: ['f_cust'] },
   from_table_name: 'Customers', to_table_name: 'Orders', from_field_names: ['_id'], to_field_names: ['Customer'], to_many: 'several', from_many: 'one',
 };
-const card = {
+const card: Form = {
   name: 'Card', width: 96, when_opened: null, when_new: null,
   items: [
     { item: 'field', field: 'f_town', at: { x: 3, y: 2, w: 30, h: 7 }, label: null, label_at: 'above', style_name: 'Big', via: null, read_only: false, label_width: 'fit' },
@@ -28,21 +30,21 @@ const card = {
   ],
 };
 
-function engine(extra: { buttons?: object[]; macroSteps?: object[] } = {}) {
+function engine(extra: { buttons?: Item[]; macroSteps?: Step[] } = {}) {
   const form = { ...card, items: [...card.items, ...(extra.buttons ?? [])] };
   return fakeHost({
     list_apps: () => ({ response: 'apps', data: [{ name: 'Sales', tables: ['customers', 'orders'] }] }),
-    list_tables: () => ({ response: 'tables', data: Object.values(defs).map((d) => ({ ...(d as object), field_count: 1 })) }),
-    describe_table: (args) => ({ response: 'table', data: defs[args.table as string] }),
+    list_tables: () => ({ response: 'tables', data: Object.values(defs).map((d) => tableSummary({ ident: d.ident, display_name: d.display_name, field_count: 1 })) }),
+    describe_table: (args) => ({ response: 'table', data: defs[args.table]! }),
     list_relationships: () => ({ response: 'relationships', data: [related] }),
     list_forms: (args) => ({ response: 'forms', data: args.table === 'customers' ? [{ form, ...times }] : [] }),
-    list_macros: (args) => ({ response: 'macros', data: args.table === 'orders' && extra.macroSteps ? [{ macro: { name: 'Go', steps: extra.macroSteps }, ...times }] : [] }),
-    list_reports: () => ({ response: 'reports', data: [{ report: { name: 'Supplier list', table: 'suppliers' }, folder: null, ...times }] }),
+    list_macros: (args) => ({ response: 'macros', data: args.table === 'orders' && extra.macroSteps ? [{ macro: macro({ name: 'Go', steps: extra.macroSteps }), ...times }] : [] }),
+    list_reports: () => ({ response: 'reports', data: [{ report: report({ name: 'Supplier list', table: 'suppliers' }), folder: null, ...times }] }),
     list_queries: () => ({ response: 'queries', data: [] }),
     list_finds: () => ({ response: 'finds', data: [] }),
     list_grids: (args) => ({ response: 'grids', data: args.table === 'customers' ? [{ grid: { name: 'Narrow', columns: [{ field: 'f_town' }, { field: 'f_name', width: 120 }] }, ...times }] : [] }),
     list_variables: () => ({ response: 'variables', data: [] }),
-    list_pins: () => ({ response: 'pins', data: [] }),
+    list_pins: () => ({ response: 'pins', data: { reports: [], queries: [] } }),
     list_styles: () => ({ response: 'styles', data: [{ style: { name: 'Big', size_pt: 24, bold: true, italic: false, align: 'left', color: '#000000' }, ...times }, { style: { name: 'Unworn', size_pt: 9, bold: false, italic: false, align: 'left', color: '#000000' }, ...times }] }),
   });
 }

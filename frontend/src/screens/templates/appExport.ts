@@ -258,10 +258,10 @@ export async function exportAppTemplate(client: EngineClient, appName: string): 
   const app = (await client.apps()).find((a) => a.name === appName);
   if (!app) throw refuse('templateRefusal.noApp', { name: appName });
   const listed = await client.tables();
-  const defs = (await Promise.all(app.tables.map((ident) => client.table(ident)))) as TableDef[];
+  const defs = await Promise.all(app.tables.map((ident) => client.table(ident)));
   const held = new Set(defs.map((d) => d.ident));
   const names = new Names(defs);
-  const relationships = (await orNone(() => client.relationships())) as Related[];
+  const relationships = await orNone(() => client.relationships());
   const inApp = relationships.filter((r) => held.has(r.from.table) && held.has(r.to.table));
   const joins: TemplateJoin[] = inApp.map((r) => ({
     name: r.name,
@@ -272,11 +272,11 @@ export async function exportAppTemplate(client: EngineClient, appName: string): 
   const forms = new Map<string, SavedForm[]>();
   const macros = new Map<string, SavedMacro[]>();
   for (const def of defs) {
-    forms.set(def.ident, (await orNone(() => client.forms(def.ident))) as SavedForm[]);
-    macros.set(def.ident, (await orNone(() => client.macros(def.ident))) as SavedMacro[]);
+    forms.set(def.ident, await orNone(() => client.forms(def.ident)));
+    macros.set(def.ident, await orNone(() => client.macros(def.ident)));
   }
-  const reports = (await orNone(() => client.reports())) as { report: { name: string; table: string; [k: string]: unknown }; folder?: string | null }[];
-  const queries = (await orNone(() => client.queries())) as { name: string; query: { table: string; [k: string]: unknown } }[];
+  const reports = await orNone(() => client.reports());
+  const queries = await orNone(() => client.queries());
   checkAppSelfContained(
     app.name,
     defs,

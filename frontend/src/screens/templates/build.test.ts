@@ -1,12 +1,13 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import { fakeHost, resetHost } from '../../testing/fakeHost';
 import { engineClient } from '../../engine/client';
-import type { Command } from '../../engine/protocol';
-import type { TableDef } from '../../engine/generated/commands';
+import type { Command, Response } from '../../engine/protocol';
+import type { App, Form, Related, Report, TableDef } from '../../engine/generated/commands';
 import type { AppTemplate } from './template';
-import { buildTemplate, formItemsFromRows, uniqueDesignName } from './build';
+import { buildTemplate, criterionFromWhere, formItemsFromRows, uniqueDesignName } from './build';
 import { builtInTemplates } from './builtIn/index';
 import { translateTemplate } from './translate';
+import { tableDef, tableSummary } from '../../testing/records';
 
 const shop: AppTemplate = {
   key: 'shop',
@@ -17,7 +18,7 @@ const shop: AppTemplate = {
     { name: 'Orders', fields: [{ name: 'Customer', type: { kind: 'integer' }, required: true }, { name: 'Total', type: { kind: 'decimal', scale: 4 } }, { name: 'Big', type: { kind: 'text', max_len: null }, formula: '[Total] > 100' }] },
   ],
   joins: [{ name: 'Customer orders', from: ['Customers', '_id'], to: ['Orders', 'Customer'] }],
-  finds: [{ table: 'Orders', name: 'Large', where: [['Total', 'greater', 100]] }],
+  finds: [{ table: 'Orders', name: 'Large', where: [['Total', 'more_than', 100]] }],
   forms: [{ table: 'Customers', name: 'Customer card', rows: [['Name'], ['Notes']], related: { join: 'Customer orders', columns: [] } }],
   reports: [
     { table: 'Orders', name: 'Orders list', columns: ['Customer', 'Total'], pin: true },
@@ -41,20 +42,21 @@ function engine(fails: Record<string, number> = {}, refusesUndo: string[] = []) 
     unique_together: [],
     rights: { create: true, update: true, delete: true },
   });
-  return fakeHost((c) => {
+  // The fake engine hands back the designs it was sent as the engine would after reading them.
+  return fakeHost((c): Response => {
     const a = (c.args ?? {}) as Record<string, unknown>;
     if (refused(c)) throw { error: 'internal', data: { message: `the command ${c.command} is not available in this version of the engine yet` } };
     switch (c.command) {
       case 'list_apps':
         return { response: 'apps', data: [] };
       case 'list_tables':
-        return { response: 'tables', data: [...tables.values()].map((t) => ({ ident: t.ident, display_name: t.display_name, field_count: t.fields.length })) };
+        return { response: 'tables', data: [...tables.values()].map((t) => tableSummary({ ident: t.ident, display_name: t.display_name, field_count: t.fields.length })) };
       case 'list_relationships':
         return { response: 'relationships', data: [] };
       case 'create_table': {
         const made = def(a.display_name as string, a.fields as never);
         tables.set(made.ident, made);
-        return { response: 'table', data: made };
+        return { response: 'table', data: tableDef(made) };
       }
       case 'add_field': {
         const t = tables.get(a.table as string)!;
@@ -62,13 +64,13 @@ function engine(fails: Record<string, number> = {}, refusesUndo: string[] = []) 
         const next = def(t.display_name, [...t.fields, f as never]);
         next.fields = [...t.fields, next.fields.at(-1)!];
         tables.set(t.ident, next);
-        return { response: 'table', data: next };
+        return { response: 'table', data: tableDef(next) };
       }
       case 'drop_table':
         tables.delete(a.table as string);
         return { response: 'done' };
       case 'save_app':
-        return { response: 'apps', data: [a.app] };
+        return { response: 'apps', data: [a.app as App] };
       case 'delete_app':
         return { response: 'apps', data: [] };
       case 'delete_relationship':
@@ -78,7 +80,7 @@ function engine(fails: Record<string, number> = {}, refusesUndo: string[] = []) 
       case 'delete_query':
         return { response: 'done' };
       case 'save_relationship':
-        return { response: 'relationship', data: a.relationship };
+        return { response: 'relationship', data: a.relationship as Related };
       case 'list_finds':
       case 'list_forms':
       case 'list_reports':
@@ -88,24 +90,47 @@ function engine(fails: Record<string, number> = {}, refusesUndo: string[] = []) 
         const t = tables.get(a.table as string)!;
         const next = { ...t, fields: t.fields.map((f) => (f.ident === a.field ? { ...f, rules: a.rules as never } : f)) };
         tables.set(t.ident, next);
-        return { response: 'table', data: next };
+        return { response: 'table', data: tableDef(next) };
       }
       case 'save_query':
         return { response: 'done' };
       case 'pin_query':
-        return { response: 'pins', data: [] };
+        return { response: 'pins', data: { reports: [], queries: [] } };
       case 'save_find':
         return { response: 'done' };
       case 'save_report':
-        return { response: 'report', data: a.report };
+        return { response: 'report', data: a.report as Report };
       case 'pin_report':
-        return { response: 'pins', data: [] };
+        return { response: 'pins', data: { reports: [], queries: [] } };
       case 'save_form':
-        return { response: 'form', data: a.form };
+        return { response: 'form', data: a.form as Form };
     }
     throw { error: 'internal', data: { message: `unexpected ${c.command}` } };
   });
 }
+
+describe('a template find criterion', () => {
+  const orders = tableDef({
+    ident: 't_orders',
+    display_name: 'Orders',
+    fields: [
+      { ident: 'f_name', display_name: 'Name' },
+      { ident: 'f_total', display_name: 'Total', field_type: { kind: 'decimal', scale: 2 } },
+    ],
+  });
+
+  it.each([
+    { case: 'a text test takes plain text', where: ['Name', 'contains', 'Ann'], sent: { field: 'f_name', test: 'contains', value: 'Ann' } },
+    { case: 'a comparison takes a value of the field', where: ['Total', 'at_least', 5], sent: { field: 'f_total', test: 'at_least', value: { type: 'decimal', value: '5' } } },
+    { case: 'an emptiness test takes none', where: ['Name', 'empty'], sent: { field: 'f_name', test: 'empty' } },
+  ])('$case', ({ where, sent }) => {
+    expect(criterionFromWhere(orders, where)).toEqual(sent);
+  });
+
+  it.each([['greater'], ['between']])('refuses the test %j, which a template cannot name', (test) => {
+    expect(() => criterionFromWhere(orders, ['Total', test, 5])).toThrow(`the template tests the field “Total” with “${test}”`);
+  });
+});
 
 describe('building a template', () => {
   beforeEach(() => resetHost());
@@ -131,7 +156,7 @@ describe('building a template', () => {
     const order = sent.sent.map((c) => c.command).filter((c) => !c.startsWith('list_') && c !== 'describe_table');
     expect(order).toEqual(['create_table', 'create_table', 'save_app', 'save_relationship', 'add_field', 'save_find', 'save_report', 'pin_report', 'save_report', 'save_form']);
     expect(sent.named('save_report')[1]!.args).toMatchObject({ report: { records: { records: 'saved', value: 'Large' } } });
-    expect(sent.named('save_find')[0]!.args).toMatchObject({ name: 'Large', find: { requests: [{ criteria: [{ test: 'greater', value: { type: 'decimal', value: '100' } }] }] } });
+    expect(sent.named('save_find')[0]!.args).toMatchObject({ name: 'Large', find: { requests: [{ criteria: [{ test: 'more_than', value: { type: 'decimal', value: '100' } }] }] } });
   });
 
   it('fails halfway, removes what it made newest first, and shows only the failure', async () => {
@@ -158,8 +183,8 @@ describe('building a template', () => {
     expect(sent.sent.map((c) => c.command)).toEqual(['list_apps']);
     const other = fakeHost({
       list_apps: () => ({ response: 'apps', data: [] }),
-      list_tables: () => ({ response: 'tables', data: [{ ident: 'c', display_name: 'customers', field_count: 1 }] }),
-      describe_table: () => ({ response: 'table', data: { ident: 'c', display_name: 'customers', fields: [{ ident: 'n', display_name: 'name', field_type: { kind: 'integer' }, calculated: false }], unique_together: [], rights: { create: true, update: true, delete: true } } }),
+      list_tables: () => ({ response: 'tables', data: [{ ident: 'c', display_name: 'customers', field_count: 1 }].map((t) => tableSummary(t)) }),
+      describe_table: () => ({ response: 'table', data: tableDef({ ident: 'c', display_name: 'customers', fields: [{ ident: 'n', display_name: 'name', field_type: { kind: 'integer' }, calculated: false }], unique_together: [], rights: { create: true, update: true, delete: true } }) }),
     });
     await expect(buildTemplate(engineClient(), shop)).rejects.toMatchObject({ key: 'templateRefusal.cannotShare', params: { table: 'customers', field: 'name' } });
     expect(other.sent.map((c) => c.command)).toEqual(['list_apps', 'list_tables', 'describe_table']);

@@ -3,7 +3,8 @@
 import type { EngineClient } from '../../engine/client';
 import { SaidError } from '../../engine/errors';
 import { messageOf } from '../../engine/said';
-import type { FieldDef, Form, Item, Related, Step, Style, TableDef } from '../../engine/generated/commands';
+import type { Criterion, FieldDef, FindInput, QueryInput, ReportInput, Form, Item, RuleInput, Step, Style, TableDef, Value } from '../../engine/generated/commands';
+import { isBareTest, isTestName, isTextTest } from '../../engine/findTests';
 import type { AppTemplate, TemplateField, TemplateForm, TemplateTable } from './template';
 import { styleLookDifferences } from './styleLook';
 
@@ -83,14 +84,16 @@ export function formItemsFromRows(def: TableDef, form: TemplateForm, far: (join:
 }
 
 /** A criterion of one request made from [field, test, value]. */
-export function criterionFromWhere(def: TableDef, where: unknown[]): Record<string, unknown> {
+export function criterionFromWhere(def: TableDef, where: unknown[]): Criterion {
   const [name, test, value] = where as [string, string, unknown];
   const field = def.fields.find((f) => sameTemplateName(f.display_name, name));
   if (!field) throw refuse('noField', { field: name, table: def.display_name });
-  if (test === 'empty' || test === 'not_empty') return { field: field.ident, test };
-  if (['contains', 'starts_with', 'ends_with', 'matches'].includes(test)) return { field: field.ident, test, value: { type: 'text', value: String(value) } };
+  if (!isTestName(test) || test === 'between') throw refuse('noTest', { field: name, test: String(test) });
+  if (isBareTest(test)) return { field: field.ident, test };
+  // A text test takes plain text, as the engine reads it.
+  if (isTextTest(test)) return { field: field.ident, test, value: String(value) };
   const kind = field.field_type.kind;
-  const typed =
+  const typed: Value =
     typeof value === 'boolean'
       ? { type: 'boolean', value }
       : typeof value === 'number'
@@ -167,7 +170,7 @@ export async function buildTemplate(client: EngineClient, template: AppTemplate,
   for (const table of template.tables) {
     const existing = listed.find((t) => sameTemplateName(t.display_name, table.name));
     if (!existing) continue;
-    const def = (await client.table(existing.ident)) as TableDef;
+    const def = await client.table(existing.ident);
     for (const field of table.fields) {
       const there = def.fields.find((f) => sameTemplateName(f.display_name, field.name));
       if (!there) continue;
@@ -177,7 +180,7 @@ export async function buildTemplate(client: EngineClient, template: AppTemplate,
     }
     shared.set(table.name, def);
   }
-  const relationships = (await client.relationships()) as Related[];
+  const relationships = await client.relationships();
   const kept = new Set<string>();
   const clashes: string[] = [];
   for (const join of template.joins) {
@@ -220,7 +223,7 @@ async function build(client: EngineClient, template: AppTemplate, keptStyles: Ke
       const fields = table.fields.filter((f) => !f.formula).map((f) => ({ display_name: f.name, field_type: f.type, required: f.required ?? false, unique: f.unique ?? false, formula: null, default_value: startsOf(f) }));
       let def: TableDef;
       try {
-        def = (await client.createTable(table.name, fields)) as TableDef;
+        def = await client.createTable(table.name, fields);
       } catch (failure) {
         if ((failure as { cause?: { error?: string } }).cause?.error === 'conflict') throw refuse('alreadyHere', { name: template.name });
         throw failure;
@@ -234,7 +237,7 @@ async function build(client: EngineClient, template: AppTemplate, keptStyles: Ke
     for (const field of table.fields) {
       if (field.formula || def.fields.some((f) => sameTemplateName(f.display_name, field.name))) continue;
       const plain = { display_name: field.name, field_type: field.type, required: false, unique: false, formula: null, default_value: startsOf(field) };
-      def = (await (field.unique ? client.addField(def.ident, { ...plain, unique: true }).catch(() => client.addField(def.ident, plain)) : client.addField(def.ident, plain))) as TableDef;
+      def = await (field.unique ? client.addField(def.ident, { ...plain, unique: true }).catch(() => client.addField(def.ident, plain)) : client.addField(def.ident, plain));
       const ident = def.fields.find((f) => sameTemplateName(f.display_name, field.name))?.ident ?? field.name;
       const tableIdent = def.ident;
       undo.push({ what: `${table.name} › ${field.name}`, run: () => client.dropField(tableIdent, ident) });
@@ -259,22 +262,23 @@ async function build(client: EngineClient, template: AppTemplate, keptStyles: Ke
 
   // 5. Rules of the added fields.
   for (const [table, field] of added) {
-    const rules: unknown[] = [];
+    const rules: RuleInput[] = [];
     if (field.oneOf) rules.push({ rule: 'one_of', values: field.oneOf.map((value) => ({ type: 'text', value })) });
     for (const rule of field.rules ?? []) {
-      const r = rule as { rule: string; from?: { table: string; field?: string; when?: string | null; order_by?: string | null } | null };
-      if (r.rule !== 'one_of' || !r.from) {
+      const from = rule.rule === 'one_of' ? rule.from : null;
+      if (rule.rule !== 'one_of' || !from) {
         rules.push(rule);
         continue;
       }
-      const def = [...made.entries()].find(([n]) => sameTemplateName(n, r.from!.table))?.[1];
-      const ident = def?.fields.find((f) => f.display_name === r.from!.field)?.ident;
+      const def = [...made.entries()].find(([n]) => sameTemplateName(n, from.table))?.[1];
+      const ident = def?.fields.find((f) => f.display_name === from.field)?.ident;
       if (!def || !ident) continue;
-      const byName = (n: string | null | undefined) => (n ? (def.fields.find((f) => f.display_name === n)?.ident ?? n) : null);
-      rules.push({ ...r, values: [], from: { ...r.from, table: def.ident, field: ident, when: byName(r.from.when), order_by: byName(r.from.order_by) } });
+      const byName = (n: string) => def.fields.find((f) => f.display_name === n)?.ident ?? n;
+      const when = from.when ? { ...from.when, field: byName(from.when.field) } : null;
+      rules.push({ ...rule, values: [], from: { ...from, table: def.ident, field: ident, when, order_by: from.order_by ? byName(from.order_by) : null } });
     }
     const target = fieldOf(table, field);
-    if (rules.length > 0 && target) made.set(table.name, (await client.setFieldRules(made.get(table.name)!.ident, target.ident, rules)) as TableDef);
+    if (rules.length > 0 && target) made.set(table.name, await client.setFieldRules(made.get(table.name)!.ident, target.ident, rules));
   }
 
   // 6. Worked-out fields: those without summaries first.
@@ -285,7 +289,7 @@ async function build(client: EngineClient, template: AppTemplate, keptStyles: Ke
         const def = made.get(table.name)!;
         if (def.fields.some((f) => sameTemplateName(f.display_name, field.name))) continue;
         const plain = { display_name: field.name, field_type: field.type, required: false, unique: false, formula: field.formula, default_value: null };
-        const next = (await (!pass && field.unique ? client.addField(def.ident, { ...plain, unique: true }).catch(() => client.addField(def.ident, plain)) : client.addField(def.ident, plain))) as TableDef;
+        const next = await (!pass && field.unique ? client.addField(def.ident, { ...plain, unique: true }).catch(() => client.addField(def.ident, plain)) : client.addField(def.ident, plain));
         made.set(table.name, next);
         if (shared.has(table.name)) {
           const ident = next.fields.find((f) => sameTemplateName(f.display_name, field.name))?.ident ?? field.name;
@@ -324,8 +328,8 @@ async function build(client: EngineClient, template: AppTemplate, keptStyles: Ke
     const target = fieldOf(table, field);
     if (!target) continue;
     const ident = made.get(table.name)!.ident;
-    if (field.shown && Object.keys(field.shown).length > 0) made.set(table.name, (await client.setFieldShown(ident, target.ident, field.shown as never, target.field_type)) as TableDef);
-    if (field.counts) made.set(table.name, (await client.setFieldDefault(ident, target.ident, null, field.counts as never)) as TableDef);
+    if (field.shown && Object.keys(field.shown).length > 0) made.set(table.name, await client.setFieldShown(ident, target.ident, field.shown, target.field_type));
+    if (field.counts) made.set(table.name, await client.setFieldDefault(ident, target.ident, null, field.counts));
     if (field.highlights && field.highlights.length > 0) {
       await client.setFieldFormatting(ident, target.ident, field.highlights);
       undo.push({ what: `${table.name} › ${field.name}`, run: () => client.setFieldFormatting(ident, target.ident, []) });
@@ -350,7 +354,7 @@ async function build(client: EngineClient, template: AppTemplate, keptStyles: Ke
   for (const find of template.finds ?? []) {
     const def = names.def(find.table);
     const name = await give('find', def.ident, find.name, async () => (await client.finds(def.ident)).map((f) => f.name));
-    const body = find.exact ?? { requests: [{ omit: false, criteria: find.where.map((w) => criterionFromWhere(def, w)) }] };
+    const body: FindInput = find.exact ?? { requests: [{ omit: false, criteria: find.where.map((w) => criterionFromWhere(def, w)) }] };
     await client.saveFind(def.ident, name, body);
     undo.push({ what: name, run: () => client.deleteFind(def.ident, name) });
   }
@@ -366,8 +370,8 @@ async function build(client: EngineClient, template: AppTemplate, keptStyles: Ke
     const def = names.def(report.table);
     const name = await give('report', '', report.name, async () => (await client.reports()).map((r) => r.report.name));
     const findName = report.records ? (given.get(`find\u0000${def.ident}\u0000${report.records}`) ?? report.records) : null;
-    const body = report.exact
-      ? { ...(report.exact as object), name }
+    const body: ReportInput = report.exact
+      ? { ...report.exact, name }
       : {
           name,
           table: def.ident,
@@ -390,7 +394,7 @@ async function build(client: EngineClient, template: AppTemplate, keptStyles: Ke
   for (const query of template.queries ?? []) {
     const def = names.def(query.table);
     const name = await give('query', '', query.name, async () => (await client.queries()).map((q) => q.name));
-    const body = query.exact ?? {
+    const body: QueryInput = query.exact ?? {
       table: def.ident,
       group_by: query.groupBy.map((g) => names.field(def, g)),
       summaries: query.summaries.map(([f, summary]) => ({ field: names.field(def, f), summary, label: null })),

@@ -1,5 +1,19 @@
 // The template record: an app's design without its records, every part naming the others by display name.
-import type { Counter, FieldDefault, FieldType, Form, Highlight, Rule, Shown, Step, Style } from '../../engine/generated/commands';
+import type {
+  Counter,
+  FieldDefault,
+  FieldType,
+  FindInput,
+  Form,
+  Highlight,
+  QueryInput,
+  ReportInput,
+  Rule,
+  Shown,
+  Step,
+  Style,
+  Summary,
+} from '../../engine/generated/commands';
 
 export interface TemplateField {
   name: string;
@@ -33,7 +47,7 @@ export interface TemplateFind {
   table: string;
   name: string;
   where: unknown[][];
-  exact?: unknown;
+  exact?: FindInput;
 }
 
 export interface TemplateForm {
@@ -51,20 +65,20 @@ export interface TemplateReport {
   folder?: string;
   columns: string[];
   groupBy?: string;
-  totals?: [string, string][];
+  totals?: [string, Summary][];
   records?: string;
   sort?: (string | boolean)[];
   pin?: boolean;
-  exact?: unknown;
+  exact?: ReportInput;
 }
 
 export interface TemplateQuery {
   table: string;
   name: string;
   groupBy: string[];
-  summaries: [string, string][];
+  summaries: [string, Summary][];
   pin?: boolean;
-  exact?: unknown;
+  exact?: QueryInput;
 }
 
 export interface TemplateMacro {

@@ -3,10 +3,11 @@ import { webPageOfRun, type GridHead, type GridRow, type Part, type ReportRun } 
 import { translateIn, type Translate } from '../../i18n';
 import type { FieldDef, Value } from '../../engine/protocol';
 import type { CrosstabLayout, CrosstabRun } from '../../engine/crosstabRun';
+import { fieldDef } from '../../testing/records';
 
-const region: FieldDef = { ident: 'region', display_name: 'Region', field_type: { kind: 'text' } };
-const year: FieldDef = { ident: 'year', display_name: 'Year', field_type: { kind: 'integer' } };
-const amount: FieldDef = { ident: 'amount', display_name: 'Amount', field_type: { kind: 'decimal', scale: 2, currency: null } };
+const region: FieldDef = fieldDef({ ident: 'region', display_name: 'Region', field_type: { kind: 'text', max_len: null } });
+const year: FieldDef = fieldDef({ ident: 'year', display_name: 'Year', field_type: { kind: 'integer' } });
+const amount: FieldDef = fieldDef({ ident: 'amount', display_name: 'Amount', field_type: { kind: 'decimal', scale: 2, currency: null } });
 const fields = [region, year, amount];
 const txt = (value: string): Value => ({ type: 'text', value });
 const int = (value: number): Value => ({ type: 'integer', value });
@@ -14,6 +15,7 @@ const dec = (value: string): Value => ({ type: 'decimal', value });
 const none: Value = { type: 'null' };
 
 const crosstab: CrosstabRun = {
+  levels: null,
   across: [int(2023), int(2024)],
   down: [
     { key: txt('North'), cells: [dec('1000'), dec('2')], total: dec('1002') },

@@ -5,11 +5,12 @@ import { asWebPageRefusal, webPageRefusalText, WebPageRefusalError } from './ref
 import type { WebPagesAdapter } from '../../app/host';
 import { t, translateIn, type Translate } from '../../i18n';
 import type { FieldDef } from '../../engine/protocol';
+import { fieldDef } from '../../testing/records';
 
 const fields: FieldDef[] = [
-  { ident: 'city', display_name: 'City', field_type: { kind: 'text' } },
-  { ident: 'name', display_name: 'Name', field_type: { kind: 'text' } },
-  { ident: 'amount', display_name: 'Amount', field_type: { kind: 'decimal', scale: 2, currency: null } },
+  fieldDef({ ident: 'city', display_name: 'City', field_type: { kind: 'text', max_len: null } }),
+  fieldDef({ ident: 'name', display_name: 'Name', field_type: { kind: 'text', max_len: null } }),
+  fieldDef({ ident: 'amount', display_name: 'Amount', field_type: { kind: 'decimal', scale: 2, currency: null } }),
 ];
 
 // A run as the engine answers `run_report`: column idents, rows of values, figures without labels.
