@@ -7,7 +7,8 @@ Usage: fault_fake.py SCRIPT LOG ACCESS_KEY SECRET REGION
           "cut": true}; "cut" promises more body than it sends and drops the connection.
           Once the list is used up every request gets 418 FakeHasNoMoreReplies.
   LOG     one JSON line per request: method, path, query, whether its signature is the one
-          botocore reckons and whether its body has the SHA-256 it was signed with.
+          botocore reckons, whether its body has the SHA-256 it was signed with, and the
+          client's port (requests on one kept connection share it).
 It listens on 127.0.0.1 with a free port, prints "port N", and stops when its input closes.
 """
 import hashlib
@@ -86,6 +87,7 @@ def make_handler(replies, log, access_key, secret, region):
                 "payload": payload_verdict(headers, body),
                 "length": len(body),
                 "content_type": headers.get("content-type"),
+                "peer": str(self.client_address[1]),
             }
             with lock:
                 log.write(json.dumps(entry) + "\n")
