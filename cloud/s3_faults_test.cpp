@@ -103,6 +103,10 @@ TEST(S3Faults, EachReplyIsTriedAgainOrNotAsItsStatusAndCodeSay) {
        {started, part_stored, part_stored,
         error_reply(400, "MalformedXML", "lost"), listing_of_key},
        std::nullopt, {"POST", "PUT", "PUT", "POST", "GET"}, {}},
+      // The client sends the part again at once on a fresh connection, from the start of its stretch.
+      {"a kept connection closed with no reply carries the part on a new one, with no pause", Operation::upload_large,
+       {started, R"({"drop":true})", part_stored, part_stored, completed}, std::nullopt,
+       {"POST", "PUT", "PUT", "PUT", "POST"}, {}},
       {"a part stored without an ETag is unreadable, not tried again, and abandoned", Operation::upload_large,
        {started, ok, R"({"status":204})"},
        "the reply from the server was not something this understands: part 1 of " + k + " was stored without an ETag",
