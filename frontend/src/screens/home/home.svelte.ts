@@ -37,7 +37,7 @@ export class HomeStore {
     this.loading = true;
     try {
       if (schema.tables.length === 0) await schema.load();
-      await this.store.load();
+      await this.store.loadSaved();
       const board = this.store.board;
       const cards = await Promise.all(board.reports.map((name) => this.reportCard(name)));
       if (round !== this.round) return;
