@@ -147,65 +147,57 @@ std::optional<RollupPlan> rollup_plan(std::span<const Total> totals, std::span<c
   return plan;
 }
 
-std::optional<CrosstabCells> roll_up_cells(const RollupPlan& plan, std::span<const FineGroup> groups,
-                                           const RollupAsk& ask) {
-  const std::size_t width = plan.sql.size();
-  // Depth pair → cell key → the group's figures, in the order the cells are first met.
-  struct Level {
-    std::size_t down = 0;
-    std::size_t across = 0;
-    std::unordered_map<std::string, std::size_t> at;
-    std::vector<std::string> keys;
-    std::vector<std::string> lines;
-    std::vector<std::string> columns;
-    std::vector<std::vector<SqlValue>> figures;
-  };
-  std::vector<Level> levels;
+CrosstabRollup::CrosstabRollup(const RollupPlan& plan, const RollupAsk& ask)
+    : plan_(plan), ask_(ask), all_(plan.sql.size(), SqlNull{}) {
   for (const std::size_t d : ask.down_depths) {
     for (const std::size_t a : ask.across_depths) {
-      if (d != 0 || a != 0) levels.push_back(Level{d, a, {}, {}, {}, {}, {}});
+      if (d != 0 || a != 0) levels_.push_back(Level{d, a, {}});
     }
   }
-  std::vector<SqlValue> all(width, SqlNull{});
-  for (const FineGroup& group : groups) {
-    if (group.figures.size() != width) return std::nullopt;
-    for (std::size_t k = 0; k < width; ++k) {
-      if (!combine_into(all[k], group.figures[k], plan.combine[k])) return std::nullopt;
-    }
-    const std::vector<std::string> downs = prefix_texts(group.down);
-    const std::vector<std::string> acrosses = prefix_texts(group.across);
-    for (Level& level : levels) {
-      if (level.down >= downs.size() || level.across >= acrosses.size()) return std::nullopt;
-      std::string key = cell_key(downs[level.down], acrosses[level.across]);
-      auto [found, added] = level.at.try_emplace(std::move(key), level.figures.size());
-      if (added) {
-        level.keys.push_back(found->first);
-        level.lines.push_back(downs[level.down]);
-        level.columns.push_back(acrosses[level.across]);
-        level.figures.emplace_back(width, SqlNull{});
-      }
-      std::vector<SqlValue>& into = level.figures[found->second];
-      for (std::size_t k = 0; k < width; ++k) {
-        if (!combine_into(into[k], group.figures[k], plan.combine[k])) return std::nullopt;
-      }
-    }
-  }
-  if (!sums_stay_whole(plan, all, ask.records)) return std::nullopt;
+}
 
+bool CrosstabRollup::combine(std::vector<SqlValue>& into, std::span<const SqlValue> figures) const {
+  for (std::size_t k = 0; k < figures.size(); ++k) {
+    if (!combine_into(into[k], figures[k], plan_.combine[k])) return false;
+  }
+  return true;
+}
+
+bool CrosstabRollup::add(const FineGroup& group) {
+  if (!exact_) return false;
+  const std::size_t width = plan_.sql.size();
+  if (group.figures.size() != width || !combine(all_, group.figures)) return exact_ = false;
+  const std::vector<std::string> downs = prefix_texts(group.down);
+  const std::vector<std::string> acrosses = prefix_texts(group.across);
+  for (Level& level : levels_) {
+    if (level.down >= downs.size() || level.across >= acrosses.size()) return exact_ = false;
+    auto [found, added] = level.sums.try_emplace(cell_key(downs[level.down], acrosses[level.across]));
+    if (added) found->second.assign(width, SqlNull{});
+    if (!combine(found->second, group.figures)) return exact_ = false;
+  }
+  return true;
+}
+
+std::optional<CrosstabCells> CrosstabRollup::finish() {
+  if (!exact_ || !sums_stay_whole(plan_, all_, ask_.records)) return std::nullopt;
   CrosstabCells out;
-  for (Level& level : levels) {
-    const bool positions = ask.column_index != nullptr && level.across == ask.across_levels;
-    for (std::size_t g = 0; g < level.figures.size(); ++g) {
+  for (Level& level : levels_) {
+    const bool positions = ask_.column_index != nullptr && level.across == ask_.across_levels;
+    while (!level.sums.empty()) {
+      auto node = level.sums.extract(level.sums.begin());
       if (positions) {
-        if (auto found = ask.column_index->find(level.columns[g]); found != ask.column_index->end()) {
-          out.positions[level.lines[g]].push_back(found->second);
+        // A key text is JSON, whose strings write the joiner escaped: the first one parts the key.
+        const std::string_view key = node.key();
+        const std::size_t joint = key.find(cell_key_joiner);
+        if (auto found = ask_.column_index->find(std::string(key.substr(joint + 1))); found != ask_.column_index->end()) {
+          out.positions[std::string(key.substr(0, joint))].push_back(found->second);
         }
       }
-      out.map.insert_or_assign(std::move(level.keys[g]), entry_of(plan, *ask.exact, level.figures[g]));
+      out.map.insert_or_assign(std::move(node.key()), entry_of(plan_, *ask_.exact, node.mapped()));
     }
   }
   for (auto& [line, list] : out.positions) std::sort(list.begin(), list.end());
-  for (const RollupTotal& total : plan.totals) out.grand.push_back(figure_of(total, all));
+  for (const RollupTotal& total : plan_.totals) out.grand.push_back(figure_of(total, all_));
   return out;
 }
 

@@ -72,10 +72,34 @@ struct RollupAsk {
   std::int64_t records = 0;
 };
 
-// Every depth pair's cells (but the total of all, which goes into `grand`), keyed as the grouped
-// queries key them; none when a figure is not a whole number, or when a sum could pass 64 bits
-// (SQLite's grouping would fail or answer in floating point there).
-std::optional<CrosstabCells> roll_up_cells(const RollupPlan& plan, std::span<const FineGroup> groups,
-                                           const RollupAsk& ask);
+// Sums the finest groups up as they are read into every depth pair's cells (but the total of all,
+// which goes into `grand`), keyed as the grouped queries key them.
+class CrosstabRollup {
+ public:
+  // The plan and the ask outlive the rollup.
+  CrosstabRollup(const RollupPlan& plan, const RollupAsk& ask);
+
+  // False from the first figure that is not a whole number or whose sum leaves 64 bits: SQLite's
+  // grouping would fail or answer in floating point there, and the rollup is of no more use.
+  bool add(const FineGroup& group);
+
+  // The cells; none when a group could not be added, or when a sum could pass 64 bits in the
+  // order SQLite adds the records in.
+  std::optional<CrosstabCells> finish();
+
+ private:
+  struct Level {
+    std::size_t down = 0;
+    std::size_t across = 0;
+    std::unordered_map<std::string, std::vector<SqlValue>> sums;  // by cell key
+  };
+  bool combine(std::vector<SqlValue>& into, std::span<const SqlValue> figures) const;
+
+  const RollupPlan& plan_;
+  const RollupAsk& ask_;
+  std::vector<Level> levels_;
+  std::vector<SqlValue> all_;
+  bool exact_ = true;
+};
 
 }  // namespace velk::core

@@ -46,7 +46,11 @@ struct Rollup : ::testing::Test {
     ask.across_levels = 1;
     ask.exact = &exact;
     ask.records = records;
-    return roll_up_cells(*plan, groups, ask);
+    CrosstabRollup rollup(*plan, ask);
+    for (const FineGroup& g : groups) {
+      if (!rollup.add(g)) return std::nullopt;
+    }
+    return rollup.finish();
   }
 };
 

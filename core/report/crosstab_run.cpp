@@ -142,28 +142,42 @@ std::expected<CrosstabCells, CoreError> read_crosstab_cells(const Connection& db
   return out;
 }
 
-// The groups of the finest depth pair, once: none when that pair is the total of all, or when
-// the query fails (the grouped queries then meet the failure as they always did).
-std::optional<std::vector<FineGroup>> read_fine_groups(const Connection& db, const CellWork& work,
-                                                       const RollupPlan& plan, std::size_t d, std::size_t a) {
+// Every depth pair's cells summed up from one grouped query of the finest pair, where that is
+// exact; none otherwise, and none when that pair is the total of all or the query fails (the
+// grouped queries then meet the failure as they always did).
+std::optional<CrosstabCells> rolled_up_cells(const Connection& db, const CellWork& work, const std::vector<bool>& exact,
+                                             std::int64_t records) {
+  const auto plan = rollup_plan(work.totals, work.fields, work.source);
+  if (!plan) return std::nullopt;
+  const std::size_t d = *std::max_element(work.down_depths.begin(), work.down_depths.end());
+  const std::size_t a = *std::max_element(work.across_depths.begin(), work.across_depths.end());
   if (d == 0 && a == 0) return std::nullopt;
   std::vector<std::string> keys = key_columns(work.source, work.down.first(d));
   for (std::string& k : key_columns(work.source, work.across.first(a))) keys.push_back(std::move(k));
   const std::string key_list = fmt::format("{}", fmt::join(keys, ", "));
-  const std::string sql = fmt::format("SELECT {}, {} FROM {}{} GROUP BY {}", fmt::join(plan.sql, ", "), key_list,
+  const std::string sql = fmt::format("SELECT {}, {} FROM {}{} GROUP BY {}", fmt::join(plan->sql, ", "), key_list,
                                       work.source, where_clause(*work.selection), key_list);
   auto stmt = db.prepare(sql);
   if (!stmt) return std::nullopt;
   bind_values(*stmt, work.selection->params);
-  std::vector<FineGroup> groups;
+  RollupAsk ask;
+  ask.down_depths = work.down_depths;
+  ask.across_depths = work.across_depths;
+  ask.across_levels = work.across.size();
+  ask.exact = &exact;
+  ask.column_index = work.column_index;
+  ask.records = records;
+  CrosstabRollup rollup(*plan, ask);
+  FineGroup group;
   while (true) {
     auto row = stmt->step();
     if (!row) return std::nullopt;
     if (!*row) break;
-    FineGroup group;
-    group.figures.reserve(plan.sql.size());
+    group.figures.clear();
+    group.down.clear();
+    group.across.clear();
     int at = 0;
-    for (; at < static_cast<int>(plan.sql.size()); ++at) {
+    for (; at < static_cast<int>(plan->sql.size()); ++at) {
       auto stored = read_stored_value(*stmt, at);
       if (!stored) return std::nullopt;
       group.figures.push_back(std::move(*stored));
@@ -178,29 +192,9 @@ std::optional<std::vector<FineGroup>> read_fine_groups(const Connection& db, con
       if (!v) return std::nullopt;
       group.across.push_back(std::move(*v));
     }
-    groups.push_back(std::move(group));
+    if (!rollup.add(group)) return std::nullopt;
   }
-  return groups;
-}
-
-// Every depth pair's cells summed up from one grouped query of the finest pair, where that is
-// exact; none otherwise.
-std::optional<CrosstabCells> rolled_up_cells(const Connection& db, const CellWork& work, const std::vector<bool>& exact,
-                                             std::int64_t records) {
-  const auto plan = rollup_plan(work.totals, work.fields, work.source);
-  if (!plan) return std::nullopt;
-  const std::size_t d = *std::max_element(work.down_depths.begin(), work.down_depths.end());
-  const std::size_t a = *std::max_element(work.across_depths.begin(), work.across_depths.end());
-  const auto groups = read_fine_groups(db, work, *plan, d, a);
-  if (!groups) return std::nullopt;
-  RollupAsk ask;
-  ask.down_depths = work.down_depths;
-  ask.across_depths = work.across_depths;
-  ask.across_levels = work.across.size();
-  ask.exact = &exact;
-  ask.column_index = work.column_index;
-  ask.records = records;
-  return roll_up_cells(*plan, *groups, ask);
+  return rollup.finish();
 }
 
 // The cells of every depth pair: summed up from the finest groups where that is exact, or one
