@@ -22,6 +22,11 @@ std::string column_of(std::string_view source, const FieldDef& field) {
   return fmt::format("{}.{}", source, quote_ident(field.ident));
 }
 
+bool stored_whole(const FieldType& type) {
+  const FieldKind kind = field_kind(type);
+  return kind == FieldKind::integer || kind == FieldKind::decimal || kind == FieldKind::boolean;
+}
+
 // Adds one stored figure into a group's; false when it is not a whole number or the sum leaves
 // 64 bits. Nothing (no values in the group) adds nothing.
 bool combine_into(SqlValue& into, const SqlValue& figure, RollupCombine how) {
@@ -118,6 +123,10 @@ std::optional<RollupPlan> rollup_plan(std::span<const Total> totals, std::span<c
   };
   for (std::size_t i = 0; i < totals.size() && i < fields.size(); ++i) {
     const FieldDef& field = fields[i];
+    // Only whole numbers sum up exactly: a count of anything, and the other summaries of fields
+    // stored as whole numbers. Least and greatest of text compare by the text collation; dates
+    // and times are stored as text; numbers are floating point.
+    if (totals[i].summary != Summary::count && !stored_whole(field.field_type)) return std::nullopt;
     const std::string column = column_of(source, field);
     RollupTotal total;
     total.summary = totals[i].summary;
@@ -133,8 +142,6 @@ std::optional<RollupPlan> rollup_plan(std::span<const Total> totals, std::span<c
         break;
       case Summary::least:
       case Summary::greatest: {
-        const FieldKind kind = field_kind(field.field_type);
-        if (kind == FieldKind::text || kind == FieldKind::memo) return std::nullopt;
         const bool least = total.summary == Summary::least;
         total.first = add(fmt::format("{}({})", least ? "min" : "max", column),
                           least ? RollupCombine::least : RollupCombine::greatest);

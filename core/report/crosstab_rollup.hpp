@@ -44,7 +44,8 @@ struct RollupPlan {
 };
 
 // The plan over source."ident" of each total's field; none when a total can't be summed up
-// exactly in memory (least and greatest of text, which compare by the text collation).
+// exactly in memory: any summary but a count of a field not stored as a whole number (text,
+// whose least and greatest compare by the text collation, dates and times, floating point).
 std::optional<RollupPlan> rollup_plan(std::span<const Total> totals, std::span<const FieldDef> fields,
                                       std::string_view source);
 
