@@ -1,7 +1,9 @@
 // A crosstab through the engine against plain SQLite on the same file: run_report of a crosstab
 // down two levels (1,000 rows and their subtotals) by one level across (40 columns), summing an
-// amount, beside the plain GROUP BY of the same three keys prepared directly. The whole run
-// holds the engine's lock, so its longest run is the longest hold.
+// amount, beside the plain GROUP BY of the same three keys prepared directly, and beside the same
+// crosstab's figures worked out with one grouped query per pair of key depths (the way taken
+// where summing up in memory would not be exact). The whole run holds the engine's lock, so its
+// longest run is the longest hold.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -14,6 +16,9 @@
 
 #include "bench/bench_engine.hpp"
 #include "bench/bench_main.hpp"
+#include "core/db/quote.hpp"
+#include "core/report/crosstab_run.hpp"
+#include "core/schema/load_table_def.hpp"
 
 namespace {
 
@@ -53,6 +58,30 @@ void BM_RunCrosstab(benchmark::State& state) {
   state.counters["longest_hold_ms"] = longest;
 }
 
+void BM_PerDepthQueries(benchmark::State& state) {
+  namespace core = velk::core;
+  const auto& db = bench->engine->database.connection;
+  auto table = core::load_table_def(db, "t_sales");
+  if (!table) std::abort();
+  core::layout::Crosstab cross;
+  cross.down = "region";
+  cross.down_inner = {"city"};
+  cross.across = "week";
+  cross.subtotals = true;
+  cross.cell = core::Total{"amount", core::Summary::sum, std::nullopt, std::nullopt};
+  core::RunReport run;
+  run.report.name = "Weeks";
+  run.report.table = "t_sales";
+  run.report.layout = cross;
+  const std::string source = core::quote_ident("t_sales");
+  for (auto _ : state) {
+    auto figures = core::crosstab_figures(db, run, cross, *table, source, core::Selection{},
+                                          core::CrosstabGrouping::per_depth);
+    if (!figures || !figures->crosstab) std::abort();
+    benchmark::DoNotOptimize(figures);
+  }
+}
+
 void BM_PlainGroupBy(benchmark::State& state) {
   const auto& db = bench->engine->database.connection;
   auto groups = db.prepare(
@@ -78,6 +107,7 @@ int main(int argc, char** argv) {
   velk::bench::BenchEngine b("crosstab", sales(records));
   bench = &b;
   for (auto* registered : {benchmark::RegisterBenchmark("engine/run_report_crosstab", BM_RunCrosstab),
+                           benchmark::RegisterBenchmark("core/crosstab_per_depth_queries", BM_PerDepthQueries),
                            benchmark::RegisterBenchmark("direct/group_by_three_keys", BM_PlainGroupBy)}) {
     registered->Unit(benchmark::kMillisecond);
   }

@@ -1,6 +1,7 @@
 // Crosstab runs through the engine on a real file: cells, subtotals and totals against plain SQL
 // over the same file, last columns, averages per column, the overflow retry, the caller's row
-// filter and the size refusals.
+// filter and the size refusals; and the cells summed up from the finest groups against one
+// grouped query per pair of key depths, text for text.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,7 +9,11 @@
 
 #include <fmt/format.h>
 
+#include "core/db/quote.hpp"
 #include "core/engine/engine_fixture.hpp"
+#include "core/json/json.hpp"
+#include "core/report/crosstab_run.hpp"
+#include "core/schema/load_table_def.hpp"
 #include "core/value/error_said.hpp"
 
 namespace velk::core {
@@ -281,6 +286,84 @@ TEST_F(CrosstabRuns, OneLevelDownHasNoRowLimit) {
   EXPECT_EQ(x.down.back().key, Value::integer(12000));
   EXPECT_EQ(x.down.back().cells, (std::vector<Value>{Value::integer(1)}));
   EXPECT_EQ(x.grand_total, Value::integer(12000));
+}
+
+// Summing the coarser levels up from the finest groups gives the very text that one grouped query
+// per pair of depths gives, in every shape: where it can't be exact (floating point, text least,
+// sums past 64 bits) the grouped queries answer, failures included.
+TEST_F(CrosstabRuns, SummedUpCellsAreTheGroupedQueriesCells) {
+  struct Case {
+    const char* name;
+    layout::Crosstab layout;
+  };
+  std::vector<Case> cases;
+  const auto add = [&cases](const char* name, layout::Crosstab x) { cases.push_back({name, std::move(x)}); };
+  add("one level each way", crosstab("region", "month", total("amount", Summary::sum)));
+  {
+    layout::Crosstab x = crosstab("region", "q", total("amount", Summary::sum));
+    x.down_inner = {"city"};
+    add("two down with subtotals", x);
+    x.subtotals = false;
+    add("two down without subtotals", x);
+  }
+  {
+    layout::Crosstab x = crosstab("region", "q", total("price", Summary::average));
+    x.down_inner = {"month"};
+    x.across_inner = {"city"};
+    x.subtotals = true;
+    x.more = {total("amount", Summary::count), total("price", Summary::greatest), total("month", Summary::least),
+              total("amount", Summary::sum)};
+    x.row_totals = TotalKind::both;
+    add("two each way, every summary, averages", x);
+    x.row_totals = TotalKind::average;
+    x.subtotals = false;
+    add("two each way, averages alone", x);
+  }
+  {
+    layout::Crosstab x = crosstab("region", "month", total("amount", Summary::sum));
+    x.more = {total("amount", Summary::count), total("price", Summary::greatest)};
+    x.last_columns = 3;
+    add("the last columns", x);
+  }
+  {
+    layout::Crosstab x = crosstab("q", "region", total("city", Summary::greatest));
+    x.more = {total("city", Summary::least)};
+    add("least and greatest of text", x);
+  }
+  {
+    layout::Crosstab x = crosstab("region", "q", total("big", Summary::average));
+    x.row_totals = TotalKind::average;
+    add("exact averages past 64 bits", x);
+    add("a sum past 64 bits", crosstab("region", "q", total("big", Summary::sum)));
+    layout::Crosstab inner = crosstab("region", "q", total("amount", Summary::average));
+    inner.down_inner = {"city"};
+    inner.more = {total("big", Summary::count)};
+    inner.row_totals = TotalKind::both;
+    add("counts of big figures", inner);
+  }
+  ASSERT_TRUE(db().exec("UPDATE t_sales SET code = 2.5 WHERE _id = 7"));
+  add("a floating-point figure", crosstab("region", "q", total("code", Summary::sum)));
+
+  auto table = load_table_def(db(), "t_sales");
+  ASSERT_TRUE(table);
+  const std::string source = quote_ident("t_sales");
+  const std::vector<Selection> selections{
+      Selection{},
+      Selection{{SqlValue(std::string("West"))}, "\"region\" <> ?1"},
+      Selection{{}, "\"region\" = 'Nowhere'"},
+  };
+  const auto text_of = [](const std::expected<RunReport, CoreError>& r) {
+    return r ? json::to_text(*r) : "refused: " + r.error().text();
+  };
+  for (const Case& c : cases) {
+    for (std::size_t s = 0; s < selections.size(); ++s) {
+      RunReport run;
+      run.report = report_of(c.layout);
+      const auto summed = crosstab_figures(db(), run, c.layout, *table, source, selections[s], CrosstabGrouping::summed_up);
+      const auto grouped = crosstab_figures(db(), run, c.layout, *table, source, selections[s], CrosstabGrouping::per_depth);
+      EXPECT_EQ(text_of(summed), text_of(grouped)) << c.name << ", selection " << s;
+    }
+  }
 }
 
 }  // namespace

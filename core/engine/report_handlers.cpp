@@ -18,7 +18,7 @@
 #include "core/protocol/response_json.hpp"
 #include "core/relate/stored_relationships.hpp"
 #include "core/report/crosstab_limits.hpp"
-#include "core/report/report_pins.hpp"
+#include "core/query/report_pins.hpp"
 #include "core/report/report_run.hpp"
 #include "core/report/saved_reports.hpp"
 #include "core/value/said_build.hpp"

@@ -1,6 +1,8 @@
-// The crosstab run. Every figure is worked out by SQLite: the count, the keys down and across,
-// one grouped query per pair of key depths and the grand totals; the size limits are tested
-// after the keys are read, before any grouped query, so an oversized crosstab costs little.
+// The crosstab run. SQLite works out the count and the keys down and across; the size limits are
+// tested after the keys are read, before any grouped query, so an oversized crosstab costs little.
+// The cells of every pair of key depths and the grand totals are summed up in memory from one
+// grouped query of the finest pair where that is exact, and are otherwise one grouped query per
+// pair of key depths and one for the grand totals.
 #include "core/report/crosstab_run.hpp"
 
 #include <algorithm>
@@ -18,6 +20,7 @@
 #include "core/report/crosstab_keys.hpp"
 #include "core/report/crosstab_limits.hpp"
 #include "core/report/crosstab_numbers.hpp"
+#include "core/report/crosstab_rollup.hpp"
 #include "core/report/crosstab_sql.hpp"
 #include "core/report/heading_label.hpp"
 #include "core/report/report_fields.hpp"
@@ -51,10 +54,6 @@ struct CellWork {
   const std::unordered_map<std::string, std::size_t>* column_index = nullptr;  // only while averages are shown
 };
 
-struct Cells {
-  CellMap map;
-  LinePositions positions;
-};
 
 std::expected<Value, CoreError> stored_at(const Statement& stmt, int column, const FieldType& type) {
   auto stored = read_stored_value(stmt, column);
@@ -63,7 +62,7 @@ std::expected<Value, CoreError> stored_at(const Statement& stmt, int column, con
 }
 
 std::expected<void, CoreError> read_group(const Connection& db, const CellWork& work, const std::vector<bool>& exact,
-                                          std::size_t d, std::size_t a, Cells& out) {
+                                          std::size_t d, std::size_t a, CrosstabCells& out) {
   std::vector<std::string> keys = key_columns(work.source, work.down.first(d));
   for (std::string& k : key_columns(work.source, work.across.first(a))) keys.push_back(std::move(k));
   std::vector<std::string> figures;
@@ -130,9 +129,9 @@ std::expected<void, CoreError> read_group(const Connection& db, const CellWork& 
   return {};
 }
 
-std::expected<Cells, CoreError> read_crosstab_cells(const Connection& db, const CellWork& work,
-                                                    const std::vector<bool>& exact) {
-  Cells out;
+std::expected<CrosstabCells, CoreError> read_crosstab_cells(const Connection& db, const CellWork& work,
+                                                           const std::vector<bool>& exact) {
+  CrosstabCells out;
   for (std::size_t d : work.down_depths) {
     for (std::size_t a : work.across_depths) {
       if (d == 0 && a == 0) continue;
@@ -141,6 +140,83 @@ std::expected<Cells, CoreError> read_crosstab_cells(const Connection& db, const 
   }
   for (auto& [line, list] : out.positions) std::sort(list.begin(), list.end());
   return out;
+}
+
+// Every depth pair's cells summed up from one grouped query of the finest pair, where that is
+// exact; none otherwise, and none when that pair is the total of all or the query fails (the
+// grouped queries then meet the failure as they always did).
+std::optional<CrosstabCells> rolled_up_cells(const Connection& db, const CellWork& work, const std::vector<bool>& exact,
+                                             std::int64_t records) {
+  const auto plan = rollup_plan(work.totals, work.fields, work.source);
+  if (!plan) return std::nullopt;
+  const std::size_t d = *std::max_element(work.down_depths.begin(), work.down_depths.end());
+  const std::size_t a = *std::max_element(work.across_depths.begin(), work.across_depths.end());
+  if (d == 0 && a == 0) return std::nullopt;
+  std::vector<std::string> keys = key_columns(work.source, work.down.first(d));
+  for (std::string& k : key_columns(work.source, work.across.first(a))) keys.push_back(std::move(k));
+  const std::string key_list = fmt::format("{}", fmt::join(keys, ", "));
+  const std::string sql = fmt::format("SELECT {}, {} FROM {}{} GROUP BY {}", fmt::join(plan->sql, ", "), key_list,
+                                      work.source, where_clause(*work.selection), key_list);
+  auto stmt = db.prepare(sql);
+  if (!stmt) return std::nullopt;
+  bind_values(*stmt, work.selection->params);
+  RollupAsk ask;
+  ask.down_depths = work.down_depths;
+  ask.across_depths = work.across_depths;
+  ask.across_levels = work.across.size();
+  ask.exact = &exact;
+  ask.column_index = work.column_index;
+  ask.records = records;
+  CrosstabRollup rollup(*plan, ask);
+  FineGroup group;
+  while (true) {
+    auto row = stmt->step();
+    if (!row) return std::nullopt;
+    if (!*row) break;
+    group.figures.clear();
+    group.down.clear();
+    group.across.clear();
+    int at = 0;
+    for (; at < static_cast<int>(plan->sql.size()); ++at) {
+      auto stored = read_stored_value(*stmt, at);
+      if (!stored) return std::nullopt;
+      group.figures.push_back(std::move(*stored));
+    }
+    for (std::size_t i = 0; i < d; ++i, ++at) {
+      auto v = stored_at(*stmt, at, work.down[i].field_type);
+      if (!v) return std::nullopt;
+      group.down.push_back(std::move(*v));
+    }
+    for (std::size_t i = 0; i < a; ++i, ++at) {
+      auto v = stored_at(*stmt, at, work.across[i].field_type);
+      if (!v) return std::nullopt;
+      group.across.push_back(std::move(*v));
+    }
+    if (!rollup.add(group)) return std::nullopt;
+  }
+  return rollup.finish();
+}
+
+// The cells of every depth pair: summed up from the finest groups where that is exact, or one
+// grouped query per pair, worked out again without the exact averages whose sums overflow.
+std::expected<CrosstabCells, CoreError> crosstab_cells(const Connection& db, const CellWork& work,
+                                                       std::vector<bool>& exact, std::int64_t records,
+                                                       CrosstabGrouping grouping) {
+  if (grouping == CrosstabGrouping::summed_up) {
+    if (auto rolled = rolled_up_cells(db, work, exact, records)) return std::move(*rolled);
+  }
+  auto cells = read_crosstab_cells(db, work, exact);
+  while (!cells) {
+    if (!is_integer_overflow(cells.error()) || std::none_of(exact.begin(), exact.end(), [](bool e) { return e; })) {
+      return std::unexpected(cells.error());
+    }
+    auto flagged = find_overflowing_sums(db, work.source, *work.selection, work.fields, exact, records);
+    if (!flagged) return std::unexpected(flagged.error());
+    if (std::none_of(flagged->begin(), flagged->end(), [](bool f) { return f; })) return std::unexpected(cells.error());
+    for (std::size_t i = 0; i < exact.size(); ++i) exact[i] = exact[i] && !(*flagged)[i];
+    cells = read_crosstab_cells(db, work, exact);
+  }
+  return cells;
 }
 
 // A set of levels as one field: the level itself, or a text field named after all of them.
@@ -217,7 +293,7 @@ std::expected<std::vector<bool>, CoreError> find_overflowing_sums(const Connecti
 
 std::expected<RunReport, CoreError> crosstab_figures(const Connection& db, RunReport run, const layout::Crosstab& cross,
                                                      const TableDef& table, std::string_view source,
-                                                     const Selection& selection) {
+                                                     const Selection& selection, CrosstabGrouping grouping) {
   auto down = crosstab_level_fields(cross.down, cross.down_inner, table.fields);
   if (!down) return std::unexpected(down.error());
   auto across = crosstab_level_fields(cross.across, cross.across_inner, table.fields);
@@ -285,22 +361,14 @@ std::expected<RunReport, CoreError> crosstab_figures(const Connection& db, RunRe
   work.down_depths = key_depths(rows);
   work.across_depths = key_depths(columns);
   work.column_index = averages ? &column_index : nullptr;
-  auto cells = read_crosstab_cells(db, work, exact);
-  while (!cells) {
-    if (!is_integer_overflow(cells.error()) || std::none_of(exact.begin(), exact.end(), [](bool e) { return e; })) {
-      return std::unexpected(cells.error());
-    }
-    auto flagged = find_overflowing_sums(db, source, selection, *fields, exact, n);
-    if (!flagged) return std::unexpected(flagged.error());
-    if (std::none_of(flagged->begin(), flagged->end(), [](bool f) { return f; })) return std::unexpected(cells.error());
-    for (std::size_t i = 0; i < exact.size(); ++i) exact[i] = exact[i] && !(*flagged)[i];
-    cells = read_crosstab_cells(db, work, exact);
+  auto cells = crosstab_cells(db, work, exact, n, grouping);
+  if (!cells) return std::unexpected(cells.error());
+  std::vector<Value> grand = std::move(cells->grand);
+  if (grand.empty()) {
+    auto grand_figures = total_figures(db, source, table, totals, selection, std::nullopt);
+    if (!grand_figures) return std::unexpected(grand_figures.error());
+    for (Figure& f : *grand_figures) grand.push_back(std::move(f.value));
   }
-
-  auto grand_figures = total_figures(db, source, table, totals, selection, std::nullopt);
-  if (!grand_figures) return std::unexpected(grand_figures.error());
-  std::vector<Value> grand;
-  for (Figure& f : *grand_figures) grand.push_back(std::move(f.value));
 
   const CrosstabAverages book{totals, *fields, &exact, &cells->map, grand, &cells->positions,
                               across_texts, &blank, averaged_columns};

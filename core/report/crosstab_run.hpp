@@ -1,5 +1,5 @@
-// Running a crosstab report: the keys down and across, the size limits, one grouped query per
-// pair of key depths, the grand totals and the averages per column, assembled into the answer.
+// Running a crosstab report: the keys down and across, the size limits, the cells of every pair
+// of key depths, the grand totals and the averages per column, assembled into the answer.
 #pragma once
 
 #include <cstdint>
@@ -16,10 +16,16 @@
 
 namespace velk::core {
 
+// How the cells of the coarser key depths are worked out: summed up in memory from the finest
+// groups wherever that is exact (the same answer, with one pass over the records), or always by
+// one grouped query per pair of depths.
+enum class CrosstabGrouping { summed_up, per_depth };
+
 // `run` arrives with its report and answers; the crosstab, columns and counts are filled here.
 std::expected<RunReport, CoreError> crosstab_figures(const Connection& db, RunReport run, const layout::Crosstab& cross,
                                                      const TableDef& table, std::string_view source,
-                                                     const Selection& selection);
+                                                     const Selection& selection,
+                                                     CrosstabGrouping grouping = CrosstabGrouping::summed_up);
 
 // An SQLite failure whose message says a whole number overflowed.
 bool is_integer_overflow(const CoreError& error);

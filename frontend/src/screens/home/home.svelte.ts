@@ -37,7 +37,7 @@ export class HomeStore {
     this.loading = true;
     try {
       if (schema.tables.length === 0) await schema.load();
-      await this.store.load();
+      await this.store.loadSaved();
       const board = this.store.board;
       const cards = await Promise.all(board.reports.map((name) => this.reportCard(name)));
       if (round !== this.round) return;
@@ -69,14 +69,12 @@ export class HomeStore {
     const entry = (this.store.savedList as unknown as SavedReport[]).find((s) => s.report.name === name) ?? null;
     if (!entry) return { name, entry: null, ran: null, fields: [], problem: { key: 'home.unreadable', params: { name } } };
     if (!apps.shows(entry.report.table)) return null;
-    let fields: FieldDef[] = [];
-    try {
-      fields = (await schema.describe(entry.report.table)).fields;
-      const ran = await engineClient().runReport(entry.report, []);
-      return { name, entry, ran, fields, problem: null };
-    } catch (failure) {
-      return { name, entry, ran: null, fields, problem: { failure } };
-    }
+    // The table is described while the report runs: a first visit waits for one answer, not two in turn.
+    const [described, ran] = await Promise.allSettled([schema.describe(entry.report.table), engineClient().runReport(entry.report, [])]);
+    if (described.status === 'rejected') return { name, entry, ran: null, fields: [], problem: { failure: described.reason } };
+    const fields: FieldDef[] = described.value.fields;
+    if (ran.status === 'rejected') return { name, entry, ran: null, fields, problem: { failure: ran.reason } };
+    return { name, entry, ran: ran.value, fields, problem: null };
   }
 
   /** Unpins and takes the card off at once, without running the board again. */

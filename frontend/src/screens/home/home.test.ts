@@ -1,4 +1,5 @@
 import type { SavedReport } from '../../engine/protocol';
+import type { Layout } from '../../engine/generated/commands';
 import { render } from '@testing-library/svelte';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { fakeHost } from '../../testing/fakeHost';
@@ -95,8 +96,11 @@ describe('the home board', () => {
 });
 
 describe('what a card draws', () => {
-  const run = (sizes: number[]) =>
-    ({ groups: sizes.map((n, g) => ({ key: { type: 'null' }, rows: Array.from({ length: n }, () => []), count: n, totals: [], ids: Array.from({ length: n }, (_, i) => g * 100 + i) })) }) as never;
+  const run = (sizes: number[], layout: Layout = { layout: 'list', columns: [], group_by: null, totals: [] }) =>
+    ({
+      report: { layout },
+      groups: sizes.map((n, g) => ({ key: { type: 'null' }, rows: Array.from({ length: n }, () => []), count: n, totals: [], ids: Array.from({ length: n }, (_, i) => g * 100 + i) })),
+    }) as never;
 
   it.each([
     [[10, 10], [10, 10]],
@@ -108,5 +112,17 @@ describe('what a card draws', () => {
     expect(cut.groups.map((g) => g.rows.length)).toEqual(drawn);
     expect(cut.groups.map((g) => g.ids.length)).toEqual(drawn);
     expect(cut.groups.map((g) => g.count)).toEqual(sizes.slice(0, drawn.length));
+  });
+
+  // A sheet per record shows no more than its first two at the top of a card; labels one sheet of them.
+  const sheet = { columns: 3, rows: 7, label_w_mm: 63.5, label_h_mm: 38.1, margin_top_mm: 15.1, margin_left_mm: 7.2, gap_x_mm: 0, gap_y_mm: 0, order: 'across' as const };
+  it.each([
+    ['a letter', { layout: 'letter', text: '{customer}' } as Layout, 2],
+    ['labels', { layout: 'labels', text: '{customer}', sheet } as Layout, 21],
+    ['a list', { layout: 'list', columns: [], group_by: null, totals: [] } as Layout, 40],
+  ])('%s draws the first %i records of 100', (_, layout, drawn) => {
+    const cut = cardRun(run([100], layout));
+    expect(cut.groups[0]!.rows).toHaveLength(drawn);
+    expect(cut.groups[0]!.count).toBe(100);
   });
 });

@@ -192,6 +192,53 @@ describe('run answers of any shape', () => {
     expect(mmToPx(210)).toBeGreaterThan(790);
   }, 60_000);
 
+  it('draws lists of many groups, empty ones among them, as one sheet with a heading per group', () => {
+    const list = { ...layoutOf('list'), group_by: 'region' } as Layout;
+    fc.assert(
+      fc.property(fc.array(fc.array(fc.array(value, { minLength: 3, maxLength: 3 }), { maxLength: 12 }), { minLength: 1, maxLength: 8 }), (parts) => {
+        const groups = parts.map((groupRows, i) => ({ key: text(`Group ${i}`), rows: groupRows, count: groupRows.length, totals: [], ids: groupRows.map((_, r) => r + 1) }));
+        const total = parts.reduce((n, p) => n + p.length, 0);
+        const view = render(ReportPages, { ran: ran(list, [], { groups, total_rows: total, listed_rows: total }), fields });
+        const pages = view.container.querySelectorAll('[data-report-page]');
+        expect(pages.length).toBe(1);
+        if (total > 0) expect(view.container.querySelectorAll('tbody[data-group]')).toHaveLength(parts.length);
+        view.unmount();
+      }),
+      { numRuns: 30 },
+    );
+  }, 60_000);
+
+  it('draws crosstabs up to 40 columns across within the paper, never on fewer pages as lines grow', () => {
+    const layout: Layout = { layout: 'crosstab', down: 'region', across: 'customer', cell: { field: 'amount', summary: 'sum', label: null }, down_inner: [], across_inner: [], subtotals: true };
+    const line = fc.tuple(fc.string({ maxLength: 300 }), value);
+    fc.assert(
+      fc.property(
+        fc.uniqueArray(fc.string({ maxLength: 300 }), { minLength: 1, maxLength: 40 }),
+        fc.array(line, { maxLength: 30 }),
+        fc.array(line, { maxLength: 30 }),
+        (acrossKeys, some, more) => {
+          const sheets = (lines: [string, Value][]) => {
+            const crosstab = {
+              across: acrossKeys.map(text),
+              down: lines.map(([key, figure]) => ({ key: text(key), cells: acrossKeys.map(() => figure), total: figure })),
+              column_totals: acrossKeys.map(() => money('1.00')),
+              grand_total: money('1.00'),
+              levels: null,
+            };
+            const view = render(ReportPages, { ran: ran(layout, rows, { crosstab, total_rows: lines.length + 1 }), fields });
+            const pages = [...view.container.querySelectorAll<HTMLElement>('[data-report-page]')];
+            const paper = paperMm({ paper: 'a4', orientation: 'portrait' });
+            for (const page of pages) expect(Number.parseFloat(page.style.width)).toBeLessThanOrEqual(paper.w + 0.01);
+            view.unmount();
+            return pages.length;
+          };
+          expect(sheets([...some, ...more])).toBeGreaterThanOrEqual(sheets(some));
+        },
+      ),
+      { numRuns: 15 },
+    );
+  }, 120_000);
+
   // The full 20,000 rows are drawn by the page bench in a real browser; the simulated document is slow at that size.
   it('draws a long list in one sheet', () => {
     const big = Array.from({ length: 1500 }, (_, i) => [text(`R${i % 7}`), text(`C${i}`), money(`${i}.00`)]);

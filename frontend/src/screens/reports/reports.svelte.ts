@@ -150,14 +150,7 @@ export class ReportsStore {
 
   async load(table?: TableDef | null): Promise<void> {
     if (table) this.table = table;
-    try {
-      const [list, board] = await Promise.all([engineClient().reports(), engineClient().pins()]);
-      this.savedList = list;
-      this.board = board;
-    } catch (failure) {
-      this.savedList = [];
-      this.error = failure;
-    }
+    await this.loadSaved();
     const ident = this.table?.ident;
     if (!ident) return;
     try {
@@ -166,6 +159,18 @@ export class ReportsStore {
       this.finds = [...finds].sort((a, b) => collator.compare(a.name, b.name));
     } catch {
       this.finds = [];
+    }
+  }
+
+  /** The saved reports and the pin board, without the finds of the open table (the home board needs none). */
+  async loadSaved(): Promise<void> {
+    try {
+      const [list, board] = await Promise.all([engineClient().reports(), engineClient().pins()]);
+      this.savedList = list;
+      this.board = board;
+    } catch (failure) {
+      this.savedList = [];
+      this.error = failure;
     }
   }
 

@@ -1,4 +1,4 @@
-// Pinning and unpinning saved reports on the board.
+// Pinning and unpinning saved reports on the board, which answers the pins of worksheets too.
 #pragma once
 
 #include <expected>

@@ -1,5 +1,5 @@
 // Pinning and unpinning saved reports: the stored list, cut to the reports that still read.
-#include "core/report/report_pins.hpp"
+#include "core/query/report_pins.hpp"
 
 #include <algorithm>
 
