@@ -221,9 +221,11 @@ class Server {
   }
 
   asio::awaitable<std::string> invoke_answer(const std::string& command, const std::string& body) {
-    // The body goes to the bridge as it came; an empty one is no arguments.
-    const Reply reply = co_await async_invoke(bridge_, command, body.empty() ? std::string("null") : body,
-                                              asio::use_awaitable);
+    // The body goes to the bridge as it came; an empty one is no arguments. Both texts are named
+    // before the co_await: GCC 12 destroys a temporary made inside a co_await expression twice.
+    std::string name = command;
+    std::string arguments = body.empty() ? std::string("null") : body;
+    const Reply reply = co_await async_invoke(bridge_, std::move(name), std::move(arguments), asio::use_awaitable);
     co_return http_response_text(reply.ok ? 200 : 400, loopback_headers("application/json"), reply_value_text(reply));
   }
 
