@@ -134,8 +134,8 @@ TEST(MailFileReader, SizeAndEmptinessComeFirst) {
       {" \r\n\t\f\n ", "mail.empty"},
       {std::string(1, '\0'), "mail.notMessage"},
       {"X-Mailer: only\r\n\r\nbody", "mail.notMessage"},
-      // The whole compound-file signature is not read as mail text.
-      {std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + "rest", "mail.notMessage"},
+      // The whole compound-file signature is read as an Outlook file, never as mail text.
+      {std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + "rest", "mail.damaged"},
   };
   for (const Case& c : cases) {
     auto got = read_text(c.bytes);

@@ -18,6 +18,19 @@ std::string clean_message_id(std::string_view text) {
   return std::string(trim_white_space(text));
 }
 
+std::string_view trim_trailing_white_space(std::string_view text) {
+  // Read backwards one character at a time.
+  auto end = static_cast<std::int32_t>(text.size());
+  while (end > 0) {
+    std::int32_t at = end;
+    UChar32 c = 0;
+    U8_PREV(text.data(), 0, at, c);
+    if (c < 0 || !u_isUWhiteSpace(c)) break;
+    end = at;
+  }
+  return text.substr(0, static_cast<std::size_t>(end));
+}
+
 std::string normalize_body_text(std::string_view text) {
   std::string out;
   out.reserve(text.size());
@@ -29,16 +42,7 @@ std::string normalize_body_text(std::string_view text) {
       out += text[i];
     }
   }
-  // Trailing White_Space goes, read backwards one character at a time.
-  auto end = static_cast<std::int32_t>(out.size());
-  while (end > 0) {
-    std::int32_t at = end;
-    UChar32 c = 0;
-    U8_PREV(out.data(), 0, at, c);
-    if (c < 0 || !u_isUWhiteSpace(c)) break;
-    end = at;
-  }
-  out.resize(static_cast<std::size_t>(end));
+  out.resize(trim_trailing_white_space(out).size());
   return out;
 }
 
