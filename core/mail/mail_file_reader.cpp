@@ -76,8 +76,9 @@ std::expected<MessageContent, CoreError> read_mail_file(std::string_view name, s
     if (!outlook) return std::unexpected(outlook.error() == MsgProblem::damaged ? damaged(name) : not_a_message(name));
     return std::move(*outlook);
   }
-  if (!mail_nesting_fits(bytes)) return std::unexpected(too_deep(name));
-  auto content = eml_content(bytes);
+  NestingCheck nesting = check_mail_nesting(bytes);
+  if (!nesting.fits) return std::unexpected(too_deep(name));
+  auto content = nesting.parsed ? eml_content(std::move(nesting.parsed)) : eml_content(bytes);
   if (!content) {
     return std::unexpected(content.error() == EmlProblem::too_many_parts ? too_deep(name) : not_a_message(name));
   }
