@@ -26,11 +26,21 @@ bool word_at(std::span<const std::uint8_t> bytes, std::size_t at, std::string_vi
   return true;
 }
 
+// The bytes that begin one of the words, in either case.
+constexpr std::array<bool, 256> word_starts = [] {
+  std::array<bool, 256> table{};
+  for (std::string_view w : marked_words) {
+    table[static_cast<std::uint8_t>(w.front())] = true;
+    table[static_cast<std::uint8_t>(w.front() - 'a' + 'A')] = true;
+  }
+  return table;
+}();
+
 // Every byte of every file is looked at here, so the first letter decides before any word is
 // compared: most bytes start none of the three.
 bool marked_word_at(std::span<const std::uint8_t> bytes, std::size_t at) {
+  if (!word_starts[bytes[at]]) return false;
   const std::uint8_t first = lower_ascii(bytes[at]);
-  if (first != 'r' && first != 'g' && first != 'd') return false;
   for (std::string_view w : marked_words) {
     if (static_cast<std::uint8_t>(w.front()) == first && word_at(bytes, at, w)) return true;
   }
