@@ -61,8 +61,9 @@ std::vector<MessageAddress> listed(const Json& entries) {
   return out;
 }
 
-TEST(OutlookMsg, PlainMessageReadsAsMsgconvertAndOlefileReadIt) {
-  const std::string file = "plain.msg";
+// The same message in sectors of 512 bytes (the format's version 3) and of 4,096 (version 4).
+void expect_plain_message(const std::string& file) {
+  SCOPED_TRACE(file);
   const Json& converted = expected().at(file).at("msgconvert");
   const MessageContent got = read_sample(file);
   EXPECT_TRUE(got.from_outlook);
@@ -90,6 +91,11 @@ TEST(OutlookMsg, PlainMessageReadsAsMsgconvertAndOlefileReadIt) {
   EXPECT_EQ(got.attachments[1].size, sizes.at("__attach_version1.0_#00000001/__substg1.0_37010102").get<std::uint64_t>());
   EXPECT_EQ(got.attachments[2].name, stored(file, "__attach_version1.0_#00000002/__substg1.0_3001001F"));
   EXPECT_EQ(got.attachments[2].size, 5000U);
+}
+
+TEST(OutlookMsg, PlainMessageReadsAsMsgconvertAndOlefileReadIt) {
+  expect_plain_message("plain.msg");
+  expect_plain_message("plain-4096.msg");
 }
 
 TEST(OutlookMsg, InternetHeadersWinWhereTheySpeak) {
