@@ -106,24 +106,40 @@ std::optional<std::vector<Links>> directory_links(const Layout& file, const std:
   return entries;
 }
 
-// Every entry reached from the root at most once; the deepest sibling level found.
+// Every entry reached from the root at most once; the deepest sibling level found. The compound-
+// file reader sorts each storage's children as it opens the file, at a cost that grows with the
+// square of their number, so a storage with more children than any message has, or a directory
+// of more entries than any message has, is refused here.
 std::optional<std::uint32_t> deepest_level(const std::vector<Links>& entries) {
   if (entries.empty()) return std::nullopt;
   std::vector<bool> visited(entries.size(), false);
   visited[0] = true;
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> stack;
-  if (entries[0].child != no_entry) stack.emplace_back(entries[0].child, 1);
+  struct Pending {
+    std::uint32_t entry;
+    std::uint32_t level;
+    std::size_t storage;  // which storage's children the entry is among
+  };
+  std::vector<std::size_t> children;  // per storage met
+  std::vector<Pending> stack;
+  const auto push_children = [&](std::uint32_t child) {
+    if (child == no_entry) return;
+    stack.push_back({child, 1, children.size()});
+    children.push_back(0);
+  };
+  push_children(entries[0].child);
   std::uint32_t deepest = 0;
+  std::size_t reached = 0;
   while (!stack.empty()) {
-    const auto [entry, level] = stack.back();
+    const Pending next = stack.back();
     stack.pop_back();
-    if (entry >= entries.size() || visited[entry]) return std::nullopt;
-    visited[entry] = true;
-    deepest = std::max(deepest, level);
-    const Links& links = entries[entry];
-    if (links.left != no_entry) stack.emplace_back(links.left, level + 1);
-    if (links.right != no_entry) stack.emplace_back(links.right, level + 1);
-    if (links.child != no_entry) stack.emplace_back(links.child, 1);
+    if (next.entry >= entries.size() || visited[next.entry]) return std::nullopt;
+    visited[next.entry] = true;
+    if (++reached > most_compound_entries || ++children[next.storage] > most_storage_children) return std::nullopt;
+    deepest = std::max(deepest, next.level);
+    const Links& links = entries[next.entry];
+    if (links.left != no_entry) stack.push_back({links.left, next.level + 1, next.storage});
+    if (links.right != no_entry) stack.push_back({links.right, next.level + 1, next.storage});
+    push_children(links.child);
   }
   return deepest;
 }

@@ -190,6 +190,7 @@ TEST(OutlookMsg, BrokenAndOversizedFilesAreRefused) {
       {"1,001 recipient storages", sample("recipients-1001.msg"), "mail.damaged"},
       {"500 storages in one chain of siblings", sample("recipients-chain.msg"), "mail.damaged"},
       {"streams that claim more than twice the file", sample("budget.msg"), "mail.damaged"},
+      {"4,097 entries in the message's own storage", sample("wide-storage.msg"), "mail.damaged"},
   };
   for (const Case& c : cases) {
     auto got = read_mail_file("m.msg", c.bytes);
@@ -207,6 +208,7 @@ TEST(OutlookMsg, BrokenAndOversizedFilesAreRefused) {
   const MessageContent thousand = read_sample("recipients-1000.msg");
   EXPECT_EQ(thousand.subject, "Many recipients");
   EXPECT_EQ(expected().at("budget.msg").at("ole").at("attachment_storages"), 8);
+  EXPECT_EQ(expected().at("wide-storage.msg").at("ole").at("top_level_entries"), 4097);
 }
 
 TEST(OutlookMsg, CodePagesChooseTheirEncodings) {
