@@ -3,7 +3,6 @@
 #include "core/mail/mail_nesting.hpp"
 
 #include <array>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,27 +49,18 @@ bool marked_word_at(std::span<const std::uint8_t> bytes, std::size_t at) {
 
 // message/rfc822 reads message/rfc82x, message/global message/globax, multipart/digest
 // multipart/digesx: the parser then leaves those parts whole.
-// No word's end is another word's start, so replacing every match, one first letter at a time,
-// gives what one scan from the start that goes on behind each match gives. The search for a
-// first letter is the C library's, which reads many bytes at a time.
 Bytes neutralised(std::span<const std::uint8_t> bytes, bool& changed) {
   Bytes copy(bytes.begin(), bytes.end());
   changed = false;
   if (copy.size() < 6) return copy;
-  const std::uint8_t* const data = copy.data();
-  const std::uint8_t* const end = data + (copy.size() - 6) + 1;  // past the last place a word fits
-  for (std::string_view w : marked_words) {
-    for (const int first : {w.front() - 'a' + 'A', static_cast<int>(w.front())}) {
-      for (const std::uint8_t* from = data; from < end;) {
-        const auto* hit = static_cast<const std::uint8_t*>(std::memchr(from, first, static_cast<std::size_t>(end - from)));
-        if (hit == nullptr) break;
-        const auto at = static_cast<std::size_t>(hit - data);
-        if (marked_word_at(copy, at)) {
-          copy[at + 5] = 'x';
-          changed = true;
-        }
-        from = hit + 1;
-      }
+  const std::size_t last = copy.size() - 6;
+  for (std::size_t at = 0; at <= last;) {
+    if (word_starts[copy[at]] && marked_word_at(copy, at)) {
+      copy[at + 5] = 'x';
+      changed = true;
+      at += 6;
+    } else {
+      ++at;
     }
   }
   return copy;

@@ -34,13 +34,17 @@ std::string_view trim_trailing_white_space(std::string_view text) {
 std::string normalize_body_text(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r') {
-      out += '\n';
-      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    } else {
-      out += text[i];
+  // Bodies are long: copied in runs between carriage returns.
+  for (std::size_t from = 0;;) {
+    const std::size_t cr = text.find('\r', from);
+    if (cr == std::string_view::npos) {
+      out.append(text.substr(from));
+      break;
     }
+    out.append(text.substr(from, cr - from));
+    out += '\n';
+    from = cr + 1;
+    if (from < text.size() && text[from] == '\n') ++from;
   }
   out.resize(trim_trailing_white_space(out).size());
   return out;
