@@ -23,9 +23,9 @@ command -v ccache >/dev/null && cxx="ccache $cxx"
 out=$top/build/fuzz
 objects=$out/obj
 mkdir -p "$objects"
-# GMime (with GLib) and libxml2 read mail files in core, so their headers and libraries come along.
-read -r -a mail_cflags <<<"$(pkg-config --cflags gmime-3.0 libxml-2.0)"
-read -r -a mail_libs <<<"$(pkg-config --libs gmime-3.0 libxml-2.0)"
+# GMime (with GLib), libxml2 and libgsf read mail files in core, so their headers and libraries come along.
+read -r -a mail_cflags <<<"$(pkg-config --cflags gmime-3.0 libxml-2.0 libgsf-1)"
+read -r -a mail_libs <<<"$(pkg-config --libs gmime-3.0 libxml-2.0 libgsf-1)"
 flags=(-std=c++23 -O1 -g -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -I"$top" "${mail_cflags[@]}")
 
 # Compiles each source once into build/fuzz/obj and prints the object's path.
@@ -115,6 +115,7 @@ fi
 # Mail files through the reader, with the values and texts it builds its refusals from.
 if wanted mail_reader_fuzz; then
   mail_sources=("$top"/core/mail/{mail_file_reader,eml_content,gmime_parse,html_text,mail_date,mail_addresses,message_texts,mail_nesting,mail_text,base64}.cpp
+    "$top"/core/mail/{outlook_msg,msg_storage,compound_file,compound_walk,code_pages,message_properties}.cpp
     "$top"/core/value/*.cpp "$top"/core/db/text_collation.cpp "${json_sources[@]}")
   mail_sources=("${mail_sources[@]/*_test.cpp/}")
   mapfile -t mail_objects < <(compile "${mail_sources[@]}" "$top/fuzz/mail_reader_fuzz.cpp")

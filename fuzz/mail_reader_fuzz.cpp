@@ -1,6 +1,6 @@
-// Fuzz target for the mail file reader: any bytes give contents or one of the reader's refusals,
-// never a crash or a hang; what is read is valid UTF-8 and within its clipped lengths, and the
-// HTML-to-text walk takes the same bytes as a body.
+// Fuzz target for the mail file reader, .eml and Outlook .msg alike: any bytes give contents or
+// one of the reader's refusals, never a crash or a hang; what is read is valid UTF-8 and within
+// its clipped lengths, and the HTML-to-text walk takes the same bytes as a body.
 #include <cstdint>
 #include <cstdlib>
 #include <span>

@@ -39,6 +39,7 @@ struct Writer {
   bool audit = false;
   std::vector<std::string> columns;          // the whole record, for a delete's copy
   std::vector<const FieldDef*> stored;       // stored fields of the full definition, table order
+  std::vector<const FieldDef*> logged;       // the stored fields an insert's history keeps
   std::vector<ListCheck> lists;
   std::optional<HistoryBatch> history;
   std::optional<IdWell> well;
@@ -85,11 +86,12 @@ struct Writer {
     return field_by_ident(full, ident);
   }
 
-  std::vector<std::pair<std::string, Value>> typed_pairs(const std::vector<SqlValue>& values,
-                                                         std::size_t first) const {
+  static std::vector<std::pair<std::string, Value>> typed_pairs(const std::vector<const FieldDef*>& fields,
+                                                                const std::vector<SqlValue>& values,
+                                                                std::size_t first) {
     std::vector<std::pair<std::string, Value>> pairs;
-    for (std::size_t i = 0; i < stored.size() && first + i < values.size(); ++i) {
-      pairs.emplace_back(stored[i]->ident, value_from_column(stored[i]->field_type, values[first + i]));
+    for (std::size_t i = 0; i < fields.size() && first + i < values.size(); ++i) {
+      pairs.emplace_back(fields[i]->ident, value_from_column(fields[i]->field_type, values[first + i]));
     }
     return pairs;
   }
@@ -152,16 +154,18 @@ struct Writer {
     auto inside = record_in_filter(sight.row_filter, db, table, *id);
     if (!inside) return std::unexpected(inside.error());
     if (!*inside) return std::unexpected(outside(true));
-    if (history && !stored.empty()) {
+    if (history && !logged.empty()) {
       std::vector<std::string> names;
-      for (const FieldDef* f : stored) names.push_back(f->ident);
+      for (const FieldDef* f : logged) names.push_back(f->ident);
       auto read = statements.lend(
           db, fmt::format("SELECT {} FROM {} WHERE {} = ?1", quoted_list(names), quoted_table(), quote_ident("_id")));
       if (!read) return std::unexpected(CoreError(read.error()));
       auto row = read_stored_row(**read, {SqlValue(*id)});
       if (!row) return std::unexpected(row.error());
       if (*row) {
-        if (auto noted = history->note_record(*id, typed_pairs(**row, 0), ChangeKind::added); !noted) return noted;
+        if (auto noted = history->note_record(*id, typed_pairs(logged, **row, 0), ChangeKind::added); !noted) {
+          return noted;
+        }
       }
     } else if (history) {
       if (auto noted = history->note_record(*id, {}, ChangeKind::added); !noted) return noted;
@@ -252,7 +256,7 @@ struct Writer {
     if (!*row) return {};
     if (history) {
       const std::size_t first = columns.size() - stored.size();
-      if (auto noted = history->note_record(edit.id, typed_pairs(**row, first), ChangeKind::deleted); !noted) {
+      if (auto noted = history->note_record(edit.id, typed_pairs(stored, **row, first), ChangeKind::deleted); !noted) {
         return noted;
       }
     }
@@ -265,7 +269,7 @@ struct Writer {
 
 std::expected<WrittenEdits, CoreError> write_record(const Connection& db, std::string_view table,
                                                     const std::vector<RowEdit>& edits, const Sight& sight,
-                                                    const Caller& caller) {
+                                                    const Caller& caller, const std::vector<std::string>& unlogged) {
   auto def = load_table_def(db, table);
   if (!def) return std::unexpected(def.error());
   Writer w(db, std::string(table), sight, caller, std::move(*def));
@@ -274,7 +278,9 @@ std::expected<WrittenEdits, CoreError> write_record(const Connection& db, std::s
   w.audit = *audit;
   w.columns = record_column_names(w.full, w.audit);
   for (const FieldDef& f : w.full.fields) {
-    if (is_stored_field(f)) w.stored.push_back(&f);
+    if (!is_stored_field(f)) continue;
+    w.stored.push_back(&f);
+    if (std::find(unlogged.begin(), unlogged.end(), f.ident) == unlogged.end()) w.logged.push_back(&f);
   }
   auto keeps = has_history_table(db);
   if (!keeps) return std::unexpected(keeps.error());

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <expected>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -21,9 +22,12 @@ struct WrittenEdits {
 };
 
 // All or nothing: a refusal (with the failing edit's position) or a stale batch leaves rows,
-// history, counters and the table's highest id as they were.
+// history, counters and the table's highest id as they were. The values of the fields named in
+// `unlogged` are left out of the history written for inserted rows (a filed message's text and
+// attachments, which the row itself keeps).
 std::expected<WrittenEdits, CoreError> write_record(const Connection& db, std::string_view table,
                                                     const std::vector<RowEdit>& edits, const Sight& sight,
-                                                    const Caller& caller);
+                                                    const Caller& caller,
+                                                    const std::vector<std::string>& unlogged = {});
 
 }  // namespace velk::core

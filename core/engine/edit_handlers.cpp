@@ -86,11 +86,17 @@ Answer handle_commit_edit(Engine& engine, const Caller& caller, const Command& c
   }
   auto sight = table_rights_for(engine, caller.user_id, caller.full_rights, table);
   if (!sight) return std::unexpected(sight.error());
-  auto written = write_record(engine.database.connection, table, args.edits, *sight, caller);
+  // A filing commit leaves its messages' text and attachment list out of the field history: the
+  // rows keep them, and a history of every filed body would double what filing stores.
+  const bool filing = engine.filing_slot && engine.filing_slot->table == table;
+  const std::vector<std::string> unlogged =
+      filing ? std::vector<std::string>{engine.filing_slot->text_field, engine.filing_slot->attachments_field}
+             : std::vector<std::string>{};
+  auto written = write_record(engine.database.connection, table, args.edits, *sight, caller, unlogged);
   if (!written) return failure(written.error());
   // A filing commit keeps its messages' originals in the same transaction as their rows: a
   // failure here rolls the rows back with the handler's savepoint.
-  if (engine.filing_slot && engine.filing_slot->table == table) {
+  if (filing) {
     if (auto kept = keep_message_originals(engine.database.connection, *engine.filing_slot, written->outcome.inserted);
         !kept) {
       return failure(kept.error());

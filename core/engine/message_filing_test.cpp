@@ -100,6 +100,29 @@ TEST_F(MessageFiling, SenderAndCopiesFindTheirRecordsOnceEach) {
   EXPECT_EQ(count("SELECT count(*) FROM _sys_message_bytes"), 1);
 }
 
+TEST_F(MessageFiling, FiledRowsKeepTextAndAttachmentsOutOfTheirHistory) {
+  auto tables = run(t::full_caller, Command::make<K::list_message_tables>());
+  ASSERT_TRUE(tables) << debug_text(tables.error());
+  const MessageFields fields = t::data_of<R::message_tables>(*tables).tables.at(0).fields;
+  const std::string text = "From: bob@example.com\r\nSubject: With a file\r\nContent-Type: multipart/mixed; "
+                           "boundary=b\r\n\r\n--b\r\nContent-Type: text/plain\r\n\r\nBody words\r\n--b\r\n"
+                           "Content-Type: application/pdf; name=a.pdf\r\n\r\nPDF\r\n--b--\r\n";
+  ASSERT_EQ(filed(K::add_messages, {mail_file("a.eml", text)}).at(0).goes_on.size(), 1u);
+  const auto noted = [&](const std::string& field) {
+    return count(fmt::format("SELECT count(*) FROM _sys_history WHERE table_ident = '{}' AND field_ident = '{}' "
+                             "AND kind = 'added'",
+                             table, field));
+  };
+  EXPECT_EQ(noted(fields.subject), 1);
+  EXPECT_EQ(noted(fields.from), 1);
+  EXPECT_EQ(noted(fields.text), 0);
+  EXPECT_EQ(noted(fields.attachments), 0);
+  // The row itself keeps them.
+  EXPECT_EQ(count(fmt::format("SELECT count(*) FROM \"{}\" WHERE \"{}\" = 'Body words' AND \"{}\" LIKE 'a.pdf%'",
+                              table, fields.text, fields.attachments)),
+            1);
+}
+
 TEST_F(MessageFiling, TwoCopiesInOneRequestGoOnOnce) {
   const std::string m = message("bob@example.com", "", "Twice", "<same@example.com>");
   const auto answer = filed(K::add_messages, {mail_file("1.eml", m), mail_file("2.eml", m)});

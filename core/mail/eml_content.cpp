@@ -76,10 +76,41 @@ AttachmentEntry attachment_of(GMimeObject* part) {
   return attachment_name(facts);
 }
 
+std::optional<std::string> cleaned_id(const std::optional<std::string>& header) {
+  if (!header) return std::nullopt;
+  std::string id = clean_message_id(*header);
+  if (id.empty()) return std::nullopt;
+  return id;
+}
+
+std::optional<SentTime> header_sent(GMimeObject* object) {
+  const std::optional<std::string> text = gmime::header(object, "Date");
+  const std::optional<HeaderDate> date = text ? parse_header_date(*text) : std::nullopt;
+  return date ? header_date_time(*date) : std::nullopt;
+}
+
 }  // namespace
 
+std::optional<HeaderBlock> parse_header_block(std::string_view block) {
+  gmime::MessageHandle message = gmime::parse_message(
+      std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(block.data()), block.size()));
+  if (!message) return std::nullopt;
+  GMimeObject* object = gmime::as_object(message.get());
+  HeaderBlock out;
+  std::vector<MessageAddress> from = address_entries(g_mime_message_get_from(message.get()));
+  if (!from.empty()) out.from = std::move(from.front());
+  if (gmime::has_header(object, "To")) out.to = address_entries(g_mime_message_get_to(message.get()));
+  if (gmime::has_header(object, "Cc")) out.cc = address_entries(g_mime_message_get_cc(message.get()));
+  out.sent = header_sent(object);
+  out.message_id = cleaned_id(gmime::header(object, "Message-ID"));
+  return out;
+}
+
 std::expected<MessageContent, EmlProblem> eml_content(std::span<const std::uint8_t> bytes) {
-  gmime::MessageHandle message = gmime::parse_message(bytes);
+  return eml_content(gmime::parse_message(bytes));
+}
+
+std::expected<MessageContent, EmlProblem> eml_content(gmime::MessageHandle message) {
   if (!message) return std::unexpected(EmlProblem::not_a_message);
   GMimeObject* object = gmime::as_object(message.get());
 
@@ -92,10 +123,7 @@ std::expected<MessageContent, EmlProblem> eml_content(std::span<const std::uint8
   content.subject = std::string(trim_white_space(text_of(g_mime_message_get_subject(message.get()))));
 
   const std::optional<std::string> id_header = gmime::header(object, "Message-ID");
-  if (id_header) {
-    std::string id = clean_message_id(*id_header);
-    if (!id.empty()) content.message_id = std::move(id);
-  }
+  content.message_id = cleaned_id(id_header);
   const std::optional<std::string> date_header = gmime::header(object, "Date");
   const std::optional<HeaderDate> date = date_header ? parse_header_date(*date_header) : std::nullopt;
   if (date) content.sent = header_date_time(*date);

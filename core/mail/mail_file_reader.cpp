@@ -8,6 +8,7 @@
 #include "core/mail/eml_content.hpp"
 #include "core/mail/mail_limits.hpp"
 #include "core/mail/mail_nesting.hpp"
+#include "core/mail/outlook_msg.hpp"
 #include "core/value/said_build.hpp"
 
 namespace velk::core {
@@ -26,6 +27,13 @@ CoreError not_a_message(std::string_view name) {
   return refusal("mail.notMessage", name,
                  fmt::format("\u201c{}\u201d is not an e-mail message. Save the message from your mail program "
                              "as a .eml or .msg file, and use that file.",
+                             name));
+}
+
+CoreError damaged(std::string_view name) {
+  return refusal("mail.damaged", name,
+                 fmt::format("\u201c{}\u201d is an Outlook file that can't be read. It may be damaged. Save the "
+                             "message from Outlook again.",
                              name));
 }
 
@@ -62,11 +70,15 @@ CoreError mail_too_large(std::string_view name, std::uint64_t size) {
 std::expected<MessageContent, CoreError> read_mail_file(std::string_view name, std::span<const std::uint8_t> bytes) {
   if (bytes.size() > largest_mail_file) return std::unexpected(mail_too_large(name, bytes.size()));
   if (only_white_space(bytes)) return std::unexpected(mail_empty(name));
-  // Outlook files are not read by this version; they are refused as not being a message this
-  // reader can take, never parsed as text.
-  if (is_compound_file(bytes)) return std::unexpected(not_a_message(name));
-  if (!mail_nesting_fits(bytes)) return std::unexpected(too_deep(name));
-  auto content = eml_content(bytes);
+  // A compound file is read as an Outlook message and nothing else, never parsed as text.
+  if (is_compound_file(bytes)) {
+    auto outlook = read_outlook_msg(bytes);
+    if (!outlook) return std::unexpected(outlook.error() == MsgProblem::damaged ? damaged(name) : not_a_message(name));
+    return std::move(*outlook);
+  }
+  NestingCheck nesting = check_mail_nesting(bytes);
+  if (!nesting.fits) return std::unexpected(too_deep(name));
+  auto content = nesting.parsed ? eml_content(std::move(nesting.parsed)) : eml_content(bytes);
   if (!content) {
     return std::unexpected(content.error() == EmlProblem::too_many_parts ? too_deep(name) : not_a_message(name));
   }

@@ -134,8 +134,8 @@ TEST(MailFileReader, SizeAndEmptinessComeFirst) {
       {" \r\n\t\f\n ", "mail.empty"},
       {std::string(1, '\0'), "mail.notMessage"},
       {"X-Mailer: only\r\n\r\nbody", "mail.notMessage"},
-      // The whole compound-file signature is not read as mail text.
-      {std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + "rest", "mail.notMessage"},
+      // The whole compound-file signature is read as an Outlook file, never as mail text.
+      {std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + "rest", "mail.damaged"},
   };
   for (const Case& c : cases) {
     auto got = read_text(c.bytes);
@@ -164,6 +164,13 @@ std::string nested_messages(int levels, bool base64_inside = false) {
   return message;
 }
 
+std::string upper_types(std::string text) {
+  for (std::size_t at = text.find("message/rfc822"); at != std::string::npos; at = text.find("message/rfc822", at)) {
+    text.replace(at, 14, "Message/RFC822");
+  }
+  return text;
+}
+
 std::string nested_multiparts(int levels) {
   std::string head = "From: a@example.com\r\nSubject: parts\r\n";
   std::string tail;
@@ -188,6 +195,9 @@ TEST(MailFileReader, NestingLimits) {
       // Encoded, the inner messages would look like one opaque part; decoded, they are counted.
       {"base64 with 21 messages", nested_messages(21, true), false},
       {"base64 with 20 messages", nested_messages(20, true), true},
+      // The type words are found in any letter case.
+      {"21 messages typed in capitals", upper_types(nested_messages(21)), false},
+      {"20 messages typed in capitals", upper_types(nested_messages(20)), true},
       // Written plainly, such a boundary is neutralised with its delimiter lines; encoded, it
       // would not be, so the check cannot vouch for it.
       {"plain boundary holding a type word", "Subject: x\r\nContent-Type: multipart/mixed; boundary=\"xxrfc822\"\r\n\r\n"

@@ -17,30 +17,47 @@ using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::array<std::string_view, 3> marked_words = {"rfc822", "global", "digest"};
 
+std::uint8_t lower_ascii(std::uint8_t c) { return c >= 'A' && c <= 'Z' ? static_cast<std::uint8_t>(c - 'A' + 'a') : c; }
+
 bool word_at(std::span<const std::uint8_t> bytes, std::size_t at, std::string_view word) {
-  for (std::size_t i = 0; i < word.size(); ++i) {
-    std::uint8_t c = bytes[at + i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<std::uint8_t>(c - 'A' + 'a');
-    if (c != static_cast<std::uint8_t>(word[i])) return false;
+  for (std::size_t i = 1; i < word.size(); ++i) {
+    if (lower_ascii(bytes[at + i]) != static_cast<std::uint8_t>(word[i])) return false;
   }
   return true;
 }
 
-bool marked_word_at(std::span<const std::uint8_t> bytes, std::size_t at) {
+// The bytes that begin one of the words, in either case.
+constexpr std::array<bool, 256> word_starts = [] {
+  std::array<bool, 256> table{};
   for (std::string_view w : marked_words) {
-    if (word_at(bytes, at, w)) return true;
+    table[static_cast<std::uint8_t>(w.front())] = true;
+    table[static_cast<std::uint8_t>(w.front() - 'a' + 'A')] = true;
+  }
+  return table;
+}();
+
+// Every byte of every file is looked at here, so the first letter decides before any word is
+// compared: most bytes start none of the three.
+bool marked_word_at(std::span<const std::uint8_t> bytes, std::size_t at) {
+  if (!word_starts[bytes[at]]) return false;
+  const std::uint8_t first = lower_ascii(bytes[at]);
+  for (std::string_view w : marked_words) {
+    if (static_cast<std::uint8_t>(w.front()) == first && word_at(bytes, at, w)) return true;
   }
   return false;
 }
 
 // message/rfc822 reads message/rfc82x, message/global message/globax, multipart/digest
 // multipart/digesx: the parser then leaves those parts whole.
-Bytes neutralised(std::span<const std::uint8_t> bytes) {
+Bytes neutralised(std::span<const std::uint8_t> bytes, bool& changed) {
   Bytes copy(bytes.begin(), bytes.end());
-  std::size_t at = 0;
-  while (copy.size() >= 6 && at <= copy.size() - 6) {
-    if (marked_word_at(copy, at)) {
+  changed = false;
+  if (copy.size() < 6) return copy;
+  const std::size_t last = copy.size() - 6;
+  for (std::size_t at = 0; at <= last;) {
+    if (word_starts[copy[at]] && marked_word_at(copy, at)) {
       copy[at + 5] = 'x';
+      changed = true;
       at += 6;
     } else {
       ++at;
@@ -78,24 +95,29 @@ struct Item {
 
 }  // namespace
 
-bool mail_nesting_fits(std::span<const std::uint8_t> bytes) {
+bool mail_nesting_fits(std::span<const std::uint8_t> bytes) { return check_mail_nesting(bytes).fits; }
+
+NestingCheck check_mail_nesting(std::span<const std::uint8_t> bytes) {
+  NestingCheck out;
   std::vector<Item> work;
   work.push_back({Bytes(bytes.begin(), bytes.end()), 0});
   std::size_t messages_seen = 0;
+  const auto refused = [] { return NestingCheck{}; };
   while (!work.empty()) {
     Item item = std::move(work.back());
     work.pop_back();
-    if (item.depth > deepest_embedded_message) return false;
-    const Bytes copy = neutralised(item.bytes);
+    if (item.depth > deepest_embedded_message) return refused();
+    bool changed = false;
+    const Bytes copy = neutralised(item.bytes, changed);
     gmime::MessageHandle message = gmime::parse_message(copy);
     if (!message) continue;
     const gmime::PartWalk walk = gmime::walk_parts(message.get(), most_mail_parts);
-    if (!walk.complete) return false;
+    if (!walk.complete) return refused();
     for (const gmime::PartView& part : walk.parts) {
       if (auto boundary = gmime::content_type_parameter(part.object, "boundary"); boundary && boundary_hides_word(*boundary)) {
-        return false;
+        return refused();
       }
-      if (part.depth > static_cast<std::size_t>(deepest_part)) return false;
+      if (part.depth > static_cast<std::size_t>(deepest_part)) return refused();
     }
     for (const gmime::PartView& part : walk.parts) {
       const bool typed = gmime::has_header(part.object, "Content-Type");
@@ -108,7 +130,7 @@ bool mail_nesting_fits(std::span<const std::uint8_t> bytes) {
         embedded = gmime::content_type(parent) == "multipart" && gmime::content_subtype(parent) == "digesx";
       }
       if (!embedded) continue;
-      if (++messages_seen > most_embedded_messages) return false;
+      if (++messages_seen > most_embedded_messages) return refused();
       const auto [start, end] = gmime::raw_body_bounds(part.object);
       Bytes inner;
       if (start < 0 || end < start || static_cast<std::uint64_t>(end) > item.bytes.size()) {
@@ -124,8 +146,12 @@ bool mail_nesting_fits(std::span<const std::uint8_t> bytes) {
       }
       work.push_back({std::move(inner), item.depth + 1});
     }
+    // Nothing neutralised in the file itself and nothing embedded found: this parse is the parse
+    // of the file as it is.
+    if (item.depth == 0 && !changed && work.empty()) out.parsed = std::move(message);
   }
-  return true;
+  out.fits = true;
+  return out;
 }
 
 }  // namespace velk::core

@@ -18,27 +18,35 @@ std::string clean_message_id(std::string_view text) {
   return std::string(trim_white_space(text));
 }
 
-std::string normalize_body_text(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r') {
-      out += '\n';
-      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    } else {
-      out += text[i];
-    }
-  }
-  // Trailing White_Space goes, read backwards one character at a time.
-  auto end = static_cast<std::int32_t>(out.size());
+std::string_view trim_trailing_white_space(std::string_view text) {
+  // Read backwards one character at a time.
+  auto end = static_cast<std::int32_t>(text.size());
   while (end > 0) {
     std::int32_t at = end;
     UChar32 c = 0;
-    U8_PREV(out.data(), 0, at, c);
+    U8_PREV(text.data(), 0, at, c);
     if (c < 0 || !u_isUWhiteSpace(c)) break;
     end = at;
   }
-  out.resize(static_cast<std::size_t>(end));
+  return text.substr(0, static_cast<std::size_t>(end));
+}
+
+std::string normalize_body_text(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  // Bodies are long: copied in runs between carriage returns.
+  for (std::size_t from = 0;;) {
+    const std::size_t cr = text.find('\r', from);
+    if (cr == std::string_view::npos) {
+      out.append(text.substr(from));
+      break;
+    }
+    out.append(text.substr(from, cr - from));
+    out += '\n';
+    from = cr + 1;
+    if (from < text.size() && text[from] == '\n') ++from;
+  }
+  out.resize(trim_trailing_white_space(out).size());
   return out;
 }
 

@@ -14,6 +14,9 @@ namespace velk::core {
 // The Message-ID without surrounding white space and angle brackets.
 std::string clean_message_id(std::string_view text);
 
+// The text without Unicode White_Space at its end.
+std::string_view trim_trailing_white_space(std::string_view text);
+
 // Line ends made LF, trailing white space removed; leading white space stays.
 std::string normalize_body_text(std::string_view text);
 

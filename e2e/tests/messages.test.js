@@ -1,7 +1,8 @@
 // E-mail messages through the real loopback bridge: messages are set up on Customers in Schema (addresses,
-// label, originals kept); two .eml files and a .msg file are dropped on a customer's Messages panel, where
-// each goes is shown (the .msg refused), the two are filed and one opened in the viewer; then a folder of
-// messages is chosen, read part by part and filed. The samples are written by Python's own email package.
+// label, originals kept); two .eml files, an Outlook .msg file and a damaged .msg are dropped on a
+// customer's Messages panel, where each goes is shown (the damaged one refused), the three are filed and
+// one opened in the viewer; then a folder of messages is chosen, read part by part and filed. The .eml
+// samples are written by Python's own email package, the .msg by tools/msg-samples.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { mkdir, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
@@ -132,11 +133,13 @@ test('messages are set up, dropped on a customer, filed, read, and a folder of t
   const described = (await engine('describe_table', { table: mail.table })).data;
   assert.deepEqual(described.fields.map((f) => f.display_name), ['Customers No.', 'Sent', 'From', 'To', 'Cc', 'Subject', 'Text', 'Attachments', 'Message ID']);
 
-  // Two .eml files and a .msg on Ann's Messages panel: where each goes; the .msg is refused.
+  // Two .eml files and two .msg files on Ann's Messages panel: where each goes; the damaged one is refused.
   const drops = join(folder, 'drops');
   await mkdir(drops);
   writeMessages(drops, [['offer.eml', 'Ann Archer <ann@example.com>', 'Our offer', 1], ['stranger.eml', 'Zed <zed@example.net>', 'Hello there', 2]]);
-  const compound = Buffer.from([0xd0, 0xcf, 0x11, 0xe0, 0xa1, 0xb1, 0x1a, 0xe1, ...new Array(504).fill(0)]);
+  const signature = Buffer.from([0xd0, 0xcf, 0x11, 0xe0, 0xa1, 0xb1, 0x1a, 0xe1]);
+  const damaged = Buffer.concat([signature, Buffer.alloc(504)]);
+  const outlook = await readFile(new URL('../../testdata/mail/plain.msg', import.meta.url));
   await side.getByRole('button', { name: 'Customers', exact: true }).click();
   await page.getByRole('heading', { level: 1, name: 'Customers' }).waitFor();
   await page.locator('[data-shown-as]').selectOption('form');
@@ -145,37 +148,43 @@ test('messages are set up, dropped on a customer, filed, read, and a folder of t
   await dropFiles(page, panel, [
     ['offer.eml', await readFile(join(drops, 'offer.eml'))],
     ['stranger.eml', await readFile(join(drops, 'stranger.eml'))],
-    ['notes.msg', compound],
+    ['offer.msg', outlook],
+    ['notes.msg', damaged],
   ]);
   const dropped = page.locator('[data-test="message-drop"]');
-  await dropped.getByRole('heading', { name: 'Where the 3 dropped messages go' }).waitFor();
+  await dropped.getByRole('heading', { name: 'Where the 4 dropped messages go' }).waitFor();
   const reads = dropped.locator('[data-test="message-read"]');
-  await reads.nth(2).waitFor();
+  await reads.nth(3).waitFor();
   assert.equal(await reads.nth(0).locator('[data-test="message-where"]').textContent(), 'Goes on Ann Archer.');
   // A message dropped on a record goes on that record, whatever its sender.
   assert.equal(await reads.nth(1).locator('[data-test="message-where"]').textContent(), 'Goes on Ann Archer.');
-  assert.match(await reads.nth(2).locator('[data-test="message-refused"]').textContent(), /“notes\.msg” is not an e-mail message/);
+  assert.equal(await reads.nth(2).locator('[data-test="message-where"]').textContent(), 'Goes on Ann Archer.');
+  assert.match(await reads.nth(3).locator('[data-test="message-refused"]').textContent(), /“notes\.msg” is an Outlook file that can't be read/);
   await page.screenshot({ path: join(shots, 'message-drop.png') });
-  await dropped.locator('[data-test="message-drop-file"]', { hasText: 'File 2 messages' }).click();
+  await dropped.locator('[data-test="message-drop-file"]', { hasText: 'File 3 messages' }).click();
   await dropped.getByRole('heading', { name: 'The messages are filed' }).waitFor();
   assert.equal(await reads.nth(0).locator('[data-test="message-where"]').textContent(), 'Filed on Ann Archer.');
   await dropped.getByRole('button', { name: 'Close' }).click();
-  await panel.getByText('2 records', { exact: true }).waitFor();
+  await panel.getByText('3 records', { exact: true }).waitFor();
 
   // One of them in the viewer, its original kept.
   await panel.locator('[data-open-row]').first().click();
   const viewer = page.locator('[data-test="message-viewer"]');
   await viewer.waitFor();
   const subject = await viewer.getByRole('heading').first().textContent();
-  assert.ok(['Our offer', 'Hello there'].includes(subject ?? ''), subject ?? '');
-  await viewer.locator('[data-test="message-text"]', { hasText: subject ?? '' }).waitFor();
+  assert.ok(['Our offer', 'Hello there', 'Offer for the spring'].includes(subject ?? ''), subject ?? '');
+  // The .eml samples say their subject in their text; the .msg sample says this.
+  const said = subject === 'Offer for the spring' ? 'the offer is attached.' : subject ?? '';
+  await viewer.locator('[data-test="message-text"]', { hasText: said }).waitFor();
   await viewer.locator('[data-test="message-open-original"]').waitFor();
   await page.screenshot({ path: join(shots, 'message-viewer.png') });
   await viewer.getByRole('button', { name: 'Close' }).click();
   const rows = (await engine('query_rows', { table: mail.table, sort: [], offset: 0, limit: 10, find: null })).data.rows;
-  assert.equal(rows.length, 2);
-  const original = (await engine('read_original', { table: mail.table, id: rows[0].id })).data;
-  assert.match(Buffer.from(original.bytes, 'base64').toString('latin1'), /^(From|To|Subject|Date|Message-ID|Content-Type|MIME-Version): /m);
+  assert.equal(rows.length, 3);
+  const originals = [];
+  for (const row of rows) originals.push(Buffer.from((await engine('read_original', { table: mail.table, id: row.id })).data.bytes, 'base64'));
+  assert.equal(originals.filter((bytes) => bytes.equals(outlook)).length, 1);
+  assert.match(originals.find((bytes) => !bytes.equals(outlook))?.toString('latin1') ?? '', /^(From|To|Subject|Date|Message-ID|Content-Type|MIME-Version): /m);
 
   // A folder of 250 messages: counted, read in parts of 100 with where each goes, then filed.
   const box = join(folder, 'Mailbox');
@@ -199,7 +208,7 @@ test('messages are set up, dropped on a customer, filed, read, and a folder of t
   await bring.locator('[data-test="message-folder-summary"]', { hasText: '125 messages were filed.' }).waitFor();
   await bring.getByRole('button', { name: 'Close' }).click();
   const after = (await engine('query_rows', { table: mail.table, sort: [], offset: 0, limit: 10, find: null })).data;
-  assert.equal(after.total, 127);
+  assert.equal(after.total, 128);
 
   // The set-up changed: the dialog starts from what is set up, and stops keeping originals.
   await card.locator('[data-test="messages-change"]').click();

@@ -2,12 +2,11 @@
 #include "import/text/text_encoding.hpp"
 
 #include <uchardet/uchardet.h>
-#include <unicode/ucnv.h>
-#include <unicode/unistr.h>
 
 #include <array>
 #include <memory>
 
+#include "core/value/decode_bytes.hpp"
 #include "core/value/utf8.hpp"
 
 namespace velk::import {
@@ -132,26 +131,7 @@ std::optional<ByteOrderMark> byte_order_mark(std::string_view bytes) {
 }
 
 std::string decode_text(std::string_view bytes, const TextEncoding& encoding) {
-  if (encoding.converter == "UTF-8") return core::lossy_utf8(bytes);
-  UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<UConverter, decltype(&ucnv_close)> converter(ucnv_open(encoding.converter.c_str(), &status), ucnv_close);
-  if (U_FAILURE(status) || !converter) return core::lossy_utf8(bytes);
-  // Unmapped and malformed bytes become U+FFFD, never a control character.
-  ucnv_setToUCallBack(converter.get(), UCNV_TO_U_CALLBACK_SUBSTITUTE, nullptr, nullptr, nullptr, &status);
-  status = U_ZERO_ERROR;
-  icu::UnicodeString text;
-  const char* source = bytes.data();
-  const char* end = bytes.data() + bytes.size();
-  // No encoding makes more UTF-16 units than it had bytes.
-  std::u16string buffer(bytes.size() + 16, u'\0');
-  UChar* target = reinterpret_cast<UChar*>(buffer.data());
-  UChar* target_end = target + buffer.size();
-  ucnv_toUnicode(converter.get(), &target, target_end, &source, end, nullptr, true, &status);
-  if (U_FAILURE(status)) return core::lossy_utf8(bytes);
-  text.setTo(reinterpret_cast<const UChar*>(buffer.data()), static_cast<int32_t>(target - reinterpret_cast<UChar*>(buffer.data())));
-  std::string out;
-  text.toUTF8String(out);
-  return out;
+  return core::decode_bytes(bytes, encoding.converter.c_str());
 }
 
 }  // namespace velk::import

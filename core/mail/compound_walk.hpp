@@ -1,0 +1,22 @@
+// The walk over a compound file's raw allocation tables and directory that runs before any
+// storage is listed or stream is read: tables that point outside the file, loop, or a directory
+// whose entries point at each other are refused here, never handed to the compound-file reader.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+namespace velk::core {
+
+// Bounds beyond which a directory is no message's: 1,000 recipients, 1,000 attachments and the
+// message's own properties fit in one storage many times over.
+inline constexpr std::size_t most_storage_children = 4'096;
+inline constexpr std::size_t most_compound_entries = 65'536;
+
+// The depth of the deepest sibling tree of any storage (a storage whose children form one chain
+// of n entries gives n); none when the file's structure is broken or beyond the bounds above.
+std::optional<std::uint32_t> compound_tree_depth(std::span<const std::uint8_t> bytes);
+
+}  // namespace velk::core
