@@ -6,6 +6,8 @@
 
 #include <fmt/format.h>
 
+#include <map>
+
 namespace velk::core {
 namespace {
 
@@ -155,12 +157,13 @@ std::optional<std::vector<std::string>> check_chains_from(std::span<const std::s
   };
   for (const std::string& start : starts) {
     std::vector<Frame> path;
+    // Where each name on the path stands, so that a long chain is not searched again at every step.
+    std::map<std::string, std::size_t, std::less<>> on_path;
     // Enters a name as the recursive walk would: a name on the path closes a chain.
     const auto enter = [&](const std::string& name) -> std::optional<std::vector<std::string>> {
-      for (std::size_t i = 0; i < path.size(); ++i) {
-        if (path[i].name != name) continue;
+      if (const auto at = on_path.find(name); at != on_path.end()) {
         std::vector<std::string> chain;
-        for (std::size_t j = i; j < path.size(); ++j) chain.push_back(path[j].name);
+        for (std::size_t j = at->second; j < path.size(); ++j) chain.push_back(path[j].name);
         chain.push_back(name);
         return chain;
       }
@@ -171,6 +174,7 @@ std::optional<std::vector<std::string>> check_chains_from(std::span<const std::s
       for (const Step& step : macro->second) {
         for (std::string& run : macros_run_by_step(step)) frame.runs.push_back(std::move(run));
       }
+      on_path.emplace(name, path.size());
       path.push_back(std::move(frame));
       return std::nullopt;
     };
@@ -183,6 +187,7 @@ std::optional<std::vector<std::string>> check_chains_from(std::span<const std::s
         continue;
       }
       done.insert(top.name);
+      on_path.erase(top.name);
       path.pop_back();
     }
   }
