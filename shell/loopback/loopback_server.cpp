@@ -138,8 +138,8 @@ class Server {
     limit.cancel();
   }
 
-  static std::string json_answer(int status, const Json& value) {
-    return http_response_text(status, loopback_headers("application/json"), page_json_text(value));
+  static std::string json_answer(int status, const Reply& reply) {
+    return http_response_text(status, loopback_headers("application/json"), reply.text);
   }
 
   // `closing`: the connection ends after this answer, and the client is told so.
@@ -201,7 +201,7 @@ class Server {
         case Route::dialog_answers: co_await send(socket, dialog_answers(body)); break;
         case Route::chooser_cancel:
           chooser_.cancel(std::nullopt);
-          co_await send(socket, json_answer(200, nullptr));
+          co_await send(socket, json_answer(200, Reply::resolve()));
           break;
         case Route::not_found: co_await send(socket, refusal(404)); break;
       }
@@ -221,17 +221,19 @@ class Server {
   }
 
   asio::awaitable<std::string> invoke_answer(const std::string& command, const std::string& body) {
-    // The body goes to the bridge as it came; an empty one is no arguments.
-    const Reply reply = co_await async_invoke(bridge_, command, body.empty() ? std::string("null") : body,
-                                              asio::use_awaitable);
-    co_return http_response_text(reply.ok ? 200 : 400, loopback_headers("application/json"), reply_value_text(reply));
+    // The body goes to the bridge as it came; an empty one is no arguments. Both texts are named
+    // before the co_await: GCC 12 destroys a temporary made inside a co_await expression twice.
+    std::string name = command;
+    std::string arguments = body.empty() ? std::string("null") : body;
+    const Reply reply = co_await async_invoke(bridge_, std::move(name), std::move(arguments), asio::use_awaitable);
+    co_return http_response_text(reply.ok ? 200 : 400, loopback_headers("application/json"), reply.text);
   }
 
   std::string dialog_answers(const std::string& body) {
-    auto read = core::json::tree_from_text(body);
-    if (!read) return json_answer(400, "the dialog answers are not JSON: " + read.error().text());
-    if (auto queued = host_.queue_dialog_answers(*read); !queued) return json_answer(400, queued.error());
-    return json_answer(200, nullptr);
+    auto read = core::json::parsed_value_from_text(body);
+    if (!read) return json_answer(400, Reply::reject("the dialog answers are not JSON: " + read.error().text()));
+    if (auto queued = host_.queue_dialog_answers(*read); !queued) return json_answer(400, Reply::reject(queued.error()));
+    return json_answer(200, Reply::resolve());
   }
 
   asio::awaitable<void> stream_events(tcp::socket& socket) {

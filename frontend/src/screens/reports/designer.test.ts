@@ -5,6 +5,7 @@ import { fireEvent, render, screen } from '@testing-library/svelte';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { FieldDef, Related } from '../../engine/protocol';
 import { fakeHost } from '../../testing/fakeHost';
+import { ran } from '../../testing/records';
 import { chooseLanguage, t } from '../../i18n';
 import { navigation } from '../../app/navigation.svelte';
 import { schema } from '../../app/schema.svelte';
@@ -158,10 +159,7 @@ describe('the designer on screen', () => {
       list_pins: () => ({ response: 'pins', data: { reports: [], queries: [] } }),
       list_finds: () => ({ response: 'finds', data: [] }),
       list_relationships: () => ({ response: 'relationships', data: links }),
-      run_report: (args) => ({
-        response: 'ran',
-        data: { report: args.report, columns: [], column_fields: [], groups: [], total_rows: 0, listed_rows: 0, totals: [], crosstab: null, chart: null, answers: [] },
-      }),
+      run_report: (args) => ({ response: 'ran', data: ran({ report: args.report }) }),
     });
     navigation.show({ screen: 'reports', table: 'sales' });
   });
