@@ -199,10 +199,12 @@ class Server {
         case Route::page_file: co_await send(socket, page_answer(*request)); break;
         case Route::invoke: co_await send(socket, co_await invoke_answer(match.command, body)); break;
         case Route::dialog_answers: co_await send(socket, dialog_answers(body)); break;
-        case Route::chooser_cancel:
+        case Route::chooser_cancel: {
           chooser_.cancel(std::nullopt);
-          co_await send(socket, json_answer(200, Reply::resolve()));
+          const std::string cancelled = json_answer(200, Reply::resolve());  // named before the co_await, as above
+          co_await send(socket, cancelled);
           break;
+        }
         case Route::not_found: co_await send(socket, refusal(404)); break;
       }
       const auto connection = request->header("connection");
