@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -58,6 +59,19 @@ TEST(WebPageWriter, TheReportBodyEndsWithItsDivAlone) {
   const std::string body = report_html_wrapper(page_of("blocks"), added);
   EXPECT_TRUE(body.starts_with("<div class=\"velk-report\"><style>.velk-report{"));
   EXPECT_TRUE(body.ends_with("</section>\n</div>"));
+}
+
+// The element holds the one style sheet, then the heading (written even when empty), then the parts.
+TEST(WebPageWriter, AReportWithoutPartsIsItsSheetAndHeadingAlone) {
+  const std::string blocks = report_html_wrapper(page_of("blocks"), added);
+  const std::string sheet = blocks.substr(0, blocks.find("</style>") + 8);
+  ASSERT_TRUE(sheet.starts_with("<div class=\"velk-report\"><style>")) << sheet;
+  EXPECT_EQ(std::count(sheet.begin(), sheet.end(), '}'), 24) << "24 rules, nothing between them";
+  for (const auto& [title, heading] : {std::pair{"Sales & costs", "<h1>Sales &amp; costs</h1>\n"}, {"", "<h1></h1>\n"}}) {
+    WebPage page;
+    page.title = title;
+    EXPECT_EQ(report_html_wrapper(page, added), sheet + heading + "</div>") << title;
+  }
 }
 
 TEST(WebPageWriter, EscapesTheFiveCharactersOnly) {

@@ -1,18 +1,28 @@
 // A 100 MB copy sent to the local S3 test server in parts, as the backups send it, against
 // curl's own single signed PUT of the same file to the same server: the ratio is the figure.
+// A second baseline sends the same parts unsigned, so nothing is hashed: the test server writes
+// the parts and then joins them into the object, twice the disk work of a single PUT, and that
+// run shows what the server's part of the time is whatever the client does.
 #include <benchmark/benchmark.h>
 
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "bench/bench_main.hpp"
+#include "cloud/http_client.hpp"
 #include "cloud/s3_store.hpp"
 #include "cloud/s3_test_server.hpp"
+#include "cloud/s3_xml.hpp"
 #include "core/db/test_folder.hpp"
 
 namespace {
@@ -46,6 +56,66 @@ void BM_UploadInParts(benchmark::State& state) {
   auto store = cloud::new_s3_store(upload->server.settings(), {}, sizes);
   for (auto _ : state) {
     if (auto sent = store->upload("bench/parts.vlk", upload->file, "id"); !sent) {
+      state.SkipWithError(sent.error().c_str());
+      return;
+    }
+  }
+}
+
+// The requests of the store's upload in parts, with the same part length, over one kept
+// connection, each with the payload hash "UNSIGNED-PAYLOAD".
+std::expected<void, std::string> send_unsigned_parts(const cloud::HttpAgent& agent, const cloud::RemoteSettings& settings,
+                                                     const std::filesystem::path& file, const std::string& key) {
+  const cloud::Credentials credentials{settings.access_key_id, settings.secret_access_key, std::nullopt};
+  const std::string host = cloud::s3_host(settings.s3);
+  const std::string path = "/" + settings.s3.bucket + "/" + key;
+  const auto send = [&](const std::string& method, const cloud::Pairs& query,
+                        const std::function<void(cloud::HttpRequest&)>& fill) -> std::expected<cloud::HttpReply, std::string> {
+    const std::string unsigned_payload = "UNSIGNED-PAYLOAD";
+    const cloud::RequestToSign to_sign{method, path, query, {{"x-amz-content-sha256", unsigned_payload}}, unsigned_payload};
+    const cloud::SigningScope scope{host, settings.s3.region, "s3", cloud::amz_date(std::time(nullptr))};
+    cloud::HttpRequest request;
+    request.method = method;
+    request.url = "http://" + host + cloud::canonical_uri(path) + "?" + cloud::query_text(query);
+    request.headers = cloud::sign_request(to_sign, credentials, scope).headers;
+    if (fill) fill(request);
+    auto reply = agent.send(request);
+    if (!reply) return reply;
+    if (reply->status != 200) return std::unexpected(method + " answered " + std::to_string(reply->status));
+    return reply;
+  };
+  auto started = send("POST", {{"uploads", ""}}, {});
+  if (!started) return std::unexpected(started.error());
+  auto id = cloud::read_upload_id(started->body);
+  if (!id) return std::unexpected(id.error());
+  const std::uint64_t size = std::filesystem::file_size(file);
+  const std::uint64_t part_length = std::max({std::uint64_t{5242880}, cloud::StoreSizes{}.part_size, (size + 9999) / 10000});
+  std::vector<std::pair<int, std::string>> parts;
+  for (std::uint64_t offset = 0; offset < size; offset += part_length) {
+    const int number = static_cast<int>(parts.size()) + 1;
+    const std::uint64_t length = std::min(part_length, size - offset);
+    auto stored = send("PUT", {{"partNumber", std::to_string(number)}, {"uploadId", *id}},
+                       [&](cloud::HttpRequest& r) { r.file_body = cloud::FileRegion{file, offset, length}; });
+    if (!stored) return std::unexpected(stored.error());
+    parts.emplace_back(number, stored->headers["etag"]);
+  }
+  const std::string document = cloud::completion_document(parts);
+  auto completed = send("POST", {{"uploadId", *id}}, [&](cloud::HttpRequest& r) {
+    r.headers.emplace_back("content-type", "application/xml");
+    r.text_body = document;
+  });
+  if (!completed) return std::unexpected(completed.error());
+  return {};
+}
+
+void BM_UnsignedParts(benchmark::State& state) {
+  if (!upload->server.port()) {
+    state.SkipWithError("the S3 test server did not start: run tools/setup");
+    return;
+  }
+  const cloud::HttpAgent agent;
+  for (auto _ : state) {
+    if (auto sent = send_unsigned_parts(agent, upload->server.settings(), upload->file, "bench/unsigned.vlk"); !sent) {
       state.SkipWithError(sent.error().c_str());
       return;
     }
@@ -86,5 +156,6 @@ int main(int argc, char** argv) {
   upload = &u;
   benchmark::RegisterBenchmark("backup/upload_in_parts", BM_UploadInParts)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("baseline/curl_single_put", BM_CurlSinglePut)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("baseline/unsigned_parts", BM_UnsignedParts)->Unit(benchmark::kMillisecond);
   return velk::bench::run_registered(argc, argv);
 }

@@ -1,17 +1,23 @@
-// Sending one request with libcurl.
+// Sending requests with libcurl over connections kept open between them.
 #include "cloud/http_client.hpp"
 
 #include <curl/curl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 namespace velk::cloud {
 namespace {
 
-constexpr std::size_t body_limit = 1 << 20;  // replies read as text are small XML documents
+// Replies read as text are XML documents; a listing page of a thousand long keys passes 1 MiB.
+constexpr std::size_t body_limit = 10 << 20;
+// Connections kept open for later requests; more only when that many requests ran at once.
+constexpr std::size_t idle_limit = 4;
 
 struct CurlDeleter {
   void operator()(CURL* h) const { curl_easy_cleanup(h); }
@@ -22,6 +28,8 @@ struct ListDeleter {
 
 struct Exchange {
   std::ifstream source;
+  std::uint64_t source_offset = 0;
+  std::uint64_t source_length = 0;
   std::uint64_t left = 0;
   HttpReply reply;
   std::ofstream sink;
@@ -38,6 +46,21 @@ size_t read_body(char* buffer, size_t size, size_t count, void* data) {
   x->left -= static_cast<std::uint64_t>(got);
   if (got < want) return CURL_READFUNC_ABORT;  // the file is shorter than the length sent
   return static_cast<size_t>(got);
+}
+
+// libcurl sends a body again from its start when a kept connection turns out closed by the server
+// as the request went out; without a way back the request would fail where a fresh connection
+// would carry it.
+int seek_body(void* data, curl_off_t offset, int origin) {
+  auto* x = static_cast<Exchange*>(data);
+  if (origin != SEEK_SET || offset < 0 || static_cast<std::uint64_t>(offset) > x->source_length) {
+    return CURL_SEEKFUNC_CANTSEEK;
+  }
+  x->source.clear();
+  x->source.seekg(static_cast<std::streamoff>(x->source_offset + static_cast<std::uint64_t>(offset)));
+  if (!x->source) return CURL_SEEKFUNC_FAIL;
+  x->left = x->source_length - static_cast<std::uint64_t>(offset);
+  return CURL_SEEKFUNC_OK;
 }
 
 // The file and the folders it needs are made only once a successful reply brings its body.
@@ -82,12 +105,11 @@ size_t take_header(char* data, size_t size, size_t count, void* user) {
   return size * count;
 }
 
-}  // namespace
+using Handle = std::unique_ptr<CURL, CurlDeleter>;
 
-std::expected<HttpReply, std::string> send_request(const HttpRequest& request, const HttpLimits& limits) {
-  std::unique_ptr<CURL, CurlDeleter> handle(curl_easy_init());
-  if (!handle) return std::unexpected(std::string("the HTTP client could not be started"));
-  CURL* h = handle.get();
+// One exchange on a handle fresh from curl_easy_init or curl_easy_reset, which keeps its open
+// connections and forgets every option.
+std::expected<HttpReply, std::string> exchange(CURL* h, const HttpRequest& request, const HttpLimits& limits) {
   Exchange x;
   std::unique_ptr<curl_slist, ListDeleter> headers;
   const auto add = [&](const std::string& line) {
@@ -120,10 +142,14 @@ std::expected<HttpReply, std::string> send_request(const HttpRequest& request, c
     x.source.open(request.file_body->file, std::ios::binary);
     if (!x.source) return std::unexpected(request.file_body->file.string() + " could not be opened");
     x.source.seekg(static_cast<std::streamoff>(request.file_body->offset));
+    x.source_offset = request.file_body->offset;
+    x.source_length = request.file_body->length;
     x.left = request.file_body->length;
     curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
     curl_easy_setopt(h, CURLOPT_READFUNCTION, read_body);
     curl_easy_setopt(h, CURLOPT_READDATA, &x);
+    curl_easy_setopt(h, CURLOPT_SEEKFUNCTION, seek_body);
+    curl_easy_setopt(h, CURLOPT_SEEKDATA, &x);
     curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(request.file_body->length));
   } else if (request.text_body) {
     curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.text_body->data());
@@ -148,6 +174,63 @@ std::expected<HttpReply, std::string> send_request(const HttpRequest& request, c
     if (!x.sink) return std::unexpected(request.body_to->string() + " could not be written");
   }
   return std::move(x.reply);
+}
+
+}  // namespace
+
+struct HttpAgent::Pool {
+  std::mutex lock;
+  pid_t owner = ::getpid();
+  std::vector<Handle> idle;
+  // A forked process's copies of the owner's handles share the owner's sockets: closing one could
+  // end the owner's TLS session, using one would mix two requests on one stream. They are left
+  // alone until the process ends.
+  std::vector<CURL*> inherited;
+
+  // Called with the lock held: in a forked process, the owner's handles are set aside first.
+  void own() {
+    if (owner == ::getpid()) return;
+    for (Handle& h : idle) inherited.push_back(h.release());
+    idle.clear();
+    owner = ::getpid();
+  }
+
+  Handle take() {
+    {
+      std::lock_guard held(lock);
+      own();
+      if (!idle.empty()) {
+        Handle h = std::move(idle.back());
+        idle.pop_back();
+        curl_easy_reset(h.get());
+        return h;
+      }
+    }
+    return Handle(curl_easy_init());
+  }
+
+  void give_back(Handle h) {
+    std::lock_guard held(lock);
+    own();
+    if (idle.size() < idle_limit) idle.push_back(std::move(h));
+  }
+
+  ~Pool() {
+    std::lock_guard held(lock);
+    own();
+  }
+};
+
+HttpAgent::HttpAgent(HttpLimits limits) : limits_(limits), pool_(std::make_unique<Pool>()) {}
+
+HttpAgent::~HttpAgent() = default;
+
+std::expected<HttpReply, std::string> HttpAgent::send(const HttpRequest& request) const {
+  Handle h = pool_->take();
+  if (!h) return std::unexpected(std::string("the HTTP client could not be started"));
+  auto reply = exchange(h.get(), request, limits_);
+  pool_->give_back(std::move(h));
+  return reply;
 }
 
 }  // namespace velk::cloud

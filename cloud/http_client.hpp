@@ -6,6 +6,7 @@
 #include <expected>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -39,7 +40,25 @@ struct HttpLimits {
   std::chrono::seconds whole_call{1800};
 };
 
-// A failure to connect, send or receive is the client's message; any status is a reply.
-std::expected<HttpReply, std::string> send_request(const HttpRequest& request, const HttpLimits& limits);
+// The one HTTP client of a store. It keeps the connections of finished exchanges open and hands
+// them to the next request to the same host, so the parts of an upload travel over one connection
+// instead of opening one each. Requests may come from several threads at once: each takes a
+// connection no other request is using. A process forked from the owner never uses the owner's
+// connections (a request half-sent there would garble the owner's next one); it opens its own.
+class HttpAgent {
+ public:
+  explicit HttpAgent(HttpLimits limits = {});
+  ~HttpAgent();
+  HttpAgent(const HttpAgent&) = delete;
+  HttpAgent& operator=(const HttpAgent&) = delete;
+
+  // A failure to connect, send or receive is the client's message; any status is a reply.
+  std::expected<HttpReply, std::string> send(const HttpRequest& request) const;
+
+ private:
+  struct Pool;
+  HttpLimits limits_;
+  std::unique_ptr<Pool> pool_;
+};
 
 }  // namespace velk::cloud

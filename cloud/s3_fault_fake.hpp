@@ -20,6 +20,7 @@ struct SeenRequest {
   std::string query;
   std::string signature;  // "ok", or why botocore reckons it otherwise
   std::string payload;    // "ok" when the body has the SHA-256 it was signed with
+  std::string peer;       // the client's port: one per connection
 };
 
 class S3FaultFake {
@@ -50,7 +51,8 @@ class S3FaultFake {
       return std::regex_search(line, m, pattern) ? m[1].str() : std::string();
     };
     for (std::string line; std::getline(in, line);) {
-      out.push_back({member(line, "method"), member(line, "query"), member(line, "signature"), member(line, "payload")});
+      out.push_back({member(line, "method"), member(line, "query"), member(line, "signature"), member(line, "payload"),
+                     member(line, "peer")});
     }
     return out;
   }

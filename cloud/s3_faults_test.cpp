@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <functional>
@@ -101,6 +103,10 @@ TEST(S3Faults, EachReplyIsTriedAgainOrNotAsItsStatusAndCodeSay) {
        {started, part_stored, part_stored,
         error_reply(400, "MalformedXML", "lost"), listing_of_key},
        std::nullopt, {"POST", "PUT", "PUT", "POST", "GET"}, {}},
+      // The client sends the part again at once on a fresh connection, from the start of its stretch.
+      {"a kept connection closed with no reply carries the part on a new one, with no pause", Operation::upload_large,
+       {started, R"({"drop":true})", part_stored, part_stored, completed}, std::nullopt,
+       {"POST", "PUT", "PUT", "PUT", "POST"}, {}},
       {"a part stored without an ETag is unreadable, not tried again, and abandoned", Operation::upload_large,
        {started, ok, R"({"status":204})"},
        "the reply from the server was not something this understands: part 1 of " + k + " was stored without an ETag",
@@ -213,6 +219,53 @@ TEST(S3Faults, AGoodDownloadGoesThroughItsPartialFileIntoANewFolder) {
   EXPECT_FALSE(std::filesystem::exists(folder / "new" / "backup.partial"));
   ASSERT_EQ(fake.seen().size(), 1u);
   EXPECT_EQ(fake.seen()[0].signature, "ok");
+}
+
+// The start, the parts and the completion of an upload travel over one kept connection; a process
+// forked afterwards opens its own rather than writing into the one its parent keeps.
+TEST(S3Faults, AnUploadKeepsOneConnectionAndAForkedProcessOpensItsOwn) {
+  const std::string empty_listing =
+      R"({"status":200,"body":"<ListBucketResult><IsTruncated>false</IsTruncated></ListBucketResult>"})";
+  testing::S3FaultFake fake(joined({started, part_stored, part_stored, completed, empty_listing, empty_listing}));
+  ASSERT_TRUE(fake.port()) << "the fault fake did not start: run tools/setup (python3-botocore)";
+  StoreSizes sizes;
+  sizes.single_put_limit = 1u << 20;
+  sizes.part_size = 5u << 20;
+  auto store = new_s3_store(fake.settings(), {}, sizes);
+  TestFolder folder;
+  write_bytes(folder / "large.vlk", large_size);
+  ASSERT_TRUE(store->upload(key, folder / "large.vlk", "id-1"));
+
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) ::_exit(store->list("shop/") ? 0 : 1);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_TRUE(store->list("shop/"));
+
+  const auto seen = fake.seen();
+  ASSERT_EQ(seen.size(), 6u);
+  for (std::size_t i = 1; i < 4; ++i) EXPECT_EQ(seen[i].peer, seen[0].peer) << seen[i].method << " ?" << seen[i].query;
+  EXPECT_NE(seen[4].peer, seen[0].peer) << "the forked process wrote into its parent's connection";
+  EXPECT_EQ(seen[5].peer, seen[0].peer);
+  for (const auto& r : seen) EXPECT_EQ(r.signature, "ok");
+}
+
+// A page of a thousand long keys is well over 1 MiB of XML and still one listing.
+TEST(S3Faults, AListingPageOfLongKeysIsReadWhole) {
+  std::string contents;
+  for (int i = 0; i < 1000; ++i) {
+    contents += fmt::format("<Contents><Key>shop/{:04}{}</Key><Size>1</Size></Contents>", i, std::string(1000, 'k'));
+  }
+  testing::S3FaultFake fake(fmt::format(
+      R"([{{"status":200,"body":"<ListBucketResult><IsTruncated>false</IsTruncated>{}</ListBucketResult>"}}])", contents));
+  ASSERT_TRUE(fake.port()) << "the fault fake did not start: run tools/setup (python3-botocore)";
+  auto store = new_s3_store(fake.settings(), StoreClock{{}, [](std::chrono::milliseconds) {}, {}});
+  auto listed = store->list("shop/");
+  ASSERT_TRUE(listed) << listed.error();
+  ASSERT_EQ(listed->size(), 1000u);
+  EXPECT_TRUE(listed->back().key.starts_with("shop/0999k"));
 }
 
 // A first attempt that took 119.5 s leaves no room for a pause of 1 s within 120 s.

@@ -183,7 +183,7 @@ class S3Store final : public core::OffsiteStore {
     if (!query.empty()) request.url += "?" + query_text(query);
     request.headers = sign_request(to_sign, credentials_, scope).headers;
     if (fill) fill(request);
-    auto reply = send_request(request, {});
+    auto reply = agent_.send(request);
     if (!reply) return std::unexpected(transport(step + ": " + reply.error()));
     return std::move(*reply);
   }
@@ -309,6 +309,7 @@ class S3Store final : public core::OffsiteStore {
   StoreClock clock_;
   StoreSizes sizes_;
   RetrySettings retry_;
+  HttpAgent agent_;  // every request of this store, over the connections it keeps
 };
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "core/formula/formula_limits.hpp"
 #include "core/formula/test_fields.hpp"
 #include "core/formula/parse_formula.hpp"
+#include "core/people/record_filter_check.hpp"
 
 namespace velk::core::fuzz {
 
@@ -98,6 +99,18 @@ class FormulaSqlCheck {
     return {};
   }
 
+  // Empty when the record filter passes: refused with a text, or compiled to a condition on "t"
+  // alone that prepares with no parameter left open, so every literal is written into the SQL
+  // quoted and nothing of the text can be bound or run as SQL of its own.
+  std::string check_filter(std::string_view filter) {
+    const auto compiled = check_record_filter(scope_.table, filter);
+    if (!compiled) return compiled.error().text().empty() ? "a refusal without a text" : "";
+    ++compiled_;
+    if (compiled->sql.find('\0') != std::string::npos) return "SQL holding a zero byte";
+    const std::string bad = prepares_alone("SELECT count(*) FROM \"t\" WHERE (" + compiled->sql + ")");
+    return bad.empty() ? bad : bad + " in: " + compiled->sql;
+  }
+
   std::size_t compiled() const { return compiled_; }
 
  private:
@@ -108,7 +121,7 @@ class FormulaSqlCheck {
     ready_ = ready_ && sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
   }
 
-  // The statement must prepare, use every byte, and give one column.
+  // The statement must prepare, use every byte, give one column and leave no parameter open.
   std::string prepares_alone(const std::string& sql) {
     sqlite3_stmt* stmt = nullptr;
     const char* tail = nullptr;
@@ -120,6 +133,8 @@ class FormulaSqlCheck {
       bad = "leaves text after the statement";
     } else if (stmt == nullptr || sqlite3_column_count(stmt) != 1) {
       bad = "is not one expression";
+    } else if (sqlite3_bind_parameter_count(stmt) != 0) {
+      bad = "leaves a parameter open";
     }
     sqlite3_finalize(stmt);
     return bad;

@@ -213,12 +213,12 @@ std::expected<void, CoreError> align_message_permissions(const Connection& db) {
 
 std::expected<void, CoreError> narrow_to_customer_sight(const Connection& db, std::int64_t user_id,
                                                         const MessageFollow& setup, Sight& sight,
-                                                        const FilterToSql& to_sql) {
+                                                        const SightReaders& readers, unsigned depth) {
   auto nested = message_follow_of(db, setup.customers);
   if (!nested) return std::unexpected(nested.error());
   std::string inner = "0";
   if (!*nested) {
-    auto customer_sight = user_sight(db, user_id, setup.customers, to_sql);
+    auto customer_sight = user_sight(db, user_id, setup.customers, readers, depth);
     if (!customer_sight) return std::unexpected(customer_sight.error());
     if (!customer_sight->row_filter) return {};
     inner = *customer_sight->row_filter;

@@ -59,9 +59,9 @@ std::expected<void, CoreError> copy_customer_permissions(const Connection& db, s
 std::expected<void, CoreError> align_message_permissions(const Connection& db);
 
 // Adds to the sight of a message table the condition that keeps only the messages of customer
-// records inside the user's sight of the customer table.
+// records inside the user's sight of the customer table (worked out at the same depth).
 std::expected<void, CoreError> narrow_to_customer_sight(const Connection& db, std::int64_t user_id,
                                                         const MessageFollow& setup, Sight& sight,
-                                                        const FilterToSql& to_sql);
+                                                        const SightReaders& readers, unsigned depth);
 
 }  // namespace velk::core

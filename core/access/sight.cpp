@@ -1,31 +1,32 @@
 // The sight of a caller's roles on one table, folded from their grants in _sys_permissions.
 #include "core/access/sight.hpp"
 
-#include <vector>
+#include <fmt/format.h>
+
+#include <algorithm>
 
 #include "core/access/field_access_fold.hpp"
 #include "core/access/message_follow.hpp"
 #include "core/access/table_rights.hpp"
+#include "core/value/said_build.hpp"
 
 namespace velk::core {
 
 namespace {
 
-struct Grant {
-  std::optional<std::string> filter;
+// Deeper than this, a summary field is hidden without looking at the tables it reaches.
+constexpr unsigned deepest_summary_check = 3;
+
+struct Held {
   std::set<std::string> hidden, read_only;
 };
 
-Sight fold_grants(const std::vector<Grant>& grants) {
-  Sight sight;
-  if (grants.empty()) return sight;
-  // What every grant holds back is held back; a field hidden by one and read-only by another stays read-only.
+// What every grant holds back is held back; a field hidden by one and read-only by another stays read-only.
+void fold_field_access(const std::vector<Held>& grants, Sight& sight) {
+  if (grants.empty()) return;
   sight.hidden = grants[0].hidden;
   std::set<std::string> limited = grants[0].hidden;
   limited.insert(grants[0].read_only.begin(), grants[0].read_only.end());
-  bool all_filtered = grants[0].filter.has_value();
-  std::vector<std::string> filters;
-  if (grants[0].filter) filters.push_back(*grants[0].filter);
   for (std::size_t i = 1; i < grants.size(); ++i) {
     std::set<std::string> hidden, lim;
     for (const std::string& f : sight.hidden) {
@@ -36,29 +37,53 @@ Sight fold_grants(const std::vector<Grant>& grants) {
     }
     sight.hidden = std::move(hidden);
     limited = std::move(lim);
-    all_filtered = all_filtered && grants[i].filter.has_value();
-    if (grants[i].filter) filters.push_back(*grants[i].filter);
   }
   for (const std::string& f : limited) {
     if (!sight.hidden.contains(f)) sight.read_only.insert(f);
   }
-  if (all_filtered) {
-    std::string combined;
-    for (const std::string& f : filters) combined += (combined.empty() ? "(" : " OR (") + f + ")";
-    sight.row_filter = combined;
-  }
-  return sight;
+}
+
+// The error at the heart of a failure, under the messages and positions wrapped round it.
+const CoreError& innermost(const CoreError& error) {
+  if (const auto* s = error.as<errors::Said>()) return innermost(*s->source);
+  if (const auto* a = error.as<errors::At>()) return innermost(*a->source);
+  return error;
+}
+
+std::optional<Said> said_of(const CoreError& error) {
+  if (const auto* s = error.as<errors::Said>()) return s->said;
+  if (const auto* a = error.as<errors::At>()) return said_of(*a->source);
+  return std::nullopt;
+}
+
+std::string table_name(const Connection& db, std::string_view table) {
+  auto display = db.first_text("SELECT display_name FROM _sys_table_meta WHERE table_ident = ?1", table);
+  return display && *display ? **display : std::string(table);
+}
+
+// A stored filter that no longer works out stops the user's work on the table until an
+// administrator mends it; any other failure (the file, say) is passed on as it is.
+CoreError broken_filter(const Connection& db, const CoreError& failure, std::string_view role, std::string_view table) {
+  const CoreError& heart = innermost(failure);
+  if (heart.as<errors::Invalid>() == nullptr) return failure;
+  const std::string name = table_name(db, table);
+  return with_said(
+      CoreError::invalid(fmt::format("the record filter for role '{}' on '{}' no longer works out — {}. An "
+                                     "administrator can mend it on the People screen.",
+                                     role, name, heart.text())),
+      add_said_part(said("sight.filterBroken", {{"role", std::string(role)}, {"table", name}}), "why", heart.text(),
+                    said_of(failure)));
 }
 
 }  // namespace
 
 std::expected<Sight, CoreError> user_sight(const Connection& db, std::int64_t user_id, std::string_view table,
-                                           const FilterToSql& to_sql) {
+                                           const SightReaders& readers, unsigned depth) {
   auto admin = is_admin(db, user_id);
   if (!admin) return std::unexpected(admin.error());
   if (*admin) return Sight{};
-  auto follows = message_follow_of(db, table);
-  if (!follows) return std::unexpected(follows.error());
+  // Only rows that grant reading take part: a row that grants no read lifts no other role's
+  // filter or hidden field.
   auto stmt = db.prepare(
       "SELECT p.row_filter, p.field_access, r.name FROM _sys_permissions p JOIN _sys_user_roles ur ON ur.role_id = "
       "p.role_id JOIN _sys_roles r ON r.id = p.role_id WHERE ur.user_id = ?1 AND p.table_ident = ?2 AND "
@@ -73,34 +98,88 @@ std::expected<Sight, CoreError> user_sight(const Connection& db, std::int64_t us
     rows.push_back(GrantRow{stmt->column_optional_text(0), stmt->column_optional_text(1),
                             stmt->column_optional_text(2).value_or("")});
   }
+  if (rows.empty()) return Sight{};
+  auto follows = message_follow_of(db, table);
+  if (!follows) return std::unexpected(follows.error());
+
+  // The marker is never pasted into SQL. On a message table the narrowing below stands for it;
+  // elsewhere (its set-up gone) it keeps its plain meaning: no record.
+  std::vector<std::optional<std::string>> filters;
+  std::vector<bool> none_through;
+  for (const GrantRow& row : rows) {
+    std::optional<std::string> filter = row.row_filter;
+    bool nothing = false;
+    if (filter) {
+      SplitFilter split = split_message_filter(*filter);
+      if (*follows) filter = std::move(split.own);
+      else nothing = split.follows;
+    }
+    filters.push_back(std::move(filter));
+    none_through.push_back(nothing);
+  }
+  Sight sight;
+  if (std::ranges::all_of(filters, [](const auto& f) { return f.has_value(); })) {
+    std::string combined;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      std::string sql = "0";
+      if (!none_through[i]) {
+        auto compiled = readers.to_sql(table, *filters[i]);
+        if (!compiled) return std::unexpected(broken_filter(db, compiled.error(), rows[i].role, table));
+        sql = std::move(*compiled);
+      }
+      combined += (combined.empty() ? "(" : " OR (") + sql + ")";
+    }
+    sight.row_filter = std::move(combined);
+  }
+
   // A rule that cannot be read refuses the sight: skipping it would leave the fields it hides open.
   auto maps = field_access_rows(rows, table);
   if (!maps) return std::unexpected(maps.error());
-  std::vector<Grant> grants;
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    Grant g;
-    g.filter = rows[i].row_filter;
-    // The marker is never pasted into SQL. On a message table the narrowing below stands for it;
-    // elsewhere (its set-up gone) it keeps its plain meaning: no record.
-    if (g.filter) {
-      SplitFilter split = split_message_filter(*g.filter);
-      if (!*follows && split.follows) {
-        g.filter = "0";
-      } else {
-        if (*follows) g.filter = std::move(split.own);
-        if (g.filter) g.filter = to_sql(table, *g.filter).value_or("0");
-      }
-    }
-    for (const auto& [field, how] : (*maps)[i]) {
-      (how == FieldAccessKind::hidden ? g.hidden : g.read_only).insert(field);
-    }
-    grants.push_back(std::move(g));
+  std::vector<Held> held;
+  for (const FieldAccess& map : *maps) {
+    Held h;
+    for (const auto& [field, how] : map) (how == FieldAccessKind::hidden ? h.hidden : h.read_only).insert(field);
+    held.push_back(std::move(h));
   }
-  Sight sight = fold_grants(grants);
+  fold_field_access(held, sight);
+
   if (*follows) {
-    if (auto done = narrow_to_customer_sight(db, user_id, **follows, sight, to_sql); !done) return std::unexpected(done.error());
+    if (auto done = narrow_to_customer_sight(db, user_id, **follows, sight, readers, depth); !done) {
+      return std::unexpected(done.error());
+    }
+  }
+  if (auto done = hide_unseen_summaries(db, user_id, table, readers, sight, depth); !done) {
+    return std::unexpected(done.error());
   }
   return sight;
+}
+
+std::expected<void, CoreError> hide_unseen_summaries(const Connection& db, std::int64_t user_id,
+                                                     std::string_view table, const SightReaders& readers,
+                                                     Sight& sight, unsigned depth) {
+  if (!readers.summaries) return {};
+  auto fields = readers.summaries(table);
+  if (!fields) return std::unexpected(fields.error());
+  for (const SummaryField& field : *fields) {
+    for (const std::string& far : field.over) {
+      bool hide = depth > deepest_summary_check;
+      if (!hide) {
+        auto rights = user_table_rights(db, user_id, far);
+        if (!rights) return std::unexpected(rights.error());
+        hide = !rights->read;
+      }
+      if (!hide) {
+        auto far_sight = user_sight(db, user_id, far, readers, depth + 1);
+        if (!far_sight) return std::unexpected(far_sight.error());
+        hide = *far_sight != Sight{};
+      }
+      if (hide) {
+        sight.hidden.insert(field.ident);
+        break;
+      }
+    }
+  }
+  return {};
 }
 
 }  // namespace velk::core

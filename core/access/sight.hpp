@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/db/connection.hpp"
 #include "core/value/core_error.hpp"
@@ -22,15 +23,41 @@ struct Sight {
 };
 
 // A role's record filter is kept as written, in the formula language over the table's field
-// names; what reaches SQL is the condition it compiles to for the table as it is now. Nothing
-// when it no longer compiles to a yes-or-no test of that table: such a filter lets no record through.
-using FilterToSql = std::function<std::optional<std::string>(std::string_view table, std::string_view filter)>;
+// names; what reaches SQL is the condition it compiles to for the table as it is now, or the
+// reason it no longer compiles to a yes-or-no test of that table.
+using FilterToSql =
+    std::function<std::expected<std::string, CoreError>(std::string_view table, std::string_view filter)>;
+
+// A field of a table that shows a figure worked out over the records of other tables, with the
+// tables it summarises over, in the order its formula names them. A summary field whose formula no
+// longer compiles is not listed: it shows nothing.
+struct SummaryField {
+  std::string ident;
+  std::vector<std::string> over;
+  bool operator==(const SummaryField&) const = default;
+};
+using SummaryFields = std::function<std::expected<std::vector<SummaryField>, CoreError>(std::string_view table)>;
+
+// What working out a sight needs of the formula language and the table definitions above this layer.
+struct SightReaders {
+  FilterToSql to_sql;
+  SummaryFields summaries;
+};
 
 // An administrator, and a role granting the table without limits, see everything. A field is
 // hidden (read-only) only when every role that grants reading the table hides it (keeps it
 // read-only or hides it); a row filter applies only when every such role has one, and
-// `row_filter` holds the SQL its filters compiled to.
+// `row_filter` holds the SQL its filters compiled to. A stored filter that no longer compiles
+// refuses the sight (sight.filterBroken) rather than widening or narrowing it silently. A summary
+// field is hidden unless the user sees every table it summarises whole. `depth` counts the
+// summary checks that led here (0 for a request); past 3 every summary field is hidden, which
+// also ends tables whose summaries reach one another in a circle.
 std::expected<Sight, CoreError> user_sight(const Connection& db, std::int64_t user_id, std::string_view table,
-                                           const FilterToSql& to_sql);
+                                           const SightReaders& readers, unsigned depth = 0);
+
+// Adds to `sight.hidden` each summary field of the table over a table the user does not see whole.
+std::expected<void, CoreError> hide_unseen_summaries(const Connection& db, std::int64_t user_id,
+                                                     std::string_view table, const SightReaders& readers,
+                                                     Sight& sight, unsigned depth);
 
 }  // namespace velk::core

@@ -3,6 +3,13 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <map>
+#include <memory>
+
+#include "core/engine/formula_scope_reader.hpp"
+#include "core/formula/compile_formula.hpp"
+
 #include "core/people/record_filter_check.hpp"
 #include "core/value/said_build.hpp"
 #include "core/value/to_command_error.hpp"
@@ -81,20 +88,74 @@ std::expected<void, CommandError> check_record_gate(Engine& engine, std::int64_t
   return {};
 }
 
-FilterToSql record_filter_sql(const Connection& db) {
-  return [&db](std::string_view table, std::string_view filter) -> std::optional<std::string> {
-    auto def = load_table_def(db, table);
-    if (!def) return std::nullopt;
-    auto compiled = check_record_filter(*def, filter);
-    if (!compiled || compiled->kind.tag != FormulaTag::boolean) return std::nullopt;
-    return std::move(compiled->sql);
+namespace {
+
+// The definitions one sight reads, each read once however many roles' filters and summaries ask.
+class Definitions {
+ public:
+  explicit Definitions(const Connection& db) : db_(db) {}
+  std::expected<const TableDef*, CoreError> of(std::string_view table) {
+    if (auto it = read_.find(table); it != read_.end()) return &it->second;
+    auto def = load_table_def(db_, table);
+    if (!def) return std::unexpected(def.error());
+    return &read_.emplace(std::string(table), std::move(*def)).first->second;
+  }
+  const Connection& db() const { return db_; }
+
+ private:
+  const Connection& db_;
+  std::map<std::string, TableDef, std::less<>> read_;
+};
+
+// Each summary field whose formula compiles in the table's scope, with the far tables of the
+// relationships it summarises over that are in that scope, in the formula's order.
+std::expected<std::vector<SummaryField>, CoreError> summary_fields(Definitions& defs, std::string_view table) {
+  const Connection& db = defs.db();
+  // Every request of a restricted caller asks this; most tables have no summary field (a formula
+  // without a column of its own), and that is told without reading the whole definition.
+  auto any = db.first_text(
+      "SELECT m.field_ident FROM _sys_field_meta m WHERE m.table_ident = ?1 AND m.formula IS NOT NULL AND NOT "
+      "EXISTS (SELECT 1 FROM pragma_table_info(?1) c WHERE c.name = m.field_ident) LIMIT 1",
+      table);
+  if (!any) return std::unexpected(CoreError(any.error()));
+  if (!*any) return std::vector<SummaryField>{};
+  auto def = defs.of(table);
+  if (!def) return std::unexpected(def.error());
+  std::vector<SummaryField> out;
+  auto scope = formula_scope(db, **def);
+  if (!scope) return std::unexpected(scope.error());
+  for (const FieldDef& f : (*def)->fields) {
+    if (!f.summarises || !f.formula) continue;
+    auto compiled = compile_formula(*scope, *f.formula);
+    if (!compiled) continue;
+    SummaryField field{f.ident, {}};
+    for (const std::string& name : compiled->summarises) {
+      const auto reach = std::ranges::find(scope->reachable, name, &Reach::name);
+      if (reach != scope->reachable.end()) field.over.push_back(reach->far.ident);
+    }
+    out.push_back(std::move(field));
+  }
+  return out;
+}
+
+}  // namespace
+
+SightReaders sight_readers(const Connection& db) {
+  auto defs = std::make_shared<Definitions>(db);
+  return SightReaders{
+      [defs](std::string_view table, std::string_view filter) -> std::expected<std::string, CoreError> {
+        auto def = defs->of(table);
+        if (!def) return std::unexpected(def.error());
+        return record_filter_sql(**def, filter);
+      },
+      [defs](std::string_view table) { return summary_fields(*defs, table); },
   };
 }
 
 std::expected<Sight, CommandError> table_rights_for(Engine& engine, std::int64_t user_id, bool full_rights,
                                                     std::string_view table) {
   if (full_rights) return Sight{};
-  auto sight = user_sight(engine.database.connection, user_id, table, record_filter_sql(engine.database.connection));
+  auto sight = user_sight(engine.database.connection, user_id, table, sight_readers(engine.database.connection));
   if (!sight) return std::unexpected(to_command_error(sight.error()));
   return *sight;
 }

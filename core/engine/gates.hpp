@@ -34,9 +34,9 @@ std::expected<void, CommandError> check_record_gate(Engine& engine, std::int64_t
                                                     std::string_view table, const std::vector<RowEdit>& edits);
 std::expected<TableRights, CommandError> caller_table_rights(Engine& engine, std::int64_t user_id,
                                                              std::string_view table);
-// The engine's way of turning a role's record filter into SQL: compiled over the table's
-// definition as stored now.
-FilterToSql record_filter_sql(const Connection& db);
+// What a sight needs of the file as stored now: a role's record filter compiled over the table's
+// definition, and the table's summary fields with the tables they summarise over.
+SightReaders sight_readers(const Connection& db);
 
 std::expected<Sight, CommandError> table_rights_for(Engine& engine, std::int64_t user_id, bool full_rights,
                                                     std::string_view table);

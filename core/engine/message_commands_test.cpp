@@ -110,12 +110,12 @@ TEST_F(MessageCommands, AFirstSetUpMakesTheTableItsJoinAndTheGrantsThatFollowThe
                                   "AND display_name = 'Person'",
                                   m.table)))));
   auto sight = user_sight(engine->database.connection, t::clerk_caller.user_id, m.table,
-                          record_filter_sql(engine->database.connection));
+                          sight_readers(engine->database.connection));
   ASSERT_TRUE(sight);
   ASSERT_TRUE(sight->row_filter);
   EXPECT_EQ(count(fmt::format("SELECT count(*) FROM \"{}\" WHERE {}", m.table, *sight->row_filter)), 2);
   auto open = user_sight(engine->database.connection, t::reader_caller.user_id, m.table,
-                         record_filter_sql(engine->database.connection));
+                         sight_readers(engine->database.connection));
   ASSERT_TRUE(open);
   EXPECT_FALSE(open->row_filter);
 
@@ -407,7 +407,9 @@ TEST_F(MessageCommands, AnOriginalOpensOnlyForACallerWhoSeesAllOfTheMessage) {
 TEST_F(MessageCommands, TheNarrowedSightQuotesEveryIdent) {
   const Connection& db = engine->database.connection;
   // The filters here are written as the SQL they stand for, so the quoting of the narrowing is all that is looked at.
-  const FilterToSql as_written = [](std::string_view, std::string_view filter) { return std::string(filter); };
+  const SightReaders as_written{
+      [](std::string_view, std::string_view filter) -> std::expected<std::string, CoreError> { return std::string(filter); },
+      {}};
   ASSERT_TRUE(db.exec(
       "CREATE TABLE \"mail\"\"s\" (\"_id\" INTEGER PRIMARY KEY, \"who\"\"m\" INTEGER);"
       "INSERT INTO _sys_table_meta (table_ident, display_name) VALUES ('mail\"s', 'Mail');"

@@ -34,7 +34,7 @@ std::expected<Original, CommandError> open_message_original(Engine& engine, cons
   if (!setup) return std::unexpected(setup.error());
   Sight sight;
   if (!caller.full_rights) {
-    auto own = user_sight(db, caller.user_id, table, record_filter_sql(db));
+    auto own = user_sight(db, caller.user_id, table, sight_readers(db));
     if (!own) return failed(own.error());
     sight = std::move(*own);
   }

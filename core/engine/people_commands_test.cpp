@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "core/engine/engine_fixture.hpp"
+#include "core/engine/gates.hpp"
 #include "core/json/json.hpp"
 
 namespace velk::core {
@@ -168,7 +169,8 @@ TEST_F(PeopleCommands, OnlyRolesThatGrantReadingWidenTheSight) {
 }
 
 // A record filter is written in the formula language: names in brackets, texts in double quotes,
-// comparisons as formulas make them. It reaches SQL compiled; one that no longer compiles lets nothing through.
+// comparisons as formulas make them. It reaches SQL compiled; one that no longer compiles stops the
+// clerk's work on the table, saying whose filter it is, until an administrator mends it.
 TEST_F(PeopleCommands, ARecordFilterIsReadAsTheFormulaItIs) {
   const auto clerk_sees = [&] {
     const Answer page = run(t::clerk_caller, Command::make<K::query_rows>({"t_people", std::nullopt, {}, 0, 50}));
@@ -191,9 +193,86 @@ TEST_F(PeopleCommands, ARecordFilterIsReadAsTheFormulaItIs) {
     ASSERT_TRUE(run(t::full_caller, Command::make<K::grant>(g))) << c.filter;
     EXPECT_EQ(clerk_sees(), std::optional(c.seen)) << c.filter;
   }
-  // Stored before a field went away (or written by an older version), it no longer compiles: no record, no failure.
+  // Stored before a field went away (or written by an older version), it no longer compiles.
   ASSERT_TRUE(db().exec("UPDATE _sys_permissions SET row_filter = '[Gone] > 1' WHERE role_id = 4"));
-  EXPECT_EQ(clerk_sees(), std::optional(std::vector<std::int64_t>{}));
+  const Answer broken = run(t::clerk_caller, Command::make<K::query_rows>({"t_people", std::nullopt, {}, 0, 50}));
+  ASSERT_FALSE(broken);
+  const Said* said = error_said(broken.error());
+  ASSERT_NE(said, nullptr);
+  EXPECT_EQ(said->key, "sight.filterBroken");
+  EXPECT_EQ(said->params.at("role"), "Clerk");
+  EXPECT_EQ(said->params.at("table"), "People") << "the table by its display name";
+  EXPECT_EQ(said->params.at("whyKey"), "filter.wontDo");
+  EXPECT_TRUE(said->params.at("why").starts_with("this record filter will not do: ")) << said->params.at("why");
+  EXPECT_TRUE(said->params.contains("why.whyKey")) << "the formula language's own message rides along";
+  const std::string said_text = command_error_text(broken.error());
+  EXPECT_NE(said_text.find("the record filter for role 'Clerk' on 'People' no longer works out — this record filter will not do: "),
+            std::string::npos)
+      << said_text;
+  EXPECT_TRUE(said_text.ends_with(". An administrator can mend it on the People screen.")) << said_text;
+
+  // A second role without a filter opens the table; the broken filter is then never compiled.
+  ASSERT_TRUE(db().exec("INSERT INTO _sys_user_roles (user_id, role_id) VALUES (13, 3)"));
+  EXPECT_EQ(clerk_sees(), std::optional(std::vector<std::int64_t>{1, 2}));
+  // A filter that works out to something other than yes or no is refused when granted.
+  const Answer number = run(t::full_caller, Command::make<K::grant>(GrantArgs{"Clerk", "t_people", {true, false, true, false}, "Salary + 1", {}}));
+  EXPECT_EQ(said_key(number), "filter.notTest");
+  EXPECT_TRUE(command_error_text(number.error())
+                  .ends_with("a record filter is a yes-or-no test, and 'Salary + 1' works out to a whole number. Try "
+                             "something like Balance > 0."))
+      << command_error_text(number.error());
+}
+
+// A summary field shows a figure worked out over another table's records: it is hidden unless
+// the user sees that table whole.
+TEST_F(PeopleCommands, ASummaryFieldIsHiddenUnlessItsTableIsSeenWhole) {
+  const auto made = db().exec(
+      "CREATE TABLE t_teams (\"_id\" INTEGER PRIMARY KEY, \"_version\" INTEGER NOT NULL DEFAULT 0, "
+      "\"_created_at\" TEXT, \"_created_by\" TEXT, \"_updated_at\" TEXT, \"_updated_by\" TEXT, "
+      "title TEXT, lead INTEGER);"
+      "INSERT INTO _sys_table_meta (table_ident, display_name) VALUES ('t_teams', 'Teams');"
+      // A summary field is a formula without a column of its own.
+      "INSERT INTO _sys_field_meta (table_ident, field_ident, display_name, type_tag, type_json, display_order,"
+      " formula) VALUES"
+      " ('t_teams', 'title', 'Title', 'text', '{\"kind\":\"text\"}', 1, NULL),"
+      " ('t_teams', 'lead', 'Lead', 'integer', '{\"kind\":\"integer\"}', 2, NULL),"
+      " ('t_teams', 'payroll', 'Payroll', 'integer', '{\"kind\":\"integer\"}', 3, 'SUMOF(Members, Salary)'),"
+      " ('t_teams', 'heads', 'Heads', 'integer', '{\"kind\":\"integer\"}', 4, 'COUNTOF(Members)');"
+      "INSERT INTO t_teams (\"_id\", title, lead) VALUES (1, 'Office', 1);"
+      "INSERT INTO _sys_relationships (id, name, from_table, to_table) VALUES (9, 'Members', 't_teams', 't_people');"
+      "INSERT INTO _sys_relationship_fields VALUES (9, 0, 'lead', '_id');"
+      "INSERT INTO _sys_roles (id, name, is_admin) VALUES (6, 'Teams', 0);"
+      "INSERT INTO _sys_permissions (role_id, table_ident, can_read) VALUES (6, 't_teams', 1), (3, 't_teams', 1), (4, 't_teams', 1);"
+      "INSERT INTO _sys_users (id, login, display_name, is_active) VALUES (14, 'tess', 'Tess', 1);"
+      "INSERT INTO _sys_user_roles (user_id, role_id) VALUES (14, 6);");
+  ASSERT_TRUE(made) << made.error().message;
+  const auto hidden_on_teams = [&](std::int64_t user) {
+    auto sight = user_sight(db(), user, "t_teams", sight_readers(db()));
+    EXPECT_TRUE(sight) << (sight ? "" : sight.error().text());
+    return sight ? sight->hidden : std::set<std::string>{"(failed)"};
+  };
+  struct Case {
+    const char* who;
+    std::int64_t user;
+    std::set<std::string> hidden;
+  };
+  const Case cases[] = {
+      {"no read right on the people", 14, {"heads", "payroll"}},
+      {"people read with a hidden and a read-only field", 11, {"heads", "payroll"}},
+      {"people read through a filter", 13, {"heads", "payroll"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(hidden_on_teams(c.user), c.hidden) << c.who;
+  // With the people seen whole the figures show.
+  ASSERT_TRUE(db().exec("INSERT INTO _sys_permissions (role_id, table_ident, can_read) VALUES (6, 't_people', 1)"));
+  EXPECT_EQ(hidden_on_teams(14), std::set<std::string>{}) << "full sight of the people";
+  // Two tables whose summaries reach each other in a circle end at the depth bound.
+  ASSERT_TRUE(db().exec(
+      "INSERT INTO _sys_field_meta (table_ident, field_ident, display_name, type_tag, type_json, display_order,"
+      " formula) VALUES ('t_people', 'teams', 'Teams', 'integer', '{\"kind\":\"integer\"}', 4, 'COUNTOF(Led)');"
+      "INSERT INTO _sys_relationships (id, name, from_table, to_table) VALUES (10, 'Led', 't_people', 't_teams');"
+      "INSERT INTO _sys_relationship_fields VALUES (10, 0, '_id', 'lead');"));
+  EXPECT_EQ(hidden_on_teams(14), (std::set<std::string>{"heads", "payroll"}))
+      << "each table's summaries hide the other's at the bottom of the circle";
 }
 
 // The page sends its requests as text; a refusal read back from the answer never holds the password.

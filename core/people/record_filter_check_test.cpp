@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "fuzz/formula_check.hpp"
+
 namespace velk::core {
 namespace {
 
@@ -70,6 +72,21 @@ TEST(RecordFilterCheck, TakesTheRecordsOwnFieldsOnly) {
             "a record filter is asked of one record at a time, so it cannot read 'Sold', which summarises other "
             "records")
       << "fields are walked in the table's order";
+}
+
+// A fixed-seed sample through the fuzz target's check: refused with a text, or a condition that
+// prepares with every literal quoted into it.
+TEST(RecordFilterCheck, RandomFiltersAreRefusedOrPrepareWithNothingLeftOpen) {
+  fuzz::FormulaSqlCheck check;
+  ASSERT_TRUE(check.ready());
+  fuzz::RandomFormulas filters(20261217);
+  constexpr int sample = 5000;
+  for (int i = 0; i < sample; ++i) {
+    const std::string filter = filters.next();
+    const std::string bad = check.check_filter(filter);
+    ASSERT_TRUE(bad.empty()) << "filter: " << filter << "\n" << bad;
+  }
+  EXPECT_GT(check.compiled(), static_cast<std::size_t>(sample / 20));
 }
 
 }  // namespace

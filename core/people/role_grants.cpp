@@ -91,7 +91,7 @@ std::expected<void, CoreError> grant_table(const Connection& db, const TableGran
   if (request.filter) {
     const std::string_view trimmed = trim_white_space(*request.filter);
     if (!trimmed.empty()) {
-      if (auto checked = check_record_filter(*def, trimmed); !checked) return std::unexpected(checked.error());
+      if (auto checked = record_filter_sql(db, request.table, trimmed); !checked) return std::unexpected(checked.error());
       filter = std::string(trimmed);
     }
   }

@@ -4,10 +4,12 @@ checks every request's signature with botocore, a signer written apart from ours
 
 Usage: fault_fake.py SCRIPT LOG ACCESS_KEY SECRET REGION
   SCRIPT  a JSON list of replies, taken in turn: {"status": 503, "headers": {...}, "body": "...",
-          "cut": true}; "cut" promises more body than it sends and drops the connection.
+          "cut": true}; "cut" promises more body than it sends and drops the connection;
+          {"drop": true} reads the request and closes the connection with no reply at all.
           Once the list is used up every request gets 418 FakeHasNoMoreReplies.
   LOG     one JSON line per request: method, path, query, whether its signature is the one
-          botocore reckons and whether its body has the SHA-256 it was signed with.
+          botocore reckons, whether its body has the SHA-256 it was signed with, and the
+          client's port (requests on one kept connection share it).
 It listens on 127.0.0.1 with a free port, prints "port N", and stops when its input closes.
 """
 import hashlib
@@ -86,6 +88,7 @@ def make_handler(replies, log, access_key, secret, region):
                 "payload": payload_verdict(headers, body),
                 "length": len(body),
                 "content_type": headers.get("content-type"),
+                "peer": str(self.client_address[1]),
             }
             with lock:
                 log.write(json.dumps(entry) + "\n")
@@ -94,6 +97,10 @@ def make_handler(replies, log, access_key, secret, region):
                     "status": 418,
                     "body": "<Error><Code>FakeHasNoMoreReplies</Code><Message>the script ran out</Message></Error>",
                 }
+            if reply.get("drop", False):
+                self.close_connection = True
+                self.connection.shutdown(socket.SHUT_RDWR)
+                return
             content = reply.get("body", "").encode()
             self.send_response(reply["status"])
             for name, value in reply.get("headers", {}).items():

@@ -1,6 +1,7 @@
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { fireEvent, render } from '@testing-library/svelte';
 import { fakeHost, resetHost } from '../../testing/fakeHost';
+import { messages } from '../messages/messages.svelte';
 import { people } from './people.svelte';
 import { followMarker } from './peopleRules';
 import PermissionsSection from './PermissionsSection.svelte';
@@ -14,8 +15,9 @@ afterEach(() => {
   people.reset();
 });
 
-async function shown(role: typeof user, filter: string | null = null) {
+async function shown(role: typeof user, filter: string | null = null, more: Parameters<typeof fakeHost>[0] = {}) {
   const fake = fakeHost({
+    ...more,
     list_users: () => ({ response: 'users', data: [] }),
     list_roles: () => ({ response: 'roles', data: [role] }),
     list_devices: () => ({ response: 'devices', data: [] }),
@@ -26,6 +28,8 @@ async function shown(role: typeof user, filter: string | null = null) {
     grant: () => ({ response: 'done' }),
   });
   await people.load();
+  // Each test's host answers the list of message tables afresh.
+  messages.forget();
   const { container } = render(PermissionsSection);
   return { fake, container };
 }
@@ -51,6 +55,35 @@ describe('the grants of the open role', () => {
     expect(fake.named('grant')).toEqual([]);
     await fireEvent.change(filter, { target: { value: 'Region = “North”' } });
     expect(fake.named('grant')[0]!.args).toMatchObject({ filter: `${followMarker} and (Region = “North”)` });
+  });
+
+  it('notes under a message table the customer table its messages follow', async () => {
+    const { container } = await shown(user, followMarker, {
+      list_message_tables: () => ({
+        response: 'message_tables',
+        data: {
+          tables: [
+            {
+              table: 'messages',
+              customers: 't_customers',
+              relationship: 'Mail',
+              fields: {} as never,
+              addresses: [],
+              keeps_originals: false,
+            },
+          ],
+          may_set_up: true,
+        },
+      }),
+    });
+    await vi.waitFor(() => expect(container.querySelector('[data-people-follow-note]')?.textContent).toContain('t_customers records'));
+  });
+
+  it('notes an older host when a table that is no message table still carries the marker', async () => {
+    const { container } = await shown(user, followMarker);
+    await vi.waitFor(() =>
+      expect(container.querySelector('[data-people-follow-note]')?.textContent).toContain('runs a version older than 1.7.5'),
+    );
   });
 
   it('leaves nothing to set for an administrator role', async () => {

@@ -7,6 +7,7 @@ import { PeopleStore } from './people.svelte';
 import {
   flipPermission,
   followMarker,
+  followNote,
   groupSignIns,
   joinFilter,
   passwordLongEnough,
@@ -78,6 +79,22 @@ describe('the rules of the people screen', () => {
     { stored: `${followMarker} or (x = 1)`, follows: false, own: `${followMarker} or (x = 1)` },
   ])('reads the stored filter $stored', ({ stored, follows, own }) => {
     expect(splitFilter(stored)).toEqual({ follows, own });
+  });
+
+  it('notes under a message table which customer table its messages follow, and an older host elsewhere', () => {
+    const grants = [
+      { table: 'mail', display_name: 'Mail' },
+      { table: 't_customers', display_name: 'Customers' },
+    ];
+    const customersOf = (table: string) => (table === 'mail' ? 't_customers' : table === 'notes' ? 't_gone' : null);
+    const follows = (name: string) =>
+      `Messages follow their customer. This role sees only the messages of the ${name} records it may see. It may add, change or delete messages only on the ${name} records it may change.`;
+    expect(followNote({ table: 'mail', filter: followMarker }, grants, customersOf, en)).toBe(follows('Customers'));
+    expect(followNote({ table: 'notes', filter: null }, grants, customersOf, en)).toBe(follows('t_gone'));
+    expect(followNote({ table: 't_customers', filter: followMarker }, grants, customersOf, en)).toBe(
+      en('people.followsCustomersOlder'),
+    );
+    expect(followNote({ table: 't_customers', filter: 'City = "Oslo"' }, grants, customersOf, en)).toBeNull();
   });
 
   it('sends the marker around a typed test on a following table, the text itself elsewhere, and nothing for the same test', () => {

@@ -95,6 +95,23 @@ export function joinFilter(stored: string | null, typed: string): string | null 
   return own === '' ? null : own;
 }
 
+/** The note under a grant's filter: a message table's grant names the customer table its messages
+ * follow (by its display name among the role's grants, else by its ident); a filter that still
+ * carries the marker on a table that is no message table here was written by an older host. */
+export function followNote(
+  grant: Pick<TableGrant, 'table' | 'filter'>,
+  grants: readonly Pick<TableGrant, 'table' | 'display_name'>[],
+  customersOf: (table: string) => string | null,
+  t: Translate,
+): string | null {
+  const customers = customersOf(grant.table);
+  if (customers !== null) {
+    const named = grants.find((g) => g.table === customers)?.display_name ?? customers;
+    return t('people.followsCustomers', { table: named });
+  }
+  return splitFilter(grant.filter).follows ? t('people.followsCustomersOlder') : null;
+}
+
 export type AccessChoice = 'full' | FieldAccessKind;
 
 /** The grant's field access with one field set: full access takes the field's entry out. */
