@@ -165,7 +165,7 @@ TEST(DesktopRecords, OpeningResults) {
             R"({"not_found":{"path":"/x.vlk","display_name":"X"}})");
   EXPECT_EQ(written(RestoreApplied{"/b.vlk", std::nullopt, true}),
             R"({"restored_from":"/b.vlk","previous_database":null,"other_database":true})");
-  EXPECT_EQ(*join_result_text(JoinResult{JoinedHost{nlohmann::json::object({{"server", "h"}})}}),
+  EXPECT_EQ(*join_result_text(JoinResult{JoinedHost{core::json::parsed_value_from_text(R"({"server":"h"})").value()}}),
             R"({"joined":{"server":"h"}})");
   report.shared_at_open.reset();
   EXPECT_EQ(*join_result_text(JoinResult{report}), R"({"opened":)" + plain + "}");

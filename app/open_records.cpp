@@ -1,7 +1,6 @@
 // The answer of join_shared_here, an object with one key naming what happened.
 #include "app/open_records.hpp"
 
-#include "core/json/tree.hpp"
 
 namespace velk::app {
 
@@ -11,7 +10,7 @@ core::json::Result<std::string> join_result_text(const JoinResult& result) {
   w.begin_object();
   if (const auto* joined = std::get_if<JoinedHost>(&result)) {
     w.key("joined");
-    core::json::Codec<nlohmann::json>::write(w, joined->connection);
+    core::json::Codec<core::json::Content>::write(w, joined->connection);
   } else {
     w.key("opened");
     core::json::Codec<OpenReport>::write(w, std::get<OpenReport>(result));

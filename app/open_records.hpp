@@ -6,7 +6,6 @@
 #include <string>
 #include <variant>
 
-#include <nlohmann/json.hpp>
 
 #include "core/json/json.hpp"
 #include "core/value/command_error.hpp"
@@ -108,7 +107,7 @@ namespace velk::app {
 // The answer of join_shared_here: {"joined": connection} or {"opened": report}. The connection is
 // the sharing client's record, held here as the value it writes.
 struct JoinedHost {
-  nlohmann::json connection;
+  core::json::Content connection;
   bool operator==(const JoinedHost&) const = default;
 };
 using JoinResult = std::variant<JoinedHost, OpenReport>;

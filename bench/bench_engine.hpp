@@ -14,7 +14,6 @@
 
 #include "core/db/create_database.hpp"
 #include "core/engine/engine.hpp"
-#include "core/json/tree.hpp"
 #include "core/value/command_error_json.hpp"
 #include "core/protocol/command_json.hpp"
 #include "core/protocol/response_json.hpp"

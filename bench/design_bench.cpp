@@ -1,17 +1,17 @@
 // Renaming a style that 1,000 forms of 50 items wear, and listing 500 such forms, each against
-// plain SQLite doing the same work (a replace() in one transaction; a SELECT parsed with
-// nlohmann::json).
+// plain SQLite doing the same work (a replace() in one transaction; a SELECT whose definitions are
+// read by the JSON layer alone).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <string>
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include "bench/bench_engine.hpp"
 #include "bench/bench_main.hpp"
 #include "core/engine/engine.hpp"
+#include "core/json/json.hpp"
 
 namespace {
 
@@ -116,9 +116,11 @@ void BM_ListFormsDirect(benchmark::State& state) {
     auto stmt = db.prepare("SELECT definition, created_at, updated_at FROM _sys_forms WHERE table_ident = 't_list' "
                            "ORDER BY name COLLATE NOCASE");
     if (!stmt) std::abort();
-    std::vector<nlohmann::json> forms;
+    std::vector<json::Content> forms;
     while (*stmt->step()) {
-      forms.push_back(nlohmann::json::parse(stmt->column_optional_text(0).value_or("")));
+      auto form = json::content_from_text(stmt->column_optional_text(0).value_or(""));
+      if (!form) std::abort();
+      forms.push_back(std::move(*form));
       benchmark::DoNotOptimize(stmt->column_optional_text(1));
       benchmark::DoNotOptimize(stmt->column_optional_text(2));
     }

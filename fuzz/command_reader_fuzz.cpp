@@ -5,7 +5,6 @@
 #include <string>
 #include <string_view>
 
-#include "core/json/tree.hpp"
 #include "core/protocol/command_json.hpp"
 
 namespace {

@@ -9,7 +9,6 @@
 #include "core/data/row_edit.hpp"
 #include "core/json/json.hpp"
 #include "core/json/parsed_value.hpp"
-#include "core/json/tree.hpp"
 #include "core/protocol/engine_state.hpp"
 #include "core/value/said_json.hpp"
 #include "core/value/value_json.hpp"
@@ -71,14 +70,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   round_trip<velk::core::FieldAccess>(text);
   same_as_held<std::vector<velk::core::RowEdit>>(text);
   same_as_held<velk::core::Notice>(text);
-  // The parsed value must agree with the text road and with a value tree on what a document holds.
-  auto tree = json::tree_from_text(text);
+  // The parsed value must agree with the text road on what a document holds: the held content,
+  // settled, is the parsed value, and its text reads back as the same value.
   auto content = json::content_from_text(text);
   auto parsed = json::parsed_value_from_text(text);
-  check(tree.has_value() == content.has_value() && parsed.has_value() == content.has_value());
-  if (tree) {
-    check(*tree == json::tree_from_content(*content));
-    check(json::content_text(*parsed) == json::tree_to_text(*tree));
+  check(parsed.has_value() == content.has_value());
+  if (parsed) {
+    json::Content settled = *content;
+    json::settle_parsed(settled);
+    check(settled == *parsed);
+    auto again = json::parsed_value_from_text(json::content_text(*parsed));
+    check(again.has_value() && *again == *parsed);
     auto notice = json::from_parsed_value<velk::core::Notice>(*parsed);
     if (notice) (void)json::to_text(*notice);
     auto value = json::from_parsed_value<velk::core::Value>(*parsed);

@@ -17,11 +17,11 @@ class AppDesk final : public DeskHandle {
 
   EngineAnswer run_command(const core::Command& command) override {
     core::Answer answer = desk_->run_window_command(command);
-    if (!answer) return std::unexpected(command_error_tree(answer.error()));
+    if (!answer) return std::unexpected(std::move(answer.error()));
     std::string text;
     // Only an answer whose record this build cannot write yet fails here.
     if (auto written = core::write_response(*answer, text); !written) {
-      return std::unexpected(command_error_tree(core::CommandError::internal(written.error().text())));
+      return std::unexpected(core::CommandError::internal(written.error().text()));
     }
     return text;
   }

@@ -10,10 +10,12 @@ namespace velk::shell {
 // A record that cannot be read is left out, so one damaged window does not cost the others theirs.
 WindowStates read_window_states(std::string_view text) {
   WindowStates states;
-  auto doc = core::json::tree_from_text(text);
-  if (!doc || !doc->is_object()) return states;
-  for (auto it = doc->begin(); it != doc->end(); ++it) {
-    if (auto g = core::json::from_tree<WindowGeometry>(it.value())) states.emplace(it.key(), *g);
+  // Read as a parsed value: of a label given twice, the later record stands.
+  auto doc = core::json::parsed_value_from_text(text);
+  const auto* labels = doc ? std::get_if<core::json::Content::Map>(&doc->node) : nullptr;
+  if (labels == nullptr) return states;
+  for (const core::json::ContentMember& m : *labels) {
+    if (auto g = core::json::from_parsed_value<WindowGeometry>(m.second)) states.emplace(m.first, *g);
   }
   return states;
 }

@@ -7,7 +7,7 @@
 #include <map>
 #include <string>
 
-#include "shell/json_tree.hpp"
+#include "core/json/json.hpp"
 
 namespace velk::shell {
 

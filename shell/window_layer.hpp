@@ -18,13 +18,13 @@
 #include "app/recent_databases.hpp"
 #include "core/protocol/command.hpp"
 #include "shell/arrivals/arrivals.hpp"
-#include "shell/json_tree.hpp"
+#include "core/value/command_error.hpp"
 
 namespace velk::shell {
 
 // The engine's answer to one request: its Response as the JSON text the engine wrote, handed to the
-// page unchanged, or its CommandError as JSON.
-using EngineAnswer = std::expected<std::string, Json>;
+// page unchanged, or its CommandError.
+using EngineAnswer = std::expected<std::string, core::CommandError>;
 
 // One window's desk, held by a command for as long as it runs.
 class DeskHandle {

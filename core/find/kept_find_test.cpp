@@ -3,7 +3,6 @@
 #include "core/find/kept_find.hpp"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <cstdlib>
 #include <fstream>
@@ -12,6 +11,7 @@
 
 #include "core/find/variable_note.hpp"
 #include "core/json/json.hpp"
+#include "core/json/parsed_for_tests.hpp"
 #include "core/value/error_said.hpp"
 #include "core/value/to_command_error.hpp"
 
@@ -32,13 +32,14 @@ TEST(KeptFind, SharedCasesReadBackAsThePageReadsThem) {
   std::ifstream in(std::string(top ? top : ".") + "/testdata/finds/variable_finds.json", std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
-  const auto cases = nlohmann::json::parse(text.str(), nullptr, false);
-  ASSERT_FALSE(cases.is_discarded());
+  const auto held = json::content_from_text(text.str());
+  ASSERT_TRUE(held) << held.error().text();
+  const json::testing::Read cases(*held);
   ASSERT_FALSE(cases["cases"].empty());
-  for (const auto& c : cases["cases"]) {
-    SCOPED_TRACE(c["name"].get<std::string>());
-    auto stored = json::from_text<Find>(c["stored"].dump());
-    auto working = json::from_text<Find>(c["working"].dump());
+  for (const json::testing::Read& c : cases["cases"].items()) {
+    SCOPED_TRACE(c["name"].str());
+    auto stored = json::from_text<Find>(c["stored"].text());
+    auto working = json::from_text<Find>(c["working"].text());
     ASSERT_TRUE(stored && working);
     EXPECT_EQ(unmask_variable_criteria(*stored), *working);
   }

@@ -18,14 +18,15 @@
 #include "core/formula/parse_formula.hpp"
 #include "core/formula/rename_in_formula.hpp"
 #include "core/json/json.hpp"
-#include "core/json/tree.hpp"
+#include "core/json/parsed_for_tests.hpp"
 
 #include <sqlite3.h>
 
 namespace velk::core {
 namespace {
 
-using Json = nlohmann::json;
+using Json = json::testing::Read;
+using json::testing::Arg;
 
 Json read_cases() {
   // CTest names the source folder in the environment, so no object holds the path of one clone.
@@ -33,17 +34,21 @@ Json read_cases() {
   std::ifstream in(std::string(top ? top : ".") + "/testdata/formula/cases.json", std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
-  const auto content = json::content_from_text(text.str());
+  // Read as a parsed value: of a key given twice, the later one stands.
+  const auto content = json::parsed_value_from_text(text.str());
   if (!content) ADD_FAILURE() << "cases.json: " << content.error().message;
-  return content ? json::tree_from_content(*content) : Json::object();
+  return content ? Json(*content) : Json();
 }
+
+// A value the test works out, as the parsed value the cases would hold for it.
+Json written(const Arg& value) { return json::testing::settled(value); }
 
 FieldType field_type_named(const std::string& name, const Json& field) {
   if (name == "memo") return field_type::Memo{};
   if (name == "integer") return field_type::Integer{};
   if (name == "number") return field_type::Number{};
   if (name == "decimal") {
-    return field_type::Decimal{field.at("scale").get<std::uint8_t>(), std::nullopt};
+    return field_type::Decimal{field["scale"].as<std::uint8_t>(), std::nullopt};
   }
   if (name == "boolean") return field_type::Boolean{};
   if (name == "date") return field_type::Date{};
@@ -56,31 +61,31 @@ FieldType field_type_named(const std::string& name, const Json& field) {
 TableDef table_of(const std::string& ident, const Json& table) {
   TableDef out;
   out.ident = ident;
-  out.display_name = table.at("display_name").get<std::string>();
-  for (const auto& f : table.at("fields")) {
+  out.display_name = table["display_name"].str();
+  for (const auto& f : table["fields"].items()) {
     FieldDef field;
-    field.ident = f.at("ident").get<std::string>();
-    field.display_name = f.at("display_name").get<std::string>();
-    field.field_type = field_type_named(f.at("type").get<std::string>(), f);
-    if (f.value("worked_out", false)) {
+    field.ident = f["ident"].str();
+    field.display_name = f["display_name"].str();
+    field.field_type = field_type_named(f["type"].str(), f);
+    if (f["worked_out"].as_or(false)) {
       field.calculated = true;
       field.formula = "1";
     }
-    field.summarises = f.value("summarises", false);
+    field.summarises = f["summarises"].as_or(false);
     out.fields.push_back(std::move(field));
   }
   return out;
 }
 
 FormulaScope scope_of(const Json& tables, const std::string& ident) {
-  const Json& table = tables.at(ident);
+  const Json table = tables[ident];
   FormulaScope scope;
   scope.table = table_of(ident, table);
-  for (const auto& r : table.value("reachable", Json::array())) {
-    const std::string far = r.at("far").get<std::string>();
-    scope.reachable.push_back(Reach{r.at("name").get<std::string>(), table_of(far, tables.at(far)),
-                                    r.at("near").get<std::vector<Identifier>>(),
-                                    r.at("far_fields").get<std::vector<Identifier>>()});
+  for (const auto& r : table["reachable"].items()) {
+    const std::string far = r["far"].str();
+    scope.reachable.push_back(Reach{r["name"].str(), table_of(far, tables[far]),
+                                    r["near"].as<std::vector<Identifier>>(),
+                                    r["far_fields"].as<std::vector<Identifier>>()});
   }
   return scope;
 }
@@ -130,7 +135,7 @@ class CaseDatabase {
     }
     connection_ = std::move(*opened);
     if (!set_up_connection(connection_)) ADD_FAILURE() << "cannot set the connection up";
-    for (const auto& [ident, table] : tables.items()) create(ident, table);
+    for (const auto& [ident, table] : tables.members()) create(ident, table);
   }
 
   // The value the SQL works out on the record, written as the cases write values.
@@ -138,28 +143,28 @@ class CaseDatabase {
                 FormulaType kind) const {
     auto stmt = connection_.prepare(
         fmt::format("SELECT {} FROM {} WHERE \"_id\" = ?1", sql, quote_ident(table)));
-    if (!stmt) return Json("cannot prepare: " + stmt.error().message);
+    if (!stmt) return written("cannot prepare: " + stmt.error().message);
     stmt->bind(1, id);
     auto row = stmt->step();
-    if (!row || !*row) return Json("no row");
+    if (!row || !*row) return written("no row");
     const ColumnType type = stmt->column_type(0);
-    if (type == ColumnType::null) return Json(nullptr);
+    if (type == ColumnType::null) return written(nullptr);
     switch (kind.tag) {
       case FormulaTag::integer:
-        if (type == ColumnType::integer) return Json(stmt->column_int64(0));
-        return Json("not a whole number: " + stmt->column_text(0));
+        if (type == ColumnType::integer) return written(stmt->column_int64(0));
+        return written("not a whole number: " + stmt->column_text(0));
         break;
       case FormulaTag::number:
-        return Json(stmt->column_double(0));
+        return written(stmt->column_double(0));
       case FormulaTag::money:
-        if (type == ColumnType::integer) return Json(amount_text(stmt->column_int64(0), kind.scale));
-        return Json("not a scaled amount: " + stmt->column_text(0));
+        if (type == ColumnType::integer) return written(amount_text(stmt->column_int64(0), kind.scale));
+        return written("not a scaled amount: " + stmt->column_text(0));
         break;
       case FormulaTag::boolean:
-        return Json(stmt->column_int64(0) != 0);
+        return written(stmt->column_int64(0) != 0);
       default:
-        if (type != ColumnType::text) return Json("not text: " + stmt->column_text(0));
-        return Json(stmt->column_text(0));
+        if (type != ColumnType::text) return written("not text: " + stmt->column_text(0));
+        return written(stmt->column_text(0));
     }
   }
 
@@ -171,15 +176,15 @@ class CaseDatabase {
       columns += ", " + quote_ident(field.ident) + " " + column_declaration(field.field_type);
     }
     ASSERT_TRUE(connection_.exec(fmt::format("CREATE TABLE {} ({})", quote_ident(ident), columns)));
-    for (const auto& record : table.value("records", Json::array())) {
+    for (const auto& record : table["records"].items()) {
       auto stmt = connection_.prepare(fmt::format("INSERT INTO {} (\"_id\") VALUES (?1)",
                                                   quote_ident(ident)));
       ASSERT_TRUE(stmt);
-      stmt->bind(1, record.at("_id").get<std::int64_t>());
+      stmt->bind(1, record["_id"].as<std::int64_t>());
       ASSERT_TRUE(stmt->run());
       for (const FieldDef& field : def.fields) {
         if (!record.contains(field.ident)) continue;
-        set(ident, record.at("_id").get<std::int64_t>(), field, record.at(field.ident));
+        set(ident, record["_id"].as<std::int64_t>(), field, record[field.ident]);
       }
     }
   }
@@ -192,15 +197,15 @@ class CaseDatabase {
     if (value.is_null()) {
       stmt->bind(2, nullptr);
     } else if (const auto* decimal = std::get_if<field_type::Decimal>(&field.field_type)) {
-      stmt->bind(2, scaled_amount(value.get<std::string>(), decimal->scale));
+      stmt->bind(2, scaled_amount(value.str(), decimal->scale));
     } else if (value.is_boolean()) {
-      stmt->bind(2, std::int64_t{value.get<bool>() ? 1 : 0});
+      stmt->bind(2, std::int64_t{value.as<bool>() ? 1 : 0});
     } else if (value.is_number_integer()) {
-      stmt->bind(2, value.get<std::int64_t>());
+      stmt->bind(2, value.as<std::int64_t>());
     } else if (value.is_number()) {
-      stmt->bind(2, value.get<double>());
+      stmt->bind(2, value.as<double>());
     } else {
-      stmt->bind(2, value.get<std::string>());
+      stmt->bind(2, value.str());
     }
     ASSERT_TRUE(stmt->run());
   }
@@ -210,26 +215,26 @@ class CaseDatabase {
 
 template <class T>
 std::vector<T> list_or_empty(const Json& c, const char* key) {
-  return c.contains(key) ? c.at(key).get<std::vector<T>>() : std::vector<T>{};
+  return c.contains(key) ? c[key].as<std::vector<T>>() : std::vector<T>{};
 }
 
 TEST(SharedFormulaCases, EngineGivesTheTableAnswers) {
   const Json all = read_cases();
   ASSERT_TRUE(all.contains("cases"));
-  const Json& tables = all.at("tables");
+  const Json tables = all["tables"];
   const CaseDatabase db(tables);
   std::size_t evaluated = 0;
-  for (const auto& c : all.at("cases")) {
-    const std::string formula = c.at("formula").get<std::string>();
-    const std::string table = c.at("table").get<std::string>();
+  for (const auto& c : all["cases"].items()) {
+    const std::string formula = c["formula"].str();
+    const std::string table = c["table"].str();
     FormulaScope scope = scope_of(tables, table);
-    scope.reads_worked_out = c.value("reads_worked_out", false);
+    scope.reads_worked_out = c["reads_worked_out"].as_or(false);
     const auto compiled = parse_formula(formula, scope);
     if (c.contains("type")) {
       ASSERT_TRUE(compiled.has_value()) << formula << ": " << compiled.error().message;
-      EXPECT_EQ(describe_formula_type(compiled->kind), c.at("type").get<std::string>()) << formula;
+      EXPECT_EQ(describe_formula_type(compiled->kind), c["type"].str()) << formula;
       if (c.contains("scale")) {
-        EXPECT_EQ(compiled->kind.scale, c.at("scale").get<int>()) << formula;
+        EXPECT_EQ(compiled->kind.scale, c["scale"].as<int>()) << formula;
       }
       if (c.contains("uses")) {
         EXPECT_EQ(compiled->uses, list_or_empty<std::string>(c, "uses")) << formula;
@@ -239,24 +244,24 @@ TEST(SharedFormulaCases, EngineGivesTheTableAnswers) {
       }
       if (c.contains("reads_far")) {
         std::vector<std::pair<Identifier, Identifier>> far;
-        for (const auto& pair : c.at("reads_far")) far.emplace_back(pair.at(0), pair.at(1));
+        for (const auto& pair : c["reads_far"].items()) far.emplace_back(pair[0].str(), pair[1].str());
         EXPECT_EQ(compiled->reads_far, far) << formula;
       }
       if (c.contains("record")) {
         ++evaluated;
-        EXPECT_EQ(db.evaluate(compiled->sql, table, c.at("record").get<std::int64_t>(), compiled->kind),
-                  c.at("value"))
-            << formula << " on record " << c.at("record") << "\n  SQL: " << compiled->sql;
+        EXPECT_EQ(db.evaluate(compiled->sql, table, c["record"].as<std::int64_t>(), compiled->kind),
+                  c["value"])
+            << formula << " on record " << c["record"] << "\n  SQL: " << compiled->sql;
       }
       continue;
     }
     ASSERT_FALSE(compiled.has_value()) << formula << " compiled to " << compiled->sql;
-    EXPECT_EQ(compiled.error().message, c.at("message").get<std::string>()) << formula;
-    EXPECT_EQ(compiled.error().at, c.at("at").get<std::size_t>()) << formula;
+    EXPECT_EQ(compiled.error().message, c["message"].str()) << formula;
+    EXPECT_EQ(compiled.error().at, c["at"].as<std::size_t>()) << formula;
     std::optional<Said> said;
     if (c.contains("said")) {
-      said = Said{c.at("said").at("key").get<std::string>(),
-                  c.at("said").at("params").get<std::map<std::string, std::string>>()};
+      said = Said{c["said"]["key"].str(),
+                  c["said"]["params"].as<std::map<std::string, std::string>>()};
     }
     EXPECT_EQ(compiled.error().said, said) << formula;
   }
@@ -267,19 +272,19 @@ TEST(SharedFormulaCases, EngineGivesTheTableAnswers) {
 TEST(SharedFormulaCases, CheckFormulaAnswersTheSameCases) {
   const Json all = read_cases();
   ASSERT_TRUE(all.contains("cases"));
-  for (const auto& c : all.at("cases")) {
-    if (c.value("reads_worked_out", false)) continue;
-    const std::string formula = c.at("formula").get<std::string>();
-    const auto answer = check_formula(formula, scope_of(all.at("tables"), c.at("table")));
+  for (const auto& c : all["cases"].items()) {
+    if (c["reads_worked_out"].as_or(false)) continue;
+    const std::string formula = c["formula"].str();
+    const auto answer = check_formula(formula, scope_of(all["tables"], c["table"].str()));
     if (c.contains("type")) {
       ASSERT_TRUE(answer.has_value()) << formula;
-      EXPECT_EQ(answer->describes, c.at("type").get<std::string>()) << formula;
+      EXPECT_EQ(answer->describes, c["type"].str()) << formula;
       continue;
     }
     ASSERT_FALSE(answer.has_value()) << formula;
     const auto* invalid = std::get_if<command_error::Invalid>(&answer.error().kind);
     ASSERT_NE(invalid, nullptr) << formula;
-    EXPECT_EQ(invalid->message, c.at("message").get<std::string>()) << formula;
+    EXPECT_EQ(invalid->message, c["message"].str()) << formula;
     EXPECT_FALSE(invalid->at.has_value()) << formula;
     EXPECT_EQ(invalid->said.has_value(), c.contains("said")) << formula;
   }
@@ -288,22 +293,22 @@ TEST(SharedFormulaCases, CheckFormulaAnswersTheSameCases) {
 TEST(SharedFormulaCases, RenamesAndSummariesAnswerAlike) {
   const Json all = read_cases();
   ASSERT_TRUE(all.contains("renames"));
-  for (const auto& c : all.at("renames")) {
-    const std::string formula = c.at("formula").get<std::string>();
-    const std::string table = c.at("table").get<std::string>();
-    const FormulaScope scope = scope_of(all.at("tables"), table);
+  for (const auto& c : all["renames"].items()) {
+    const std::string formula = c["formula"].str();
+    const std::string table = c["table"].str();
+    const FormulaScope scope = scope_of(all["tables"], table);
     std::optional<std::string> expected;
-    if (!c.at("result").is_null()) expected = c.at("result").get<std::string>();
-    EXPECT_EQ(rename_in_formula(formula, scope, c.value("far", table), c.at("field").get<std::string>(),
-                                c.at("to").get<std::string>()),
+    if (!c["result"].is_null()) expected = c["result"].str();
+    EXPECT_EQ(rename_in_formula(formula, scope, c["far"].as_or(table), c["field"].str(),
+                                c["to"].str()),
               expected)
         << formula;
   }
-  for (const auto& c : all.at("summarised")) {
-    EXPECT_EQ(formula_summarises_over(c.at("formula").get<std::string>(),
-                                      c.at("relationship").get<std::string>()),
-              c.at("answer").get<bool>())
-        << c.at("formula");
+  for (const auto& c : all["summarised"].items()) {
+    EXPECT_EQ(formula_summarises_over(c["formula"].str(),
+                                      c["relationship"].str()),
+              c["answer"].as<bool>())
+        << c["formula"];
   }
 }
 

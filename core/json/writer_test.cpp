@@ -7,7 +7,7 @@
 #include <cmath>
 #include <limits>
 
-#include "core/json/tree.hpp"
+#include "core/json/parsed_value.hpp"
 #include "core/protocol/engine_state.hpp"
 #include "core/value/said_json.hpp"
 #include "core/value/value_json.hpp"
@@ -186,8 +186,8 @@ void expect_count_equals_text(const T& value) {
   std::string text = to_text(value);
   EXPECT_EQ(byte_count(value), text.size()) << text;
   // The indented form holds the same values.
-  auto compact = tree_from_text(text);
-  auto indented = tree_from_text(to_indented_text(value));
+  auto compact = parsed_value_from_text(text);
+  auto indented = parsed_value_from_text(to_indented_text(value));
   ASSERT_TRUE(compact && indented) << text;
   EXPECT_EQ(*compact, *indented) << text;
 }

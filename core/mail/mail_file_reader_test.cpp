@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "core/json/json.hpp"
-#include "core/json/tree.hpp"
+#include "core/json/parsed_for_tests.hpp"
 #include "core/mail/base64.hpp"
 #include "core/mail/mail_addresses.hpp"
 #include "core/mail/message_texts.hpp"
@@ -18,7 +18,7 @@
 namespace velk::core {
 namespace {
 
-using Json = nlohmann::json;
+using Json = json::testing::Read;
 using Bytes = std::vector<std::uint8_t>;
 
 std::string sample_path(const std::string& name) {
@@ -51,9 +51,9 @@ TEST(MailFileReader, SamplesReadAsPythonsEmailPackageReadsThem) {
   text << in.rdbuf();
   const auto parsed = json::content_from_text(text.str());
   ASSERT_TRUE(parsed) << "expected.json: " << parsed.error().message;
-  const Json samples = json::tree_from_content(*parsed);
+  const Json samples(*parsed);
   ASSERT_FALSE(samples.empty());
-  for (const auto& [name, want] : samples.items()) {
+  for (const auto& [name, want] : samples.members()) {
     SCOPED_TRACE(name);
     auto got = read_mail_file(name, file_bytes(name));
     if (name == "mailer-only.eml") {
@@ -64,38 +64,38 @@ TEST(MailFileReader, SamplesReadAsPythonsEmailPackageReadsThem) {
     ASSERT_TRUE(got) << got.error().text();
     const auto entries = [](const Json& list) {
       std::vector<MessageAddress> out;
-      for (const Json& e : list) out.push_back({e.at("name").get<std::string>(), e.at("address").get<std::string>()});
+      for (const Json& e : list.items()) out.push_back({e["name"].str(), e["address"].str()});
       return out;
     };
-    if (want.at("from").is_null()) {
+    if (want["from"].is_null()) {
       EXPECT_FALSE(got->from);
     } else {
       ASSERT_TRUE(got->from);
-      EXPECT_EQ(*got->from, entries(Json::array({want.at("from")})).front());
+      EXPECT_EQ(*got->from, (MessageAddress{want["from"]["name"].str(), want["from"]["address"].str()}));
     }
-    EXPECT_EQ(got->to, entries(want.at("to")));
-    EXPECT_EQ(got->cc, entries(want.at("cc")));
-    EXPECT_EQ(got->subject, want.at("subject").get<std::string>());
-    if (want.at("message_id").is_null()) {
+    EXPECT_EQ(got->to, entries(want["to"]));
+    EXPECT_EQ(got->cc, entries(want["cc"]));
+    EXPECT_EQ(got->subject, want["subject"].str());
+    if (want["message_id"].is_null()) {
       EXPECT_FALSE(got->message_id);
     } else {
-      EXPECT_EQ(got->message_id.value_or("(none)"), want.at("message_id").get<std::string>());
+      EXPECT_EQ(got->message_id.value_or("(none)"), want["message_id"].str());
     }
-    if (want.at("sent").is_null()) {
+    if (want["sent"].is_null()) {
       EXPECT_FALSE(got->sent);
     } else {
       ASSERT_TRUE(got->sent);
-      EXPECT_EQ(sent_text(*got->sent), want.at("sent").get<std::string>());
+      EXPECT_EQ(sent_text(*got->sent), want["sent"].str());
     }
-    if (!want.at("plain_text").is_null()) {
-      EXPECT_EQ(got->text, want.at("plain_text").get<std::string>());
+    if (!want["plain_text"].is_null()) {
+      EXPECT_EQ(got->text, want["plain_text"].str());
     }
-    const Json& attachments = want.at("attachments");
+    const Json& attachments = want["attachments"];
     ASSERT_EQ(got->attachments.size(), attachments.size());
     for (std::size_t i = 0; i < attachments.size(); ++i) {
-      EXPECT_EQ(got->attachments[i].name, attachments[i].at("name").get<std::string>());
-      if (!attachments[i].at("size").is_null()) {
-        EXPECT_EQ(got->attachments[i].size, attachments[i].at("size").get<std::uint64_t>());
+      EXPECT_EQ(got->attachments[i].name, attachments[i]["name"].str());
+      if (!attachments[i]["size"].is_null()) {
+        EXPECT_EQ(got->attachments[i].size, attachments[i]["size"].whole());
       }
     }
     EXPECT_FALSE(got->from_outlook);

@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "core/json/json.hpp"
-#include "core/json/tree.hpp"
+#include "core/json/parsed_for_tests.hpp"
 #include "core/mail/code_pages.hpp"
 #include "core/mail/html_text.hpp"
 #include "core/mail/mail_file_reader.hpp"
@@ -18,7 +18,7 @@
 namespace velk::core {
 namespace {
 
-using Json = nlohmann::json;
+using Json = json::testing::Read;
 using Bytes = std::vector<std::uint8_t>;
 
 Bytes sample(const std::string& name) {
@@ -33,15 +33,15 @@ Bytes sample(const std::string& name) {
 const Json& expected() {
   static const Json tree = [] {
     const Bytes bytes = sample("expected-msg.json");
-    auto parsed = json::content_from_text(std::string(bytes.begin(), bytes.end()));
-    return parsed ? json::tree_from_content(*parsed) : Json();
+    auto parsed = json::parsed_value_from_text(std::string(bytes.begin(), bytes.end()));
+    return parsed ? Json(*parsed) : Json();
   }();
   return tree;
 }
 
 // A string property as olefile read it from the sample's stream.
 std::string stored(const std::string& file, const std::string& stream) {
-  return expected().at(file).at("ole").at("strings").at(stream).get<std::string>();
+  return expected()[file]["ole"]["strings"][stream].str();
 }
 
 std::string key_of(const CoreError& error) {
@@ -57,14 +57,14 @@ MessageContent read_sample(const std::string& name) {
 
 std::vector<MessageAddress> listed(const Json& entries) {
   std::vector<MessageAddress> out;
-  for (const Json& e : entries) out.push_back({e.at("name").get<std::string>(), e.at("address").get<std::string>()});
+  for (const Json& e : entries.items()) out.push_back({e["name"].str(), e["address"].str()});
   return out;
 }
 
 // The same message in sectors of 512 bytes (the format's version 3) and of 4,096 (version 4).
 void expect_plain_message(const std::string& file) {
   SCOPED_TRACE(file);
-  const Json& converted = expected().at(file).at("msgconvert");
+  const Json& converted = expected()[file]["msgconvert"];
   const MessageContent got = read_sample(file);
   EXPECT_TRUE(got.from_outlook);
   EXPECT_EQ(got.subject, stored(file, "__substg1.0_0037001F"));
@@ -72,23 +72,23 @@ void expect_plain_message(const std::string& file) {
   ASSERT_TRUE(got.from);
   EXPECT_EQ(*got.from, (MessageAddress{stored(file, "__substg1.0_0C1A001F"), stored(file, "__substg1.0_5D01001F")}));
   // To: a type 1 recipient and one without a type; msgconvert lists both.
-  EXPECT_EQ(got.to, listed(converted.at("to")));
+  EXPECT_EQ(got.to, listed(converted["to"]));
   // Cc: an Exchange address without "@" gives the name alone; one with "@" is kept; Bcc is left out.
   EXPECT_EQ(got.cc, (std::vector<MessageAddress>{{stored(file, "__recip_version1.0_#00000002/__substg1.0_3001001F"), ""},
                                                  {"Fay", stored(file, "__recip_version1.0_#00000004/__substg1.0_3003001F")}}));
   ASSERT_TRUE(got.sent);
-  EXPECT_EQ(sent_text(*got.sent), converted.at("sent_text").get<std::string>());
+  EXPECT_EQ(sent_text(*got.sent), converted["sent_text"].str());
   EXPECT_EQ(got.sent->offset_seconds, 0);
-  EXPECT_EQ(got.message_id, clean_message_id(converted.at("message_id").get<std::string>()));
-  EXPECT_EQ(got.text, normalize_body_text(converted.at("body").get<std::string>()));
-  const Json& sizes = expected().at(file).at("ole").at("attachment_sizes");
+  EXPECT_EQ(got.message_id, clean_message_id(converted["message_id"].str()));
+  EXPECT_EQ(got.text, normalize_body_text(converted["body"].str()));
+  const Json& sizes = expected()[file]["ole"]["attachment_sizes"];
   ASSERT_EQ(got.attachments.size(), 3U);
   // The long file name wins over the short one; a nameless attachment is "attachment"; an
   // attached message, a storage, is sized by its size property and not opened.
-  EXPECT_EQ(got.attachments[0].name, converted.at("attachments")[0].at("name").get<std::string>());
-  EXPECT_EQ(got.attachments[0].size, sizes.at("__attach_version1.0_#00000000/__substg1.0_37010102").get<std::uint64_t>());
+  EXPECT_EQ(got.attachments[0].name, converted["attachments"][0]["name"].str());
+  EXPECT_EQ(got.attachments[0].size, sizes["__attach_version1.0_#00000000/__substg1.0_37010102"].whole());
   EXPECT_EQ(got.attachments[1].name, "attachment");
-  EXPECT_EQ(got.attachments[1].size, sizes.at("__attach_version1.0_#00000001/__substg1.0_37010102").get<std::uint64_t>());
+  EXPECT_EQ(got.attachments[1].size, sizes["__attach_version1.0_#00000001/__substg1.0_37010102"].whole());
   EXPECT_EQ(got.attachments[2].name, stored(file, "__attach_version1.0_#00000002/__substg1.0_3001001F"));
   EXPECT_EQ(got.attachments[2].size, 5000U);
 }
@@ -100,23 +100,23 @@ TEST(OutlookMsg, PlainMessageReadsAsMsgconvertAndOlefileReadIt) {
 
 TEST(OutlookMsg, InternetHeadersWinWhereTheySpeak) {
   const std::string file = "headers.msg";
-  const Json& converted = expected().at(file).at("msgconvert");
+  const Json& converted = expected()[file]["msgconvert"];
   const MessageContent got = read_sample(file);
   ASSERT_TRUE(got.from);
-  EXPECT_EQ(*got.from, listed(converted.at("from")).front());
+  EXPECT_EQ(*got.from, listed(converted["from"]).front());
   // The To header names no one, so the display list fills To with names alone.
   EXPECT_EQ(got.to, split_display_list(stored(file, "__substg1.0_0E04001F")));
   EXPECT_EQ(got.to, (std::vector<MessageAddress>{{"Tom Thumb", ""}, {"Ulla", ""}}));
-  EXPECT_EQ(got.cc, listed(converted.at("cc")));
+  EXPECT_EQ(got.cc, listed(converted["cc"]));
   // The Date header keeps its own offset; the subject is the property's, never the header's.
   ASSERT_TRUE(got.sent);
-  EXPECT_EQ(sent_text(*got.sent), converted.at("sent_text").get<std::string>());
+  EXPECT_EQ(sent_text(*got.sent), converted["sent_text"].str());
   EXPECT_EQ(got.sent->offset_seconds, 7200);
   EXPECT_EQ(got.subject, stored(file, "__substg1.0_0037001F"));
-  EXPECT_EQ(got.message_id, clean_message_id(converted.at("message_id").get<std::string>()));
+  EXPECT_EQ(got.message_id, clean_message_id(converted["message_id"].str()));
   // The HTML body stream, in the Internet code page (UTF-8), made text.
-  EXPECT_EQ(converted.at("body_type"), "text/html");
-  EXPECT_EQ(got.text, normalize_body_text(html_to_text(converted.at("body").get<std::string>())));
+  EXPECT_EQ(converted["body_type"], "text/html");
+  EXPECT_EQ(got.text, normalize_body_text(html_to_text(converted["body"].str())));
   EXPECT_NE(got.text.find("Gr\u00fc\u00dfe aus K\u00f6ln"), std::string::npos);
 }
 
@@ -130,7 +130,7 @@ TEST(OutlookMsg, EightBitStringsInTheirCodePage) {
   EXPECT_EQ(cyrillic.text, stored("cyrillic.msg", "__substg1.0_1000001E"));
   // Without a submit time, the delivery time; before 1970 and in UTC.
   ASSERT_TRUE(cyrillic.sent);
-  EXPECT_EQ(sent_text(*cyrillic.sent), expected().at("cyrillic.msg").at("ole").at("times").at("0E06").get<std::string>());
+  EXPECT_EQ(sent_text(*cyrillic.sent), expected()["cyrillic.msg"]["ole"]["times"]["0E06"].str());
 
   // A UTF-8 byte-order mark wins over the code page 1251; an address without "@" is no address.
   const MessageContent bom = read_sample("bom.msg");
@@ -146,7 +146,7 @@ TEST(OutlookMsg, EightBitStringsInTheirCodePage) {
 }
 
 Bytes patched(Bytes bytes, std::size_t at, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) bytes.at(at + static_cast<std::size_t>(i)) = static_cast<std::uint8_t>(value >> (8 * i));
+  for (int i = 0; i < 4; ++i) bytes[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
   return bytes;
 }
 
@@ -204,11 +204,11 @@ TEST(OutlookMsg, BrokenAndOversizedFilesAreRefused) {
             "Outlook again.");
 
   // 1,000 recipient storages in a balanced tree are within the bounds.
-  EXPECT_EQ(expected().at("recipients-1000.msg").at("ole").at("recipient_storages"), 1000);
+  EXPECT_EQ(expected()["recipients-1000.msg"]["ole"]["recipient_storages"], 1000);
   const MessageContent thousand = read_sample("recipients-1000.msg");
   EXPECT_EQ(thousand.subject, "Many recipients");
-  EXPECT_EQ(expected().at("budget.msg").at("ole").at("attachment_storages"), 8);
-  EXPECT_EQ(expected().at("wide-storage.msg").at("ole").at("top_level_entries"), 4097);
+  EXPECT_EQ(expected()["budget.msg"]["ole"]["attachment_storages"], 8);
+  EXPECT_EQ(expected()["wide-storage.msg"]["ole"]["top_level_entries"], 4097);
 }
 
 TEST(OutlookMsg, CodePagesChooseTheirEncodings) {

@@ -27,9 +27,6 @@ bool add_once(std::vector<T>& list, T item) {
 
 }  // namespace
 
-// Holds no path, so it cannot fail to be written.
-Json arrivals_json(const Arrivals& arrivals) { return *core::json::to_tree(arrivals); }
-
 std::optional<std::string> start_argument_link(std::string_view argument) {
   const std::string_view trimmed = app::trim_link_space(argument);
   if (!starts_with_velk(trimmed)) return std::nullopt;

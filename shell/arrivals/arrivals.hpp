@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/json_tree.hpp"
+#include "core/json/json.hpp"
 
 namespace velk::shell {
 
@@ -38,9 +38,6 @@ constexpr auto describe(core::json::For<Arrivals>) {
   return j::record("Arrivals", j::member("links", &Arrivals::links), j::member("files", &Arrivals::files),
                    j::member("new_databases", &Arrivals::new_databases));
 }
-
-// {"links": [...], "files": [...], "new_databases": [{"path", "display_name"}]}.
-Json arrivals_json(const Arrivals& arrivals);
 
 // A start argument is a link when, trimmed, it begins with "velk:" in any case; the link is
 // the trimmed text.

@@ -35,8 +35,8 @@ TEST(Arrivals, QueuesFilesAndNewDatabasesOnce) {
   EXPECT_TRUE(queue.add_new_database({"/d/My Database.vlk", "My Database"}));
   EXPECT_FALSE(queue.add_new_database({"/d/My Database.vlk", "My Database"}));
   const Arrivals taken = queue.take();
-  EXPECT_EQ(core::json::tree_to_text(arrivals_json(taken)),
-            R"({"files":["/a.vlk"],"links":[],"new_databases":[{"display_name":"My Database","path":"/d/My Database.vlk"}]})");
+  EXPECT_EQ(core::json::to_text(taken),
+            R"({"links":[],"files":["/a.vlk"],"new_databases":[{"path":"/d/My Database.vlk","display_name":"My Database"}]})");
 }
 
 TEST(Arrivals, FindsLinksAmongStartArguments) {

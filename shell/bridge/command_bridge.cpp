@@ -38,10 +38,6 @@ void CommandBridge::join() {
   pools_->async.join();
 }
 
-Reply CommandBridge::call(std::string_view label, std::string_view name, const Json& arguments) {
-  return call_text(label, name, core::json::tree_to_text(arguments));
-}
-
 Reply CommandBridge::call_text(std::string_view label, std::string_view name, std::string_view arguments) {
   // Read once, as the parsed value the page sent; each argument is then read from it in place.
   auto parsed = core::json::parsed_value_from_text(arguments);
@@ -55,7 +51,7 @@ Reply CommandBridge::call_text(std::string_view label, std::string_view name, st
     if (!desk) return Reply::reject(std::string(window_closed_text));
   }
   auto args = read_call_args(*listed, *parsed);
-  if (!args) return Reply::reject(std::move(args.error()));
+  if (!args) return Reply::reject(args.error());
   CallContext context{shell_, label, *args, std::move(desk)};
   try {
     return listed->handler(context);
@@ -73,12 +69,6 @@ void CommandBridge::post(std::string_view label, std::string_view name, std::fun
   } else {
     asio::post(pools_->queue_of(label), std::move(task));
   }
-}
-
-void CommandBridge::invoke(std::string label, std::string name, Json arguments, std::function<void(Reply)> done) {
-  post(label, name, [this, label, name, arguments = std::move(arguments), done = std::move(done)] {
-    done(call(label, name, arguments));
-  });
 }
 
 void CommandBridge::invoke_text(std::string label, std::string name, std::string arguments,

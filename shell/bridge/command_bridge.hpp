@@ -23,13 +23,11 @@ class CommandBridge {
   CommandBridge(const CommandBridge&) = delete;
   CommandBridge& operator=(const CommandBridge&) = delete;
 
-  // Returns at once; `done` is called exactly once, on a worker thread.
-  void invoke(std::string label, std::string name, Json arguments, std::function<void(Reply)> done);
-  // The same for the arguments' JSON text as the page wrote it.
+  // Returns at once; `done` is called exactly once, on a worker thread. The arguments are their JSON
+  // text as the page wrote it.
   void invoke_text(std::string label, std::string name, std::string arguments, std::function<void(Reply)> done);
 
   // Runs a call to its end on the calling thread (what each worker does).
-  Reply call(std::string_view label, std::string_view name, const Json& arguments);
   Reply call_text(std::string_view label, std::string_view name, std::string_view arguments);
 
   // Waits for every call under way; later calls are not run.

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <future>
 
+#include "shell/bridge/reply_for_tests.hpp"
 #include "shell/commands/handlers.hpp"
 #include "core/db/test_folder.hpp"
 #include "shell/app_window_layer.hpp"
@@ -16,7 +17,8 @@
 namespace velk::shell {
 namespace {
 
-Json parse(std::string_view text) { return core::json::tree_from_text(text).value(); }
+using testing::Arg;
+using testing::ReadReply;
 
 class Bridge : public ::testing::Test {
  protected:
@@ -27,8 +29,8 @@ class Bridge : public ::testing::Test {
   Shell shell{context, layer, host, [this](std::string_view l) { error_lines.emplace_back(l); }};
   CommandBridge bridge{shell};
 
-  Reply call(std::string_view name, std::string_view args = "{}", std::string_view label = "main") {
-    return bridge.call(label, name, parse(args));
+  ReadReply call(std::string_view name, std::string_view args = "{}", std::string_view label = "main") {
+    return testing::read_reply(bridge.call_text(label, name, args));
   }
 };
 
@@ -37,7 +39,7 @@ TEST_F(Bridge, RefusesUnknownAndNotYetBuiltCommandsByName) {
   EXPECT_FALSE(call("Execute").ok);
   // The shell's own operations are not commands: the page reaches them only through ours.
   EXPECT_EQ(call("window.set_title", R"({"title":"x"})").value, "there is no command named \"window.set_title\"");
-  const Reply nearby = call("nearby_hosts");
+  const ReadReply nearby = call("nearby_hosts");
   EXPECT_FALSE(nearby.ok);
   EXPECT_EQ(nearby.value, "the command nearby_hosts is not part of this build of Velkora yet");
   for (const WindowCommand& listed : command_table()) {
@@ -60,17 +62,17 @@ TEST_F(Bridge, ExecuteNeedsTheWindowsDeskFirst) {
 }
 
 TEST_F(Bridge, ExecuteWithNothingOpenAnswersTheRefusal) {
-  const Reply ping = call("execute", R"({"command":{"command":"ping","args":{"token":"t"}}})");
+  const ReadReply ping = call("execute", R"({"command":{"command":"ping","args":{"token":"t"}}})");
   EXPECT_FALSE(ping.ok);
-  EXPECT_EQ(page_json_text(ping.value), R"({"data":{"message":"no database is open","said":null},"error":"invalid"})");
+  EXPECT_EQ(ping.text, R"({"error":"invalid","data":{"message":"no database is open","said":null}})");
 }
 
 TEST_F(Bridge, ExportsOnlyToAPathPickedOncePerPick) {
   const std::string export_csv = R"({"command":{"command":"export_csv","args":{"table":"t","path":"/tmp/c.csv"}}})";
-  const Reply refused = call("execute", export_csv);
+  const ReadReply refused = call("execute", export_csv);
   EXPECT_FALSE(refused.ok);
-  EXPECT_EQ(page_json_text(refused.value),
-            R"({"data":{"action":"/tmp/c.csv was not chosen in a file dialog, so it is not written or read","said":null},"error":"denied"})");
+  EXPECT_EQ(refused.text,
+            R"({"error":"denied","data":{"action":"/tmp/c.csv was not chosen in a file dialog, so it is not written or read","said":null}})");
 
   host.dialog_answers.push_back(std::filesystem::path("/tmp/c.csv"));
   EXPECT_EQ(call("choose_export_file", R"({"suggested":"Customers.csv"})").value, "/tmp/c.csv");
@@ -90,12 +92,12 @@ TEST_F(Bridge, ExportsOnlyToAPathPickedOncePerPick) {
 TEST_F(Bridge, ExecutePassesTheEnginesAnswerOn) {
   core::testing::TestFolder folder;
   const std::string path = (folder / "Shop.vlk").string();
-  ASSERT_TRUE(call("create_database", core::json::tree_to_text(Json{{"path", path}, {"displayName", "Shop"}})).ok);
-  const Reply pong = call("execute", R"({"command":{"command":"ping","args":{"token":"t"}}})");
+  ASSERT_TRUE(call("create_database", Arg{{"path", path}, {"displayName", "Shop"}}.text()).ok);
+  const ReadReply pong = call("execute", R"({"command":{"command":"ping","args":{"token":"t"}}})");
   EXPECT_TRUE(pong.ok);
   // The engine's text is handed on as it wrote it: its keys stay in the engine's order.
-  EXPECT_EQ(reply_envelope_text(pong), R"({"ok":{"response":"pong","data":{"token":"t"}}})");
-  const Reply refused = call("execute", R"({"command":{"command":"describe_table","args":{"table":"nope"}}})");
+  EXPECT_EQ("{\"ok\":" + pong.text + "}", R"({"ok":{"response":"pong","data":{"token":"t"}}})");
+  const ReadReply refused = call("execute", R"({"command":{"command":"describe_table","args":{"table":"nope"}}})");
   EXPECT_FALSE(refused.ok);
   EXPECT_EQ(refused.value["error"], "not_found");
 }
@@ -154,7 +156,7 @@ TEST_F(Bridge, KeepsTheFunctionKeysAPageTakes) {
 }
 
 TEST_F(Bridge, ReplacesTheDialogTextsOnlyWithAWholeRecord) {
-  const Reply refused = call("set_shell_words", R"({"said":{"allFiles":"Alle"}})");
+  const ReadReply refused = call("set_shell_words", R"({"said":{"allFiles":"Alle"}})");
   EXPECT_FALSE(refused.ok);
   EXPECT_EQ(refused.value,
             "invalid args `said` for command `set_shell_words`: missing field `dataFiles`");
@@ -187,9 +189,9 @@ TEST_F(Bridge, HandsArrivalsToThePageOnce) {
   shell.second_start({"velk://record/0123456789abcdef0123456789abcdef/t/1", "velk://record/0123456789abcdef0123456789abcdef/t/1"}, "/");
   EXPECT_EQ(host.brought_forward, std::vector<std::string>{"main"});
   EXPECT_EQ(host.hook_calls().back().hook, PageHook::arrivals);
-  EXPECT_EQ(page_json_text(call("take_arrivals").value),
-            R"({"files":[],"links":["velk://record/0123456789abcdef0123456789abcdef/t/1"],"new_databases":[]})");
-  EXPECT_EQ(page_json_text(call("take_arrivals").value), R"({"files":[],"links":[],"new_databases":[]})");
+  EXPECT_EQ(call("take_arrivals").text,
+            R"({"links":["velk://record/0123456789abcdef0123456789abcdef/t/1"],"files":[],"new_databases":[]})");
+  EXPECT_EQ(call("take_arrivals").text, R"({"links":[],"files":[],"new_databases":[]})");
   // A second start without arguments brings nothing and nudges no window.
   shell.second_start({}, "/");
   EXPECT_EQ(host.brought_forward.size(), 1u);
@@ -202,7 +204,7 @@ TEST_F(Bridge, RunsAWindowsSyncCallsInOrderAndAnswersEachOnce) {
   for (int i = 0; i < 20; ++i) {
     auto promise = std::make_shared<std::promise<Reply>>();
     answers.push_back(promise->get_future());
-    bridge.invoke("main", "set_window_title", Json{{"title", std::to_string(i)}},
+    bridge.invoke_text("main", "set_window_title", Arg{{"title", std::to_string(i)}}.text(),
                   [promise](Reply r) { promise->set_value(std::move(r)); });
   }
   for (auto& a : answers) EXPECT_TRUE(a.get().ok);
@@ -210,8 +212,8 @@ TEST_F(Bridge, RunsAWindowsSyncCallsInOrderAndAnswersEachOnce) {
   for (int i = 0; i < 20; ++i) EXPECT_EQ(host.titles[static_cast<std::size_t>(i)], std::to_string(i));
 
   std::promise<Reply> dialog;
-  bridge.invoke("main", "choose_template_to_open", Json::object(), [&](Reply r) { dialog.set_value(std::move(r)); });
-  EXPECT_EQ(dialog.get_future().get().value, nullptr);
+  bridge.invoke_text("main", "choose_template_to_open", "{}", [&](Reply r) { dialog.set_value(std::move(r)); });
+  EXPECT_EQ(dialog.get_future().get().text, "null");
 }
 
 TEST_F(Bridge, NavigatesOnlyToThePageAndJournalsTheScheme) {
@@ -233,7 +235,7 @@ TEST_F(Bridge, OpensOnlySecureWebAddressesWithTheSystem) {
       {"ftp://example.com", false},           {"", false},
   };
   for (const Case& c : cases) {
-    const Reply r = call("open_external", core::json::tree_to_text(Json{{"url", c.url}}));
+    const ReadReply r = call("open_external", Arg{{"url", c.url}}.text());
     EXPECT_EQ(r.ok, c.opened) << c.url;
     if (!c.opened) {
       EXPECT_EQ(r.value, fmt::format("refusing to open {} — only secure web pages open from here", c.url));
@@ -243,12 +245,12 @@ TEST_F(Bridge, OpensOnlySecureWebAddressesWithTheSystem) {
 }
 
 TEST_F(Bridge, OpensRecordLinksByTheLinkPolicy) {
-  const Reply kinds = call("link_kinds");
+  const ReadReply kinds = call("link_kinds");
   ASSERT_TRUE(kinds.ok);
   EXPECT_EQ(kinds.value["built_in"].size(), 6U);
   EXPECT_EQ(kinds.value["never"].size(), 45U);
   EXPECT_TRUE(call("open_link", R"({"url":"  mailto:a@b.c "})").ok);
-  const Reply refused = call("open_link", R"j({"url":"javascript:alert(1)"})j");
+  const ReadReply refused = call("open_link", R"j({"url":"javascript:alert(1)"})j");
   EXPECT_FALSE(refused.ok);
   EXPECT_EQ(refused.value,
             "javascript:alert(1) is not opened: javascript links are never opened from a record, because they can run "
@@ -272,7 +274,7 @@ TEST_F(Bridge, OpensAWorkedOutFileLinkOnlyForADocument) {
   write("run.sh", "#!/bin/sh\nrm -rf ~\n");
   std::filesystem::create_directory(folder.path() / "letters");
   const auto open = [&](const std::string& name) {
-    return call("open_link", core::json::tree_to_text(Json{{"url", "file://" + (folder.path() / name).string()}}));
+    return call("open_link", Arg{{"url", "file://" + (folder.path() / name).string()}}.text());
   };
   struct Case {
     std::string name;
@@ -285,7 +287,7 @@ TEST_F(Bridge, OpensAWorkedOutFileLinkOnlyForADocument) {
       {"gone.txt", "there is no file at " + (folder.path() / "gone.txt").string()},
   };
   for (const Case& c : refused) {
-    const Reply r = open(c.name);
+    const ReadReply r = open(c.name);
     EXPECT_FALSE(r.ok) << c.name;
     EXPECT_EQ(r.value, c.refusal) << c.name;
   }
@@ -293,7 +295,7 @@ TEST_F(Bridge, OpensAWorkedOutFileLinkOnlyForADocument) {
   // A name with a blank and a semicolon is a path, never shell words: it reaches the opener as one escaped address.
   write("a b;ls.txt", "x");
   EXPECT_TRUE(open("letter.txt").ok);
-  EXPECT_TRUE(call("open_link", core::json::tree_to_text(Json{{"url", "file://" + (folder.path() / "a%20b;ls.txt").string()}})).ok);
+  EXPECT_TRUE(call("open_link", Arg{{"url", "file://" + (folder.path() / "a%20b;ls.txt").string()}}.text()).ok);
   EXPECT_EQ(host.opened, (std::vector<std::string>{"file://" + (folder.path() / "letter.txt").string(),
                                                    "file://" + (folder.path() / "a%20b%3Bls.txt").string()}));
 }

@@ -2,6 +2,7 @@
 #include "shell/bridge/command_table.hpp"
 
 #include <array>
+#include <type_traits>
 
 #include "shell/bridge/window_command_rows.hpp"
 #include "shell/commands/handlers.hpp"
@@ -9,10 +10,29 @@
 namespace velk::shell {
 namespace {
 
-constexpr WindowHandler later = nullptr;
+constexpr std::nullptr_t later = nullptr;
 
-#define VELK_WINDOW_ROW(name, runs, area, parameters, handler, desk) \
-  WindowCommand{#name, window_rows::runs, Area::area, window_rows::parameters, handler, window_rows::desk},
+// Runs a handler and writes the record it answers with: the reply then holds text only.
+template <class T, auto Handler>
+Reply answered(CallContext& call) {
+  static_assert(std::is_same_v<decltype(Handler(call)), Answer<T>>, "a handler answers its row's record");
+  Answer<T> answer = Handler(call);
+  if (!answer) return Reply::reject_text(std::move(answer.error().text));
+  return Reply::resolve(*answer);
+}
+
+template <class T, auto Handler>
+constexpr WindowHandler handler_of() {
+  if constexpr (std::is_null_pointer_v<decltype(Handler)>) {
+    return nullptr;
+  } else {
+    return &answered<T, Handler>;
+  }
+}
+
+#define VELK_WINDOW_ROW(name, runs, area, parameters, handler, desk, answer)                                  \
+  WindowCommand{#name, window_rows::runs, Area::area, window_rows::parameters,                                \
+                handler_of<window_rows::answer, handler>(), window_rows::desk},
 constexpr std::array commands{VELK_WINDOW_COMMANDS(VELK_WINDOW_ROW)};
 #undef VELK_WINDOW_ROW
 static_assert(commands.size() == 70);

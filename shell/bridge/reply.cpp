@@ -1,17 +1,17 @@
-// Writing answers for the page.
+// Writing answers and refusals for the page.
 #include "shell/bridge/reply.hpp"
+
+#include "core/value/command_error_json.hpp"
 
 namespace velk::shell {
 
-std::string page_json_text(const Json& value) { return core::json::tree_to_text(value); }
+Reply Reply::reject(std::string_view message) { return reject_text(core::json::to_text(std::string(message))); }
 
-std::string reply_value_text(const Reply& reply) {
-  return reply.text.empty() ? page_json_text(reply.value) : reply.text;
-}
+Reply Reply::refuse(const core::CommandError& error) { return reject_text(core::json::to_text(error)); }
 
 std::string reply_envelope_text(const Reply& reply) {
-  // The envelope is put around the value's text, so an engine answer is never read again.
-  return std::string(reply.ok ? R"({"ok":)" : R"({"error":)") + reply_value_text(reply) + "}";
+  // The envelope is put around the value's text, so an answer is never read again.
+  return std::string(reply.ok ? R"({"ok":)" : R"({"error":)") + reply.text + "}";
 }
 
 }  // namespace velk::shell

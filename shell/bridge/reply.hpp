@@ -1,29 +1,38 @@
-// The one answer of a call, and the JSON text it travels back to the page as.
+// The one answer of a call: whether it resolves or rejects, and the JSON text it travels back as.
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <utility>
 
-#include "shell/json_tree.hpp"
+#include "core/json/json.hpp"
+
+namespace velk::core {
+struct CommandError;
+}
 
 namespace velk::shell {
 
 struct Reply {
-  bool ok = true;  // resolve with the value, or reject with it
-  Json value;      // a window command's answer
-  // An engine answer, as the engine wrote it: handed on unchanged, keys in the engine's order.
-  std::string text;
+  bool ok = true;             // resolve with the value, or reject with it
+  std::string text = "null";  // the value's JSON text, as written once and handed on unchanged
 
-  static Reply resolve(Json v = nullptr) { return {true, std::move(v), {}}; }
-  static Reply reject(Json v) { return {false, std::move(v), {}}; }
-  static Reply resolve_text(std::string written) { return {true, nullptr, std::move(written)}; }
+  static Reply resolve() { return {}; }
+  static Reply resolve_text(std::string written) { return {true, std::move(written)}; }
+  static Reply reject_text(std::string written) { return {false, std::move(written)}; }
+  // A refusal in words: the page gets the message as a JSON string.
+  static Reply reject(std::string_view message);
+  // A refusal the page reads as the engine's: {"error":kind,"data":{...}}.
+  static Reply refuse(const core::CommandError& error);
+
+  // An answer record, written by core's writer; a path that is not valid Unicode rejects instead.
+  template <class T>
+  static Reply resolve(const T& answer) {
+    std::string written;
+    if (auto w = core::json::write_text(answer, written); !w) return reject(w.error().text());
+    return resolve_text(std::move(written));
+  }
 };
-
-// The text of a JSON value sent to the page. Every answer goes through here, so the writer can
-// change in one place.
-std::string page_json_text(const Json& value);
-
-// The text of the reply's value: the engine's own text, else the value written.
-std::string reply_value_text(const Reply& reply);
 
 // The window bridge's envelope: {"ok": value} or {"error": value}.
 std::string reply_envelope_text(const Reply& reply);

@@ -1,11 +1,27 @@
-// The rows of the window commands, one each: name, how it runs, its area, its parameters, its handler
-// and whether it needs the window's desk. The bridge's table expands them with their handlers;
-// tools/command_types prints the page's calls from the same rows.
+// The rows of the window commands, one each: name, how it runs, its area, its parameters, its handler,
+// whether it needs the window's desk, and its answer record. The bridge's table expands them with their
+// handlers; tools/command_types prints the page's calls and their answers from the same rows.
 #pragma once
 
 #include <array>
+#include <optional>
+#include <string>
+#include <vector>
 
+#include "app/link_kinds.hpp"
+#include "app/open_records.hpp"
+#include "app/recent_databases.hpp"
+#include "app/sharing/sharing_records.hpp"
+#include "app/update_records.hpp"
+#include "app/web_page_records.hpp"
+#include "core/backup/backup_records.hpp"
+#include "core/mail/message_reading_args.hpp"
+#include "core/mail/message_setup_records.hpp"
+#include "core/protocol/response.hpp"
+#include "import/records/import_answers.hpp"
+#include "shell/arrivals/arrivals.hpp"
 #include "shell/bridge/command_table.hpp"
+#include "shell/bridge/window_answer.hpp"
 
 namespace velk::shell::window_rows {
 
@@ -43,6 +59,36 @@ inline constexpr std::array join_args{WindowParameter{"path", text}, WindowParam
 inline constexpr std::array clock_args{WindowParameter{"clock", record, opt}};
 inline constexpr std::array report_text_args{WindowParameter{"report", text}};
 
+// The answers, by the names the rows give them.
+using Nothing = shell::Nothing;
+using NotBuilt = shell::NotBuilt;
+using Bool = bool;
+using Text = std::string;
+using MaybeText = std::optional<std::string>;
+using MaybeNumber = std::optional<double>;
+using EngineAnswerText = Written<core::Response>;  // the engine's answer, as the engine wrote it
+using Arrivals = shell::Arrivals;
+using OpenReport = app::OpenReport;
+using MaybeOpenReport = std::optional<app::OpenReport>;
+using MaybeStartNotice = std::optional<app::StartNotice>;
+using RecentList = std::vector<app::RecentDatabase>;
+using MaybeBackupStatus = std::optional<core::BackupStatus>;
+using RestorePoints = core::RestorePoints;
+using StagedRestore = core::StagedRestore;
+using PendingRestore = core::PendingRestore;
+using LinkKinds = app::LinkKinds;
+using SavedWebPage = app::SavedWebPage;
+using ImportPreview = import::ImportPreview;
+using ImportCheck = import::ImportCheck;
+using ImportOutcome = import::ImportOutcome;
+using MaybeFolderListing = std::optional<core::MessageFolderListing>;
+// Each name's entry, in the names' order, as the engine wrote it.
+using FolderPartEntries = Written<std::vector<core::MessageRead>>;
+using SharingStatus = app::SharingStatus;
+using DeskList = std::vector<app::DeskListing>;
+using UpdateFound = Written<app::UpdateAnswer>;  // null, the offer, or {"managed": keeper}
+using MaybeUpdateKeeper = std::optional<app::UpdateKeeper>;
+
 inline constexpr Runs S = Runs::sync;
 inline constexpr Runs A = Runs::async;
 inline constexpr bool desk = true;
@@ -50,76 +96,77 @@ inline constexpr bool no_desk = false;
 
 }  // namespace velk::shell::window_rows
 
-// X(name, runs, area, parameters, handler, desk): runs S (on the window's serial queue) or A (a task
-// of its own); handler `later` while the command's area is not built into this program.
+// X(name, runs, area, parameters, handler, desk, answer): runs S (on the window's serial queue) or A
+// (a task of its own); handler `later` while the command's area is not built into this program; the
+// handler answers Answer<answer>.
 #define VELK_WINDOW_COMMANDS(X)                                                                              \
-  X(execute, S, engine, execute_args, handle_execute, desk)                                                  \
-  X(close_asking, S, windows, none, handle_close_asking, no_desk)                                            \
-  X(close_cancelled, S, windows, none, handle_close_cancelled, no_desk)                                      \
-  X(close_window, S, windows, none, handle_close_window, no_desk)                                            \
-  X(set_window_title, S, windows, title_args, handle_set_window_title, no_desk)                              \
-  X(set_window_min_width, S, windows, width_args, handle_set_window_min_width, no_desk)                      \
-  X(toggle_full_screen, S, windows, none, handle_toggle_full_screen, no_desk)                                \
-  X(set_zoom, S, windows, factor_args, handle_set_zoom, no_desk)                                             \
-  X(desktop_text_scale, A, windows, none, handle_desktop_text_scale, no_desk)                                \
-  X(set_print_page, S, windows, print_page_args, handle_set_print_page, no_desk)                             \
-  X(take_function_keys, S, windows, keys_args, handle_take_function_keys, no_desk)                           \
-  X(set_shell_words, S, windows, said_args, handle_set_shell_words, no_desk)                                 \
-  X(take_arrivals, S, windows, none, handle_take_arrivals, no_desk)                                          \
-  X(hand_over_link, S, windows, link_args, handle_hand_over_link, no_desk)                                   \
-  X(open_database, S, database_files, open_database_args, handle_open_database, desk)                        \
-  X(create_database, S, database_files, create_database_args, handle_create_database, desk)                  \
-  X(open_in_new_window, A, database_files, path_args, handle_open_in_new_window, desk)                       \
-  X(choose_database_to_open, A, database_files, none, handle_choose_database_to_open, no_desk)               \
-  X(choose_database_to_create, A, database_files, suggested_args, handle_choose_database_to_create, no_desk) \
-  X(recent_databases, S, database_files, none, handle_recent_databases, desk)                                \
-  X(recent_databases_for_links, S, database_files, none, handle_recent_databases_for_links, desk)            \
-  X(forget_recent_database, S, database_files, path_args, handle_forget_recent_database, desk)               \
-  X(start_notice, S, database_files, none, handle_start_notice, desk)                                        \
-  X(open_report, S, database_files, none, handle_open_report, desk)                                          \
-  X(backup_status, S, backups, none, handle_backup_status, desk)                                             \
-  X(restore_points, S, backups, none, handle_restore_points, desk)                                           \
-  X(examine_restore_point, S, backups, stamp_args, handle_examine_restore_point, desk)                       \
-  X(stage_restore, S, backups, stamp_args, handle_stage_restore, desk)                                       \
-  X(cancel_restore, S, backups, none, handle_cancel_restore, desk)                                           \
-  X(choose_export_file, A, text_files, suggested_args, handle_choose_export_file, no_desk)                   \
-  X(choose_template_to_save, A, text_files, suggested_args, handle_choose_template_to_save, no_desk)         \
-  X(choose_template_to_open, A, text_files, none, handle_choose_template_to_open, no_desk)                   \
-  X(write_text_file, S, text_files, write_text_args, handle_write_text_file, no_desk)                        \
-  X(read_text_file, S, text_files, path_args, handle_read_text_file, no_desk)                                \
-  X(open_link, S, links, url_args, handle_open_link, no_desk)                                                \
-  X(open_external, S, links, url_args, handle_open_external, no_desk)                                        \
-  X(link_kinds, S, links, none, handle_link_kinds, no_desk)                                                  \
-  X(add_link_kind, S, links, name_args, handle_add_link_kind, no_desk)                                       \
-  X(remove_link_kind, S, links, name_args, handle_remove_link_kind, no_desk)                                 \
-  X(choose_web_page, A, links, web_page_args, handle_choose_web_page, desk)                                  \
-  X(choose_web_template, A, links, web_template_args, handle_choose_web_template, desk)                      \
-  X(save_web_page, S, links, save_web_page_args, handle_save_web_page, desk)                                 \
-  X(web_page_saved_to, S, links, report_args, handle_web_page_saved_to, desk)                                \
-  X(choose_import_file, A, import, none, handle_choose_import_file, no_desk)                                                     \
-  X(choose_import_folder, A, import, none, later, no_desk)                                                   \
-  X(confirm_typed_import, A, import, path_args, handle_confirm_typed_import, no_desk)                                              \
-  X(preview_import, A, import, preview_args, handle_preview_import, no_desk)                                                 \
-  X(check_import, A, import, import_args, handle_check_import, desk)                                                \
-  X(run_import, A, import, import_args, handle_run_import, desk)                                                \
-  X(choose_message_folder, A, mail, none, handle_choose_message_folder, no_desk)                             \
-  X(message_folder_part, A, mail, folder_part_args, handle_message_folder_part, desk)                        \
-  X(open_original, A, mail, original_args, handle_open_original, desk)                                       \
-  X(sharing_status, A, sharing, none, handle_sharing_status, desk)                                           \
-  X(start_sharing, A, sharing, none, handle_start_sharing, desk)                                             \
-  X(stop_sharing, A, sharing, none, handle_stop_sharing, desk)                                               \
-  X(begin_pairing, A, sharing, none, handle_begin_pairing, desk)                                             \
-  X(cancel_pairing, A, sharing, none, handle_cancel_pairing, desk)                                           \
-  X(nearby_hosts, A, sharing, none, later, no_desk)                                                          \
-  X(connected_desks, S, sharing, none, handle_connected_desks, desk)                                         \
-  X(pair_with_host, A, sharing, pair_args, later, no_desk)                                                   \
-  X(connect_to_host, A, sharing, connect_args, later, no_desk)                                               \
-  X(join_shared_here, A, sharing, join_args, later, no_desk)                                                 \
-  X(disconnect_from_host, A, sharing, none, later, no_desk)                                                  \
-  X(connection_status, S, sharing, none, later, no_desk)                                                     \
-  X(known_hosts, S, sharing, none, later, no_desk)                                                           \
-  X(diagnostics_report, S, diagnostics, clock_args, handle_diagnostics_report, desk)                         \
-  X(save_diagnostics, A, diagnostics, report_text_args, handle_save_diagnostics, no_desk)                    \
-  X(check_for_update, A, diagnostics, none, handle_check_for_update, no_desk)                                \
-  X(app_version, S, diagnostics, none, handle_app_version, no_desk)                                          \
-  X(update_keeper, S, diagnostics, none, handle_update_keeper, no_desk)
+  X(execute, S, engine, execute_args, handle_execute, desk, EngineAnswerText)                                           \
+  X(close_asking, S, windows, none, handle_close_asking, no_desk, Nothing)                                              \
+  X(close_cancelled, S, windows, none, handle_close_cancelled, no_desk, Nothing)                                        \
+  X(close_window, S, windows, none, handle_close_window, no_desk, Nothing)                                              \
+  X(set_window_title, S, windows, title_args, handle_set_window_title, no_desk, Nothing)                                \
+  X(set_window_min_width, S, windows, width_args, handle_set_window_min_width, no_desk, Nothing)                        \
+  X(toggle_full_screen, S, windows, none, handle_toggle_full_screen, no_desk, Bool)                                     \
+  X(set_zoom, S, windows, factor_args, handle_set_zoom, no_desk, Nothing)                                               \
+  X(desktop_text_scale, A, windows, none, handle_desktop_text_scale, no_desk, MaybeNumber)                              \
+  X(set_print_page, S, windows, print_page_args, handle_set_print_page, no_desk, Nothing)                               \
+  X(take_function_keys, S, windows, keys_args, handle_take_function_keys, no_desk, Nothing)                             \
+  X(set_shell_words, S, windows, said_args, handle_set_shell_words, no_desk, Nothing)                                   \
+  X(take_arrivals, S, windows, none, handle_take_arrivals, no_desk, Arrivals)                                           \
+  X(hand_over_link, S, windows, link_args, handle_hand_over_link, no_desk, Bool)                                        \
+  X(open_database, S, database_files, open_database_args, handle_open_database, desk, OpenReport)                       \
+  X(create_database, S, database_files, create_database_args, handle_create_database, desk, OpenReport)                 \
+  X(open_in_new_window, A, database_files, path_args, handle_open_in_new_window, desk, MaybeOpenReport)                 \
+  X(choose_database_to_open, A, database_files, none, handle_choose_database_to_open, no_desk, MaybeText)               \
+  X(choose_database_to_create, A, database_files, suggested_args, handle_choose_database_to_create, no_desk, MaybeText) \
+  X(recent_databases, S, database_files, none, handle_recent_databases, desk, RecentList)                               \
+  X(recent_databases_for_links, S, database_files, none, handle_recent_databases_for_links, desk, RecentList)           \
+  X(forget_recent_database, S, database_files, path_args, handle_forget_recent_database, desk, Nothing)                 \
+  X(start_notice, S, database_files, none, handle_start_notice, desk, MaybeStartNotice)                                 \
+  X(open_report, S, database_files, none, handle_open_report, desk, MaybeOpenReport)                                    \
+  X(backup_status, S, backups, none, handle_backup_status, desk, MaybeBackupStatus)                                     \
+  X(restore_points, S, backups, none, handle_restore_points, desk, RestorePoints)                                       \
+  X(examine_restore_point, S, backups, stamp_args, handle_examine_restore_point, desk, StagedRestore)                   \
+  X(stage_restore, S, backups, stamp_args, handle_stage_restore, desk, PendingRestore)                                  \
+  X(cancel_restore, S, backups, none, handle_cancel_restore, desk, Nothing)                                             \
+  X(choose_export_file, A, text_files, suggested_args, handle_choose_export_file, no_desk, MaybeText)                   \
+  X(choose_template_to_save, A, text_files, suggested_args, handle_choose_template_to_save, no_desk, MaybeText)         \
+  X(choose_template_to_open, A, text_files, none, handle_choose_template_to_open, no_desk, MaybeText)                   \
+  X(write_text_file, S, text_files, write_text_args, handle_write_text_file, no_desk, Nothing)                          \
+  X(read_text_file, S, text_files, path_args, handle_read_text_file, no_desk, Text)                                     \
+  X(open_link, S, links, url_args, handle_open_link, no_desk, Nothing)                                                  \
+  X(open_external, S, links, url_args, handle_open_external, no_desk, Nothing)                                          \
+  X(link_kinds, S, links, none, handle_link_kinds, no_desk, LinkKinds)                                                  \
+  X(add_link_kind, S, links, name_args, handle_add_link_kind, no_desk, LinkKinds)                                       \
+  X(remove_link_kind, S, links, name_args, handle_remove_link_kind, no_desk, LinkKinds)                                 \
+  X(choose_web_page, A, links, web_page_args, handle_choose_web_page, desk, MaybeText)                                  \
+  X(choose_web_template, A, links, web_template_args, handle_choose_web_template, desk, MaybeText)                      \
+  X(save_web_page, S, links, save_web_page_args, handle_save_web_page, desk, SavedWebPage)                              \
+  X(web_page_saved_to, S, links, report_args, handle_web_page_saved_to, desk, MaybeText)                                \
+  X(choose_import_file, A, import, none, handle_choose_import_file, no_desk, MaybeText)                                 \
+  X(choose_import_folder, A, import, none, later, no_desk, NotBuilt)                                                    \
+  X(confirm_typed_import, A, import, path_args, handle_confirm_typed_import, no_desk, Bool)                             \
+  X(preview_import, A, import, preview_args, handle_preview_import, no_desk, ImportPreview)                             \
+  X(check_import, A, import, import_args, handle_check_import, desk, ImportCheck)                                       \
+  X(run_import, A, import, import_args, handle_run_import, desk, ImportOutcome)                                         \
+  X(choose_message_folder, A, mail, none, handle_choose_message_folder, no_desk, MaybeFolderListing)                    \
+  X(message_folder_part, A, mail, folder_part_args, handle_message_folder_part, desk, FolderPartEntries)                \
+  X(open_original, A, mail, original_args, handle_open_original, desk, Nothing)                                         \
+  X(sharing_status, A, sharing, none, handle_sharing_status, desk, SharingStatus)                                       \
+  X(start_sharing, A, sharing, none, handle_start_sharing, desk, SharingStatus)                                         \
+  X(stop_sharing, A, sharing, none, handle_stop_sharing, desk, SharingStatus)                                           \
+  X(begin_pairing, A, sharing, none, handle_begin_pairing, desk, SharingStatus)                                         \
+  X(cancel_pairing, A, sharing, none, handle_cancel_pairing, desk, SharingStatus)                                       \
+  X(nearby_hosts, A, sharing, none, later, no_desk, NotBuilt)                                                           \
+  X(connected_desks, S, sharing, none, handle_connected_desks, desk, DeskList)                                          \
+  X(pair_with_host, A, sharing, pair_args, later, no_desk, NotBuilt)                                                    \
+  X(connect_to_host, A, sharing, connect_args, later, no_desk, NotBuilt)                                                \
+  X(join_shared_here, A, sharing, join_args, later, no_desk, NotBuilt)                                                  \
+  X(disconnect_from_host, A, sharing, none, later, no_desk, NotBuilt)                                                   \
+  X(connection_status, S, sharing, none, later, no_desk, NotBuilt)                                                      \
+  X(known_hosts, S, sharing, none, later, no_desk, NotBuilt)                                                            \
+  X(diagnostics_report, S, diagnostics, clock_args, handle_diagnostics_report, desk, Text)                              \
+  X(save_diagnostics, A, diagnostics, report_text_args, handle_save_diagnostics, no_desk, MaybeText)                    \
+  X(check_for_update, A, diagnostics, none, handle_check_for_update, no_desk, UpdateFound)                              \
+  X(app_version, S, diagnostics, none, handle_app_version, no_desk, Text)                                               \
+  X(update_keeper, S, diagnostics, none, handle_update_keeper, no_desk, MaybeUpdateKeeper)

@@ -7,10 +7,16 @@
 #include "core/db/test_folder.hpp"
 #include "shell/app_window_layer.hpp"
 #include "shell/bridge/command_bridge.hpp"
+#include "shell/bridge/reply_for_tests.hpp"
 #include "shell/recording_window_host.hpp"
 
 namespace velk::shell {
 namespace {
+
+using testing::Arg;
+using testing::Read;
+using testing::ReadReply;
+using testing::read_reply;
 
 class BackupCommands : public ::testing::Test {
  protected:
@@ -22,24 +28,24 @@ class BackupCommands : public ::testing::Test {
   CommandBridge bridge{shell};
   std::string shop = (folder / "Shop.vlk").string();
 
-  Reply call(std::string_view name, const Json& args = Json::object()) { return bridge.call("main", name, args); }
+  ReadReply call(std::string_view name, const Arg& args = Arg::object()) { return read_reply(bridge.call_text("main", name, args.text())); }
 
   // The first snapshot is the backup thread's; the test waits for it rather than for a time.
-  Json first_status() {
+  Read first_status() {
     for (int i = 0; i < 600; ++i) {
-      const Reply status = call("backup_status");
+      const ReadReply status = call("backup_status");
       EXPECT_TRUE(status.ok);
       if (status.value.is_object() && status.value["snapshots"] == 1) return status.value;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     ADD_FAILURE() << "no snapshot was taken";
-    return nullptr;
+    return Read();
   }
 };
 
 TEST_F(BackupCommands, WithNothingOpenEachStepSaysSo) {
   for (const char* name : {"backup_status", "restore_points", "cancel_restore"}) {
-    const Reply reply = call(name);
+    const ReadReply reply = call(name);
     EXPECT_FALSE(reply.ok) << name;
     EXPECT_EQ(reply.value, "no database is open") << name;
   }
@@ -47,55 +53,55 @@ TEST_F(BackupCommands, WithNothingOpenEachStepSaysSo) {
 }
 
 TEST_F(BackupCommands, ADatabaseIsBackedUpListedStagedAndRestoredAtTheNextOpening) {
-  const Reply created = call("create_database", {{"path", shop}, {"displayName", "Shop"}});
-  ASSERT_TRUE(created.ok) << page_json_text(created.value);
+  const ReadReply created = call("create_database", {{"path", shop}, {"displayName", "Shop"}});
+  ASSERT_TRUE(created.ok) << created.text;
   EXPECT_EQ(created.value["backups_running"], true);
-  const Json status = first_status();
+  const Read status = first_status();
   ASSERT_TRUE(status.is_object());
   EXPECT_EQ(status["failures"], 0);
   EXPECT_EQ(status["remote"], nullptr);
   EXPECT_EQ(status["same_disk_as_database"], true);
-  const Reply report = call("diagnostics_report", Json::object());
-  ASSERT_TRUE(report.ok) << page_json_text(report.value);
-  EXPECT_NE(page_json_text(report.value).find("Backups: 1 kept, latest "), std::string::npos);
+  const ReadReply report = call("diagnostics_report", Arg::object());
+  ASSERT_TRUE(report.ok) << report.text;
+  EXPECT_NE(report.text.find("Backups: 1 kept, latest "), std::string::npos);
 
-  const Reply points = call("restore_points");
-  ASSERT_TRUE(points.ok) << page_json_text(points.value);
+  const ReadReply points = call("restore_points");
+  ASSERT_TRUE(points.ok) << points.text;
   ASSERT_EQ(points.value["points"].size(), 1u);
-  const std::string stamp = points.value["points"][0]["stamp"].get<std::string>();
+  const std::string stamp = points.value["points"][0]["stamp"].str();
   EXPECT_EQ(points.value["pending"], nullptr);
 
-  const Reply examined = call("examine_restore_point", {{"stamp", stamp}});
-  ASSERT_TRUE(examined.ok) << page_json_text(examined.value);
+  const ReadReply examined = call("examine_restore_point", {{"stamp", stamp}});
+  ASSERT_TRUE(examined.ok) << examined.text;
   EXPECT_EQ(examined.value["can_restore"], true);
   EXPECT_EQ(examined.value["report"]["database_name"], "Shop");
 
-  const Reply unknown = call("examine_restore_point", {{"stamp", "19990101-000000"}});
+  const ReadReply unknown = call("examine_restore_point", {{"stamp", "19990101-000000"}});
   EXPECT_FALSE(unknown.ok);
   EXPECT_EQ(unknown.value, "there is no backup stamped 19990101-000000 to restore from");
 
-  const Reply staged = call("stage_restore", {{"stamp", stamp}});
-  ASSERT_TRUE(staged.ok) << page_json_text(staged.value);
+  const ReadReply staged = call("stage_restore", {{"stamp", stamp}});
+  ASSERT_TRUE(staged.ok) << staged.text;
   EXPECT_EQ(call("restore_points").value["pending"], staged.value);
 
-  const Reply reopened = call("open_database", {{"path", shop}, {"createAs", nullptr}});
-  ASSERT_TRUE(reopened.ok) << page_json_text(reopened.value);
+  const ReadReply reopened = call("open_database", {{"path", shop}, {"createAs", nullptr}});
+  ASSERT_TRUE(reopened.ok) << reopened.text;
   ASSERT_TRUE(reopened.value["restore"].is_object());
   EXPECT_EQ(reopened.value["restore"]["previous_database"], staged.value["replaced"]);
-  EXPECT_TRUE(std::filesystem::exists(staged.value["replaced"].get<std::string>()));
+  EXPECT_TRUE(std::filesystem::exists(staged.value["replaced"].str()));
   EXPECT_EQ(call("restore_points").value["pending"], nullptr);
 }
 
 TEST_F(BackupCommands, CancellingRemovesTheStagedCopy) {
   ASSERT_TRUE(call("create_database", {{"path", shop}, {"displayName", "Shop"}}).ok);
   ASSERT_TRUE(first_status().is_object());
-  const std::string stamp = call("restore_points").value["points"][0]["stamp"].get<std::string>();
-  const Reply staged = call("stage_restore", {{"stamp", stamp}});
+  const std::string stamp = call("restore_points").value["points"][0]["stamp"].str();
+  const ReadReply staged = call("stage_restore", {{"stamp", stamp}});
   ASSERT_TRUE(staged.ok);
-  const Reply cancelled = call("cancel_restore");
+  const ReadReply cancelled = call("cancel_restore");
   EXPECT_TRUE(cancelled.ok);
   EXPECT_EQ(cancelled.value, nullptr);
-  EXPECT_FALSE(std::filesystem::exists(staged.value["pending"].get<std::string>()));
+  EXPECT_FALSE(std::filesystem::exists(staged.value["pending"].str()));
 }
 
 }  // namespace

@@ -4,10 +4,16 @@
 #include "core/db/test_folder.hpp"
 #include "shell/app_window_layer.hpp"
 #include "shell/bridge/command_bridge.hpp"
+#include "shell/bridge/reply_for_tests.hpp"
 #include "shell/recording_window_host.hpp"
 
 namespace velk::shell {
 namespace {
+
+using testing::Arg;
+using testing::Read;
+using testing::ReadReply;
+using testing::read_reply;
 
 class DatabaseFiles : public ::testing::Test {
  protected:
@@ -19,29 +25,29 @@ class DatabaseFiles : public ::testing::Test {
   CommandBridge bridge{shell};
   std::string shop = (folder / "Shop.vlk").string();
 
-  Reply call(std::string_view name, const Json& args = Json::object(), std::string_view label = "main") {
-    return bridge.call(label, name, args);
+  ReadReply call(std::string_view name, const Arg& args = Arg::object(), std::string_view label = "main") {
+    return read_reply(bridge.call_text(label, name, args.text()));
   }
-  Reply execute(const Json& command, std::string_view label = "main") {
-    return call("execute", Json{{"command", command}}, label);
+  ReadReply execute(const Arg& command, std::string_view label = "main") {
+    return call("execute", {{"command", command}}, label);
   }
 };
 
 TEST_F(DatabaseFiles, CreatesOpensAndReadsBackThroughExecute) {
   EXPECT_EQ(call("open_report").value, nullptr);  // a fresh window has nothing open
-  const Reply created = call("create_database", {{"path", shop}, {"displayName", "Shop"}});
-  ASSERT_TRUE(created.ok) << page_json_text(created.value);
+  const ReadReply created = call("create_database", {{"path", shop}, {"displayName", "Shop"}});
+  ASSERT_TRUE(created.ok) << created.text;
   EXPECT_EQ(created.value["display_name"], "Shop");
   EXPECT_EQ(created.value["created"], true);
   EXPECT_EQ(created.value["backups"], (folder / "Shop Backups").string());
   EXPECT_FALSE(created.value.contains("shared_at_open"));
 
   ASSERT_TRUE(execute({{"command", "rename_database"}, {"args", {{"display_name", "  Books "}}}}).ok);
-  const Reply tables = execute({{"command", "list_tables"}});
-  ASSERT_TRUE(tables.ok) << reply_value_text(tables);
+  const ReadReply tables = execute({{"command", "list_tables"}});
+  ASSERT_TRUE(tables.ok) << tables.text;
   EXPECT_EQ(call("open_report").value["display_name"], "Books");
 
-  const Reply reopened = call("open_database", {{"path", shop}, {"createAs", nullptr}});
+  const ReadReply reopened = call("open_database", {{"path", shop}, {"createAs", nullptr}});
   ASSERT_TRUE(reopened.ok);
   EXPECT_EQ(reopened.value["created"], false);
   EXPECT_EQ(reopened.value["display_name"], "Books");
@@ -50,10 +56,10 @@ TEST_F(DatabaseFiles, CreatesOpensAndReadsBackThroughExecute) {
 TEST_F(DatabaseFiles, ASecondWindowIsRefusedAndTheHolderComesForward) {
   ASSERT_TRUE(call("create_database", {{"path", shop}, {"displayName", "Shop"}}).ok);
   layer.desk_for_window("window-2");
-  const Reply refused = call("open_database", {{"path", shop}, {"createAs", nullptr}}, "window-2");
+  const ReadReply refused = call("open_database", {{"path", shop}, {"createAs", nullptr}}, "window-2");
   EXPECT_FALSE(refused.ok);
-  EXPECT_EQ(page_json_text(refused.value),
-            R"({"data":{"message":"that database is open in another window","said":{"key":"file.openInAnotherWindow","params":{}}},"error":"invalid"})");
+  EXPECT_EQ(refused.text,
+            R"({"error":"invalid","data":{"message":"that database is open in another window","said":{"key":"file.openInAnotherWindow","params":{}}}})");
   EXPECT_EQ(host.brought_forward, std::vector<std::string>{"main"});
   // Opening it again from its own window simply reopens it.
   EXPECT_TRUE(call("open_database", {{"path", shop}, {"createAs", nullptr}}).ok);
@@ -64,8 +70,8 @@ TEST_F(DatabaseFiles, OpensAnotherDatabaseInANewWindow) {
   EXPECT_EQ(call("open_in_new_window", {{"path", shop}}).value, nullptr);  // open here already
   const std::string books = (folder / "Books.vlk").string();
   ASSERT_TRUE(call("create_database", {{"path", books}, {"displayName", "Books"}}).ok);
-  const Reply opened = call("open_in_new_window", {{"path", shop}});
-  ASSERT_TRUE(opened.ok) << page_json_text(opened.value);
+  const ReadReply opened = call("open_in_new_window", {{"path", shop}});
+  ASSERT_TRUE(opened.ok) << opened.text;
   EXPECT_EQ(opened.value["display_name"], "Shop");
   ASSERT_EQ(host.opened_windows.size(), 1u);
   EXPECT_EQ(host.opened_windows[0], (std::pair<std::string, std::string>{"window-2", "Velkora | Shop"}));
@@ -76,27 +82,27 @@ TEST_F(DatabaseFiles, OpensAnotherDatabaseInANewWindow) {
   ASSERT_TRUE(call("create_database", {{"path", third}, {"displayName", "Third"}}).ok);
   ASSERT_TRUE(call("open_database", {{"path", books}, {"createAs", nullptr}}).ok);
   host.window_refusal = "no display";
-  const Reply failed = call("open_in_new_window", {{"path", third}});
+  const ReadReply failed = call("open_in_new_window", {{"path", third}});
   EXPECT_FALSE(failed.ok);
-  EXPECT_EQ(page_json_text(failed.value),
-            R"({"data":{"message":"a new window could not be opened: no display"},"error":"internal"})");
+  EXPECT_EQ(failed.text,
+            R"({"error":"internal","data":{"message":"a new window could not be opened: no display"}})");
   EXPECT_EQ(layer.find_desk("window-3"), nullptr);
   EXPECT_TRUE(call("open_database", {{"path", third}, {"createAs", nullptr}}).ok);
 }
 
 TEST_F(DatabaseFiles, KeepsTheRecentListAndTheStartNotice) {
   shell.setup({}, folder.path(), std::nullopt);  // the first start makes "My Database"
-  const Reply notice = call("start_notice");
+  const ReadReply notice = call("start_notice");
   EXPECT_EQ(notice.value, nullptr);
   ASSERT_TRUE(call("create_database", {{"path", shop}, {"displayName", "Shop"}}).ok);
-  Reply recent = call("recent_databases");
+  ReadReply recent = call("recent_databases");
   ASSERT_EQ(recent.value.size(), 2u);
   EXPECT_EQ(recent.value[0]["path"], shop);
   EXPECT_EQ(recent.value[1]["display_name"], "My Database");
   EXPECT_TRUE(call("recent_databases_for_links").value[0]["database_id"].is_string());
   EXPECT_EQ(call("forget_recent_database", {{"path", shop}}).value, nullptr);
   EXPECT_EQ(call("recent_databases").value.size(), 1u);
-  EXPECT_EQ(call("recent_databases", Json::object(), "window-9").value, "this window has closed");
+  EXPECT_EQ(call("recent_databases", Arg::object(), "window-9").value, "this window has closed");
 }
 
 TEST_F(DatabaseFiles, ChoosesDatabaseFilesWithTheirFilters) {

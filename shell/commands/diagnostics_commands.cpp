@@ -10,7 +10,6 @@
 #include "app/diagnostics_report.hpp"
 #include "app/local_user.hpp"
 #include "app/update_check.hpp"
-#include "core/json/tree.hpp"
 #include "shell/commands/handlers.hpp"
 #include "shell/path_text.hpp"
 
@@ -43,11 +42,11 @@ std::string diagnostics_file_name(std::int64_t seconds_since_1970) {
   return fmt::format("velkora-diagnostics-{:04}{:02}{:02}.txt", y, m, d);
 }
 
-Reply handle_diagnostics_report(CallContext& call) {
+Answer<std::string> handle_diagnostics_report(CallContext& call) {
   std::optional<app::WindowClock> clock;
   if (const core::json::Content& given = call.args.value("clock"); !given.is_null()) {
     auto read = core::json::from_parsed_value<app::WindowClock>(given);
-    if (!read) return Reply::reject("the command diagnostics_report was given an argument clock that is not a clock: " +
+    if (!read) return refused("the command diagnostics_report was given an argument clock that is not a clock: " +
                                     read.error().text());
     clock = *read;
   }
@@ -61,10 +60,10 @@ Reply handle_diagnostics_report(CallContext& call) {
   inputs.desk = call.desk->diagnostics_view();
   if (inputs.desk.caller.empty()) inputs.desk.caller = app::local_user_name();
   inputs.journal = call.shell.windows().report_journal();
-  return Reply::resolve(app::write_diagnostics(inputs));
+  return app::write_diagnostics(inputs);
 }
 
-Reply handle_save_diagnostics(CallContext& call) {
+Answer<std::optional<std::string>> handle_save_diagnostics(CallContext& call) {
   DialogRequest request;
   request.kind = DialogKind::save_file;
   if (const char* documents = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS); documents != nullptr)
@@ -73,23 +72,22 @@ Reply handle_save_diagnostics(CallContext& call) {
   request.file_name = diagnostics_file_name(now.count());
   request.filters.push_back({call.shell.words().snapshot().text_files, {"txt"}});
   const std::optional<std::filesystem::path> picked = call.shell.host().run_file_dialog(request);
-  if (!picked || picked->empty()) return Reply::resolve();
+  if (!picked || picked->empty()) return std::nullopt;
   // Written beside and moved over, so a failed write leaves no half report behind.
   if (auto written = app::write_beside_and_move(*picked, "txt.part", call.args.text("report")); !written)
-    return Reply::reject(fmt::format("the report could not be written to {}: {}", path_text(*picked), written.error()));
-  return Reply::resolve(path_text(*picked));
+    return refused(fmt::format("the report could not be written to {}: {}", path_text(*picked), written.error()));
+  return path_text(*picked);
 }
 
-Reply handle_check_for_update(CallContext& call) {
+Answer<Written<app::UpdateAnswer>> handle_check_for_update(CallContext& call) {
   auto answer = app::update_check(app::running_in_flatpak(), call.shell.context().version, update_feed());
-  if (!answer) return Reply::reject(answer.error());
-  if (!*answer) return Reply::resolve();
-  if (const auto* offer = std::get_if<app::UpdateOffer>(&**answer)) {
-    return Reply::resolve(Json{{"version", offer->version}, {"url", offer->url}, {"notes", offer->notes}});
-  }
-  return Reply::resolve(Json{{"managed", "flathub"}});
+  if (!answer) return refused(answer.error());
+  return Written<app::UpdateAnswer>{app::update_answer_text(*answer)};
 }
 
-Reply handle_update_keeper(CallContext&) { return app::running_in_flatpak() ? Reply::resolve("flathub") : Reply::resolve(); }
+Answer<std::optional<app::UpdateKeeper>> handle_update_keeper(CallContext&) {
+  if (app::running_in_flatpak()) return app::UpdateKeeper::flathub;
+  return std::nullopt;
+}
 
 }  // namespace velk::shell

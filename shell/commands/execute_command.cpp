@@ -4,19 +4,19 @@
 
 namespace velk::shell {
 
-Reply handle_execute(CallContext& call) {
+Answer<Written<core::Response>> handle_execute(CallContext& call) {
   auto command = core::command_from_parsed_value(call.args.value("command"));
-  if (!command) return Reply::reject(invalid_args_text("execute", "command", command.error().text()));
+  if (!command) return refused(invalid_args_text("execute", "command", command.error().text()));
   // A CSV export writes a file: only to a path picked in a save dialog, once per pick.
   if (command->kind() == core::CommandKind::export_csv) {
     const std::string& path = command->args<core::CommandKind::export_csv>().path;
     if (!call.shell.windows().may_write(path)) {
-      return Reply::reject(Json{{"error", "denied"}, {"data", {{"action", ungranted_path_message(path)}, {"said", nullptr}}}});
+      return refused(core::CommandError::denied(ungranted_path_message(path)));
     }
   }
   EngineAnswer answer = call.desk->run_command(*command);
-  if (!answer) return Reply::reject(std::move(answer.error()));
-  return Reply::resolve_text(std::move(*answer));
+  if (!answer) return refused(answer.error());
+  return Written<core::Response>{std::move(*answer)};
 }
 
 }  // namespace velk::shell

@@ -8,7 +8,8 @@
 #include <string_view>
 
 #include "shell/bridge/call_arguments.hpp"
-#include "shell/bridge/reply.hpp"
+#include "shell/bridge/window_answer.hpp"
+#include "shell/bridge/window_command_rows.hpp"
 #include "shell/shell.hpp"
 
 namespace velk::shell {
@@ -26,86 +27,86 @@ std::string not_built_text(std::string_view name);
 // The refusal of a call from a window whose desk is gone.
 inline constexpr std::string_view window_closed_text = "this window has closed";
 
-Reply handle_execute(CallContext&);
+Answer<window_rows::EngineAnswerText> handle_execute(CallContext&);
 
-Reply handle_close_asking(CallContext&);
-Reply handle_close_cancelled(CallContext&);
-Reply handle_close_window(CallContext&);
-Reply handle_set_window_title(CallContext&);
-Reply handle_set_window_min_width(CallContext&);
-Reply handle_toggle_full_screen(CallContext&);
-Reply handle_set_zoom(CallContext&);
-Reply handle_set_print_page(CallContext&);
-Reply handle_desktop_text_scale(CallContext&);
-Reply handle_take_function_keys(CallContext&);
-Reply handle_set_shell_words(CallContext&);
-Reply handle_take_arrivals(CallContext&);
-Reply handle_hand_over_link(CallContext&);
+Answer<window_rows::Nothing> handle_close_asking(CallContext&);
+Answer<window_rows::Nothing> handle_close_cancelled(CallContext&);
+Answer<window_rows::Nothing> handle_close_window(CallContext&);
+Answer<window_rows::Nothing> handle_set_window_title(CallContext&);
+Answer<window_rows::Nothing> handle_set_window_min_width(CallContext&);
+Answer<window_rows::Bool> handle_toggle_full_screen(CallContext&);
+Answer<window_rows::Nothing> handle_set_zoom(CallContext&);
+Answer<window_rows::Nothing> handle_set_print_page(CallContext&);
+Answer<window_rows::MaybeNumber> handle_desktop_text_scale(CallContext&);
+Answer<window_rows::Nothing> handle_take_function_keys(CallContext&);
+Answer<window_rows::Nothing> handle_set_shell_words(CallContext&);
+Answer<window_rows::Arrivals> handle_take_arrivals(CallContext&);
+Answer<window_rows::Bool> handle_hand_over_link(CallContext&);
 
-Reply handle_choose_export_file(CallContext&);
-Reply handle_choose_template_to_save(CallContext&);
-Reply handle_choose_template_to_open(CallContext&);
-Reply handle_write_text_file(CallContext&);
-Reply handle_read_text_file(CallContext&);
+Answer<window_rows::MaybeText> handle_choose_export_file(CallContext&);
+Answer<window_rows::MaybeText> handle_choose_template_to_save(CallContext&);
+Answer<window_rows::MaybeText> handle_choose_template_to_open(CallContext&);
+Answer<window_rows::Nothing> handle_write_text_file(CallContext&);
+Answer<window_rows::Text> handle_read_text_file(CallContext&);
 
-Reply handle_open_external(CallContext&);
+Answer<window_rows::Nothing> handle_open_external(CallContext&);
 // What open_external hands on: http and https addresses with a host, nothing else.
 bool is_openable_web_address(std::string_view url);
-Reply handle_app_version(CallContext&);
+Answer<window_rows::Text> handle_app_version(CallContext&);
 
-Reply handle_link_kinds(CallContext&);
-Reply handle_add_link_kind(CallContext&);
-Reply handle_remove_link_kind(CallContext&);
-Reply handle_open_link(CallContext&);
+Answer<window_rows::LinkKinds> handle_link_kinds(CallContext&);
+Answer<window_rows::LinkKinds> handle_add_link_kind(CallContext&);
+Answer<window_rows::LinkKinds> handle_remove_link_kind(CallContext&);
+Answer<window_rows::Nothing> handle_open_link(CallContext&);
 
 // Where a command's journal lines go: the window layer's journal.
 inline std::function<void(std::string_view)> journal_note(CallContext& call) {
   return [&call](std::string_view line) { call.shell.windows().journal(line); };
 }
 
-Reply handle_choose_web_page(CallContext&);
-Reply handle_choose_web_template(CallContext&);
-Reply handle_save_web_page(CallContext&);
-Reply handle_web_page_saved_to(CallContext&);
+Answer<window_rows::MaybeText> handle_choose_web_page(CallContext&);
+Answer<window_rows::MaybeText> handle_choose_web_template(CallContext&);
+Answer<window_rows::SavedWebPage> handle_save_web_page(CallContext&);
+Answer<window_rows::MaybeText> handle_web_page_saved_to(CallContext&);
 
-Reply handle_diagnostics_report(CallContext&);
-Reply handle_save_diagnostics(CallContext&);
-Reply handle_check_for_update(CallContext&);
-Reply handle_update_keeper(CallContext&);
+Answer<window_rows::Text> handle_diagnostics_report(CallContext&);
+Answer<window_rows::MaybeText> handle_save_diagnostics(CallContext&);
+Answer<window_rows::UpdateFound> handle_check_for_update(CallContext&);
+Answer<window_rows::MaybeUpdateKeeper> handle_update_keeper(CallContext&);
 // "velkora-diagnostics-20260311.txt": today's date in UTC; a clock before 1970 gives 19700101.
 std::string diagnostics_file_name(std::int64_t seconds_since_1970);
-Reply handle_choose_database_to_open(CallContext&);
-Reply handle_choose_database_to_create(CallContext&);
-Reply handle_open_database(CallContext&);
-Reply handle_create_database(CallContext&);
-Reply handle_open_in_new_window(CallContext&);
-Reply handle_recent_databases(CallContext&);
-Reply handle_recent_databases_for_links(CallContext&);
-Reply handle_forget_recent_database(CallContext&);
-Reply handle_start_notice(CallContext&);
-Reply handle_open_report(CallContext&);
+Answer<window_rows::MaybeText> handle_choose_database_to_open(CallContext&);
+Answer<window_rows::MaybeText> handle_choose_database_to_create(CallContext&);
+Answer<window_rows::OpenReport> handle_open_database(CallContext&);
+Answer<window_rows::OpenReport> handle_create_database(CallContext&);
+Answer<window_rows::MaybeOpenReport> handle_open_in_new_window(CallContext&);
+Answer<window_rows::RecentList> handle_recent_databases(CallContext&);
+Answer<window_rows::RecentList> handle_recent_databases_for_links(CallContext&);
+Answer<window_rows::Nothing> handle_forget_recent_database(CallContext&);
+Answer<window_rows::MaybeStartNotice> handle_start_notice(CallContext&);
+Answer<window_rows::MaybeOpenReport> handle_open_report(CallContext&);
 
-Reply handle_choose_import_file(CallContext&);
-Reply handle_confirm_typed_import(CallContext&);
-Reply handle_preview_import(CallContext&);
-Reply handle_check_import(CallContext&);
-Reply handle_run_import(CallContext&);
+Answer<window_rows::MaybeText> handle_choose_import_file(CallContext&);
+Answer<window_rows::Bool> handle_confirm_typed_import(CallContext&);
+Answer<window_rows::ImportPreview> handle_preview_import(CallContext&);
+Answer<window_rows::ImportCheck> handle_check_import(CallContext&);
+Answer<window_rows::ImportOutcome> handle_run_import(CallContext&);
 
-Reply handle_choose_message_folder(CallContext&);
-Reply handle_message_folder_part(CallContext&);
-Reply handle_open_original(CallContext&);
+Answer<window_rows::MaybeFolderListing> handle_choose_message_folder(CallContext&);
+Answer<window_rows::FolderPartEntries> handle_message_folder_part(CallContext&);
+Answer<window_rows::Nothing> handle_open_original(CallContext&);
 
-Reply handle_backup_status(CallContext&);
-Reply handle_restore_points(CallContext&);
-Reply handle_examine_restore_point(CallContext&);
-Reply handle_stage_restore(CallContext&);
-Reply handle_cancel_restore(CallContext&);
+Answer<window_rows::MaybeBackupStatus> handle_backup_status(CallContext&);
+Answer<window_rows::RestorePoints> handle_restore_points(CallContext&);
+Answer<window_rows::StagedRestore> handle_examine_restore_point(CallContext&);
+Answer<window_rows::PendingRestore> handle_stage_restore(CallContext&);
+Answer<window_rows::Nothing> handle_cancel_restore(CallContext&);
 
-Reply handle_sharing_status(CallContext&);
-Reply handle_start_sharing(CallContext&);
-Reply handle_stop_sharing(CallContext&);
-Reply handle_begin_pairing(CallContext&);
-Reply handle_cancel_pairing(CallContext&);
-Reply handle_connected_desks(CallContext&);
+Answer<window_rows::SharingStatus> handle_sharing_status(CallContext&);
+Answer<window_rows::SharingStatus> handle_start_sharing(CallContext&);
+Answer<window_rows::SharingStatus> handle_stop_sharing(CallContext&);
+Answer<window_rows::SharingStatus> handle_begin_pairing(CallContext&);
+Answer<window_rows::SharingStatus> handle_cancel_pairing(CallContext&);
+Answer<window_rows::DeskList> handle_connected_desks(CallContext&);
 
 }  // namespace velk::shell

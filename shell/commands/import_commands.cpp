@@ -2,7 +2,6 @@
 // the person chose in this run.
 #include <filesystem>
 
-#include "core/value/command_error_json.hpp"
 #include "import/run/import_run.hpp"
 #include "shell/commands/handlers.hpp"
 #include "shell/path_text.hpp"
@@ -12,20 +11,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-Reply import_failure(const import::ImportError& error) {
-  return Reply::reject(command_error_tree(import::import_error_reply(error)));
+std::unexpected<Refusal> import_failure(const import::ImportError& error) {
+  return refused(import::import_error_reply(error));
 }
 
 template <class T>
-std::expected<T, Reply> record_arg(CallContext& call, std::string_view command, std::string_view argument) {
+Answer<T> record_arg(CallContext& call, std::string_view command, std::string_view argument) {
   auto read = core::json::from_parsed_value<T>(call.args.value(argument));
-  if (!read) return std::unexpected(Reply::reject(invalid_args_text(command, argument, read.error().text())));
+  if (!read) return refused(invalid_args_text(command, argument, read.error().text()));
   return std::move(*read);
-}
-
-template <class T>
-Reply answer_record(const T& record) {
-  return Reply::resolve_text(core::json::to_text(record));
 }
 
 // The path, options and plan of a check or a run, once the path is known to be granted.
@@ -35,9 +29,9 @@ struct ImportCall {
   import::ImportPlan plan;
 };
 
-std::expected<ImportCall, Reply> import_call(CallContext& call, std::string_view command) {
+Answer<ImportCall> import_call(CallContext& call, std::string_view command) {
   const std::string& path = call.args.text("path");
-  if (!call.shell.windows().may_import(path)) return std::unexpected(Reply::reject(ungranted_path_message(path)));
+  if (!call.shell.windows().may_import(path)) return refused(ungranted_path_message(path));
   auto options = record_arg<import::ReadOptions>(call, command, "options");
   if (!options) return std::unexpected(std::move(options.error()));
   auto plan = record_arg<import::ImportPlan>(call, command, "plan");
@@ -47,7 +41,7 @@ std::expected<ImportCall, Reply> import_call(CallContext& call, std::string_view
 
 }  // namespace
 
-Reply handle_choose_import_file(CallContext& call) {
+Answer<std::optional<std::string>> handle_choose_import_file(CallContext& call) {
   const ShellWords words = call.shell.words().snapshot();
   DialogRequest request;
   request.kind = DialogKind::open_file;
@@ -55,13 +49,13 @@ Reply handle_choose_import_file(CallContext& call) {
       {words.data_files, {"csv", "tsv", "txt", "dbf", "xlsx", "xlsm", "xlsb", "xls", "ods", "mdb", "accdb"}});
   request.filters.push_back({words.all_files, {"*"}});
   const std::optional<fs::path> picked = call.shell.host().run_file_dialog(request);
-  if (!picked || picked->empty()) return Reply::resolve();
+  if (!picked || picked->empty()) return std::nullopt;
   std::string text = path_text(*picked);
   call.shell.windows().grant_import({text});
-  return Reply::resolve(std::move(text));
+  return text;
 }
 
-Reply handle_confirm_typed_import(CallContext& call) {
+Answer<bool> handle_confirm_typed_import(CallContext& call) {
   const ShellWords words = call.shell.words().snapshot();
   const std::string& path = call.args.text("path");
   std::error_code ec;
@@ -70,43 +64,43 @@ Reply handle_confirm_typed_import(CallContext& call) {
   for (std::size_t at = message.find("{path}"); at != std::string::npos; at = message.find("{path}", at + path.size())) {
     message.replace(at, 6, path);
   }
-  if (!call.shell.host().ask({words.import_title, message, words.import_, words.cancel})) return Reply::resolve(false);
+  if (!call.shell.host().ask({words.import_title, message, words.import_, words.cancel})) return false;
   if (folder) {
-    return Reply::reject(command_error_tree(
-        core::CommandError::invalid("importing a folder of Approach files is not part of this build of Velkora yet")));
+    return refused(
+        core::CommandError::invalid("importing a folder of Approach files is not part of this build of Velkora yet"));
   }
   call.shell.windows().grant_import({path});
-  return Reply::resolve(true);
+  return true;
 }
 
-Reply handle_preview_import(CallContext& call) {
+Answer<import::ImportPreview> handle_preview_import(CallContext& call) {
   const std::string& path = call.args.text("path");
-  if (!call.shell.windows().may_import(path)) return Reply::reject(ungranted_path_message(path));
+  if (!call.shell.windows().may_import(path)) return refused(ungranted_path_message(path));
   auto options = record_arg<import::ReadOptions>(call, "preview_import", "options");
-  if (!options) return std::move(options.error());
+  if (!options) return std::unexpected(std::move(options.error()));
   auto preview = import::preview_import(path, *options);
   if (!preview) return import_failure(preview.error());
-  return answer_record(*preview);
+  return std::move(*preview);
 }
 
-Reply handle_check_import(CallContext& call) {
+Answer<import::ImportCheck> handle_check_import(CallContext& call) {
   auto args = import_call(call, "check_import");
-  if (!args) return std::move(args.error());
+  if (!args) return std::unexpected(std::move(args.error()));
   app::Desk* desk = call.desk->app_desk();
-  if (desk == nullptr) return Reply::reject(std::string(window_closed_text));
+  if (desk == nullptr) return refused(window_closed_text);
   auto check = desk->check_import(args->path, args->options, args->plan);
   if (!check) return import_failure(check.error());
-  return answer_record(*check);
+  return std::move(*check);
 }
 
-Reply handle_run_import(CallContext& call) {
+Answer<import::ImportOutcome> handle_run_import(CallContext& call) {
   auto args = import_call(call, "run_import");
-  if (!args) return std::move(args.error());
+  if (!args) return std::unexpected(std::move(args.error()));
   app::Desk* desk = call.desk->app_desk();
-  if (desk == nullptr) return Reply::reject(std::string(window_closed_text));
+  if (desk == nullptr) return refused(window_closed_text);
   auto outcome = desk->run_import(args->path, args->options, args->plan);
   if (!outcome) return import_failure(outcome.error());
-  return answer_record(*outcome);
+  return std::move(*outcome);
 }
 
 }  // namespace velk::shell

@@ -8,10 +8,16 @@
 #include "core/db/test_folder.hpp"
 #include "shell/app_window_layer.hpp"
 #include "shell/bridge/command_bridge.hpp"
+#include "shell/bridge/reply_for_tests.hpp"
 #include "shell/recording_window_host.hpp"
 
 namespace velk::shell {
 namespace {
+
+using testing::Arg;
+using testing::Read;
+using testing::ReadReply;
+using testing::read_reply;
 
 // Core's engine, held up at its first commit until the test lets it go.
 class GateEngine final : public app::WindowEngine {
@@ -56,8 +62,8 @@ class ImportCommands : public ::testing::Test {
   Shell shell{context, layer, host, [](std::string_view) {}};
   CommandBridge bridge{shell};
 
-  Reply call(std::string_view name, const Json& args = Json::object(), std::string_view label = "main") {
-    return bridge.call(label, name, args);
+  ReadReply call(std::string_view name, const Arg& args = Arg::object(), std::string_view label = "main") {
+    return read_reply(bridge.call_text(label, name, args.text()));
   }
   std::string write(const std::string& name, const std::string& text) {
     const auto path = folder / name;
@@ -66,14 +72,14 @@ class ImportCommands : public ::testing::Test {
   }
   std::string choose(const std::string& path) {
     host.dialog_answers.push_back(std::filesystem::path(path));
-    const Reply chosen = call("choose_import_file");
+    const ReadReply chosen = call("choose_import_file");
     EXPECT_TRUE(chosen.ok);
-    return chosen.value.get<std::string>();
+    return chosen.value.str();
   }
-  Json preview(const std::string& path) {
-    const Reply previewed = call("preview_import", {{"path", path}, {"options", Json::object()}});
-    EXPECT_TRUE(previewed.ok) << reply_value_text(previewed);
-    return Json::parse(reply_value_text(previewed));
+  Read preview(const std::string& path) {
+    const ReadReply previewed = call("preview_import", {{"path", path}, {"options", Arg::object()}});
+    EXPECT_TRUE(previewed.ok) << previewed.text;
+    return previewed.value;
   }
 };
 
@@ -86,28 +92,28 @@ TEST_F(ImportCommands, OnlyTheLatestChoiceMayBeRead) {
   EXPECT_EQ(host.dialogs[0].filters[0].extensions.size(), 11u);
   EXPECT_EQ(host.dialogs[0].filters[1].extensions, std::vector<std::string>{"*"});
 
-  const Json answer = preview(first);
+  const Read answer = preview(first);
   EXPECT_EQ(answer["kind"], "delimited");
   EXPECT_EQ(answer["delimiter"], ",");
   EXPECT_EQ(answer["plan"]["table_name"], "a");
 
   EXPECT_EQ(call("choose_import_file").value, nullptr);  // cancelled: the choice stays
-  EXPECT_TRUE(call("preview_import", {{"path", first}, {"options", Json::object()}}).ok);
+  EXPECT_TRUE(call("preview_import", {{"path", first}, {"options", Arg::object()}}).ok);
 
   choose(second);
-  const Reply refused = call("preview_import", {{"path", first}, {"options", Json::object()}});
+  const ReadReply refused = call("preview_import", {{"path", first}, {"options", Arg::object()}});
   EXPECT_FALSE(refused.ok);
   EXPECT_EQ(refused.value, first + " was not chosen in a file dialog, so it is not written or read");
-  const Reply bad_options = call("preview_import", {{"path", second}, {"options", {{"delimiter", 59}}}});
+  const ReadReply bad_options = call("preview_import", {{"path", second}, {"options", {{"delimiter", 59}}}});
   EXPECT_FALSE(bad_options.ok);
-  EXPECT_EQ(bad_options.value.get<std::string>().rfind("invalid args `options` for command `preview_import`: invalid type", 0), 0u);
+  EXPECT_EQ(bad_options.value.str().rfind("invalid args `options` for command `preview_import`: invalid type", 0), 0u);
 }
 
 TEST_F(ImportCommands, ATypedPathIsAskedAboutAsPlainText) {
   const std::string path = write("<b>odd &amp; more.csv", "Name\nAnn\n");
   host.question_answers = {false, true};
   EXPECT_EQ(call("confirm_typed_import", {{"path", path}}).value, false);
-  EXPECT_FALSE(call("preview_import", {{"path", path}, {"options", Json::object()}}).ok);
+  EXPECT_FALSE(call("preview_import", {{"path", path}, {"options", Arg::object()}}).ok);
   EXPECT_EQ(call("confirm_typed_import", {{"path", path}}).value, true);
   ASSERT_EQ(host.questions.size(), 2u);
   // The path goes into the question exactly as typed; the box shows it as text.
@@ -120,14 +126,14 @@ TEST_F(ImportCommands, ATypedPathIsAskedAboutAsPlainText) {
 
 TEST_F(ImportCommands, CheckAndRunNeedAnOpenDatabase) {
   const std::string path = choose(write("a.csv", "Name\nAnn\n"));
-  const Json plan = preview(path)["plan"];
-  const Reply check = call("check_import", {{"path", path}, {"options", Json::object()}, {"plan", plan}});
+  const Read plan = preview(path)["plan"];
+  const ReadReply check = call("check_import", {{"path", path}, {"options", Arg::object()}, {"plan", plan}});
   EXPECT_FALSE(check.ok);
-  EXPECT_EQ(page_json_text(check.value), R"({"data":{"message":"no database is open","said":null},"error":"invalid"})");
+  EXPECT_EQ(check.text, R"({"error":"invalid","data":{"message":"no database is open","said":null}})");
   const auto lines = layer.journal_lines();
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back(), "import check of a.csv failed: no database is open");
-  const Reply no_plan = call("run_import", {{"path", path}, {"options", Json::object()}, {"plan", {{"fields", Json::array()}}}});
+  const ReadReply no_plan = call("run_import", {{"path", path}, {"options", Arg::object()}, {"plan", {{"fields", Arg::list()}}}});
   EXPECT_FALSE(no_plan.ok);
   EXPECT_EQ(no_plan.value, "invalid args `plan` for command `run_import`: missing field `table_name`");
 }
@@ -137,8 +143,8 @@ TEST_F(ImportCommands, ARunHoldsItsWindowButNotTheOthers) {
   layer.desk_for_window("window-2");
   ASSERT_TRUE(call("create_database", {{"path", (folder / "Books.vlk").string()}, {"displayName", "Books"}}, "window-2").ok);
   const std::string path = choose(write("Customers.csv", "No;Name;Town\n1;Ann;Leeds\n2;Bob;York\n"));
-  const Json plan = preview(path)["plan"];
-  const Json args = {{"path", path}, {"options", Json::object()}, {"plan", plan}};
+  const Read plan = preview(path)["plan"];
+  const Arg args = {{"path", path}, {"options", Arg::object()}, {"plan", plan}};
   ASSERT_TRUE(call("check_import", args).ok);
 
   {
@@ -146,25 +152,25 @@ TEST_F(ImportCommands, ARunHoldsItsWindowButNotTheOthers) {
     gate->open = false;
   }
   std::promise<Reply> ran;
-  bridge.invoke("main", "run_import", args, [&](Reply r) { ran.set_value(std::move(r)); });
+  bridge.invoke_text("main", "run_import", args.text(), [&](Reply r) { ran.set_value(std::move(r)); });
   {
     std::unique_lock hold(gate->lock);
     gate->changed.wait(hold, [&] { return gate->reached; });
   }
   // While the import waits inside its run, another window is still answered.
   std::promise<Reply> pinged;
-  bridge.invoke("window-2", "execute", {{"command", {{"command", "ping"}, {"args", {{"token", "t"}}}}}},
+  bridge.invoke_text("window-2", "execute", R"({"command":{"command":"ping","args":{"token":"t"}}})",
                 [&](Reply r) { pinged.set_value(std::move(r)); });
-  const Reply pong = pinged.get_future().get();
-  EXPECT_TRUE(pong.ok) << reply_value_text(pong);
+  const ReadReply pong = read_reply(pinged.get_future().get());
+  EXPECT_TRUE(pong.ok) << pong.text;
   {
     std::scoped_lock hold(gate->lock);
     gate->open = true;
   }
   gate->changed.notify_all();
-  const Reply outcome = ran.get_future().get();
-  ASSERT_TRUE(outcome.ok) << reply_value_text(outcome);
-  const Json done = Json::parse(reply_value_text(outcome));
+  const ReadReply outcome = read_reply(ran.get_future().get());
+  ASSERT_TRUE(outcome.ok) << outcome.text;
+  const Read done = outcome.value;
   EXPECT_EQ(done["table"], "Customers");
   EXPECT_EQ(done["rows_imported"], 2);
   bridge.join();

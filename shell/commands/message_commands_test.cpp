@@ -9,10 +9,16 @@
 #include "core/db/test_folder.hpp"
 #include "shell/app_window_layer.hpp"
 #include "shell/bridge/command_bridge.hpp"
+#include "shell/bridge/reply_for_tests.hpp"
 #include "shell/recording_window_host.hpp"
 
 namespace velk::shell {
 namespace {
+
+using testing::Arg;
+using testing::Read;
+using testing::ReadReply;
+using testing::read_reply;
 
 namespace fs = std::filesystem;
 
@@ -46,48 +52,48 @@ class MessageCommands : public ::testing::Test {
   CommandBridge bridge{shell};
   std::string messages_table;
 
-  Reply call(std::string_view name, const Json& args = Json::object()) { return bridge.call("main", name, args); }
-  Json engine(const std::string& command, const Json& args) {
-    const Reply r = call("execute", {{"command", {{"command", command}, {"args", args}}}});
-    EXPECT_TRUE(r.ok) << reply_value_text(r);
-    return Json::parse(reply_value_text(r));
+  ReadReply call(std::string_view name, const Arg& args = Arg::object()) { return read_reply(bridge.call_text("main", name, args.text())); }
+  Read engine(const std::string& command, const Arg& args) {
+    const ReadReply r = call("execute", {{"command", {{"command", command}, {"args", args}}}});
+    EXPECT_TRUE(r.ok) << r.text;
+    return r.value;
   }
   void write(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-  Json choose(const fs::path& chosen) {
+  Read choose(const fs::path& chosen) {
     host.dialog_answers.push_back(chosen);
-    const Reply r = call("choose_message_folder");
-    EXPECT_TRUE(r.ok) << reply_value_text(r);
-    return Json::parse(reply_value_text(r));
+    const ReadReply r = call("choose_message_folder");
+    EXPECT_TRUE(r.ok) << r.text;
+    return r.value;
   }
-  Reply part(const std::string& chosen, const std::vector<std::string>& names, bool file) {
+  ReadReply part(const std::string& chosen, const std::vector<std::string>& names, bool file) {
     return call("message_folder_part", {{"table", messages_table}, {"folder", chosen}, {"names", names}, {"file", file}});
   }
 
   // Customers with Ann (ann@example.com), and their messages kept with their originals.
   void set_up_messages() {
     ASSERT_TRUE(call("create_database", {{"path", (folder / "Shop.vlk").string()}, {"displayName", "Shop"}}).ok);
-    const Json made = engine("create_table", {{"display_name", "Customers"},
-                                              {"fields", {{{"display_name", "Name"}, {"field_type", {{"kind", "text"}}}},
-                                                          {{"display_name", "Email"}, {"field_type", {{"kind", "text"}}}}}}});
-    const std::string customers = made["data"]["ident"];
-    const std::string name = made["data"]["fields"][0]["ident"];
-    const std::string email = made["data"]["fields"][1]["ident"];
-    const Json ann = {{"edit", "insert"},
+    const Read made = engine("create_table", {{"display_name", "Customers"},
+                                              {"fields", Arg::list({{{"display_name", "Name"}, {"field_type", {{"kind", "text"}}}},
+                                                                    {{"display_name", "Email"}, {"field_type", {{"kind", "text"}}}}})}});
+    const std::string customers = made["data"]["ident"].str();
+    const std::string name = made["data"]["fields"][0]["ident"].str();
+    const std::string email = made["data"]["fields"][1]["ident"].str();
+    const Arg ann = {{"edit", "insert"},
                       {"values", {{name, {{"type", "text"}, {"value", "Ann"}}}, {email, {{"type", "text"}, {"value", "ann@example.com"}}}}}};
-    ASSERT_EQ(engine("commit_edit", {{"table", customers}, {"edits", {ann}}})["response"], "committed");
-    const Json setup = {{"customers", customers},
+    ASSERT_EQ(engine("commit_edit", {{"table", customers}, {"edits", Arg::list({ann})}})["response"], "committed");
+    const Arg setup = {{"customers", customers},
                         {"key", "_id"},
                         {"name", "Mail"},
                         {"join_name", "Customer mail"},
                         {"names", {{"key", "Customers No."}, {"sent", "Sent"}, {"from", "From"}, {"to", "To"}, {"cc", "Cc"},
                                    {"subject", "Subject"}, {"text", "Text"}, {"attachments", "Attachments"}, {"message_id", "Message ID"}}},
-                        {"addresses", {{{"source", "field"}, {"field", email}}}},
+                        {"addresses", Arg::list({{{"source", "field"}, {"field", email}}})},
                         {"label", name},
                         {"keeps_originals", true},
                         {"form", nullptr}};
-    const Json listing = engine("set_up_messages", {{"setup", setup}});
-    ASSERT_EQ(listing["response"], "message_tables") << listing.dump();
-    messages_table = listing["data"]["tables"][0]["table"];
+    const Read listing = engine("set_up_messages", {{"setup", setup}});
+    ASSERT_EQ(listing["response"], "message_tables") << listing.text();
+    messages_table = listing["data"]["tables"][0]["table"].str();
   }
 };
 
@@ -97,34 +103,34 @@ TEST_F(MessageCommands, AChosenFolderIsListedAndGrantedExactly) {
   write(mails / "b.msg", "x");
   write(mails / "A.eml", "yy");
   write(mails / "notes.txt", "z");
-  const Json listing = choose(mails);
-  EXPECT_EQ(listing.dump(), R"({"files":[{"name":"A.eml","size":2},{"name":"b.msg","size":1}],"folder":")" +
+  const Read listing = choose(mails);
+  EXPECT_EQ(listing.text(), R"({"files":[{"name":"A.eml","size":2},{"name":"b.msg","size":1}],"folder":")" +
                                 mails.string() + R"(","others":1})");
   ASSERT_EQ(host.dialogs.size(), 1u);
   EXPECT_EQ(host.dialogs[0].kind, DialogKind::folder);
 
   // Only the very text answered may be read back: another case or a trailing slash is refused.
   for (const std::string& other : {(folder / "mail").string(), mails.string() + "/", (folder / "Other").string()}) {
-    const Reply refused = part(other, {"A.eml"}, false);
+    const ReadReply refused = part(other, {"A.eml"}, false);
     ASSERT_FALSE(refused.ok);
-    EXPECT_EQ(page_json_text(refused.value),
-              R"({"data":{"message":")" + other + R"( was not chosen in a file dialog, so it is not written or read","said":null},"error":"invalid"})");
+    EXPECT_EQ(refused.text,
+              R"({"error":"invalid","data":{"message":")" + other + R"( was not chosen in a file dialog, so it is not written or read","said":null}})");
   }
   // Granted, but with nothing open the engine's refusal fails the whole part.
-  const Reply closed = part(mails.string(), {"A.eml"}, false);
+  const ReadReply closed = part(mails.string(), {"A.eml"}, false);
   ASSERT_FALSE(closed.ok);
   EXPECT_EQ(closed.value["data"]["message"], "no database is open");
 }
 
 TEST_F(MessageCommands, ACancelledOrUnreadableChoiceGrantsNothing) {
   host.dialog_answers.push_back(std::nullopt);
-  const Reply cancelled = call("choose_message_folder");
+  const ReadReply cancelled = call("choose_message_folder");
   ASSERT_TRUE(cancelled.ok);
-  EXPECT_EQ(reply_value_text(cancelled), "null");
+  EXPECT_EQ(cancelled.text, "null");
 
   const fs::path gone = folder / "gone";
   host.dialog_answers.push_back(gone);
-  const Reply unreadable = call("choose_message_folder");
+  const ReadReply unreadable = call("choose_message_folder");
   ASSERT_FALSE(unreadable.ok);
   EXPECT_EQ(unreadable.value["data"]["said"]["key"], "messages.folderUnreadable");
   EXPECT_EQ(unreadable.value["data"]["said"]["params"]["folder"], gone.string());
@@ -139,11 +145,11 @@ TEST_F(MessageCommands, APartReadsThenFilesInTheOrderOfItsNames) {
   write(mails / "ann.eml", mail("Ann <ann@example.com>", "Offer"));
   write(mails / "stranger.eml", mail("someone@example.org", "Hello"));
   write(mails / "notes.txt", "not mail");
-  const std::string chosen = choose(mails)["folder"];
+  const std::string chosen = choose(mails)["folder"].str();
 
   const std::vector<std::string> names{"ann.eml", "../Shop.vlk", "notes.txt", "stranger.eml", "a/b.eml", "missing.eml"};
-  const Reply read = part(chosen, names, false);
-  ASSERT_TRUE(read.ok) << reply_value_text(read);
+  const ReadReply read = part(chosen, names, false);
+  ASSERT_TRUE(read.ok) << read.text;
   ASSERT_EQ(read.value.size(), names.size());
   for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(read.value[i]["name"], names[i]) << i;
   EXPECT_EQ(read.value[0]["goes_on"][0]["label"], "Ann");
@@ -152,13 +158,13 @@ TEST_F(MessageCommands, APartReadsThenFilesInTheOrderOfItsNames) {
   for (std::size_t i : {1u, 2u, 4u, 5u}) {
     EXPECT_EQ(read.value[i]["refused"]["data"]["said"]["key"], "messages.fileUnreadable") << i;
   }
-  const Json rows = engine("query_rows", {{"table", messages_table}, {"find", nullptr}, {"sort", Json::array()}, {"offset", 0}, {"limit", 10}});
-  EXPECT_EQ(rows["data"]["rows"].size(), 0u) << rows.dump();  // reading files nothing
+  const Read rows = engine("query_rows", {{"table", messages_table}, {"find", nullptr}, {"sort", Arg::list()}, {"offset", 0}, {"limit", 10}});
+  EXPECT_EQ(rows["data"]["rows"].size(), 0u) << rows.text();  // reading files nothing
 
-  const Reply filed = part(chosen, {"ann.eml"}, true);
-  ASSERT_TRUE(filed.ok) << reply_value_text(filed);
+  const ReadReply filed = part(chosen, {"ann.eml"}, true);
+  ASSERT_TRUE(filed.ok) << filed.text;
   EXPECT_EQ(filed.value[0]["goes_on"][0]["label"], "Ann");
-  const Reply again = part(chosen, {"ann.eml"}, false);
+  const ReadReply again = part(chosen, {"ann.eml"}, false);
   ASSERT_TRUE(again.ok);
   EXPECT_EQ(again.value[0]["already_on"][0]["label"], "Ann");
 }
@@ -169,12 +175,12 @@ TEST_F(MessageCommands, AKeptOriginalIsWrittenPrivatelyAndOpened) {
   fs::create_directory(mails);
   const std::string text = mail("ann@example.com", "Offer");
   write(mails / "Offer.eml", text);
-  const std::string chosen = choose(mails)["folder"];
+  const std::string chosen = choose(mails)["folder"].str();
   ASSERT_TRUE(part(chosen, {"Offer.eml"}, true).ok);
 
   for (const char* written : {"Offer.eml", "Offer (2).eml"}) {
-    const Reply opened = call("open_original", {{"table", messages_table}, {"id", 1}});
-    ASSERT_TRUE(opened.ok) << reply_value_text(opened);
+    const ReadReply opened = call("open_original", {{"table", messages_table}, {"id", 1}});
+    ASSERT_TRUE(opened.ok) << opened.text;
     ASSERT_FALSE(host.opened.empty());
     const std::string address = host.opened.back();
     ASSERT_TRUE(address.starts_with("file://" + runtime.folder.path().string() + "/Velkora%20originals%20")) << address;
@@ -189,7 +195,7 @@ TEST_F(MessageCommands, AKeptOriginalIsWrittenPrivatelyAndOpened) {
   all << in.rdbuf();
   EXPECT_EQ(all.str(), text);
 
-  const Reply none = call("open_original", {{"table", messages_table}, {"id", 99}});
+  const ReadReply none = call("open_original", {{"table", messages_table}, {"id", 99}});
   ASSERT_FALSE(none.ok);
   EXPECT_EQ(host.opened.size(), 2u);
 }

@@ -9,13 +9,13 @@ namespace velk::shell {
 // so what the person sees in the refusal is what was asked for.
 bool is_openable_web_address(std::string_view url) { return url.starts_with("https://"); }
 
-Reply handle_open_external(CallContext& call) {
+Answer<Nothing> handle_open_external(CallContext& call) {
   const std::string& url = call.args.text("url");
   if (!is_openable_web_address(url)) {
-    return Reply::reject(fmt::format("refusing to open {} — only secure web pages open from here", url));
+    return refused(fmt::format("refusing to open {} — only secure web pages open from here", url));
   }
-  if (auto opened = call.shell.host().open_with_system(url); !opened) return Reply::reject(opened.error());
-  return Reply::resolve();
+  if (auto opened = call.shell.host().open_with_system(url); !opened) return refused(opened.error());
+  return Nothing{};
 }
 
 }  // namespace velk::shell

@@ -14,12 +14,12 @@ namespace fs = std::filesystem;
 
 // Shows the dialog and grants the picked path; null when the person cancels.
 template <typename Grant>
-Reply pick(CallContext& call, const DialogRequest& request, Grant grant) {
+Answer<std::optional<std::string>> pick(CallContext& call, const DialogRequest& request, Grant grant) {
   const std::optional<fs::path> picked = call.shell.host().run_file_dialog(request);
-  if (!picked || picked->empty()) return Reply::resolve();
-  const std::string text = path_text(*picked);
+  if (!picked || picked->empty()) return std::nullopt;
+  std::string text = path_text(*picked);
   grant(text);
-  return Reply::resolve(text);
+  return text;
 }
 
 DialogRequest save_dialog(std::string name, std::string extension, const std::string& suggested) {
@@ -44,19 +44,19 @@ DialogRequest dialog_from_suggestion(DialogKind kind, std::string_view suggested
   return request;
 }
 
-Reply handle_choose_export_file(CallContext& call) {
+Answer<std::optional<std::string>> handle_choose_export_file(CallContext& call) {
   const ShellWords words = call.shell.words().snapshot();
   return pick(call, save_dialog(words.csv_files, "csv", call.args.text("suggested")),
               [&](const std::string& p) { call.shell.windows().grant_write(p); });
 }
 
-Reply handle_choose_template_to_save(CallContext& call) {
+Answer<std::optional<std::string>> handle_choose_template_to_save(CallContext& call) {
   const ShellWords words = call.shell.words().snapshot();
   return pick(call, save_dialog(words.template_files, "vlkt", call.args.text("suggested")),
               [&](const std::string& p) { call.shell.windows().grant_write(p); });
 }
 
-Reply handle_choose_template_to_open(CallContext& call) {
+Answer<std::optional<std::string>> handle_choose_template_to_open(CallContext& call) {
   const ShellWords words = call.shell.words().snapshot();
   DialogRequest request;
   request.kind = DialogKind::open_file;
@@ -64,21 +64,21 @@ Reply handle_choose_template_to_open(CallContext& call) {
   return pick(call, request, [&](const std::string& p) { call.shell.windows().grant_template(p); });
 }
 
-Reply handle_write_text_file(CallContext& call) {
+Answer<Nothing> handle_write_text_file(CallContext& call) {
   const std::string& path = call.args.text("path");
-  if (!call.shell.windows().may_write(path)) return Reply::reject(ungranted_path_message(path));
+  if (!call.shell.windows().may_write(path)) return refused(ungranted_path_message(path));
   if (auto written = write_text_beside(path, call.args.text("text")); !written) {
-    return Reply::reject(path + " could not be written: " + written.error());
+    return refused(path + " could not be written: " + written.error());
   }
-  return Reply::resolve();
+  return Nothing{};
 }
 
-Reply handle_read_text_file(CallContext& call) {
+Answer<std::string> handle_read_text_file(CallContext& call) {
   const std::string& path = call.args.text("path");
-  if (!call.shell.windows().may_read_text_file(path)) return Reply::reject(ungranted_path_message(path));
+  if (!call.shell.windows().may_read_text_file(path)) return refused(ungranted_path_message(path));
   auto text = read_template_text(path, path);
-  if (!text) return Reply::reject(std::move(text.error()));
-  return Reply::resolve(std::move(*text));
+  if (!text) return refused(text.error());
+  return std::move(*text);
 }
 
 }  // namespace velk::shell

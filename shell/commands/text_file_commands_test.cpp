@@ -8,21 +8,27 @@
 #include "shell/bridge/command_bridge.hpp"
 #include "shell/commands/file_dialogs.hpp"
 #include "shell/app_window_layer.hpp"
+#include "shell/bridge/reply_for_tests.hpp"
 #include "shell/recording_window_host.hpp"
 #include "shell/text_files.hpp"
 
 namespace velk::shell {
 namespace {
 
+using testing::Arg;
+using testing::Read;
+using testing::ReadReply;
+using testing::read_reply;
+
 namespace fs = std::filesystem;
 
 class TextFiles : public ::testing::Test {
  protected:
-  Reply call(std::string_view name, const Json& args) { return bridge.call("main", name, args); }
+  ReadReply call(std::string_view name, const Arg& args) { return read_reply(bridge.call_text("main", name, args.text())); }
   std::string pick(std::string_view command, const fs::path& path) {
     host.dialog_answers.push_back(path);
-    return call(command, command == "choose_template_to_open" ? Json::object() : Json{{"suggested", "x"}})
-        .value.get<std::string>();
+    return call(command, command == "choose_template_to_open" ? Arg::object() : Arg{{"suggested", "x"}})
+        .value.str();
   }
   static std::string content(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -48,10 +54,10 @@ class TextFiles : public ::testing::Test {
 
 TEST_F(TextFiles, ACancelledDialogGrantsNothing) {
   for (std::string_view command : {"choose_export_file", "choose_template_to_save", "choose_template_to_open"}) {
-    const Json args = command == "choose_template_to_open" ? Json::object() : Json{{"suggested", "a"}};
+    const Arg args = command == "choose_template_to_open" ? Arg::object() : Arg{{"suggested", "a"}};
     EXPECT_EQ(call(command, args).value, nullptr) << command;
   }
-  const Reply write = call("write_text_file", {{"path", "a"}, {"text", "x"}});
+  const ReadReply write = call("write_text_file", {{"path", "a"}, {"text", "x"}});
   EXPECT_EQ(write.value, "a was not chosen in a file dialog, so it is not written or read");
   EXPECT_EQ(host.dialogs[1].filters[0].extensions, std::vector<std::string>{"vlkt"});
   EXPECT_EQ(host.dialogs[2].filters[0].extensions, (std::vector<std::string>{"vlkt", "json"}));
@@ -84,9 +90,9 @@ TEST_F(TextFiles, AFailedWriteLeavesTheOldFileWhole) {
   fs::create_directories(dir / "taken.csv");
   std::ofstream(dir / "taken.csv" / "inside") << "kept";
   const std::string path = pick("choose_export_file", dir / "taken.csv");
-  const Reply r = call("write_text_file", {{"path", path}, {"text", "new"}});
+  const ReadReply r = call("write_text_file", {{"path", path}, {"text", "new"}});
   EXPECT_FALSE(r.ok);
-  EXPECT_TRUE(r.value.get<std::string>().starts_with(path + " could not be written: ")) << r.value;
+  EXPECT_TRUE(r.value.str().starts_with(path + " could not be written: ")) << r.value;
   EXPECT_EQ(content(dir / "taken.csv" / "inside"), "kept");
   EXPECT_TRUE(leftovers().empty());
   // No folder is made for a file.
@@ -116,13 +122,13 @@ TEST_F(TextFiles, ReadsGrantedTemplatesUpToFiveMebibytes) {
   std::ofstream(dir / "bom.vlkt") << "\xEF\xBB\xBF{}";
   EXPECT_EQ(read(dir / "bom.vlkt").value, "\xEF\xBB\xBF{}");
   std::ofstream(dir / "exact.vlkt") << std::string(5'242'880, 'a');
-  EXPECT_EQ(read(dir / "exact.vlkt").value.get<std::string>().size(), 5'242'880u);
+  EXPECT_EQ(read(dir / "exact.vlkt").value.str().size(), 5'242'880u);
   std::ofstream(dir / "over.vlkt") << std::string(5'242'881, 'a');
   const fs::path over = dir / "over.vlkt";
   EXPECT_EQ(read(over).value, over.string() + " is too large to be a template (5 MB); a template is the design of an app, "
                                               "not its records");
   std::ofstream(dir / "seven.vlkt") << std::string(7'340'032, 'a');
-  EXPECT_TRUE(read(dir / "seven.vlkt").value.get<std::string>().find("(7 MB)") != std::string::npos);
+  EXPECT_TRUE(read(dir / "seven.vlkt").value.str().find("(7 MB)") != std::string::npos);
   std::ofstream(dir / "latin1.vlkt") << "caf\xE9";
   EXPECT_EQ(read(dir / "latin1.vlkt").value,
             (dir / "latin1.vlkt").string() + " could not be read: stream did not contain valid UTF-8");

@@ -2,7 +2,6 @@
 // web page, written only where the person picked it on this computer.
 #include "app/link_policy.hpp"
 #include "app/web_pages_file.hpp"
-#include "core/json/tree.hpp"
 #include "shell/commands/file_dialogs.hpp"
 #include "shell/commands/handlers.hpp"
 #include "shell/path_text.hpp"
@@ -25,46 +24,40 @@ std::optional<std::string> pick(CallContext& call, DialogKind kind, std::string_
   return path_text(*picked);
 }
 
-template <class T>
-Json tree_of(const T& record) {
-  auto tree = core::json::to_tree(record);
-  return tree ? std::move(*tree) : Json();
-}
-
 }  // namespace
 
-Reply handle_choose_web_page(CallContext& call) {
+Answer<std::optional<std::string>> handle_choose_web_page(CallContext& call) {
   std::optional<std::string> picked = pick(call, DialogKind::save_file, call.args.text("suggested"));
-  if (!picked) return Reply::resolve();
+  if (!picked) return std::nullopt;
   app::remember_web_page_choice(web_pages_of(call), key_of(call, call.args.text("report")), *picked,
                                 journal_note(call));
-  return Reply::resolve(*picked);
+  return picked;
 }
 
-Reply handle_choose_web_template(CallContext& call) {
+Answer<std::optional<std::string>> handle_choose_web_template(CallContext& call) {
   std::optional<std::string> picked =
       pick(call, DialogKind::open_file, call.args.optional_text("suggested").value_or(""));
-  if (!picked) return Reply::resolve();
+  if (!picked) return std::nullopt;
   std::optional<app::WebPageKey> key;
   if (auto report = call.args.optional_text("report")) key = key_of(call, *report);
   app::remember_template(web_pages_of(call), key, *picked, journal_note(call));
-  return Reply::resolve(*picked);
+  return picked;
 }
 
-Reply handle_save_web_page(CallContext& call) {
+Answer<app::SavedWebPage> handle_save_web_page(CallContext& call) {
   auto page = core::json::from_parsed_value<app::WebPage>(call.args.value("page"));
-  if (!page) return Reply::reject(invalid_args_text("save_web_page", "page", page.error().text()));
+  if (!page) return refused(invalid_args_text("save_web_page", "page", page.error().text()));
   const std::vector<std::string> added = app::link_kinds_of({call.shell.link_kinds_file()}).added;
   auto saved = app::save_web_page_file(*page, call.args.optional_text("template"), call.args.text("path"),
                                        web_pages_of(call), added, key_of(call, call.args.text("report")),
                                        journal_note(call));
-  if (!saved) return Reply::reject(tree_of(saved.error()));
-  return Reply::resolve(tree_of(*saved));
+  if (!saved) return refused_with(saved.error());
+  return std::move(*saved);
 }
 
-Reply handle_web_page_saved_to(CallContext& call) {
+Answer<std::optional<std::string>> handle_web_page_saved_to(CallContext& call) {
   std::optional<std::string> path = app::web_page_saved_path(web_pages_of(call), key_of(call, call.args.text("report")));
-  return path ? Reply::resolve(*path) : Reply::resolve();
+  return path;
 }
 
 }  // namespace velk::shell

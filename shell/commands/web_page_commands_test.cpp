@@ -10,10 +10,16 @@
 #include "shell/bridge/command_bridge.hpp"
 #include "shell/commands/handlers.hpp"
 #include "shell/app_window_layer.hpp"
+#include "shell/bridge/reply_for_tests.hpp"
 #include "shell/recording_window_host.hpp"
 
 namespace velk::shell {
 namespace {
+
+using testing::Arg;
+using testing::Read;
+using testing::ReadReply;
+using testing::read_reply;
 
 namespace fs = std::filesystem;
 
@@ -22,18 +28,18 @@ class WebPageCommands : public ::testing::Test {
   void SetUp() override { shell.setup({}, dir / "data", std::nullopt); }
   void TearDown() override { bridge.join(); }
 
-  Reply call(std::string_view name, const Json& args = Json::object()) { return bridge.call("main", name, args); }
+  ReadReply call(std::string_view name, const Arg& args = Arg::object()) { return read_reply(bridge.call_text("main", name, args.text())); }
   std::string pick_page(const fs::path& path, std::string_view report = "Sales") {
     host.dialog_answers.push_back(path);
-    return call("choose_web_page", {{"suggested", "x.html"}, {"report", report}}).value.get<std::string>();
+    return call("choose_web_page", {{"suggested", "x.html"}, {"report", report}}).value.str();
   }
   static std::string text_of(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
   }
-  static Json page() {
-    return Json{{"title", "Sales"}, {"date", "today"}, {"count", 2}, {"lang", "en"},
-                {"parts", Json::array({Json{{"part", "paragraph"}, {"text", "hi"}}})}};
+  static Arg page() {
+    return Arg{{"title", "Sales"}, {"date", "today"}, {"count", 2}, {"lang", "en"},
+               {"parts", Arg::list({Arg{{"part", "paragraph"}, {"text", "hi"}}})}};
   }
 
   // Removed last, after the window layer below has stopped the backups written into it.
@@ -56,23 +62,23 @@ TEST_F(WebPageCommands, APickedPathIsSavedToAndRemembered) {
 
   const std::string path = pick_page(dir / "Sales.HTM");
   EXPECT_EQ(call("web_page_saved_to", {{"report", "Sales"}}).value, nullptr);
-  const Reply saved = call("save_web_page", {{"page", page()}, {"template", nullptr}, {"path", path}, {"report", " Sales "}});
-  ASSERT_TRUE(saved.ok) << saved.value.dump();
+  const ReadReply saved = call("save_web_page", {{"page", page()}, {"template", nullptr}, {"path", path}, {"report", " Sales "}});
+  ASSERT_TRUE(saved.ok) << saved.text;
   EXPECT_EQ(saved.value["path"], path);
-  EXPECT_EQ(saved.value["bytes"].get<std::uint64_t>(), text_of(path).size());
+  EXPECT_EQ(saved.value["bytes"].whole(), text_of(path).size());
   EXPECT_NE(text_of(path).find("<p>hi</p>"), std::string::npos);
   EXPECT_EQ(call("web_page_saved_to", {{"report", "Sales"}}).value, path);
 }
 
 TEST_F(WebPageCommands, RefusalsArriveAsRecords) {
   const std::string path = pick_page(dir / "a.html", "Sales");
-  const Reply other = call("save_web_page", {{"page", page()}, {"path", path}, {"report", "Other"}});
+  const ReadReply other = call("save_web_page", {{"page", page()}, {"path", path}, {"report", "Other"}});
   ASSERT_FALSE(other.ok);
-  EXPECT_EQ(other.value, (Json{{"refused", "not_chosen"},
+  EXPECT_EQ(other.value, testing::settled({{"refused", "not_chosen"},
                                {"message", path + " was not chosen for a web page of this report in this computer's save dialog"},
                                {"path", path},
                                {"template", nullptr}}));
-  const Reply text = call("save_web_page", {{"page", page()}, {"path", "a.txt"}, {"report", "Sales"}});
+  const ReadReply text = call("save_web_page", {{"page", page()}, {"path", "a.txt"}, {"report", "Sales"}});
   EXPECT_EQ(text.value["refused"], "not_html");
 
   const fs::path t = dir / "t.html";
@@ -80,22 +86,22 @@ TEST_F(WebPageCommands, RefusalsArriveAsRecords) {
   host.dialog_answers.push_back(t);
   EXPECT_EQ(call("choose_web_template", {{"report", nullptr}, {"suggested", nullptr}}).value, t.string());
   EXPECT_EQ(host.dialogs.back().kind, DialogKind::open_file);
-  const Reply problem = call("save_web_page", {{"page", page()}, {"template", t.string()}, {"path", path}, {"report", "Sales"}});
+  const ReadReply problem = call("save_web_page", {{"page", page()}, {"template", t.string()}, {"path", path}, {"report", "Sales"}});
   ASSERT_FALSE(problem.ok);
   EXPECT_EQ(problem.value["refused"], "template");
-  EXPECT_EQ(problem.value["template"], (Json{{"line", 1}, {"problem", "unquoted"}, {"name", "title"}}));
+  EXPECT_EQ(problem.value["template"], testing::settled({{"line", 1}, {"problem", "unquoted"}, {"name", "title"}}));
 
-  const Reply broken = call("save_web_page", {{"page", Json{{"title", 3}}}, {"path", path}, {"report", "Sales"}});
+  const ReadReply broken = call("save_web_page", {{"page", Arg{{"title", 3}}}, {"path", path}, {"report", "Sales"}});
   ASSERT_FALSE(broken.ok);
-  EXPECT_TRUE(broken.value.get<std::string>().starts_with("invalid args `page` for command `save_web_page`: "))
-      << broken.value.get<std::string>();
+  EXPECT_TRUE(broken.value.str().starts_with("invalid args `page` for command `save_web_page`: "))
+      << broken.value.str();
 }
 
 TEST_F(WebPageCommands, TheDiagnosticsReportReadsTheClockWhenSent) {
-  for (const Json& args : {Json::object(), Json{{"clock", nullptr}}}) {
-    const Reply report = call("diagnostics_report", args);
-    ASSERT_TRUE(report.ok) << report.value.dump();
-    const std::string text = report.value.get<std::string>();
+  for (const Arg& args : {Arg::object(), Arg{{"clock", nullptr}}}) {
+    const ReadReply report = call("diagnostics_report", args);
+    ASSERT_TRUE(report.ok) << report.text;
+    const std::string text = report.value.str();
     EXPECT_TRUE(text.starts_with("Velkora diagnostics \u2014 "));
     EXPECT_NE(text.find("\nVersion: " + context.version + "\nPlatform: linux "), std::string::npos);
     EXPECT_NE(text.find("\nTime zone, as the window sees it: not said\n"), std::string::npos);
@@ -108,8 +114,8 @@ TEST_F(WebPageCommands, TheDiagnosticsReportReadsTheClockWhenSent) {
     EXPECT_EQ(text.find("Backups: not running"), std::string::npos) << text;
   }
   layer.journal("opened link https://a.example");
-  const Reply clocked = call("diagnostics_report", {{"clock", {{"zone", "Asia/Kathmandu"}, {"offset_minutes", 345}}}});
-  const std::string text = clocked.value.get<std::string>();
+  const ReadReply clocked = call("diagnostics_report", {{"clock", {{"zone", "Asia/Kathmandu"}, {"offset_minutes", 345}}}});
+  const std::string text = clocked.value.str();
   EXPECT_NE(text.find("\nTime zone, as the window sees it: Asia/Kathmandu, UTC+05:45\n"), std::string::npos);
   EXPECT_TRUE(text.ends_with("made now\nopened link https://a.example\n")) << text;
   EXPECT_FALSE(call("diagnostics_report", {{"clock", {{"zone", 1}}}}).ok);
@@ -123,9 +129,9 @@ TEST_F(WebPageCommands, TheReportIsSavedWhereThePersonChose) {
   EXPECT_EQ(call("save_diagnostics", {{"report", "line\r\nü\n"}}).value, (dir / "report.txt").string());
   EXPECT_EQ(text_of(dir / "report.txt"), "line\r\nü\n");
   host.dialog_answers.push_back(dir / "missing" / "report.txt");
-  const Reply failed = call("save_diagnostics", {{"report", "x"}});
+  const ReadReply failed = call("save_diagnostics", {{"report", "x"}});
   ASSERT_FALSE(failed.ok);
-  EXPECT_TRUE(failed.value.get<std::string>().starts_with("the report could not be written to " +
+  EXPECT_TRUE(failed.value.str().starts_with("the report could not be written to " +
                                                           (dir / "missing" / "report.txt").string() + ": "));
 }
 
@@ -133,7 +139,7 @@ TEST_F(WebPageCommands, TheUpdateCommandsOutsideAFlatpak) {
   if (std::getenv("FLATPAK_ID") != nullptr) GTEST_SKIP() << "runs inside a Flatpak";
   EXPECT_EQ(call("update_keeper").value, nullptr);
   ::setenv("VELK_UPDATE_FEED", "https://127.0.0.1:1/velkora/latest.json", 1);
-  const Reply answer = call("check_for_update");
+  const ReadReply answer = call("check_for_update");
   ::unsetenv("VELK_UPDATE_FEED");
   ASSERT_FALSE(answer.ok);
   EXPECT_EQ(answer.value, "the downloads site could not be reached");

@@ -5,6 +5,7 @@
 #include <future>
 #include <thread>
 
+#include "core/json/json.hpp"
 #include "shell/loopback/browser_chooser.hpp"
 #include "shell/loopback/chooser_folders.hpp"
 #include "shell/loopback/chooser_routes.hpp"
@@ -220,7 +221,7 @@ TEST(LoopbackDialogs, TakeQueuedAnswersFirstThenTheChooser) {
     ++shown;
     return std::optional<fs::path>("/chosen.csv");
   });
-  ASSERT_TRUE(host.queue_dialog_answers(core::json::tree_from_text(R"(["/queued.csv"])").value()).has_value());
+  ASSERT_TRUE(host.queue_dialog_answers(core::json::parsed_value_from_text(R"(["/queued.csv"])").value()).has_value());
   EXPECT_EQ(host.run_file_dialog({}), fs::path("/queued.csv"));
   EXPECT_EQ(shown, 0);
   EXPECT_EQ(host.run_file_dialog({}), fs::path("/chosen.csv"));

@@ -60,12 +60,14 @@ bool HeadlessWindowHost::ask(const Question&) {
 
 HostResult HeadlessWindowHost::open_with_system(std::string_view address) { return open_with_default_program(address); }
 
-std::expected<void, std::string> HeadlessWindowHost::queue_dialog_answers(const Json& answers) {
-  if (!answers.is_array()) return std::unexpected(std::string("the dialog answers are not a list"));
+std::expected<void, std::string> HeadlessWindowHost::queue_dialog_answers(const core::json::Content& answers) {
+  const auto* list = std::get_if<core::json::Content::Seq>(&answers.node);
+  if (list == nullptr) return std::unexpected(std::string("the dialog answers are not a list"));
   std::deque<std::optional<std::filesystem::path>> read;
-  for (const Json& a : answers) {
+  for (const core::json::Content& a : *list) {
+    const auto* text = std::get_if<std::string>(&a.node);
     if (a.is_null()) read.emplace_back(std::nullopt);
-    else if (a.is_string() && !a.get_ref<const std::string&>().empty()) read.emplace_back(a.get<std::string>());
+    else if (text != nullptr && !text->empty()) read.emplace_back(*text);
     else return std::unexpected(std::string("each dialog answer is a path text or null"));
   }
   std::scoped_lock hold(lock_);

@@ -7,7 +7,7 @@
 #include <functional>
 #include <mutex>
 
-#include "shell/json_tree.hpp"
+#include "core/json/content.hpp"
 #include "shell/loopback/event_hub.hpp"
 #include "shell/window_host.hpp"
 
@@ -34,7 +34,7 @@ class HeadlessWindowHost final : public WindowHost {
 
   // Queues answers for the next dialogs: each a path text, or null for a cancelled dialog.
   // Anything else in the list refuses the whole list.
-  std::expected<void, std::string> queue_dialog_answers(const Json& answers);
+  std::expected<void, std::string> queue_dialog_answers(const core::json::Content& answers);
 
   // What shows a dialog once the queue is empty; without it a dialog answers nothing.
   using Chooser = std::function<std::optional<std::filesystem::path>(const DialogRequest&)>;

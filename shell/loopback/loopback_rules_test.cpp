@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/json/json.hpp"
 #include "shell/loopback/event_hub.hpp"
 #include "shell/loopback/headless_window_host.hpp"
 #include "shell/loopback/http_message.hpp"
@@ -136,9 +137,9 @@ TEST(LoopbackHooks, AnswersDialogsFromTheQueue) {
   EventHub hub;
   HeadlessWindowHost host(hub);
   EXPECT_EQ(host.run_file_dialog({}), std::nullopt);
-  EXPECT_FALSE(host.queue_dialog_answers(core::json::tree_from_text(R"(["/a", 3])").value()).has_value());
-  EXPECT_FALSE(host.queue_dialog_answers(core::json::tree_from_text(R"({"a":1})").value()).has_value());
-  ASSERT_TRUE(host.queue_dialog_answers(core::json::tree_from_text(R"(["/a.csv", null, "/b.vlkt"])").value()).has_value());
+  EXPECT_FALSE(host.queue_dialog_answers(core::json::parsed_value_from_text(R"(["/a", 3])").value()).has_value());
+  EXPECT_FALSE(host.queue_dialog_answers(core::json::parsed_value_from_text(R"({"a":1})").value()).has_value());
+  ASSERT_TRUE(host.queue_dialog_answers(core::json::parsed_value_from_text(R"(["/a.csv", null, "/b.vlkt"])").value()).has_value());
   EXPECT_EQ(host.run_file_dialog({}), std::filesystem::path("/a.csv"));
   EXPECT_EQ(host.run_file_dialog({}), std::nullopt);
   EXPECT_EQ(host.run_file_dialog({}), std::filesystem::path("/b.vlkt"));

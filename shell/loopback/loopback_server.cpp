@@ -138,8 +138,8 @@ class Server {
     limit.cancel();
   }
 
-  static std::string json_answer(int status, const Json& value) {
-    return http_response_text(status, loopback_headers("application/json"), page_json_text(value));
+  static std::string json_answer(int status, const Reply& reply) {
+    return http_response_text(status, loopback_headers("application/json"), reply.text);
   }
 
   // `closing`: the connection ends after this answer, and the client is told so.
@@ -199,10 +199,12 @@ class Server {
         case Route::page_file: co_await send(socket, page_answer(*request)); break;
         case Route::invoke: co_await send(socket, co_await invoke_answer(match.command, body)); break;
         case Route::dialog_answers: co_await send(socket, dialog_answers(body)); break;
-        case Route::chooser_cancel:
+        case Route::chooser_cancel: {
           chooser_.cancel(std::nullopt);
-          co_await send(socket, json_answer(200, nullptr));
+          const std::string cancelled = json_answer(200, Reply::resolve());  // named before the co_await, as above
+          co_await send(socket, cancelled);
           break;
+        }
         case Route::not_found: co_await send(socket, refusal(404)); break;
       }
       const auto connection = request->header("connection");
@@ -226,14 +228,14 @@ class Server {
     std::string name = command;
     std::string arguments = body.empty() ? std::string("null") : body;
     const Reply reply = co_await async_invoke(bridge_, std::move(name), std::move(arguments), asio::use_awaitable);
-    co_return http_response_text(reply.ok ? 200 : 400, loopback_headers("application/json"), reply_value_text(reply));
+    co_return http_response_text(reply.ok ? 200 : 400, loopback_headers("application/json"), reply.text);
   }
 
   std::string dialog_answers(const std::string& body) {
-    auto read = core::json::tree_from_text(body);
-    if (!read) return json_answer(400, "the dialog answers are not JSON: " + read.error().text());
-    if (auto queued = host_.queue_dialog_answers(*read); !queued) return json_answer(400, queued.error());
-    return json_answer(200, nullptr);
+    auto read = core::json::parsed_value_from_text(body);
+    if (!read) return json_answer(400, Reply::reject("the dialog answers are not JSON: " + read.error().text()));
+    if (auto queued = host_.queue_dialog_answers(*read); !queued) return json_answer(400, Reply::reject(queued.error()));
+    return json_answer(200, Reply::resolve());
   }
 
   asio::awaitable<void> stream_events(tcp::socket& socket) {

@@ -17,11 +17,17 @@
 #include <vector>
 
 #include "shell/gtk/window_program.hpp"
-#include "shell/json_tree.hpp"
+#include "core/json/parsed_value.hpp"
 
 namespace {
 
-using velk::shell::Json;
+namespace json = velk::core::json;
+
+// A member of the probe's answer as compact text, keys in byte order; empty when it is missing.
+std::string member_text(const json::Content& answer, std::string_view key) {
+  const json::Content* member = json::member_of(answer, key);
+  return member != nullptr ? json::content_text(*member) : std::string();
+}
 
 constexpr const char* probe = R"JS(
 const answer = await window.__velkShell.invoke('execute', { command: { command: 'ping', args: { token: 'smoke' } } });
@@ -189,20 +195,20 @@ void on_probe(GObject* source, GAsyncResult* result, gpointer data) {
   const std::string got = text;
   g_free(text);
   fmt::print("window smoke: {}\n", got);
-  auto read = velk::core::json::tree_from_text(got);
+  auto read = json::parsed_value_from_text(got);
   if (!read) return fail(smoke, "the probe answered no JSON");
-  const Json& r = *read;
-  if (r["answer"] != Json{{"response", "pong"}, {"data", {{"token", "smoke"}}}}) {
+  const auto r = [&](std::string_view key) { return member_text(*read, key); };
+  if (r("answer") != R"({"data":{"token":"smoke"},"response":"pong"})") {
     return fail(smoke, "execute ping did not answer pong from the main window's database");
   }
-  if (r["refused"] != "there is no command named \"Execute\"") return fail(smoke, "an unknown command was not refused");
-  if (r["inline"] != "script-src-elem" && r["inline"] != "script-src") return fail(smoke, "an inline script ran");
-  if (r["frame"] != "none") return fail(smoke, "a frame reached the bridge");
-  if (r["pageHandler"] != false) return fail(smoke, "page scripts see the bridge's message handler");
+  if (r("refused") != R"("there is no command named \"Execute\"")") return fail(smoke, "an unknown command was not refused");
+  if (r("inline") != R"("script-src-elem")" && r("inline") != R"("script-src")") return fail(smoke, "an inline script ran");
+  if (r("frame") != R"("none")") return fail(smoke, "a frame reached the bridge");
+  if (r("pageHandler") != "false") return fail(smoke, "page scripts see the bridge's message handler");
   // The first start opened "My Database", so the page lands in it; the databases screen shows
   // when it asked before the database was open.
-  if (r["heading"] != "Schema" && r["heading"] != "Databases") return fail(smoke, "the page did not show its heading");
-  if (r["fullScreen"] != true || r["normal"] != false) return fail(smoke, "toggle_full_screen did not answer true, then false");
+  if (r("heading") != R"("Schema")" && r("heading") != R"("Databases")") return fail(smoke, "the page did not show its heading");
+  if (r("fullScreen") != "true" || r("normal") != "false") return fail(smoke, "toggle_full_screen did not answer true, then false");
   GtkWindow* window = GTK_WINDOW(gtk_widget_get_toplevel(GTK_WIDGET(smoke.view)));
   // The page sets its own titles through the same command, so either call may be the last one.
   const char* title = gtk_window_get_title(window);

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/shell_words.hpp"
-#include "shell/json_tree.hpp"
+#include "core/json/json.hpp"
 
 namespace velk::shell {
 

@@ -4,6 +4,7 @@
 #include "shell/state/closing_states.hpp"
 #include "shell/state/shell_words.hpp"
 #include "shell/state/taken_keys.hpp"
+#include "shell/bridge/reply_for_tests.hpp"
 
 namespace velk::shell {
 namespace {
@@ -73,13 +74,28 @@ TEST(FunctionKeys, ReplacesDropsAndForgetsPerWindow) {
   EXPECT_TRUE(keys.mark_hooked("main"));
 }
 
+using testing::Arg;
+
 // The page's record as the parsed value the bridge hands on.
-core::json::Content parsed(const Json& said) {
-  return core::json::parsed_value_from_text(core::json::tree_to_text(said)).value();
+core::json::Content parsed(const Arg& said) { return testing::settled(said).content(); }
+
+// The record without one member, or with one member changed.
+Arg without(const Arg& record, std::string_view key) {
+  core::json::Content changed = record.content();
+  auto& members = std::get<core::json::Content::Map>(changed.node);
+  std::erase_if(members, [&](const core::json::ContentMember& m) { return m.first == key; });
+  return Arg(std::move(changed));
+}
+Arg with(const Arg& record, std::string_view key, const Arg& value) {
+  core::json::Content changed = record.content();
+  for (auto& m : std::get<core::json::Content::Map>(changed.node)) {
+    if (m.first == key) m.second = value.content();
+  }
+  return Arg(std::move(changed));
 }
 
 TEST(ShellWords, ReadsThePagesRecord) {
-  Json said = {{"dataFiles", "Datendateien"}, {"allFiles", "Alle Dateien"}, {"csvFiles", "CSV"},
+  const Arg said = {{"dataFiles", "Datendateien"}, {"allFiles", "Alle Dateien"}, {"csvFiles", "CSV"},
                {"templateFiles", "Vorlage"}, {"databaseFiles", "Velkora-Dateien"}, {"importTitle", "Import"},
                {"importQuestion", "Aus dieser Datei importieren?\n\n{path}"}, {"import", "Importieren"},
                {"cancel", "Abbrechen"}};
@@ -91,13 +107,9 @@ TEST(ShellWords, ReadsThePagesRecord) {
   EXPECT_EQ(words->text_files, "Text files");
   EXPECT_EQ(words->import_folder_question, "Import the Approach files in this folder?\n\n{path}");
 
-  Json without = said;
-  without.erase("dataFiles");
-  EXPECT_EQ(read_shell_words(parsed(without)).error(), "missing field `dataFiles`");
-  Json wrong = said;
-  wrong["cancel"] = 3;
-  EXPECT_EQ(read_shell_words(parsed(wrong)).error(), "invalid type: integer `3`, expected a string");
-  EXPECT_EQ(read_shell_words(parsed(Json("words"))).error(), "invalid type: string \"words\", expected struct ShellWords");
+  EXPECT_EQ(read_shell_words(parsed(without(said, "dataFiles"))).error(), "missing field `dataFiles`");
+  EXPECT_EQ(read_shell_words(parsed(with(said, "cancel", 3))).error(), "invalid type: integer `3`, expected a string");
+  EXPECT_EQ(read_shell_words(parsed(Arg("words"))).error(), "invalid type: string \"words\", expected struct ShellWords");
 }
 
 TEST(ShellWords, StartsInEnglishAndTakesTheLastPagesWords) {

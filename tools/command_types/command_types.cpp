@@ -1,6 +1,8 @@
 // Prints the page's engine protocol types from the command table and the record descriptors: each
 // command's arguments and answer, every record they hold, and the answer kind each command expects.
 // The build writes the output to frontend/src/engine/generated/commands.ts.
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -42,8 +44,7 @@ std::string data_type(TsTypes& ts) {
   }
 }
 
-std::string print() {
-  TsTypes ts;
+std::string print(TsTypes& ts) {
   std::string answers = "/** The data of each answer kind; `done` carries none. */\nexport interface EngineAnswers {\n";
   [&]<std::size_t... I>(std::index_sequence<I...>) {
     ((answers += "  " + std::string(core::response_names[I]) + ": " +
@@ -110,37 +111,87 @@ std::string parameter_type(shell::ArgType type) {
   return "never";
 }
 
-// The page's side of the window commands: one typed call per row, arguments under camelCase keys.
-std::string print_window_calls() {
+// The name a declaration of the printed file gives: "export type Name = ...".
+std::string declared_name(const std::string& declaration) {
+  for (const std::string_view lead : {"export type ", "export interface "}) {
+    const std::size_t at = declaration.find(lead);
+    if (at == std::string::npos) continue;
+    const std::size_t from = at + lead.size();
+    std::size_t end = from;
+    while (end < declaration.size() && (std::isalnum(static_cast<unsigned char>(declaration[end])) || declaration[end] == '_')) ++end;
+    return declaration.substr(from, end - from);
+  }
+  return {};
+}
+
+// Whether `name` stands in `text` as a whole word.
+bool names(const std::string& text, const std::string& name) {
+  auto word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$'; };
+  for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1)) {
+    const bool starts = at == 0 || !word(text[at - 1]);
+    const bool ends = at + name.size() == text.size() || !word(text[at + name.size()]);
+    if (starts && ends) return true;
+  }
+  return false;
+}
+
+// The page's side of the window commands: one typed call per row, arguments under camelCase keys,
+// answering the row's record. The records the engine's file declares already are imported from it;
+// the others are declared here.
+std::string print_window_calls(TsTypes& ts) {
+  const std::size_t engine_declarations = ts.declarations().size();
   std::string types = "/** The arguments of each window command (undefined: none). */\nexport interface WindowCommands {\n";
+  std::string answers = "/** The answer of each window command. */\nexport interface WindowAnswers {\n";
   std::string calls =
       "/** One typed call per window command, over the page's bridge call. */\n"
       "export function windowCalls(call: WindowCall) {\n  return {\n";
-  auto row = [&](std::string_view name, std::span<const shell::WindowParameter> parameters) {
+  auto row = [&](std::string_view name, std::span<const shell::WindowParameter> parameters, const std::string& answer) {
     std::string args;
     for (const shell::WindowParameter& p : parameters) {
       args += " " + shell::camel_case_key(p.parameter) + (p.optional ? "?: " : ": ") + parameter_type(p.type) +
               (p.optional ? " | null" : "") + ";";
     }
     const std::string n(name);
+    answers += "  " + n + ": " + answer + ";\n";
+    // The bridge's call answers what the command's row says it does.
+    const std::string answered = " as Promise<WindowAnswers['" + n + "']>";
     if (parameters.empty()) {
       types += "  " + n + ": undefined;\n";
-      calls += "    " + n + ": () => call('" + n + "'),\n";
+      calls += "    " + n + ": () => call('" + n + "')" + answered + ",\n";
     } else {
       args.pop_back();
       types += "  " + n + ": {" + args + " };\n";
-      calls += "    " + n + ": (args: WindowCommands['" + n + "']) => call('" + n + "', args),\n";
+      calls += "    " + n + ": (args: WindowCommands['" + n + "']) => call('" + n + "', args)" + answered + ",\n";
     }
   };
-#define VELK_WINDOW_ROW(name, runs, area, parameters, handler, desk) row(#name, shell::window_rows::parameters);
+#define VELK_WINDOW_ROW(name, runs, area, parameters, handler, desk, answer) \
+  row(#name, shell::window_rows::parameters, ts.type<shell::window_rows::answer>());
   VELK_WINDOW_COMMANDS(VELK_WINDOW_ROW)
 #undef VELK_WINDOW_ROW
   types += "}\n";
+  answers += "}\n";
   calls += "  };\n}\n";
-  return "// The window commands' calls, printed by tools/command_types from the shell's command table.\n"
-         "// Do not edit: the build writes this file again.\n"
-         "import type { Whole } from '../../engine/generated/commands';\n\n" +
-         types + "\nexport type WindowCommandName = keyof WindowCommands;\n\n" +
+
+  std::string own;
+  for (std::size_t i = engine_declarations; i < ts.declarations().size(); ++i) own += ts.declarations()[i] + "\n";
+  const std::string body = own + types + "\n" + answers;
+  std::vector<std::string> imported{"EngineResponse", "Whole"};
+  for (std::size_t i = 0; i < engine_declarations; ++i) {
+    const std::string declared = declared_name(ts.declarations()[i]);
+    if (!declared.empty() && names(body, declared)) imported.push_back(declared);
+  }
+  std::sort(imported.begin(), imported.end());
+  imported.erase(std::unique(imported.begin(), imported.end()), imported.end());
+  std::string imports;
+  for (const std::string& i : imported) {
+    if (names(body, i)) imports += (imports.empty() ? "" : ", ") + i;
+  }
+  std::string head =
+      "// The window commands' calls and answers, printed by tools/command_types from the shell's command\n"
+      "// table and the answer records. Do not edit: the build writes this file again.\n";
+  if (names(body, "Json")) head += "import type { Json } from '../../engine/json';\n";
+  if (!imports.empty()) head += "import type { " + imports + " } from '../../engine/generated/commands';\n";
+  return head + "\n" + body + "\nexport type WindowCommandName = keyof WindowCommands;\n\n" +
          "/** The bridge's call: a command's name and its arguments object. */\n"
          "export type WindowCall = (name: WindowCommandName, args?: Record<string, unknown>) => Promise<unknown>;\n\n" +
          calls;
@@ -163,8 +214,11 @@ bool write_if_changed(const char* path, const std::string& text) {
 // With two paths, writes the engine's types to the first and the window calls to the second;
 // without, prints both.
 int main(int argc, char** argv) {
-  const std::string engine = print();
-  const std::string window = print_window_calls();
+  // One set of names for both files, so a record the engine's answers hold keeps its one name.
+  TsTypes ts;
+  const std::string engine = print(ts);
+  ts.sending(false);  // the window answers are written by the shell
+  const std::string window = print_window_calls(ts);
   if (argc < 3) {
     std::cout << engine << "\n" << window;
     return 0;

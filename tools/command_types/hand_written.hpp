@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "app/update_records.hpp"
 #include "core/design/item_looks.hpp"
 #include "core/find/find.hpp"
 #include "core/value/command_error.hpp"
@@ -15,6 +16,8 @@
 #include "core/schema/shown.hpp"
 #include "core/schema/type_shapes.hpp"
 #include "core/value/value.hpp"
+#include "import/records/import_plan.hpp"
+#include "shell/bridge/window_answer.hpp"
 #include "tools/command_types/ts_types.hpp"
 
 namespace velk::tools {
@@ -37,6 +40,7 @@ VELK_TS_AS(core::HeldPath, "string | null")
 VELK_TS_AS(core::Present, "boolean")
 VELK_TS_AS(core::Presence, "Json")
 VELK_TS_AS(core::JoinedFields, "[Array<string>, Array<string>]")
+VELK_TS_AS(import::ReadRecord, "[Whole, Whole, Whole]")  // a matched record: [id, version, row]
 #undef VELK_TS_AS
 
 // A cell value; an integer beyond 2^53 travels as its decimal text.
@@ -137,6 +141,51 @@ struct HandWritten<core::CommandError> {
         "  | { error: 'invalid'; data: { message: string; said: Said | null; at?: number } }\n"
         "  | { error: 'denied'; data: { action: string; said: Said | null } }\n"
         "  | { error: 'internal'; data: { message: string } };\n");
+  }
+};
+
+// The window commands' own answers: null, a command that only refuses, and an answer written
+// elsewhere (the engine's, or a record's own text) that travels as the record it holds.
+template <>
+struct HandWritten<shell::Nothing> {
+  static constexpr bool known = true;
+  template <class Ts>
+  static std::string ts(Ts&) {
+    return "null";
+  }
+};
+template <>
+struct HandWritten<shell::NotBuilt> {
+  static constexpr bool known = true;
+  template <class Ts>
+  static std::string ts(Ts&) {
+    return "never";
+  }
+};
+template <class Of>
+struct HandWritten<shell::Written<Of>> {
+  static constexpr bool known = true;
+  template <class Ts>
+  static std::string ts(Ts& types) {
+    return types.template type<Of>();
+  }
+};
+template <>
+struct HandWritten<shell::Written<core::Response>> {
+  static constexpr bool known = true;
+  template <class Ts>
+  static std::string ts(Ts&) {
+    return "EngineResponse";
+  }
+};
+
+// An update: the offer, or the keeper that manages updates instead.
+template <>
+struct HandWritten<std::variant<app::UpdateOffer, app::UpdateManaged>> {
+  static constexpr bool known = true;
+  template <class Ts>
+  static std::string ts(Ts& types) {
+    return types.template type<app::UpdateOffer>() + " | " + types.template type<app::UpdateManaged>();
   }
 };
 

@@ -35,18 +35,17 @@ function hostErrors(call: Call): Call {
 }
 
 export function desktopAdapters(call: Call = invoke) {
-  // The window commands' answers are the shell's own records, read by the adapters' types.
-  const as = <T>(p: Promise<unknown>) => p as Promise<T>;
+  // Each call answers its row's record, printed with the calls from the shell's table.
   const w = windowCalls(call);
   const h = windowCalls(hostErrors(call));
-  const host = { execute: (command: Command) => as<Response>(w.execute({ command })) };
+  const host = { execute: (command: Command): Promise<Response> => w.execute({ command }) };
   const restore: RestoreAdapter = {
-    openReport: () => as(w.open_report()),
-    list: () => as(w.restore_points()),
-    examine: (stamp) => as(w.examine_restore_point({ stamp })),
-    stage: (stamp) => as(w.stage_restore({ stamp })),
+    openReport: () => w.open_report(),
+    list: () => w.restore_points(),
+    examine: (stamp) => w.examine_restore_point({ stamp }),
+    stage: (stamp) => w.stage_restore({ stamp }),
     cancel: () => w.cancel_restore(),
-    backupStatus: () => as(w.backup_status()),
+    backupStatus: () => w.backup_status(),
   };
   const importer: ImporterAdapter = {
     choose: () => w.choose_import_file(),
@@ -57,56 +56,60 @@ export function desktopAdapters(call: Call = invoke) {
     run: (path, options, plan) => w.run_import({ path, options, plan }),
   };
   const mailFiles: MailFilesAdapter = {
-    chooseFolder: () => as(h.choose_message_folder()),
-    folderPart: (table, folder, names, file) => as(h.message_folder_part({ table, folder, names, file })),
+    chooseFolder: () => h.choose_message_folder(),
+    folderPart: (table, folder, names, file) => h.message_folder_part({ table, folder, names, file }),
     openOriginal: (table, id) => h.open_original({ table, id }),
   };
   const files: FilesAdapter = {
-    chooseToOpen: () => as(w.choose_database_to_open()),
-    chooseToCreate: (suggested) => as(w.choose_database_to_create({ suggested })),
-    open: (path) => as(h.open_database({ path, createAs: null })),
-    create: (path, displayName) => as(h.create_database({ path, displayName })),
+    chooseToOpen: () => w.choose_database_to_open(),
+    chooseToCreate: (suggested) => w.choose_database_to_create({ suggested }),
+    open: (path) => h.open_database({ path, createAs: null }),
+    create: (path, displayName) => h.create_database({ path, displayName }),
     openInNewWindow: (path) => h.open_in_new_window({ path }),
-    joinHere: (path, login, password) => as(h.join_shared_here({ path, login, password })),
-    recent: () => as(w.recent_databases()),
-    recentForLinks: () => as(w.recent_databases_for_links()),
+    joinHere: (path, login, password) => h.join_shared_here({ path, login, password }),
+    recent: () => w.recent_databases(),
+    recentForLinks: () => w.recent_databases_for_links(),
     forget: (path) => w.forget_recent_database({ path }),
-    startNotice: () => as(w.start_notice()),
-    chooseTemplateToSave: (suggested) => as(w.choose_template_to_save({ suggested })),
-    chooseTemplateToOpen: () => as(w.choose_template_to_open()),
+    startNotice: () => w.start_notice(),
+    chooseTemplateToSave: (suggested) => w.choose_template_to_save({ suggested }),
+    chooseTemplateToOpen: () => w.choose_template_to_open(),
     writeText: (path, text) => w.write_text_file({ path, text }),
-    readText: (path) => as(w.read_text_file({ path })),
+    readText: (path) => w.read_text_file({ path }),
   };
   const exportFiles: ExportFilesAdapter = {
-    choose: (suggested) => as(w.choose_export_file({ suggested })),
+    choose: (suggested) => w.choose_export_file({ suggested }),
     write: (path, text) => w.write_text_file({ path, text }),
   };
   const sharing: SharingAdapter = {
-    status: () => as(w.sharing_status()),
-    start: () => as(w.start_sharing()),
-    stop: () => as(w.stop_sharing()),
-    beginPairing: () => as(w.begin_pairing()),
-    cancelPairing: () => as(w.cancel_pairing()),
-    nearby: () => as(w.nearby_hosts()),
+    status: () => w.sharing_status(),
+    start: () => w.start_sharing(),
+    stop: () => w.stop_sharing(),
+    beginPairing: () => w.begin_pairing(),
+    cancelPairing: () => w.cancel_pairing(),
+    nearby: () => w.nearby_hosts(),
     pair: (host, code) => h.pair_with_host({ host, code }),
-    connect: (host, login, password) => as(h.connect_to_host({ host, login, password })),
-    connection: () => as(w.connection_status()),
-    disconnect: () => as(w.disconnect_from_host()),
-    known: () => as(w.known_hosts()),
-    desks: () => as(w.connected_desks()),
+    connect: (host, login, password) => h.connect_to_host({ host, login, password }),
+    connection: () => w.connection_status(),
+    disconnect: () => w.disconnect_from_host(),
+    known: () => w.known_hosts(),
+    desks: () => w.connected_desks(),
   };
   const updates: UpdatesAdapter = {
-    version: () => as(w.app_version()),
-    latest: () => as(w.check_for_update()),
-    keeper: () => as(w.update_keeper()),
+    version: () => w.app_version(),
+    // The shell answers {"managed": keeper} where a packager keeps the program up to date.
+    latest: async () => {
+      const answer = await w.check_for_update();
+      return answer !== null && 'managed' in answer ? 'managed' : answer;
+    },
+    keeper: () => w.update_keeper(),
   };
   const diagnostics: DiagnosticsAdapter = {
-    report: (clock) => as(w.diagnostics_report({ clock })),
-    save: (report) => as(w.save_diagnostics({ report })),
+    report: (clock) => w.diagnostics_report({ clock }),
+    save: (report) => w.save_diagnostics({ report }),
   };
   const display: DisplayAdapter = {
     zoom: (factor) => w.set_zoom({ factor }),
-    desktopTextScale: () => as(w.desktop_text_scale()),
+    desktopTextScale: () => w.desktop_text_scale(),
     printSetup: (setup) => w.set_print_page(setup),
   };
   const window: WindowAdapter = {
@@ -116,19 +119,19 @@ export function desktopAdapters(call: Call = invoke) {
     takeFunctionKeys: (keys) => w.take_function_keys({ keys }),
   };
   const arrivals: ArrivalsAdapter = {
-    take: () => as(w.take_arrivals()),
+    take: () => w.take_arrivals(),
     handOver: async (link) => (await w.hand_over_link({ link })) === true,
   };
   const linkKinds: LinkKindsAdapter = {
-    list: () => as(w.link_kinds()),
-    add: (name) => as(w.add_link_kind({ name })),
-    remove: (name) => as(w.remove_link_kind({ name })),
+    list: () => w.link_kinds(),
+    add: (name) => w.add_link_kind({ name }),
+    remove: (name) => w.remove_link_kind({ name }),
   };
   const webPages: WebPagesAdapter = {
-    choose: (suggested, report) => as(w.choose_web_page({ suggested, report })),
-    chooseTemplate: (report, suggested) => as(w.choose_web_template({ report, suggested })),
-    save: (page, template, path, report) => as(w.save_web_page({ page, template, path, report })),
-    savedTo: (report) => as(w.web_page_saved_to({ report })),
+    choose: (suggested, report) => w.choose_web_page({ suggested, report }),
+    chooseTemplate: (report, suggested) => w.choose_web_template({ report, suggested }),
+    save: (page, template, path, report) => w.save_web_page({ page, template, path, report }),
+    savedTo: (report) => w.web_page_saved_to({ report }),
   };
   const opener: LinkOpener = {
     open: (url) => w.open_external({ url }),

@@ -26,6 +26,7 @@ import type {
   WindowClock,
 } from '../engine/protocol';
 import type { MessageRead } from '../engine/generated/commands';
+import type { MessageFolderListing, SavedWebPage } from './generated/windowCommands';
 import { provideHost, type HostAdapter } from '../engine/client';
 
 export interface RestoreAdapter {
@@ -47,11 +48,7 @@ export interface ImporterAdapter {
 }
 
 /** A folder of saved mail files as the folder picker's command lists it. */
-export interface MessageFolderListing {
-  folder: string;
-  files: { name: string; size: number }[];
-  others: number;
-}
+export type { MessageFolderListing };
 
 export interface MailFilesAdapter {
   /** Shows the folder picker; null when no folder was chosen. */
@@ -150,7 +147,7 @@ export interface LinkOpener {
 export interface WebPagesAdapter {
   choose(suggested: string, report: string): Promise<string | null>;
   chooseTemplate(report: string | null, suggested: string | null): Promise<string | null>;
-  save(page: unknown, template: string | null, path: string, report: string): Promise<{ path: string; bytes: number }>;
+  save(page: unknown, template: string | null, path: string, report: string): Promise<SavedWebPage>;
   savedTo(report: string): Promise<string | null>;
 }
 
@@ -348,7 +345,7 @@ function completed(given: GivenHost): Host {
     window: given.window ?? null,
     exportFiles: given.exportFiles ?? { choose: async (name) => name, write: async () => undefined },
     updates: given.updates ?? { version: async () => null, latest: async () => null, keeper: async () => null },
-    arrivals: given.arrivals ?? { take: async () => ({ links: [], files: [] }), handOver: async () => false },
+    arrivals: given.arrivals ?? { take: async () => ({ links: [], files: [], new_databases: [] }), handOver: async () => false },
     linkOpener: given.linkOpener ?? {
       open: openInTab,
       openLink: async (url) => {

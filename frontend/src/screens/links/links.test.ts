@@ -131,7 +131,7 @@ describe('following links', () => {
     links.dismiss();
     app.reset();
     giveServices({ arrivals: {
-      take: async () => ({ links: arrivals.splice(0), files: [] }),
+      take: async () => ({ links: arrivals.splice(0), files: [], new_databases: [] }),
       handOver: async () => handOver,
     } });
     giveServices({ files: { recentForLinks: async () => recentList } as never });

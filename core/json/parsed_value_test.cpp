@@ -1,14 +1,12 @@
-// Reading records from parsed values, and value trees: records written into them, and their text form.
-#include "core/json/tree.hpp"
+// Parsed values: records read from them and written into them, and their text form.
+#include "core/json/parsed_value.hpp"
 
 #include <gtest/gtest.h>
-
-#include "core/json/parsed_value.hpp"
 
 #include "core/protocol/engine_state.hpp"
 #include "core/value/value_json.hpp"
 
-namespace velk::core::json::tree_sample {
+namespace velk::core::json::parsed_sample {
 
 struct ListTables {};
 struct DropField {
@@ -45,12 +43,12 @@ constexpr auto describe(For<Request>) {
 enum class Align { left, center, right };
 constexpr auto describe(For<Align>) { return names<Align>("Align", "left", "center", "right"); }
 
-}  // namespace velk::core::json::tree_sample
+}  // namespace velk::core::json::parsed_sample
 
 namespace velk::core::json {
 namespace {
 
-using tree_sample::Command;
+using parsed_sample::Command;
 
 template <class T>
 std::string outcome(const char* text) {
@@ -119,53 +117,54 @@ TEST(ParsedValue, RecordsAndNames) {
       {R"(3)", "invalid type: integer `3`, expected string or map"},
       {R"("Center")", "unknown variant `Center`, expected one of `left`, `center`, `right`"},
   };
-  for (const auto& c : aligns) EXPECT_EQ(outcome<tree_sample::Align>(c.text), c.outcome) << c.text;
+  for (const auto& c : aligns) EXPECT_EQ(outcome<parsed_sample::Align>(c.text), c.outcome) << c.text;
   // A tagged record inside is read as held content, so its tag may be a position; a name in the
   // parsed value itself may not be, nor a key with an empty object.
-  EXPECT_EQ(outcome<tree_sample::Align>(R"({"center":{}})"), "invalid type: map, expected unit");
+  EXPECT_EQ(outcome<parsed_sample::Align>(R"({"center":{}})"), "invalid type: map, expected unit");
   EXPECT_EQ(outcome<Command>(R"([1,{"table":"t","field":"f"}])"), "invalid type: integer `1`, expected variant identifier");
   EXPECT_EQ(outcome<Notice>(R"({"notice":2})"), "read");
   EXPECT_EQ(outcome<Notice>(R"({"notice":"row_changed","table":"t"})"), "missing field `id`");
 }
 
-TEST(ValueTree, WritingSortsKeys) {
-  tree_sample::Request request{12, tree_sample::DropField{"people", "name"}};
-  auto tree = to_tree(request);
-  ASSERT_TRUE(tree);
-  EXPECT_EQ(tree_to_text(*tree), R"({"command":{"args":{"field":"name","table":"people"},"command":"drop_field"},"id":12})");
+TEST(ParsedValue, WritingARecordSortsKeys) {
+  parsed_sample::Request request{12, parsed_sample::DropField{"people", "name"}};
+  auto value = to_parsed_value(request);
+  ASSERT_TRUE(value);
+  EXPECT_EQ(content_text(*value), R"({"command":{"args":{"field":"name","table":"people"},"command":"drop_field"},"id":12})");
   EXPECT_EQ(to_text(request), R"({"id":12,"command":{"command":"drop_field","args":{"table":"people","field":"name"}}})");
-  auto back = from_tree<tree_sample::Request>(*tree);
+  auto back = from_parsed_value<parsed_sample::Request>(*value);
   ASSERT_TRUE(back) << back.error().text();
-  EXPECT_EQ(std::get<tree_sample::DropField>(back->command).field, "name");
+  EXPECT_EQ(std::get<parsed_sample::DropField>(back->command).field, "name");
   // Numbers keep their kind; doubles that are not finite become null.
-  auto numbers = *to_tree(std::vector<double>{1.5, std::nan("")});
-  EXPECT_TRUE(numbers[0].is_number_float());
+  auto numbers = std::get<Content::Seq>(to_parsed_value(std::vector<double>{1.5, std::nan("")})->node);
+  EXPECT_TRUE(std::holds_alternative<double>(numbers[0].node));
   EXPECT_TRUE(numbers[1].is_null());
-  EXPECT_TRUE((*to_tree(std::int64_t{5})).is_number_unsigned());
-  EXPECT_TRUE((*to_tree(std::int64_t{-5})).is_number_integer());
-  EXPECT_EQ(tree_to_text(*to_tree(Value::integer(9007199254740992))), R"({"type":"integer","value":"9007199254740992"})");
+  EXPECT_TRUE(std::holds_alternative<std::uint64_t>(to_parsed_value(std::int64_t{5})->node));
+  EXPECT_TRUE(std::holds_alternative<std::int64_t>(to_parsed_value(std::int64_t{-5})->node));
+  EXPECT_EQ(content_text(*to_parsed_value(Value::integer(9007199254740992))), R"({"type":"integer","value":"9007199254740992"})");
 }
 
 TEST(ParsedValue, KeysInByteOrderAndTheLaterOfTwoStands) {
   auto v = parsed_value_from_text(R"({"b":1,"a":[{"d":1,"c":2,"d":4}],"é":0,"B":null,"b":3})");
   ASSERT_TRUE(v);
   EXPECT_EQ(content_text(*v), R"({"B":null,"a":[{"c":2,"d":4}],"b":3,"é":0})");
-  // Text a value tree read gives the same value, whatever the order and repetition of keys.
+  // Its text read again is the same value, whatever the order and repetition of keys it came in.
   const char* texts[] = {R"({"x":{"z":1,"y":[true,-2,2.5]},"w":"t","x":2})", R"([{"k":1,"k":{"j":null,"i":[]}}])", "7"};
-  for (const char* text : texts) EXPECT_EQ(content_text(*parsed_value_from_text(text)), tree_to_text(*tree_from_text(text))) << text;
+  for (const char* text : texts) {
+    const Content once = *parsed_value_from_text(text);
+    EXPECT_EQ(*parsed_value_from_text(content_text(once)), once) << text;
+  }
 }
 
-TEST(ValueTree, TextIntoTree) {
-  auto t = tree_from_text(R"({"b":1,"a":[true,null,-2,2.5,"x"],"b":3})");
-  ASSERT_TRUE(t);
-  EXPECT_EQ(tree_to_text(*t), R"({"a":[true,null,-2,2.5,"x"],"b":3})");
-  EXPECT_EQ(tree_from_text("[1,]").error().text(), "trailing comma at line 1 column 4");
-  EXPECT_EQ(tree_to_text(*tree_from_text("-0")), "-0.0");
+TEST(ParsedValue, TextIntoValue) {
+  EXPECT_EQ(content_text(*parsed_value_from_text(R"({"b":1,"a":[true,null,-2,2.5,"x"],"b":3})")), R"({"a":[true,null,-2,2.5,"x"],"b":3})");
+  EXPECT_EQ(parsed_value_from_text("[1,]").error().text(), "trailing comma at line 1 column 4");
+  EXPECT_EQ(content_text(*parsed_value_from_text("-0")), "-0.0");
 }
 
-// Free-form text (stored settings, the page's calls) goes through the tree: it keeps whole numbers
-// exact and refuses what is not JSON with the text reader's own messages.
-TEST(ValueTree, TextIntoTreeKeepsNumbersAndRefusesBadText) {
+// Free-form text (stored settings, the page's calls) is read as a parsed value: it keeps whole
+// numbers exact and refuses what is not JSON with the text reader's own messages.
+TEST(ParsedValue, TextKeepsNumbersAndRefusesBadText) {
   const Case kept[] = {
       {"18446744073709551615", "18446744073709551615"},
       {"-9223372036854775808", "-9223372036854775808"},
@@ -177,14 +176,13 @@ TEST(ValueTree, TextIntoTreeKeepsNumbersAndRefusesBadText) {
       {R"({"b\u0000c":"\u001f","a":[{},[],""]})", R"({"a":[{},[],""],"b\u0000c":"\u001f"})"},
   };
   for (const auto& c : kept) {
-    auto t = tree_from_text(c.text);
+    auto t = parsed_value_from_text(c.text);
     ASSERT_TRUE(t) << c.text << ": " << t.error().text();
-    EXPECT_EQ(tree_to_text(*t), c.outcome) << c.text;
-    EXPECT_EQ(tree_from_text(tree_to_text(*t)), t) << c.text;
+    EXPECT_EQ(content_text(*t), c.outcome) << c.text;
+    EXPECT_EQ(parsed_value_from_text(content_text(*t)), t) << c.text;
   }
-  EXPECT_TRUE(tree_from_text("18446744073709551615")->is_number_unsigned());
-  EXPECT_TRUE(tree_from_text("-1")->is_number_integer());
-  EXPECT_TRUE(tree_from_text("-0")->is_number_float());
+  EXPECT_TRUE(std::holds_alternative<std::uint64_t>(parsed_value_from_text("18446744073709551615")->node));
+  EXPECT_TRUE(std::holds_alternative<std::int64_t>(parsed_value_from_text("-1")->node));
 
   const Case refused[] = {
       {"", "EOF while parsing a value at line 1 column 0"},
@@ -215,17 +213,17 @@ TEST(ValueTree, TextIntoTreeKeepsNumbersAndRefusesBadText) {
       {"[1,\n]", "trailing comma at line 2 column 1"},
   };
   for (const auto& c : refused) {
-    auto t = tree_from_text(c.text);
+    auto t = parsed_value_from_text(c.text);
     ASSERT_FALSE(t) << c.text;
     EXPECT_EQ(t.error().text(), c.outcome) << c.text;
   }
 }
 
-TEST(ValueTree, TextIntoTreeKeepsTheNestingBudget) {
+TEST(ParsedValue, TextKeepsTheNestingBudget) {
   const auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
-  EXPECT_TRUE(tree_from_text(nested(127)));
-  EXPECT_EQ(tree_from_text(nested(128)).error().message, "recursion limit exceeded");
-  EXPECT_EQ(tree_from_text(nested(100000)).error().message, "recursion limit exceeded");
+  EXPECT_TRUE(parsed_value_from_text(nested(127)));
+  EXPECT_EQ(parsed_value_from_text(nested(128)).error().message, "recursion limit exceeded");
+  EXPECT_EQ(parsed_value_from_text(nested(100000)).error().message, "recursion limit exceeded");
 }
 
 }  // namespace
