@@ -38,7 +38,8 @@ std::optional<std::int64_t> data_version(const Connection& watching) {
   return **version;
 }
 
-std::expected<CopiedSnapshot, BackupError> copy_database(const Database& source, const std::filesystem::path& target) {
+std::expected<CopiedSnapshot, BackupError> copy_database(const Database& source, const std::filesystem::path& target,
+                                                         std::optional<Fingerprint> before) {
   if (file_is_there(target)) {
     return std::unexpected(BackupError::message(
         fmt::format("{} already exists; choose another name rather than writing over a backup", target.string())));
@@ -50,6 +51,9 @@ std::expected<CopiedSnapshot, BackupError> copy_database(const Database& source,
   }
   const std::filesystem::path unfinished = unfinished_copy_path(target);
   remove_database_files(unfinished);
+  if (!before) {
+    if (auto read = database_fingerprint(source.connection)) before = std::move(*read);
+  }
   if (auto done = source.connection.run("VACUUM INTO ?1", lossy_utf8(unfinished.native())); !done) {
     return std::unexpected(BackupError::database(done.error()));
   }
@@ -72,6 +76,9 @@ std::expected<CopiedSnapshot, BackupError> copy_database(const Database& source,
     if (auto fingerprint = database_fingerprint(source.connection); !fingerprint) {
       copied.note = fmt::format("{} was copied without its fingerprint: {}", source.path.string(),
                                 fingerprint.error().text());
+    } else if (!before || *before != *fingerprint) {
+      copied.note = fmt::format("{} was copied without its fingerprint: it changed while it was copied",
+                                source.path.string());
     } else if (auto done = set_meta_value(c, "backup_source_fingerprint", json::to_text(*fingerprint)); !done) {
       return std::unexpected(BackupError::database(done.error()));
     }
@@ -119,7 +126,7 @@ std::expected<SnapshotOutcome, BackupError> take_snapshot(const std::filesystem:
     return outcome;
   }
   auto database_id = read_database_id(db->connection);
-  auto copied = copy_database(*db, *candidate);
+  auto copied = copy_database(*db, *candidate, outcome.fingerprint);
   release(db);
   const std::filesystem::path unfinished = unfinished_copy_path(*candidate);
   if (!copied) {

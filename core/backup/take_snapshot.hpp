@@ -54,7 +54,12 @@ struct CopiedSnapshot {
 
 // Writes the copy under `unfinished_copy_path(target)` and records when, from where and the
 // source's fingerprint in it; the target itself is not written. A target that exists is refused.
-std::expected<CopiedSnapshot, BackupError> copy_database(const Database& source, const std::filesystem::path& target);
+// The fingerprint is worked out again after the copy and recorded only when it is still `before`
+// (the source's, read just before the copy; read here when not given): a commit between the copy
+// and that second reading would otherwise record a fingerprint newer than the copy, and the next
+// run would take the copy for the database as it is and keep no backup of the newer records.
+std::expected<CopiedSnapshot, BackupError> copy_database(const Database& source, const std::filesystem::path& target,
+                                                         std::optional<Fingerprint> before = std::nullopt);
 
 // Reads "PRAGMA data_version" on the connection; none when it fails.
 std::optional<std::int64_t> data_version(const Connection& watching);

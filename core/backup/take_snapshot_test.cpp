@@ -123,6 +123,35 @@ TEST_F(Snapshots, ACopyIsNeverWrittenOverAnExistingFile) {
             target.string() + " already exists; choose another name rather than writing over a backup");
 }
 
+// The fingerprint a copy records is the one its content had: when the database changed after the
+// run read it and before the copy was checked, none is recorded, so the next run takes another copy
+// rather than taking this one for the database as it now is.
+TEST_F(Snapshots, ACopyRecordsTheFingerprintOnlyWhenNothingChangedAroundIt) {
+  const auto recorded = [&](const std::filesystem::path& target) -> std::optional<std::string> {
+    auto copy = open_read_only(unfinished_copy_path(target));
+    if (!copy) return std::string("(no copy)");
+    auto value = meta_value(copy->connection, "backup_source_fingerprint");
+    return value ? *value : std::optional<std::string>("(unreadable)");
+  };
+  auto source = open_read_only(db);
+  ASSERT_TRUE(source);
+  auto before = database_fingerprint(source->connection);
+  ASSERT_TRUE(before);
+  auto same = copy_database(*source, folder / "same.vlk", *before);
+  ASSERT_TRUE(same);
+  EXPECT_EQ(recorded(folder / "same.vlk"), json::to_text(*before));
+  EXPECT_FALSE(same->note);
+
+  // The run read the database before a record was added; the copy holds the record.
+  Fingerprint read_earlier = *before;
+  read_earlier.row_counts["t_customers"] -= 1;
+  auto changed = copy_database(*source, folder / "changed.vlk", read_earlier);
+  ASSERT_TRUE(changed);
+  EXPECT_EQ(recorded(folder / "changed.vlk"), std::nullopt);
+  ASSERT_TRUE(changed->note);
+  EXPECT_EQ(*changed->note, db.string() + " was copied without its fingerprint: it changed while it was copied");
+}
+
 TEST_F(Snapshots, AFolderThatCannotBeMadeFailsTheRunWithAnIoError) {
   testing::write_file(folder / "blocker", "x");
   settings.folder = folder / "blocker" / "Shop Backups";
