@@ -17,7 +17,8 @@ if [ ! -s "$out/sqlite3.o" ]; then
 fi
 sources=("$top"/core/formula/*.cpp "$top/core/db/quote.cpp" "$top/core/value/said_build.cpp"
          "$top/core/value/utf8.cpp" "$top/core/value/core_error.cpp" "$top/core/value/file_place.cpp"
-         "$top/core/value/sqlite_error.cpp" "$top/core/people/record_filter_check.cpp")
+         "$top/core/value/sqlite_error.cpp" "$top/core/people/record_filter_check.cpp" "$top/core/json/utf8.cpp"
+         "$top/core/schema/formula_type.cpp")
 kept=()
 for s in "${sources[@]}"; do [[ $s == *_test.cpp ]] || kept+=("$s"); done
 for target in formula_fuzz record_filter_fuzz; do
