@@ -8,6 +8,7 @@
 #include "core/access/field_access_fold.hpp"
 #include "core/access/message_follow.hpp"
 #include "core/access/table_rights.hpp"
+#include "core/value/error_said.hpp"
 #include "core/value/said_build.hpp"
 
 namespace velk::core {
@@ -43,19 +44,6 @@ void fold_field_access(const std::vector<Held>& grants, Sight& sight) {
   }
 }
 
-// The error at the heart of a failure, under the messages and positions wrapped round it.
-const CoreError& innermost(const CoreError& error) {
-  if (const auto* s = error.as<errors::Said>()) return innermost(*s->source);
-  if (const auto* a = error.as<errors::At>()) return innermost(*a->source);
-  return error;
-}
-
-std::optional<Said> said_of(const CoreError& error) {
-  if (const auto* s = error.as<errors::Said>()) return s->said;
-  if (const auto* a = error.as<errors::At>()) return said_of(*a->source);
-  return std::nullopt;
-}
-
 std::string table_name(const Connection& db, std::string_view table) {
   auto display = db.first_text("SELECT display_name FROM _sys_table_meta WHERE table_ident = ?1", table);
   return display && *display ? **display : std::string(table);
@@ -64,7 +52,7 @@ std::string table_name(const Connection& db, std::string_view table) {
 // A stored filter that no longer works out stops the user's work on the table until an
 // administrator mends it; any other failure (the file, say) is passed on as it is.
 CoreError broken_filter(const Connection& db, const CoreError& failure, std::string_view role, std::string_view table) {
-  const CoreError& heart = innermost(failure);
+  const CoreError& heart = innermost_error(failure);
   if (heart.as<errors::Invalid>() == nullptr) return failure;
   const std::string name = table_name(db, table);
   return with_said(

@@ -101,12 +101,6 @@ const ListCheck* list_check_for_field(const std::vector<ListCheck>& checks, std:
   return nullptr;
 }
 
-std::optional<Said> said_of(const CoreError& error) {
-  if (const auto* s = error.as<errors::Said>()) return s->said;
-  if (const auto* a = error.as<errors::At>()) return said_of(*a->source);
-  return std::nullopt;
-}
-
 bool same_stored_value(const SqlValue& a, const SqlValue& b) {
   if (a.index() != b.index()) return false;
   return a == b;

@@ -15,6 +15,7 @@
 #include "core/db/connection.hpp"
 #include "core/schema/table_def.hpp"
 #include "core/value/core_error.hpp"
+#include "core/value/error_said.hpp"
 #include "core/value/sql_value.hpp"
 
 namespace velk::core {
@@ -59,9 +60,6 @@ TableDef without_hidden(TableDef def, const std::set<std::string>& hidden);
 // several, among the fields `wanted` names; a list that cannot be read gives no check.
 std::vector<ListCheck> list_checks_for(const Connection& db, const TableDef& def, const std::set<std::string>& wanted);
 const ListCheck* list_check_for_field(const std::vector<ListCheck>& checks, std::string_view field);
-
-// The message a refusal carries for the person, if any, looked for through positions.
-std::optional<Said> said_of(const CoreError& error);
 
 // Two stored values are the same when of one storage class and equal (reals as numbers).
 bool same_stored_value(const SqlValue& a, const SqlValue& b);

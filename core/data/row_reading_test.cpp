@@ -58,7 +58,7 @@ struct RowReading : t::EngineFixture, ::testing::WithParamInterface<bool> {
   }
 };
 
-std::string said_of(const CoreError& e) {
+std::string said_key_of(const CoreError& e) {
   const auto* s = e.as<errors::Said>();
   return s ? s->said.key : "(none)";
 }
@@ -149,10 +149,10 @@ TEST_P(RowReading, HiddenFieldsAreLeftOutAndCannotBeSortedOn) {
   for (const char* field : {"amount", "nowhere"}) {
     auto refused = read_row_page(db(), "t_items", {}, {{field, false}}, 0, 5, reader, kept());
     ASSERT_FALSE(refused) << field;
-    EXPECT_EQ(said_of(refused.error()), "schema.noSuchField");
+    EXPECT_EQ(said_key_of(refused.error()), "schema.noSuchField");
     auto ids_refused = list_found_ids(db(), "t_items", {}, {{field, false}}, reader, most_found_ids, kept());
     ASSERT_FALSE(ids_refused) << field;
-    EXPECT_EQ(said_of(ids_refused.error()), "schema.noSuchField");
+    EXPECT_EQ(said_key_of(ids_refused.error()), "schema.noSuchField");
   }
 }
 
@@ -238,7 +238,7 @@ TEST_P(RowReading, FoundIdsPastTheLimitAreRefusedNotCut) {
   const Find all{};
   auto refused = list_found_ids(db(), "t_items", all, {{"label", false}}, {}, 9, kept());
   ASSERT_FALSE(refused);
-  EXPECT_EQ(said_of(refused.error()), "records.tooManyIds");
+  EXPECT_EQ(said_key_of(refused.error()), "records.tooManyIds");
   EXPECT_EQ(refused.error().text(), "the find selects more than 9 records, too many to list in one answer; find fewer first");
   auto exactly = list_found_ids(db(), "t_items", all, {{"label", false}}, {}, 10, kept());
   ASSERT_TRUE(exactly);

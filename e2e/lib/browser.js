@@ -45,6 +45,23 @@ export async function startBrowser() {
 }
 
 /**
+ * Opens the page a bridge serves in a new tab of the browser and waits until its side panel is there.
+ * @param {{ context: import('playwright-core').BrowserContext }} browser
+ * @param {{ url: string }} bridge
+ * @param {{ width: number, height: number, errors?: string[], colorScheme?: 'light' | 'dark' }} view the
+ *   viewport, where the page's own uncaught errors go as they come, and the colour scheme
+ */
+export async function openAppPage(browser, bridge, { width, height, errors, colorScheme }) {
+  const page = await browser.context.newPage();
+  await page.setViewportSize({ width, height });
+  if (colorScheme) await page.emulateMedia({ colorScheme });
+  if (errors) page.on('pageerror', (e) => errors.push(e.message));
+  await page.goto(bridge.url);
+  await page.getByRole('navigation', { name: 'Side panel' }).waitFor();
+  return page;
+}
+
+/**
  * Ends what a test file started: the browser first (which fails the file on uncaught page errors), then each
  * of `ends` in turn all the same.
  * @param {{ close: () => Promise<void> } | undefined} browser

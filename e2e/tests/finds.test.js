@@ -7,7 +7,7 @@ import { mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { startBrowser } from '../lib/browser.js';
+import { openAppPage, startBrowser } from '../lib/browser.js';
 import { invokeOk, startLoopbackBridge } from '../lib/loopback.js';
 import { servesPage } from '../lib/server.js';
 
@@ -71,14 +71,7 @@ after(async () => {
   }
 });
 
-async function openPage(errors) {
-  const page = await browser.context.newPage();
-  await page.setViewportSize({ width: 1100, height: 800 });
-  page.on('pageerror', (e) => errors.push(e.message));
-  await page.goto(bridge.url);
-  await page.getByRole('navigation', { name: 'Side panel' }).waitFor();
-  return page;
-}
+const openPage = (errors) => openAppPage(browser, bridge, { width: 1100, height: 800, errors });
 
 async function openTable(page, table) {
   await page.getByRole('navigation', { name: 'Side panel' }).getByRole('button', { name: table, exact: true }).click();

@@ -9,7 +9,7 @@ import { mkdir, mkdtemp, readFile, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { startBrowser } from '../lib/browser.js';
+import { openAppPage, startBrowser } from '../lib/browser.js';
 import { invokeOk, queueDialogAnswers, startLoopbackBridge } from '../lib/loopback.js';
 import { servePageFolder } from '../lib/page-folder.js';
 import { servesPage } from '../lib/server.js';
@@ -58,13 +58,7 @@ after(async () => {
   }
 });
 
-async function openPage() {
-  const page = await browser.context.newPage();
-  await page.setViewportSize({ width: 1280, height: 860 });
-  await page.goto(bridge.url);
-  await page.getByRole('navigation', { name: 'Side panel' }).waitFor();
-  return page;
-}
+const openPage = () => openAppPage(browser, bridge, { width: 1280, height: 860 });
 
 /** Drags with the mouse from the middle of one element by whole squares. */
 async function dragBy(page, locator, dx, dy) {

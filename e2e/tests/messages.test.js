@@ -9,7 +9,8 @@ import { mkdir, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { startBrowser } from '../lib/browser.js';
+import { closeAll, openAppPage, startBrowser } from '../lib/browser.js';
+import { engineCall } from '../lib/customers.js';
 import { invokeOk, queueDialogAnswers, startLoopbackBridge } from '../lib/loopback.js';
 import { servePageFolder } from '../lib/page-folder.js';
 import { servesPage } from '../lib/server.js';
@@ -22,7 +23,7 @@ const shots = join(process.env.VELK_BUILD_DIR ?? tmpdir(), 'screenshots');
 let folder = '';
 let customers = null;
 
-const engine = (command, args) => invokeOk(bridge, 'execute', { command: args === undefined ? { command } : { command, args } });
+const engine = (command, args) => engineCall(bridge, command, args);
 const text = (value) => ({ type: 'text', value });
 
 // Writes messages with Python's email package: [file, from, subject, day of December] each.
@@ -71,21 +72,13 @@ before(async () => {
 });
 
 after(async () => {
-  try {
-    await browser?.close();
-  } finally {
+  await closeAll(browser, async () => {
     await bridge?.stop();
     if (folder) await rm(folder, { recursive: true, force: true });
-  }
+  });
 });
 
-async function openPage() {
-  const page = await browser.context.newPage();
-  await page.setViewportSize({ width: 1280, height: 900 });
-  await page.goto(bridge.url);
-  await page.getByRole('navigation', { name: 'Side panel' }).waitFor();
-  return page;
-}
+const openPage = () => openAppPage(browser, bridge, { width: 1280, height: 900 });
 
 /** Drops files, as [name, bytes] pairs, on an element of the page. */
 async function dropFiles(page, target, files) {

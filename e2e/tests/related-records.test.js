@@ -7,7 +7,7 @@ import { mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { closeAll, startBrowser } from '../lib/browser.js';
+import { closeAll, openAppPage, startBrowser } from '../lib/browser.js';
 import { invokeOk, startLoopbackBridge } from '../lib/loopback.js';
 import { servesPage } from '../lib/server.js';
 
@@ -49,15 +49,7 @@ before(async () => {
 after(() => closeAll(browser, () => bridge?.stop(), () => folder && rm(folder, { recursive: true, force: true })));
 
 /** A page of the served program at the smallest window, in the colour scheme given. */
-async function openPage(errors, colorScheme = 'light') {
-  const page = await browser.context.newPage();
-  await page.setViewportSize({ width: 720, height: 600 });
-  await page.emulateMedia({ colorScheme });
-  page.on('pageerror', (e) => errors.push(e.message));
-  await page.goto(bridge.url);
-  await page.getByRole('navigation', { name: 'Side panel' }).waitFor();
-  return page;
-}
+const openPage = (errors, colorScheme = 'light') => openAppPage(browser, bridge, { width: 720, height: 600, errors, colorScheme });
 
 async function openDesigner(page, table) {
   await page.getByRole('navigation', { name: 'Side panel' }).getByRole('button', { name: 'Schema', exact: true }).click();

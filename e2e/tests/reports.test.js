@@ -8,7 +8,7 @@ import { mkdir, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { startBrowser } from '../lib/browser.js';
+import { openAppPage, startBrowser } from '../lib/browser.js';
 import { invokeOk, queueDialogAnswers, startLoopbackBridge } from '../lib/loopback.js';
 import { servePageFolder } from '../lib/page-folder.js';
 import { servesPage } from '../lib/server.js';
@@ -58,14 +58,7 @@ after(async () => {
   }
 });
 
-async function openPage(errors) {
-  const page = await browser.context.newPage();
-  await page.setViewportSize({ width: 1280, height: 900 });
-  page.on('pageerror', (e) => errors.push(e.message));
-  await page.goto(bridge.url);
-  await page.getByRole('navigation', { name: 'Side panel' }).waitFor();
-  return page;
-}
+const openPage = (errors) => openAppPage(browser, bridge, { width: 1280, height: 900, errors });
 
 /** How many report runs the page has sent so far. */
 const runsSent = (page) => page.evaluate(() => globalThis.__reportRuns ?? 0);

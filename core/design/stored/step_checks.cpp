@@ -8,6 +8,7 @@
 #include "core/schema/formula_type.hpp"
 #include "core/schema/table_lookup.hpp"
 #include "core/schema/type_words.hpp"
+#include "core/value/error_said.hpp"
 #include "core/value/said_build.hpp"
 #include "core/value/utf8.hpp"
 #include "core/variable/read_variables.hpp"
@@ -24,12 +25,6 @@ std::unexpected<CoreError> keyed(std::string text, Said message) {
 
 std::string trimmed(std::string_view text) { return std::string(trim_white_space(text)); }
 std::string l(std::string_view label) { return std::string(label); }
-
-std::optional<Said> said_in(const CoreError& error) {
-  if (const auto* s = error.as<errors::Said>()) return s->said;
-  if (const auto* a = error.as<errors::At>()) return said_in(*a->source);
-  return std::nullopt;
-}
 
 bool is_variable_field(const FieldDef& f) { return is_variable_reference(f.ident); }
 
@@ -121,7 +116,7 @@ std::expected<FormulaType, CoreError> compiled_kind(const FormulaScope& scope, s
   return compiled->kind;
 }
 
-Said with_why(Said base, const CoreError& error) { return add_said_part(std::move(base), "why", error.text(), said_in(error)); }
+Said with_why(Said base, const CoreError& error) { return add_said_part(std::move(base), "why", error.text(), said_of(error)); }
 
 }  // namespace
 

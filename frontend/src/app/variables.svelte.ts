@@ -1,30 +1,13 @@
 // The variables store: each table's variables, their values in this window, and finds with those values put in.
 import { engineClient } from '../engine/client';
 import { dropVariablePlaceholders, usesVariables } from '../engine/designs';
-import type { Criterion, FieldDef, FindInput, Value, Variable } from '../engine/protocol';
+import type { Criterion, FindInput, Value, Variable } from '../engine/protocol';
 import { isTextTest, isValueTest } from '../engine/findTests';
 import { app } from './appStore.svelte';
 
 export type { Variable };
 
-/** A variable as the field its box on a form edits: plain, with none of a table field's rules or looks. */
-export function fieldOfVariable(variable: Variable): FieldDef {
-  return {
-    ident: variable.ident,
-    display_name: variable.name,
-    field_type: variable.field_type,
-    required: false,
-    unique: false,
-    display_order: 0,
-    calculated: false,
-    formula: null,
-    summarises: false,
-    default_value: null,
-    rules: [],
-    formatting: [],
-    read_only: false,
-  };
-}
+export { fieldOfVariable } from './variableField';
 
 type Rec = Record<string, unknown>;
 

@@ -3,6 +3,7 @@
 // variable's type.
 import type { FieldDef, FieldType, TableDef, Value } from '../../engine/protocol';
 import { compileFormula, FormulaProblem, isFormulaProblem } from '../../formula';
+import { fieldOfVariable } from '../../app/variableField';
 
 /** The record a step acts on: a saved row, a draft, or none. */
 export type CurrentRecord = { kind: 'row'; id: number } | { kind: 'draft'; key: string } | null;
@@ -22,21 +23,7 @@ const nothing: Value = { type: 'null' };
 function withVariables(def: TableDef, variables: FormulaInputs['variables']): TableDef {
   if (variables.length === 0) return def;
   const order = def.fields.length;
-  const extra: FieldDef[] = variables.map((v, i) => ({
-    ident: v.ident,
-    display_name: v.name,
-    field_type: v.field_type,
-    required: false,
-    unique: false,
-    display_order: order + i,
-    calculated: false,
-    formula: null,
-    summarises: false,
-    default_value: null,
-    rules: [],
-    formatting: [],
-    read_only: false,
-  }));
+  const extra: FieldDef[] = variables.map((v, i) => fieldOfVariable(v, order + i));
   return { ...def, fields: [...def.fields, ...extra] };
 }
 
