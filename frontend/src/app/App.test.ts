@@ -241,6 +241,7 @@ describe('the page frame', () => {
           notices = [];
           return { response: 'news', data: { high: handed.length, start_over: false, notices: handed } };
         }
+        if (c.command === 'list_message_tables') return { response: 'message_tables', data: { tables: [], adoptable: [], may_set_up: false } };
         if (c.command.startsWith('list_')) return { response: c.command.slice(5), data: [] };
         throw { error: 'internal', data: { message: `the engine cannot answer ${c.command} yet` } };
       },

@@ -81,6 +81,8 @@ class BackStore {
         return table ? t('back.place.forms', { table }) : t('back.place.formsNoTable');
       case 'macros':
         return v.macro ?? t('screen.macros');
+      case 'messages':
+        return t('back.place.messages', { table: table ?? '' });
       default:
         return t(`screen.${screenWord(v.screen)}`);
     }

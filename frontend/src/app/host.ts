@@ -186,6 +186,8 @@ export interface FrameParts {
   messageSetup: Component | null;
   /** Shown while `messages.folderToFile()` names a folder. */
   messageFolder: Component | null;
+  /** The screen of a message table ({screen: "messages", table}). */
+  messageTable: Component | null;
 }
 
 /** What the frame's stores ask of the stores of other areas; an area not given does nothing and reports nothing. */
@@ -247,6 +249,10 @@ export interface Areas {
     tableToSetUp(): string | null;
     /** The folder of mail files being filed, or null. */
     folderToFile(): string | null;
+    /** Whether the table keeps e-mail messages, so it opens on its own screen. */
+    keepsMessages(table: string): boolean;
+    /** Reads the message tables unless they were read. */
+    ensure(): void;
   };
   /** The import runner: stops an import under way (before the window changes database). */
   imports: { stop(): Promise<void> };
@@ -318,9 +324,9 @@ export function idleAreas(): Areas {
     },
     gridDesigner: null,
     pressing: { dismissMessage: () => {}, stopRuns: idle },
-    messages: { olderHost: () => false, hasTables: () => false, tableToSetUp: () => null, folderToFile: () => null },
+    messages: { olderHost: () => false, hasTables: () => false, tableToSetUp: () => null, folderToFile: () => null, keepsMessages: () => false, ensure: () => {} },
     imports: { stop: idle },
-    frame: { gridDesigner: null, strandedDialog: null, stepMessage: null, messageSetup: null, messageFolder: null },
+    frame: { gridDesigner: null, strandedDialog: null, stepMessage: null, messageSetup: null, messageFolder: null, messageTable: null },
   };
 }
 

@@ -2,7 +2,7 @@
 
 export type Screen =
   | 'table' | 'find' | 'preview' | 'query' | 'schema' | 'forms' | 'macros' | 'reports' | 'databases'
-  | 'structure' | 'home' | 'users' | 'import' | 'settings' | 'sharing' | 'restore' | 'about' | 'apps';
+  | 'structure' | 'home' | 'users' | 'import' | 'settings' | 'sharing' | 'restore' | 'about' | 'apps' | 'messages';
 
 export interface View {
   screen: Screen | string;
@@ -53,6 +53,11 @@ class NavigationStore {
   show(view: View): void {
     this.view = view;
     if (view.table) this.lastTable = view.table;
+  }
+
+  /** A message table's own screen: its messages, newest first. */
+  openMessages(table: string): void {
+    this.show({ screen: 'messages', table });
   }
 
   openTable(table: string, form?: string | null, grid?: string | null): void {

@@ -12,7 +12,7 @@ import { gridDesigner } from '../screens/grids/gridDesigner.svelte';
 import { gridsList } from '../screens/grids/gridsList.svelte';
 import GridDesigner from '../screens/grids/GridDesigner.svelte';
 import { macroDesigns, pressingArea, reloadMacros, StepMessage } from '../screens/macros/macroArea';
-import { messagesArea, reloadMessageTables, MessageFolderDialog, MessageSetupDialog } from '../screens/messages/messageArea';
+import { messagesArea, reloadMessageTables, MessageFolderDialog, MessageSetupDialog, MessageTableScreen } from '../screens/messages/messageArea';
 
 export function pageAreas(): Areas {
   const idle = idleAreas();
@@ -52,6 +52,6 @@ export function pageAreas(): Areas {
     gridDesigner: { openNew: (table) => void gridDesigner.open('new', table) },
     pressing: pressingArea,
     messages: messagesArea,
-    frame: { ...idle.frame, gridDesigner: GridDesigner, stepMessage: StepMessage, messageSetup: MessageSetupDialog, messageFolder: MessageFolderDialog },
+    frame: { ...idle.frame, gridDesigner: GridDesigner, stepMessage: StepMessage, messageSetup: MessageSetupDialog, messageFolder: MessageFolderDialog, messageTable: MessageTableScreen },
   };
 }

@@ -33,6 +33,8 @@ export function screenPart(f: TitleFacts): string | null {
       return part('TABLE', table);
     case 'find':
       return part('FIND', t('sidebar.findRecords'));
+    case 'messages':
+      return part('TABLE', table);
     case 'query':
       return v.query ? part('QUERY', v.query) : part('TABLE', table);
     case 'schema':

@@ -5,16 +5,23 @@ import { onLanding } from '../databases/files.svelte';
 import { messages } from './messages.svelte';
 import MessageSetupDialog from './MessageSetupDialog.svelte';
 import MessageFolderDialog from './MessageFolderDialog.svelte';
+import MessageTableScreen from './MessageTableScreen.svelte';
+import { messageList } from './messageList.svelte';
 
-onLanding.push(() => messages.forget());
+onLanding.push(() => {
+  messages.forget();
+  messageList.forget();
+});
 
 export const messagesArea: Areas['messages'] = {
   olderHost: () => false,
   hasTables: () => messages.tables.length > 0,
   tableToSetUp: () => messages.settingUp,
   folderToFile: () => messages.folder?.listing.folder ?? null,
+  keepsMessages: (table) => messages.ofMessages(table) !== null,
+  ensure: () => void messages.ensure(),
 };
 
 export const reloadMessageTables = () => messages.load();
 
-export { MessageSetupDialog, MessageFolderDialog };
+export { MessageSetupDialog, MessageFolderDialog, MessageTableScreen };

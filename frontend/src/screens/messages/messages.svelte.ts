@@ -63,8 +63,13 @@ export class MessagesStore {
     }
   }
 
+  // One listing at a time serves every screen that asks before the first answer.
+  #loading: Promise<void> | null = null;
+
   async ensure(): Promise<void> {
-    if (!this.loaded) await this.load();
+    if (this.loaded) return;
+    this.#loading ??= this.load().finally(() => (this.#loading = null));
+    await this.#loading;
   }
 
   forget(): void {

@@ -134,3 +134,13 @@ export function namesInParts(names: readonly string[], size = 100): string[][] {
   for (let at = 0; at < names.length; at += size) parts.push(names.slice(at, at + size));
   return parts;
 }
+
+/**
+ * The room kept originals take: whole megabytes rounded up (at least 1) below 1,024 MB, else gigabytes
+ * with one decimal; `say` words the number ("mb" or "gb").
+ */
+export function storageSizeText(bytes: number, locale: string, say: (unit: 'mb' | 'gb', n: string) => string): string {
+  const mb = bytes / 1_048_576;
+  if (mb < 1024) return say('mb', new Intl.NumberFormat(locale, { maximumFractionDigits: 0 }).format(Math.max(1, Math.ceil(mb))));
+  return say('gb', new Intl.NumberFormat(locale, { minimumFractionDigits: 1, maximumFractionDigits: 1 }).format(mb / 1024));
+}
