@@ -7,6 +7,7 @@ import { fakeHost, resetHost } from '../../testing/fakeHost';
 import { rowPage } from '../../testing/records';
 import { MessageList, pageSize, partsOfRow, searchFind, valueIn } from './messageList.svelte';
 import { storageSizeText } from './setupDraft';
+import { MessagesStore } from './messages.svelte';
 
 const setup: MessageTable = {
   table: 't_mail',
@@ -130,5 +131,34 @@ describe('the room kept originals take', () => {
     [1536 * 1_048_576, '1.5 gb'],
   ])('%i bytes are %s', (bytes, expected) => {
     expect(storageSizeText(bytes, 'en', say)).toBe(expected);
+  });
+});
+
+describe('deleting the message in the viewer', () => {
+  it('sends the delete with the version, closes the viewer and has the panels read again', async () => {
+    let reread = 0;
+    const engine = fakeHost(
+      { commit_edit: () => ({ response: 'committed', data: { inserted: [], updated: 0, deleted: 1 } }) },
+      { areas: { panels: { noticed: () => false, rereadAll: async () => void reread++ } } as never },
+    );
+    const store = new MessagesStore();
+    store.view(setup, 9, { subject: 'Hi' }, 4);
+    store.askDelete(true);
+    expect(store.viewed?.asking).toBe(true);
+    expect(await store.deleteViewed()).toBe(true);
+    expect(engine.named('commit_edit')[0]!.args).toEqual({ table: 't_mail', edits: [{ edit: 'delete', id: 9, version: 4 }] });
+    expect([store.viewed, reread]).toEqual([null, 1]);
+  });
+
+  it('keeps the viewer open with the refusal, and never deletes a record it cannot name exactly', async () => {
+    const engine = fakeHost({ commit_edit: () => { throw { error: 'stale', data: { table: 't_mail', rows: [9] } }; } });
+    const store = new MessagesStore();
+    store.view(setup, 9, {}, 4);
+    store.askDelete(true);
+    expect(await store.deleteViewed()).toBe(false);
+    expect([store.viewed?.asking, (store.viewed?.failure as { kind?: string }).kind]).toEqual([false, 'stale']);
+    store.view(setup, 10, {}, null);
+    expect(await store.deleteViewed()).toBe(false);
+    expect(engine.named('commit_edit')).toHaveLength(1);
   });
 });

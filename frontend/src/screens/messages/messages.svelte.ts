@@ -33,9 +33,16 @@ export interface FolderWork {
 export interface Viewed {
   setup: MessageTable;
   id: number;
+  /** The record's version, which deleting it needs; null when the page cannot name it exactly. */
+  version: number | null;
   parts: Partial<Record<keyof MessageTable['fields'], string>>;
   failure: unknown;
   opening: boolean;
+  /** What the last opening of the original answered ("opened", or "downloaded" in a browser). */
+  opened: 'opened' | 'downloaded' | null;
+  /** The question whether to delete the message is open. */
+  asking: boolean;
+  deleting: boolean;
 }
 
 const empty: MessageTables = { tables: [], may_set_up: false, adoptable: [] };
@@ -203,8 +210,8 @@ export class MessagesStore {
 
   // The viewer.
 
-  view(setup: MessageTable, id: number, parts: Viewed['parts']): void {
-    this.viewed = { setup, id, parts, failure: null, opening: false };
+  view(setup: MessageTable, id: number, parts: Viewed['parts'], version: number | null = null): void {
+    this.viewed = { setup, id, version, parts, failure: null, opening: false, opened: null, asking: false, deleting: false };
   }
 
   closeViewer(): void {
@@ -215,14 +222,46 @@ export class MessagesStore {
   async openOriginal(): Promise<void> {
     const shown = this.viewed;
     if (!shown) return;
-    this.viewed = { ...shown, opening: true, failure: null };
+    this.viewed = { ...shown, opening: true, opened: null, failure: null };
     try {
       const mail = pageHost().mailFiles;
       if (mail) await mail.openOriginal(shown.setup.table, shown.id);
       else downloadOriginal(await engineClient().call('read_original', { table: shown.setup.table, id: shown.id }));
-      if (this.viewed?.id === shown.id) this.viewed = { ...shown, opening: false };
+      if (this.viewed?.id === shown.id) this.viewed = { ...shown, opening: false, opened: mail ? 'opened' : 'downloaded' };
     } catch (failure) {
       if (this.viewed?.id === shown.id) this.viewed = { ...shown, opening: false, failure };
+    }
+  }
+
+  askDelete(ask: boolean): void {
+    if (this.viewed && !this.viewed.deleting) this.viewed = { ...this.viewed, asking: ask, failure: null };
+  }
+
+  /** Deletes the message shown from its table; true once it is gone, and the viewer closes. */
+  async deleteViewed(): Promise<boolean> {
+    const shown = this.viewed;
+    if (!shown || shown.version === null || shown.deleting) return false;
+    this.viewed = { ...shown, deleting: true, failure: null };
+    try {
+      await engineClient().commit(shown.setup.table, [{ edit: 'delete', id: shown.id, version: shown.version }]);
+      if (this.viewed?.id === shown.id) this.viewed = null;
+      // The panels and the message table's screen showing the table read it again.
+      await pageHost().areas.panels.rereadAll();
+      return true;
+    } catch (failure) {
+      if (this.viewed?.id === shown.id) this.viewed = { ...shown, asking: false, deleting: false, failure };
+      return false;
+    }
+  }
+
+  /** Hands the answer to the message to the person's mail program. */
+  async reply(link: string): Promise<void> {
+    const shown = this.viewed;
+    if (!shown) return;
+    try {
+      await pageHost().linkOpener.openLink(link);
+    } catch (failure) {
+      if (this.viewed?.id === shown.id) this.viewed = { ...shown, failure };
     }
   }
 }
