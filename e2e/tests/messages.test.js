@@ -1,7 +1,8 @@
 // E-mail messages through the real loopback bridge: messages are set up on Customers in Schema (addresses,
 // label, originals kept); two .eml files, an Outlook .msg file and a damaged .msg are dropped on a
 // customer's Messages panel, where each goes is shown (the damaged one refused), the three are filed and
-// one opened in the viewer; then a folder of messages is chosen, read part by part and filed. The .eml
+// one opened in the viewer; then a folder of messages is chosen, read part by part and filed, and the message
+// table's own screen lists, searches and deletes them. The .eml
 // samples are written by Python's own email package, the .msg by tools/msg-samples.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -213,6 +214,34 @@ test('messages are set up, dropped on a customer, filed, read, and a folder of t
   await change.waitFor({ state: 'detached' });
   const changed = (await engine('list_message_tables')).data.tables;
   assert.deepEqual([changed.length, changed[0].table, changed[0].keeps_originals, changed[0].label], [1, mail.table, false, customers.fields[0].ident]);
+
+  // The message table's own screen, from the side panel: newest first a page at a time, searched, one deleted.
+  await side.getByRole('button', { name: 'Customers messages', exact: true }).click();
+  const screen = page.locator('[data-test="message-table-screen"]');
+  await screen.getByRole('heading', { level: 1, name: 'Customers messages' }).waitFor();
+  await screen.locator('[data-test="message-table-count"]', { hasText: '128 messages' }).waitFor();
+  assert.equal(await screen.locator('[data-test="message-table-page"]').textContent(), 'Messages 1 to 100 of 128');
+  const listedRows = screen.locator('[data-test="message-table-rows"] tbody tr');
+  assert.equal(await listedRows.count(), 100);
+  await page.screenshot({ path: join(shots, 'message-table.png') });
+  await screen.locator('[data-test="message-search"]').fill('Note 11');
+  // Note 11, and Note 110 to 119 of Bob's: the odd ones were filed.
+  await screen.locator('[data-test="message-table-count"]', { hasText: '6 of 128 messages match “Note 11”.' }).waitFor();
+  assert.equal(await listedRows.count(), 6);
+  await listedRows.getByRole('button', { name: 'Note 113', exact: true }).click();
+  const shownMessage = page.locator('[data-test="message-viewer"]');
+  await shownMessage.getByRole('heading', { name: 'Note 113' }).waitFor();
+  assert.equal(await shownMessage.locator('[data-test="message-from"]').textContent(), 'bob@example.org');
+  await shownMessage.locator('[data-test="message-reply"]').waitFor();
+  await shownMessage.locator('[data-test="message-delete"]').click();
+  await shownMessage.getByText('Delete this message from the record?').waitFor();
+  await page.screenshot({ path: join(shots, 'message-table-delete.png') });
+  await shownMessage.locator('[data-test="message-delete-yes"]').click();
+  await shownMessage.waitFor({ state: 'detached' });
+  await screen.locator('[data-test="message-table-count"]', { hasText: '5 of 127 messages match “Note 11”.' }).waitFor();
+  assert.equal((await engine('query_rows', { table: mail.table, sort: [], offset: 0, limit: 1, find: null })).data.total, 127);
+  await screen.locator('[data-test="message-table-grid"]').click();
+  await page.locator('[data-shown-as]').waitFor();
   assert.deepEqual(errors, []);
   await page.close();
 });

@@ -21,6 +21,11 @@ import { reportSteps } from './reportSteps';
 import { StepFailure, StepHeld } from './stops';
 import { messageOf } from '../../engine/said';
 import type { RunWorld } from './runWorld';
+import { relatedFind } from './relatedStep';
+import { recordLabel } from './runner';
+import { relationships } from '../../app/relationships.svelte';
+import { apps } from '../../app/apps.svelte';
+import { engineClient } from '../../engine/client';
 
 function currentValues(): Record<string, Value> {
   const out: Record<string, Value> = {};
@@ -32,6 +37,14 @@ function currentValues(): Record<string, Value> {
     else out[field.ident] = { type: 'null' };
   }
   return out;
+}
+
+/** Selects the app of that name (letter case aside) when it holds the table; any other name changes nothing. */
+async function chooseApp(name: string, table: string): Promise<void> {
+  if (!apps.loaded) await apps.load();
+  const wanted = name.toLocaleLowerCase();
+  const app = apps.all.find((a) => a.name.toLocaleLowerCase() === wanted && a.tables.includes(table));
+  if (app) apps.select(app.name);
 }
 
 /** Waits until the grid has no read under way (a save reads its records again without being awaited). */
@@ -100,6 +113,7 @@ export function gridWorld(): RunWorld {
       return formsList.forTable(table);
     },
     shownForm: () => (navigation.currentTable === grid.table ? navigation.currentForm : null),
+    tableName: (ident) => schema.nameOf(ident),
     openLink: async (url) => {
       await pageHost().linkOpener.openLink(url);
     },
@@ -143,7 +157,7 @@ export function gridWorld(): RunWorld {
         navigation.show({ screen: 'query', table: query.query.table, query: name });
         return true;
       },
-      openTable: async (table, form, find, _app) => {
+      openTable: async (table, form, find, app) => {
         if (!schema.has(table)) await schema.load();
         if (!schema.has(table)) return 'gone';
         let saved = null;
@@ -160,6 +174,7 @@ export function gridWorld(): RunWorld {
           if (saved) await grid.show(table, saved.find, saved.name);
           else if (table === grid.table) await grid.showAll();
           else await grid.open(table);
+          if (app) await chooseApp(app, table);
           navigation.openTable(table, form, null);
         };
         if (table === grid.table) {
@@ -178,9 +193,49 @@ export function gridWorld(): RunWorld {
         return 'done';
       },
       report: (kind, name, path, t) => reportSteps().run(kind, name, path, t),
-      showRelated: async (relationship, _form, t) => {
-        // Following a relationship from a step needs the related-records screens' way back; until then, say so.
-        throw new StepFailure(t('macros.noRelatedStep', { name: relationship }));
+      showRelated: async (name, form, t) => {
+        const table = grid.table;
+        const def = grid.def;
+        const row = grid.currentRow;
+        const id = safeId(row?.id);
+        if (!table || !def || !row || id === null) throw new StepFailure(t('formView.steps.noRecord'));
+        await relationships.load();
+        const shown = new Set(grid.fields.map((f) => f.ident));
+        const values = def.fields.map((f) => grid.valueRead(row, f.ident));
+        const found = relatedFind(
+          relationships.named(name),
+          name,
+          table,
+          def.display_name,
+          id,
+          (field) => (shown.has(field) ? grid.valueRead(row, field) : undefined),
+          (gathered) => recordLabel(values, def, gathered),
+        );
+        if ('problem' in found) throw new StepFailure(t(found.problem, found.params));
+        try {
+          await engineClient().rows(found.other, [], 0, 1, found.find);
+        } catch (failure) {
+          throw new StepFailure(messageOf(failure, t));
+        }
+        if (form) {
+          await formsList.load(found.other);
+          if (!formsList.forTable(found.other).some((s) => s.form.name === form)) {
+            throw new StepFailure(t('openTable.noForm', { name: form, table: schema.nameOf(found.other) }));
+          }
+        }
+        const record = recordLabel(values, def, [{ type: 'integer', value: id }]);
+        const back = { table, find: grid.find, findName: grid.findName, findSaid: grid.findSaid, relatedTo: grid.relatedTo, sort: grid.sort, id };
+        const go = async () => {
+          await grid.show(found.other, found.find, null, { record, relationship: name, back });
+          navigation.openTable(found.other, form, null);
+        };
+        if (found.other !== table) {
+          const stayed = await new Promise<boolean>((resolve) => grid.leaveThen(() => resolve(false), () => resolve(true)));
+          if (stayed) throw new StepHeld(t('formView.steps.heldStayed'));
+        }
+        await go();
+        if (grid.error) throw new StepFailure(messageOf(grid.error, t));
+        return found.other;
       },
       fill: async (field, formula, label, t) => {
         let again = false;

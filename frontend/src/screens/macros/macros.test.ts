@@ -7,8 +7,9 @@ import { chooseLanguage } from '../../i18n';
 import { MacrosStore } from './macros.svelte';
 import { MacrosListStore } from './macrosList.svelte';
 import StepsEditor from './StepsEditor.svelte';
-import { addStep, newStep } from './newStep';
+import { addStep, newStep, tablesOffered, withApp } from './newStep';
 import { fieldDef, tableDef } from '../../testing/records';
+import { apps } from '../../app/apps.svelte';
 
 const times = { created_at: '2026-01-01 10:00:00', updated_at: '2026-01-01 10:00:00' };
 const invoices: TableDef = tableDef({
@@ -131,5 +132,46 @@ describe('the steps editor', () => {
     expect(screen.getByRole('combobox', { name: 'Add a step' })).toBeEnabled();
     await fireEvent.change(screen.getByRole('combobox', { name: 'Go to view' }), { target: { value: 'form:gridlike' } });
     expect(handed).toEqual([{ step: 'show_form', form: 'gridlike' }]);
+  });
+
+  describe('the app of a step that goes to another table', () => {
+    const sales = { name: 'Sales', tables: ['orders', 'items'] };
+    const empty = { name: 'Everything', tables: [] };
+    const step = { step: 'open_table', table: 'items', form: 'Card', find: 'Open' } as const;
+    it.each<[string, { name: string; tables: string[] } | null, Step]>([
+      ['an app holding the table keeps the step', sales, { ...step, app: 'Sales' }],
+      ['an app holding no tables keeps it too', empty, { ...step, app: 'Everything' }],
+      ['an app without the table moves it to the app\'s first table', { name: 'Stock', tables: ['stock'] }, { step: 'open_table', table: 'stock', form: null, find: null, app: 'Stock' }],
+      ['the app in use drops the app', null, { ...step }],
+    ])('%s', (_case, app, expected) => {
+      expect(withApp({ ...step, app: 'Old' }, app)).toEqual(expected);
+    });
+
+    it('offers the app\'s tables, every table without one, and a table gone from the list first', () => {
+      const tables: [string, string][] = [['items', 'Items'], ['orders', 'Orders'], ['stock', 'Stock']];
+      const names = (s: Step & { step: 'open_table' }) => tablesOffered(s, [sales], tables).map((o) => o.name);
+      expect(names({ ...step, app: 'sales' })).toEqual(['Items', 'Orders']);
+      expect(names({ ...step, app: 'Nowhere' })).toEqual(['Items', 'Orders', 'Stock']);
+      expect(names({ ...step, table: 'stock', app: 'Sales' })).toEqual(['Stock', 'Items', 'Orders']);
+      expect(names({ ...step, table: 'dropped' })).toEqual([null, 'Items', 'Orders', 'Stock']);
+    });
+  });
+
+  it('offers the forms and finds of the table a step goes to, and the app', async () => {
+    fakeHost({
+      list_forms: ({ table }) => ({ response: 'forms', data: table === 'items' ? [{ form: { name: 'Item card', width: 400, items: [], when_opened: null, when_new: null }, ...times }] : [] }),
+      list_finds: ({ table }) => ({ response: 'finds', data: table === 'items' ? [{ name: 'Cheap', find: { requests: [] }, ...times }] : [] }),
+      list_apps: () => ({ response: 'apps', data: [{ name: 'Sales', tables: ['items'] }] }),
+    });
+    apps.reset();
+    let handed: Step[] = [];
+    render(StepsEditor, { steps: [{ step: 'open_table', table: 'items', form: null, find: null }], table: 'invoices', fields: invoices.fields, formNames: [], macroNames: [], onsteps: (s: Step[]) => (handed = s) });
+    await screen.findByRole('option', { name: 'Item card' });
+    await screen.findByRole('option', { name: 'What “Cheap” finds' });
+    await fireEvent.change(screen.getByRole('combobox', { name: 'Show them on' }), { target: { value: 'Item card' } });
+    expect(handed).toEqual([{ step: 'open_table', table: 'items', form: 'Item card', find: null }]);
+    await screen.findByRole('option', { name: 'Sales' });
+    await fireEvent.change(screen.getByRole('combobox', { name: 'In which app' }), { target: { value: 'Sales' } });
+    expect(handed).toEqual([{ step: 'open_table', table: 'items', form: null, find: null, app: 'Sales' }]);
   });
 });

@@ -77,3 +77,32 @@ export function removeStep(steps: readonly Step[], at: number): Step[] {
 export function replaceStep(steps: readonly Step[], at: number, step: Step): Step[] {
   return steps.map((s, i) => (i === at ? step : s));
 }
+
+type OpenTable = Extract<Step, { step: 'open_table' }>;
+
+/** The app of that name, letter case aside. */
+export function appNamed<A extends { name: string }>(apps: readonly A[], name: string | null | undefined): A | null {
+  if (!name) return null;
+  const wanted = name.toLocaleLowerCase();
+  return apps.find((a) => a.name.toLocaleLowerCase() === wanted) ?? null;
+}
+
+/**
+ * An `open_table` step with an app chosen (null: the app in use). The step keeps its table when the app holds
+ * it or holds no tables; otherwise it moves to the app's first table, without a form or a find.
+ */
+export function withApp(step: OpenTable, app: { name: string; tables: string[] } | null): OpenTable {
+  const { app: _old, ...rest } = step;
+  if (!app) return rest;
+  if (app.tables.length === 0 || app.tables.includes(step.table)) return { ...rest, app: app.name };
+  return { step: 'open_table', table: app.tables[0]!, form: null, find: null, app: app.name };
+}
+
+/** The tables an `open_table` step offers: the app's (every table without one), the step's own first when it is not among them. */
+export function tablesOffered(step: OpenTable, apps: readonly { name: string; tables: string[] }[], tables: readonly [string, string][]): { ident: string; name: string | null }[] {
+  const app = appNamed(apps, step.app);
+  const listed = app && app.tables.length > 0 ? tables.filter(([ident]) => app.tables.includes(ident)) : tables;
+  const offered = listed.map(([ident, name]) => ({ ident, name: name as string | null }));
+  if (!offered.some((o) => o.ident === step.table)) offered.unshift({ ident: step.table, name: tables.find(([ident]) => ident === step.table)?.[1] ?? null });
+  return offered;
+}

@@ -39,6 +39,8 @@ export interface RunWorld {
   forms(table: string, reread: boolean): Promise<SavedForm[]>;
   /** The form the table screen shows, or null for a grid. */
   shownForm(): string | null;
+  /** The name a table is shown by. */
+  tableName(ident: string): string;
 
   /** The link handed to the system opener; a refusal throws in its own words. */
   openLink(url: string): Promise<void>;
@@ -62,7 +64,8 @@ export interface ViewSteps {
   exportRecords(): Promise<'done' | 'nothing'>;
   /** Report steps: preview, print, and a web page; stops with a clear message when the page has no preview. */
   report(kind: 'preview' | 'print' | 'webPage', name: string, path: string | null, t: Translate): Promise<void>;
-  showRelated(relationship: string, form: string | null, t: Translate): Promise<void>;
+  /** Shows the records related to the record on screen; the table shown. */
+  showRelated(relationship: string, form: string | null, t: Translate): Promise<string>;
   /** Sets a field by a formula on every record found, asking first with the count; stops with a note or problem. */
   fill(field: string, formula: string, label: string, t: Translate): Promise<void>;
   /** The caller may update records of the grid's table. */

@@ -114,6 +114,7 @@ function fixture(records: Record<string, Value>[], macros: Record<string, Step[]
     },
     forms: async () => [],
     shownForm: () => null,
+    tableName: (ident) => ident,
     openLink: async (url) => void fx.opened.push(url),
     linkKinds: () => [],
     view: view as ViewSteps,

@@ -371,8 +371,10 @@ export class StepRunner {
         if (step.web_page) return v.report('webPage', step.web_page.report, step.web_page.path, t);
         if ((await v.exportRecords()) === 'nothing') this.fail(t, 'grid.nothingToExport');
         return;
-      case 'show_related':
-        return v.showRelated(step.relationship, step.form, t);
+      case 'show_related': {
+        const shown = await v.showRelated(step.relationship, step.form, t);
+        return this.formOpened(shown, step.form, t, chain);
+      }
       case 'open_summary':
         if (!(await v.openSummary(step.name))) this.fail(t, 'formView.steps.noSummary', { name: step.name });
         return;
@@ -382,8 +384,8 @@ export class StepRunner {
       case 'open_table': {
         const outcome = await v.openTable(step.table, step.form, step.find, step.app ?? null);
         if (outcome === 'gone') this.fail(t, 'openTable.gone');
-        if (outcome === 'noFind') this.fail(t, 'openTable.noFind', { name: step.find ?? '', table: step.table });
-        if (outcome === 'noForm') this.fail(t, 'openTable.noForm', { name: step.form ?? '', table: step.table });
+        if (outcome === 'noFind') this.fail(t, 'openTable.noFind', { name: step.find ?? '', table: this.world.tableName(step.table) });
+        if (outcome === 'noForm') this.fail(t, 'openTable.noForm', { name: step.form ?? '', table: this.world.tableName(step.table) });
         if (outcome === 'stayed') this.hold(t, 'formView.steps.heldStayed');
         return this.formOpened(step.table, step.form, t, chain);
       }
