@@ -7,6 +7,8 @@ import { schema } from '../../app/schema.svelte';
 import { relationships } from '../../app/relationships.svelte';
 import { forms } from './forms.svelte';
 import FormDesigner from './FormDesigner.svelte';
+import { messages } from '../messages/messages.svelte';
+import { macrosList } from '../macros/macrosList.svelte';
 import { tableDef, tableSummary } from '../../testing/records';
 
 const customers = tableDef({
@@ -55,5 +57,69 @@ describe('the form designer', () => {
     expect(await screen.findByText("'Customers' already has a form called 'Card' — choose another name")).toBeInTheDocument();
     expect(forms.dirty).toBe(true);
     expect(screen.getByRole('button', { name: 'Save the form' })).toBeEnabled();
+  });
+});
+
+describe('the palette and the form\'s own settings', () => {
+  const mail = {
+    table: 'mail',
+    customers: 'customers',
+    relationship: 'Customer mail',
+    fields: { sent: 's', from: 'f', to: 't', cc: 'c', subject: 'j', text: 'x', attachments: 'a', message_id: 'm' },
+    addresses: [],
+    keeps_originals: false,
+  };
+  const orders = tableDef({ ident: 'orders', display_name: 'Orders', fields: [{ ident: 'who', display_name: 'Who', field_type: { kind: 'text' } }], unique_together: [] });
+
+  async function designerWith(tables: unknown[], maySetUp: boolean) {
+    fakeHost({
+      describe_table: ({ table }) => ({ response: 'table', data: table === 'orders' ? orders : tableDef(customers) }),
+      list_relationships: () => ({ response: 'relationships', data: [{ name: 'Orders of customer', from: { table: 'customers', fields: ['name'] }, to: { table: 'orders', fields: ['who'] }, from_table_name: 'Customers', to_table_name: 'Orders', from_field_names: ['Name'], to_field_names: ['Who'], to_many: 'several', from_many: 'one' }] }),
+      list_forms: () => ({ response: 'forms', data: [] }),
+      list_styles: () => ({ response: 'styles', data: [] }),
+      list_variables: () => ({ response: 'variables', data: [] }),
+      list_macros: () => ({ response: 'macros', data: [{ macro: { name: 'Greet', steps: [] }, created_at: '', updated_at: '' }] }),
+      list_message_tables: () => ({ response: 'message_tables', data: { tables, adoptable: [], may_set_up: maySetUp } }),
+    } as never);
+    messages.forget();
+    forms.table = null;
+    render(FormDesigner);
+    await vi.waitFor(() => expect(forms.table?.ident).toBe('customers'));
+    await fireEvent.input(screen.getByPlaceholderText('Customer card'), { target: { value: 'Card' } });
+    await vi.waitFor(() => expect(screen.getByRole('button', { name: 'Start empty' })).toBeEnabled());
+    await fireEvent.click(screen.getByRole('button', { name: 'Start empty' }));
+    await vi.waitFor(() => expect(forms.form?.name).toBe('Card'));
+  }
+
+  it('adds a Messages panel of sent, from and subject, newest first and read only, and says so in its settings', async () => {
+    await designerWith([mail], true);
+    await fireEvent.click(await screen.findByRole('button', { name: 'Messages' }));
+    expect(forms.items.at(-1)).toMatchObject({ item: 'related', relationship: 'Customer mail', columns: ['s', 'f', 'j'], sort: { field: 's', descending: true }, read_only: true });
+    expect(screen.getByText('A Messages panel always shows Sent, From and Subject, newest first.')).toBeInTheDocument();
+  });
+
+  it('sets messages up first where none are kept, and adds the panel once they are', async () => {
+    await designerWith([], true);
+    await fireEvent.click(await screen.findByRole('button', { name: 'Messages' }));
+    expect([messages.settingUp, messages.setupFrom]).toEqual(['customers', 'designer']);
+    expect(forms.items).toHaveLength(0);
+    messages.listed = { tables: [mail], adoptable: [], may_set_up: true };
+    messages.made = { table: 'customers', from: 'designer', stamp: Date.now(), taken: false };
+    await vi.waitFor(() => expect(forms.items.at(-1)).toMatchObject({ item: 'related', relationship: 'Customer mail' }));
+    expect(messages.takeMade('designer', 'customers')).toBe(false);
+  });
+
+  it('offers no Messages entry to a person who may not set them up, a button showing related records, and the form\'s macros', async () => {
+    await designerWith([], false);
+    await screen.findByRole('button', { name: 'Add a button: Show the related Orders' });
+    expect(screen.queryByRole('button', { name: 'Messages' })).toBeNull();
+    await fireEvent.click(screen.getByRole('button', { name: 'Add a button: Show the related Orders' }));
+    expect(forms.items.at(-1)).toMatchObject({ item: 'button', label: 'Show Orders', steps: [{ step: 'show_related', relationship: 'Orders of customer', form: null }] });
+    forms.choose(null);
+    await macrosList.load('customers');
+    const opened = await screen.findByRole('combobox', { name: 'When the form opens, run' });
+    await screen.findAllByRole('option', { name: 'Greet' });
+    await fireEvent.change(opened, { target: { value: 'Greet' } });
+    expect([forms.form?.when_opened, forms.form?.when_new]).toEqual(['Greet', null]);
   });
 });

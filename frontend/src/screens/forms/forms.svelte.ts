@@ -233,6 +233,19 @@ export class FormsStore {
     return this.#add({ item: 'related', relationship, columns, at: { x: 0, y: 0, w: 88, h: 20 }, sort: null, read_only: false }, at);
   }
 
+  /** A Messages panel: sent, from and subject, newest first, read only. */
+  addMessagesPanel(relationship: string, fields: { sent: string; from: string; subject: string }, at: { x: number; y: number } | null = null): number {
+    return this.#add(
+      { item: 'related', relationship, columns: [fields.sent, fields.from, fields.subject], at: { x: 0, y: 0, w: 88, h: 20 }, sort: { field: fields.sent, descending: true }, read_only: true },
+      at,
+    );
+  }
+
+  /** A button whose one step shows the records related through the relationship. */
+  addRelatedButton(label: string, relationship: string, at: { x: number; y: number } | null = null): number {
+    return this.#add({ item: 'button', label, at: { x: 0, y: 0, w: 24, h: 5 }, steps: [{ step: 'show_related', relationship, form: null }] }, at);
+  }
+
   place(index: number, rect: Rect): void {
     const item = this.items[index];
     if (!item || !this.form) return;
@@ -491,6 +504,22 @@ export class FormsStore {
     item.relationship = relationship;
     item.columns = [];
     item.sort = null;
+    this.#changed();
+  }
+
+  /** Ticks a column on or off; the columns show in the order they were ticked. */
+  togglePanelColumn(index: number, field: string): void {
+    const item = this.items[index];
+    if (item?.item !== 'related') return;
+    item.columns = item.columns.includes(field) ? item.columns.filter((c) => c !== field) : [...item.columns, field];
+    this.#changed();
+  }
+
+  /** The order of a panel's rows: a field and its direction, or null for the order they were added. */
+  setPanelSort(index: number, sort: { field: string; descending: boolean } | null): void {
+    const item = this.items[index];
+    if (item?.item !== 'related') return;
+    item.sort = sort;
     this.#changed();
   }
 

@@ -43,6 +43,19 @@ function engineWithForms(stored: Form[]) {
 describe('the forms store', () => {
   beforeEach(() => resetHost());
 
+  it('shows a panel\'s columns in the order they were ticked, and its order by a field or as added', () => {
+    const store = new FormsStore();
+    store.table = customers;
+    store.create('Card');
+    const at = store.addPanel('Orders');
+    for (const field of ['total', 'when', 'total', 'who', 'total']) store.togglePanelColumn(at, field);
+    store.setPanelSort(at, { field: 'when', descending: true });
+    expect(store.items[at]).toMatchObject({ columns: ['when', 'who', 'total'], sort: { field: 'when', descending: true } });
+    store.setPanelSort(at, null);
+    store.setPanelRelationship(at, 'Invoices');
+    expect(store.items[at]).toMatchObject({ columns: [], sort: null });
+  });
+
   it('starts with every field, one under the other, memo fields larger', () => {
     const store = new FormsStore();
     store.table = customers;

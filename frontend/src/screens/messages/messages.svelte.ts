@@ -45,6 +45,9 @@ export interface Viewed {
   deleting: boolean;
 }
 
+/** The screens that open the set-up dialog. */
+export type SetupFrom = 'schema' | 'browse' | 'designer';
+
 const empty: MessageTables = { tables: [], may_set_up: false, adoptable: [] };
 
 export class MessagesStore {
@@ -56,6 +59,9 @@ export class MessagesStore {
   drop = $state.raw<DropWork | null>(null);
   folder = $state.raw<FolderWork | null>(null);
   viewed = $state.raw<Viewed | null>(null);
+  /** Where the set-up dialog shown was opened from. */
+  setupFrom: SetupFrom = 'schema';
+  made = $state.raw<{ table: string; from: SetupFrom; stamp: number; taken: boolean } | null>(null);
   private stopping = false;
 
   async load(): Promise<void> {
@@ -83,6 +89,7 @@ export class MessagesStore {
     this.listed = empty;
     this.loaded = false;
     this.settingUp = null;
+    this.made = null;
     this.drop = null;
     this.folder = null;
     this.viewed = null;
@@ -111,8 +118,24 @@ export class MessagesStore {
     return (this.listed.adoptable ?? []).filter((a) => a.customers === customers);
   }
 
-  openSetUp(customers: string): void {
+  /** Whether e-mail messages may be kept for the table: the person may set them up, and the table is no
+   * customers table, no message table and no table that holds the addresses of one. */
+  mayKeep(table: string, farOf: (relationship: string, from: string) => string | null): boolean {
+    if (!this.listed.may_set_up || this.ofCustomers(table) || this.ofMessages(table)) return false;
+    return !this.listed.tables.some((m) => m.addresses.some((a) => a.source === 'related' && farOf(a.relationship, m.customers) === table));
+  }
+
+  openSetUp(customers: string, from: SetupFrom = 'schema'): void {
     this.settingUp = customers;
+    this.setupFrom = from;
+  }
+
+  /** The set-up that finished last, once, to the screen that opened it, within 10 seconds. */
+  takeMade(from: SetupFrom, table: string): boolean {
+    const made = this.made;
+    if (!made || made.taken || made.from !== from || made.table !== table || Date.now() - made.stamp > 10_000) return false;
+    this.made = { ...made, taken: true };
+    return true;
   }
 
   closeSetUp(): void {
@@ -123,6 +146,7 @@ export class MessagesStore {
   async setUp(setup: MessageSetup): Promise<void> {
     this.listed = await engineClient().call('set_up_messages', { setup });
     this.loaded = true;
+    this.made = { table: setup.customers, from: this.setupFrom, stamp: Date.now(), taken: false };
     this.settingUp = null;
   }
 

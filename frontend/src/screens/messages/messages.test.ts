@@ -173,3 +173,25 @@ describe('files dropped on a record', () => {
     expect(store.drop?.filed).toBe(true);
   });
 });
+
+describe('a set-up that finished', () => {
+  it('is taken once, by the screen that opened it, within ten seconds', async () => {
+    fakeHost({ set_up_messages: () => ({ response: 'message_tables', data: { tables: [setup], adoptable: [], may_set_up: true } }) });
+    const store = new MessagesStore();
+    store.openSetUp('t_people', 'designer');
+    await store.setUp({ customers: 't_people' } as never);
+    expect([store.takeMade('browse', 't_people'), store.takeMade('designer', 't_other')]).toEqual([false, false]);
+    expect([store.takeMade('designer', 't_people'), store.takeMade('designer', 't_people')]).toEqual([true, false]);
+    store.made = { table: 't_people', from: 'designer', stamp: Date.now() - 10_001, taken: false };
+    expect(store.takeMade('designer', 't_people')).toBe(false);
+  });
+
+  it('may be kept only for a table that is no customers, message or address table', () => {
+    const store = new MessagesStore();
+    store.listed = { tables: [{ ...setup, addresses: [{ source: 'related', relationship: 'People contacts', field: 'mail' }] }], adoptable: [], may_set_up: true };
+    const far = (name: string, from: string) => (name === 'People contacts' && from === 't_people' ? 't_contacts' : null);
+    expect(['t_orders', 't_people', 't_mail', 't_contacts'].map((table) => store.mayKeep(table, far))).toEqual([true, false, false, false]);
+    store.listed = { ...store.listed, may_set_up: false };
+    expect(store.mayKeep('t_orders', far)).toBe(false);
+  });
+});
