@@ -9,7 +9,8 @@ import { forms } from './forms.svelte';
 import FormDesigner from './FormDesigner.svelte';
 import { messages } from '../messages/messages.svelte';
 import { macrosList } from '../macros/macrosList.svelte';
-import { tableDef, tableSummary } from '../../testing/records';
+import type { MessageTable } from '../../engine/generated/commands';
+import { macro, tableDef, tableSummary } from '../../testing/records';
 
 const customers = tableDef({
   ident: 'customers',
@@ -61,7 +62,7 @@ describe('the form designer', () => {
 });
 
 describe('the palette and the form\'s own settings', () => {
-  const mail = {
+  const mail: MessageTable = {
     table: 'mail',
     customers: 'customers',
     relationship: 'Customer mail',
@@ -71,16 +72,16 @@ describe('the palette and the form\'s own settings', () => {
   };
   const orders = tableDef({ ident: 'orders', display_name: 'Orders', fields: [{ ident: 'who', display_name: 'Who', field_type: { kind: 'text' } }], unique_together: [] });
 
-  async function designerWith(tables: unknown[], maySetUp: boolean) {
+  async function designerWith(tables: MessageTable[], maySetUp: boolean) {
     fakeHost({
       describe_table: ({ table }) => ({ response: 'table', data: table === 'orders' ? orders : tableDef(customers) }),
       list_relationships: () => ({ response: 'relationships', data: [{ name: 'Orders of customer', from: { table: 'customers', fields: ['name'] }, to: { table: 'orders', fields: ['who'] }, from_table_name: 'Customers', to_table_name: 'Orders', from_field_names: ['Name'], to_field_names: ['Who'], to_many: 'several', from_many: 'one' }] }),
       list_forms: () => ({ response: 'forms', data: [] }),
       list_styles: () => ({ response: 'styles', data: [] }),
       list_variables: () => ({ response: 'variables', data: [] }),
-      list_macros: () => ({ response: 'macros', data: [{ macro: { name: 'Greet', steps: [] }, created_at: '', updated_at: '' }] }),
+      list_macros: () => ({ response: 'macros', data: [{ macro: macro({ name: 'Greet' }), created_at: '', updated_at: '' }] }),
       list_message_tables: () => ({ response: 'message_tables', data: { tables, adoptable: [], may_set_up: maySetUp } }),
-    } as never);
+    });
     messages.forget();
     forms.table = null;
     render(FormDesigner);
