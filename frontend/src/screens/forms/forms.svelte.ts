@@ -1,5 +1,6 @@
 // The form being designed: its items, the chosen ones, and the saving, renaming and deleting of forms.
 import { engineClient } from '../../engine/client';
+import { SaidError } from '../../engine/errors';
 import type { FieldDef, TableDef } from '../../engine/protocol';
 import type { Form, Item, LabelAt, Rect, SavedForm, Step, TextStyle } from '../../engine/generated/commands';
 import {
@@ -64,8 +65,17 @@ export interface StyleSizes {
   sizeOf(name: string): number | null;
 }
 
+/** Where the form of a certificate goes when it is saved: the report being edited takes it, or says why not. */
+export interface CertificateHolder {
+  /** Puts the form into the certificate's layout (and saves a report opened from the saved ones); a refusal throws. */
+  take(form: Form): Promise<void>;
+}
+
 export class FormsStore {
   table = $state.raw<TableDef | null>(null);
+  /** The name of the certificate report whose form is designed, or null for a form of the table. */
+  certificate = $state<string | null>(null);
+  #holder: CertificateHolder | null = null;
   #saved = $state.raw<SavedForm[]>([]);
   form = $state<Form | null>(null);
   openedAs = $state<string | null>(null);
@@ -118,8 +128,27 @@ export class FormsStore {
     return this.fields.filter((f) => !on.has(f.ident));
   }
 
+  /**
+   * Designs the form of a certificate report: a copy of its form named after the report. The name and the
+   * form's macros stay as they are while it is designed; saving hands the form to `holder`.
+   */
+  beginCertificate(table: TableDef, report: { name: string; form: Form }, holder: CertificateHolder): void {
+    this.table = table;
+    this.form = { ...clone(report.form), name: report.name };
+    this.openedAs = null;
+    this.certificate = report.name;
+    this.#holder = holder;
+    this.chosen = [];
+    this.dirty = false;
+    this.busy = false;
+    this.error = null;
+    this.widthStop = null;
+  }
+
   /** Shows the forms of a table: nothing open, the saved list read again. */
   async begin(table: TableDef): Promise<void> {
+    this.certificate = null;
+    this.#holder = null;
     this.table = table;
     this.form = null;
     this.openedAs = null;
@@ -174,6 +203,8 @@ export class FormsStore {
   }
 
   close(): void {
+    this.certificate = null;
+    this.#holder = null;
     this.form = null;
     this.openedAs = null;
     this.chosen = [];
@@ -531,13 +562,13 @@ export class FormsStore {
   }
 
   rename(name: string): void {
-    if (!this.form) return;
+    if (!this.form || this.certificate !== null) return;
     this.form.name = name;
     this.#changed();
   }
 
   setTrigger(which: 'when_opened' | 'when_new', macro: string | null): void {
-    if (!this.form) return;
+    if (!this.form || this.certificate !== null) return;
     this.form[which] = macro && macro.trim() !== '' ? macro : null;
     this.#changed();
   }
@@ -547,6 +578,7 @@ export class FormsStore {
     const table = this.table;
     const form = this.form;
     if (!table || !form || this.busy) return false;
+    if (this.certificate !== null) return this.#saveCertificate(form);
     this.busy = true;
     this.error = null;
     try {
@@ -559,6 +591,23 @@ export class FormsStore {
       }
       await Promise.all([this.load(), formsList.load(table.ident)]);
       refreshPanelLists(table.ident);
+      return true;
+    } catch (failure) {
+      this.error = failure;
+      return false;
+    } finally {
+      this.busy = false;
+    }
+  }
+
+  async #saveCertificate(form: Form): Promise<boolean> {
+    const holder = this.#holder;
+    this.busy = true;
+    this.error = null;
+    try {
+      if (!holder) throw new SaidError('forms.certificateGone');
+      await holder.take(clone(form));
+      if (this.form === form) this.dirty = false;
       return true;
     } catch (failure) {
       this.error = failure;

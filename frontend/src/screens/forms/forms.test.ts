@@ -43,6 +43,27 @@ function engineWithForms(stored: Form[]) {
 describe('the forms store', () => {
   beforeEach(() => resetHost());
 
+  it('designs a certificate\'s form under the report\'s name and hands it to the report, never to the table\'s forms', async () => {
+    const engine = engineWithForms([]);
+    const taken: Form[] = [];
+    const store = new FormsStore();
+    store.beginCertificate(customers, { name: 'Award', form: { ...card('Old'), when_opened: 'Greet' } }, { take: async (form) => void taken.push(form) });
+    expect([store.form?.name, store.certificate, store.dirty]).toEqual(['Award', 'Award', false]);
+    store.rename('Other');
+    store.setTrigger('when_opened', null);
+    store.addText('Well done');
+    expect(await store.save()).toBe(true);
+    expect([taken.length, taken[0]?.name, taken[0]?.when_opened, store.dirty]).toEqual([1, 'Award', 'Greet', false]);
+    expect(engine.named('save_form')).toHaveLength(0);
+    store.addText('Again');
+    store.beginCertificate(customers, { name: 'Award', form: card('Award') }, { take: async () => { throw new Error('the certificate this layout belongs to is no longer open'); } });
+    store.addText('x');
+    expect(await store.save()).toBe(false);
+    expect([String(store.error), store.dirty]).toEqual(['Error: the certificate this layout belongs to is no longer open', true]);
+    await store.begin(customers);
+    expect(store.certificate).toBeNull();
+  });
+
   it('shows a panel\'s columns in the order they were ticked, and its order by a field or as added', () => {
     const store = new FormsStore();
     store.table = customers;

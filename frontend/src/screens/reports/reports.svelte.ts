@@ -1,9 +1,9 @@
 // The "reports" store: the saved reports and pins, the open report and its edits, its runs (debounced,
 // numbered so that only the newest answer shows), saving, filing, pinning, deleting and web pages.
 import { engineClient } from '../../engine/client';
-import { HostError } from '../../engine/errors';
+import { HostError, SaidError } from '../../engine/errors';
 import type { FieldDef, SavedFind, TableDef, Value } from '../../engine/protocol';
-import type { Find, PinBoard, Report, RunReport, SavedReport } from '../../engine/generated/commands';
+import type { Find, Form, PinBoard, Report, RunReport, SavedReport } from '../../engine/generated/commands';
 import { language, t } from '../../i18n';
 import { pageHost } from '../../app/host';
 import { closing } from '../../app/closing.svelte';
@@ -363,6 +363,17 @@ export class ReportsStore {
     } finally {
       if (number === this.runNumber) this.running = false;
     }
+  }
+
+  /**
+   * Takes the form designed for the certificate of that name into its layout, and saves a report opened
+   * from the saved ones; throws when that certificate is no longer open or its save is refused.
+   */
+  async takeCertificateForm(name: string, form: Form): Promise<void> {
+    const report = this.report;
+    if (!report || report.name !== name || report.layout.layout !== 'certificate') throw new SaidError('forms.certificateGone');
+    this.change((r) => ({ ...r, layout: { layout: 'certificate', form } }));
+    if (this.openedAs !== null && !(await this.save())) throw this.error ?? new SaidError('forms.certificateGone');
   }
 
   async save(): Promise<boolean> {

@@ -189,3 +189,20 @@ describe('the saved reports', () => {
     expect(store.webPageFailure).toBeNull();
   });
 });
+
+describe('the form a certificate takes from the form designer', () => {
+  const form = { name: 'Award', width: 96, items: [], when_opened: null, when_new: null };
+  it('goes into the open certificate, saved when it was opened from the saved reports, and nowhere else', async () => {
+    const engine = fakeHost({ save_report: () => ({ response: 'report', data: store.report! }), list_reports: () => ({ response: 'reports', data: [] }) });
+    store.create('Award', 'certificate');
+    await store.takeCertificateForm('Award', { ...form, items: [{ item: 'text', text: 'Well done', style: 'normal', style_name: null, at: { x: 1, y: 1, w: 10, h: 2 } }] });
+    expect(store.report?.layout).toMatchObject({ layout: 'certificate', form: { items: [{ text: 'Well done' }] } });
+    expect(engine.named('save_report')).toHaveLength(0);
+    store.openedAs = 'Award';
+    await store.takeCertificateForm('Award', form);
+    expect(engine.named('save_report')).toHaveLength(1);
+    await expect(store.takeCertificateForm('Other', form)).rejects.toMatchObject({ key: 'forms.certificateGone' });
+    store.create('Plain', 'list');
+    await expect(store.takeCertificateForm('Plain', form)).rejects.toMatchObject({ key: 'forms.certificateGone' });
+  });
+});
