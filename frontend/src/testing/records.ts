@@ -14,7 +14,7 @@ import type {
   Value,
   Whole,
 } from '../engine/protocol';
-import type { Find, Form, Grid, Macro, Query, Report, ReportInput, RunReport, SavedFind } from '../engine/generated/commands';
+import type { Find, Form, Grid, Macro, MessageTable, Query, Report, ReportInput, RunReport, SavedFind } from '../engine/generated/commands';
 
 /** A field type as the engine writes it, from one that may leave out what the engine defaults. */
 export function fieldType(type: FieldTypeInput): FieldType {
@@ -158,5 +158,18 @@ export function ran(given: Omit<Partial<RunReport>, 'report'> & { report: Report
     answers: [],
     ...given,
     report: given.report as Report,
+  };
+}
+
+/** A message table of People, its parts in fields f1 to f8, the addresses in Email, originals kept. */
+export function messageTable(given: Partial<MessageTable> = {}): MessageTable {
+  return {
+    table: 't_mail',
+    customers: 't_people',
+    relationship: 'People mail',
+    fields: { sent: 'f1', from: 'f2', to: 'f3', cc: 'f4', subject: 'f5', text: 'f6', attachments: 'f7', message_id: 'f8' },
+    addresses: [{ source: 'field', field: 'email' }],
+    keeps_originals: true,
+    ...given,
   };
 }

@@ -54,16 +54,8 @@ export class MessageList {
   /** Shows a message table: a table other than the one shown starts from its newest page without a search. */
   async show(setup: MessageTable): Promise<void> {
     const same = this.setup?.table === setup.table;
+    if (!same) this.#clear();
     this.setup = setup;
-    if (!same) {
-      this.rows = [];
-      this.columns = [];
-      this.total = 0;
-      this.tableTotal = 0;
-      this.offset = 0;
-      this.search = '';
-      this.failure = null;
-    }
     await this.load();
   }
 
@@ -132,14 +124,18 @@ export class MessageList {
 
   forget(): void {
     this.#turn++;
+    this.#clear();
     this.setup = null;
+    this.loading = false;
+  }
+
+  #clear(): void {
     this.rows = [];
     this.columns = [];
     this.total = 0;
     this.tableTotal = 0;
     this.offset = 0;
     this.search = '';
-    this.loading = false;
     this.failure = null;
   }
 }

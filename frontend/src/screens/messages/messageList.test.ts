@@ -1,22 +1,14 @@
 // The message table's own screen: its messages newest first a page at a time, the search over subjects and
 // addresses, only the latest answer shown, and the room its kept originals take.
 import { afterEach, describe, expect, it } from 'vitest';
-import type { MessageTable } from '../../engine/generated/commands';
 import type { Value } from '../../engine/protocol';
 import { fakeHost, resetHost } from '../../testing/fakeHost';
-import { rowPage } from '../../testing/records';
+import { messageTable, rowPage } from '../../testing/records';
 import { MessageList, pageSize, partsOfRow, searchFind, valueIn } from './messageList.svelte';
 import { storageSizeText } from './setupDraft';
 import { MessagesStore } from './messages.svelte';
 
-const setup: MessageTable = {
-  table: 't_mail',
-  customers: 't_people',
-  relationship: 'People mail',
-  fields: { sent: 'f1', from: 'f2', to: 'f3', cc: 'f4', subject: 'f5', text: 'f6', attachments: 'f7', message_id: 'f8' },
-  addresses: [{ source: 'field', field: 'email' }],
-  keeps_originals: true,
-};
+const setup = messageTable();
 
 const text = (value: string): Value => ({ type: 'text', value });
 

@@ -2,26 +2,20 @@
 // lost, the lines of what reading found, and a folder brought in part by part.
 import { afterEach, describe, expect, it } from 'vitest';
 import { tEnglish as t, translateIn } from '../../i18n';
-import type { MessageRead, MessageTable } from '../../engine/generated/commands';
+import type { MessageRead } from '../../engine/generated/commands';
 import type { FieldDef, TableDef } from '../../engine/protocol';
 import { fakeHost, resetHost } from '../../testing/fakeHost';
 import { messageOf } from '../../engine/said';
 import { addressOffers, chosenInOfferOrder, fieldNames, missingLines, namesInParts, setupOf, type SetupDraft } from './setupDraft';
 import { readLine, toFile } from './readLines';
 import { MessagesStore } from './messages.svelte';
+import { messageTable } from '../../testing/records';
 
 const field = (ident: string, display_name: string, kind: string, more: Partial<FieldDef> = {}) =>
   ({ ident, display_name, field_type: { kind }, summarises: false, calculated: false, ...more }) as unknown as FieldDef;
 const table = (ident: string, display_name: string, fields: FieldDef[]) => ({ ident, display_name, fields }) as unknown as TableDef;
 
-const setup: MessageTable = {
-  table: 't_mail',
-  customers: 't_people',
-  relationship: 'People mail',
-  fields: { sent: 'f1', from: 'f2', to: 'f3', cc: 'f4', subject: 'f5', text: 'f6', attachments: 'f7', message_id: 'f8' },
-  addresses: [{ source: 'field', field: 'email' }],
-  keeps_originals: true,
-};
+const setup = messageTable();
 
 afterEach(() => resetHost());
 
