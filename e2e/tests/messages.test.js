@@ -1,8 +1,8 @@
 // E-mail messages through the real loopback bridge: messages are set up on Customers in Schema (addresses,
 // label, originals kept); two .eml files, an Outlook .msg file and a damaged .msg are dropped on a
 // customer's Messages panel, where each goes is shown (the damaged one refused), the three are filed and
-// one opened in the viewer; then a folder of messages is chosen, read part by part and filed, and the message
-// table's own screen lists, searches and deletes them. The .eml
+// one opened in the viewer; then a folder of messages is chosen, read part by part and filed; the form designer
+// puts a Messages panel on a form; and the message table's own screen lists, searches and deletes them. The .eml
 // samples are written by Python's own email package, the .msg by tools/msg-samples.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -214,6 +214,22 @@ test('messages are set up, dropped on a customer, filed, read, and a folder of t
   await change.waitFor({ state: 'detached' });
   const changed = (await engine('list_message_tables')).data.tables;
   assert.deepEqual([changed.length, changed[0].table, changed[0].keeps_originals, changed[0].label], [1, mail.table, false, customers.fields[0].ident]);
+
+  // The form designer's Messages entry puts the panel of sent, from and subject on a new form of Customers.
+  await side.getByRole('button', { name: 'Design a form…' }).click();
+  const designer = page.locator('[data-form-designer]');
+  await designer.locator('[data-new-form-name]').fill('Mail card');
+  await designer.getByRole('button', { name: 'Start empty' }).click();
+  await designer.locator('[data-add-messages]').click();
+  await designer.locator('[data-messages-design-note]').waitFor();
+  await page.screenshot({ path: join(shots, 'message-designer.png') });
+  await designer.locator('[data-save-form]').click();
+  await designer.locator('[data-save-form]', { hasText: 'Saved' }).waitFor();
+  const saved = (await engine('list_forms', { table: customers.ident })).data.find((f) => f.form.name === 'Mail card');
+  const fields = changed[0].fields;
+  assert.deepEqual(saved.form.items.map((i) => [i.item, i.relationship, i.columns, i.sort, i.read_only]), [
+    ['related', mail.relationship, [fields.sent, fields.from, fields.subject], { field: fields.sent, descending: true }, true],
+  ]);
 
   // The message table's own screen, from the side panel: newest first a page at a time, searched, one deleted.
   await side.getByRole('button', { name: 'Customers messages', exact: true }).click();

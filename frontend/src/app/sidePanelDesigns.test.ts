@@ -338,3 +338,24 @@ describe('the side panel with designs', () => {
     expect(screen.queryByRole('button', { name: 'New grid…' })).toBeNull();
   });
 });
+
+describe('a message table in the side panel', () => {
+  const idleMessages = pageHost().areas.messages;
+  afterEach(() => (pageHost().areas.messages = idleMessages));
+
+  it('opens on its own screen and is current there; another table opens in Browse; the listing is read once', async () => {
+    engine(fullLists);
+    let asked = 0;
+    pageHost().areas.messages = { ...idleMessages, keepsMessages: (table) => table === 'mail', ensure: () => void asked++ };
+    schema.tables = [tableSummary({ ident: 'orders', display_name: 'Orders' }), tableSummary({ ident: 'mail', display_name: 'Orders mail' })];
+    render(AppSidebar);
+    const panel = screen.getByRole('navigation', { name: 'Side panel' });
+    const mail = within(panel).getByRole('button', { name: 'Orders mail' });
+    await fireEvent.click(mail);
+    expect(navigation.view).toEqual({ screen: 'messages', table: 'mail' });
+    expect(mail).toHaveAttribute('aria-current', 'page');
+    await fireEvent.click(within(panel).getByRole('button', { name: 'Orders' }));
+    expect(navigation.view).toMatchObject({ screen: 'table', table: 'orders' });
+    expect(asked).toBe(1);
+  });
+});
