@@ -514,6 +514,42 @@ export class FormsStore {
     for (const i of this.chosen) if (this.#field(i)) this.setNamedStyle(i, name);
   }
 
+  setReadOnlyChosen(readOnly: boolean): void {
+    for (const i of this.chosen) this.setReadOnly(i, readOnly);
+  }
+
+  setLabelWidthChosen(width: LabelWidth): void {
+    for (const i of this.chosen) if (this.#field(i)) this.setLabelWidth(i, width);
+  }
+
+  setTextLookChosen(look: TextStyle): void {
+    for (const i of this.chosen) this.setTextStyle(i, look);
+  }
+
+  /** The chosen left labels (every left label of the form when none is chosen). */
+  #leftLabels(): number[] {
+    const among = this.chosen.length > 0 ? this.chosen : this.items.map((_, i) => i);
+    return among.filter((i) => this.#field(i)?.label_at === 'left');
+  }
+
+  /** Every chosen left label fits its words; each box stays in place. */
+  fitLabels(): void {
+    for (const i of this.#leftLabels()) this.setLabelWidth(i, 'fit');
+  }
+
+  /** Every chosen left label takes the width of the widest one's words, so the boxes line up. */
+  lineUpLabels(): void {
+    const labels = this.#leftLabels();
+    const widest = Math.max(
+      1,
+      ...labels.map((i) => {
+        const item = this.#field(i)!;
+        return leftLabelSquares('fit', item.at.w, this.#labelWords(item), this.#valuePx(item), this.#measure);
+      }),
+    );
+    for (const i of labels) this.setLabelWidth(i, { cells: widest });
+  }
+
   setButtonLabel(index: number, label: string): void {
     const item = this.items[index];
     if (item?.item !== 'button') return;

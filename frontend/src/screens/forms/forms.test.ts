@@ -43,6 +43,28 @@ function engineWithForms(stored: Form[]) {
 describe('the forms store', () => {
   beforeEach(() => resetHost());
 
+  it('lines left labels up at the widest one\'s words, fits them again, and sets several at once', () => {
+    const store = new FormsStore();
+    store.table = customers;
+    store.createFromFields('Card');
+    store.addText('Title');
+    store.chooseAll();
+    store.setLabelAtChosen('left');
+    store.setLabelWidthChosen('third');
+    store.setReadOnlyChosen(true);
+    store.setTextLookChosen('heading');
+    const fieldItems = () => store.items.filter((i) => i.item === 'field');
+    expect(fieldItems().map((i) => [i.label_width, i.read_only])).toEqual([['third', true], ['third', true], ['third', true]]);
+    expect(store.items.at(-1)).toMatchObject({ item: 'text', style: 'heading' });
+    store.lineUpLabels();
+    const widths = fieldItems().map((i) => i.label_width);
+    expect(new Set(widths.map((w) => JSON.stringify(w))).size).toBe(1);
+    expect(widths[0]).toEqual({ cells: expect.any(Number) });
+    store.choose(null);
+    store.fitLabels();
+    expect(fieldItems().map((i) => i.label_width)).toEqual(['fit', 'fit', 'fit']);
+  });
+
   it('designs a certificate\'s form under the report\'s name and hands it to the report, never to the table\'s forms', async () => {
     const engine = engineWithForms([]);
     const taken: Form[] = [];
