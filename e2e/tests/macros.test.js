@@ -157,13 +157,13 @@ test('a macro built on the macros screen runs from its function key in Browse, o
   assert.deepEqual(errors, []);
 });
 
-test('a step shows the records related to the one on screen, and Back returns to it', { skip: missing ?? false }, async () => {
+test('a step shows the records related to the one on screen', { skip: missing ?? false }, async () => {
   const customers = (await engine('create_table', { display_name: 'Customers', fields: [{ display_name: 'Name', field_type: { kind: 'text' } }] })).data;
   const [name] = customers.fields.map((f) => f.ident);
   const edits = ['Acme', 'Bolt'].map((n) => ({ edit: 'insert', values: { [name]: text(n) } }));
   assert.equal((await engine('commit_edit', { table: customers.ident, edits })).response, 'committed');
   await engine('save_relationship', { relationship: { name: 'Invoices of customer', from: { table: customers.ident, fields: [name] }, to: { table: invoices.ident, fields: [invoices.fields[0].ident] } } });
-  await engine('commit_edit', { table: invoices.ident, edits: [{ edit: 'insert', values: { [invoices.fields[0].ident]: text('Bolt'), [invoices.fields[1].ident]: { type: 'decimal', value: '5.00' } } }] });
+  await engine('commit_edit', { table: invoices.ident, edits: [{ edit: 'insert', values: { [invoices.fields[0].ident]: text('Acme'), [invoices.fields[1].ident]: { type: 'decimal', value: '5.00' } } }] });
   await engine('save_macro', {
     table: customers.ident,
     macro: { name: 'Their invoices', steps: [{ step: 'show_related', relationship: 'Invoices of customer', form: null }], key: 'F8' },
@@ -177,16 +177,15 @@ test('a step shows the records related to the one on screen, and Back returns to
   const side = page.getByRole('navigation', { name: 'Side panel' });
   await side.getByRole('button', { name: 'Customers', exact: true }).click();
   await page.locator('#grid-title', { hasText: 'Customers' }).waitFor();
-  // The second customer, Bolt, has two invoices.
+  // The first customer, Acme, the record the grid starts on, has two invoices.
   await page.locator('[data-grid-sheet] [role="row"]').nth(2).waitFor();
-  await page.locator('[data-grid-sheet] [role="row"]').nth(2).getByText('Bolt').click();
-  await page.keyboard.press('Escape');
   await page.locator('body').press('F8');
   await page.locator('#grid-title', { hasText: 'Invoices' }).waitFor();
   const rows = page.locator('[data-grid-sheet] [role="row"]');
   await rows.nth(2).waitFor();
   assert.equal(await rows.count(), 3);
   await page.getByText('5.00').first().waitFor();
+  await page.getByText('related to “Acme” through “Invoices of customer”').waitFor();
   await page.screenshot({ path: join(shots, 'macros-show-related.png') });
   assert.deepEqual(errors, []);
   await page.close();

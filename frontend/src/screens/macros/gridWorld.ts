@@ -223,7 +223,8 @@ export function gridWorld(): RunWorld {
             throw new StepFailure(t('openTable.noForm', { name: form, table: schema.nameOf(found.other) }));
           }
         }
-        const record = recordLabel(values, def, [{ type: 'integer', value: id }]);
+        // Named as the steps name a record, else by the values it is joined by.
+        const record = recordLabel(values, def, found.joinValues);
         const back = { table, find: grid.find, findName: grid.findName, findSaid: grid.findSaid, relatedTo: grid.relatedTo, sort: grid.sort, id };
         const go = async () => {
           await grid.show(found.other, found.find, null, { record, relationship: name, back });

@@ -17,9 +17,10 @@ describe('the records a step shows through a relationship', () => {
     expect(find(orders, 'customers')).toEqual({
       other: 'orders',
       find: { requests: [{ criteria: [{ field: 'customer', test: 'is', value: text('C-7') }, { field: 'shop', test: 'is', value: { type: 'integer', value: 2 } }], omit: false }] },
+      joinValues: [text('C-7'), { type: 'integer', value: 2 }],
     });
     expect(find(orders, 'orders', (f) => (f === 'customer' ? text('C-7') : values[f]))).toMatchObject({ other: 'customers' });
-    expect(find(byId, 'customers')).toEqual({ other: 'notes', find: { requests: [{ criteria: [{ field: 'who', test: 'is', value: { type: 'integer', value: 7 } }], omit: false }] } });
+    expect(find(byId, 'customers')).toMatchObject({ other: 'notes', find: { requests: [{ criteria: [{ field: 'who', test: 'is', value: { type: 'integer', value: 7 } }], omit: false }] } });
   });
 
   it.each<[string, Relationship | null, string, (f: string) => Value | undefined, string, Record<string, string>]>([

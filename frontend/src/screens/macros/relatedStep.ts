@@ -4,7 +4,7 @@ import type { FindInput, Relationship, Value } from '../../engine/generated/comm
 import type { Params } from '../../i18n';
 
 export type RelatedFind =
-  | { other: string; find: FindInput }
+  | { other: string; find: FindInput; joinValues: Value[] }
   | { problem: string; params: Params };
 
 /**
@@ -36,5 +36,5 @@ export function relatedFind(
     gathered.push(value);
     criteria.push({ field: theirs.fields[i] ?? '', test: 'is' as const, value });
   }
-  return { other: theirs.table, find: { requests: [{ criteria, omit: false }] } };
+  return { other: theirs.table, find: { requests: [{ criteria, omit: false }] }, joinValues: gathered };
 }
