@@ -8,7 +8,7 @@ import { mkdir, mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { startBrowser } from '../lib/browser.js';
+import { openAppPage, startBrowser } from '../lib/browser.js';
 import { invokeOk, startLoopbackBridge } from '../lib/loopback.js';
 import { servePageFolder } from '../lib/page-folder.js';
 import { servesPage } from '../lib/server.js';
@@ -170,10 +170,7 @@ test('a step shows the records related to the one on screen', { skip: missing ??
     rename_from: null,
   });
   const errors = [];
-  const page = await browser.context.newPage();
-  page.on('pageerror', (e) => errors.push(e.message));
-  await page.setViewportSize({ width: 1280, height: 900 });
-  await page.goto(bridge.url);
+  const page = await openAppPage(browser, bridge, { width: 1280, height: 900, errors });
   const side = page.getByRole('navigation', { name: 'Side panel' });
   await side.getByRole('button', { name: 'Customers', exact: true }).click();
   await page.locator('#grid-title', { hasText: 'Customers' }).waitFor();
