@@ -83,7 +83,6 @@ describe('the palette and the form\'s own settings', () => {
       list_message_tables: () => ({ response: 'message_tables', data: { tables, adoptable: [], may_set_up: maySetUp } }),
     });
     messages.forget();
-    forms.table = null;
     render(FormDesigner);
     await vi.waitFor(() => expect(forms.table?.ident).toBe('customers'));
     await fireEvent.input(screen.getByPlaceholderText('Customer card'), { target: { value: 'Card' } });
