@@ -86,6 +86,16 @@ ImportResult<SourcePreview> preview_source(const OpenedSource& source) {
   return preview_csv(std::get<DelimitedSource>(source), preview_samples);
 }
 
+ImportResult<SourcePreview> run_preview(const OpenedSource& source) {
+  const auto* delimited = std::get_if<DelimitedSource>(&source);
+  if (!delimited) return preview_source(source);
+  auto warnings = csv_warnings(*delimited);
+  if (!warnings) return std::unexpected(std::move(warnings.error()));
+  SourcePreview preview;
+  preview.warnings = std::move(*warnings);
+  return preview;
+}
+
 ImportResult<SourceRows> read_source_rows(const OpenedSource& source, const std::vector<core::FieldType>& types) {
   if (const auto* table = std::get_if<DbfTable>(&source)) return read_dbf(*table, types);
   if (const auto* book = std::get_if<WorkbookSource>(&source)) return read_workbook(*book, types);

@@ -26,6 +26,9 @@ SourceKind kind_of(const OpenedSource& source);
 ImportResult<OpenedSource> open_source(const std::filesystem::path& path, const ReadOptions& options);
 // At most 5 sample rows.
 ImportResult<SourcePreview> preview_source(const OpenedSource& source);
+// What a run reports of the preview: its warnings and the records skipped as deleted (the rest of
+// the preview is left empty, so a delimited file's columns are not typed again).
+ImportResult<SourcePreview> run_preview(const OpenedSource& source);
 ImportResult<SourceRows> read_source_rows(const OpenedSource& source, const std::vector<core::FieldType>& types);
 
 }  // namespace velk::import
