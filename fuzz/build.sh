@@ -89,8 +89,8 @@ if wanted csv_reader_fuzz; then
   link csv_reader_fuzz "${csv_objects[@]}"
 fi
 dbf_sources=("${import_sources[@]}" "$top"/import/dbase/*.cpp "$top"/import/text/text_encoding.cpp
-  "$top"/import/source/*.cpp "$top"/import/words/*.cpp "$top"/import/csv/*.cpp "$top"/core/value/said_build.cpp
-  "$top"/core/value/command_error.cpp)
+  "$top"/import/source/{file_bytes,suggested_name}.cpp "$top"/import/words/*.cpp "$top"/import/csv/*.cpp
+  "$top"/core/value/{said_build,command_error,decode_bytes}.cpp "$top"/core/schema/type_words.cpp)
 dbf_sources=("${dbf_sources[@]/*_test.cpp/}")
 if wanted dbf_header_fuzz; then
   mapfile -t dbf_objects < <(compile "${dbf_sources[@]}" "$top/fuzz/dbf_header_fuzz.cpp")
