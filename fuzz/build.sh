@@ -6,7 +6,8 @@
 #    and build/fuzz/command_reader_fuzz fuzz/command_corpus -max_total_time=300,
 #    build/fuzz/phc_reader_fuzz, build/fuzz/s3_reply_fuzz, build/fuzz/backup_files_fuzz,
 #    build/fuzz/csv_reader_fuzz, build/fuzz/dbf_header_fuzz, build/fuzz/form_save_fuzz and
-#    build/fuzz/report_run_fuzz and build/fuzz/find_sql_fuzz likewise, and build/fuzz/mail_reader_fuzz fuzz/mail_corpus
+#    build/fuzz/report_run_fuzz, build/fuzz/find_sql_fuzz, build/fuzz/xlsb_records_fuzz and
+#    build/fuzz/access_file_fuzz likewise, and build/fuzz/mail_reader_fuzz fuzz/mail_corpus
 # Naming targets (fuzz/build.sh s3_reply_fuzz find_sql_fuzz) builds only those.
 set -euo pipefail
 wanted_targets=("$@")
@@ -88,12 +89,28 @@ if wanted csv_reader_fuzz; then
   link csv_reader_fuzz "${csv_objects[@]}"
 fi
 dbf_sources=("${import_sources[@]}" "$top"/import/dbase/*.cpp "$top"/import/text/text_encoding.cpp
-  "$top"/import/source/*.cpp "$top"/import/words/*.cpp "$top"/import/csv/*.cpp "$top"/core/value/said_build.cpp
-  "$top"/core/value/command_error.cpp)
+  "$top"/import/source/{file_bytes,suggested_name}.cpp "$top"/import/words/*.cpp "$top"/import/csv/*.cpp
+  "$top"/core/value/{said_build,command_error,decode_bytes}.cpp "$top"/core/schema/type_words.cpp)
 dbf_sources=("${dbf_sources[@]/*_test.cpp/}")
 if wanted dbf_header_fuzz; then
   mapfile -t dbf_objects < <(compile "${dbf_sources[@]}" "$top/fuzz/dbf_header_fuzz.cpp")
   link dbf_header_fuzz "${dbf_objects[@]}" -licuuc -luchardet
+fi
+# Binary workbook records, with the cells they become; the Access wrapper over libmdb.
+read -r -a sheet_cflags <<<"$(pkg-config --cflags libzip pugixml freexl libmdb)"
+flags+=("${sheet_cflags[@]}")
+import_words=("$top"/import/words/*.cpp "$top"/core/value/{utf8,number_text,command_error,said_build}.cpp "$top"/core/json/utf8.cpp
+  "$top"/core/schema/type_words.cpp)
+xlsb_sources=("$top"/import/sheet/*.cpp "$top"/import/typed/*.cpp "${import_words[@]}" "$top"/import/source/{file_bytes,suggested_name}.cpp
+  "$top"/core/value/decode_bytes.cpp)
+xlsb_sources=("${xlsb_sources[@]/*_test.cpp/}")
+if wanted xlsb_records_fuzz; then
+  mapfile -t xlsb_objects < <(compile "${xlsb_sources[@]}" "$top/fuzz/xlsb_records_fuzz.cpp")
+  link xlsb_records_fuzz "${xlsb_objects[@]}" $(pkg-config --libs libzip pugixml freexl icu-uc)
+fi
+if wanted access_file_fuzz; then
+  mapfile -t access_objects < <(compile "$top/import/access/access_file.cpp" "${import_words[@]/*_test.cpp/}" "$top/fuzz/access_file_fuzz.cpp")
+  link access_file_fuzz "${access_objects[@]}" $(pkg-config --libs libmdb)
 fi
 
 # Saving forms runs most of the engine's design checks, so it takes the whole of core.

@@ -12,7 +12,9 @@
 
 namespace velk::import {
 
-ImportResult<CsvRows> read_csv_rows(const DelimitedSource& source) {
+namespace {
+
+ImportResult<CsvRows> read_rows_of(const DelimitedSource& source) {
   auto bytes = read_file_bytes(source.path);
   if (!bytes) return std::unexpected(with_file_name(source.path, std::move(bytes.error())));
   std::string_view rest = *bytes;
@@ -48,31 +50,54 @@ ImportResult<CsvRows> read_csv_rows(const DelimitedSource& source) {
   return out;
 }
 
-ImportResult<SourcePreview> preview_csv(const DelimitedSource& source, std::size_t samples) {
+std::vector<std::string> warnings_of(const DelimitedSource& source, const CsvRows& read) {
+  std::vector<std::string> warnings;
+  if (source.encoding_inferred && source.encoding.name != "UTF-8") {
+    warnings.push_back("This file is not valid UTF-8, so it was read as " + source.encoding.name +
+                       ". Check the sample values below for accented characters before importing.");
+  }
+  if (!source.has_header) {
+    warnings.push_back(
+        "The first row looks like data rather than column names, so columns have been numbered. Set a header row if "
+        "that is wrong.");
+  }
+  std::size_t short_rows = 0;
+  for (const auto& row : read.rows) {
+    if (std::any_of(row.begin(), row.end(), [](const std::string& c) { return c.empty(); })) ++short_rows;
+  }
+  if (short_rows >= 2 || (short_rows == 1 && read.rows.size() > 1)) {
+    warnings.push_back((short_rows == 1 ? std::string("1 row has") : std::to_string(short_rows) + " rows have") +
+                       " fewer values than there are columns; the missing ones will be left empty.");
+  }
+  return warnings;
+}
+
+}  // namespace
+
+ImportResult<std::shared_ptr<const CsvRows>> read_csv_rows(const DelimitedSource& source) {
+  if (source.read) return source.read;
+  auto rows = read_rows_of(source);
+  if (!rows) return std::unexpected(std::move(rows.error()));
+  source.read = std::make_shared<const CsvRows>(std::move(*rows));
+  return source.read;
+}
+
+ImportResult<std::vector<std::string>> csv_warnings(const DelimitedSource& source) {
   auto read = read_csv_rows(source);
   if (!read) return std::unexpected(std::move(read.error()));
+  return warnings_of(source, **read);
+}
+
+ImportResult<SourcePreview> preview_csv(const DelimitedSource& source, std::size_t samples) {
+  auto shared = read_csv_rows(source);
+  if (!shared) return std::unexpected(std::move(shared.error()));
+  const CsvRows* read = shared->get();
   SourcePreview preview;
   preview.suggested_name = suggested_table_name(source.path);
   preview.rows = read->rows.size();
   preview.encoding = source.encoding.name;
   preview.encoding_inferred = source.encoding_inferred;
-  if (source.encoding_inferred && source.encoding.name != "UTF-8") {
-    preview.warnings.push_back("This file is not valid UTF-8, so it was read as " + source.encoding.name +
-                               ". Check the sample values below for accented characters before importing.");
-  }
-  if (!source.has_header) {
-    preview.warnings.push_back(
-        "The first row looks like data rather than column names, so columns have been numbered. Set a header row if "
-        "that is wrong.");
-  }
-  std::size_t short_rows = 0;
-  for (const auto& row : read->rows) {
-    if (std::any_of(row.begin(), row.end(), [](const std::string& c) { return c.empty(); })) ++short_rows;
-  }
-  if (short_rows >= 2 || (short_rows == 1 && read->rows.size() > 1)) {
-    preview.warnings.push_back((short_rows == 1 ? std::string("1 row has") : std::to_string(short_rows) + " rows have") +
-                               " fewer values than there are columns; the missing ones will be left empty.");
-  }
+  preview.warnings = warnings_of(source, *read);
   for (std::size_t j = 0; j < read->names.size(); ++j) {
     SourceColumn column;
     column.source_name = read->names[j].empty() ? "Column " + std::to_string(j + 1) : read->names[j];
@@ -90,12 +115,13 @@ ImportResult<SourcePreview> preview_csv(const DelimitedSource& source, std::size
 }
 
 ImportResult<SourceRows> read_csv_values(const DelimitedSource& source, const std::vector<core::FieldType>& types) {
-  auto read = read_csv_rows(source);
-  if (!read) return std::unexpected(std::move(read.error()));
+  auto shared = read_csv_rows(source);
+  if (!shared) return std::unexpected(std::move(shared.error()));
+  const CsvRows* read = shared->get();
   if (read->names.size() != types.size()) return std::unexpected(stopping(words::grew(read->names.size(), types.size())));
   SourceRows out;
   out.emptied.assign(types.size(), 0);
-  out.row_numbers = std::move(read->lines);
+  out.row_numbers = read->lines;
   out.rows.reserve(read->rows.size());
   for (std::size_t r = 0; r < read->rows.size(); ++r) {
     std::vector<core::Value> values;

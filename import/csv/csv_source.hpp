@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,12 +15,17 @@
 
 namespace velk::import {
 
+struct CsvRows;
+
 struct DelimitedSource {
   std::filesystem::path path;
   TextEncoding encoding;
   bool has_header = true;
   bool encoding_inferred = false;
   char delimiter = ',';
+  // The file read and split once for the command that opened it: its preview, widening and rows
+  // all read the same records, so a large file is decoded once.
+  mutable std::shared_ptr<const CsvRows> read;
 };
 
 // Reads the file's first 64 KiB and settles how it is read; the options override the guesses.
@@ -36,9 +42,12 @@ struct CsvRows {
   std::vector<std::vector<std::string>> rows;  // trimmed, padded to the width
   std::vector<std::uint64_t> lines;
 };
-ImportResult<CsvRows> read_csv_rows(const DelimitedSource& source);
+// Read at the first call, then the same rows.
+ImportResult<std::shared_ptr<const CsvRows>> read_csv_rows(const DelimitedSource& source);
 
 ImportResult<SourcePreview> preview_csv(const DelimitedSource& source, std::size_t samples);
+// The preview's warnings alone, without guessing the columns' types.
+ImportResult<std::vector<std::string>> csv_warnings(const DelimitedSource& source);
 ImportResult<SourceRows> read_csv_values(const DelimitedSource& source, const std::vector<core::FieldType>& types);
 
 }  // namespace velk::import

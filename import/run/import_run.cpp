@@ -190,7 +190,7 @@ ImportResult<ImportOutcome> import_into_database(CommandTarget& target, const co
                                                  const ImportPlan& plan, const ImportNote& note) {
   auto source = open_source(path, options);
   if (!source) return std::unexpected(std::move(source.error()));
-  auto preview = preview_source(*source);
+  auto preview = run_preview(*source);
   if (!preview) return std::unexpected(std::move(preview.error()));
   if (!plan.into) {
     auto rows = read_source_rows(*source, planned_types(plan));

@@ -51,9 +51,8 @@ ImportResult<std::unique_ptr<WorkbookReader>> open_workbook_reader(const std::fi
   if (ext == ".xlsx" || ext == ".xlsm" || ext == ".xlam") return open_xlsx(path);
   if (ext == ".ods") return open_ods(path);
   if (ext == ".xls" || ext == ".xla") return open_xls(path);
-  if (ext == ".xlsb")
-    return std::unexpected(plain_error("reading " + ext + " files is not part of this build of Velkora yet"));
-  for (auto open : {open_xls, open_xlsx}) {
+  if (ext == ".xlsb") return open_xlsb(path);
+  for (auto open : {open_xls, open_xlsx, open_xlsb}) {
     if (auto reader = open(path)) return reader;
   }
   return open_ods(path);

@@ -111,6 +111,16 @@ std::uint64_t longest_text(const CellRows& rows, std::size_t column) {
 
 }  // namespace
 
+bool is_year_cells(const CellRows& rows, std::size_t column) {
+  bool any = false;
+  for (const auto& row : rows) {
+    if (column >= row.size() || row[column].kind == Kind::empty) continue;
+    if (row[column].kind != Kind::integer || row[column].integer < 1900 || row[column].integer > 2100) return false;
+    any = true;
+  }
+  return any;
+}
+
 DateParts ole_date_parts(double days) {
   DateParts out;
   if (!std::isfinite(days) || std::abs(days) > 3e6) return out;

@@ -57,6 +57,9 @@ core::FieldType text_type_for_column(const CellRows& rows, std::size_t column);
 // The proposed type of a column, from the kinds of the cells that hold something.
 core::FieldType guess_sheet_column_type(const CellRows& rows, std::size_t column);
 
+// A column with at least one value, every value (an error included) a whole number from 1900 to 2100.
+bool is_year_cells(const CellRows& rows, std::size_t column);
+
 // 12.500 gives 12.5, 12.000 gives 12 and -0 gives 0.
 SheetCell normalise_decimal_text(std::string_view text);
 

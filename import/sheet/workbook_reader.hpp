@@ -43,6 +43,7 @@ class WorkbookReader {
 ImportResult<std::unique_ptr<WorkbookReader>> open_xlsx(const std::filesystem::path& path);
 ImportResult<std::unique_ptr<WorkbookReader>> open_ods(const std::filesystem::path& path);
 ImportResult<std::unique_ptr<WorkbookReader>> open_xls(const std::filesystem::path& path);
+ImportResult<std::unique_ptr<WorkbookReader>> open_xlsb(const std::filesystem::path& path);
 
 // By the extension in lower case; any other is tried as each format in turn.
 ImportResult<std::unique_ptr<WorkbookReader>> open_workbook_reader(const std::filesystem::path& path);

@@ -29,16 +29,6 @@ ImportResult<SheetRows> read_named_sheet(WorkbookReader& reader, const std::stri
   return std::move(*rows);
 }
 
-bool is_year_values(const CellRows& rows, std::size_t column) {
-  bool any = false;
-  for (const auto& row : rows) {
-    if (column >= row.size() || row[column].kind == Kind::empty) continue;
-    if (row[column].kind != Kind::integer || row[column].integer < 1900 || row[column].integer > 2100) return false;
-    any = true;
-  }
-  return any;
-}
-
 }  // namespace
 
 ImportResult<WorkbookSource> open_workbook_source(const std::filesystem::path& path, const ReadOptions& options) {
@@ -156,7 +146,7 @@ ImportResult<SourcePreview> preview_workbook(const WorkbookSource& source, std::
     column.source_type = column_words(sheet->rows, c);
     for (std::size_t r = 0; r < sheet->rows.size() && r < limit; ++r) column.samples.push_back(cell_sample_text(sheet->rows[r][c]));
     column.shown.separator = !(std::holds_alternative<core::field_type::Integer>(column.field_type) &&
-                               is_year_name(column.source_name) && is_year_values(sheet->rows, c));
+                               is_year_name(column.source_name) && is_year_cells(sheet->rows, c));
     preview.fields.push_back(std::move(column));
   }
   return preview;

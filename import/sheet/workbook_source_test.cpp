@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+#include "import/sheet/biff12_records.hpp"
 #include "import/sheet/zip_archive.hpp"
 
 namespace velk::import {
@@ -61,6 +62,8 @@ TEST(SharedWorkbooks, ListWorksheetsWithTheirHiddenFlags) {
   const std::vector<Case> cases = {
       // openpyxl lists Chart as a chart sheet, which is no source of rows.
       {"any_sheets.xlsx", {{"Visible", false}, {"Hidden", true}, {"VeryHidden", true}}},
+      // The same workbook saved as xlsb: as openpyxl and odfpy list its xlsx and ods.
+      {"any_sheets.xlsb", {{"Visible", false}, {"Hidden", true}, {"VeryHidden", true}}},
       // odfpy lists four tables, the two hidden ones styled display="false".
       {"any_sheets.ods", {{"Visible", false}, {"Hidden", true}, {"VeryHidden", true}, {"Chart", false}}},
       // xlrd lists three worksheets with visibility 0, 1 and 2. FreeXL says nothing of hidden sheets
@@ -92,7 +95,10 @@ TEST(SharedWorkbooks, ReadTheValuesIndependentReadersRead) {
       {"any_sheets.xlsx", {"Column 1", "Column 2"}, {1, 2, 3, 5}, visible},
       {"any_sheets.ods", {"Column 1", "Column 2"}, {1, 2, 3, 5}, visible},
       {"any_sheets.xls", {"Column 1", "Column 2"}, {1, 2, 3, 5}, visible},
+      // The xlsb files are the same workbooks as the xlsx ones, which openpyxl read.
+      {"any_sheets.xlsb", {"Column 1", "Column 2"}, {1, 2, 3, 5}, visible},
       {"date.xlsx", {"Column 1", "Column 2"}, {1, 2, 3}, dates},
+      {"date.xlsb", {"Column 1", "Column 2"}, {1, 2, 3}, dates},
       {"date_1904.xlsx", {"Column 1", "Column 2"}, {1, 2, 3}, dates},
       // odfpy: 2021-01-01, 2021-01-01T10:10:10, PT10H10M10S and PT10H10M10.123456S beside 15 to 18.
       {"date.ods", {"Column 1", "Column 2"}, {1, 2, 3, 4},
@@ -211,6 +217,9 @@ TEST(WrittenWorkbooks, DamagedAndHostileFilesAreRefusedNotFollowed) {
       {"unclosed.ods", "not well-formed XML"},
       {"many_rows.ods", "larger than Velkora reads"},
       {"many_columns.ods", "larger than Velkora reads"},
+      {"cut_record.xlsb", "the part S is damaged"},
+      {"far_row.xlsb", "a row of sheet S is out of range"},
+      {"long_string.xlsb", "a cell of sheet S is damaged"},
   };
   for (const auto& c : cases) {
     auto source = open_workbook_source(testdata(c.file), {});
@@ -262,6 +271,32 @@ TEST(SheetCells, ConvertAsTheCellSays) {
   EXPECT_EQ(normalise_decimal_text("12.000").text, "12");
   EXPECT_EQ(normalise_decimal_text("-0.00").text, "0");
   EXPECT_EQ(quoted_list_text({"Jan", "Feb", "Mar"}), "'Jan', 'Feb' and 'Mar'");
+}
+
+TEST(BinaryRecords, ReadTypesSizesAndNumbersAsTheFormatWritesThem) {
+  // A type of two 7-bit groups (617 = 0xE9 0x04) and a size of one; then a record cut short.
+  const std::string bytes = std::string("\xE9\x04\x02\x01\x02", 5) + std::string("\x05\x09\x00", 3);
+  biff12::RecordReader records(bytes);
+  const auto first = records.next();
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->type, 617u);
+  EXPECT_EQ(first->payload, std::string_view("\x01\x02", 2));
+  EXPECT_FALSE(records.next());
+  EXPECT_TRUE(records.broken());
+
+  // RkNumbers from the format's documentation: integers, hundredths, and the high bits of a double.
+  const std::vector<std::pair<std::uint32_t, double>> rk = {
+      {(1u << 2) | 2u, 1}, {(123u << 2) | 3u, 1.23}, {0x3FE00000u, 0.5}, {0x3FE00001u, 0.005},
+      {(static_cast<std::uint32_t>(-5) << 2) | 2u, -5}};
+  for (const auto& [bits, value] : rk) EXPECT_DOUBLE_EQ(biff12::rk_number(bits), value) << bits;
+
+  biff12::Fields fields(std::string_view("\x02\x00\x00\x00H\x00i\x00\xFF\xFF\xFF\xFF", 12));
+  EXPECT_EQ(fields.wide_string(), "Hi");
+  EXPECT_EQ(fields.nullable_wide_string(), std::nullopt);
+  EXPECT_FALSE(fields.short_read());
+  EXPECT_EQ(fields.u32(), 0u);
+  EXPECT_TRUE(fields.short_read());
+  EXPECT_EQ(biff12::error_text(0x2A), "#N/A");
 }
 
 TEST(SheetCells, ProposeTypesFromTheKindsOfCells) {

@@ -1,110 +1,16 @@
 // Office Open XML workbooks (xlsx, xlsm, xlam): the workbook part and its relationships for the
 // sheets, shared strings, the styles that make a number a date or a duration, and the sheet XML.
-// pugixml neither reads DTDs nor expands entities of its own, so a part cannot pull anything in.
 #include <charconv>
 #include <cmath>
 #include <map>
 
-#include <pugixml.hpp>
-
+#include "import/sheet/ooxml_parts.hpp"
 #include "import/sheet/workbook_reader.hpp"
-#include "import/sheet/zip_archive.hpp"
 
 namespace velk::import {
 namespace {
 
-ImportError broken(std::string text) { return reader_error(Reader::spreadsheet, std::move(text)); }
-
-// The local name of an element or attribute, without its prefix.
-std::string_view local(std::string_view name) {
-  const auto colon = name.find(':');
-  return colon == std::string_view::npos ? name : name.substr(colon + 1);
-}
-
-pugi::xml_node child(pugi::xml_node node, std::string_view name) {
-  for (auto c : node.children()) if (local(c.name()) == name) return c;
-  return {};
-}
-
-pugi::xml_attribute attribute(pugi::xml_node node, std::string_view name) {
-  for (auto a : node.attributes()) if (local(a.name()) == name) return a;
-  return {};
-}
-
-ImportResult<pugi::xml_document> parse(const ZipArchive& zip, const std::string& part) {
-  auto bytes = zip.read(part, most_part_bytes);
-  if (!bytes) return std::unexpected(std::move(bytes.error()));
-  pugi::xml_document doc;
-  const auto result = doc.load_buffer(bytes->data(), bytes->size(), pugi::parse_default & ~pugi::parse_doctype);
-  if (!result) return std::unexpected(broken("the part " + part + " is not well-formed XML: " + result.description()));
-  return doc;
-}
-
-// "xl/workbook.xml" with "worksheets/sheet1.xml" gives "xl/worksheets/sheet1.xml"; "/x" is from the root.
-std::string resolve(const std::string& base, const std::string& target) {
-  if (!target.empty() && target.front() == '/') return target.substr(1);
-  std::string folder = base.substr(0, base.rfind('/') + 1);
-  std::string rest = target;
-  while (rest.starts_with("../")) {
-    rest = rest.substr(3);
-    if (!folder.empty()) folder.pop_back();
-    folder = folder.substr(0, folder.rfind('/') + 1);
-  }
-  return folder + rest;
-}
-
-std::string rels_of(const std::string& part) {
-  const auto slash = part.rfind('/');
-  const std::string folder = slash == std::string::npos ? "" : part.substr(0, slash + 1);
-  const std::string file = slash == std::string::npos ? part : part.substr(slash + 1);
-  return folder + "_rels/" + file + ".rels";
-}
-
-// Whether a number format shows a date (or a time), and whether it shows a duration.
-struct DateFormat {
-  bool date = false;
-  bool duration = false;
-};
-
-DateFormat builtin_format(int id) {
-  if ((id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 50 && id <= 58) || id == 45 || id == 47)
-    return {true, false};
-  if (id == 46) return {true, true};
-  return {};
-}
-
-DateFormat custom_format(std::string_view code) {
-  DateFormat out;
-  bool quoted = false;
-  for (std::size_t i = 0; i < code.size(); ++i) {
-    const char c = code[i];
-    if (c == '"') {
-      quoted = !quoted;
-      continue;
-    }
-    if (quoted) continue;
-    if (c == '\\' || c == '_' || c == '*') {
-      ++i;
-      continue;
-    }
-    if (c == '[') {
-      const auto end = code.find(']', i);
-      if (end == std::string_view::npos) break;
-      const std::string_view inside = code.substr(i + 1, end - i - 1);
-      if (!inside.empty() && (inside[0] == 'h' || inside[0] == 'H' || inside[0] == 'm' || inside[0] == 'M' ||
-                              inside[0] == 's' || inside[0] == 'S')) {
-        out.date = true;
-        out.duration = true;
-      }
-      i = end;
-      continue;
-    }
-    if (c == ';') break;  // only the first section decides
-    const char l = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    if (l == 'd' || l == 'm' || l == 'y' || l == 'h' || l == 's') out.date = true;
-  }
-  return out;
-}
+using namespace ooxml;
 
 struct Workbook {
   std::vector<SheetInfo> sheets;
@@ -156,29 +62,17 @@ ImportResult<std::vector<DateFormat>> read_styles(const ZipArchive& zip, const s
 }
 
 ImportResult<Workbook> read_workbook_part(const ZipArchive& zip) {
-  std::string workbook_part = "xl/workbook.xml";
-  if (zip.has("_rels/.rels")) {
-    auto rels = parse(zip, "_rels/.rels");
-    if (!rels) return std::unexpected(std::move(rels.error()));
-    for (auto r : rels->document_element().children()) {
-      if (std::string_view(attribute(r, "Type").value()).ends_with("/officeDocument"))
-        workbook_part = resolve("", attribute(r, "Target").value());
-    }
-  }
+  auto workbook = main_part(zip, "xl/workbook.xml");
+  if (!workbook) return std::unexpected(std::move(workbook.error()));
+  const std::string workbook_part = *workbook;
   auto doc = parse(zip, workbook_part);
   if (!doc) return std::unexpected(std::move(doc.error()));
-  std::map<std::string, std::pair<std::string, std::string>> targets;  // id to (type, part)
+  auto targets = relationships_of(zip, workbook_part);
+  if (!targets) return std::unexpected(std::move(targets.error()));
   std::string strings_part, styles_part;
-  if (zip.has(rels_of(workbook_part))) {
-    auto rels = parse(zip, rels_of(workbook_part));
-    if (!rels) return std::unexpected(std::move(rels.error()));
-    for (auto r : rels->document_element().children()) {
-      const std::string type = attribute(r, "Type").value();
-      const std::string part = resolve(workbook_part, attribute(r, "Target").value());
-      targets[attribute(r, "Id").value()] = {type, part};
-      if (type.ends_with("/sharedStrings")) strings_part = part;
-      if (type.ends_with("/styles")) styles_part = part;
-    }
+  for (const auto& [id, target] : *targets) {
+    if (target.first.ends_with("/sharedStrings")) strings_part = target.second;
+    if (target.first.ends_with("/styles")) styles_part = target.second;
   }
   Workbook book;
   const auto root = doc->document_element();
@@ -186,8 +80,8 @@ ImportResult<Workbook> read_workbook_part(const ZipArchive& zip) {
   book.date_1904 = date_1904 == "1" || date_1904 == "true";
   for (auto sheet : child(root, "sheets").children()) {
     if (local(sheet.name()) != "sheet") continue;
-    const auto target = targets.find(attribute(sheet, "id").value());
-    if (target == targets.end() || !target->second.first.ends_with("/worksheet")) continue;
+    const auto target = targets->find(attribute(sheet, "id").value());
+    if (target == targets->end() || !target->second.first.ends_with("/worksheet")) continue;
     const std::string_view state = attribute(sheet, "state").value();
     SheetInfo info{attribute(sheet, "name").value(), state == "hidden" || state == "veryHidden"};
     book.parts[info.name] = target->second.second;
@@ -276,14 +170,7 @@ class XlsxReader final : public WorkbookReader {
     const auto number = read_double(value);
     if (!number) return raw_cell::Text{std::string(value)};
     const std::uint64_t style = attribute(c, "s").as_ullong();
-    if (style < book_.styles.size() && book_.styles[style].date) {
-      const bool duration = book_.styles[style].duration;
-      if (duration || *number < 1) return raw_cell::Serial{*number, duration};
-      if (book_.date_1904) return raw_cell::Serial{*number + 1462.0, false};
-      // The 1900 system counts a 29 February 1900 that never was: the days before it are one off.
-      return raw_cell::Serial{*number < 60 ? *number + 1 : *number, false};
-    }
-    return raw_cell::Float{*number};
+    return number_cell(*number, style < book_.styles.size() ? book_.styles[style] : DateFormat{}, book_.date_1904);
   }
 
   ZipArchive zip_;

@@ -41,6 +41,7 @@ ImportResult<SourceKind> source_kind_of(const std::filesystem::path& path) {
 }
 
 SourceKind kind_of(const OpenedSource& source) {
+  if (std::holds_alternative<AccessSource>(source)) return SourceKind::access;
   if (std::holds_alternative<WorkbookSource>(source)) return SourceKind::spreadsheet;
   return std::holds_alternative<DbfTable>(source) ? SourceKind::dbase : SourceKind::delimited;
 }
@@ -69,22 +70,36 @@ ImportResult<OpenedSource> open_source(const std::filesystem::path& path, const 
       if (!book) return std::unexpected(std::move(book.error()));
       return OpenedSource{std::move(*book)};
     }
-    case SourceKind::access:
-      break;
+    case SourceKind::access: {
+      auto database = open_access_source(path, options);
+      if (!database) return std::unexpected(std::move(database.error()));
+      return OpenedSource{std::move(*database)};
+    }
   }
-  const std::string ext = ascii_lower(path_text(path.extension()));
-  return std::unexpected(plain_error("reading " + ext + " files is not part of this build of Velkora yet"));
+  return std::unexpected(plain_error("Velkora does not know how to read " + path_text(path.extension()) + " files"));
 }
 
 ImportResult<SourcePreview> preview_source(const OpenedSource& source) {
   if (const auto* table = std::get_if<DbfTable>(&source)) return preview_dbf(*table, preview_samples);
   if (const auto* book = std::get_if<WorkbookSource>(&source)) return preview_workbook(*book, preview_samples);
+  if (const auto* database = std::get_if<AccessSource>(&source)) return preview_access(*database, preview_samples);
   return preview_csv(std::get<DelimitedSource>(source), preview_samples);
+}
+
+ImportResult<SourcePreview> run_preview(const OpenedSource& source) {
+  const auto* delimited = std::get_if<DelimitedSource>(&source);
+  if (!delimited) return preview_source(source);
+  auto warnings = csv_warnings(*delimited);
+  if (!warnings) return std::unexpected(std::move(warnings.error()));
+  SourcePreview preview;
+  preview.warnings = std::move(*warnings);
+  return preview;
 }
 
 ImportResult<SourceRows> read_source_rows(const OpenedSource& source, const std::vector<core::FieldType>& types) {
   if (const auto* table = std::get_if<DbfTable>(&source)) return read_dbf(*table, types);
   if (const auto* book = std::get_if<WorkbookSource>(&source)) return read_workbook(*book, types);
+  if (const auto* database = std::get_if<AccessSource>(&source)) return read_access(*database, types);
   return read_csv_values(std::get<DelimitedSource>(source), types);
 }
 

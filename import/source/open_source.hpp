@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/value/field_type.hpp"
+#include "import/access/access_source.hpp"
 #include "import/csv/csv_source.hpp"
 #include "import/dbase/dbf_table.hpp"
 #include "import/records/import_answers.hpp"
@@ -19,12 +20,15 @@ namespace velk::import {
 // The kind by the final extension, ASCII case ignored; refusals carry their advice.
 ImportResult<SourceKind> source_kind_of(const std::filesystem::path& path);
 
-using OpenedSource = std::variant<DelimitedSource, DbfTable, WorkbookSource>;
+using OpenedSource = std::variant<DelimitedSource, DbfTable, WorkbookSource, AccessSource>;
 
 SourceKind kind_of(const OpenedSource& source);
 ImportResult<OpenedSource> open_source(const std::filesystem::path& path, const ReadOptions& options);
 // At most 5 sample rows.
 ImportResult<SourcePreview> preview_source(const OpenedSource& source);
+// What a run reports of the preview: its warnings and the records skipped as deleted (the rest of
+// the preview is left empty, so a delimited file's columns are not typed again).
+ImportResult<SourcePreview> run_preview(const OpenedSource& source);
 ImportResult<SourceRows> read_source_rows(const OpenedSource& source, const std::vector<core::FieldType>& types);
 
 }  // namespace velk::import

@@ -133,6 +133,12 @@ Remark file_gone(std::string_view file) {
                 {{"file", std::string(file)}});
 }
 
+Remark folder_unreadable(std::string_view folder) {
+  return remark("import.folderUnreadable",
+                "The folder " + in_quotes(folder) + " could not be read; check that it is still there and that you may open it.",
+                {{"folder", std::string(folder)}});
+}
+
 Remark file_unreadable(std::string_view file) {
   return remark("import.fileUnreadable",
                 in_quotes(file) + " could not be read: it is empty, damaged, or not the kind of file its name says.",

@@ -49,6 +49,7 @@ ImportError failure_wrapper(Wrapper wrapper, std::string_view table, const core:
 namespace words {
 Remark file_gone(std::string_view file);
 Remark file_unreadable(std::string_view file);
+Remark folder_unreadable(std::string_view folder);
 Remark encoding_unknown(std::string_view encoding);
 Remark grew(std::uint64_t count, std::uint64_t then);
 Remark field_gone(std::string_view column, std::string_view table);

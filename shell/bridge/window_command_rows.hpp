@@ -18,6 +18,7 @@
 #include "core/mail/message_reading_args.hpp"
 #include "core/mail/message_setup_records.hpp"
 #include "core/protocol/response.hpp"
+#include "import/records/folder_scan.hpp"
 #include "import/records/import_answers.hpp"
 #include "shell/arrivals/arrivals.hpp"
 #include "shell/bridge/command_table.hpp"
@@ -81,6 +82,8 @@ using SavedWebPage = app::SavedWebPage;
 using ImportPreview = import::ImportPreview;
 using ImportCheck = import::ImportCheck;
 using ImportOutcome = import::ImportOutcome;
+using MaybeFolderScan = std::optional<import::FolderScan>;
+using TypedImport = Written<import::TypedImportAnswer>;  // false, true, or a confirmed folder's scan
 using MaybeFolderListing = std::optional<core::MessageFolderListing>;
 // Each name's entry, in the names' order, as the engine wrote it.
 using FolderPartEntries = Written<std::vector<core::MessageRead>>;
@@ -144,8 +147,8 @@ inline constexpr bool no_desk = false;
   X(save_web_page, S, links, save_web_page_args, handle_save_web_page, desk, SavedWebPage)                              \
   X(web_page_saved_to, S, links, report_args, handle_web_page_saved_to, desk, MaybeText)                                \
   X(choose_import_file, A, import, none, handle_choose_import_file, no_desk, MaybeText)                                 \
-  X(choose_import_folder, A, import, none, later, no_desk, NotBuilt)                                                    \
-  X(confirm_typed_import, A, import, path_args, handle_confirm_typed_import, no_desk, Bool)                             \
+  X(choose_import_folder, A, import, none, handle_choose_import_folder, no_desk, MaybeFolderScan)                       \
+  X(confirm_typed_import, A, import, path_args, handle_confirm_typed_import, no_desk, TypedImport)                      \
   X(preview_import, A, import, preview_args, handle_preview_import, no_desk, ImportPreview)                             \
   X(check_import, A, import, import_args, handle_check_import, desk, ImportCheck)                                       \
   X(run_import, A, import, import_args, handle_run_import, desk, ImportOutcome)                                         \

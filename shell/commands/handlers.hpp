@@ -87,7 +87,8 @@ Answer<window_rows::MaybeStartNotice> handle_start_notice(CallContext&);
 Answer<window_rows::MaybeOpenReport> handle_open_report(CallContext&);
 
 Answer<window_rows::MaybeText> handle_choose_import_file(CallContext&);
-Answer<window_rows::Bool> handle_confirm_typed_import(CallContext&);
+Answer<window_rows::MaybeFolderScan> handle_choose_import_folder(CallContext&);
+Answer<window_rows::TypedImport> handle_confirm_typed_import(CallContext&);
 Answer<window_rows::ImportPreview> handle_preview_import(CallContext&);
 Answer<window_rows::ImportCheck> handle_check_import(CallContext&);
 Answer<window_rows::ImportOutcome> handle_run_import(CallContext&);

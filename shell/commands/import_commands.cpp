@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "import/run/import_run.hpp"
+#include "import/source/folder_scan.hpp"
 #include "shell/commands/handlers.hpp"
 #include "shell/path_text.hpp"
 
@@ -39,7 +40,25 @@ Answer<ImportCall> import_call(CallContext& call, std::string_view command) {
   return ImportCall{path, std::move(*options), std::move(*plan)};
 }
 
+// Every table of a scanned folder may be imported, and nothing else.
+void grant_tables(CallContext& call, const import::FolderScan& scan) {
+  std::vector<std::string> paths;
+  for (const auto& table : scan.tables) paths.push_back(table.path);
+  call.shell.windows().grant_import(std::move(paths));
+}
+
 }  // namespace
+
+Answer<window_rows::MaybeFolderScan> handle_choose_import_folder(CallContext& call) {
+  DialogRequest request;
+  request.kind = DialogKind::folder;
+  const std::optional<fs::path> picked = call.shell.host().run_file_dialog(request);
+  if (!picked || picked->empty()) return std::nullopt;
+  auto scan = import::scan_approach_folder(*picked);
+  if (!scan) return import_failure(scan.error());
+  grant_tables(call, *scan);
+  return std::move(*scan);
+}
 
 Answer<std::optional<std::string>> handle_choose_import_file(CallContext& call) {
   const ShellWords words = call.shell.words().snapshot();
@@ -55,22 +74,24 @@ Answer<std::optional<std::string>> handle_choose_import_file(CallContext& call) 
   return text;
 }
 
-Answer<bool> handle_confirm_typed_import(CallContext& call) {
+Answer<window_rows::TypedImport> handle_confirm_typed_import(CallContext& call) {
   const ShellWords words = call.shell.words().snapshot();
   const std::string& path = call.args.text("path");
-  std::error_code ec;
-  const bool folder = fs::is_directory(fs::path(path), ec) && !ec;
+  const bool folder = import::is_folder(path);
   std::string message = folder ? words.import_folder_question : words.import_question;
   for (std::size_t at = message.find("{path}"); at != std::string::npos; at = message.find("{path}", at + path.size())) {
     message.replace(at, 6, path);
   }
-  if (!call.shell.host().ask({words.import_title, message, words.import_, words.cancel})) return false;
+  if (!call.shell.host().ask({words.import_title, message, words.import_, words.cancel}))
+    return window_rows::TypedImport{import::write_typed_import_answer(false)};
   if (folder) {
-    return refused(
-        core::CommandError::invalid("importing a folder of Approach files is not part of this build of Velkora yet"));
+    auto scan = import::scan_approach_folder(path);
+    if (!scan) return import_failure(scan.error());
+    grant_tables(call, *scan);
+    return window_rows::TypedImport{import::write_typed_import_answer(std::move(*scan))};
   }
   call.shell.windows().grant_import({path});
-  return true;
+  return window_rows::TypedImport{import::write_typed_import_answer(true)};
 }
 
 Answer<import::ImportPreview> handle_preview_import(CallContext& call) {

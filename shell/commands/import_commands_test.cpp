@@ -124,6 +124,37 @@ TEST_F(ImportCommands, ATypedPathIsAskedAboutAsPlainText) {
   EXPECT_EQ(host.questions[2].message, "Import the Approach files in this folder?\n\n" + folder.path().string());
 }
 
+TEST_F(ImportCommands, AFolderOfApproachFilesGrantsItsTablesOnly) {
+  std::filesystem::create_directory(folder / "set");
+  const std::string orders = (folder / "set" / "ORDERS.DBF").string();
+  std::ofstream(orders, std::ios::binary) << "x";
+  std::ofstream(folder / "set" / "ORDERS.DBT", std::ios::binary) << "y";
+  std::ofstream(folder / "set" / "notes.txt", std::ios::binary) << "z";
+  const std::string set = (folder / "set").string();
+
+  host.question_answers = {true};
+  const ReadReply typed = call("confirm_typed_import", {{"path", set}});
+  ASSERT_TRUE(typed.ok) << typed.text;
+  EXPECT_EQ(typed.text, R"({"folder":")" + set + R"(","tables":[{"path":")" + orders +
+                            R"(","name":"ORDERS.DBF","memo":"ORDERS.DBT","size":1}],"left_out":[{"reason":"other","files":["notes.txt"]}],"folders":[]})");
+  // The table is granted; the folder's other files are not.
+  EXPECT_FALSE(call("preview_import", {{"path", (folder / "set" / "notes.txt").string()}, {"options", Arg::object()}}).ok);
+  const ReadReply table = call("preview_import", {{"path", orders}, {"options", Arg::object()}});
+  EXPECT_NE(table.text.find("could not be read"), std::string::npos) << table.text;  // granted, but no real table
+
+  host.dialog_answers.push_back(std::filesystem::path(set));
+  const ReadReply chosen = call("choose_import_folder");
+  ASSERT_TRUE(chosen.ok) << chosen.text;
+  EXPECT_EQ(chosen.value["tables"][0]["name"], "ORDERS.DBF");
+  EXPECT_EQ(host.dialogs.back().kind, DialogKind::folder);
+  EXPECT_EQ(call("choose_import_folder").value, nullptr);  // cancelled
+
+  host.dialog_answers.push_back(folder / "gone");
+  const ReadReply gone = call("choose_import_folder");
+  EXPECT_FALSE(gone.ok);
+  EXPECT_NE(gone.text.find(R"("key":"import.folderUnreadable")"), std::string::npos) << gone.text;
+}
+
 TEST_F(ImportCommands, CheckAndRunNeedAnOpenDatabase) {
   const std::string path = choose(write("a.csv", "Name\nAnn\n"));
   const Read plan = preview(path)["plan"];

@@ -16,6 +16,7 @@
 #include "core/schema/shown.hpp"
 #include "core/schema/type_shapes.hpp"
 #include "core/value/value.hpp"
+#include "import/records/folder_scan.hpp"
 #include "import/records/import_plan.hpp"
 #include "shell/bridge/window_answer.hpp"
 #include "tools/command_types/ts_types.hpp"
@@ -186,6 +187,16 @@ struct HandWritten<std::variant<app::UpdateOffer, app::UpdateManaged>> {
   template <class Ts>
   static std::string ts(Ts& types) {
     return types.template type<app::UpdateOffer>() + " | " + types.template type<app::UpdateManaged>();
+  }
+};
+
+// A typed import path: declined or confirmed as a file, or a confirmed folder's scan.
+template <>
+struct HandWritten<import::TypedImportAnswer> {
+  static constexpr bool known = true;
+  template <class Ts>
+  static std::string ts(Ts& types) {
+    return "boolean | " + types.template type<import::FolderScan>();
   }
 };
 

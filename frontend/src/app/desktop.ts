@@ -49,8 +49,8 @@ export function desktopAdapters(call: Call = invoke) {
   };
   const importer: ImporterAdapter = {
     choose: () => w.choose_import_file(),
-    chooseFolder: () => h.choose_import_folder(),
-    confirmTyped: (path) => h.confirm_typed_import({ path }),
+    chooseFolder: () => w.choose_import_folder(),
+    confirmTyped: (path) => w.confirm_typed_import({ path }),
     preview: (path, options) => w.preview_import({ path, options }),
     check: (path, options, plan) => w.check_import({ path, options, plan }),
     run: (path, options, plan) => w.run_import({ path, options, plan }),

@@ -4,7 +4,7 @@ import { variables } from './variables.svelte';
 import { gridArea } from '../screens/browse/grid.svelte';
 import { panelsArea } from '../screens/browse/panels.svelte';
 import { choicesArea } from '../screens/browse/choices.svelte';
-import { importArea } from '../screens/import/importStore.svelte';
+import { importArea } from '../screens/import/importFolder.svelte';
 import { people } from '../screens/people/people.svelte';
 import { formDesigns } from '../screens/forms/formArea';
 import { reportDesigns } from '../screens/reports/reportArea';

@@ -130,3 +130,46 @@ with open("cut.xlsx", "wb") as f:
     f.write(whole[: len(whole) // 2])
 with open("noise.xlsx", "wb") as f:
     f.write(bytes((i * 7919 + 13) % 256 for i in range(4096)))
+
+# Binary workbooks with damaged records, as hand-made bytes after MS-XLSB: records are a type and a
+# size in 7-bit groups, then the payload.
+def varint(n):
+    out = b""
+    while True:
+        b = n & 0x7F
+        n >>= 7
+        out += bytes([b | (0x80 if n else 0)])
+        if not n:
+            return out
+
+
+def record(kind, payload, size=None):
+    return varint(kind) + varint(len(payload) if size is None else size) + payload
+
+
+def wide(text):
+    return len(text).to_bytes(4, "little") + text.encode("utf-16-le")
+
+
+def xlsb_with(name, sheet_bytes):
+    rels = ('<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+            '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" '
+            'Target="xl/workbook.bin"/></Relationships>')
+    book_rels = ('<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+                 '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" '
+                 'Target="worksheets/sheet1.bin"/></Relationships>')
+    # BrtBundleSh (156): visible, tab 1, relationship rId1, name S.
+    book = record(156, (0).to_bytes(4, "little") + (1).to_bytes(4, "little") + wide("rId1") + wide("S"))
+    with zipfile.ZipFile(name, "w", zipfile.ZIP_DEFLATED) as z:
+        z.writestr("_rels/.rels", rels)
+        z.writestr("xl/_rels/workbook.bin.rels", book_rels)
+        z.writestr("xl/workbook.bin", book)
+        z.writestr("xl/worksheets/sheet1.bin", sheet_bytes)
+
+
+# A BrtCellReal (5) that says 1,000 bytes and holds 12.
+xlsb_with("cut_record.xlsb", record(0, (0).to_bytes(4, "little") * 3) + record(5, b"\0" * 12, size=1000))
+# A BrtRowHdr (0) for row 2,000,000, past the largest sheet.
+xlsb_with("far_row.xlsb", record(0, (2_000_000).to_bytes(4, "little") + b"\0" * 8))
+# A BrtCellSt (6) whose string counts more characters than the record holds.
+xlsb_with("long_string.xlsb", record(0, b"\0" * 12) + record(6, b"\0" * 8 + (1 << 30).to_bytes(4, "little") + b"a\0"))

@@ -152,6 +152,27 @@ export type SavedWebPage = {
   bytes: Whole;
 };
 
+export type FolderTable = {
+  path: string;
+  name: string;
+  memo: string | null;
+  size: Whole;
+};
+
+export type LeftOutReason = 'approach_view' | 'paradox' | 'index' | 'orphan_memo' | 'unused_memo' | 'linked_out' | 'unreadable_name' | 'other';
+
+export type LeftOut = {
+  reason: LeftOutReason;
+  files: Array<string>;
+};
+
+export type FolderScan = {
+  folder: string;
+  tables: Array<FolderTable>;
+  left_out: Array<LeftOut>;
+  folders: Array<string>;
+};
+
 export type SourceKind = 'delimited' | 'dbase' | 'spreadsheet' | 'access';
 
 export type SourceColumn = {
@@ -425,8 +446,8 @@ export interface WindowAnswers {
   save_web_page: SavedWebPage;
   web_page_saved_to: string | null;
   choose_import_file: string | null;
-  choose_import_folder: never;
-  confirm_typed_import: boolean;
+  choose_import_folder: FolderScan | null;
+  confirm_typed_import: boolean | FolderScan;
   preview_import: ImportPreview;
   check_import: ImportCheck;
   run_import: ImportOutcome;

@@ -89,9 +89,20 @@ export interface UpdateCheck {
   reading: Reading;
 }
 
+/** A field of the existing table that would be widened so that the file's values fit. */
+export interface Widening {
+  field: string;
+  display_name: string;
+  from: FieldType;
+  to: FieldType;
+  saves: number;
+  message: string;
+  said: Said;
+}
+
 export interface ImportCheck {
   emptied: number[];
-  widenings: unknown[];
+  widenings: Widening[];
   remarks: Remark[];
   update: UpdateCheck | null;
   stops: Remark[];
@@ -109,6 +120,36 @@ export interface ImportOutcome {
 }
 
 /** The importer's answers, read with their shapes checked as far as the page relies on them. */
+/** A folder of Approach files as the back end found it. */
+export type LeftOutReason =
+  | 'approach_view'
+  | 'paradox'
+  | 'index'
+  | 'orphan_memo'
+  | 'unused_memo'
+  | 'linked_out'
+  | 'unreadable_name'
+  | 'other';
+
+export interface FolderTable {
+  path: string;
+  name: string;
+  memo: string | null;
+  size: number;
+}
+
+export interface FolderScan {
+  folder: string;
+  tables: FolderTable[];
+  left_out: { reason: LeftOutReason; files: string[] }[];
+  folders: string[];
+}
+
+export function isFolderScan(value: unknown): value is FolderScan {
+  const v = value as FolderScan;
+  return !!v && typeof v === 'object' && typeof v.folder === 'string' && Array.isArray(v.tables);
+}
+
 export function asPreview(value: unknown): ImportPreview {
   const v = value as ImportPreview;
   if (!v || typeof v !== 'object' || !v.preview || !v.plan) throw new Error('unexpected answer to preview_import');

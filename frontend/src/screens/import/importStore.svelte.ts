@@ -1,7 +1,7 @@
 // The store "import": the wizard's steps from choosing a file to the outcome of its import.
 import { pageHost } from '../../app/host';
 import { schema, sortByName } from '../../app/schema.svelte';
-import { language } from '../../i18n';
+import { language, t } from '../../i18n';
 import { messageOf } from '../../engine/said';
 import type { FieldType, TableDef } from '../../engine/protocol';
 import {
@@ -16,8 +16,13 @@ import {
   type Remark,
   type UpdateCheck,
   type Updating,
+  type Widening,
+  type FolderScan,
+  isFolderScan,
 } from './importRecords';
 import { placeMatch, rowsDoOf, stopsMostRows, type RowsDo } from './updateChoice';
+import { localCurrency } from '../../values/currency';
+
 
 export type Step = 'choose' | 'check' | 'done';
 
@@ -39,6 +44,31 @@ export function writable(field: TableDef['fields'][number]): boolean {
   return !field.calculated && !field.summarises && !field.read_only;
 }
 
+/** A column whose same-named field the caller may only read: it waits until the person agrees to leave it out. */
+export interface HeldBack {
+  column: string;
+  field: TableDef['fields'][number];
+  agreed: boolean;
+}
+
+/** The preview's plan, with the page language's currency on each money column a new decimal field takes. */
+export function planWithMoney(found: ImportPreview, currencyLanguage: string): ImportPlan {
+  const plan = copy(found.plan);
+  plan.fields.forEach((field, i) => {
+    const type = field.field_type;
+    if (found.preview.fields[i]?.money && field.target === null && type.kind === 'decimal' && !type.currency) {
+      field.field_type = { ...type, currency: localCurrency(currencyLanguage) };
+    }
+  });
+  return plan;
+}
+
+/** Where a typed path leads: handed to the folder import when it is a folder. */
+let folderTaker: ((scan: FolderScan) => Promise<void>) | null = null;
+export function takeFoldersWith(take: (scan: FolderScan) => Promise<void>): void {
+  folderTaker = take;
+}
+
 class ImportStore {
   step = $state<Step>('choose');
   path = $state<string | null>(null);
@@ -52,6 +82,9 @@ class ImportStore {
   /** What the last check says an update would do; null for a plain import. */
   updating = $state<UpdateCheck | null>(null);
   target = $state<TableDef | null>(null);
+  heldBack = $state<HeldBack[]>([]);
+  /** What the last check would widen; kept only while the plan widens. */
+  widenings = $state<Widening[]>([]);
   outcome = $state<ImportOutcome | null>(null);
   busy = $state(false);
   running = $state(false);
@@ -133,6 +166,9 @@ class ImportStore {
   get totalEmptied(): number {
     return this.emptied.reduce((a, b) => a + b, 0);
   }
+  get widen(): boolean {
+    return this.plan?.widen ?? false;
+  }
   get destination(): 'new' | 'existing' {
     return this.plan?.into ? 'existing' : 'new';
   }
@@ -153,6 +189,7 @@ class ImportStore {
     if (!plan || this.running || this.busy) return false;
     if (!plan.into) return plan.table_name.trim() !== '';
     if (!this.target || this.unfilled.length > 0 || this.nothingAimed) return false;
+    if (this.heldBack.some((h) => !h.agreed)) return false;
     if (plan.update) return !this.lacksMatch && this.updating !== null && this.updating.stops.length === 0;
     return this.plainStops.length === 0;
   }
@@ -166,6 +203,7 @@ class ImportStore {
     this.options = {};
     this.#clearCheck();
     this.target = null;
+    this.heldBack = [];
     this.#keptUpdate = null;
     this.outcome = null;
     this.busy = false;
@@ -196,6 +234,7 @@ class ImportStore {
     try {
       const answer = await importer.confirmTyped(path);
       if (answer === true) await this.open(path, {});
+      else if (isFolderScan(answer) && folderTaker) await folderTaker(answer);
     } catch (failure) {
       this.problem = messageOf(failure);
     }
@@ -208,14 +247,23 @@ class ImportStore {
     this.busy = true;
     this.problem = null;
     try {
-      const found = asPreview(await importer.preview(path, options));
+      let found = asPreview(await importer.preview(path, options));
       if (generation !== this.#generation) return;
+      // An Access database opens on the first of its tables in name order, whichever the file lists first.
+      if (found.kind === 'access' && !options.part && found.preview.parts.length > 1) {
+        const first = sortByName(found.preview.parts.map((p) => ({ ident: p, display_name: p })), language.current)[0]!.ident;
+        if (first !== found.preview.part) {
+          options = { ...options, part: first };
+          found = asPreview(await importer.preview(path, options));
+          if (generation !== this.#generation) return;
+        }
+      }
       const into = this.plan?.into ?? null;
       const update = this.plan?.update ?? null;
       this.path = path;
       this.found = found;
       this.options = { ...options, delimiter: found.delimiter };
-      this.plan = copy(found.plan);
+      this.plan = planWithMoney(found, language.current);
       if (into && this.target) {
         this.plan.update = update;
         this.#aimAt(this.target);
@@ -264,6 +312,8 @@ class ImportStore {
     if (table === null) {
       this.plan = copy(this.found.plan);
       this.target = null;
+      this.heldBack = [];
+      this.widenings = [];
       this.#keptUpdate = null;
       await this.recheck();
       return;
@@ -294,6 +344,39 @@ class ImportStore {
       for (const other of plan.fields) if (other.target === field) other.target = null;
       column.target = field;
       column.field_type = copy(def.field_type);
+    }
+    await this.recheck();
+  }
+
+  /** Agrees to leave out the column held back for this read-only field. */
+  leaveOut(field: string): void {
+    for (const held of this.heldBack) if (held.field.ident === field) held.agreed = true;
+  }
+
+  async setWiden(on: boolean): Promise<void> {
+    if (!this.plan || this.widen === on) return;
+    this.plan.widen = on;
+    await this.recheck();
+  }
+
+  /**
+   * Opens a file again with a plan made before (a folder's file under review): the plan comes back
+   * when the file still has as many columns, the existing table it goes into is read afresh, and it
+   * is checked anew.
+   */
+  async resume(path: string, options: ReadOptions, plan: ImportPlan): Promise<void> {
+    await this.open(path, options);
+    if (!this.found || !this.plan || plan.fields.length !== this.plan.fields.length) return;
+    this.plan = copy(plan);
+    this.target = null;
+    this.heldBack = [];
+    if (plan.into) {
+      try {
+        this.target = await schema.describe(plan.into, true);
+      } catch (failure) {
+        this.problem = messageOf(failure);
+        return;
+      }
     }
     await this.recheck();
   }
@@ -342,6 +425,11 @@ class ImportStore {
 
   async run(): Promise<void> {
     const importer = pageHost().importer;
+    const waiting = this.heldBack.find((h) => !h.agreed);
+    if (waiting) {
+      this.problem = t('import.into.heldBack', { column: waiting.column, field: waiting.field.display_name });
+      return;
+    }
     if (!importer || !this.path || !this.plan || !this.canImport) return;
     // The engine compares what the check read with what it finds now, and changes nothing if they differ.
     if (this.plan.update && this.updating) this.plan.update.read = copy(this.updating.reading);
@@ -368,6 +456,7 @@ class ImportStore {
 
   #clearCheck(): void {
     this.emptied = [];
+    this.widenings = [];
     this.remarks = [];
     this.plainStops = [];
     this.updating = null;
@@ -384,6 +473,8 @@ class ImportStore {
     if (!plan || !found) return;
     plan.into = table.ident;
     plan.table_name = table.display_name;
+    this.widenings = [];
+    this.heldBack = [];
     const taken = new Set<string>();
     plan.fields.forEach((field, i) => {
       const name = (found.preview.fields[i]?.source_name ?? field.display_name).trim().toLowerCase();
@@ -395,6 +486,8 @@ class ImportStore {
         field.field_type = copy(match.field_type);
       } else {
         field.target = null;
+        const readOnly = table.fields.find((f) => f.read_only && !f.calculated && !f.summarises && f.display_name.trim().toLowerCase() === name);
+        if (readOnly) this.heldBack.push({ column: field.display_name, field: readOnly, agreed: false });
       }
     });
     if (plan.update) {
@@ -416,6 +509,7 @@ class ImportStore {
       const check: ImportCheck = asCheck(await importer.check(this.path, this.options, this.plan));
       if (generation !== this.#generation) return;
       this.emptied = check.emptied;
+      this.widenings = this.plan.widen ? check.widenings : [];
       this.remarks = check.remarks;
       this.plainStops = check.stops;
       this.updating = check.update ?? null;
@@ -431,4 +525,3 @@ class ImportStore {
 }
 
 export const importStore = new ImportStore();
-export const importArea = { stop: () => importStore.stop() };

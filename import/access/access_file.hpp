@@ -1,0 +1,87 @@
+// An Access database (.mdb, .accdb) opened read-only through libmdb: its catalog, a table's columns
+// and its rows as typed values. Nothing of libmdb shows outside this file's source.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "import/words/import_error.hpp"
+
+namespace velk::import {
+
+struct CatalogEntry {
+  std::string name;
+  int type = 0;  // 1 a table of its own, 6 a linked table
+  std::uint32_t flags = 0;
+};
+
+// Access column type codes as the file stores them.
+namespace access_type {
+inline constexpr int yes_no = 0x01, byte = 0x02, integer = 0x03, long_integer = 0x04, currency = 0x05,
+                     single = 0x06, double_ = 0x07, date_time = 0x08, binary = 0x09, text = 0x0A, ole = 0x0B,
+                     memo = 0x0C, replication_id = 0x0F, decimal = 0x10, complex = 0x12, large_number = 0x13,
+                     date_time_extended = 0x14;
+}
+
+struct AccessColumnDef {
+  std::string name;
+  int type = 0;
+  bool auto_number = false;  // the column's flags carry 4: it numbers itself
+  int length = 0;            // as the file stores it: bytes, so UTF-16 text gives twice its characters
+  int precision = 0;
+  int scale = 0;
+};
+
+// One value as the file holds it.
+namespace access_value {
+struct Null {};
+struct YesNo { bool value; };
+struct Whole { std::int64_t value; };
+struct Floating { double value; };
+struct Text { std::string value; };
+struct Binary { std::uint64_t size; };
+struct DayCount { double days; };       // days since 30 December 1899, the time as the fraction
+struct DateText { std::string value; }; // an extended date-time
+struct Amount { std::string value; };   // currency and decimal, as decimal text
+}  // namespace access_value
+
+using AccessValue = std::variant<access_value::Null, access_value::YesNo, access_value::Whole, access_value::Floating,
+                                 access_value::Text, access_value::Binary, access_value::DayCount,
+                                 access_value::DateText, access_value::Amount>;
+
+struct AccessTableData {
+  std::vector<AccessColumnDef> columns;
+  std::vector<std::vector<AccessValue>> rows;
+  std::uint64_t unreadable = 0;  // rows the table counts that could not be read
+  std::uint64_t counted = 0;     // rows the table says it holds
+};
+
+class AccessFile {
+ public:
+  static ImportResult<AccessFile> open(const std::filesystem::path& path);
+  // The same from bytes in memory, which must outlive the file (for the fuzz target).
+  static ImportResult<AccessFile> open_bytes(std::string& bytes);
+  AccessFile(AccessFile&&) noexcept;
+  AccessFile& operator=(AccessFile&&) noexcept;
+  ~AccessFile();
+
+  // Access 97 and older store text in the file's code page; later ones as UTF-16.
+  bool stores_utf16() const;
+  // Read afresh each time.
+  ImportResult<std::vector<CatalogEntry>> catalog() const;
+  // The table's columns in order, and every row; OLE and binary values give only their size, as
+  // they are never imported. The table is found in a catalog read afresh.
+  ImportResult<AccessTableData> read_table(const std::string& name) const;
+
+ private:
+  struct Handle;
+  explicit AccessFile(std::unique_ptr<Handle> handle);
+  static ImportResult<AccessFile> from(void* opened);  // libmdb's handle, or null
+  std::unique_ptr<Handle> handle_;
+};
+
+}  // namespace velk::import

@@ -1,0 +1,280 @@
+// Reading one table of an Access database for an import: choosing it, describing its columns,
+// leaving out what cannot be imported, and wording the warnings and refusals.
+#include "import/access/access_source.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <fmt/format.h>
+
+#include "core/db/text_collation.hpp"
+#include "core/value/overload.hpp"
+#include "core/value/utf8.hpp"
+#include "import/sheet/workbook_source.hpp"
+#include "import/source/file_bytes.hpp"
+#include "import/typed/cell_forms.hpp"
+#include "import/typed/column_guess.hpp"
+#include "import/words/import_words.hpp"
+
+namespace velk::import {
+namespace {
+
+namespace ft = core::field_type;
+using Kind = SheetCell::Kind;
+
+void sort_names(std::vector<std::string>& names) {
+  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+    const std::string la = core::lower_text(a), lb = core::lower_text(b);
+    return la != lb ? la < lb : a < b;
+  });
+}
+
+SheetCell date_of(std::string date, std::optional<std::string> time) {
+  SheetCell cell;
+  cell.kind = Kind::date;
+  cell.text = std::move(date);
+  cell.time = std::move(time);
+  return cell;
+}
+
+SheetCell from_day_count(double days) {
+  if (days >= 0 && days < 1) {
+    const std::int64_t s = std::min<std::int64_t>(std::llround(days * 86400.0), 86399);
+    SheetCell cell;
+    cell.kind = Kind::time;
+    cell.text = fmt::format("{:02}:{:02}:{:02}", s / 3600, s % 3600 / 60, s % 60);
+    return cell;
+  }
+  const DateParts p = ole_date_parts(days);
+  const double fraction = std::isfinite(days) ? days - std::floor(days) : 0;
+  std::optional<std::string> time;
+  if (fraction >= 1e-9) time = fmt::format("{:02}:{:02}:{:02}", p.hour, p.minute, p.second);
+  return date_of(fmt::format("{:04}-{:02}-{:02}", p.year, p.month, p.day), std::move(time));
+}
+
+SheetCell from_date_text(const std::string& text) {
+  const std::string_view trimmed = core::trim_white_space(text);
+  if (const auto space = trimmed.find(' '); space != std::string_view::npos) {
+    const auto date = read_date(trimmed.substr(0, space));
+    std::string_view clock = trimmed.substr(space + 1);
+    const auto time = read_time(clock.substr(0, clock.find('.')));
+    if (date && time) return date_of(*date, *time == "00:00:00" ? std::nullopt : std::optional<std::string>(*time));
+  } else if (const auto date = read_date(trimmed)) {
+    return date_of(*date, std::nullopt);
+  }
+  return convert_cell(raw_cell::Text{text});
+}
+
+core::FieldType date_kind(const std::vector<SheetCell>& values) {
+  const bool dates = std::all_of(values.begin(), values.end(), [](const SheetCell& c) {
+    return !c.holds_something() || (c.kind == Kind::date && !c.time);
+  });
+  if (dates) return ft::Date{};
+  const bool times = std::all_of(values.begin(), values.end(), [](const SheetCell& c) {
+    return !c.holds_something() || c.kind == Kind::time;
+  });
+  return times ? core::FieldType{ft::Time{}} : core::FieldType{ft::Timestamp{}};
+}
+
+struct ReadTable {
+  std::string name;
+  std::vector<AccessColumn> columns;  // every column, kept or not
+  std::vector<std::size_t> kept;      // positions of the kept columns
+  CellRows rows;                      // the kept columns' cells
+  std::uint64_t unreadable = 0;
+  std::uint64_t counted = 0;
+};
+
+ImportResult<ReadTable> read_table(const AccessSource& source) {
+  ReadTable out;
+  if (source.part) {
+    if (std::find(source.tables.begin(), source.tables.end(), *source.part) == source.tables.end()) {
+      return std::unexpected(plain_error("There is no table called '" + *source.part + "' in this file; its tables are " +
+                                         quoted_list_text(source.tables) + "."));
+    }
+    out.name = *source.part;
+  } else {
+    out.name = source.tables.front();
+  }
+  auto catalog = source.database->catalog();
+  if (!catalog) return std::unexpected(std::move(catalog.error()));
+  const bool listed = std::any_of(catalog->begin(), catalog->end(),
+                                  [&](const CatalogEntry& e) { return e.type == 1 && e.name == out.name; });
+  if (!listed) {
+    return std::unexpected(plain_error("The table '" + out.name + "' is no longer in " + path_text(source.path) +
+                                       "; the file changed while it was open."));
+  }
+  auto data = source.database->read_table(out.name);
+  if (!data) return std::unexpected(std::move(data.error()));
+  const bool access97 = !source.database->stores_utf16();
+  std::vector<std::vector<SheetCell>> columns(data->columns.size());
+  for (const auto& row : data->rows) {
+    for (std::size_t c = 0; c < columns.size() && c < row.size(); ++c) columns[c].push_back(convert_access_value(row[c]));
+  }
+  for (std::size_t c = 0; c < data->columns.size(); ++c) {
+    out.columns.push_back(describe_access_column(data->columns[c], columns[c], access97));
+    if (out.columns.back().kind) out.kept.push_back(c);
+  }
+  out.rows.resize(data->rows.size());
+  for (std::size_t r = 0; r < data->rows.size(); ++r) {
+    out.rows[r].reserve(out.kept.size());
+    for (const auto c : out.kept) out.rows[r].push_back(std::move(columns[c][r]));
+  }
+  out.unreadable = data->unreadable;
+  out.counted = data->counted;
+  return out;
+}
+
+std::string unreadable_sentence(const ReadTable& table, bool access97) {
+  const std::uint64_t total = std::max<std::uint64_t>(table.unreadable + table.rows.size(), table.counted);
+  return fmt::format(
+      "{} of {} records in '{}' could not be read; {}.", table.unreadable, total, table.name,
+      access97 ? "this is an Access 97 file, and some of its rows are stored in a way the reader does not yet understand "
+                 "— open it in Access and save it as an .accdb, then import that"
+               : "some of its rows are stored in a way the reader does not yet understand — in Access, run Compact and "
+                 "Repair Database, save a copy, and import that");
+}
+
+}  // namespace
+
+AccessTables access_tables(const std::vector<CatalogEntry>& catalog) {
+  AccessTables out;
+  for (const auto& entry : catalog) {
+    if (entry.flags & 0x80000002u) continue;
+    if (entry.name.starts_with("MSys") || entry.name.starts_with("~")) continue;
+    if (entry.type == 1) out.own.push_back(entry.name);
+    if (entry.type == 6) out.linked.push_back(entry.name);
+  }
+  sort_names(out.own);
+  sort_names(out.linked);
+  return out;
+}
+
+ImportResult<AccessSource> open_access_source(const std::filesystem::path& path, const ReadOptions& options) {
+  auto file = AccessFile::open(path);
+  if (!file) return std::unexpected(std::move(file.error()));
+  auto catalog = file->catalog();
+  if (!catalog) return std::unexpected(std::move(catalog.error()));
+  AccessTables tables = access_tables(*catalog);
+  if (tables.own.empty()) {
+    std::string text = path_text(path) + " holds no tables of its own";
+    if (!tables.linked.empty())
+      text += " — " + quoted_list_text(tables.linked) + " are linked tables, whose records are in another file";
+    return std::unexpected(plain_error(text + "."));
+  }
+  return AccessSource{path, std::make_shared<const AccessFile>(std::move(*file)), std::move(tables.own),
+                      std::move(tables.linked), options.part};
+}
+
+AccessColumn describe_access_column(const AccessColumnDef& column, const std::vector<SheetCell>& values, bool access97) {
+  using namespace access_type;
+  AccessColumn out{column.name, {}, std::nullopt, false};
+  switch (column.type) {
+    case yes_no: out = {column.name, "Yes/No", ft::Boolean{}, false}; break;
+    case byte: out = {column.name, "Byte", ft::Integer{}, false}; break;
+    case integer: out = {column.name, "Integer", ft::Integer{}, false}; break;
+    case long_integer: out = {column.name, column.auto_number ? "AutoNumber" : "Long Integer", ft::Integer{}, false}; break;
+    case currency: out = {column.name, "Currency", ft::Decimal{4, {}}, true}; break;
+    case single: out = {column.name, "Single", ft::Number{}, false}; break;
+    case double_: out = {column.name, "Double", ft::Number{}, false}; break;
+    case date_time: out = {column.name, "Date/Time", date_kind(values), false}; break;
+    case date_time_extended: out = {column.name, "Date/Time Extended", date_kind(values), false}; break;
+    case binary: out.source_type = "Binary"; break;
+    case text: {
+      const int length = access97 ? column.length : column.length / 2;
+      out = {column.name, "Short Text (" + std::to_string(length) + ")",
+             ft::Text{static_cast<std::uint32_t>(std::max(length, 1))}, false};
+      break;
+    }
+    case ole: out.source_type = "OLE Object"; break;
+    case memo: out = {column.name, "Long Text", ft::Memo{}, false}; break;
+    case replication_id: out = {column.name, "Replication ID", ft::Text{38}, false}; break;
+    case decimal: {
+      out.source_type = fmt::format("Decimal ({}, {})", column.precision, column.scale);
+      if (column.scale >= 0 && column.scale < 10) out.kind = ft::Decimal{static_cast<std::uint8_t>(column.scale), {}};
+      else out.kind = ft::Text{64};
+      break;
+    }
+    case complex: out.source_type = "Attachment or multiple values"; break;
+    case large_number: out = {column.name, "Large Number", ft::Integer{}, false}; break;
+    default: out.source_type = "unknown type " + std::to_string(column.type);
+  }
+  return out;
+}
+
+SheetCell convert_access_value(const AccessValue& value) {
+  return std::visit(core::Overload{
+                        [](const access_value::Null&) { return SheetCell{}; },
+                        [](const access_value::YesNo& v) { return convert_cell(raw_cell::Boolean{v.value}); },
+                        [](const access_value::Whole& v) { return convert_cell(raw_cell::Integer{v.value}); },
+                        [](const access_value::Floating& v) { return convert_cell(raw_cell::Float{v.value}); },
+                        [](const access_value::Text& v) { return convert_cell(raw_cell::Text{v.value}); },
+                        [](const access_value::Binary& v) {
+                          return convert_cell(raw_cell::Error{std::to_string(v.size) + " bytes"});
+                        },
+                        [](const access_value::DayCount& v) { return from_day_count(v.days); },
+                        [](const access_value::DateText& v) { return from_date_text(v.value); },
+                        [](const access_value::Amount& v) { return normalise_decimal_text(v.value); },
+                    },
+                    value);
+}
+
+ImportResult<SourcePreview> preview_access(const AccessSource& source, std::size_t limit) {
+  auto table = read_table(source);
+  if (!table) return std::unexpected(std::move(table.error()));
+  const bool access97 = !source.database->stores_utf16();
+  SourcePreview preview;
+  preview.suggested_name = table->name;
+  preview.part = table->name;
+  preview.parts = source.tables;
+  preview.rows = table->rows.size();
+  preview.encoding = access97 ? "the file's own code page" : "UTF-16";
+  if (table->unreadable > 0) preview.warnings.push_back(unreadable_sentence(*table, access97));
+  std::vector<std::string> left_out;
+  for (const auto& c : table->columns) if (!c.kind) left_out.push_back(c.name);
+  if (!left_out.empty()) {
+    const bool one = left_out.size() == 1;
+    preview.warnings.push_back(quoted_list_text(left_out) + (one ? " holds" : " hold") +
+                               " pictures, files or other binary data, which cannot be imported, and " +
+                               (one ? "is" : "are") + " left out.");
+  }
+  for (const auto c : table->kept) {
+    const auto& column = table->columns[c];
+    if (column.source_type.starts_with("Decimal") && std::holds_alternative<ft::Text>(*column.kind)) {
+      preview.warnings.push_back("'" + column.name + "' is a " + column.source_type +
+                                 " with more decimal places than an exact amount keeps here, so it is imported as text, "
+                                 "unchanged.");
+    }
+  }
+  if (!source.linked.empty()) {
+    const bool one = source.linked.size() == 1;
+    preview.warnings.push_back(quoted_list_text(source.linked) + (one ? " is" : " are") +
+                               " linked: the records are in another file, which this one only points at, so " +
+                               (one ? "it is" : "they are") + " not offered here.");
+  }
+  for (std::size_t k = 0; k < table->kept.size(); ++k) {
+    const auto& column = table->columns[table->kept[k]];
+    SourceColumn out;
+    out.source_name = core::trim_white_space(column.name).empty() ? "Column " + std::to_string(k + 1) : column.name;
+    out.source_type = column.source_type;
+    out.field_type = *column.kind;
+    out.money = column.money;
+    for (std::size_t r = 0; r < table->rows.size() && r < limit; ++r) out.samples.push_back(cell_sample_text(table->rows[r][k]));
+    out.shown.separator = !(std::holds_alternative<ft::Integer>(out.field_type) && is_year_name(out.source_name) &&
+                            is_year_cells(table->rows, k));
+    preview.fields.push_back(std::move(out));
+  }
+  return preview;
+}
+
+ImportResult<SourceRows> read_access(const AccessSource& source, const std::vector<core::FieldType>& types) {
+  auto table = read_table(source);
+  if (!table) return std::unexpected(std::move(table.error()));
+  if (table->unreadable > 0)
+    return std::unexpected(plain_error(unreadable_sentence(*table, !source.database->stores_utf16()) + " Nothing was imported."));
+  if (table->kept.size() != types.size()) return std::unexpected(stopping(words::grew(table->kept.size(), types.size())));
+  std::vector<std::uint64_t> numbers(table->rows.size());
+  for (std::size_t r = 0; r < numbers.size(); ++r) numbers[r] = r + 1;
+  return rows_to_source_rows(table->rows, numbers, types);
+}
+
+}  // namespace velk::import

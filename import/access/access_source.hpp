@@ -1,0 +1,52 @@
+// Access tables as import sources: the tables a database offers, each column's Access type and the
+// field type proposed for it, values as sheet cells, and a table's preview and rows.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "import/access/access_file.hpp"
+#include "import/records/import_answers.hpp"
+#include "import/records/import_plan.hpp"
+#include "import/sheet/sheet_cells.hpp"
+#include "import/source/source_rows.hpp"
+
+namespace velk::import {
+
+struct AccessSource {
+  std::filesystem::path path;
+  std::shared_ptr<const AccessFile> database;  // open while the source lives
+  std::vector<std::string> tables;             // its own tables, sorted
+  std::vector<std::string> linked;             // linked tables, whose records are in another file
+  std::optional<std::string> part;
+};
+
+// The tables of its own and the linked ones from the catalog: system and hidden objects, and names
+// beginning with "MSys" or "~", left out; both lists sorted by their lower-cased names.
+struct AccessTables {
+  std::vector<std::string> own;
+  std::vector<std::string> linked;
+};
+AccessTables access_tables(const std::vector<CatalogEntry>& catalog);
+
+ImportResult<AccessSource> open_access_source(const std::filesystem::path& path, const ReadOptions& options);
+
+// One column: its Access type in words and the field type proposed, none when it is left out.
+struct AccessColumn {
+  std::string name;
+  std::string source_type;
+  std::optional<core::FieldType> kind;
+  bool money = false;
+};
+
+// `values` are the column's cells in every row, which decide a date column's kind.
+AccessColumn describe_access_column(const AccessColumnDef& column, const std::vector<SheetCell>& values, bool access97);
+SheetCell convert_access_value(const AccessValue& value);
+
+ImportResult<SourcePreview> preview_access(const AccessSource& source, std::size_t limit);
+ImportResult<SourceRows> read_access(const AccessSource& source, const std::vector<core::FieldType>& types);
+
+}  // namespace velk::import

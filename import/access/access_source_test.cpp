@@ -1,0 +1,200 @@
+// Access tables read in place from the shared fixtures, against what mdbtools' mdb-export and
+// mdb-schema print for them, and the column and value rules on hand-made definitions.
+#include "import/access/access_source.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace velk::import {
+namespace {
+
+namespace ft = core::field_type;
+using Kind = SheetCell::Kind;
+
+std::filesystem::path shared(const std::string& name) {
+  const char* source = std::getenv("VELK_SOURCE_DIR");
+  return std::filesystem::path(source ? source : ".") / ".." / "shared" / "fixtures" / "access" / name;
+}
+
+std::string shown(const SheetCell& c) {
+  switch (c.kind) {
+    case Kind::empty: return "-";
+    case Kind::error: return "E " + c.text;
+    case Kind::big_whole: return "B " + cell_sample_text(c);
+    case Kind::text: return "T " + c.text;
+    case Kind::boolean: return c.boolean ? "Y" : "N";
+    case Kind::integer: return "I " + std::to_string(c.integer);
+    case Kind::number: return "F " + *cell_text(c, ft::Memo{});
+    case Kind::decimal_text: return "X " + c.text;
+    case Kind::date: return "D " + c.text + (c.time ? " " + *c.time : "");
+    case Kind::time: return "H " + c.text;
+  }
+  return "?";
+}
+
+TEST(SharedAccessFiles, TablesColumnsAndValuesAsMdbtoolsPrintsThem) {
+  // mdb-tables: Table1 to Table4 in both. mdb-schema for Table1: A Text (50), B Text (100), C Byte,
+  // D Integer, E Long Integer, F Double, G DateTime, H Currency, I Boolean. mdb-export prints its two
+  // rows (in file order, which differs between the two files):
+  //   "a","b",0,0,0,0,"1981-12-12 00:00:00",0.0000,0
+  //   "abcdefg","hijklmnop",2,222,333333333,444.555,"1974-09-21 00:00:00",3.5000,1
+  const std::vector<std::string> a = {"T a", "T b", "I 0", "I 0", "I 0", "I 0", "D 1981-12-12", "X 0", "N"};
+  const std::vector<std::string> b = {"T abcdefg", "T hijklmnop", "I 2", "I 222", "I 333333333", "F 444.555",
+                                      "D 1974-09-21", "X 3.5", "Y"};
+  for (const std::string file : {"testV2007.accdb", "testV2003.mdb"}) {
+    auto source = open_access_source(shared(file), {});
+    ASSERT_TRUE(source) << file << ": " << import_error_text(source.error());
+    EXPECT_EQ(source->tables, (std::vector<std::string>{"Table1", "Table2", "Table3", "Table4"})) << file;
+    EXPECT_TRUE(source->linked.empty());
+
+    auto preview = preview_access(*source, 5);
+    ASSERT_TRUE(preview) << file << ": " << import_error_text(preview.error());
+    EXPECT_EQ(preview->part, "Table1");
+    EXPECT_EQ(preview->suggested_name, "Table1");
+    EXPECT_EQ(preview->rows, 2u);
+    EXPECT_EQ(preview->encoding, "UTF-16");
+    EXPECT_TRUE(preview->warnings.empty());
+    std::vector<std::string> types;
+    std::vector<core::FieldType> kinds;
+    std::vector<bool> money;
+    for (const auto& f : preview->fields) {
+      types.push_back(f.source_type);
+      kinds.push_back(f.field_type);
+      money.push_back(f.money);
+    }
+    EXPECT_EQ(types, (std::vector<std::string>{"Short Text (50)", "Short Text (100)", "Byte", "Integer", "Long Integer",
+                                               "Double", "Date/Time", "Currency", "Yes/No"}))
+        << file;
+    EXPECT_EQ(kinds, (std::vector<core::FieldType>{ft::Text{50}, ft::Text{100}, ft::Integer{}, ft::Integer{}, ft::Integer{},
+                                                   ft::Number{}, ft::Date{}, ft::Decimal{4, {}}, ft::Boolean{}}));
+    EXPECT_EQ(money, (std::vector<bool>{false, false, false, false, false, false, false, true, false}));
+
+    auto rows = read_access(*source, kinds);
+    ASSERT_TRUE(rows) << import_error_text(rows.error());
+    ASSERT_EQ(rows->rows.size(), 2u);
+    EXPECT_EQ(rows->row_numbers, (std::vector<std::uint64_t>{1, 2}));
+    EXPECT_EQ(rows->emptied, std::vector<std::uint64_t>(9, 0));
+    std::vector<std::vector<std::string>> samples(2);
+    for (const auto& f : preview->fields)
+      for (std::size_t r = 0; r < 2; ++r) samples[r].push_back(f.samples[r]);
+    const bool a_first = samples[0][0] == "a";
+    const auto sample_of = [](const std::vector<std::string>& cells) {
+      std::vector<std::string> out;
+      for (const auto& c : cells) out.push_back(c == "Y" ? "true" : c == "N" ? "false" : c.substr(2));
+      return out;
+    };
+    EXPECT_EQ(samples[0], sample_of(a_first ? a : b)) << file;
+    EXPECT_EQ(samples[1], sample_of(a_first ? b : a)) << file;
+
+    // Table4 (mdb-schema: name Text (50), data Replication ID) is empty: a date column would be a date.
+    source->part = "Table4";
+    auto four = preview_access(*source, 5);
+    ASSERT_TRUE(four) << import_error_text(four.error());
+    EXPECT_EQ(four->rows, 0u);
+    ASSERT_EQ(four->fields.size(), 2u);
+    EXPECT_EQ(four->fields[1].source_type, "Replication ID");
+    EXPECT_EQ(four->fields[1].field_type, core::FieldType{ft::Text{38}});
+
+    source->part = "MSysObjects";
+    auto system = preview_access(*source, 5);
+    ASSERT_FALSE(system);
+    EXPECT_EQ(import_error_text(system.error()),
+              "There is no table called 'MSysObjects' in this file; its tables are 'Table1', 'Table2', 'Table3' and "
+              "'Table4'.");
+
+    source->part = "Table1";
+    auto grew = read_access(*source, {ft::Text{}});
+    ASSERT_FALSE(grew);
+    EXPECT_EQ(import_error_text(grew.error()), "The file has 9 columns now and had 1 when it was opened — open it again.");
+  }
+}
+
+TEST(SharedAccessFiles, AFileThatIsNoDatabaseIsRefusedByTheReader) {
+  const char* source = std::getenv("VELK_SOURCE_DIR");
+  const auto people = std::filesystem::path(source ? source : ".") / ".." / "shared" / "fixtures" / "dbf" / "people.dbf";
+  auto opened = open_access_source(people, {});
+  ASSERT_FALSE(opened);
+  EXPECT_EQ(import_error_text(opened.error()).rfind("access: ", 0), 0u) << import_error_text(opened.error());
+}
+
+TEST(AccessColumns, TypesInWordsAndTheFieldTypesProposed) {
+  using namespace access_type;
+  struct Case {
+    AccessColumnDef column;
+    bool access97;
+    std::string words;
+    std::optional<core::FieldType> kind;
+  };
+  const std::vector<Case> cases = {
+      {{"N", long_integer, true, 4, 0, 0}, false, "AutoNumber", ft::Integer{}},
+      {{"N", long_integer, false, 4, 0, 0}, false, "Long Integer", ft::Integer{}},
+      {{"T", text, false, 100, 0, 0}, false, "Short Text (50)", ft::Text{50}},
+      {{"T", text, false, 50, 0, 0}, true, "Short Text (50)", ft::Text{50}},
+      {{"T", text, false, 0, 0, 0}, false, "Short Text (0)", ft::Text{1}},
+      {{"D", decimal, false, 17, 18, 4}, false, "Decimal (18, 4)", ft::Decimal{4, {}}},
+      {{"D", decimal, false, 17, 28, 12}, false, "Decimal (28, 12)", ft::Text{64}},
+      {{"P", ole, false, 0, 0, 0}, false, "OLE Object", std::nullopt},
+      {{"B", binary, false, 0, 0, 0}, false, "Binary", std::nullopt},
+      {{"A", complex, false, 4, 0, 0}, false, "Attachment or multiple values", std::nullopt},
+      {{"L", large_number, false, 8, 0, 0}, false, "Large Number", ft::Integer{}},
+      {{"M", memo, false, 0, 0, 0}, false, "Long Text", ft::Memo{}},
+      {{"S", single, false, 4, 0, 0}, false, "Single", ft::Number{}},
+      {{"X", 0x42, false, 0, 0, 0}, false, "unknown type 66", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const AccessColumn got = describe_access_column(c.column, {}, c.access97);
+    EXPECT_EQ(got.source_type, c.words);
+    EXPECT_EQ(got.kind, c.kind) << c.words;
+  }
+  EXPECT_TRUE(describe_access_column({"C", currency, false, 8, 0, 0}, {}, false).money);
+
+  // A date column takes its kind from its values.
+  const auto kind_of = [](std::vector<double> days) {
+    std::vector<SheetCell> cells;
+    for (const double d : days) cells.push_back(convert_access_value(access_value::DayCount{d}));
+    return describe_access_column({"W", date_time, false, 8, 0, 0}, cells, false).kind;
+  };
+  EXPECT_EQ(kind_of({}), core::FieldType{ft::Date{}});
+  EXPECT_EQ(kind_of({45000, 45001}), core::FieldType{ft::Date{}});
+  EXPECT_EQ(kind_of({0.25, 0.5}), core::FieldType{ft::Time{}});
+  EXPECT_EQ(kind_of({45000, 45000.5}), core::FieldType{ft::Timestamp{}});
+}
+
+TEST(AccessColumns, ValuesBecomeCells) {
+  const std::vector<std::pair<AccessValue, std::string>> cases = {
+      {access_value::DayCount{1.5}, "D 1899-12-31 12:00:00"},
+      {access_value::DayCount{1.99999999}, "D 1900-01-01 00:00:00"},
+      {access_value::DayCount{0.25}, "H 06:00:00"},
+      {access_value::DayCount{45000.75}, "D 2023-03-15 18:00:00"},
+      {access_value::DayCount{45000}, "D 2023-03-15"},
+      {access_value::DateText{"2024-02-29 00:00:00.0000000"}, "D 2024-02-29"},
+      {access_value::DateText{"2024-02-30 10:00:00"}, "T 2024-02-30 10:00:00"},
+      {access_value::DateText{"2024-02-28"}, "D 2024-02-28"},
+      {access_value::Binary{1024}, "E 1024 bytes"},
+      {access_value::Text{"   "}, "-"},
+      {access_value::Text{" Bo "}, "T Bo"},
+      {access_value::Amount{"12.500"}, "X 12.5"},
+      {access_value::Amount{"-0.0000"}, "X 0"},
+      {access_value::Floating{3.0}, "I 3"},
+      {access_value::Floating{9007199254740992.0}, "B 9007199254740992"},
+      {access_value::Whole{-7}, "I -7"},
+      {access_value::YesNo{true}, "Y"},
+      {access_value::Null{}, "-"},
+  };
+  for (const auto& [value, expected] : cases) EXPECT_EQ(shown(convert_access_value(value)), expected) << expected;
+}
+
+TEST(AccessColumns, OwnAndLinkedTablesFromTheCatalog) {
+  const std::vector<CatalogEntry> catalog = {
+      {"orders", 1, 0},          {"Customers", 1, 0},   {"MSysObjects", 1, 0x80000002u}, {"~TMP", 1, 0},
+      {"Hidden", 1, 0x2},        {"System", 1, 0x80000000u}, {"Parts", 6, 0},         {"Items", 6, 0},
+      {"Form1", 0, 0},           {"MSysLinked", 6, 0},
+  };
+  const AccessTables tables = access_tables(catalog);
+  EXPECT_EQ(tables.own, (std::vector<std::string>{"Customers", "orders"}));
+  EXPECT_EQ(tables.linked, (std::vector<std::string>{"Items", "Parts"}));
+}
+
+}  // namespace
+}  // namespace velk::import

@@ -1,0 +1,127 @@
+// The package parts and number formats shared by the xlsx and xlsb readers.
+#include "import/sheet/ooxml_parts.hpp"
+
+#include "import/sheet/workbook_reader.hpp"
+
+namespace velk::import::ooxml {
+namespace {
+
+std::string rels_of(const std::string& part) {
+  const auto slash = part.rfind('/');
+  const std::string folder = slash == std::string::npos ? "" : part.substr(0, slash + 1);
+  const std::string file = slash == std::string::npos ? part : part.substr(slash + 1);
+  return folder + "_rels/" + file + ".rels";
+}
+
+}  // namespace
+
+ImportError broken(std::string text) { return reader_error(Reader::spreadsheet, std::move(text)); }
+
+std::string_view local(std::string_view name) {
+  const auto colon = name.find(':');
+  return colon == std::string_view::npos ? name : name.substr(colon + 1);
+}
+
+pugi::xml_node child(pugi::xml_node node, std::string_view name) {
+  for (auto c : node.children()) if (local(c.name()) == name) return c;
+  return {};
+}
+
+pugi::xml_attribute attribute(pugi::xml_node node, std::string_view name) {
+  for (auto a : node.attributes()) if (local(a.name()) == name) return a;
+  return {};
+}
+
+ImportResult<pugi::xml_document> parse(const ZipArchive& zip, const std::string& part) {
+  auto bytes = zip.read(part, most_part_bytes);
+  if (!bytes) return std::unexpected(std::move(bytes.error()));
+  pugi::xml_document doc;
+  const auto result = doc.load_buffer(bytes->data(), bytes->size(), pugi::parse_default & ~pugi::parse_doctype);
+  if (!result) return std::unexpected(broken("the part " + part + " is not well-formed XML: " + result.description()));
+  return doc;
+}
+
+std::string resolve(const std::string& base, const std::string& target) {
+  if (!target.empty() && target.front() == '/') return target.substr(1);
+  std::string folder = base.substr(0, base.rfind('/') + 1);
+  std::string rest = target;
+  while (rest.starts_with("../")) {
+    rest = rest.substr(3);
+    if (!folder.empty()) folder.pop_back();
+    folder = folder.substr(0, folder.rfind('/') + 1);
+  }
+  return folder + rest;
+}
+
+ImportResult<Relationships> relationships_of(const ZipArchive& zip, const std::string& part) {
+  Relationships out;
+  const std::string rels = part.empty() ? "_rels/.rels" : rels_of(part);
+  if (!zip.has(rels)) return out;
+  auto doc = parse(zip, rels);
+  if (!doc) return std::unexpected(std::move(doc.error()));
+  for (auto r : doc->document_element().children()) {
+    if (local(r.name()) != "Relationship") continue;
+    out[attribute(r, "Id").value()] = {attribute(r, "Type").value(), resolve(part, attribute(r, "Target").value())};
+  }
+  return out;
+}
+
+ImportResult<std::string> main_part(const ZipArchive& zip, const std::string& fallback) {
+  auto rels = relationships_of(zip, "");
+  if (!rels) return std::unexpected(std::move(rels.error()));
+  std::string found = fallback;
+  for (const auto& [id, target] : *rels) {
+    if (std::string_view(target.first).ends_with("/officeDocument")) found = target.second;
+  }
+  return found;
+}
+
+DateFormat builtin_format(int id) {
+  if ((id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 50 && id <= 58) || id == 45 || id == 47)
+    return {true, false};
+  if (id == 46) return {true, true};
+  return {};
+}
+
+DateFormat custom_format(std::string_view code) {
+  DateFormat out;
+  bool quoted = false;
+  for (std::size_t i = 0; i < code.size(); ++i) {
+    const char c = code[i];
+    if (c == '"') {
+      quoted = !quoted;
+      continue;
+    }
+    if (quoted) continue;
+    if (c == '\\' || c == '_' || c == '*') {
+      ++i;
+      continue;
+    }
+    if (c == '[') {
+      const auto end = code.find(']', i);
+      if (end == std::string_view::npos) break;
+      const std::string_view inside = code.substr(i + 1, end - i - 1);
+      if (!inside.empty() && (inside[0] == 'h' || inside[0] == 'H' || inside[0] == 'm' || inside[0] == 'M' ||
+                              inside[0] == 's' || inside[0] == 'S')) {
+        out.date = true;
+        out.duration = true;
+      }
+      i = end;
+      continue;
+    }
+    if (c == ';') break;  // only the first section decides
+    const char l = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    if (l == 'd' || l == 'm' || l == 'y' || l == 'h' || l == 's') out.date = true;
+  }
+  return out;
+}
+
+RawCell number_cell(double number, DateFormat format, bool date_1904) {
+  if (!format.date) return raw_cell::Float{number};
+  if (format.duration || number < 1) return raw_cell::Serial{number, format.duration};
+  if (date_1904) return raw_cell::Serial{number + 1462.0, false};
+  // The 1900 system counts a 29 February 1900 that never was: the days before it are one off.
+  return raw_cell::Serial{number < 60 ? number + 1 : number, false};
+}
+
+}  // namespace velk::import::ooxml

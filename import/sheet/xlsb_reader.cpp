@@ -1,0 +1,248 @@
+// Binary workbooks (xlsb): the same package as an xlsx, its parts BIFF12 records instead of XML.
+// No library on the system reads them, so the records are read here, bounded by each part's bytes.
+#include <map>
+
+#include "import/sheet/biff12_records.hpp"
+#include "import/sheet/xlsb_parts.hpp"
+
+namespace velk::import {
+namespace xlsb {
+namespace {
+
+using ooxml::broken;
+using ooxml::DateFormat;
+
+// Record types (MS-XLSB 2.3).
+enum : std::uint32_t {
+  row_header = 0,
+  cell_blank = 1,
+  cell_rk = 2,
+  cell_error = 3,
+  cell_bool = 4,
+  cell_real = 5,
+  cell_string = 6,
+  cell_shared_string = 7,
+  formula_string = 8,
+  formula_number = 9,
+  formula_bool = 10,
+  formula_error = 11,
+  short_blank = 12,
+  short_rk = 13,
+  short_error = 14,
+  short_bool = 15,
+  short_real = 16,
+  short_string = 17,
+  short_shared_string = 18,
+  shared_string_item = 19,
+  number_format = 44,
+  cell_format = 47,
+  cell_rich_string = 62,
+  short_rich_string = 63,
+  workbook_properties = 153,
+  bundled_sheet = 156,
+  begin_cell_formats = 617,
+  end_cell_formats = 618,
+};
+
+ImportError damaged(const std::string& part) { return broken("the part " + part + " is damaged"); }
+
+}  // namespace
+
+ImportResult<WorkbookRecords> read_workbook_records(std::string_view bytes) {
+  WorkbookRecords out;
+  biff12::RecordReader records(bytes);
+  while (const auto record = records.next()) {
+    biff12::Fields f(record->payload);
+    if (record->type == workbook_properties) {
+      out.date_1904 = (f.u32() & 0x1) != 0;
+    } else if (record->type == bundled_sheet) {
+      const std::uint32_t state = f.u32();
+      f.u32();  // the tab id
+      BundledSheet sheet;
+      sheet.relationship = f.nullable_wide_string().value_or("");
+      sheet.name = f.wide_string();
+      sheet.hidden = state != 0;
+      if (f.short_read()) return std::unexpected(damaged("workbook"));
+      out.sheets.push_back(std::move(sheet));
+    }
+  }
+  if (records.broken()) return std::unexpected(damaged("workbook"));
+  return out;
+}
+
+ImportResult<std::vector<std::string>> read_shared_strings(std::string_view bytes) {
+  std::vector<std::string> out;
+  biff12::RecordReader records(bytes);
+  while (const auto record = records.next()) {
+    if (record->type != shared_string_item) continue;
+    biff12::Fields f(record->payload);
+    f.u8();  // rich and phonetic flags: their runs follow the text and are not needed
+    out.push_back(f.wide_string());
+    if (f.short_read()) return std::unexpected(damaged("sharedStrings"));
+  }
+  if (records.broken()) return std::unexpected(damaged("sharedStrings"));
+  return out;
+}
+
+ImportResult<std::vector<DateFormat>> read_cell_formats(std::string_view bytes) {
+  std::map<int, DateFormat> custom;
+  std::vector<int> format_ids;
+  bool in_cell_formats = false;
+  biff12::RecordReader records(bytes);
+  while (const auto record = records.next()) {
+    biff12::Fields f(record->payload);
+    if (record->type == number_format) {
+      const int id = f.u16();
+      const std::string code = f.wide_string();
+      if (f.short_read()) return std::unexpected(damaged("styles"));
+      custom[id] = ooxml::custom_format(code);
+    } else if (record->type == begin_cell_formats) {
+      in_cell_formats = true;
+    } else if (record->type == end_cell_formats) {
+      in_cell_formats = false;
+    } else if (record->type == cell_format && in_cell_formats) {
+      f.u16();  // the parent style
+      format_ids.push_back(f.u16());
+      if (f.short_read()) return std::unexpected(damaged("styles"));
+    }
+  }
+  if (records.broken()) return std::unexpected(damaged("styles"));
+  std::vector<DateFormat> out;
+  out.reserve(format_ids.size());
+  for (const int id : format_ids) {
+    const auto found = custom.find(id);
+    out.push_back(found != custom.end() ? found->second : ooxml::builtin_format(id));
+  }
+  return out;
+}
+
+ImportResult<UsedArea> read_sheet_records(std::string_view bytes, const SheetContext& context, const std::string& name) {
+  AreaBuilder area;
+  std::uint32_t row = 0;          // from 0, as the records count
+  std::int64_t last_column = -1;  // a short cell takes the column after the last cell's
+  biff12::RecordReader records(bytes);
+  while (const auto record = records.next()) {
+    const std::uint32_t type = record->type;
+    biff12::Fields f(record->payload);
+    if (type == row_header) {
+      row = f.u32();
+      last_column = -1;
+      if (f.short_read() || row >= most_sheet_rows) return std::unexpected(broken("a row of sheet " + name + " is out of range"));
+      continue;
+    }
+    const bool full = type <= formula_error || type == cell_rich_string;
+    const bool short_cell = (type >= short_blank && type <= short_shared_string) || type == short_rich_string;
+    if (!full && !short_cell) continue;
+    const std::int64_t column = full ? static_cast<std::int64_t>(f.u32()) : last_column + 1;
+    const std::uint32_t style = f.u32() & 0xFFFFFFu;
+    const DateFormat format = style < context.formats.size() ? context.formats[style] : DateFormat{};
+    RawCell cell = raw_cell::Empty{};
+    switch (full ? type : type - short_blank + cell_blank) {
+      case cell_blank: break;
+      case cell_rk: cell = ooxml::number_cell(biff12::rk_number(f.u32()), format, context.date_1904); break;
+      case cell_error:
+      case formula_error: cell = raw_cell::Error{biff12::error_text(f.u8())}; break;
+      case cell_bool:
+      case formula_bool: cell = raw_cell::Boolean{f.u8() != 0}; break;
+      case cell_real:
+      case formula_number: cell = ooxml::number_cell(f.f64(), format, context.date_1904); break;
+      case cell_string:
+      case formula_string: cell = raw_cell::Text{f.wide_string()}; break;
+      case cell_shared_string: {
+        const std::uint32_t index = f.u32();
+        cell = index < context.strings.size() ? RawCell{raw_cell::Text{context.strings[index]}} : RawCell{raw_cell::Error{"#REF!"}};
+        break;
+      }
+      default:  // a rich string: its flags, then the text; the runs that follow are not needed
+        f.u8();
+        cell = raw_cell::Text{f.wide_string()};
+        break;
+    }
+    if (f.short_read()) return std::unexpected(broken("a cell of sheet " + name + " is damaged"));
+    if (column < 0 || column >= most_sheet_columns) return std::unexpected(broken("a cell of sheet " + name + " is out of range"));
+    last_column = column;
+    if (!area.put(row + 1, static_cast<std::uint32_t>(column) + 1, std::move(cell)))
+      return std::unexpected(broken("sheet " + name + " is larger than Velkora reads"));
+  }
+  if (records.broken()) return std::unexpected(damaged(name));
+  return area.finish();
+}
+
+namespace {
+
+struct Book {
+  std::vector<SheetInfo> sheets;
+  std::map<std::string, std::string> parts;  // sheet name to its part
+  std::vector<std::string> strings;
+  std::vector<DateFormat> formats;
+  bool date_1904 = false;
+};
+
+ImportResult<std::string> read_part(const ZipArchive& zip, const std::string& part) { return zip.read(part, most_part_bytes); }
+
+ImportResult<Book> read_book(const ZipArchive& zip) {
+  auto workbook_part = ooxml::main_part(zip, "xl/workbook.bin");
+  if (!workbook_part) return std::unexpected(std::move(workbook_part.error()));
+  auto bytes = read_part(zip, *workbook_part);
+  if (!bytes) return std::unexpected(std::move(bytes.error()));
+  auto records = read_workbook_records(*bytes);
+  if (!records) return std::unexpected(std::move(records.error()));
+  auto targets = ooxml::relationships_of(zip, *workbook_part);
+  if (!targets) return std::unexpected(std::move(targets.error()));
+  Book book;
+  book.date_1904 = records->date_1904;
+  for (const auto& [id, target] : *targets) {
+    if (target.first.ends_with("/sharedStrings") && zip.has(target.second)) {
+      auto strings = read_part(zip, target.second);
+      if (!strings) return std::unexpected(std::move(strings.error()));
+      auto read = read_shared_strings(*strings);
+      if (!read) return std::unexpected(std::move(read.error()));
+      book.strings = std::move(*read);
+    }
+    if (target.first.ends_with("/styles") && zip.has(target.second)) {
+      auto styles = read_part(zip, target.second);
+      if (!styles) return std::unexpected(std::move(styles.error()));
+      auto read = read_cell_formats(*styles);
+      if (!read) return std::unexpected(std::move(read.error()));
+      book.formats = std::move(*read);
+    }
+  }
+  for (auto& sheet : records->sheets) {
+    const auto target = targets->find(sheet.relationship);
+    if (target == targets->end() || !target->second.first.ends_with("/worksheet")) continue;
+    book.parts[sheet.name] = target->second.second;
+    book.sheets.push_back({sheet.name, sheet.hidden});
+  }
+  return book;
+}
+
+class XlsbReader final : public WorkbookReader {
+ public:
+  XlsbReader(ZipArchive zip, Book book) : zip_(std::move(zip)), book_(std::move(book)) {}
+  const std::vector<SheetInfo>& sheets() const override { return book_.sheets; }
+
+  ImportResult<UsedArea> read_sheet(const std::string& name) override {
+    const auto part = book_.parts.find(name);
+    if (part == book_.parts.end()) return std::unexpected(broken("the workbook has no sheet " + name));
+    auto bytes = read_part(zip_, part->second);
+    if (!bytes) return std::unexpected(std::move(bytes.error()));
+    return read_sheet_records(*bytes, {book_.strings, book_.formats, book_.date_1904}, name);
+  }
+
+ private:
+  ZipArchive zip_;
+  Book book_;
+};
+
+}  // namespace
+}  // namespace xlsb
+
+ImportResult<std::unique_ptr<WorkbookReader>> open_xlsb(const std::filesystem::path& path) {
+  auto zip = ZipArchive::open(path);
+  if (!zip) return std::unexpected(std::move(zip.error()));
+  auto book = xlsb::read_book(*zip);
+  if (!book) return std::unexpected(std::move(book.error()));
+  return std::make_unique<xlsb::XlsbReader>(std::move(*zip), std::move(*book));
+}
+
+}  // namespace velk::import
