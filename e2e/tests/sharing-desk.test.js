@@ -38,15 +38,6 @@ after(async () => {
   }
 });
 
-/** Waits, boundedly, until `ready` answers true. */
-async function eventually(ready) {
-  for (let i = 0; i < 200; i += 1) {
-    if (await ready()) return true;
-    await new Promise((r) => setTimeout(r, 50));
-  }
-  return false;
-}
-
 test('a second program pairs with the code, signs in as clerk, works in Office and is refused once revoked', { skip: missing ?? false }, async () => {
   await invokeOk(office, 'create_database', { path: join(folder, 'Office.vlk'), displayName: 'Office' });
   await engine(office, 'create_user', { login: 'clerk', display_name: 'Carl Clerk', password: 'correct horse', role: 'Administrator' });
@@ -99,12 +90,12 @@ test('a second program pairs with the code, signs in as clerk, works in Office a
   assert.equal(desks[0].person, 'Carl Clerk');
 
   // The host revokes the desk's computer: its next request is refused.
-  const devices = await engine(office, 'list_devices', {});
+  const devices = await invokeOk(office, 'execute', { command: { command: 'list_devices' } });
   const device = devices.data.find((d) => !d.revoked);
   await engine(office, 'revoke_device', { device_id: device.id });
   const refused = await invokeBridge(desk, 'execute', { command: { command: 'list_tables' } });
   assert.notEqual(refused.status, 200);
-  assert.ok(await eventually(async () => (await invokeOk(desk, 'connection_status', {})) === null));
+  assert.equal(refused.value.data?.said?.key, 'denied.deviceRevoked', JSON.stringify(refused.value));
 
   // Leaving goes back to the desk's own database.
   assert.equal(await invokeOk(desk, 'disconnect_from_host', {}), null);
