@@ -10,6 +10,8 @@
 
 #include "app/app_data_file.hpp"
 #include "app/journal.hpp"
+#include "net/tls/identity.hpp"
+#include "net/wire/socket.hpp"
 
 namespace velk::app {
 namespace {
@@ -24,6 +26,16 @@ window_error::MessageWithSaid refusal(std::string message, std::string key, std:
   return {std::move(message), core::Said{std::move(key), std::move(params)}};
 }
 
+bool here_share_answers(const std::filesystem::path& database, const HereShare& share) {
+  if (net::host_fingerprint(database) != share.fingerprint) return false;
+  auto address = net::parse_socket_address("127.0.0.1:" + std::to_string(share.port));
+  return address && net::connect_within(*address, std::chrono::seconds{2}).has_value();
+}
+
+void write_presence(const std::filesystem::path& database, const Presence& presence) {
+  (void)net::write_private_file(presence_file_for(database), json::to_indented_text(presence));
+}
+
 WindowError held_elsewhere(const std::filesystem::path& database) {
   std::string path = database.string();
   std::optional<Presence> presence = read_presence(database);
@@ -36,7 +48,8 @@ WindowError held_elsewhere(const std::filesystem::path& database) {
                    "file.alreadyOpen", {{"path", path}});
   }
   const std::string& who = presence->person;
-  if (presence->sharing) {
+  // Shared here only while the sharing it names answers, with the certificate beside the file.
+  if (presence->sharing && here_share_answers(database, *presence->sharing)) {
     return window_error::SharedHere{who + " has " + path + " open on this computer, and shares it. Sign in to work in it with them.",
                                     core::Said{"here.sharedHere", {{"path", path}, {"who", who}}}};
   }
@@ -59,6 +72,26 @@ std::optional<Presence> read_presence(const std::filesystem::path& database) {
   auto presence = json::from_text<Presence>(*text);
   if (!presence) return std::nullopt;
   return *presence;
+}
+
+void note_sharing_presence(const std::filesystem::path& database, const ClaimIdentity& identity, HereShare share) {
+  const std::optional<Presence> before = read_presence(database);
+  std::string since = before && before->person == identity.person ? before->since : local_time_text();
+  write_presence(database, Presence{identity.person, std::move(since), identity.release, std::move(share)});
+}
+
+void clear_sharing_presence(const std::filesystem::path& database, std::string_view secret) {
+  std::optional<Presence> presence = read_presence(database);
+  if (!presence || !presence->sharing || presence->sharing->secret != secret) return;
+  presence->sharing.reset();
+  write_presence(database, *presence);
+}
+
+std::optional<HereShare> current_here_share(const std::filesystem::path& database) {
+  const std::optional<Presence> presence = read_presence(database);
+  if (!presence || !presence->sharing) return std::nullopt;
+  if (net::host_fingerprint(database) != presence->sharing->fingerprint) return std::nullopt;
+  return presence->sharing;
 }
 
 DatabaseLock::DatabaseLock(DatabaseLock&& other) noexcept
@@ -106,8 +139,7 @@ std::expected<DatabaseLock, WindowError> claim_database(const std::filesystem::p
   }
   std::error_code ec;
   if (std::filesystem::is_directory(host_folder_for(database), ec)) {
-    Presence presence{identity.person, local_time_text(), identity.release, std::nullopt};
-    (void)replace_app_data_file(presence_file_for(database), "json.tmp", json::to_text(presence));
+    write_presence(database, Presence{identity.person, local_time_text(), identity.release, std::nullopt});
   }
   return DatabaseLock(database, fd);
 }

@@ -4,6 +4,7 @@
 
 #include <expected>
 #include <filesystem>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -14,12 +15,26 @@ namespace velk::app {
 
 namespace json = core::json;
 
-// "open-here.json" in the database's ".host" folder: who has the file open on this computer.
+// How another program of this computer reaches the window sharing a database: the host's port,
+// its certificate's fingerprint, and the secret the same-computer pairing proof is keyed with.
+struct HereShare {
+  std::uint16_t port = 0;
+  std::string fingerprint;
+  std::string secret;
+  bool operator==(const HereShare&) const = default;
+};
+constexpr auto describe(json::For<HereShare>) {
+  return json::record("HereShare", json::member("port", &HereShare::port),
+                      json::member("fingerprint", &HereShare::fingerprint), json::member("secret", &HereShare::secret));
+}
+
+// "open-here.json" in the database's ".host" folder: who has the file open on this computer, and
+// while that window shares it, how to join it. Only this account may read it: it holds the secret.
 struct Presence {
   std::string person;
   std::string since;    // local "%Y-%m-%d %H:%M:%S"
   std::string release;  // "1.7.5"
-  std::optional<std::string> sharing;  // the address shared at, none when not shared
+  std::optional<HereShare> sharing;  // left out while not shared
   bool operator==(const Presence&) const = default;
 };
 constexpr auto describe(json::For<Presence>) {
@@ -27,8 +42,13 @@ constexpr auto describe(json::For<Presence>) {
                       json::member("person", &Presence::person),
                       json::member("since", &Presence::since),
                       json::member("release", &Presence::release),
-                      json::member("sharing", &Presence::sharing, json::defaulted));
+                      json::member("sharing", &Presence::sharing, json::omit_default));
 }
+
+struct ClaimIdentity {
+  std::string person;   // the local user name
+  std::string release;  // this program's version
+};
 
 // "<file>.lock", "<file>.host" and "<file>.host/open-here.json".
 std::filesystem::path lock_file_for(const std::filesystem::path& database);
@@ -37,6 +57,13 @@ std::filesystem::path presence_file_for(const std::filesystem::path& database);
 
 // The presence note of a database, none when missing or unreadable.
 std::optional<Presence> read_presence(const std::filesystem::path& database);
+// Records that `person` shares the database now; "since" stays when the same person had it open.
+void note_sharing_presence(const std::filesystem::path& database, const ClaimIdentity& identity, HereShare share);
+// Takes the sharing out of the note when it still carries this secret: a window that began sharing
+// the file since keeps its own.
+void clear_sharing_presence(const std::filesystem::path& database, std::string_view secret);
+// The note's sharing when its fingerprint is the one of the certificate beside the file now.
+std::optional<HereShare> current_here_share(const std::filesystem::path& database);
 
 // Held for as long as a window keeps the database. An open file description's lock (not a
 // classic per-process lock), so a second window of this same process is kept out too.
@@ -56,11 +83,6 @@ class DatabaseLock {
   void release();
   std::filesystem::path database_;
   int fd_ = -1;
-};
-
-struct ClaimIdentity {
-  std::string person;   // the local user name
-  std::string release;  // this program's version
 };
 
 // Takes the lock without waiting, or tells who holds it ("file.alreadyOpen",

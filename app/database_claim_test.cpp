@@ -7,6 +7,8 @@
 
 #include "app/app_data_file.hpp"
 #include "core/db/test_folder.hpp"
+#include "net/tls/identity.hpp"
+#include "net/wire/socket.hpp"
 
 namespace velk::app {
 namespace {
@@ -60,12 +62,34 @@ TEST(DatabaseClaim, APresenceNoteNamesTheHolder) {
                 " open on this computer, and it is not shared. Ask ann to press Start sharing on the Sharing screen, "
                 "or to close the database. Then open it again here.");
 
-  note->sharing = "192.168.1.4:7070";
-  ASSERT_TRUE(replace_app_data_file(presence_file_for(db), "json.tmp", json::to_text(*note)).has_value());
-  auto shared = claim_database(db, {"bob", "1.7.5"});
-  ASSERT_FALSE(shared.has_value());
-  EXPECT_TRUE(std::holds_alternative<window_error::SharedHere>(shared.error()));
-  EXPECT_EQ(key_of(shared.error()), "here.sharedHere");
+  // Shared here only while the sharing the note names answers, with the certificate beside the file.
+  auto identity = net::load_or_create_identity(db);
+  ASSERT_TRUE(identity);
+  auto listener = net::listen_on(*net::parse_socket_address("127.0.0.1:0"));
+  ASSERT_TRUE(listener);
+  const std::uint16_t port = net::local_of(*listener)->port();
+  struct Case {
+    HereShare share;
+    std::string key;
+  };
+  const Case cases[] = {
+      {{port, identity->fingerprint, "s1"}, "here.sharedHere"},
+      {{port, std::string(64, 'a'), "s1"}, "here.openNotShared"},
+  };
+  for (const Case& c : cases) {
+    note->sharing = c.share;
+    ASSERT_TRUE(net::write_private_file(presence_file_for(db), json::to_text(*note)));
+    auto refused = claim_database(db, {"bob", "1.7.5"});
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(key_of(refused.error()), c.key);
+    EXPECT_EQ(std::holds_alternative<window_error::SharedHere>(refused.error()), c.key == "here.sharedHere");
+  }
+  *listener = net::Socket{};  // nothing answers at the port now
+  note->sharing = HereShare{port, identity->fingerprint, "s1"};
+  ASSERT_TRUE(net::write_private_file(presence_file_for(db), json::to_text(*note)));
+  auto stale = claim_database(db, {"bob", "1.7.5"});
+  ASSERT_FALSE(stale);
+  EXPECT_EQ(key_of(stale.error()), "here.openNotShared");
 
   first = std::unexpected(WindowError{window_error::NothingOpen{}});
   EXPECT_FALSE(std::filesystem::exists(presence_file_for(db))) << "giving up the claim removes the note";

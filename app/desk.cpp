@@ -41,6 +41,13 @@ void Desk::journal(std::string_view line) const {
   if (services_->journal) services_->journal(line);
 }
 
+LocalDatabase* Desk::local() { return std::get_if<LocalDatabase>(&slot_); }
+
+HostConnection* Desk::connection() {
+  auto* held = std::get_if<std::unique_ptr<HostConnection>>(&slot_);
+  return held ? held->get() : nullptr;
+}
+
 core::Answer Desk::run_window_command(const core::Command& command) {
   std::optional<std::string> new_name;
   if (const auto* rename = command.args_if<core::CommandKind::rename_database>())
@@ -48,8 +55,14 @@ core::Answer Desk::run_window_command(const core::Command& command) {
   core::Answer answer;
   {
     std::scoped_lock hold(slot_lock_);
-    if (!slot_) return std::unexpected(core::CommandError::invalid("no database is open"));
-    answer = slot_->engine->run(caller_, command);
+    if (LocalDatabase* here = local()) {
+      answer = here->engine->run(caller_, command);
+    } else if (HostConnection* host = connection()) {
+      std::scoped_lock link(host->link_lock);
+      answer = host->link.send_command(command);
+    } else {
+      return std::unexpected(core::CommandError::invalid("no database is open"));
+    }
   }
   if (!answer) {
     journal("refused: " + core::command_error_text(answer.error()));
@@ -75,33 +88,47 @@ void Desk::note_display_name(const std::string& name) {
     database_->display_name = name;
     copy = *database_;
   }
-  std::scoped_lock hold(slot_lock_);
-  if (slot_) note_in_recent_list(copy);
+  bool here = false;
+  {
+    std::scoped_lock hold(slot_lock_);
+    if (local()) {
+      note_in_recent_list(copy);
+      here = true;
+    } else if (HostConnection* host = connection()) {
+      {
+        std::scoped_lock status(host->status_lock);
+        host->status.database = name;
+      }
+      services_->pairings->note_database_name(host->fingerprint, name);
+    }
+  }
+  // The announcement carries the new name; renewed with no lock of the desk held.
+  if (here) sharing_.readvertise(name);
 }
 
 std::optional<std::uint64_t> Desk::latest_notice_number() {
   std::scoped_lock hold(slot_lock_);
-  if (!slot_) return std::nullopt;
-  return slot_->engine->latest_notice();
+  if (LocalDatabase* here = local()) return here->engine->latest_notice();
+  if (HostConnection* host = connection()) return host->latest->load();
+  return std::nullopt;
 }
 
 std::expected<OpenReport, WindowError> Desk::open(const OpenRequest& request) {
   // A window never shares one database while it works in another.
   stop_sharing();
-  std::optional<LocalDatabase> discarded;
+  EngineSlot discarded;
   {
     std::unique_lock hold(slot_lock_);
-    if (slot_ && same_database_path(slot_->path, request.path)) {
+    if (LocalDatabase* here = local(); here && same_database_path(here->path, request.path)) {
       if (!is_there(request.path) && !request.create_as && !read_restore_marker(request.path)) {
         return std::unexpected(refusal("there is no database at " + request.path.string(), "file.noDatabaseAt",
                                        {{"path", request.path.string()}}));
       }
       // Letting go of the claim is what lets the file be claimed again just below.
-      discarded = std::move(slot_);
-      slot_.reset();
+      discarded = std::exchange(slot_, std::monostate{});
     }
   }
-  discarded.reset();
+  discarded = std::monostate{};
 
   auto opened = open_in_window(request, services_->identity, services_->make_engine, services_->start_backups);
   if (!opened) {
@@ -118,10 +145,9 @@ std::expected<OpenReport, WindowError> Desk::open(const OpenRequest& request) {
   }
   {
     std::scoped_lock hold(slot_lock_);
-    discarded = std::move(slot_);
-    slot_ = std::move(opened->local);
+    discarded = std::exchange(slot_, std::move(opened->local));
   }
-  discarded.reset();
+  discarded = std::monostate{};
   report.shared_at_open = share_at_open();
   {
     std::scoped_lock hold(database_lock_);
@@ -138,13 +164,17 @@ std::expected<SharingStatus, SharingError> Desk::start_sharing() {
   std::string name;
   {
     std::scoped_lock hold(slot_lock_);
-    if (!slot_) return std::unexpected(SharingError{sharing_error::NoDatabase{}});
-    engine = slot_->engine->shared_engine();
+    if (HostConnection* host = connection())
+      return std::unexpected(SharingError{sharing_error::WorkingElsewhere{host->server()}});
+    LocalDatabase* here = local();
+    if (!here) return std::unexpected(SharingError{sharing_error::NoDatabase{}});
+    engine = here->engine->shared_engine();
     if (!engine) return std::unexpected(SharingError{sharing_error::NoDatabase{}});
-    path = slot_->path;
-    name = slot_->engine->stored_display_name().value_or("");
+    path = here->path;
+    name = here->engine->stored_display_name().value_or("");
   }
-  auto started = sharing_.start(std::move(engine), path);
+  auto started = sharing_.start(std::move(engine), path,
+                                ShareSetup{services_->identity, services_->discovery, services_->instance_names, name, {}});
   if (started) {
     journal(fmt::format("sharing started at {} as '{}'", started->address.value_or("an address this machine could not name"),
                         name));
@@ -163,12 +193,18 @@ std::expected<SharingStatus, SharingError> Desk::cancel_pairing() { return shari
 std::vector<DeskListing> Desk::connected_desks() { return sharing_.desks(); }
 std::optional<std::uint16_t> Desk::sharing_port() { return sharing_.port(); }
 
+std::expected<std::vector<NearbyHost>, SharingError> Desk::nearby_hosts() {
+  if (!services_->discovery) return std::vector<NearbyHost>{};
+  return sharing_.nearby(*services_->discovery, services_->browse_time);
+}
+
 std::optional<SharedAtOpen> Desk::share_at_open() {
   bool asks = false;
   {
     std::scoped_lock hold(slot_lock_);
-    if (!slot_) return std::nullopt;
-    const core::Answer info = slot_->engine->run(caller_, core::Command::make<core::CommandKind::describe_database>());
+    LocalDatabase* here = local();
+    if (!here) return std::nullopt;
+    const core::Answer info = here->engine->run(caller_, core::Command::make<core::CommandKind::describe_database>());
     if (const auto* database = info ? info->data_if<core::ResponseKind::database>() : nullptr)
       asks = database->share_on_open;
   }
@@ -206,7 +242,7 @@ void Desk::refresh_display_name() {
   std::optional<std::string> name;
   {
     std::scoped_lock hold(slot_lock_);
-    if (slot_) name = slot_->engine->stored_display_name();
+    if (LocalDatabase* here = local()) name = here->engine->stored_display_name();
   }
   if (name) note_display_name(*name);
 }
@@ -222,18 +258,26 @@ DeskView Desk::diagnostics_view() {
   DeskView view;
   view.caller = local_user_name();
   std::scoped_lock hold(slot_lock_);
-  if (!slot_) return view;
+  if (HostConnection* host = connection()) {
+    const auto live = host->live_status();
+    std::scoped_lock status(host->status_lock);
+    view.database = ConnectedView{host->status.database, host->status.server, host->status.address,
+                                  host->status.signed_in_as, !live.has_value()};
+    return view;
+  }
+  LocalDatabase* here = this->local();
+  if (!here) return view;
   LocalDatabaseView local;
-  local.path = slot_->path;
-  local.size_bytes = database_file_size(slot_->path);
-  local.format = slot_->engine->format_version();
-  const core::Answer tables = slot_->engine->run(local_caller(), core::Command::make<core::CommandKind::list_tables>());
+  local.path = here->path;
+  local.size_bytes = database_file_size(here->path);
+  local.format = here->engine->format_version();
+  const core::Answer tables = here->engine->run(local_caller(), core::Command::make<core::CommandKind::list_tables>());
   if (tables) {
     if (const auto* list = tables->data_if<core::ResponseKind::tables>()) local.tables = list->size();
   }
-  local.name = slot_->engine->stored_display_name();
-  if (slot_->backups) {
-    const BackupStatus status = slot_->backups->status();
+  local.name = here->engine->stored_display_name();
+  if (here->backups) {
+    const BackupStatus status = here->backups->status();
     local.backups = BackupsView{status.snapshots, status.latest, status.failures, status.last_error};
   }
   view.database = std::move(local);
@@ -242,12 +286,13 @@ DeskView Desk::diagnostics_view() {
 
 bool Desk::holds_database(const std::filesystem::path& path) {
   std::scoped_lock hold(slot_lock_);
-  return slot_ && same_database_path(slot_->path, path);
+  const LocalDatabase* here = local();
+  return here && same_database_path(here->path, path);
 }
 
 bool Desk::has_database_open() {
   std::scoped_lock hold(slot_lock_);
-  return slot_.has_value();
+  return !std::holds_alternative<std::monostate>(slot_);
 }
 
 std::optional<std::filesystem::path> Desk::own_database() {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "app/backup_records.hpp"
@@ -19,6 +20,8 @@
 #include "app/local_user.hpp"
 #include "app/open_in_window.hpp"
 #include "app/recent_file.hpp"
+#include "app/sharing/host_connection.hpp"
+#include "app/sharing/remembered_pairings.hpp"
 #include "app/sharing/sharing_slot.hpp"
 #include "core/access/caller.hpp"
 #include "core/protocol/command.hpp"
@@ -42,7 +45,18 @@ struct DeskServices {
   std::function<std::expected<std::string, std::string>(Desk&)> start_sharing;
   // Starts a database's automatic backups when a window opens it; without it none run.
   BackupStarter start_backups;
+  // The pairings this computer remembers, one list for every window of the run.
+  std::shared_ptr<RememberedPairings> pairings = std::make_shared<RememberedPairings>();
+  // How long a desk waits for a host.
+  net::DeskTimeouts host_timeouts;
+  // Announcing shared databases and finding them; none: nothing is announced or found.
+  std::shared_ptr<net::Discovery> discovery;
+  std::shared_ptr<TakenInstanceNames> instance_names = std::make_shared<TakenInstanceNames>();
+  std::chrono::milliseconds browse_time{2000};
 };
+
+// What a window's requests go to: nothing, a database open here, or a host's connection.
+using EngineSlot = std::variant<std::monostate, LocalDatabase, std::unique_ptr<HostConnection>>;
 
 // The caller every request of a window of this computer carries: the local user, id 1, full rights.
 core::Caller local_caller();
@@ -105,6 +119,30 @@ class Desk {
   std::expected<SharingStatus, SharingError> cancel_pairing();
   std::vector<DeskListing> connected_desks();
   std::optional<std::uint16_t> sharing_port();
+  // The hosts sharing nearby, found in two seconds; never this window's own.
+  std::expected<std::vector<NearbyHost>, SharingError> nearby_hosts();
+
+  // Working in a database another computer shares. Connecting stops this window's own sharing and
+  // puts the host's connection in place of what the window had; a failure leaves it as it was.
+  std::expected<PairedHost, SharingError> pair_with_host(const NearbyHost& host, std::string_view code);
+  std::expected<ConnectedHost, SharingError> connect_to_host(const NearbyHost& host, const std::string& login,
+                                                             const core::PasswordText& password);
+  // Joins a database another program of this computer shares: opens it when nobody holds it any
+  // more, else pairs through its presence note (again once, when the host forgot this computer)
+  // and connects. A refusal comes as the page's error.
+  std::expected<JoinOutcome, core::CommandError> join_shared_here(const std::filesystem::path& path,
+                                                                  const std::string& login,
+                                                                  const core::PasswordText& password);
+  // Opens the database this window last opened here, in place of the connection.
+  std::expected<OpenReport, WindowError> return_to_own_database();
+  // None unless connected with the connection alive.
+  std::optional<ConnectedHost> connection_status();
+  std::vector<KnownHost> known_hosts();
+  // The fingerprint of the host this window works with: the one it is connected to, or its own
+  // while it shares; none otherwise.
+  std::optional<std::string> host_fingerprint();
+  // The window's own database, only while it is connected to a host.
+  std::optional<std::filesystem::path> own_database_if_connected();
   // The import check and run, under the engine-slot lock for the whole of it, through the engine
   // of the database open here. A failure is journalled as "import check of <file> failed: ...".
   import::ImportResult<import::ImportCheck> check_import(const std::filesystem::path& path,
@@ -122,6 +160,8 @@ class Desk {
 
  private:
   void journal(std::string_view line) const;
+  LocalDatabase* local();          // the slot's database open here; call under the slot lock
+  HostConnection* connection();    // the slot's host connection; call under the slot lock
   void note_in_recent_list(const OpenReport& report);
   // Starts sharing when the database just opened asks for it; nothing when it does not ask.
   std::optional<SharedAtOpen> share_at_open();
@@ -129,7 +169,7 @@ class Desk {
   const core::Caller caller_;
   std::shared_ptr<DeskServices> services_;
   std::mutex slot_lock_;
-  std::optional<LocalDatabase> slot_;  // nothing open while empty
+  EngineSlot slot_;
   // Declared after the engine slot so the host stops before the engine it serves is let go of.
   SharingSlot sharing_;
   std::mutex database_lock_;

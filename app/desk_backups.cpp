@@ -8,41 +8,56 @@ namespace {
 
 WindowError backup_error(const core::BackupError& error) { return window_error::Backup{core::backup_error_text(error)}; }
 
+WindowError on_host(HostConnection& host) {
+  return window_error::Message{"the database lives on " + host.server() +
+                               " — backups and restore belong to the machine holding the file"};
+}
+
 }  // namespace
 
 std::expected<std::optional<BackupStatus>, WindowError> Desk::backup_status() {
   std::scoped_lock hold(slot_lock_);
-  if (!slot_) return std::unexpected(window_error::NothingOpen{});
-  if (!slot_->backups) return std::optional<BackupStatus>{};
-  return std::optional<BackupStatus>(slot_->backups->status());
+  if (connection()) return std::optional<BackupStatus>{};
+  LocalDatabase* here = local();
+  if (!here) return std::unexpected(window_error::NothingOpen{});
+  if (!here->backups) return std::optional<BackupStatus>{};
+  return std::optional<BackupStatus>(here->backups->status());
 }
 
 std::expected<RestorePoints, WindowError> Desk::restore_points() {
   std::scoped_lock hold(slot_lock_);
-  if (!slot_) return std::unexpected(window_error::NothingOpen{});
-  return core::restore_points(slot_->path, slot_->backup_settings);
+  if (HostConnection* host = connection()) return std::unexpected(on_host(*host));
+  LocalDatabase* here = local();
+  if (!here) return std::unexpected(window_error::NothingOpen{});
+  return core::restore_points(here->path, here->backup_settings);
 }
 
 std::expected<StagedRestore, WindowError> Desk::examine_restore_point(std::string_view stamp) {
   std::scoped_lock hold(slot_lock_);
-  if (!slot_) return std::unexpected(window_error::NothingOpen{});
-  auto examined = core::examine_restore_point(slot_->path, slot_->backup_settings, stamp);
+  if (HostConnection* host = connection()) return std::unexpected(on_host(*host));
+  LocalDatabase* here = local();
+  if (!here) return std::unexpected(window_error::NothingOpen{});
+  auto examined = core::examine_restore_point(here->path, here->backup_settings, stamp);
   if (!examined) return std::unexpected(backup_error(examined.error()));
   return std::move(*examined);
 }
 
 std::expected<PendingRestore, WindowError> Desk::stage_restore(std::string_view stamp) {
   std::scoped_lock hold(slot_lock_);
-  if (!slot_) return std::unexpected(window_error::NothingOpen{});
-  auto staged = core::stage_restore(slot_->path, slot_->backup_settings, stamp);
+  if (HostConnection* host = connection()) return std::unexpected(on_host(*host));
+  LocalDatabase* here = local();
+  if (!here) return std::unexpected(window_error::NothingOpen{});
+  auto staged = core::stage_restore(here->path, here->backup_settings, stamp);
   if (!staged) return std::unexpected(backup_error(staged.error()));
   return std::move(*staged);
 }
 
 std::expected<void, WindowError> Desk::cancel_restore() {
   std::scoped_lock hold(slot_lock_);
-  if (!slot_) return std::unexpected(window_error::NothingOpen{});
-  auto cancelled = core::cancel_restore(slot_->path, slot_->backup_settings);
+  if (HostConnection* host = connection()) return std::unexpected(on_host(*host));
+  LocalDatabase* here = local();
+  if (!here) return std::unexpected(window_error::NothingOpen{});
+  auto cancelled = core::cancel_restore(here->path, here->backup_settings);
   if (!cancelled) return std::unexpected(backup_error(cancelled.error()));
   return {};
 }

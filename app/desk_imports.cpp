@@ -1,4 +1,5 @@
-// A window's import check and run: the engine-slot lock held throughout, the local engine as target.
+// A window's import check and run: the engine-slot lock held throughout, the local engine or the
+// host's request link as target.
 #include "app/desk.hpp"
 #include "app/import_targets.hpp"
 #include "import/run/import_run.hpp"
@@ -17,6 +18,14 @@ import::ImportResult<T> journalled(const JournalNote& journal, std::string_view 
   return result;
 }
 
+// Each command over the request link, under the link's lock, as a request of the window would go.
+HostSend host_send(HostConnection& host) {
+  return [&host](const core::Command& command) -> import::TargetAnswer {
+    std::scoped_lock link(host.link_lock);
+    return host.link.send_command(command);
+  };
+}
+
 }  // namespace
 
 import::ImportResult<import::ImportCheck> Desk::check_import(const std::filesystem::path& path,
@@ -25,11 +34,14 @@ import::ImportResult<import::ImportCheck> Desk::check_import(const std::filesyst
   import::ImportResult<import::ImportCheck> result;
   {
     std::scoped_lock hold(slot_lock_);
-    if (!slot_) {
-      result = std::unexpected(import::plain_error("no database is open"));
-    } else {
-      LocalTarget target(*slot_->engine);
+    if (LocalDatabase* here = local()) {
+      LocalTarget target(*here->engine);
       result = import::check_import_in_database(target, caller_, path, options, plan);
+    } else if (HostConnection* host = connection()) {
+      HostTarget target(host_send(*host));
+      result = import::check_import_in_database(target, host->link.caller(), path, options, plan);
+    } else {
+      result = std::unexpected(import::plain_error("no database is open"));
     }
   }
   return journalled(services_->journal, "import check", path, std::move(result));
@@ -42,12 +54,15 @@ import::ImportResult<import::ImportOutcome> Desk::run_import(const std::filesyst
   std::vector<std::string> notes;
   {
     std::scoped_lock hold(slot_lock_);
-    if (!slot_) {
-      result = std::unexpected(import::plain_error("no database is open"));
+    auto note = [&notes](std::string_view line) { notes.emplace_back(line); };
+    if (LocalDatabase* here = local()) {
+      LocalTarget target(*here->engine);
+      result = import::import_into_database(target, caller_, path, options, plan, note);
+    } else if (HostConnection* host = connection()) {
+      HostTarget target(host_send(*host));
+      result = import::import_into_database(target, host->link.caller(), path, options, plan, note);
     } else {
-      LocalTarget target(*slot_->engine);
-      result = import::import_into_database(target, caller_, path, options, plan,
-                                            [&notes](std::string_view line) { notes.emplace_back(line); });
+      result = std::unexpected(import::plain_error("no database is open"));
     }
   }
   // The journal is written only after the desk's locks are let go.

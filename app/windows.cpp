@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "app/record_links.hpp"
+#include "net/tls/identity.hpp"
 
 namespace velk::app {
 
@@ -94,6 +95,64 @@ std::expected<OpenReport, WindowError> Windows::desk_create_database(std::string
                                                                      const std::filesystem::path& path,
                                                                      std::string_view display_name) {
   return open_guarded(label, path, [&](Desk& desk) { return desk.create(path, display_name); });
+}
+
+std::optional<std::string> Windows::window_with_host(std::string_view fingerprint,
+                                                     std::optional<std::string_view> except) {
+  std::scoped_lock hold(lock_);
+  for (const Entry& e : entries_) {
+    if (except && e.label == *except) continue;
+    if (e.desk->host_fingerprint() == fingerprint) return e.label;
+  }
+  return std::nullopt;
+}
+
+std::expected<ConnectedHost, SharingError> Windows::desk_connect_to_host(std::string_view label,
+                                                                         const NearbyHost& host,
+                                                                         const std::string& login,
+                                                                         const core::PasswordText& password) {
+  std::shared_ptr<Desk> desk = find_desk(label);
+  if (!desk) return std::unexpected(SharingError{sharing_error::NoDatabase{}});
+  if (auto other = window_with_host(host.fingerprint, label))
+    return std::unexpected(SharingError{sharing_error::OpenElsewhere{*other}});
+  return desk->connect_to_host(host, login, password);
+}
+
+std::expected<JoinOutcome, JoinRefusal> Windows::desk_join_shared_here(std::string_view label,
+                                                                       const std::filesystem::path& path,
+                                                                       const std::string& login,
+                                                                       const core::PasswordText& password) {
+  auto elsewhere = [](std::string other) {
+    return std::unexpected(JoinRefusal{open_error_reply(window_error::OpenInAnotherWindow{other}), other});
+  };
+  std::shared_ptr<Desk> desk = find_desk(label);
+  if (!desk) return std::unexpected(JoinRefusal{open_error_reply(window_error::NothingOpen{}), std::nullopt});
+  if (auto other = window_holding_database(path, label)) return elsewhere(*other);
+  if (auto fingerprint = net::host_fingerprint(path)) {
+    if (auto other = window_with_host(*fingerprint, label)) return elsewhere(*other);
+  }
+  {
+    std::scoped_lock hold(lock_);
+    if (auto other = holder_locked(path, label)) return elsewhere(*other);
+    openings_.push_back({path, std::string(label)});
+  }
+  auto joined = desk->join_shared_here(path, login, password);
+  {
+    std::scoped_lock hold(lock_);
+    std::erase_if(openings_, [&](const Opening& o) { return o.label == label && o.path == path; });
+  }
+  if (!joined) return std::unexpected(JoinRefusal{std::move(joined.error()), std::nullopt});
+  return std::move(*joined);
+}
+
+std::expected<OpenReport, WindowError> Windows::desk_disconnect(std::string_view label) {
+  std::shared_ptr<Desk> desk = find_desk(label);
+  if (!desk) return std::unexpected(window_error::NothingOpen{});
+  // The own database is opened under the registry's guard, so no other window gets it meanwhile.
+  if (auto own = desk->own_database()) {
+    return open_guarded(label, *own, [](Desk& d) { return d.return_to_own_database(); });
+  }
+  return desk->return_to_own_database();
 }
 
 bool Windows::label_taken_locked(std::string_view label) const {

@@ -16,6 +16,13 @@
 
 namespace velk::app {
 
+// A refused join: the page's error, and the window to bring forward when another one has the file
+// or works with its host.
+struct JoinRefusal {
+  core::CommandError error;
+  std::optional<std::string> other_window;
+};
+
 struct NewWindow {
   std::string label;
   OpenReport report;
@@ -43,6 +50,23 @@ class Windows {
   // record (its desk is registered only once the database opened).
   std::expected<std::optional<NewWindow>, WindowError> open_in_new_desk(std::string_view label,
                                                                          const OpenRequest& request);
+
+  // The window working with the host of that fingerprint (connected to it, or sharing as it),
+  // passing over `except`.
+  std::optional<std::string> window_with_host(std::string_view fingerprint, std::optional<std::string_view> except);
+  // Connecting a window: refused with the other window's label when another window works with
+  // that host already.
+  std::expected<ConnectedHost, SharingError> desk_connect_to_host(std::string_view label, const NearbyHost& host,
+                                                                  const std::string& login,
+                                                                  const core::PasswordText& password);
+  // Joining a database another program of this computer shares, guarded like an opening.
+  std::expected<JoinOutcome, JoinRefusal> desk_join_shared_here(std::string_view label,
+                                                                const std::filesystem::path& path,
+                                                                const std::string& login,
+                                                                const core::PasswordText& password);
+  // Back from a host to the window's own database: refused with the other window's label when
+  // another window holds that file now.
+  std::expected<OpenReport, WindowError> desk_disconnect(std::string_view label);
 
   // "main" when free, else "window-N" for the smallest free N from 2.
   std::string next_window_label();

@@ -6,8 +6,9 @@
 #    and build/fuzz/command_reader_fuzz fuzz/command_corpus -max_total_time=300,
 #    build/fuzz/phc_reader_fuzz, build/fuzz/s3_reply_fuzz, build/fuzz/backup_files_fuzz,
 #    build/fuzz/csv_reader_fuzz, build/fuzz/dbf_header_fuzz, build/fuzz/form_save_fuzz and
-#    build/fuzz/report_run_fuzz, build/fuzz/find_sql_fuzz, build/fuzz/xlsb_records_fuzz and
-#    build/fuzz/access_file_fuzz likewise, and build/fuzz/mail_reader_fuzz fuzz/mail_corpus
+#    build/fuzz/report_run_fuzz, build/fuzz/find_sql_fuzz, build/fuzz/xlsb_records_fuzz,
+#    build/fuzz/access_file_fuzz, build/fuzz/sharing_wire_fuzz and build/fuzz/mdns_packet_fuzz
+#    likewise, and build/fuzz/mail_reader_fuzz fuzz/mail_corpus
 # Naming targets (fuzz/build.sh s3_reply_fuzz find_sql_fuzz) builds only those.
 set -euo pipefail
 wanted_targets=("$@")
@@ -137,4 +138,16 @@ if wanted mail_reader_fuzz; then
   mail_sources=("${mail_sources[@]/*_test.cpp/}")
   mapfile -t mail_objects < <(compile "${mail_sources[@]}" "$top/fuzz/mail_reader_fuzz.cpp")
   link mail_reader_fuzz "${mail_objects[@]}" -licuuc -licui18n -licudata -lsqlite3 -lcrypto "${mail_libs[@]}"
+fi
+# What a sharing peer reads before it trusts anyone, and the multicast DNS datagrams of discovery.
+if wanted sharing_wire_fuzz; then
+  wire_sources=("${json_sources[@]}" "$top"/net/wire/{frame,net_error}.cpp "$top"/net/tls/pem.cpp
+    "$top"/core/value/said_build.cpp)
+  mapfile -t wire_objects < <(compile "${wire_sources[@]}" "$top/fuzz/sharing_wire_fuzz.cpp")
+  link sharing_wire_fuzz "${wire_objects[@]}" -lcrypto
+fi
+if wanted mdns_packet_fuzz; then
+  mapfile -t mdns_objects < <(compile "$top"/net/discovery/{dns_message,heard_hosts}.cpp "$top"/net/wire/{socket,net_error}.cpp \
+    "$top/fuzz/mdns_packet_fuzz.cpp")
+  link mdns_packet_fuzz "${mdns_objects[@]}"
 fi

@@ -2,6 +2,7 @@
 #include "shell/app_window_layer.hpp"
 
 #include "app/file_grants.hpp"
+#include "app/sharing/secret_store.hpp"
 #include "core/protocol/command_json.hpp"
 #include "core/protocol/response_json.hpp"
 #include "core/value/command_error_json.hpp"
@@ -28,7 +29,10 @@ class AppDesk final : public DeskHandle {
 
   std::optional<std::uint64_t> latest_notice_number() override { return desk_->latest_notice_number(); }
   // Sharing is not built yet, so the database's identity is the only part there can be.
-  std::string web_page_database() override { return desk_->database_id().value_or(""); }
+  std::string web_page_database() override {
+    if (auto id = desk_->database_id()) return *id;
+    return desk_->host_fingerprint().value_or("");
+  }
   app::DeskView diagnostics_view() override { return desk_->diagnostics_view(); }
   app::Desk* app_desk() override { return desk_.get(); }
 
@@ -45,6 +49,8 @@ std::shared_ptr<app::DeskServices> make_services(app::Journal& journal, std::str
   services->identity = app::ClaimIdentity{app::local_user_name(), std::move(release)};
   services->make_engine = make_engine ? std::move(make_engine) : app::core_engine_factory(services->journal);
   services->start_backups = app::automatic_backups(services->journal);
+  services->pairings = std::make_shared<app::RememberedPairings>(app::secret_service_store(), services->journal);
+  services->discovery = net::multicast_discovery();
   services->start_sharing = [](app::Desk& desk) -> std::expected<std::string, std::string> {
     auto started = desk.start_sharing();
     if (!started) return std::unexpected(app::sharing_error_text(started.error()));
@@ -171,6 +177,19 @@ OpenAnswer AppWindowLayer::create_database(std::string_view label, const std::st
                                            const std::string& display_name) {
   return windows_.desk_create_database(label, path, display_name);
 }
+
+std::expected<app::ConnectedHost, app::SharingError> AppWindowLayer::connect_to_host(
+    std::string_view label, const app::NearbyHost& host, const std::string& login,
+    const core::PasswordText& password) {
+  return windows_.desk_connect_to_host(label, host, login, password);
+}
+
+std::expected<app::JoinOutcome, app::JoinRefusal> AppWindowLayer::join_shared_here(
+    std::string_view label, const std::string& path, const std::string& login, const core::PasswordText& password) {
+  return windows_.desk_join_shared_here(label, path, login, password);
+}
+
+OpenAnswer AppWindowLayer::disconnect_from_host(std::string_view label) { return windows_.desk_disconnect(label); }
 
 NewWindowAnswer AppWindowLayer::open_in_new_window(std::string_view label, const std::string& path) {
   auto opened = windows_.open_in_new_desk(label, app::OpenRequest{path, std::nullopt});

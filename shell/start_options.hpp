@@ -12,8 +12,9 @@ namespace velk::shell {
 struct StartOptions {
   enum class Mode { window, serve, version, check, help } mode = Mode::window;
   std::uint16_t port = 0;
-  // The browser tests' start: the bridge also takes queued answers to its file dialogs. Never
-  // given by an ordinary start, since whoever holds the token could then choose any file.
+  // The browser tests' start: the bridge also takes queued answers to its file dialogs, and keeps
+  // off the network (no announcing, no browsing). Never given by an ordinary start, since whoever
+  // holds the token could then choose any file.
   bool test_dialogs = false;
   std::vector<std::string> arguments;  // what start-up reads (database paths, links, options)
 };

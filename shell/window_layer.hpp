@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/desk.hpp"
+#include "app/windows.hpp"
 #include "app/diagnostics_report.hpp"
 #include "app/open_in_window.hpp"
 #include "app/recent_databases.hpp"
@@ -92,6 +93,27 @@ class WindowLayer {
   virtual std::expected<void, std::string> forget_recent_database(std::string_view label, const std::string& path) = 0;
   virtual std::optional<app::StartNotice> start_notice(std::string_view label) = 0;
   virtual std::optional<app::OpenReport> open_report(std::string_view label) = 0;
+
+  // Working in a database another computer shares: connecting refuses a host another window works
+  // with already (naming that window); leaving goes back to the window's own database.
+  virtual std::expected<app::ConnectedHost, app::SharingError> connect_to_host(std::string_view label,
+                                                                               const app::NearbyHost& host,
+                                                                               const std::string& login,
+                                                                               const core::PasswordText& password) {
+    (void)label, (void)host, (void)login, (void)password;
+    return std::unexpected(app::SharingError{app::sharing_error::NoDatabase{}});
+  }
+  virtual std::expected<app::JoinOutcome, app::JoinRefusal> join_shared_here(std::string_view label,
+                                                                             const std::string& path,
+                                                                             const std::string& login,
+                                                                             const core::PasswordText& password) {
+    (void)label, (void)path, (void)login, (void)password;
+    return std::unexpected(app::JoinRefusal{app::open_error_reply(app::window_error::NothingOpen{}), std::nullopt});
+  }
+  virtual OpenAnswer disconnect_from_host(std::string_view label) {
+    (void)label;
+    return std::unexpected(app::WindowError{app::window_error::NothingOpen{}});
+  }
 
   virtual void journal(std::string_view text) = 0;
   // The journal's lines, oldest first, for the diagnostics report.

@@ -5,8 +5,11 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
+#include "app/open_records.hpp"
 #include "core/json/json.hpp"
+#include "core/value/command_error.hpp"
 #include "net/wire/net_error.hpp"
 
 namespace velk::app {
@@ -49,18 +52,116 @@ constexpr auto describe(core::json::For<DeskListing>) {
                       json::member("device", &DeskListing::device), json::member("address", &DeskListing::address));
 }
 
+// A computer found sharing a database, or one the page names from the remembered pairings.
+struct NearbyHost {
+  std::string instance;
+  std::string database;
+  std::string server;
+  std::optional<std::string> address;
+  std::vector<std::string> addresses;
+  std::string fingerprint;
+  std::uint32_t protocol = 1;
+  bool operator==(const NearbyHost&) const = default;
+};
+constexpr auto describe(core::json::For<NearbyHost>) {
+  namespace json = core::json;
+  return json::record("NearbyHost", json::member("instance", &NearbyHost::instance),
+                      json::member("database", &NearbyHost::database), json::member("server", &NearbyHost::server),
+                      json::member("address", &NearbyHost::address), json::member("addresses", &NearbyHost::addresses),
+                      json::member("fingerprint", &NearbyHost::fingerprint),
+                      json::member("protocol", &NearbyHost::protocol));
+}
+
+struct PairedHost {
+  std::string database;
+  std::string server;
+  std::string fingerprint;
+  bool remembered = true;  // false: the credential store did not take it, so it lasts for this run
+  bool operator==(const PairedHost&) const = default;
+};
+constexpr auto describe(core::json::For<PairedHost>) {
+  namespace json = core::json;
+  return json::record("PairedHost", json::member("database", &PairedHost::database),
+                      json::member("server", &PairedHost::server),
+                      json::member("fingerprint", &PairedHost::fingerprint),
+                      json::member("remembered", &PairedHost::remembered));
+}
+
+// What the page is told of a window's connection to a host.
+struct ConnectedHost {
+  std::string database;
+  std::string server;
+  std::string signed_in_as;
+  std::string address;  // empty when the system cannot tell the peer's address
+  std::optional<std::string> database_id;
+  std::optional<std::string> here;  // the file's path, for a database joined on this computer
+  bool operator==(const ConnectedHost&) const = default;
+};
+constexpr auto describe(core::json::For<ConnectedHost>) {
+  namespace json = core::json;
+  return json::record("HostConnection", json::member("database", &ConnectedHost::database),
+                      json::member("server", &ConnectedHost::server),
+                      json::member("signed_in_as", &ConnectedHost::signed_in_as),
+                      json::member("address", &ConnectedHost::address),
+                      json::member("database_id", &ConnectedHost::database_id),
+                      json::member("here", &ConnectedHost::here, json::omit_default));
+}
+
+// A remembered pairing as the page sees it: never its device token.
+struct KnownHost {
+  std::string database;
+  std::string server;
+  std::string fingerprint;
+  std::optional<std::string> address;
+  std::optional<std::string> database_id;
+  std::optional<std::string> last_connected;
+  bool operator==(const KnownHost&) const = default;
+};
+constexpr auto describe(core::json::For<KnownHost>) {
+  namespace json = core::json;
+  return json::record("KnownHost", json::member("database", &KnownHost::database),
+                      json::member("server", &KnownHost::server), json::member("fingerprint", &KnownHost::fingerprint),
+                      json::member("address", &KnownHost::address),
+                      json::member("database_id", &KnownHost::database_id),
+                      json::member("last_connected", &KnownHost::last_connected));
+}
+
+// What joining a database shared on this computer gave: the connection, or the file itself when it
+// opened here after all.
+struct JoinOutcome {
+  std::optional<ConnectedHost> joined;
+  std::optional<OpenReport> opened;
+  bool operator==(const JoinOutcome&) const = default;
+};
+constexpr auto describe(core::json::For<JoinOutcome>) {
+  namespace json = core::json;
+  return json::record("JoinOutcome", json::member("joined", &JoinOutcome::joined, json::omit_default),
+                      json::member("opened", &JoinOutcome::opened, json::omit_default));
+}
+
 namespace sharing_error {
 struct NoDatabase {};
 struct NotShared {};
+struct NoReachableAddress {};
+struct NotPaired {};
 struct WorkingElsewhere {
   std::string server;
+};
+// The label names the other window, so it can be brought forward; the page is not told it.
+struct OpenElsewhere {
+  std::string label;
 };
 struct Net {
   net::NetError error;
 };
 }  // namespace sharing_error
-using SharingError = std::variant<sharing_error::NoDatabase, sharing_error::NotShared,
-                                  sharing_error::WorkingElsewhere, sharing_error::Net>;
+using SharingError =
+    std::variant<sharing_error::NoDatabase, sharing_error::NotShared, sharing_error::NoReachableAddress,
+                 sharing_error::NotPaired, sharing_error::WorkingElsewhere, sharing_error::OpenElsewhere,
+                 sharing_error::Net>;
 std::string sharing_error_text(const SharingError& error);
+// The page's error of a pairing or connecting failure: "invalid", with the message key of a
+// window-layer failure or the host's own refusal.
+core::CommandError sharing_error_reply(const SharingError& error);
 
 }  // namespace velk::app

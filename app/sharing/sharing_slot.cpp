@@ -1,45 +1,61 @@
 // Starting the host for a window's database, its status, its pairing code and its desks.
 #include "app/sharing/sharing_slot.hpp"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include <algorithm>
 
+#include "core/people/password_hash.hpp"
 #include "net/desk/desk_pairing.hpp"
 #include "net/tls/identity.hpp"
 
 namespace velk::app {
 
-std::string sharing_error_text(const SharingError& error) {
-  struct Show {
-    std::string operator()(const sharing_error::NoDatabase&) const { return "no database is open"; }
-    std::string operator()(const sharing_error::NotShared&) const { return "the database is not being shared"; }
-    std::string operator()(const sharing_error::WorkingElsewhere& e) const {
-      return "this window is working in a database " + e.server +
-             " is sharing — sharing it on again is that machine's job";
-    }
-    std::string operator()(const sharing_error::Net& e) const { return e.error.text(); }
-  };
-  return std::visit(Show{}, error);
+std::optional<std::string> reachable_address(std::uint16_t port) {
+  auto ip = net::outbound_ipv4();
+  if (!ip) return std::nullopt;
+  return *ip + ":" + std::to_string(port);
 }
 
-std::optional<std::string> reachable_address(std::uint16_t port) {
-  // Connecting a UDP socket sends nothing; it only picks the interface a packet would leave by.
-  const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return std::nullopt;
-  net::Socket probe(fd);
-  sockaddr_in out{};
-  out.sin_family = AF_INET;
-  out.sin_port = htons(9);
-  inet_pton(AF_INET, "192.0.2.1", &out.sin_addr);
-  if (::connect(probe.fd(), reinterpret_cast<sockaddr*>(&out), sizeof out) != 0) return std::nullopt;
-  auto local = net::local_of(probe);
-  if (!local) return std::nullopt;
-  const std::string ip = local->ip_text();
-  if (ip.empty() || ip == "0.0.0.0") return std::nullopt;
-  return ip + ":" + std::to_string(port);
+NearbyHost to_nearby_host(const net::DiscoveredHost& found) {
+  NearbyHost out;
+  out.instance = found.instance;
+  out.database = found.database;
+  out.server = found.server;
+  out.fingerprint = found.fingerprint;
+  out.protocol = found.protocol;
+  for (const auto& a : net::dial_addresses(found)) out.addresses.push_back(a.text());
+  if (!out.addresses.empty()) out.address = out.addresses.front();
+  return out;
 }
+
+std::string TakenInstanceNames::claim(const std::string& name) {
+  std::lock_guard hold(lock_);
+  std::string candidate = name;
+  for (int n = 2; std::find(taken_.begin(), taken_.end(), candidate) != taken_.end(); ++n) {
+    candidate = name + " " + std::to_string(n);
+  }
+  taken_.push_back(candidate);
+  return candidate;
+}
+
+void TakenInstanceNames::release(const std::string& name) {
+  std::lock_guard hold(lock_);
+  if (auto it = std::find(taken_.begin(), taken_.end(), name); it != taken_.end()) taken_.erase(it);
+}
+
+namespace {
+
+std::unique_ptr<net::Announcement> announce(net::Discovery* discovery, const std::string& instance,
+                                            std::uint16_t port, const std::string& display_name,
+                                            const net::HostState& state) {
+  if (!discovery) return nullptr;
+  auto published = discovery->publish(net::ServiceAnnouncement{
+      instance, port, display_name.empty() ? "database" : display_name, state.server, state.identity.fingerprint});
+  // Sharing goes on unannounced: desks that know the address still reach it.
+  if (!published) return nullptr;
+  return std::move(*published);
+}
+
+}  // namespace
 
 SharingStatus SharingSlot::status_locked() {
   SharingStatus s;
@@ -56,9 +72,13 @@ SharingStatus SharingSlot::status_locked() {
   return s;
 }
 
+PresenceGuard::~PresenceGuard() {
+  if (secret_) clear_sharing_presence(database_, *secret_);
+}
+
 std::expected<SharingStatus, SharingError> SharingSlot::start(std::shared_ptr<core::Engine> engine,
                                                               const std::filesystem::path& database,
-                                                              net::HostSettings settings) {
+                                                              ShareSetup setup) {
   std::lock_guard hold(lock_);
   if (share_) return status_locked();
   auto net_error = [](net::NetError e) { return std::unexpected(SharingError{sharing_error::Net{std::move(e)}}); };
@@ -69,11 +89,20 @@ std::expected<SharingStatus, SharingError> SharingSlot::start(std::shared_ptr<co
   auto listener = net::listen_on(*net::parse_socket_address("0.0.0.0:0"));
   if (!listener) return net_error(std::move(listener.error()));
   auto state = std::make_shared<net::HostState>(std::move(*identity), net::computer_name(), database, std::move(engine),
-                                                std::move(*tls), std::move(settings));
-  auto host = net::start_listener(std::move(*listener), std::move(state));
+                                                std::move(*tls), std::move(setup.settings));
+  auto secret = core::random_code();
+  if (!secret) return net_error(net::NetError::protocol(secret.error().text()));
+  const std::string fingerprint = state->identity.fingerprint;
+  auto host = net::start_listener(std::move(*listener), state);
   if (!host) return net_error(std::move(host.error()));
   const std::uint16_t port = host->address().port();
-  share_.emplace(WindowShare{std::move(*host), reachable_address(port), std::nullopt});
+  // Another program of this computer joins through the note, proving it could read the secret.
+  net::set_here_secret(*state, *secret);
+  note_sharing_presence(database, setup.identity, HereShare{port, fingerprint, *secret});
+  InstanceName instance(setup.names, setup.names->claim(state->server));
+  auto announcement = announce(setup.discovery.get(), instance.text(), port, setup.display_name, *state);
+  share_.emplace(WindowShare{PresenceGuard(database, *secret), std::move(instance), setup.discovery,
+                             reachable_address(port), std::nullopt, std::move(announcement), std::move(*host)});
   return status_locked();
 }
 
@@ -114,6 +143,32 @@ std::optional<std::uint16_t> SharingSlot::port() {
   std::lock_guard hold(lock_);
   if (!share_) return std::nullopt;
   return share_->host.address().port();
+}
+
+void SharingSlot::readvertise(const std::string& display_name) {
+  std::lock_guard hold(lock_);
+  if (!share_ || !share_->discovery) return;
+  share_->announcement.reset();  // the old name says goodbye first
+  share_->announcement = announce(share_->discovery.get(), share_->instance.text(), share_->host.address().port(),
+                                  display_name, *share_->host.state());
+}
+
+std::expected<std::vector<NearbyHost>, SharingError> SharingSlot::nearby(net::Discovery& discovery,
+                                                                         std::chrono::milliseconds wait) {
+  std::optional<std::string> own;
+  {
+    std::lock_guard hold(lock_);
+    if (share_) own = share_->host.state()->identity.fingerprint;
+  }
+  // No lock is held while the network is asked.
+  auto found = discovery.browse(wait);
+  if (!found) return std::unexpected(SharingError{sharing_error::Net{std::move(found.error())}});
+  std::vector<NearbyHost> out;
+  for (const auto& host : *found) {
+    if (own && host.fingerprint == *own) continue;
+    out.push_back(to_nearby_host(host));
+  }
+  return out;
 }
 
 std::vector<DeskListing> SharingSlot::desks() {

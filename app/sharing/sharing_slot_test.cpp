@@ -86,5 +86,29 @@ TEST(SharingWindowNothingOpen, IsRefused) {
   EXPECT_TRUE(desk->connected_desks().empty());
 }
 
+TEST(TakenInstanceNames, NumberASecondWindowAndFreeTheNameWhenItStops) {
+  auto names = std::make_shared<TakenInstanceNames>();
+  std::optional<InstanceName> first(std::in_place, names, names->claim("Front Desk"));
+  InstanceName second(names, names->claim("Front Desk"));
+  InstanceName third(names, names->claim("Front Desk"));
+  EXPECT_EQ(first->text(), "Front Desk");
+  EXPECT_EQ(second.text(), "Front Desk 2");
+  EXPECT_EQ(third.text(), "Front Desk 3");
+  first.reset();
+  EXPECT_EQ(names->claim("Front Desk"), "Front Desk") << "a window that shares after the first stopped";
+}
+
+TEST(NearbyHosts, GiveTheDialAddressesAsTextsAndTheFirstAsTheAddress) {
+  net::DiscoveredHost found{"Front-Desk", {"fe80::1", "fd00::5", "10.0.0.7"}, "Office", "Front Desk", "f1", 1, 4000};
+  const NearbyHost near = to_nearby_host(found);
+  EXPECT_EQ(near.addresses, (std::vector<std::string>{"10.0.0.7:4000", "[fd00::5]:4000"}));
+  EXPECT_EQ(near.address, "10.0.0.7:4000");
+  EXPECT_EQ(core::json::to_text(near),
+            R"({"instance":"Front-Desk","database":"Office","server":"Front Desk","address":"10.0.0.7:4000",)"
+            R"("addresses":["10.0.0.7:4000","[fd00::5]:4000"],"fingerprint":"f1","protocol":1})");
+  found.addresses = {"fe80::1"};
+  EXPECT_EQ(to_nearby_host(found).address, std::nullopt);
+}
+
 }  // namespace
 }  // namespace velk::app

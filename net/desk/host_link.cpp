@@ -1,7 +1,7 @@
 // Dialling a host, reading its Hello, and carrying requests and pushes over the signed-in link.
 #include "net/desk/host_link.hpp"
 
-#include <fmt/core.h>
+#include <fmt/format.h>
 
 #include "core/protocol/wire.hpp"
 #include "core/value/said_build.hpp"
@@ -112,6 +112,13 @@ std::expected<core::ReplyResult, NetError> HostLink::await_reply(std::uint64_t i
   }
 }
 
+std::uint64_t request_json_size(std::uint64_t id, const core::Command& command) {
+  // {"id":N,"command":C}
+  std::uint64_t count = std::string_view(R"({"id":,"command":})").size() + fmt::formatted_size("{}", id);
+  core::command_json_size(command, count);
+  return count;
+}
+
 core::Answer HostLink::send_command(const core::Command& command) {
   if (broken_) return std::unexpected(connection_lost());
   const std::uint64_t id = next_request_++;
@@ -122,6 +129,12 @@ core::Answer HostLink::send_command(const core::Command& command) {
     }
     return std::unexpected(core::CommandError::internal("connection to the database failed: " + error.text()));
   };
+  // Measured before anything is written, so a request the host could never take is not built.
+  const std::uint64_t size = request_json_size(id, command);
+  if (size >= (std::uint64_t{1} << 32)) return failed(NetError::protocol("message too large to frame"));
+  if (size > frame_limit) {
+    return failed(NetError::protocol(fmt::format("message of {} bytes exceeds the {} byte limit", size, frame_limit)));
+  }
   if (auto r = write_record(*link_.stream, core::Request{id, command}); !r) return failed(std::move(r.error()));
   auto result = await_reply(id);
   if (!result) return failed(std::move(result.error()));
@@ -151,17 +164,19 @@ std::expected<std::optional<std::uint64_t>, NetError> HostLink::wait_for_push() 
 }
 
 ClientWatcher::ClientWatcher(HostLink link, std::shared_ptr<std::atomic<std::uint64_t>> pushed_high)
-    : stop_(std::make_shared<std::atomic<bool>>(false)) {
-  thread_ = std::thread([link = std::move(link), stop = stop_, pushed_high = std::move(pushed_high)]() mutable {
-    while (!stop->load()) {
-      auto got = link.wait_for_push();
-      if (!got) return;
-      if (!*got) continue;
-      std::uint64_t seen = pushed_high->load();
-      while (**got > seen && !pushed_high->compare_exchange_weak(seen, **got)) {
-      }
-    }
-  });
+    : stop_(std::make_shared<std::atomic<bool>>(false)), ended_(std::make_shared<std::atomic<bool>>(false)) {
+  thread_ = std::thread(
+      [link = std::move(link), stop = stop_, ended = ended_, pushed_high = std::move(pushed_high)]() mutable {
+        while (!stop->load()) {
+          auto got = link.wait_for_push();
+          if (!got) break;
+          if (!*got) continue;
+          std::uint64_t seen = pushed_high->load();
+          while (**got > seen && !pushed_high->compare_exchange_weak(seen, **got)) {
+          }
+        }
+        ended->store(true);
+      });
 }
 
 ClientWatcher::~ClientWatcher() {

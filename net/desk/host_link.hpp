@@ -95,10 +95,17 @@ class ClientWatcher {
   ClientWatcher(const ClientWatcher&) = delete;
   ClientWatcher& operator=(const ClientWatcher&) = delete;
   ~ClientWatcher();
+  // False once the thread has ended: its connection failed, or it was stopped.
+  bool running() const { return !ended_->load(); }
 
  private:
   std::shared_ptr<std::atomic<bool>> stop_;
+  std::shared_ptr<std::atomic<bool>> ended_;
   std::thread thread_;
 };
+
+// The bytes of the request text that carries `command` as request number `id`, counted without
+// writing it.
+std::uint64_t request_json_size(std::uint64_t id, const core::Command& command);
 
 }  // namespace velk::net

@@ -89,6 +89,12 @@ using MaybeFolderListing = std::optional<core::MessageFolderListing>;
 using FolderPartEntries = Written<std::vector<core::MessageRead>>;
 using SharingStatus = app::SharingStatus;
 using DeskList = std::vector<app::DeskListing>;
+using PairedHost = app::PairedHost;
+using HostConnection = app::ConnectedHost;
+using MaybeHostConnection = std::optional<app::ConnectedHost>;
+using KnownHosts = std::vector<app::KnownHost>;
+using JoinOutcome = app::JoinOutcome;
+using NearbyHosts = std::vector<app::NearbyHost>;
 using UpdateFound = Written<app::UpdateAnswer>;  // null, the offer, or {"managed": keeper}
 using MaybeUpdateKeeper = std::optional<app::UpdateKeeper>;
 
@@ -160,14 +166,14 @@ inline constexpr bool no_desk = false;
   X(stop_sharing, A, sharing, none, handle_stop_sharing, desk, SharingStatus)                                           \
   X(begin_pairing, A, sharing, none, handle_begin_pairing, desk, SharingStatus)                                         \
   X(cancel_pairing, A, sharing, none, handle_cancel_pairing, desk, SharingStatus)                                       \
-  X(nearby_hosts, A, sharing, none, later, no_desk, NotBuilt)                                                           \
+  X(nearby_hosts, A, sharing, none, handle_nearby_hosts, desk, NearbyHosts)                                            \
   X(connected_desks, S, sharing, none, handle_connected_desks, desk, DeskList)                                          \
-  X(pair_with_host, A, sharing, pair_args, later, no_desk, NotBuilt)                                                    \
-  X(connect_to_host, A, sharing, connect_args, later, no_desk, NotBuilt)                                                \
-  X(join_shared_here, A, sharing, join_args, later, no_desk, NotBuilt)                                                  \
-  X(disconnect_from_host, A, sharing, none, later, no_desk, NotBuilt)                                                   \
-  X(connection_status, S, sharing, none, later, no_desk, NotBuilt)                                                      \
-  X(known_hosts, S, sharing, none, later, no_desk, NotBuilt)                                                            \
+  X(pair_with_host, A, sharing, pair_args, handle_pair_with_host, desk, PairedHost)                                     \
+  X(connect_to_host, A, sharing, connect_args, handle_connect_to_host, no_desk, HostConnection)                         \
+  X(join_shared_here, A, sharing, join_args, handle_join_shared_here, no_desk, JoinOutcome)                             \
+  X(disconnect_from_host, A, sharing, none, handle_disconnect_from_host, no_desk, Nothing)                              \
+  X(connection_status, S, sharing, none, handle_connection_status, desk, MaybeHostConnection)                           \
+  X(known_hosts, S, sharing, none, handle_known_hosts, desk, KnownHosts)                                                \
   X(diagnostics_report, S, diagnostics, clock_args, handle_diagnostics_report, desk, Text)                              \
   X(save_diagnostics, A, diagnostics, report_text_args, handle_save_diagnostics, no_desk, MaybeText)                    \
   X(check_for_update, A, diagnostics, none, handle_check_for_update, no_desk, UpdateFound)                              \

@@ -109,5 +109,12 @@ Answer<window_rows::SharingStatus> handle_stop_sharing(CallContext&);
 Answer<window_rows::SharingStatus> handle_begin_pairing(CallContext&);
 Answer<window_rows::SharingStatus> handle_cancel_pairing(CallContext&);
 Answer<window_rows::DeskList> handle_connected_desks(CallContext&);
+Answer<window_rows::PairedHost> handle_pair_with_host(CallContext&);
+Answer<window_rows::HostConnection> handle_connect_to_host(CallContext&);
+Answer<window_rows::Nothing> handle_disconnect_from_host(CallContext&);
+Answer<window_rows::MaybeHostConnection> handle_connection_status(CallContext&);
+Answer<window_rows::KnownHosts> handle_known_hosts(CallContext&);
+Answer<window_rows::JoinOutcome> handle_join_shared_here(CallContext&);
+Answer<window_rows::NearbyHosts> handle_nearby_hosts(CallContext&);
 
 }  // namespace velk::shell

@@ -288,6 +288,8 @@ int run_loopback_bridge(const LoopbackOptions& options) {
   HeadlessWindowHost host(hub);
   const AppContext context = generate_context();
   AppWindowLayer windows(context.version, write_to_stderr);
+  // A run for the browser tests keeps off the office network: it neither announces nor browses.
+  if (options.test_dialogs) windows.registry().services()->discovery.reset();
   PanicHook panic([&windows](std::string_view line) { windows.journal(line); });
   Shell shell(context, windows, host);
   BrowserChooser chooser([&hub](const std::string& address) { hub.publish(chooser_event(address)); },

@@ -26,7 +26,7 @@ import type {
   WindowClock,
 } from '../engine/protocol';
 import type { MessageRead } from '../engine/generated/commands';
-import type { MessageFolderListing, SavedWebPage } from './generated/windowCommands';
+import type { MessageFolderListing, PairedHost, SavedWebPage } from './generated/windowCommands';
 import { provideHost, type HostAdapter } from '../engine/client';
 
 export interface RestoreAdapter {
@@ -88,10 +88,10 @@ export interface SharingAdapter {
   beginPairing(): Promise<SharingStatus>;
   cancelPairing(): Promise<SharingStatus>;
   nearby(): Promise<NearbyHost[]>;
-  pair(host: NearbyHost, code: string): Promise<unknown>;
+  pair(host: NearbyHost, code: string): Promise<PairedHost>;
   connect(host: NearbyHost, login: string, password: string): Promise<HostConnection>;
   connection(): Promise<HostConnection | null>;
-  disconnect(): Promise<OpenedDatabase | null>;
+  disconnect(): Promise<null>;
   known(): Promise<KnownHost[]>;
   desks(): Promise<ConnectedDesk[]>;
 }

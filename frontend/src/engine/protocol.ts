@@ -94,36 +94,8 @@ export type {
 } from '../app/generated/windowCommands';
 import type { OpenReport as OpenedDatabase } from '../app/generated/windowCommands';
 
-// The sharing client's records, for the commands of an area not built into the program yet.
-export interface HostConnection {
-  database: string;
-  server: string;
-  signed_in_as: string;
-  address: string;
-  database_id: string | null;
-  here?: string;
-}
-
-export type JoinOutcome = { joined: HostConnection } | { opened: OpenedDatabase };
-
-export interface KnownHost {
-  database: string;
-  server: string;
-  fingerprint: string;
-  address: string | null;
-  database_id: string | null;
-  last_connected: string | null;
-}
-
-export interface NearbyHost {
-  instance: string;
-  database: string;
-  server: string;
-  address: string | null;
-  addresses: string[];
-  fingerprint: string;
-  protocol: number;
-}
+// The sharing client's records, as the window commands answer them.
+export type { HostConnection, JoinOutcome, KnownHost, NearbyHost } from '../app/generated/windowCommands';
 
 export interface WindowClock {
   zone: string;

@@ -308,10 +308,50 @@ export type SharingStatus = {
   pairing: PairingCode | null;
 };
 
+export type NearbyHost = {
+  instance: string;
+  database: string;
+  server: string;
+  address: string | null;
+  addresses: Array<string>;
+  fingerprint: string;
+  protocol: number;
+};
+
 export type ConnectedDesk = {
   person: string;
   device: string;
   address: string | null;
+};
+
+export type PairedHost = {
+  database: string;
+  server: string;
+  fingerprint: string;
+  remembered: boolean;
+};
+
+export type HostConnection = {
+  database: string;
+  server: string;
+  signed_in_as: string;
+  address: string;
+  database_id: string | null;
+  here?: string | null;
+};
+
+export type JoinOutcome = {
+  joined?: HostConnection | null;
+  opened?: OpenReport | null;
+};
+
+export type KnownHost = {
+  database: string;
+  server: string;
+  fingerprint: string;
+  address: string | null;
+  database_id: string | null;
+  last_connected: string | null;
 };
 
 export type UpdateKeeper = 'flathub';
@@ -459,14 +499,14 @@ export interface WindowAnswers {
   stop_sharing: SharingStatus;
   begin_pairing: SharingStatus;
   cancel_pairing: SharingStatus;
-  nearby_hosts: never;
+  nearby_hosts: Array<NearbyHost>;
   connected_desks: Array<ConnectedDesk>;
-  pair_with_host: never;
-  connect_to_host: never;
-  join_shared_here: never;
-  disconnect_from_host: never;
-  connection_status: never;
-  known_hosts: never;
+  pair_with_host: PairedHost;
+  connect_to_host: HostConnection;
+  join_shared_here: JoinOutcome;
+  disconnect_from_host: null;
+  connection_status: HostConnection | null;
+  known_hosts: Array<KnownHost>;
   diagnostics_report: string;
   save_diagnostics: string | null;
   check_for_update: UpdateOffer | UpdateManaged | null;

@@ -205,22 +205,23 @@ class FilesStore {
     try {
       const ok = await this.guard(async () => {
         const outcome = await files.joinHere!(target.path, login, password);
-        if ('joined' in outcome) {
-          host = outcome.joined;
-          connection.tookSeat(host);
+        if (outcome.joined) {
+          const joined = outcome.joined;
+          host = joined;
+          connection.tookSeat(joined);
           return {
-            database: `on ${host.server}`,
-            display_name: host.database,
+            database: `on ${joined.server}`,
+            display_name: joined.database,
             created: false,
             restore: null,
             backups: '',
             off_machine: null,
             off_machine_error: null,
             backups_running: false,
-            database_id: host.database_id ?? null,
+            database_id: joined.database_id ?? null,
           };
         }
-        return outcome.opened;
+        return outcome.opened ?? null;
       }, undefined, (failure) => (this.joinFailure = failure));
       if (ok) {
         this.joinable = null;

@@ -22,7 +22,7 @@ function adapter(desks: ConnectedDesk[] = []): SharingAdapter {
     beginPairing: vi.fn(set({ ...on, pairing: { code: 'ABCD-EFGH', seconds_left: 900 } })),
     cancelPairing: vi.fn(set(on)),
     nearby: vi.fn(async () => []),
-    pair: vi.fn(async () => null),
+    pair: vi.fn(async () => ({ database: 'Office', server: 'pc', fingerprint, remembered: true })),
     connect: vi.fn(async () => Promise.reject(new Error('not here'))),
     connection: vi.fn(async () => null),
     disconnect: vi.fn(async () => null),
@@ -49,6 +49,54 @@ describe('the sharing screen', () => {
     await fireEvent.click(screen.getByText(en('sharingScreen.stop')));
     await screen.findByText(en('sharingScreen.off'));
     expect(sharing.stop).toHaveBeenCalledOnce();
+  });
+
+  it('connects again to a paired computer: the name is asked, the password never kept, a refusal shown', async () => {
+    const sharing = adapter();
+    const office = { database: 'Office', server: 'Front Desk', fingerprint, address: '10.0.0.2:5000', database_id: null, last_connected: null };
+    sharing.known = vi.fn(async () => [office]);
+    const made = { database: 'Office', server: 'Front Desk', signed_in_as: 'Carl Clerk', address: '10.0.0.2:5000', database_id: null };
+    sharing.connect = vi
+      .fn()
+      .mockRejectedValueOnce(new Error('that name and password do not match an active account'))
+      .mockResolvedValueOnce(made);
+    giveServices({ sharing });
+    render(SharingScreen);
+    await fireEvent.click(await screen.findByText(en('sharing.known.connect')));
+    await screen.findByText(en('sharing.join.remembered', { server: 'Front Desk' }));
+    const open = screen.getByText(en('sharing.join.connect')) as HTMLButtonElement;
+    expect(open.disabled).toBe(true);
+    const login = document.querySelector<HTMLInputElement>('[data-join-login]')!;
+    const password = document.querySelector<HTMLInputElement>('[data-join-password]')!;
+    await fireEvent.input(login, { target: { value: 'clerk' } });
+    await fireEvent.input(password, { target: { value: 'wrong horse' } });
+    await fireEvent.click(open);
+    await screen.findByText('that name and password do not match an active account');
+    expect(password.value).toBe('');
+    expect(sharing.connect).toHaveBeenLastCalledWith(expect.objectContaining({ addresses: ['10.0.0.2:5000'], fingerprint }), 'clerk', 'wrong horse');
+    await fireEvent.input(password, { target: { value: 'correct horse' } });
+    await fireEvent.click(open);
+    await screen.findByText(en('sharing.join.connected', { database: 'Office', name: 'Carl Clerk' }));
+  });
+
+  it('pairs with a host nearby by its code, and says when the pairing cannot be kept', async () => {
+    const sharing = adapter();
+    const near = { instance: 'Front-Desk', database: 'Office', server: 'Front Desk', address: '10.0.0.2:5000', addresses: ['10.0.0.2:5000'], fingerprint, protocol: 1 };
+    sharing.nearby = vi.fn(async () => [near]);
+    sharing.pair = vi.fn(async () => ({ database: 'Office', server: 'Front Desk', fingerprint, remembered: false }));
+    giveServices({ sharing });
+    render(SharingScreen);
+    await fireEvent.click(await screen.findByText(en('sharing.nearby.pair')));
+    const confirm = screen.getByText(en('sharing.join.confirm')) as HTMLButtonElement;
+    const code = document.querySelector<HTMLInputElement>('[data-join-code]')!;
+    await fireEvent.input(code, { target: { value: '   ' } });
+    expect(confirm.disabled).toBe(true);
+    await fireEvent.input(code, { target: { value: 'abcd-efgh' } });
+    await fireEvent.click(confirm);
+    await screen.findByText(en('sharing.join.done', { database: 'Office' }));
+    expect(sharing.pair).toHaveBeenCalledWith(near, 'abcd-efgh');
+    expect(document.querySelector('[data-join-not-kept]')).toBeTruthy();
+    expect(document.querySelector('[data-join-fingerprint]')?.textContent).toBe(groupedFingerprint(fingerprint));
   });
 
   it('says why a browser page cannot share', async () => {

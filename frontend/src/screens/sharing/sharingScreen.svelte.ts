@@ -1,16 +1,44 @@
-// The sharing screen's store: this window's sharing status, its pairing code and the desks connected now.
-import type { ConnectedDesk, SharingStatus } from '../../engine/protocol';
-import { pageHost } from '../../app/host';
+// The sharing screen's store: this window's sharing status, its pairing code and the desks connected
+// now; the computers this one has paired with and those sharing nearby; and the join dialog that
+// pairs with one by its code and signs in to it.
+import type { ConnectedDesk, HostConnection, KnownHost, NearbyHost, SharingStatus } from '../../engine/protocol';
+import type { PairedHost } from '../../app/generated/windowCommands';
+import { pageHost, type SharingAdapter } from '../../app/host';
+import { connection } from '../../app/connection.svelte';
 import { messageOf } from '../../engine/said';
+import { language } from '../../i18n';
+import { reconnectionHost, sortDesks, sortKnown, sortNearby } from './sharingLists';
+
+/** The join dialog: the chosen host, then its code, then the sign-in, then the connection made. */
+export interface JoinDialog {
+  host: NearbyHost;
+  again: boolean;
+  code: string;
+  failure: unknown;
+  paired: PairedHost | null;
+  pairing: boolean;
+  login: string;
+  password: string;
+  connecting: boolean;
+  connected: HostConnection | null;
+}
 
 class SharingScreenStore {
   status = $state<SharingStatus | null>(null);
   desks = $state<ConnectedDesk[]>([]);
+  known = $state<KnownHost[]>([]);
+  nearby = $state<NearbyHost[]>([]);
+  looking = $state(false);
   busy = $state(false);
   failure = $state<unknown>(null);
+  join = $state<JoinDialog | null>(null);
 
   get problem(): string | null {
     return this.failure === null ? null : messageOf(this.failure);
+  }
+
+  get joinProblem(): string | null {
+    return this.join?.failure ? messageOf(this.join.failure) : null;
   }
 
   get available(): boolean {
@@ -22,20 +50,35 @@ class SharingScreenStore {
     if (!sharing) return;
     try {
       this.status = await sharing.status();
-      this.desks = this.status.on ? await sharing.desks() : [];
+      this.desks = this.status.on ? sortDesks(await sharing.desks(), language.current) : [];
+      this.known = sortKnown(await sharing.known(), language.current);
     } catch (e) {
       this.failure = e;
     }
   }
 
-  private async run(step: (s: NonNullable<ReturnType<typeof pageHost>['sharing']>) => Promise<SharingStatus>) {
+  /** Looks for hosts nearby; a failed look keeps the list it had and says nothing. */
+  async look(): Promise<void> {
+    const sharing = pageHost().sharing;
+    if (!sharing || this.looking) return;
+    this.looking = true;
+    try {
+      this.nearby = sortNearby(await sharing.nearby(), language.current);
+    } catch {
+      // The list stays as it was.
+    } finally {
+      this.looking = false;
+    }
+  }
+
+  private async run(step: (s: SharingAdapter) => Promise<SharingStatus>) {
     const sharing = pageHost().sharing;
     if (!sharing || this.busy) return;
     this.busy = true;
     this.failure = null;
     try {
       this.status = await step(sharing);
-      this.desks = this.status.on ? await sharing.desks() : [];
+      this.desks = this.status.on ? sortDesks(await sharing.desks(), language.current) : [];
     } catch (e) {
       this.failure = e;
     } finally {
@@ -47,6 +90,65 @@ class SharingScreenStore {
   stop = () => this.run((s) => s.stop());
   beginPairing = () => this.run((s) => s.beginPairing());
   cancelPairing = () => this.run((s) => s.cancelPairing());
+
+  private choose(host: NearbyHost, again: boolean, paired: PairedHost | null): void {
+    this.join = { host, again, code: '', failure: null, paired, pairing: false, login: '', password: '', connecting: false, connected: null };
+  }
+
+  /** Pairing with a host found nearby: the dialog asks for its code. */
+  pairWith = (host: NearbyHost) => this.choose(host, false, null);
+
+  /** Connecting again to a paired host: the dialog opens at the sign-in. */
+  reconnect = (known: KnownHost) =>
+    this.choose(reconnectionHost(known, this.nearby), true, {
+      database: known.database,
+      server: known.server,
+      fingerprint: known.fingerprint,
+      remembered: true,
+    });
+
+  closeJoin = () => {
+    this.join = null;
+  };
+
+  async confirmCode(): Promise<void> {
+    const sharing = pageHost().sharing;
+    const join = this.join;
+    if (!sharing || !join || join.pairing || join.code.trim() === '') return;
+    join.pairing = true;
+    join.failure = null;
+    try {
+      join.paired = await sharing.pair(join.host, join.code);
+      this.known = sortKnown(await sharing.known(), language.current);
+    } catch (e) {
+      join.failure = e;
+    } finally {
+      join.pairing = false;
+    }
+  }
+
+  async connect(): Promise<void> {
+    const sharing = pageHost().sharing;
+    const join = this.join;
+    if (!sharing || !join || join.connecting || join.login.trim() === '') return;
+    join.connecting = true;
+    join.failure = null;
+    const password = join.password;
+    // The password leaves the page's state as soon as it is sent, whatever the answer.
+    join.password = '';
+    try {
+      const made = await sharing.connect(join.host, join.login, password);
+      connection.tookSeat(made);
+      join.connected = made;
+      const { app } = await import('../../app/appStore.svelte');
+      await app.load();
+      await this.load();
+    } catch (e) {
+      join.failure = e;
+    } finally {
+      join.connecting = false;
+    }
+  }
 }
 
 export const sharingScreen = new SharingScreenStore();

@@ -1,0 +1,78 @@
+// Pairing with a host, connecting a window to it, and what the connection tells the page.
+#include "app/sharing/host_connection.hpp"
+
+#include "net/desk/desk_pairing.hpp"
+
+namespace velk::app {
+namespace {
+
+std::unexpected<SharingError> net_failure(net::NetError error) {
+  return std::unexpected(SharingError{sharing_error::Net{std::move(error)}});
+}
+
+}  // namespace
+
+std::optional<ConnectedHost> HostConnection::live_status() {
+  if (!watcher.running()) return std::nullopt;
+  {
+    std::lock_guard hold(link_lock);
+    if (link.broken()) return std::nullopt;
+  }
+  std::lock_guard hold(status_lock);
+  return status;
+}
+
+std::string HostConnection::server() {
+  std::lock_guard hold(status_lock);
+  return status.server;
+}
+
+std::expected<std::vector<net::SocketAddress>, SharingError> dial_candidates(const NearbyHost& host) {
+  std::vector<net::SocketAddress> out;
+  for (const auto& text : host.addresses) {
+    if (auto a = net::parse_socket_address(text)) out.push_back(*a);
+  }
+  if (out.empty() && host.address) {
+    if (auto a = net::parse_socket_address(*host.address)) out.push_back(*a);
+  }
+  if (out.empty()) return std::unexpected(SharingError{sharing_error::NoReachableAddress{}});
+  return out;
+}
+
+std::expected<PairedHost, SharingError> pair_and_remember(RememberedPairings& pairings, const NearbyHost& host,
+                                                          std::string_view code, const net::DeskTimeouts& timeouts) {
+  auto addresses = dial_candidates(host);
+  if (!addresses) return std::unexpected(addresses.error());
+  // No lock is held while the network is used: the earlier pairing is a copy.
+  const auto earlier = pairings.find(host.fingerprint);
+  auto paired = net::pair_with_code(*addresses, code, net::computer_name(), earlier, timeouts);
+  if (!paired) return net_failure(std::move(paired.error()));
+  PairedHost answer{paired->database, paired->server, paired->fingerprint, true};
+  paired->last_connected = now_text();
+  answer.remembered = pairings.remember(std::move(*paired));
+  return answer;
+}
+
+std::expected<std::unique_ptr<HostConnection>, SharingError> open_host_connection(
+    RememberedPairings& pairings, const NearbyHost& host, const std::string& login,
+    const core::PasswordText& password, const net::DeskTimeouts& timeouts) {
+  const auto pairing = pairings.find(host.fingerprint);
+  if (!pairing) return std::unexpected(SharingError{sharing_error::NotPaired{}});
+  auto addresses = dial_candidates(host);
+  if (!addresses) return std::unexpected(addresses.error());
+  auto request = net::sign_in(*addresses, *pairing, login, password, timeouts);
+  if (!request) return net_failure(std::move(request.error()));
+  auto watch = net::sign_in(*addresses, *pairing, login, password, timeouts);
+  if (!watch) return net_failure(std::move(watch.error()));  // the first link is dropped with it
+
+  const auto peer = request->peer_address();
+  const std::string address = peer ? peer->text() : std::string();
+  const net::Hello hello = request->hello();
+  pairings.note_connected(pairing->fingerprint, address.empty() ? std::nullopt : std::optional(address),
+                          hello.database_id, now_text());
+  ConnectedHost status{hello.database, hello.server, request->caller().name, address, hello.database_id, std::nullopt};
+  return std::make_unique<HostConnection>(pairing->fingerprint, std::move(status), std::move(*request),
+                                          std::move(*watch));
+}
+
+}  // namespace velk::app
