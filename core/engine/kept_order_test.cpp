@@ -174,7 +174,8 @@ TEST_P(KeptOrders, EveryReadingEqualsAPlainOneWhileTwoEnginesAndAThirdConnection
       }
     }
   }
-  EXPECT_GT(from_kept, 100) << "most pages come from a kept order";
+  // First stretches serve only the pages within their first few records.
+  EXPECT_GT(from_kept, GetParam() == t::MemoMode::first_stretches ? 20 : 100) << "most pages come from a kept order";
 }
 
 INSTANTIATE_TEST_SUITE_P(WholeAndStretches, KeptOrders,
