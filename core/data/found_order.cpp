@@ -100,6 +100,25 @@ std::pair<std::uint64_t, std::uint64_t> stretch_for(const OrderPage& page, const
   return {from, to};
 }
 
+// The forwards terms a deep reading takes: the collation's where it serves (an index in it, and
+// only texts in its columns), else the sort key's.
+struct DeepTerms {
+  std::vector<std::string> terms;
+  bool collation = false;
+};
+std::expected<DeepTerms, CoreError> deep_terms(const Connection& db, const OrderSource& source,
+                                               const std::vector<SortKey>& sort, ReadMemo& memo) {
+  bool collation = false;
+  if (source.name == quote_ident(source.table)) {
+    auto serves = collation_order_serves(db, source.table, source.visible, sort, &memo);
+    if (!serves) return std::unexpected(std::move(serves.error()));
+    collation = *serves;
+  }
+  auto terms = order_by_terms(source.visible, source.table, sort, !collation, 0, false);
+  if (!terms) return std::unexpected(std::move(terms.error()));
+  return DeepTerms{std::move(*terms), collation};
+}
+
 }  // namespace
 
 std::string found_order_key(std::string_view source_name, const FindSql& records, const std::vector<SortKey>& sort) {
@@ -155,15 +174,11 @@ std::expected<std::shared_ptr<const FoundOrder>, CoreError> found_order(const Co
     return kept;
   }
   if (!read) return nullptr;
-  bool collation = false;
-  if (source.name == quote_ident(source.table)) {
-    auto serves = collation_order_serves(db, source.table, source.visible, sort, &memo);
-    if (!serves) return std::unexpected(std::move(serves.error()));
-    collation = *serves;
-  }
-  auto terms = order_by_terms(source.visible, source.table, sort, !collation, 0, false);
-  if (!terms) return std::unexpected(std::move(terms.error()));
-  const std::string sql = ids_sql(source.name, source.records, *terms);
+  auto deep = deep_terms(db, source, sort, memo);
+  if (!deep) return std::unexpected(std::move(deep.error()));
+  const bool collation = deep->collation;
+  std::vector<std::string>& terms = deep->terms;
+  const std::string sql = ids_sql(source.name, source.records, terms);
   if (!answers_steadily(sql)) return nullptr;
 
   const MemoLimits& limits = memo.limits();
@@ -178,15 +193,15 @@ std::expected<std::shared_ptr<const FoundOrder>, CoreError> found_order(const Co
       auto back = order_by_terms(source.visible, source.table, sort, !collation, 0, true);
       if (!back) return std::unexpected(std::move(back.error()));
       // A kept stretch of the same reading that this one borders on or overlaps grows by it.
-      const FoundOrder* joined = kept && kept->total == page->total && kept->terms == *terms ? kept.get() : nullptr;
+      const FoundOrder* joined = kept && kept->total == page->total && kept->terms == terms ? kept.get() : nullptr;
       const auto [from, to] = stretch_for(*page, joined, limits.window_rows);
-      auto ids = read_stretch(db, source, *terms, *back, from, to, page->total, memo);
+      auto ids = read_stretch(db, source, terms, *back, from, to, page->total, memo);
       if (!ids) return std::unexpected(std::move(ids.error()));
       // Fewer ids than places: the found set moved under the count, and the page goes the plain way.
       if (ids->size() != to - from) return nullptr;
       // Where the collation serves, every text sort column holds only texts (the probe behind
       // collation_order_serves), so the stretch serves the sort key's order as well.
-      FoundOrder order{std::move(*ids), std::move(*terms), collation, from, page->total};
+      FoundOrder order{std::move(*ids), std::move(terms), collation, from, page->total};
       if (joined != nullptr && joined->from <= to && from <= joined->end()) {
         const std::uint64_t start = std::min(from, joined->from);
         std::vector<std::int64_t> all(static_cast<std::size_t>(std::max(to, joined->end()) - start));
@@ -198,7 +213,7 @@ std::expected<std::shared_ptr<const FoundOrder>, CoreError> found_order(const Co
       return memo.keep_order(std::move(key), source.records.params, std::move(order));
     }
   }
-  auto order = read_found_order(db, source.name, source.records, std::move(*terms),
+  auto order = read_found_order(db, source.name, source.records, std::move(terms),
                                 text_sort_columns(source.visible, sort));
   if (!order) return std::unexpected(std::move(order.error()));
   return memo.keep_order(std::move(key), source.records.params, std::move(*order));
@@ -239,15 +254,10 @@ std::expected<std::optional<std::optional<std::uint64_t>>, CoreError> place_by_c
                                                                                     std::int64_t id, ReadMemo& memo) {
   using Place = std::optional<std::optional<std::uint64_t>>;
   if (sort.size() > 1) return Place();
-  bool collation = false;
-  if (source.name == quote_ident(source.table)) {
-    auto serves = collation_order_serves(db, source.table, source.visible, sort, &memo);
-    if (!serves) return std::unexpected(std::move(serves.error()));
-    collation = *serves;
-  }
-  auto terms = order_by_terms(source.visible, source.table, sort, !collation, 0, false);
-  if (!terms) return std::unexpected(std::move(terms.error()));
-  const std::string sql = ids_sql(source.name, source.records, *terms);
+  auto deep = deep_terms(db, source, sort, memo);
+  if (!deep) return std::unexpected(std::move(deep.error()));
+  const std::vector<std::string>& terms = deep->terms;
+  const std::string sql = ids_sql(source.name, source.records, terms);
   if (!answers_steadily(sql)) return Place();
   auto walked = walked_by_index(db, sql, memo);
   if (!walked) return std::unexpected(std::move(walked.error()));
@@ -266,7 +276,7 @@ std::expected<std::optional<std::optional<std::uint64_t>>, CoreError> place_by_c
   if (sort.empty()) {
     count = count_where(fmt::format("{} < {}", id_column, the_id));
   } else {
-    const std::string& term = terms->front();
+    const std::string& term = terms.front();
     descending = term.ends_with(" DESC");
     key = term.substr(0, term.rfind(' '));
     // The record's own key, read as the column reads it, so every comparison below is the one
