@@ -1,7 +1,8 @@
 // Reading a large table through the engine beside plain SQLite's best for the same answer on the
 // same file: 50-record pages sorted by a text, a number and a date field (the first page, a deep
 // page read afresh, and the page after it, before it and the last page once it was read), the
-// place of the record at 70% of the order, and a find's count; on a table with an index for each
+// place of the record at 70% of the order (once a deep page was read, and the first time after
+// it), and a find's count; on a table with an index for each
 // sort and on the same records without any. The file is kept between runs, one per size.
 #include <benchmark/benchmark.h>
 
@@ -200,6 +201,22 @@ void BM_LocateRecord(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(velk::bench::page_answer(*bench->engine, bench->caller, request));
 }
 
+// The same place asked once right after the first deep page, with nothing else kept: what a
+// person pays who jumps deep and then asks for a record far from there.
+void BM_FirstLocateAfterDeepPage(benchmark::State& state) {
+  const Placed at = placed_at(state, seventy());
+  const std::string request = fmt::format(
+      R"({{"command":"locate_record","args":{{"table":"{}","id":{},"find":null,"sort":[{{"field":"{}","descending":false}}]}}}})",
+      table_of(state), at.id, field_of(state));
+  for (auto _ : state) {
+    state.PauseTiming();
+    bench->engine->read_memo = ReadMemo();
+    page(state, deep());
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(velk::bench::page_answer(*bench->engine, bench->caller, request));
+  }
+}
+
 // Plain SQLite's place: the records before it in the order, counted along the index.
 void BM_DirectLocateRecord(benchmark::State& state) {
   const Placed at = placed_at(state, seventy());
@@ -259,6 +276,7 @@ int main(int argc, char** argv) {
   each(benchmark::RegisterBenchmark("direct/last_page", BM_DirectLastPage));
   each(benchmark::RegisterBenchmark("engine/locate_record", BM_LocateRecord));
   each(benchmark::RegisterBenchmark("direct/locate_record", BM_DirectLocateRecord));
+  each(benchmark::RegisterBenchmark("engine/first_locate_after_deep_page", BM_FirstLocateAfterDeepPage)->Iterations(3));
   each(benchmark::RegisterBenchmark("engine/found_count", BM_FoundCount));
   each(benchmark::RegisterBenchmark("direct/found_count", BM_DirectFoundCount));
   return velk::bench::run_registered(argc, argv);

@@ -1,6 +1,7 @@
 // A 50-record page of a 100,000-record table for a clerk holding two roles (a row filter each, a
-// field hidden by both, one kept read-only), the sight worked out afresh on every request as the
-// engine always does, against a prepared plain SQLite SELECT with the same WHERE and columns.
+// field hidden by both, one kept read-only), the sight as the engine has it on every request
+// (worked out again whenever the file moved, else kept), against a prepared plain SQLite SELECT
+// with the same WHERE and columns.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -65,6 +66,19 @@ void BM_ClerksPage(benchmark::State& state) {
   }
 }
 
+// For reading the figures: the same page with nothing kept from the requests before, so the
+// sight, the table's definition, the counts and the statements are all worked out afresh.
+void BM_ClerksPageAfresh(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    bench->engine->read_memo = velk::core::ReadMemo();
+    state.ResumeTiming();
+    const std::string answer = velk::bench::page_answer(*bench->engine, bench->clerk, page_request);
+    if (!answer.starts_with(R"({"response":"rows")")) state.SkipWithError(answer.c_str());
+    benchmark::DoNotOptimize(answer);
+  }
+}
+
 // The floor: the same WHERE and the same columns from a statement prepared once.
 void BM_DirectPage(benchmark::State& state) {
   auto stmt = bench->engine->database.connection.prepare(
@@ -109,6 +123,7 @@ int main(int argc, char** argv) {
   bench = &b;
   benchmark::RegisterBenchmark("engine/clerks_page", BM_ClerksPage)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("direct/page", BM_DirectPage)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("engine/clerks_page_afresh", BM_ClerksPageAfresh)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("engine/full_rights_page", BM_FullRightsPage)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("direct/count", BM_DirectCount)->Unit(benchmark::kMicrosecond);
   return velk::bench::run_registered(argc, argv);

@@ -1,13 +1,125 @@
-// Reading a found set's ids once in its sort order, and a page's records by those ids.
+// Reading a found set's ids once in its sort order, whole or a stretch of it, and a page's
+// records by those ids.
 #include "core/data/found_order.hpp"
+
+#include <algorithm>
+#include <cstddef>
+#include <limits>
+#include <utility>
 
 #include <fmt/format.h>
 
+#include "core/data/collation_order.hpp"
 #include "core/data/row_reading.hpp"
 #include "core/db/bind_values.hpp"
 #include "core/db/quote.hpp"
 
 namespace velk::core {
+namespace {
+
+std::string where_of(const FindSql& records) {
+  return records.condition ? fmt::format(" WHERE {}", *records.condition) : std::string();
+}
+
+std::string ids_sql(std::string_view name, const FindSql& records, const std::vector<std::string>& terms) {
+  return fmt::format("SELECT {} FROM {}{} ORDER BY {}", quote_ident("_id"), name, where_of(records),
+                     fmt::join(terms, ", "));
+}
+
+// Whether SQLite walks the order along an index rather than sorting the found set, so reaching a
+// deep place costs a walk and not a sort of everything. Kept as a fact of the memo.
+std::expected<bool, CoreError> walked_by_index(const Connection& db, const std::string& sql, ReadMemo& memo) {
+  std::string fact = "walked\x1f" + sql;
+  if (auto kept = memo.fact(fact)) return *kept;
+  auto plan = db.prepare("EXPLAIN QUERY PLAN " + sql);
+  if (!plan) return std::unexpected(CoreError(plan.error()));
+  bool walked = true;
+  while (true) {
+    auto more = plan->step();
+    if (!more) return std::unexpected(CoreError(more.error()));
+    if (!*more) break;
+    // A sort of the right part only (ties of the first keys) still walks the index to the place.
+    if (plan->column_count() > 3 && plan->column_text(3).find("TEMP B-TREE FOR ORDER BY") != std::string::npos) {
+      walked = false;
+    }
+  }
+  memo.keep_fact(std::move(fact), walked);
+  return walked;
+}
+
+// The ids at places [from, to) of the order, read from the nearer end so SQLite never walks more
+// than it must: forwards in `terms`, or backwards in `back` from the last record.
+std::expected<std::vector<std::int64_t>, CoreError> read_stretch(const Connection& db, const OrderSource& source,
+                                                                 const std::vector<std::string>& terms,
+                                                                 const std::vector<std::string>& back,
+                                                                 std::uint64_t from, std::uint64_t to,
+                                                                 std::uint64_t total, ReadMemo& memo) {
+  const bool backwards = total - from < to;
+  const std::size_t k = source.records.params.size();
+  auto stmt = prepare_for_reading(
+      db, fmt::format("{} LIMIT ?{} OFFSET ?{}", ids_sql(source.name, source.records, backwards ? back : terms), k + 1,
+                      k + 2),
+      &memo.statements());
+  if (!stmt) return std::unexpected(CoreError(stmt.error()));
+  bind_values(**stmt, source.records.params);
+  (*stmt)->bind(static_cast<int>(k + 1), static_cast<std::int64_t>(to - from));
+  (*stmt)->bind(static_cast<int>(k + 2), static_cast<std::int64_t>(backwards ? total - to : from));
+  std::vector<std::int64_t> ids;
+  ids.reserve(static_cast<std::size_t>(to - from));
+  while (true) {
+    auto more = (*stmt)->step();
+    if (!more) return std::unexpected(CoreError(more.error()));
+    if (!*more) break;
+    if ((*stmt)->column_type(0) != ColumnType::integer) {
+      return std::unexpected(CoreError::invalid("a record's id is not a whole number"));
+    }
+    ids.push_back((*stmt)->column_int64(0));
+  }
+  if (backwards) std::ranges::reverse(ids);
+  return ids;
+}
+
+// The places of the stretch to read for `page`: the rows next to the kept stretch when the page
+// borders on it, so scrolling on grows one stretch, else a stretch centred on the page.
+std::pair<std::uint64_t, std::uint64_t> stretch_for(const OrderPage& page, const FoundOrder* kept,
+                                                    std::uint64_t rows) {
+  const std::uint64_t first = page.offset;
+  const std::uint64_t last = std::min(page.total, first + std::min(page.size, page.total - first));
+  const std::uint64_t span = std::max(rows, last - first);
+  std::uint64_t from = first > span / 2 ? first - span / 2 : 0;
+  std::uint64_t to = std::min(page.total, std::max(from + span, last));
+  if (kept != nullptr) {
+    if (first >= kept->end() && last <= kept->end() + span) {
+      from = kept->end();
+      to = std::min(page.total, std::max(from + span, last));
+    } else if (last <= kept->from && first + span >= kept->from) {
+      to = kept->from;
+      from = std::min(first, to > span ? to - span : 0);
+    }
+  }
+  return {from, to};
+}
+
+// The forwards terms a deep reading takes: the collation's where it serves (an index in it, and
+// only texts in its columns), else the sort key's.
+struct DeepTerms {
+  std::vector<std::string> terms;
+  bool collation = false;
+};
+std::expected<DeepTerms, CoreError> deep_terms(const Connection& db, const OrderSource& source,
+                                               const std::vector<SortKey>& sort, ReadMemo& memo) {
+  bool collation = false;
+  if (source.name == quote_ident(source.table)) {
+    auto serves = collation_order_serves(db, source.table, source.visible, sort, &memo);
+    if (!serves) return std::unexpected(std::move(serves.error()));
+    collation = *serves;
+  }
+  auto terms = order_by_terms(source.visible, source.table, sort, !collation, 0, false);
+  if (!terms) return std::unexpected(std::move(terms.error()));
+  return DeepTerms{std::move(*terms), collation};
+}
+
+}  // namespace
 
 std::string found_order_key(std::string_view source_name, const FindSql& records, const std::vector<SortKey>& sort) {
   // The unit separator cannot occur in an ident, so no two keys of different sets meet.
@@ -29,9 +141,7 @@ std::expected<FoundOrder, CoreError> read_found_order(const Connection& db, std:
     only_text += fmt::format(" AND typeof({}) IN ('text', 'null')", column);
   }
   auto stmt = db.prepare(fmt::format("SELECT {}, {} FROM {}{} ORDER BY {}", quote_ident("_id"), only_text,
-                                     source_name,
-                                     records.condition ? fmt::format(" WHERE {}", *records.condition) : "",
-                                     fmt::join(terms, ", ")));
+                                     source_name, where_of(records), fmt::join(terms, ", ")));
   if (!stmt) return std::unexpected(CoreError(stmt.error()));
   bind_values(*stmt, records.params);
   FoundOrder order{{}, std::move(terms), true};
@@ -45,7 +155,156 @@ std::expected<FoundOrder, CoreError> read_found_order(const Connection& db, std:
     order.ids.push_back(stmt->column_int64(0));
     if (stmt->column_int64(1) == 0) order.orders_agree = false;
   }
+  order.total = order.ids.size();
   return order;
+}
+
+std::shared_ptr<const FoundOrder> kept_found_order(const OrderSource& source, const std::vector<SortKey>& sort,
+                                                   ReadMemo& memo) {
+  return memo.order(found_order_key(source.name, source.records, sort), source.records.params);
+}
+
+std::expected<std::shared_ptr<const FoundOrder>, CoreError> found_order(const Connection& db,
+                                                                        const OrderSource& source,
+                                                                        const std::vector<SortKey>& sort, bool read,
+                                                                        ReadMemo& memo, std::optional<OrderPage> page) {
+  std::string key = found_order_key(source.name, source.records, sort);
+  auto kept = memo.order(key, source.records.params);
+  if (kept && (kept->whole() || (page && kept->total == page->total && kept->covers(page->offset, page->size)))) {
+    return kept;
+  }
+  if (!read) return nullptr;
+  auto deep = deep_terms(db, source, sort, memo);
+  if (!deep) return std::unexpected(std::move(deep.error()));
+  const bool collation = deep->collation;
+  std::vector<std::string>& terms = deep->terms;
+  const std::string sql = ids_sql(source.name, source.records, terms);
+  if (!answers_steadily(sql)) return nullptr;
+
+  const MemoLimits& limits = memo.limits();
+  if (page && page->offset < page->total && limits.window_rows > 0) {
+    bool stretch = limits.windows_everywhere;
+    if (!stretch) {
+      auto walked = walked_by_index(db, sql, memo);
+      if (!walked) return std::unexpected(std::move(walked.error()));
+      stretch = *walked;
+    }
+    if (stretch) {
+      auto back = order_by_terms(source.visible, source.table, sort, !collation, 0, true);
+      if (!back) return std::unexpected(std::move(back.error()));
+      // A kept stretch of the same reading that this one borders on or overlaps grows by it.
+      const FoundOrder* joined = kept && kept->total == page->total && kept->terms == terms ? kept.get() : nullptr;
+      const auto [from, to] = stretch_for(*page, joined, limits.window_rows);
+      auto ids = read_stretch(db, source, terms, *back, from, to, page->total, memo);
+      if (!ids) return std::unexpected(std::move(ids.error()));
+      // Fewer ids than places: the found set moved under the count, and the page goes the plain way.
+      if (ids->size() != to - from) return nullptr;
+      // Where the collation serves, every text sort column holds only texts (the probe behind
+      // collation_order_serves), so the stretch serves the sort key's order as well.
+      FoundOrder order{std::move(*ids), std::move(terms), collation, from, page->total};
+      if (joined != nullptr && joined->from <= to && from <= joined->end()) {
+        const std::uint64_t start = std::min(from, joined->from);
+        std::vector<std::int64_t> all(static_cast<std::size_t>(std::max(to, joined->end()) - start));
+        std::ranges::copy(joined->ids, all.begin() + static_cast<std::ptrdiff_t>(joined->from - start));
+        std::ranges::copy(order.ids, all.begin() + static_cast<std::ptrdiff_t>(from - start));
+        order.ids = std::move(all);
+        order.from = start;
+      }
+      return memo.keep_order(std::move(key), source.records.params, std::move(order));
+    }
+  }
+  auto order = read_found_order(db, source.name, source.records, std::move(terms),
+                                text_sort_columns(source.visible, sort));
+  if (!order) return std::unexpected(std::move(order.error()));
+  return memo.keep_order(std::move(key), source.records.params, std::move(*order));
+}
+
+std::expected<std::shared_ptr<const FoundOrder>, CoreError> first_stretch(const Connection& db,
+                                                                          const OrderSource& source,
+                                                                          const std::vector<SortKey>& sort,
+                                                                          const std::vector<std::string>& terms,
+                                                                          const OrderPage& page, ReadMemo& memo) {
+  // Kept under a key of its own, so it never stands in for the whole order or a deep stretch.
+  std::string key = found_order_key(source.name, source.records, sort) + "\x1f" + "first";
+  auto kept = memo.order(key, source.records.params);
+  if (kept && kept->total == page.total && kept->terms == terms && kept->covers(page.offset, page.size)) return kept;
+  const MemoLimits& limits = memo.limits();
+  const std::uint64_t rows = std::min<std::uint64_t>(limits.window_rows, collation_reach);
+  if (sort.empty() || page.offset >= page.total || page.offset + std::min(page.size, page.total - page.offset) > rows) {
+    return nullptr;
+  }
+  const std::string sql = ids_sql(source.name, source.records, terms);
+  if (!answers_steadily(sql)) return nullptr;
+  if (!limits.windows_everywhere) {
+    // Where an index walks the order, the page's own reading is cheap already.
+    auto walked = walked_by_index(db, sql, memo);
+    if (!walked) return std::unexpected(std::move(walked.error()));
+    if (*walked) return nullptr;
+  }
+  const std::uint64_t to = std::min(page.total, rows);
+  auto ids = read_stretch(db, source, terms, terms, 0, to, page.total, memo);
+  if (!ids) return std::unexpected(std::move(ids.error()));
+  if (ids->size() != to) return nullptr;
+  return memo.keep_order(std::move(key), source.records.params, FoundOrder{std::move(*ids), terms, false, 0, page.total});
+}
+
+std::expected<std::optional<std::optional<std::uint64_t>>, CoreError> place_by_count(const Connection& db,
+                                                                                    const OrderSource& source,
+                                                                                    const std::vector<SortKey>& sort,
+                                                                                    std::int64_t id, ReadMemo& memo) {
+  using Place = std::optional<std::optional<std::uint64_t>>;
+  if (sort.size() > 1) return Place();
+  auto deep = deep_terms(db, source, sort, memo);
+  if (!deep) return std::unexpected(std::move(deep.error()));
+  const std::vector<std::string>& terms = deep->terms;
+  const std::string sql = ids_sql(source.name, source.records, terms);
+  if (!answers_steadily(sql)) return Place();
+  auto walked = walked_by_index(db, sql, memo);
+  if (!walked) return std::unexpected(std::move(walked.error()));
+  if (!*walked) return Place();
+
+  const std::size_t k = source.records.params.size();
+  const std::string id_column = quote_ident("_id");
+  const std::string the_id = fmt::format("?{}", k + 1);
+  const std::string found = source.records.condition ? fmt::format(" AND ({})", *source.records.condition) : "";
+  auto count_where = [&](std::string_view test) {
+    return fmt::format("(SELECT count(*) FROM {} WHERE {}{})", source.name, test, found);
+  };
+  std::string count;
+  std::string key;  // the sort key's expression, as the order's first term has it without its direction
+  bool descending = false;
+  if (sort.empty()) {
+    count = count_where(fmt::format("{} < {}", id_column, the_id));
+  } else {
+    const std::string& term = terms.front();
+    descending = term.ends_with(" DESC");
+    key = term.substr(0, term.rfind(' '));
+    // The record's own key, read as the column reads it, so every comparison below is the one
+    // the ORDER BY makes (its collation, and numbers before texts before blobs).
+    const std::string own = fmt::format("(SELECT {} FROM {} WHERE {} = {})", key, source.name, id_column, the_id);
+    // Equal keys stand in id order; empty keys come first going up and last going down.
+    const std::string ties = count_where(fmt::format("{} = {} AND {} < {}", key, own, id_column, the_id));
+    const std::string nulls_before = count_where(fmt::format("{} IS NULL AND {} < {}", key, id_column, the_id));
+    count = fmt::format(
+        "CASE WHEN {own} IS NULL THEN {nulls} ELSE {ties} + {before} END", fmt::arg("own", own),
+        fmt::arg("nulls", descending ? fmt::format("{} + {}", count_where(fmt::format("{} IS NOT NULL", key)), nulls_before)
+                                     : nulls_before),
+        fmt::arg("ties", ties),
+        fmt::arg("before", descending ? count_where(fmt::format("{} > {}", key, own))
+                                      : fmt::format("{} + {}", count_where(fmt::format("{} IS NULL", key)),
+                                                    count_where(fmt::format("{} < {}", key, own)))));
+  }
+  // No row: the find leaves the record out.
+  auto stmt = prepare_for_reading(
+      db, fmt::format("SELECT {} FROM {} WHERE {} = {}{}", count, source.name, id_column, the_id, found),
+      &memo.statements());
+  if (!stmt) return std::unexpected(CoreError(stmt.error()));
+  bind_values(**stmt, source.records.params);
+  (*stmt)->bind(static_cast<int>(k + 1), id);
+  auto row = (*stmt)->step();
+  if (!row) return std::unexpected(CoreError(row.error()));
+  if (!*row) return Place(std::optional<std::uint64_t>());
+  return Place(static_cast<std::uint64_t>(std::max<std::int64_t>((*stmt)->column_int64(0), 0)));
 }
 
 std::expected<std::optional<std::vector<Row>>, CoreError> rows_of_ids(const Connection& db,

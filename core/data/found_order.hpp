@@ -1,9 +1,10 @@
-// The sorted ids of a found set kept between readings: their key, reading them once, and the
-// records of a slice of them.
+// The sorted ids of a found set kept between readings: their key, reading them (whole, or a
+// stretch of them where an index walks the order), and the records of a slice of them.
 #pragma once
 
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -34,6 +35,56 @@ bool order_serves(const FoundOrder& order, const std::vector<std::string>& terms
 std::expected<FoundOrder, CoreError> read_found_order(const Connection& db, std::string_view source_name,
                                                       const FindSql& records, std::vector<std::string> terms,
                                                       const std::vector<std::string>& text_columns);
+
+// The found set an order is of: the table, its quoted reading source, the caller's visible
+// definition and the records the find and the row filter select.
+struct OrderSource {
+  std::string_view table;
+  std::string_view name;
+  const TableDef& visible;
+  const FindSql& records;
+};
+
+// The page an order is wanted for, and the found count it was read with.
+struct OrderPage {
+  std::uint64_t offset = 0;
+  std::uint64_t size = 0;
+  std::uint64_t total = 0;
+};
+
+// The kept order of the found set in `sort`: the whole order, or for `page` a kept stretch that
+// holds it. When none serves and `read` allows, it is read now in the order a deep page takes
+// (the collation where it serves, else the sort key): for a page of an order an index walks, a
+// stretch around the page (joined to the kept one it borders on), else the whole order. Null
+// when nothing may be kept: the reading reads the clock, chance or a reading view.
+std::expected<std::shared_ptr<const FoundOrder>, CoreError> found_order(const Connection& db,
+                                                                        const OrderSource& source,
+                                                                        const std::vector<SortKey>& sort, bool read,
+                                                                        ReadMemo& memo,
+                                                                        std::optional<OrderPage> page = std::nullopt);
+
+// For a page near the start of an order SQLite sorts (no index walks it): the first ids of the
+// order in the page's own forwards `terms`, as many as a page near the start can reach, read by
+// the same sort the page's own reading costs and kept beside the deep orders, so the pages and
+// counts that follow near the start are slices of it. Null when none may serve the page.
+std::expected<std::shared_ptr<const FoundOrder>, CoreError> first_stretch(const Connection& db,
+                                                                          const OrderSource& source,
+                                                                          const std::vector<SortKey>& sort,
+                                                                          const std::vector<std::string>& terms,
+                                                                          const OrderPage& page, ReadMemo& memo);
+
+// The order kept for the found set in `sort`, whole or a stretch, without reading anything.
+std::shared_ptr<const FoundOrder> kept_found_order(const OrderSource& source, const std::vector<SortKey>& sort,
+                                                   ReadMemo& memo);
+
+// The place of the record `id` in the found set's order in `sort` (none when the find leaves it
+// out), counted along the index that walks the order as SQLite counts the records before it,
+// without reading the order: for no sort key or one. Nothing when no index walks the order or
+// the sort has more keys; the caller then reads the whole order.
+std::expected<std::optional<std::optional<std::uint64_t>>, CoreError> place_by_count(const Connection& db,
+                                                                                    const OrderSource& source,
+                                                                                    const std::vector<SortKey>& sort,
+                                                                                    std::int64_t id, ReadMemo& memo);
 
 // The records of `ids` in that order, as a page reads them; none when one of them is gone.
 std::expected<std::optional<std::vector<Row>>, CoreError> rows_of_ids(const Connection& db,

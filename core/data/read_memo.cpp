@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <string>
 #include <utility>
 
 namespace velk::core {
@@ -22,6 +23,20 @@ std::optional<DatabaseMark> read_mark(const Connection& db, Statement& stmt) {
 }
 
 std::size_t bytes_of(const FoundOrder& order) { return order.ids.capacity() * sizeof(std::int64_t); }
+
+// The unit separator cannot occur in an ident, so no two users' or tables' keys meet.
+std::string user_table_key(std::int64_t user, std::string_view table) {
+  std::string key = std::to_string(user);
+  key += '\x1f';
+  key += table;
+  return key;
+}
+
+template <class Map, class Key, class Value>
+void keep_bounded(Map& map, Key key, Value value) {
+  if (map.size() >= ReadMemo::most_gate_answers) map.clear();
+  map.insert_or_assign(std::move(key), std::move(value));
+}
 
 }  // namespace
 
@@ -50,7 +65,11 @@ bool answers_steadily(std::string_view sql) {
 }
 
 bool ReadMemo::refresh(const Connection& db) {
-  if (db.in_transaction()) return false;
+  if (db.in_transaction()) {
+    // Only a read transaction of a request that reads alone, and only while it wrote nothing.
+    if (!snapshot_ || sqlite3_txn_state(db.handle(), nullptr) == SQLITE_TXN_WRITE) return false;
+    if (snapshot_fresh_ && connection_ == db.handle()) return true;
+  }
   if (connection_ != db.handle()) {
     mark_.reset();
     forget();
@@ -67,9 +86,15 @@ bool ReadMemo::refresh(const Connection& db) {
   if (!mark) {
     mark_.reset();
     forget();
+    statements_.clear();
     return false;
   }
+  snapshot_fresh_ = snapshot_ && db.in_transaction();
   if (mark_ != mark) {
+    // Statements stay prepared across changes of the records; SQLite prepares a statement again
+    // by itself when the schema moved, but the memo lets go of them then too, so a dropped
+    // table's statements go with it.
+    if (!mark_ || mark_->schema_version != mark->schema_version) statements_.clear();
     forget();
     mark_ = mark;
   }
@@ -130,13 +155,42 @@ std::shared_ptr<const FoundOrder> ReadMemo::keep_order(std::string key, std::vec
   return shared;
 }
 
+std::optional<AccountStanding> ReadMemo::standing(std::int64_t user) const {
+  auto it = standings_.find(user);
+  if (it == standings_.end()) return std::nullopt;
+  return it->second;
+}
+
+void ReadMemo::keep_standing(std::int64_t user, AccountStanding standing) { keep_bounded(standings_, user, standing); }
+
+std::optional<TableRights> ReadMemo::rights(std::int64_t user, std::string_view table) const {
+  auto it = rights_.find(user_table_key(user, table));
+  if (it == rights_.end()) return std::nullopt;
+  return it->second;
+}
+
+void ReadMemo::keep_rights(std::int64_t user, std::string_view table, TableRights rights) {
+  keep_bounded(rights_, user_table_key(user, table), rights);
+}
+
+const Sight* ReadMemo::sight(std::int64_t user, std::string_view table) const {
+  auto it = sights_.find(user_table_key(user, table));
+  return it == sights_.end() ? nullptr : &it->second;
+}
+
+void ReadMemo::keep_sight(std::int64_t user, std::string_view table, Sight sight) {
+  keep_bounded(sights_, user_table_key(user, table), std::move(sight));
+}
+
 void ReadMemo::forget() {
   counts_.clear();
   facts_.clear();
   shapes_.clear();
+  standings_.clear();
+  rights_.clear();
+  sights_.clear();
   orders_.clear();
   order_bytes_ = 0;
-  statements_.clear();
 }
 
 void ReadMemo::keep_fact(std::string key, bool value) { facts_.insert_or_assign(std::move(key), value); }

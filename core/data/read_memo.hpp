@@ -1,8 +1,10 @@
 // What readings learnt of a database file, kept between requests while the file stays as it was:
 // the counts of found records, facts about a table's sort columns, table shapes, prepared
-// statements and the sorted ids of found sets. The engine holds one, shared by all its callers.
+// statements, the sorted ids of found sets, and what the rights gates worked out (accounts'
+// standing, rights and sights). The engine holds one, shared by all its callers.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <list>
@@ -13,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/access/sight.hpp"
+#include "core/access/table_rights.hpp"
 #include "core/db/connection.hpp"
 #include "core/db/kept_statements.hpp"
 #include "core/find/find_sql.hpp"
@@ -44,12 +48,23 @@ struct TableShape {
 
 // The record ids of one found set in its sort order, read once for the pages, places and found
 // ids that follow while the file stays unchanged.
+// Either the whole order or, where an index walks the order, a stretch of it around the deep
+// pages read so far, which costs SQLite's own walk to that place instead of reading every id.
 struct FoundOrder {
   std::vector<std::int64_t> ids;
   std::vector<std::string> terms;  // the ORDER BY terms the ids were read in
   // Every text sort column holds only texts and empty values, so its collation and its sort key
   // give this very order, and the ids serve a reading in either.
   bool orders_agree = false;
+  std::uint64_t from = 0;   // the place in the found set of the first id
+  std::uint64_t total = 0;  // the found records when the ids were read
+  std::uint64_t end() const { return from + ids.size(); }
+  bool whole() const { return from == 0 && ids.size() == total; }
+  // Whether the ids hold every record of the page of `size` at `offset`, cut at the total.
+  bool covers(std::uint64_t offset, std::uint64_t size) const {
+    if (offset >= total) return true;  // an empty page
+    return offset >= from && offset + std::min(size, total - offset) <= end();
+  }
 };
 
 // How much a memo keeps. Tests keep found orders from the first page on.
@@ -58,6 +73,11 @@ struct MemoLimits {
   std::uint64_t order_from = collation_reach;
   // The most bytes of found-order ids kept; past it the least recently used order goes first.
   std::size_t most_order_bytes = std::size_t{256} << 20;
+  // A deep page of an order an index walks reads this many ids around itself (adding to the
+  // stretch kept when it borders on it) instead of the whole order; 0 reads the whole order.
+  std::uint64_t window_rows = 4000;
+  // Tests read stretches of orders SQLite sorts too, so that every reading meets their edges.
+  bool windows_everywhere = false;
 };
 
 class ReadMemo {
@@ -68,6 +88,11 @@ class ReadMemo {
   // False while a transaction is open on the connection: what it shows may yet be rolled back,
   // so nothing is kept or used then.
   bool refresh(const Connection& db);
+
+  // Inside a read transaction begun for one request that only reads (ReadSnapshot): what the
+  // memo keeps is trusted there, and brought up to the file's state once, as nothing can move
+  // under that transaction until it ends.
+  void hold_snapshot(bool held) { snapshot_ = held; snapshot_fresh_ = false; }
 
   std::optional<std::uint64_t> count(std::string_view sql, const std::vector<SqlValue>& params) const;
   void keep_count(std::string sql, std::vector<SqlValue> params, std::uint64_t count);
@@ -85,11 +110,22 @@ class ReadMemo {
   std::shared_ptr<const FoundOrder> keep_order(std::string key, std::vector<SqlValue> params, FoundOrder order);
   std::size_t order_bytes() const { return order_bytes_; }
 
+  // What the gates read of accounts, roles and grants: all of it lives in the file, so it holds
+  // exactly as long as everything else kept here.
+  std::optional<AccountStanding> standing(std::int64_t user) const;
+  void keep_standing(std::int64_t user, AccountStanding standing);
+  std::optional<TableRights> rights(std::int64_t user, std::string_view table) const;
+  void keep_rights(std::int64_t user, std::string_view table, TableRights rights);
+  const Sight* sight(std::int64_t user, std::string_view table) const;
+  void keep_sight(std::int64_t user, std::string_view table, Sight sight);
+
   KeptStatements& statements() { return statements_; }
   const MemoLimits& limits() const { return limits_; }
 
   // The most counts kept; past it the oldest goes first.
   static constexpr std::size_t most_counts = 64;
+  // The most gate answers of each kind kept; past it they are all worked out afresh.
+  static constexpr std::size_t most_gate_answers = 1024;
 
  private:
   void forget();
@@ -108,9 +144,14 @@ class ReadMemo {
   const void* connection_ = nullptr;  // the connection whatever is kept was learnt on
   std::optional<Statement> mark_reader_;
   std::optional<DatabaseMark> mark_;
+  bool snapshot_ = false;        // a ReadSnapshot is open on the connection
+  bool snapshot_fresh_ = false;  // and the memo was brought up to its state
   std::vector<KeptCount> counts_;
   std::map<std::string, bool, std::less<>> facts_;
   std::map<std::string, TableShape, std::less<>> shapes_;
+  std::map<std::int64_t, AccountStanding> standings_;
+  std::map<std::string, TableRights, std::less<>> rights_;  // by user_table_key
+  std::map<std::string, Sight, std::less<>> sights_;        // by user_table_key
   std::list<KeptOrder> orders_;  // the most recently used first
   std::size_t order_bytes_ = 0;
   KeptStatements statements_;

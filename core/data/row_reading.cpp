@@ -14,9 +14,9 @@
 
 #include "core/data/collation_order.hpp"
 #include "core/data/found_order.hpp"
+#include "core/data/table_shape.hpp"
 #include "core/db/bind_values.hpp"
 #include "core/db/quote.hpp"
-#include "core/schema/load_table_def.hpp"
 #include "core/schema/refusals.hpp"
 #include "core/schema/stored_value.hpp"
 #include "core/schema/table_lookup.hpp"
@@ -40,22 +40,6 @@ std::string where_clause(const FindSql& source) {
 
 int param_number(std::size_t index) { return static_cast<int>(index); }
 
-// The table's definition, reading source and audit flag: kept by the memo, or read afresh.
-std::expected<TableShape, CoreError> shape_of(const Connection& db, std::string_view table, ReadMemo* memo) {
-  if (memo != nullptr) {
-    if (const TableShape* kept = memo->shape(table)) return *kept;
-  }
-  auto def = load_table_def(db, table);
-  if (!def) return std::unexpected(std::move(def.error()));
-  auto name = read_source_name(db, table);
-  if (!name) return std::unexpected(std::move(name.error()));
-  auto audit = has_audit_columns(db, table);
-  if (!audit) return std::unexpected(std::move(audit.error()));
-  TableShape shape{std::move(*def), std::move(*name), *audit};
-  if (memo != nullptr) memo->keep_shape(std::string(table), shape);
-  return shape;
-}
-
 // The visible definition, the reading source, the find's records within the row filter and
 // whether the table has the audit columns.
 struct Source {
@@ -67,7 +51,7 @@ struct Source {
 
 std::expected<Source, CoreError> source_for(const Connection& db, std::string_view table, const Find& find,
                                             const ReadSight& sight, ReadMemo* memo = nullptr) {
-  auto shape = shape_of(db, table, memo);
+  auto shape = table_shape(db, table, memo);
   if (!shape) return std::unexpected(std::move(shape.error()));
   Source out{remove_hidden_fields(std::move(shape->def), sight.sight), std::move(shape->source_name), {},
              shape->audit};
@@ -171,32 +155,8 @@ std::expected<std::uint64_t, CoreError> each_row(Statement& stmt, const TableDef
   return taken;
 }
 
-// The kept order of the source's found set in `sort`; when none is kept and `read` allows, it is
-// read now in the order a deep page takes: the collation where it serves, else the sort key.
-// Null when nothing may be kept: the reading reads the clock, chance or a reading view.
-std::expected<std::shared_ptr<const FoundOrder>, CoreError> found_order(const Connection& db, std::string_view table,
-                                                                        const Source& source,
-                                                                        const std::vector<SortKey>& sort, bool read,
-                                                                        ReadMemo& memo) {
-  std::string key = found_order_key(source.name, source.records, sort);
-  if (auto kept = memo.order(key, source.records.params)) return kept;
-  if (!read) return nullptr;
-  bool collation = false;
-  if (source.name == quote_ident(table)) {
-    auto serves = collation_order_serves(db, table, source.visible, sort, &memo);
-    if (!serves) return std::unexpected(std::move(serves.error()));
-    collation = *serves;
-  }
-  auto terms = order_by_terms(source.visible, table, sort, !collation, 0, false);
-  if (!terms) return std::unexpected(std::move(terms.error()));
-  if (!answers_steadily(fmt::format("SELECT {} FROM {}{} ORDER BY {}", quote_ident("_id"), source.name,
-                                    where_clause(source.records), fmt::join(*terms, ", ")))) {
-    return nullptr;
-  }
-  auto order = read_found_order(db, source.name, source.records, std::move(*terms),
-                                text_sort_columns(source.visible, sort));
-  if (!order) return std::unexpected(std::move(order.error()));
-  return memo.keep_order(std::move(key), source.records.params, std::move(*order));
+OrderSource order_source(std::string_view table, const Source& source) {
+  return OrderSource{table, source.name, source.visible, source.records};
 }
 
 // The page's records from the kept order when it serves the page's forwards `terms`; none when
@@ -204,11 +164,16 @@ std::expected<std::shared_ptr<const FoundOrder>, CoreError> found_order(const Co
 std::expected<std::optional<std::vector<Row>>, CoreError> page_from_order(
     const Connection& db, const Source& source, const FoundOrder& order, const std::vector<std::string>& terms,
     std::uint64_t total, std::uint64_t offset, std::uint64_t size, ReadMemo& memo) {
-  if (!order_serves(order, terms) || order.ids.size() != total) return std::optional<std::vector<Row>>();
-  const std::size_t from = static_cast<std::size_t>(std::min<std::uint64_t>(offset, total));
-  const std::size_t to = static_cast<std::size_t>(std::min<std::uint64_t>(saturating_sum(from, size), total));
+  if (!order_serves(order, terms) || order.total != total || !order.covers(offset, size)) {
+    return std::optional<std::vector<Row>>();
+  }
+  const std::uint64_t from = std::min<std::uint64_t>(offset, total);
+  const std::uint64_t to = std::min<std::uint64_t>(saturating_sum(from, size), total);
+  if (from == to) return std::optional<std::vector<Row>>(std::vector<Row>{});
   return rows_of_ids(db, source.name, source.visible, source.audit,
-                     std::span<const std::int64_t>(order.ids).subspan(from, to - from), &memo.statements());
+                     std::span<const std::int64_t>(order.ids)
+                         .subspan(static_cast<std::size_t>(from - order.from), static_cast<std::size_t>(to - from)),
+                     &memo.statements());
 }
 
 }  // namespace
@@ -260,18 +225,31 @@ std::expected<RowPage, CoreError> read_row_page(const Connection& db, std::strin
   for (const FieldDef& field : source->visible.fields) page.columns.push_back(field.ident);
   if (memo != nullptr) {
     // A page reaching deep reads its found set's order once; every later page of it is a slice.
-    auto order = found_order(db, table, *source, sort,
-                             offset < page.total && saturating_sum(m, n) > memo->limits().order_from, *memo);
+    const bool deep = offset < page.total && saturating_sum(m, n) > memo->limits().order_from;
+    const OrderPage wanted{offset, size, page.total};
+    auto forwards = order_by_terms(source->visible, table, sort, false, reach, false);
+    if (!forwards) return std::unexpected(std::move(forwards.error()));
+    auto order = found_order(db, order_source(table, *source), sort, deep, *memo, wanted);
     if (!order) return std::unexpected(std::move(order.error()));
+    std::optional<std::vector<Row>> rows;
     if (*order) {
-      auto forwards = order_by_terms(source->visible, table, sort, false, reach, false);
-      if (!forwards) return std::unexpected(std::move(forwards.error()));
-      auto rows = page_from_order(db, *source, **order, *forwards, page.total, offset, size, *memo);
-      if (!rows) return std::unexpected(std::move(rows.error()));
-      if (*rows) {
-        page.rows = std::move(**rows);
-        return page;
+      auto sliced = page_from_order(db, *source, **order, *forwards, page.total, offset, size, *memo);
+      if (!sliced) return std::unexpected(std::move(sliced.error()));
+      rows = std::move(*sliced);
+    }
+    // Near the start of an order SQLite sorts, the sort the page costs anyway keeps a first stretch.
+    if (!rows && !deep) {
+      auto first = first_stretch(db, order_source(table, *source), sort, *forwards, wanted, *memo);
+      if (!first) return std::unexpected(std::move(first.error()));
+      if (*first) {
+        auto sliced = page_from_order(db, *source, **first, *forwards, page.total, offset, size, *memo);
+        if (!sliced) return std::unexpected(std::move(sliced.error()));
+        rows = std::move(*sliced);
       }
+    }
+    if (rows) {
+      page.rows = std::move(*rows);
+      return page;
     }
   }
   auto terms = order_by_terms(source->visible, table, sort, false, reach, backwards);
@@ -349,9 +327,9 @@ std::expected<std::vector<std::int64_t>, CoreError> list_found_ids(const Connect
   if (memo != nullptr) {
     // Id order alone is read quickly from the table itself, and stops at the most; a sort reads
     // the whole set anyway, so it is kept for the pages and places that follow.
-    auto order = found_order(db, table, *source, sort, !sort.empty(), *memo);
+    auto order = found_order(db, order_source(table, *source), sort, !sort.empty(), *memo);
     if (!order) return std::unexpected(std::move(order.error()));
-    if (*order && order_serves(**order, *terms)) {
+    if (*order && (*order)->whole() && order_serves(**order, *terms)) {
       if ((*order)->ids.size() > most) return std::unexpected(too_many_ids_error(most));
       return (*order)->ids;
     }
@@ -383,7 +361,7 @@ std::expected<LocateOutcome, CoreError> locate_in_found(const Connection& db, st
                                                         const ReadSight& sight,
                                                         const std::optional<std::string>& made, ReadMemo* memo) {
   if (memo != nullptr && !memo->refresh(db)) memo = nullptr;
-  auto shape = shape_of(db, table, memo);
+  auto shape = table_shape(db, table, memo);
   if (!shape) return std::unexpected(std::move(shape.error()));
   const std::string* name = &shape->source_name;
   const std::string id_column = quote_ident("_id");
@@ -433,9 +411,23 @@ std::expected<LocateOutcome, CoreError> locate_in_found(const Connection& db, st
   if (memo != nullptr) {
     // The place is a search of the kept order, which the window below would read whole anyway.
     const Source source{std::move(visible), *name, std::move(*records), shape->audit};
-    auto order = found_order(db, table, source, sort, true, *memo);
+    // A kept stretch that holds the record gives its place; else, unless the whole order is kept,
+    // where an index walks the order the records before it are counted along the index, and
+    // only failing that is the whole order read.
+    const auto kept = kept_found_order(order_source(table, source), sort, *memo);
+    if (kept && !kept->whole() && order_serves(*kept, *terms)) {
+      if (auto at = std::ranges::find(kept->ids, id); at != kept->ids.end()) {
+        return locate::InFound{kept->from + static_cast<std::uint64_t>(at - kept->ids.begin())};
+      }
+    }
+    if (!kept || !kept->whole()) {
+      auto counted = place_by_count(db, order_source(table, source), sort, id, *memo);
+      if (!counted) return std::unexpected(std::move(counted.error()));
+      if (*counted) return locate::InFound{**counted};
+    }
+    auto order = found_order(db, order_source(table, source), sort, true, *memo);
     if (!order) return std::unexpected(std::move(order.error()));
-    if (*order && order_serves(**order, *terms)) {
+    if (*order && (*order)->whole() && order_serves(**order, *terms)) {
       const auto& ids = (*order)->ids;
       auto at = std::ranges::find(ids, id);
       if (at == ids.end()) return locate::InFound{std::nullopt};

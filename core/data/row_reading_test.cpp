@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "core/data/memo_modes.hpp"
 #include "core/engine/engine_fixture.hpp"
 #include "core/value/said.hpp"
 
@@ -37,13 +38,17 @@ constexpr const char* items_setup =
     " ('t_part', 'word', 'Word', 'text', '{\"kind\":\"text\"}', 1);"
     "INSERT INTO t_part (word, \"_created_at\", \"_created_by\") VALUES ('x', '2024-01-01 00:00:00', 'Ann');";
 
-struct RowReading : t::EngineFixture, ::testing::WithParamInterface<bool> {
-  ReadMemo memo{MemoLimits{.order_from = 0}};
+struct RowReading : t::EngineFixture, ::testing::WithParamInterface<t::MemoMode> {
+  ReadMemo memo{t::memo_limits(GetParam())};
   const Connection& db() { return engine->database.connection; }
-  ReadMemo* kept() { return GetParam() ? &memo : nullptr; }
+  ReadMemo* kept() { return GetParam() != t::MemoMode::plain ? &memo : nullptr; }
   void SetUp() override {
     EngineFixture::SetUp();
     ASSERT_TRUE(db().exec(items_setup));
+    if (t::memo_mode_indexes(GetParam())) {
+      ASSERT_TRUE(db().exec("CREATE INDEX i_items_label ON t_items (label COLLATE velk_text);"
+                            "CREATE INDEX i_items_amount ON t_items (amount); CREATE INDEX i_items_due ON t_items (due)"));
+    }
   }
   RowPage page(std::vector<SortKey> sort, std::uint64_t offset, std::uint32_t limit, const ReadSight& sight = {},
                const Find& find = {}) {
@@ -251,8 +256,7 @@ TEST_P(RowReading, FoundIdsPastTheLimitAreRefusedNotCut) {
   static_assert(most_found_ids == 1'000'000);
 }
 
-INSTANTIATE_TEST_SUITE_P(PlainAndKept, RowReading, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "kept" : "plain"; });
+INSTANTIATE_TEST_SUITE_P(PlainAndKept, RowReading, t::all_memo_modes, t::memo_mode_name);
 
 }  // namespace
 }  // namespace velk::core

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 #include <sqlite3.h>
 
+#include "core/data/read_snapshot.hpp"
 #include "core/engine/handlers.hpp"
 #include "core/find/find_sql.hpp"
 #include "core/protocol/command_finds.hpp"
@@ -62,6 +63,11 @@ bool carries_variable_find(const Command& command) {
     }
   }
   return false;
+}
+
+// The commands that read records and nothing else, so one read transaction can hold them whole.
+bool reads_in_one_snapshot(CommandKind kind) {
+  return kind == CommandKind::query_rows || kind == CommandKind::found_ids || kind == CommandKind::locate_record;
 }
 
 // A savepoint around a changing handler, so a handler that fails half-way leaves nothing behind.
@@ -150,6 +156,9 @@ Answer run_handler(Engine& engine, const Caller& caller, const Command& command,
 Answer execute_command(Engine& engine, const Caller& caller, const Command& command) {
   const CommandRow& row = command_row(command.kind());
   const CommandClass cls = classify_command(command);
+  // The gates and the reading of a page, found ids or a place see one state of the file.
+  std::optional<ReadSnapshot> snapshot;
+  if (reads_in_one_snapshot(command.kind())) snapshot.emplace(engine.database.connection, engine.read_memo);
 
   if (auto gate = check_role_gate(engine, caller.user_id, caller.full_rights, cls); !gate) {
     return std::unexpected(gate.error());

@@ -6,6 +6,7 @@
 
 #include "core/data/fill_found.hpp"
 #include "core/data/removed_record.hpp"
+#include "core/data/memo_modes.hpp"
 #include "core/db/open_database.hpp"
 #include "core/engine/engine_fixture.hpp"
 #include "core/schema/table_view.hpp"
@@ -18,7 +19,13 @@ using testing::data_of;
 using testing::said_key;
 namespace t = velk::core::testing;
 
-struct EditCommands : EngineFixture {
+// Every case runs with each way the engine keeps what readings learnt, so the commits, locks and
+// deletions below are seen by the readings that follow them whatever was kept.
+struct EditCommands : EngineFixture, ::testing::WithParamInterface<t::MemoMode> {
+  void SetUp() override {
+    EngineFixture::SetUp();
+    engine->read_memo = ReadMemo(t::memo_limits(GetParam()));
+  }
   const Connection& db() { return engine->database.connection; }
   std::int64_t count(const std::string& sql) { return db().first_int64(sql).value().value_or(-1); }
   std::string text_of(const std::string& sql) { return db().first_text(sql).value().value_or("(null)"); }
@@ -110,7 +117,7 @@ struct EditCommands : EngineFixture {
   const Caller editor{"Eve Editor", 15, false, false};
 };
 
-TEST_F(EditCommands, InsertsUpdatesAndDeletesInOneCommitWithHistoryAndNotices) {
+TEST_P(EditCommands, InsertsUpdatesAndDeletesInOneCommitWithHistoryAndNotices) {
   const std::uint64_t before = engine->notice_seq;
   std::vector<RowEdit> edits;
   for (int i = 0; i < 30; ++i) edits.push_back(insert(fmt::format("P{}", i), i));
@@ -146,7 +153,7 @@ TEST_F(EditCommands, InsertsUpdatesAndDeletesInOneCommitWithHistoryAndNotices) {
   EXPECT_EQ(data_of<ResponseKind::committed>(*next).inserted, std::vector<std::int64_t>{33});
 }
 
-TEST_F(EditCommands, EmptyBatchAndEmptyUpdateWriteNothing) {
+TEST_P(EditCommands, EmptyBatchAndEmptyUpdateWriteNothing) {
   auto empty = commit(t::full_caller, {});
   ASSERT_TRUE(empty);
   EXPECT_EQ(data_of<ResponseKind::committed>(*empty), CommitOutcome{});
@@ -156,7 +163,7 @@ TEST_F(EditCommands, EmptyBatchAndEmptyUpdateWriteNothing) {
   EXPECT_EQ(count("SELECT \"_version\" FROM t_people WHERE \"_id\" = 1"), 0);
 }
 
-TEST_F(EditCommands, StaleVersionsAreAnsweredTogetherAndNothingStays) {
+TEST_P(EditCommands, StaleVersionsAreAnsweredTogetherAndNothingStays) {
   const std::string start = people();
   struct Case { const char* what; std::vector<RowEdit> edits; std::vector<std::int64_t> stale; };
   const std::vector<Case> cases{
@@ -178,7 +185,7 @@ TEST_F(EditCommands, StaleVersionsAreAnsweredTogetherAndNothingStays) {
   }
 }
 
-TEST_F(EditCommands, AFailingThirdEditLeavesRowsHistoryCountersAndLastIdAsBefore) {
+TEST_P(EditCommands, AFailingThirdEditLeavesRowsHistoryCountersAndLastIdAsBefore) {
   ASSERT_TRUE(db().exec("ALTER TABLE _sys_field_meta ADD COLUMN counts TEXT"));
   ASSERT_TRUE(db().exec("UPDATE _sys_field_meta SET counts = '{\"start\":100,\"step\":1,\"next\":100}' "
                         "WHERE table_ident = 't_people' AND field_ident = 'salary'"));
@@ -207,7 +214,7 @@ TEST_F(EditCommands, AFailingThirdEditLeavesRowsHistoryCountersAndLastIdAsBefore
   EXPECT_EQ(text_of("SELECT salary FROM t_people WHERE name = 'Next'"), "101");
 }
 
-TEST_F(EditCommands, RefusalsCarryTheirKeysAndPositions) {
+TEST_P(EditCommands, RefusalsCarryTheirKeysAndPositions) {
   struct Case { const char* what; const Caller* who; std::vector<RowEdit> edits; const char* key; std::optional<std::uint64_t> at; };
   const std::vector<Case> cases{
       {"reader, who may change nothing", &t::reader_caller, {insert("X")}, "denied.change", std::nullopt},
@@ -241,7 +248,7 @@ TEST_F(EditCommands, RefusalsCarryTheirKeysAndPositions) {
   }
 }
 
-TEST_F(EditCommands, LocksOfOthersStopTheCommitAndTheWritersLocksAreFreed) {
+TEST_P(EditCommands, LocksOfOthersStopTheCommitAndTheWritersLocksAreFreed) {
   auto lock = [&](const Caller& who, std::int64_t id) {
     ASSERT_TRUE(run(who, Command::make<CommandKind::lock_record>({"t_people", id})));
   };
@@ -260,7 +267,7 @@ TEST_F(EditCommands, LocksOfOthersStopTheCommitAndTheWritersLocksAreFreed) {
   EXPECT_TRUE(engine->locks.empty());
 }
 
-TEST_F(EditCommands, DeletedRecordsComeBackWholeOnce) {
+TEST_P(EditCommands, DeletedRecordsComeBackWholeOnce) {
   ASSERT_TRUE(db().exec("UPDATE t_people SET \"_version\" = 4, _created_by = 'Old', salary = NULL WHERE \"_id\" = 2"));
   const std::string bob = text_of("SELECT \"_version\" || _created_by || name || code FROM t_people WHERE \"_id\" = 2");
   ASSERT_TRUE(commit(t::full_caller, {row_edit::Delete{2, 4}}));
@@ -279,7 +286,7 @@ TEST_F(EditCommands, DeletedRecordsComeBackWholeOnce) {
   EXPECT_EQ(data_of<ResponseKind::committed>(*none), CommitOutcome{});
 }
 
-TEST_F(EditCommands, RestoreRefusalsLeaveTheCopies) {
+TEST_P(EditCommands, RestoreRefusalsLeaveTheCopies) {
   ASSERT_TRUE(commit(t::full_caller, {row_edit::Delete{1, 0}, row_edit::Delete{2, 0}}));
   struct Case { const char* what; const Caller* who; std::vector<std::int64_t> ids; const char* key; };
   for (const Case& c : {Case{"an id twice", &t::full_caller, {1, 1}, "undelete.placeTaken"},
@@ -301,7 +308,7 @@ TEST_F(EditCommands, RestoreRefusalsLeaveTheCopies) {
   EXPECT_EQ(said_key(restore(t::full_caller, {2})), "undelete.gone");
 }
 
-TEST_F(EditCommands, ARoleMayPutBackOnlyRecordsInsideItsFilter) {
+TEST_P(EditCommands, ARoleMayPutBackOnlyRecordsInsideItsFilter) {
   ASSERT_TRUE(db().exec("UPDATE _sys_permissions SET can_create = 1, can_delete = 1 WHERE role_id = 4"));
   ASSERT_TRUE(commit(t::full_caller, {row_edit::Delete{2, 0}}));
   EXPECT_EQ(said_key(restore(t::clerk_caller, {2})), "undelete.outside");
@@ -309,7 +316,7 @@ TEST_F(EditCommands, ARoleMayPutBackOnlyRecordsInsideItsFilter) {
   EXPECT_TRUE(restore(t::full_caller, {2}));
 }
 
-TEST_F(EditCommands, NamesThatNeedQuotingSurviveADeleteAndItsPuttingBack) {
+TEST_P(EditCommands, NamesThatNeedQuotingSurviveADeleteAndItsPuttingBack) {
   ASSERT_TRUE(db().exec(
       "CREATE TABLE \"t o\"\"dd\" (\"_id\" INTEGER PRIMARY KEY, \"_version\" INTEGER NOT NULL DEFAULT 0, "
       "\"or\"\"der\" TEXT, \"select\" INTEGER);"
@@ -339,7 +346,7 @@ TEST(RemovedRecordText, EveryStorageClassComesBackExactly) {
   EXPECT_EQ(removed_record_from_text("[[\"1\"],[\"x\"]]"), std::nullopt);
 }
 
-TEST_F(EditCommands, FillWithAConstantAndAFormulaOverFoundRecords) {
+TEST_P(EditCommands, FillWithAConstantAndAFormulaOverFoundRecords) {
   const std::uint64_t before = engine->notice_seq;
   auto all = fill(t::full_caller, "salary", "[Salary] * 2", 2);
   ASSERT_TRUE(all) << command_error_text(all.error());
@@ -364,7 +371,7 @@ TEST_F(EditCommands, FillWithAConstantAndAFormulaOverFoundRecords) {
   EXPECT_EQ(data_of<ResponseKind::filled>(*nobody).changed, 0u);
 }
 
-TEST_F(EditCommands, FillRefusals) {
+TEST_P(EditCommands, FillRefusals) {
   struct Case { const char* what; const Caller* who; const char* field; const char* formula; std::uint64_t expect; const char* key; };
   for (const Case& c : {
            Case{"count moved", &t::full_caller, "salary", "3", 3, "fill.countChanged"},
@@ -384,7 +391,7 @@ TEST_F(EditCommands, FillRefusals) {
   EXPECT_EQ(people(), "1:1:Ann:5 2:0:Bob:20");
 }
 
-TEST_F(EditCommands, AFillFormulaSeesOnlyWhatTheCallersRoleSees) {
+TEST_P(EditCommands, AFillFormulaSeesOnlyWhatTheCallersRoleSees) {
   add_orders_and_payroll();
   auto full = fill(t::full_caller, "salary", "SUMOF(Orders, Qty)", 2);
   ASSERT_TRUE(full) << command_error_text(full.error());
@@ -403,7 +410,7 @@ TEST_F(EditCommands, AFillFormulaSeesOnlyWhatTheCallersRoleSees) {
   EXPECT_TRUE(counted) << "what the role sees of the far table still counts: " << (counted ? "" : command_error_text(counted.error()));
 }
 
-TEST_F(EditCommands, AFillFindOnAHiddenFieldIsRefusedLikeEveryFind) {
+TEST_P(EditCommands, AFillFindOnAHiddenFieldIsRefusedLikeEveryFind) {
   add_orders_and_payroll();
   auto on = [](const char* field, std::optional<std::string> via) {
     return Find{{FindRequest{{Criterion{.field = field, .via = std::move(via), .test = test::MoreThan{Value::integer(0)}}}}}};
@@ -422,7 +429,7 @@ TEST_F(EditCommands, AFillFindOnAHiddenFieldIsRefusedLikeEveryFind) {
   }
 }
 
-TEST_F(EditCommands, StoredBytesAreKeptExactlyOrTheEditIsRefused) {
+TEST_P(EditCommands, StoredBytesAreKeptExactlyOrTheEditIsRefused) {
   // Ann's name holds bytes that are not UTF-8; Bob's is a blob.
   ASSERT_TRUE(db().exec("UPDATE t_people SET name = CAST(X'416EC3' AS TEXT) WHERE \"_id\" = 1;"
                         "UPDATE t_people SET name = X'00FF0A' WHERE \"_id\" = 2;"));
@@ -451,7 +458,7 @@ TEST_F(EditCommands, StoredBytesAreKeptExactlyOrTheEditIsRefused) {
   EXPECT_EQ(stored(2), "blob:00FF0A") << "a blob comes back bit for bit";
 }
 
-TEST_F(EditCommands, WrittenValuesPassTheListsRolesAndFormulaChecks) {
+TEST_P(EditCommands, WrittenValuesPassTheListsRolesAndFormulaChecks) {
   add_lists_and_editor();
   auto fruit_insert = [](const char* name, const char* fruit) -> RowEdit {
     return row_edit::Insert{{{"name", Value::text(name)}, {"fruit", Value::text(fruit)}}};
@@ -492,7 +499,7 @@ TEST_F(EditCommands, WrittenValuesPassTheListsRolesAndFormulaChecks) {
             "Fig/- -/red\ngreen Pear/-");
 }
 
-TEST_F(EditCommands, FillChecksAndItsWordingOfARecord) {
+TEST_P(EditCommands, FillChecksAndItsWordingOfARecord) {
   add_lists_and_editor();
   const Find first{{FindRequest{{Criterion{.field = "_id", .test = test::Is{Value::integer(1)}}}}}};
   // The key of the reason a refusal carries, if any.
@@ -545,7 +552,7 @@ TEST_F(EditCommands, FillChecksAndItsWordingOfARecord) {
   EXPECT_EQ(text_of("SELECT fruit FROM t_people WHERE \"_id\" = 2"), "Pear");
 }
 
-TEST_F(EditCommands, TwoEnginesOnOneFileLoseNoUpdate) {
+TEST_P(EditCommands, TwoEnginesOnOneFileLoseNoUpdate) {
   auto second_db = open_database_file(folder / "test.vlk", rebuild_view_at_opening);
   ASSERT_TRUE(second_db) << second_db.error().text();
   auto second = new_engine(std::move(*second_db));
@@ -589,7 +596,7 @@ TEST(FillSource, PlainNumbers) {
   EXPECT_FALSE(looks_like_plain_number("0." + std::string(256, '1')));
 }
 
-TEST_F(EditCommands, AnAmountIsSetExactlyWithoutTheFormulaLanguage) {
+TEST_P(EditCommands, AnAmountIsSetExactlyWithoutTheFormulaLanguage) {
   ASSERT_TRUE(db().exec(
       "ALTER TABLE t_people ADD COLUMN amount INTEGER;"
       "INSERT INTO _sys_field_meta (table_ident, field_ident, display_name, type_tag, type_json, display_order) VALUES"
@@ -608,7 +615,7 @@ TEST_F(EditCommands, AnAmountIsSetExactlyWithoutTheFormulaLanguage) {
   EXPECT_EQ(people(), start);
 }
 
-TEST_F(EditCommands, OnlyTheLatestFiveHundredDeletionsAreKept) {
+TEST_P(EditCommands, OnlyTheLatestFiveHundredDeletionsAreKept) {
   std::vector<RowEdit> adds;
   for (int i = 0; i < 499; ++i) adds.push_back(insert(fmt::format("P{}", i)));
   ASSERT_TRUE(commit(t::full_caller, adds));
@@ -619,6 +626,8 @@ TEST_F(EditCommands, OnlyTheLatestFiveHundredDeletionsAreKept) {
   EXPECT_EQ(said_key(restore(t::full_caller, {1})), "undelete.gone");
   EXPECT_TRUE(restore(t::full_caller, {2, 501}));
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryMemo, EditCommands, t::all_memo_modes, t::memo_mode_name);
 
 }  // namespace
 }  // namespace velk::core

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 
+#include "core/data/table_shape.hpp"
 #include "core/engine/formula_scope_reader.hpp"
 #include "core/formula/compile_formula.hpp"
 
@@ -18,17 +19,51 @@ namespace velk::core {
 
 CommandError denied_error(std::string action, Said s) { return CommandError::denied(std::move(action)).with_said(std::move(s)); }
 
+namespace {
+
+// The engine's memo when it may be trusted now: outside a transaction that could yet be rolled
+// back, and brought up to the file's present state. Every gate answer below is worked out from
+// accounts, roles, grants and table definitions in the file, so the memo keeps it as long as the
+// file stays unchanged, and every request of a restricted caller asks the same ones again.
+ReadMemo* trusted_memo(Engine& engine) {
+  return engine.read_memo.refresh(engine.database.connection) ? &engine.read_memo : nullptr;
+}
+
+std::expected<AccountStanding, CoreError> standing_of(Engine& engine, std::int64_t user_id) {
+  ReadMemo* memo = trusted_memo(engine);
+  if (memo != nullptr) {
+    if (auto kept = memo->standing(user_id)) return *kept;
+  }
+  auto standing = account_standing(engine.database.connection, user_id);
+  if (standing && memo != nullptr) memo->keep_standing(user_id, *standing);
+  return standing;
+}
+
+// The table's definition, kept with the shape the readings use.
+std::expected<TableDef, CoreError> definition_of(Engine& engine, std::string_view table) {
+  auto shape = table_shape(engine.database.connection, table, trusted_memo(engine));
+  if (!shape) return std::unexpected(std::move(shape.error()));
+  return std::move(shape->def);
+}
+
+}  // namespace
+
 std::expected<TableRights, CommandError> caller_table_rights(Engine& engine, std::int64_t user_id,
                                                              std::string_view table) {
+  ReadMemo* memo = trusted_memo(engine);
+  if (memo != nullptr) {
+    if (auto kept = memo->rights(user_id, table)) return *kept;
+  }
   auto rights = user_table_rights(engine.database.connection, user_id, table);
   if (!rights) return std::unexpected(to_command_error(rights.error()));
+  if (memo != nullptr) memo->keep_rights(user_id, table, *rights);
   return *rights;
 }
 
 std::expected<void, CommandError> check_role_gate(Engine& engine, std::int64_t user_id, bool full_rights,
                                                   const CommandClass& cls) {
   if (full_rights) return {};
-  auto standing = account_standing(engine.database.connection, user_id);
+  auto standing = standing_of(engine, user_id);
   if (!standing) return std::unexpected(to_command_error(standing.error()));
   if (!standing->present || !standing->active) {
     return std::unexpected(denied_error("use this database: the account has been suspended or removed",
@@ -155,8 +190,13 @@ SightReaders sight_readers(const Connection& db) {
 std::expected<Sight, CommandError> table_rights_for(Engine& engine, std::int64_t user_id, bool full_rights,
                                                     std::string_view table) {
   if (full_rights) return Sight{};
+  ReadMemo* memo = trusted_memo(engine);
+  if (memo != nullptr) {
+    if (const Sight* kept = memo->sight(user_id, table)) return *kept;
+  }
   auto sight = user_sight(engine.database.connection, user_id, table, sight_readers(engine.database.connection));
   if (!sight) return std::unexpected(to_command_error(sight.error()));
+  if (memo != nullptr) memo->keep_sight(user_id, table, *sight);
   return *sight;
 }
 
@@ -172,7 +212,7 @@ std::expected<TableDef, CommandError> visible_definition(Engine& engine, const C
                                                                std::string_view table) {
   auto sight = table_rights_for(engine, caller.user_id, caller.full_rights, table);
   if (!sight) return std::unexpected(sight.error());
-  auto def = load_table_def(engine.database.connection, table);
+  auto def = definition_of(engine, table);
   if (!def) return std::unexpected(to_command_error(def.error()));
   return remove_hidden_fields(std::move(*def), *sight);
 }
@@ -182,14 +222,14 @@ std::expected<std::vector<FieldDef>, CommandError> hidden_fields_for(Engine& eng
   if (full_rights) return std::vector<FieldDef>{};
   auto sight = table_rights_for(engine, user_id, false, table);
   if (!sight) return std::unexpected(sight.error());
-  auto def = load_table_def(engine.database.connection, table);
+  auto def = definition_of(engine, table);
   if (!def) return std::unexpected(to_command_error(def.error()));
   TableDef visible = remove_hidden_fields(*def, *sight);
   return fields_not_among(def->fields, visible.fields);
 }
 
 std::string table_display_name(Engine& engine, std::string_view table) {
-  auto def = load_table_def(engine.database.connection, table);
+  auto def = definition_of(engine, table);
   return def ? def->display_name : std::string(table);
 }
 

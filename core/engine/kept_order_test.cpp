@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "core/data/row_reading.hpp"
+#include "core/data/memo_modes.hpp"
 #include "core/db/open_database.hpp"
 #include "core/engine/engine_fixture.hpp"
 #include "core/schema/table_view.hpp"
@@ -29,7 +30,7 @@ constexpr const char* deals_setup =
 
 constexpr int first_records = 120;
 
-struct KeptOrders : t::EngineFixture {
+struct KeptOrders : t::EngineFixture, ::testing::WithParamInterface<t::MemoMode> {
   std::unique_ptr<Engine> second;
   std::optional<Database> behind;  // a connection that writes without any engine knowing
   std::mt19937 random{7};
@@ -45,8 +46,13 @@ struct KeptOrders : t::EngineFixture {
                           1 + i % 28);
     }
     ASSERT_TRUE(db().exec(fill));
-    // Every page of this engine reads from a kept order, however near the start.
-    engine->read_memo = ReadMemo(MemoLimits{.order_from = 0});
+    if (t::memo_mode_indexes(GetParam())) {
+      ASSERT_TRUE(db().exec("CREATE INDEX i_deals_label ON t_deals (label COLLATE velk_text);"
+                            "CREATE INDEX i_deals_qty ON t_deals (qty); CREATE INDEX i_deals_due ON t_deals (due)"));
+    }
+    // Every page of this engine reads from a kept order, however near the start: the whole order,
+    // or short stretches of it that the pages grow and meet the edges of.
+    engine->read_memo = ReadMemo(t::memo_limits(GetParam()));
     auto other = open_database_file(engine->database.path, rebuild_view_at_opening);
     ASSERT_TRUE(other) << other.error().text();
     second = new_engine(std::move(*other));
@@ -107,7 +113,7 @@ struct KeptOrders : t::EngineFixture {
   }
 };
 
-TEST_F(KeptOrders, EveryReadingEqualsAPlainOneWhileTwoEnginesAndAThirdConnectionWrite) {
+TEST_P(KeptOrders, EveryReadingEqualsAPlainOneWhileTwoEnginesAndAThirdConnectionWrite) {
   const std::vector<SortKey> sorts[] = {{},
                                         {{"label", false}},
                                         {{"label", true}},
@@ -168,8 +174,13 @@ TEST_F(KeptOrders, EveryReadingEqualsAPlainOneWhileTwoEnginesAndAThirdConnection
       }
     }
   }
-  EXPECT_GT(from_kept, 100) << "most pages come from a kept order";
+  // First stretches serve only the pages within their first few records.
+  EXPECT_GT(from_kept, GetParam() == t::MemoMode::first_stretches ? 20 : 100) << "most pages come from a kept order";
 }
+
+INSTANTIATE_TEST_SUITE_P(WholeAndStretches, KeptOrders,
+                         ::testing::Values(t::MemoMode::kept, t::MemoMode::stretches, t::MemoMode::first_stretches),
+                         t::memo_mode_name);
 
 }  // namespace
 }  // namespace velk::core

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "core/data/csv_export.hpp"
+#include "core/data/memo_modes.hpp"
 #include "core/engine/engine_fixture.hpp"
 
 namespace velk::core {
@@ -63,10 +64,10 @@ struct ReadCommandsBase : EngineFixture {
   std::string error_text(const Answer& a) { return a ? "" : command_error_text(a.error()); }
 };
 
-struct ReadCommands : ReadCommandsBase, ::testing::WithParamInterface<bool> {
+struct ReadCommands : ReadCommandsBase, ::testing::WithParamInterface<t::MemoMode> {
   void SetUp() override {
     ReadCommandsBase::SetUp();
-    if (GetParam()) engine->read_memo = ReadMemo(MemoLimits{.order_from = 0});
+    engine->read_memo = ReadMemo(t::memo_limits(GetParam()));
   }
 };
 
@@ -227,8 +228,7 @@ TEST_P(ReadCommands, TextExportPastTheLimitIsRefused) {
   EXPECT_EQ(data_of<ResponseKind::csv_text>(*fits).records, 30u);
 }
 
-INSTANTIATE_TEST_SUITE_P(PlainAndKept, ReadCommands, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "kept" : "plain"; });
+INSTANTIATE_TEST_SUITE_P(PlainAndKept, ReadCommands, t::all_memo_modes, t::memo_mode_name);
 
 }  // namespace
 }  // namespace velk::core

@@ -1,0 +1,25 @@
+// One read transaction around a request that only reads records.
+#pragma once
+
+#include "core/data/read_memo.hpp"
+#include "core/db/connection.hpp"
+
+namespace velk::core {
+
+// Every statement of the request sees one state of the file and the file's read lock is taken
+// once instead of once a statement; the memo is checked against the file once for it. Nothing
+// happens inside a transaction already open: that one's changes may yet be rolled back.
+class ReadSnapshot {
+ public:
+  ReadSnapshot(const Connection& db, ReadMemo& memo);
+  ~ReadSnapshot();
+  ReadSnapshot(const ReadSnapshot&) = delete;
+  ReadSnapshot& operator=(const ReadSnapshot&) = delete;
+
+ private:
+  const Connection& db_;
+  ReadMemo& memo_;
+  bool began_ = false;
+};
+
+}  // namespace velk::core

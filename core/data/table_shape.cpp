@@ -1,0 +1,28 @@
+// Reading a table's shape once for every request that follows while the file stays unchanged.
+#include "core/data/table_shape.hpp"
+
+#include <string>
+#include <utility>
+
+#include "core/data/audit_columns.hpp"
+#include "core/schema/load_table_def.hpp"
+#include "core/schema/table_lookup.hpp"
+
+namespace velk::core {
+
+std::expected<TableShape, CoreError> table_shape(const Connection& db, std::string_view table, ReadMemo* memo) {
+  if (memo != nullptr) {
+    if (const TableShape* kept = memo->shape(table)) return *kept;
+  }
+  auto def = load_table_def(db, table);
+  if (!def) return std::unexpected(std::move(def.error()));
+  auto name = read_source_name(db, table);
+  if (!name) return std::unexpected(std::move(name.error()));
+  auto audit = has_audit_columns(db, table);
+  if (!audit) return std::unexpected(std::move(audit.error()));
+  TableShape shape{std::move(*def), std::move(*name), *audit};
+  if (memo != nullptr) memo->keep_shape(std::string(table), shape);
+  return shape;
+}
+
+}  // namespace velk::core

@@ -1,0 +1,92 @@
+// What the gates keep of accounts, roles, grants and table definitions between requests: every
+// change to them, made by this engine, by another engine on the file or by a connection no engine
+// knows of, shows in the very next request, as if nothing had been kept.
+#include <functional>
+
+#include <fmt/format.h>
+
+#include "core/db/open_database.hpp"
+#include "core/engine/engine_fixture.hpp"
+#include "core/schema/table_view.hpp"
+
+namespace velk::core {
+namespace {
+
+namespace t = velk::core::testing;
+using K = CommandKind;
+
+struct KeptGates : t::EngineFixture {
+  std::optional<Database> behind;  // writes without any engine knowing
+  std::unique_ptr<Engine> second;
+
+  void SetUp() override {
+    EngineFixture::SetUp();
+    auto other = open_database_file(engine->database.path, rebuild_view_at_opening);
+    ASSERT_TRUE(other) << other.error().text();
+    behind.emplace(std::move(*other));
+    auto another = open_database_file(engine->database.path, rebuild_view_at_opening);
+    ASSERT_TRUE(another) << another.error().text();
+    second = new_engine(std::move(*another));
+  }
+
+  // What a caller sees of t_people: the columns and the names in id order, or the refusal's key.
+  std::string seen(const Caller& who) {
+    const Answer a = run(who, Command::make<K::query_rows>({"t_people", std::nullopt, {}, 0, 50}));
+    if (!a) return t::said_key(a) + ": " + command_error_text(a.error());
+    const RowPage& page = t::data_of<ResponseKind::rows>(*a);
+    std::string out = fmt::format("{} |", fmt::join(page.columns, " "));
+    for (const Row& row : page.rows) out += " " + row.values[0].as_text();
+    return out;
+  }
+};
+
+TEST_F(KeptGates, EveryChangeToAccountsGrantsAndDefinitionsShowsInTheNextRequest) {
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    const Caller* who;
+    std::string before;
+    std::string after;
+  };
+  auto behind_sql = [this](std::string sql) {
+    return [this, sql] { ASSERT_TRUE(behind->connection.exec(sql)) << sql; };
+  };
+  auto grant_by = [](Engine& by, std::optional<std::string> filter) {
+    return [&by, filter] {
+      const Answer a = handle_request(by, t::full_caller,
+                                      Command::make<K::grant>(GrantArgs{"Clerk", "t_people", {true, false, true, false}, filter, {}}));
+      ASSERT_TRUE(a) << command_error_text(a.error());
+    };
+  };
+  const Case cases[] = {
+      {"a filter lifted behind every engine", behind_sql("UPDATE _sys_permissions SET row_filter = NULL WHERE role_id = 4"),
+       &t::clerk_caller, "name salary code | Ann", "name salary code | Ann Bob"},
+      {"a filter set by another engine", grant_by(*second, "Name = 'Bob'"), &t::clerk_caller,
+       "name salary code | Ann Bob", "name salary code | Bob"},
+      {"a filter set by this engine", grant_by(*engine, "Name <> 'Bob'"), &t::clerk_caller, "name salary code | Bob",
+       "name salary code | Ann"},
+      {"and lifted again", grant_by(*engine, std::nullopt), &t::clerk_caller, "name salary code | Ann",
+       "name salary code | Ann Bob"},
+      {"a hidden field shown", behind_sql("UPDATE _sys_permissions SET field_access = NULL WHERE role_id = 3"),
+       &t::reader_caller, "name code | Ann Bob", "name salary code | Ann Bob"},
+      {"an account suspended", behind_sql("UPDATE _sys_users SET is_active = 0 WHERE id = 11"), &t::reader_caller,
+       "name salary code | Ann Bob", "denied.accountGone"},
+      {"reading taken away", behind_sql("UPDATE _sys_permissions SET can_read = 0 WHERE role_id = 4"),
+       &t::clerk_caller, "name salary code | Ann Bob", "denied.read"},
+      {"the table renamed", behind_sql("UPDATE _sys_table_meta SET display_name = 'Staff list' WHERE table_ident = 't_people'"),
+       &t::clerk_caller, "denied.read", "denied.read"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Twice, so the second answer comes from what the first kept.
+    EXPECT_TRUE(seen(*c.who).starts_with(c.before)) << seen(*c.who);
+    EXPECT_TRUE(seen(*c.who).starts_with(c.before)) << seen(*c.who);
+    c.change();
+    EXPECT_TRUE(seen(*c.who).starts_with(c.after)) << seen(*c.who);
+  }
+  // The refusal names the table as it is called now.
+  EXPECT_NE(seen(t::clerk_caller).find("'Staff list'"), std::string::npos) << seen(t::clerk_caller);
+}
+
+}  // namespace
+}  // namespace velk::core
