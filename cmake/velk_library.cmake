@@ -12,14 +12,19 @@ function(velk_warnings target)
   target_compile_options(${target} PRIVATE ${VELK_WARNINGS})
 endfunction()
 
-# velk_library(<name> DEPS <targets...>)
+# velk_library(<name> DEPS <targets...> [TEST_DEPS <targets...>] [ALONE <sources...>])
+# ALONE names sources compiled on their own, outside the batches: those given compile properties.
 function(velk_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS;ALONE" ${ARGN})
   file(GLOB_RECURSE all_sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   set(sources ${all_sources})
   list(FILTER sources EXCLUDE REGEX "(_test|/main)\\.cpp$")
   set(tests ${all_sources})
   list(FILTER tests INCLUDE REGEX "_test\\.cpp$")
+
+  # Test files are still compiled one by one: many of them give their fixtures and helpers the
+  # same names (db(), Case, K...), which would clash inside one batch.
+  velk_batched_sources(sources ${name} ${sources} ALONE ${ARG_ALONE})
 
   if(sources)
     add_library(${name} STATIC ${sources})

@@ -22,15 +22,12 @@
 #include "core/schema/visible_fields.hpp"
 #include "core/value/convert.hpp"
 #include "core/value/field_kind.hpp"
+#include "core/value/refuse.hpp"
 #include "core/value/said_build.hpp"
+#include "core/value/saturating_sum.hpp"
 
 namespace velk::core {
 namespace {
-
-template <class T>
-std::unexpected<CoreError> fail(T&& error) {
-  return std::unexpected(CoreError(std::forward<T>(error)));
-}
 
 CoreError not_from_error(std::string_view name, std::string_view table) {
   return refusal(fmt::format("'{}' does not join anything to '{}'", name, table),
@@ -41,10 +38,6 @@ CoreError no_such_record_error(std::int64_t id, std::string_view table) {
   const std::string id_text = fmt::format("{}", id);
   return refusal(fmt::format("there is no record {} in '{}' that you can see", id_text, table),
                  said("sight.noSuchRecord", {{"id", id_text}, {"table", std::string(table)}}));
-}
-
-std::uint64_t saturating_sum(std::uint64_t a, std::uint64_t b) {
-  return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
 }
 
 // Past the largest signed count SQLite would read the number as "no limit"; an offset that far

@@ -22,17 +22,14 @@
 #include "core/schema/table_lookup.hpp"
 #include "core/schema/visible_fields.hpp"
 #include "core/value/convert.hpp"
+#include "core/value/refuse.hpp"
 #include "core/value/said_build.hpp"
+#include "core/value/saturating_sum.hpp"
 
 namespace velk::core {
 namespace {
 
 constexpr std::array<std::string_view, 4> audit_columns{"_created_at", "_created_by", "_updated_at", "_updated_by"};
-
-template <class T>
-std::unexpected<CoreError> fail(T&& error) {
-  return std::unexpected(CoreError(std::forward<T>(error)));
-}
 
 std::string where_clause(const FindSql& source) {
   return source.condition ? fmt::format(" WHERE {}", *source.condition) : std::string();
@@ -83,10 +80,6 @@ std::expected<bool, CoreError> any_row(Statement& stmt) {
   auto row = stmt.step();
   if (!row) return fail(row.error());
   return *row;
-}
-
-std::uint64_t saturating_sum(std::uint64_t a, std::uint64_t b) {
-  return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
 }
 
 }  // namespace

@@ -1,14 +1,12 @@
 // What the macros a form runs by itself may do.
 #include "core/design/form_macro_checks.hpp"
 
+#include "core/value/refuse.hpp"
+
 #include <fmt/format.h>
 
 namespace velk::core {
 namespace {
-
-std::unexpected<CoreError> refuse(std::string text, Said message) {
-  return std::unexpected(with_said(CoreError::invalid(std::move(text)), std::move(message)));
-}
 
 struct Named {
   bool opened;

@@ -16,13 +16,12 @@
 #include "core/engine/message_filing.hpp"
 #include "core/engine/record_locks.hpp"
 #include "core/schema/table_lookup.hpp"
+#include "core/value/command_failure.hpp"
 #include "core/value/said_build.hpp"
 #include "core/value/to_command_error.hpp"
 
 namespace velk::core {
 namespace {
-
-std::unexpected<CommandError> failure(const CoreError& error) { return std::unexpected(to_command_error(error)); }
 
 std::expected<void, CommandError> require_right(Engine& engine, const Caller& caller, std::string_view table,
                                                 bool TableRights::*right, const char* action, const char* key) {
@@ -39,7 +38,7 @@ std::expected<void, CommandError> require_right(Engine& engine, const Caller& ca
 std::expected<FormulaScope, CommandError> fill_formula_scope(Engine& engine, const Caller& caller,
                                                              const TableDef& visible) {
   auto scope = formula_scope(engine.database.connection, visible);
-  if (!scope) return failure(scope.error());
+  if (!scope) return failed(scope.error());
   if (caller.full_rights) return std::move(*scope);
   std::vector<Reach> kept;
   for (Reach& reach : scope->reachable) {
@@ -93,13 +92,13 @@ Answer handle_commit_edit(Engine& engine, const Caller& caller, const Command& c
       filing ? std::vector<std::string>{engine.filing_slot->text_field, engine.filing_slot->attachments_field}
              : std::vector<std::string>{};
   auto written = write_record(engine.database.connection, table, args.edits, *sight, caller, unlogged);
-  if (!written) return failure(written.error());
+  if (!written) return failed(written.error());
   // A filing commit keeps its messages' originals in the same transaction as their rows: a
   // failure here rolls the rows back with the handler's savepoint.
   if (filing) {
     if (auto kept = keep_message_originals(engine.database.connection, *engine.filing_slot, written->outcome.inserted);
         !kept) {
-      return failure(kept.error());
+      return failed(kept.error());
     }
   }
 
@@ -156,7 +155,7 @@ Answer handle_restore_deleted(Engine& engine, const Caller& caller, const Comman
   auto sight = table_rights_for(engine, caller.user_id, caller.full_rights, table);
   if (!sight) return std::unexpected(sight.error());
   auto outcome = put_back_deleted_record(engine.database.connection, table, records, sight->row_filter, caller);
-  if (!outcome) return failure(outcome.error());
+  if (!outcome) return failed(outcome.error());
   const std::set<std::int64_t> back(outcome->inserted.begin(), outcome->inserted.end());
   std::erase_if(engine.recently_deleted,
                 [&](const DeletedRecord& r) { return r.table == table && back.contains(r.id); });
@@ -187,7 +186,7 @@ Answer handle_fill_field(Engine& engine, const Caller& caller, const Command& c)
   if (!scope) return std::unexpected(scope.error());
   auto changed = edit_found_records(engine.database.connection,
                                     FillRequest{args, read_sight->sight, read_sight->through, *scope, caller, held});
-  if (!changed) return failure(changed.error());
+  if (!changed) return failed(changed.error());
   for (const std::int64_t id : *changed) publish_notice(engine, notice::RowChanged{table, id});
   return Response::make<ResponseKind::filled>(Filled{changed->size()});
 }

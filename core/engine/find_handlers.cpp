@@ -21,6 +21,7 @@
 #include "core/schema/refusals.hpp"
 #include "core/schema/table_lookup.hpp"
 #include "core/schema/table_view.hpp"
+#include "core/value/command_failure.hpp"
 #include "core/value/said_build.hpp"
 #include "core/value/to_command_error.hpp"
 #include "core/value/unique_violation.hpp"
@@ -30,8 +31,6 @@
 
 namespace velk::core {
 namespace {
-
-std::unexpected<CommandError> failure(const CoreError& e) { return std::unexpected(to_command_error(e)); }
 
 CoreError find_taken(std::string_view name, std::string_view table) {
   return refusal(fmt::format("'{}' already has a saved find called '{}' — choose another name", table, name),
@@ -141,14 +140,14 @@ Answer handle_list_finds(Engine& engine, const Caller& caller, const Command& c)
   auto hidden = hidden_fields_for(engine, caller.user_id, caller.full_rights, table);
   if (!hidden) return std::unexpected(hidden.error());
   auto finds = read_saved_finds(engine.database.connection, table);
-  if (!finds) return failure(finds.error());
+  if (!finds) return failed(finds.error());
   std::erase_if(*finds, [&](const SavedFind& f) { return tests_hidden_field(f, *hidden); });
   return Response::make<ResponseKind::finds>(std::move(*finds));
 }
 
 Answer handle_save_find(Engine& engine, const Caller&, const Command& c) {
   if (auto done = save_find(engine.database.connection, c.args<CommandKind::save_find>()); !done) {
-    return failure(done.error());
+    return failed(done.error());
   }
   return Response::make<ResponseKind::done>();
 }
@@ -156,7 +155,7 @@ Answer handle_save_find(Engine& engine, const Caller&, const Command& c) {
 Answer handle_delete_find(Engine& engine, const Caller&, const Command& c) {
   const auto& args = c.args<CommandKind::delete_find>();
   if (auto done = delete_saved_find(engine.database.connection, args.table, args.name); !done) {
-    return failure(done.error());
+    return failed(done.error());
   }
   return Response::make<ResponseKind::done>();
 }

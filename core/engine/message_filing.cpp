@@ -25,6 +25,7 @@
 #include "core/relate/stored_relationships.hpp"
 #include "core/schema/load_table_def.hpp"
 #include "core/schema/table_lookup.hpp"
+#include "core/value/command_failure.hpp"
 #include "core/value/said_build.hpp"
 #include "core/value/to_command_error.hpp"
 
@@ -32,8 +33,6 @@ namespace velk::core {
 namespace {
 
 constexpr std::size_t most_files = 500;
-
-std::unexpected<CommandError> failed(const CoreError& error) { return std::unexpected(to_command_error(error)); }
 
 struct FilingEntry {
   std::optional<CommandError> refused;

@@ -9,13 +9,12 @@
 #include "core/mail/message_parts.hpp"
 #include "core/mail/message_listing.hpp"
 #include "core/mail/message_matching.hpp"
+#include "core/value/command_failure.hpp"
 #include "core/value/said_build.hpp"
 #include "core/value/to_command_error.hpp"
 
 namespace velk::core {
 namespace {
-
-std::unexpected<CommandError> failed(const CoreError& error) { return std::unexpected(to_command_error(error)); }
 
 CommandError plain_refusal(std::string text, std::string_view key) {
   return CommandError::invalid(std::move(text)).with_said(said(key));

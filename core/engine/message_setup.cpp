@@ -21,6 +21,7 @@
 #include "core/schema/change/store_relationship.hpp"
 #include "core/schema/table_lookup.hpp"
 #include "core/schema/table_view.hpp"
+#include "core/value/command_failure.hpp"
 #include "core/value/field_kind.hpp"
 #include "core/value/said_build.hpp"
 #include "core/value/to_command_error.hpp"
@@ -28,8 +29,6 @@
 
 namespace velk::core {
 namespace {
-
-std::unexpected<CommandError> failed(const CoreError& error) { return std::unexpected(to_command_error(error)); }
 
 CommandError invalid_said(std::string text, Said s) { return CommandError::invalid(std::move(text)).with_said(std::move(s)); }
 

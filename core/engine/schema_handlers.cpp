@@ -27,6 +27,7 @@
 #include "core/schema/name_checks.hpp"
 #include "core/schema/system_columns.hpp"
 #include "core/schema/table_lookup.hpp"
+#include "core/value/command_failure.hpp"
 #include "core/value/said_build.hpp"
 #include "core/value/to_command_error.hpp"
 #include "core/value/utf8.hpp"
@@ -34,8 +35,6 @@
 
 namespace velk::core {
 namespace {
-
-std::unexpected<CommandError> failed(const CoreError& error) { return std::unexpected(to_command_error(error)); }
 
 // The table's stored definition as the answer, not narrowed to the caller.
 Answer reload(Engine& engine, std::string_view table) {

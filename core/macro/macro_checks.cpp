@@ -1,6 +1,8 @@
 // The checks over the macros of a table: keys, chains, runs over found records, leaving steps.
 #include "core/macro/macro_checks.hpp"
 
+#include "core/value/refuse.hpp"
+
 #include <algorithm>
 #include <array>
 
@@ -13,10 +15,6 @@ namespace {
 
 constexpr std::array<std::string_view, 11> offered_keys{"F1", "F2", "F3", "F4",  "F5", "F6",
                                                         "F7", "F8", "F9", "F10", "F12"};
-
-std::unexpected<CoreError> refuse(std::string text, Said message) {
-  return std::unexpected(with_said(CoreError::invalid(std::move(text)), std::move(message)));
-}
 
 // The label and key of every kind, in the kinds' order; empty for kinds no message names.
 struct KindWords {

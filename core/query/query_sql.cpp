@@ -18,14 +18,10 @@
 #include "core/schema/visible_fields.hpp"
 #include "core/value/convert.hpp"
 #include "core/value/field_kind.hpp"
+#include "core/value/text_kind.hpp"
 
 namespace velk::core {
 namespace {
-
-bool is_text(const FieldType& type) {
-  const FieldKind kind = field_kind(type);
-  return kind == FieldKind::text || kind == FieldKind::memo;
-}
 
 std::string joined(const std::vector<std::string>& parts, std::string_view glue) {
   std::string out;

@@ -12,6 +12,7 @@
 #include "core/schema/refusals.hpp"
 #include "core/schema/table_lookup.hpp"
 #include "core/value/field_kind.hpp"
+#include "core/value/refuse.hpp"
 #include "core/value/said_build.hpp"
 #include "core/value/utf8.hpp"
 
@@ -19,11 +20,6 @@ namespace velk::core {
 namespace {
 
 using Checked = std::expected<void, CoreError>;
-
-std::unexpected<CoreError> plain(std::string text) { return std::unexpected(CoreError::invalid(std::move(text))); }
-std::unexpected<CoreError> keyed(std::string text, Said said) {
-  return std::unexpected(refusal(std::move(text), std::move(said)));
-}
 
 bool numeric(FieldKind kind) {
   return kind == FieldKind::integer || kind == FieldKind::number || kind == FieldKind::decimal;
@@ -40,8 +36,8 @@ Checked check_total(const TableDef& table, const Total& total) {
   if (auto ok = check_report_field(table, total.field); !ok) return ok;
   const FieldDef* field = field_by_ident(table, total.field);
   if (summary_fits(total.summary, field->field_type)) return {};
-  return keyed(fmt::format("'{}' cannot be totalled that way", field->display_name),
-               said("design.cannotTotal", {{"field", field->display_name}}));
+  return refuse(fmt::format("'{}' cannot be totalled that way", field->display_name),
+                said("design.cannotTotal", {{"field", field->display_name}}));
 }
 
 Checked check_list(layout::List& list, const TableDef& table) {
@@ -65,10 +61,10 @@ Checked check_certificate(layout::Certificate& certificate, const Report& report
   for (const Item& item : certificate.form.items) {
     const auto* field = std::get_if<item::Field>(&item);
     if (field == nullptr || !field->via) continue;
-    return keyed(fmt::format("'{}' on the certificate '{}' is read through '{}', and a certificate prints the fields "
-                             "of its own table. Put the related field on a form instead.",
-                             field->field, report.name, *field->via),
-                 said("design.certificateReach", {{"field", field->field}, {"report", report.name}, {"name", *field->via}}));
+    return refuse(fmt::format("'{}' on the certificate '{}' is read through '{}', and a certificate prints the fields "
+                              "of its own table. Put the related field on a form instead.",
+                              field->field, report.name, *field->via),
+                  said("design.certificateReach", {{"field", field->field}, {"report", report.name}, {"name", *field->via}}));
   }
   return check_form_definition(certificate.form, table);
 }
@@ -102,25 +98,25 @@ Checked check_crosstab(layout::Crosstab& cross, const TableDef& table) {
     const std::uint16_t n = *cross.last_columns;
     if (n < 1 || n > most_last_columns) {
       const std::string most = std::to_string(most_last_columns);
-      return keyed(fmt::format("A crosstab can show the last 1 to {0} columns across, not {1}. Type a number from 1 to {0}.",
-                               most, grouped_number(n)),
-                   said("design.crosstabLastColumns", {{"count", std::to_string(n)}, {"most", most}}));
+      return refuse(fmt::format("A crosstab can show the last 1 to {0} columns across, not {1}. Type a number from 1 to {0}.",
+                                most, grouped_number(n)),
+                    said("design.crosstabLastColumns", {{"count", std::to_string(n)}, {"most", most}}));
     }
     if (!cross.across_inner.empty()) {
-      return keyed("This crosstab shows only its last columns. That needs one field across the top. Remove the other "
-                   "fields across the top, or untick Show only the last columns.",
-                   said("design.crosstabLastNeedsOneLevel"));
+      return refuse("This crosstab shows only its last columns. That needs one field across the top. Remove the other "
+                    "fields across the top, or untick Show only the last columns.",
+                    said("design.crosstabLastNeedsOneLevel"));
     }
   }
   if (cross.more.size() > most_more_totals) {
     const std::string most = std::to_string(most_more_totals + 1);
-    return keyed(fmt::format("a crosstab can show at most {} totals in each cell", most),
-                 said("design.crosstabTooManyTotals", {{"most", most}}));
+    return refuse(fmt::format("a crosstab can show at most {} totals in each cell", most),
+                  said("design.crosstabTooManyTotals", {{"most", most}}));
   }
   if (cross.down_inner.size() > most_inner_levels || cross.across_inner.size() > most_inner_levels) {
     const std::string most = std::to_string(most_inner_levels + 1);
-    return keyed(fmt::format("a crosstab can have at most {0} fields down the side, and at most {0} across the top", most),
-                 said("design.crosstabTooDeep", {{"most", most}}));
+    return refuse(fmt::format("a crosstab can have at most {0} fields down the side, and at most {0} across the top", most),
+                  said("design.crosstabTooDeep", {{"most", most}}));
   }
   std::vector<const std::string*> levels{&cross.down};
   for (const std::string& f : cross.down_inner) levels.push_back(&f);
@@ -132,10 +128,10 @@ Checked check_crosstab(layout::Crosstab& cross, const TableDef& table) {
                                    [&](const std::string* earlier) { return *earlier == *levels[i]; });
     if (!twice) continue;
     const std::string& shown = field_by_ident(table, *levels[i])->display_name;
-    return keyed(fmt::format("'{}' is in this crosstab twice \u2014 a field can be one level only, down the side or "
-                             "across the top",
-                             shown),
-                 said("design.crosstabFieldTwice", {{"field", shown}}));
+    return refuse(fmt::format("'{}' is in this crosstab twice \u2014 a field can be one level only, down the side or "
+                              "across the top",
+                              shown),
+                  said("design.crosstabFieldTwice", {{"field", shown}}));
   }
   if (auto ok = check_total(table, cross.cell); !ok) return ok;
   for (const Total& t : cross.more) {
@@ -223,15 +219,15 @@ bool summary_fits(Summary summary, const FieldType& type) {
 
 std::expected<void, CoreError> check_report_field(const TableDef& table, std::string_view field) {
   if (field_by_ident(table, field) != nullptr) return {};
-  return keyed(fmt::format("this report reads a field that is no longer in '{}' \u2014 take it out of the report, or add "
-                           "the field back",
-                           table.display_name),
-               said("design.reportFieldGone", {{"table", table.display_name}}));
+  return refuse(fmt::format("this report reads a field that is no longer in '{}' \u2014 take it out of the report, or add "
+                            "the field back",
+                            table.display_name),
+                said("design.reportFieldGone", {{"table", table.display_name}}));
 }
 
 std::expected<void, CoreError> check_report(Report& report, const TableDef& table) {
   report.name = std::string(trim_white_space(report.name));
-  if (report.name.empty()) return keyed("a report needs a name", said("design.reportNeedsName"));
+  if (report.name.empty()) return refuse("a report needs a name", said("design.reportNeedsName"));
   // Written this way so that a margin that is not a number lands at 0 too.
   if (!(report.page.margin_mm >= 0)) report.page.margin_mm = 0;
   if (report.page.margin_mm > widest_margin_mm) report.page.margin_mm = widest_margin_mm;
@@ -249,13 +245,13 @@ std::expected<void, CoreError> check_report_text_size(const Report& report) {
   if (!report.text_pt) return {};
   const double t = report.text_pt->value;
   if (!(t >= smallest_text_pt && t <= largest_text_pt) || std::trunc(t) != t) {
-    return keyed(fmt::format("the text of '{}' has to be between 6 and 24 points", report.name),
-                 said("design.reportTextSize", {{"name", report.name}, {"low", "6"}, {"high", "24"}}));
+    return refuse(fmt::format("the text of '{}' has to be between 6 and 24 points", report.name),
+                  said("design.reportTextSize", {{"name", report.name}, {"low", "6"}, {"high", "24"}}));
   }
   if (std::holds_alternative<layout::Certificate>(report.layout)) {
-    return keyed(fmt::format("'{}' is a certificate, and its wording wears named styles \u2014 it has no text size of its own",
-                             report.name),
-                 said("design.certificateTextSize", {{"name", report.name}}));
+    return refuse(fmt::format("'{}' is a certificate, and its wording wears named styles \u2014 it has no text size of its own",
+                              report.name),
+                  said("design.certificateTextSize", {{"name", report.name}}));
   }
   return {};
 }

@@ -13,14 +13,11 @@
 
 #include "core/db/quote.hpp"
 #include "core/report/crosstab_keys.hpp"
+#include "core/report/crosstab_sql.hpp"
 #include "core/value/field_kind.hpp"
 
 namespace velk::core {
 namespace {
-
-std::string column_of(std::string_view source, const FieldDef& field) {
-  return fmt::format("{}.{}", source, quote_ident(field.ident));
-}
 
 bool stored_whole(const FieldType& type) {
   const FieldKind kind = field_kind(type);

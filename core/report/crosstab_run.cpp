@@ -32,10 +32,6 @@ namespace {
 
 constexpr std::string_view all_key = "[]";
 
-std::string column_of(std::string_view source, const FieldDef& field) {
-  return fmt::format("{}.{}", source, quote_ident(field.ident));
-}
-
 bool is_exact(const Total& total, const FieldDef& field, bool averages) {
   const FieldKind kind = field_kind(field.field_type);
   return averages && total.summary == Summary::average && (kind == FieldKind::integer || kind == FieldKind::decimal);

@@ -7,13 +7,10 @@
 #include <cstdlib>
 
 #include "core/db/quote.hpp"
+#include "core/value/text_kind.hpp"
 
 namespace velk::core {
 namespace {
-
-bool is_text(const FieldType& type) {
-  return std::holds_alternative<field_type::Text>(type) || std::holds_alternative<field_type::Memo>(type);
-}
 
 // The callers only pass positions and idents they checked; anything else is a broken caller.
 template <class T>
@@ -27,6 +24,8 @@ std::string column(std::string_view alias, std::string_view ident) {
 }
 
 }  // namespace
+
+std::string column_of(std::string_view source, const FieldDef& field) { return column(source, field.ident); }
 
 std::string blank_as_null_sql(std::string_view alias, std::string_view ident) {
   return fmt::format("NULLIF({}, '')", column(alias, ident));

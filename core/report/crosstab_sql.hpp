@@ -15,6 +15,9 @@
 
 namespace velk::core {
 
+// A field's column read through the alias `source`: source."ident".
+std::string column_of(std::string_view source, const FieldDef& field);
+
 // NULLIF(alias."ident", ''): a blank text groups with null.
 std::string blank_as_null_sql(std::string_view alias, std::string_view ident);
 

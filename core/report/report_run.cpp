@@ -25,6 +25,7 @@
 #include "core/value/convert.hpp"
 #include "core/value/field_kind.hpp"
 #include "core/value/said_build.hpp"
+#include "core/value/text_kind.hpp"
 
 namespace velk::core {
 namespace {
@@ -39,11 +40,6 @@ std::string joined(const std::vector<std::string>& parts, std::string_view glue)
     out += parts[i];
   }
   return out;
-}
-
-bool is_text(const FieldType& type) {
-  const FieldKind kind = field_kind(type);
-  return kind == FieldKind::text || kind == FieldKind::memo;
 }
 
 // Whole points from 6 to 24, none on a certificate, whose wording wears named styles.

@@ -13,15 +13,11 @@
 #include "core/schema/table_lookup.hpp"
 #include "core/value/convert.hpp"
 #include "core/value/field_kind.hpp"
+#include "core/value/text_kind.hpp"
 #include "core/value/value_error.hpp"
 
 namespace velk::core {
 namespace {
-
-bool is_text(const FieldType& type) {
-  const FieldKind kind = field_kind(type);
-  return kind == FieldKind::text || kind == FieldKind::memo;
-}
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 

@@ -8,6 +8,7 @@
 #include <unicode/utf8.h>
 
 #include "core/schema/type_words.hpp"
+#include "core/value/refuse.hpp"
 #include "core/value/said_build.hpp"
 #include "core/value/utf8.hpp"
 #include "core/variable/counter_value.hpp"
@@ -17,10 +18,6 @@ namespace {
 
 constexpr std::uint64_t start_bound = 1'000'000'000'000;
 constexpr std::uint64_t step_bound = 1'000'000;
-
-std::unexpected<CoreError> refuse(std::string text, Said message) {
-  return std::unexpected(with_said(CoreError::invalid(std::move(text)), std::move(message)));
-}
 
 // Letters may not hold a digit, white space or a control character, and at most 4 of them.
 bool letters_allowed(std::string_view letters) {

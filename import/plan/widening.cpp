@@ -5,12 +5,11 @@
 #include <charconv>
 
 #include "core/value/utf8.hpp"
+#include "import/typed/cell_forms.hpp"
 #include "import/words/update_words.hpp"
 
 namespace velk::import {
 namespace {
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 bool is_whole_number(std::string_view s) {
   if (!s.empty() && (s.front() == '+' || s.front() == '-')) {

@@ -14,8 +14,6 @@
 namespace velk::import {
 namespace {
 
-ImportError broken(std::string text) { return reader_error(Reader::spreadsheet, std::move(text)); }
-
 std::string_view name_of(pugi::xml_node node) { return node.name(); }
 
 std::uint64_t repeat_of(pugi::xml_node node, const char* attribute) {
@@ -89,7 +87,7 @@ class OdsReader final : public WorkbookReader {
 
   ImportResult<UsedArea> read_sheet(const std::string& name) override {
     const auto table = tables_.find(name);
-    if (table == tables_.end()) return std::unexpected(broken("the workbook has no sheet " + name));
+    if (table == tables_.end()) return std::unexpected(broken_workbook("the workbook has no sheet " + name));
     AreaBuilder area;
     std::uint64_t row = 1;
     // The rows in document order, also those inside groups and header rows, without recursion.
@@ -113,18 +111,18 @@ class OdsReader final : public WorkbookReader {
         RawCell raw = kind == "table:table-cell" ? raw_of(cell) : RawCell{raw_cell::Empty{}};
         if (!std::holds_alternative<raw_cell::Empty>(raw)) {
           if (column + times - 1 > most_sheet_columns || times * repeat > most_sheet_cells)
-            return std::unexpected(broken("sheet " + name + " is larger than Velkora reads"));
+            return std::unexpected(broken_workbook("sheet " + name + " is larger than Velkora reads"));
           for (std::uint64_t k = 0; k < times; ++k) cells.emplace_back(column + k, raw);
         }
         column += times;
         if (column > most_sheet_columns + 1 && cells.empty()) break;
       }
       if (!cells.empty()) {
-        if (row + repeat - 1 > most_sheet_rows) return std::unexpected(broken("sheet " + name + " is larger than Velkora reads"));
+        if (row + repeat - 1 > most_sheet_rows) return std::unexpected(broken_workbook("sheet " + name + " is larger than Velkora reads"));
         for (std::uint64_t k = 0; k < repeat; ++k) {
           for (const auto& [c, raw] : cells) {
             if (!area.put(static_cast<std::uint32_t>(row + k), static_cast<std::uint32_t>(c), raw))
-              return std::unexpected(broken("sheet " + name + " is larger than Velkora reads"));
+              return std::unexpected(broken_workbook("sheet " + name + " is larger than Velkora reads"));
           }
         }
       }
@@ -149,7 +147,7 @@ ImportResult<std::unique_ptr<WorkbookReader>> open_ods(const std::filesystem::pa
   if (!bytes) return std::unexpected(std::move(bytes.error()));
   pugi::xml_document doc;
   const auto parsed = doc.load_buffer(bytes->data(), bytes->size(), pugi::parse_default & ~pugi::parse_doctype);
-  if (!parsed) return std::unexpected(broken(std::string("content.xml is not well-formed XML: ") + parsed.description()));
+  if (!parsed) return std::unexpected(broken_workbook(std::string("content.xml is not well-formed XML: ") + parsed.description()));
   const auto root = doc.child("office:document-content");
   std::set<std::string> hidden_styles;
   for (auto style : root.child("office:automatic-styles").children("style:style")) {
@@ -166,7 +164,7 @@ ImportResult<std::unique_ptr<WorkbookReader>> open_ods(const std::filesystem::pa
     sheets.push_back(std::move(info));
   }
   if (sheets.empty() && !root.child("office:body").child("office:spreadsheet"))
-    return std::unexpected(broken("the file is not an OpenDocument spreadsheet"));
+    return std::unexpected(broken_workbook("the file is not an OpenDocument spreadsheet"));
   return std::make_unique<OdsReader>(std::move(doc), std::move(sheets), std::move(tables));
 }
 

@@ -15,8 +15,6 @@ std::string rels_of(const std::string& part) {
 
 }  // namespace
 
-ImportError broken(std::string text) { return reader_error(Reader::spreadsheet, std::move(text)); }
-
 std::string_view local(std::string_view name) {
   const auto colon = name.find(':');
   return colon == std::string_view::npos ? name : name.substr(colon + 1);
@@ -37,7 +35,7 @@ ImportResult<pugi::xml_document> parse(const ZipArchive& zip, const std::string&
   if (!bytes) return std::unexpected(std::move(bytes.error()));
   pugi::xml_document doc;
   const auto result = doc.load_buffer(bytes->data(), bytes->size(), pugi::parse_default & ~pugi::parse_doctype);
-  if (!result) return std::unexpected(broken("the part " + part + " is not well-formed XML: " + result.description()));
+  if (!result) return std::unexpected(broken_workbook("the part " + part + " is not well-formed XML: " + result.description()));
   return doc;
 }
 

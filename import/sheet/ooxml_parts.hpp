@@ -16,8 +16,6 @@
 
 namespace velk::import::ooxml {
 
-ImportError broken(std::string text);
-
 // The local name of an element or attribute, without its prefix.
 std::string_view local(std::string_view name);
 pugi::xml_node child(pugi::xml_node node, std::string_view name);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "import/sheet/sheet_cells.hpp"
@@ -25,6 +26,9 @@ struct UsedArea {
   std::size_t width = 0;
   std::vector<std::vector<RawCell>> rows;
 };
+
+// A workbook whose own structure cannot be read.
+inline ImportError broken_workbook(std::string text) { return reader_error(Reader::spreadsheet, std::move(text)); }
 
 // What a reader holds to at most, whatever the file says: the sheet size of the largest workbooks.
 inline constexpr std::uint32_t most_sheet_rows = 1'048'576;

@@ -8,8 +8,6 @@
 namespace velk::import {
 namespace {
 
-ImportError broken(std::string text) { return reader_error(Reader::spreadsheet, std::move(text)); }
-
 struct CloseBook {
   void operator()(const void* handle) const { freexl_close(handle); }
 };
@@ -23,21 +21,21 @@ class XlsReader final : public WorkbookReader {
   ImportResult<UsedArea> read_sheet(const std::string& name) override {
     std::size_t index = 0;
     while (index < sheets_.size() && sheets_[index].name != name) ++index;
-    if (index == sheets_.size()) return std::unexpected(broken("the workbook has no sheet " + name));
+    if (index == sheets_.size()) return std::unexpected(broken_workbook("the workbook has no sheet " + name));
     if (freexl_select_active_worksheet(book_.get(), static_cast<unsigned short>(index)) != FREEXL_OK)
-      return std::unexpected(broken("sheet " + name + " cannot be read"));
+      return std::unexpected(broken_workbook("sheet " + name + " cannot be read"));
     unsigned int rows = 0;
     unsigned short columns = 0;
     if (freexl_worksheet_dimensions(book_.get(), &rows, &columns) != FREEXL_OK)
-      return std::unexpected(broken("sheet " + name + " cannot be read"));
+      return std::unexpected(broken_workbook("sheet " + name + " cannot be read"));
     if (static_cast<std::uint64_t>(rows) * columns > most_sheet_cells)
-      return std::unexpected(broken("sheet " + name + " is larger than Velkora reads"));
+      return std::unexpected(broken_workbook("sheet " + name + " is larger than Velkora reads"));
     AreaBuilder area;
     for (unsigned int r = 0; r < rows; ++r) {
       for (unsigned short c = 0; c < columns; ++c) {
         FreeXL_CellValue value;
         if (freexl_get_cell_value(book_.get(), r, c, &value) != FREEXL_OK) continue;
-        if (!area.put(r + 1, c + 1u, raw_of(value))) return std::unexpected(broken("sheet " + name + " is larger than Velkora reads"));
+        if (!area.put(r + 1, c + 1u, raw_of(value))) return std::unexpected(broken_workbook("sheet " + name + " is larger than Velkora reads"));
       }
     }
     return area.finish();
@@ -71,18 +69,18 @@ ImportResult<std::unique_ptr<WorkbookReader>> open_xls(const std::filesystem::pa
   const void* handle = nullptr;
   const int opened = freexl_open(path.c_str(), &handle);
   BookHandle book(handle);
-  if (opened != FREEXL_OK || !handle) return std::unexpected(broken("not an Excel 97-2003 workbook (" + std::to_string(opened) + ")"));
+  if (opened != FREEXL_OK || !handle) return std::unexpected(broken_workbook("not an Excel 97-2003 workbook (" + std::to_string(opened) + ")"));
   unsigned int count = 0;
   if (freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK)
-    return std::unexpected(broken("the workbook's sheets cannot be listed"));
+    return std::unexpected(broken_workbook("the workbook's sheets cannot be listed"));
   unsigned int password = 0;
   if (freexl_get_info(handle, FREEXL_BIFF_PASSWORD, &password) == FREEXL_OK && password != FREEXL_BIFF_PLAIN)
-    return std::unexpected(broken("the workbook is protected by a password"));
+    return std::unexpected(broken_workbook("the workbook is protected by a password"));
   std::vector<SheetInfo> sheets;
   for (unsigned int i = 0; i < count && i < 65535; ++i) {
     const char* name = nullptr;
     if (freexl_get_worksheet_name(handle, static_cast<unsigned short>(i), &name) != FREEXL_OK || !name)
-      return std::unexpected(broken("the workbook's sheets cannot be listed"));
+      return std::unexpected(broken_workbook("the workbook's sheets cannot be listed"));
     sheets.push_back({name, false});
   }
   return std::make_unique<XlsReader>(std::move(book), std::move(sheets));

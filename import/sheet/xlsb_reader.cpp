@@ -44,7 +44,7 @@ enum : std::uint32_t {
   end_cell_formats = 618,
 };
 
-ImportError damaged(const std::string& part) { return broken("the part " + part + " is damaged"); }
+ImportError damaged(const std::string& part) { return broken_workbook("the part " + part + " is damaged"); }
 
 }  // namespace
 
@@ -127,7 +127,7 @@ ImportResult<UsedArea> read_sheet_records(std::string_view bytes, const SheetCon
     if (type == row_header) {
       row = f.u32();
       last_column = -1;
-      if (f.short_read() || row >= most_sheet_rows) return std::unexpected(broken("a row of sheet " + name + " is out of range"));
+      if (f.short_read() || row >= most_sheet_rows) return std::unexpected(broken_workbook("a row of sheet " + name + " is out of range"));
       continue;
     }
     const bool full = type <= formula_error || type == cell_rich_string;
@@ -158,11 +158,11 @@ ImportResult<UsedArea> read_sheet_records(std::string_view bytes, const SheetCon
         cell = raw_cell::Text{f.wide_string()};
         break;
     }
-    if (f.short_read()) return std::unexpected(broken("a cell of sheet " + name + " is damaged"));
-    if (column < 0 || column >= most_sheet_columns) return std::unexpected(broken("a cell of sheet " + name + " is out of range"));
+    if (f.short_read()) return std::unexpected(broken_workbook("a cell of sheet " + name + " is damaged"));
+    if (column < 0 || column >= most_sheet_columns) return std::unexpected(broken_workbook("a cell of sheet " + name + " is out of range"));
     last_column = column;
     if (!area.put(row + 1, static_cast<std::uint32_t>(column) + 1, std::move(cell)))
-      return std::unexpected(broken("sheet " + name + " is larger than Velkora reads"));
+      return std::unexpected(broken_workbook("sheet " + name + " is larger than Velkora reads"));
   }
   if (records.broken()) return std::unexpected(damaged(name));
   return area.finish();
@@ -223,7 +223,7 @@ class XlsbReader final : public WorkbookReader {
 
   ImportResult<UsedArea> read_sheet(const std::string& name) override {
     const auto part = book_.parts.find(name);
-    if (part == book_.parts.end()) return std::unexpected(broken("the workbook has no sheet " + name));
+    if (part == book_.parts.end()) return std::unexpected(broken_workbook("the workbook has no sheet " + name));
     auto bytes = read_part(zip_, part->second);
     if (!bytes) return std::unexpected(std::move(bytes.error()));
     return read_sheet_records(*bytes, {book_.strings, book_.formats, book_.date_1904}, name);

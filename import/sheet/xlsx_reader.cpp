@@ -126,7 +126,7 @@ class XlsxReader final : public WorkbookReader {
 
   ImportResult<UsedArea> read_sheet(const std::string& name) override {
     const auto part = book_.parts.find(name);
-    if (part == book_.parts.end()) return std::unexpected(broken("the workbook has no sheet " + name));
+    if (part == book_.parts.end()) return std::unexpected(broken_workbook("the workbook has no sheet " + name));
     auto doc = parse(zip_, part->second);
     if (!doc) return std::unexpected(std::move(doc.error()));
     AreaBuilder area;
@@ -135,16 +135,16 @@ class XlsxReader final : public WorkbookReader {
       if (local(row.name()) != "row") continue;
       std::uint32_t r = next_row;
       if (auto at = attribute(row, "r")) r = at.as_uint();
-      if (r < 1 || r > most_sheet_rows) return std::unexpected(broken("a row of sheet " + name + " is out of range"));
+      if (r < 1 || r > most_sheet_rows) return std::unexpected(broken_workbook("a row of sheet " + name + " is out of range"));
       next_row = r + 1;
       std::uint32_t next_column = 1;
       for (auto c : row.children()) {
         if (local(c.name()) != "c") continue;
         std::uint32_t cr = r, cc = next_column;
         if (auto ref = attribute(c, "r"); ref && !read_reference(ref.value(), cr, cc))
-          return std::unexpected(broken("a cell of sheet " + name + " has the place " + ref.value()));
+          return std::unexpected(broken_workbook("a cell of sheet " + name + " has the place " + ref.value()));
         next_column = cc + 1;
-        if (!area.put(cr, cc, cell_of(c))) return std::unexpected(broken("sheet " + name + " is larger than Velkora reads"));
+        if (!area.put(cr, cc, cell_of(c))) return std::unexpected(broken_workbook("sheet " + name + " is larger than Velkora reads"));
       }
     }
     return area.finish();

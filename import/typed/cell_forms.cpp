@@ -11,8 +11,6 @@
 namespace velk::import {
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
 std::string ascii_lower(std::string_view text) {
   std::string out(text);
   for (char& c : out) if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');

@@ -8,6 +8,8 @@
 
 namespace velk::import {
 
+inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
 // Sign, digits with an optional point, an optional exponent; or inf, infinity, nan in any case.
 bool is_number_form(std::string_view text);
 // Sign and ASCII digits only: the amount an exact decimal may be read from.

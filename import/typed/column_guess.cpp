@@ -12,8 +12,6 @@ namespace {
 
 constexpr std::size_t guess_rows = 500;
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
 // Leading zeros or a leading plus: a number that must stay as written.
 bool is_code(std::string_view t) {
   if (t.size() >= 2 && t.front() == '0' && std::all_of(t.begin(), t.end(), is_digit)) return true;

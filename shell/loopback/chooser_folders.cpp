@@ -5,6 +5,7 @@
 
 #include "shell/path_text.hpp"
 #include "core/value/utf8.hpp"
+#include "core/formula/letter_case.hpp"
 
 namespace velk::shell {
 namespace {
@@ -24,15 +25,9 @@ bool lies_in(const fs::path& inner, const fs::path& outer) {
   return o == outer.end();
 }
 
-std::string lower(std::string_view text) {
-  std::string out(text);
-  std::ranges::transform(out, out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
-}
-
 bool has_extension(std::string_view name, std::string_view extension) {
-  const std::string tail = "." + lower(extension);
-  return name.size() > tail.size() && lower(name.substr(name.size() - tail.size())) == tail;
+  const std::string tail = "." + core::ascii_lower(extension);
+  return name.size() > tail.size() && core::ascii_lower(name.substr(name.size() - tail.size())) == tail;
 }
 
 const std::string* first_extension(const DialogRequest& request) {

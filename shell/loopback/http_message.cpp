@@ -6,14 +6,10 @@
 #include <algorithm>
 #include <charconv>
 
+#include "core/formula/letter_case.hpp"
+
 namespace velk::shell {
 namespace {
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  std::transform(out.begin(), out.end(), out.begin(), [](char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; });
-  return out;
-}
 
 std::string_view trim_ows(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -78,7 +74,7 @@ std::expected<HttpRequest, int> parse_request_head(std::string_view head) {
     for (const char c : value) {
       if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7F) return std::unexpected(400);
     }
-    auto [it, added] = request.headers.try_emplace(lower(name), value);
+    auto [it, added] = request.headers.try_emplace(core::ascii_lower(name), value);
     if (!added) {
       // Two Hosts or two lengths would let a request mean two things.
       if (it->first == "host" || it->first == "content-length") return std::unexpected(400);

@@ -7,15 +7,12 @@
 
 #include "core/db/schema_queries.hpp"
 #include "core/design/stored/design_rewrites.hpp"
+#include "core/value/refuse.hpp"
 #include "core/value/said_build.hpp"
 #include "core/value/utf8.hpp"
 
 namespace velk::core {
 namespace {
-
-std::unexpected<CoreError> refuse(std::string text, Said message) {
-  return std::unexpected(with_said(CoreError::invalid(std::move(text)), std::move(message)));
-}
 
 std::unexpected<CoreError> no_such_app(std::string_view name) {
   return refuse(fmt::format("there is no app named '{}'", name), said("apps.noSuch", {{"name", std::string(name)}}));

@@ -14,6 +14,7 @@
 #include "core/report/saved_reports.hpp"
 #include "core/schema/load_table_def.hpp"
 #include "core/schema/table_lookup.hpp"
+#include "core/value/refuse.hpp"
 #include "core/value/said_build.hpp"
 #include "core/variable/same_name.hpp"
 
@@ -22,11 +23,6 @@ namespace {
 
 using Found = std::expected<bool, CoreError>;
 using Checked = std::expected<void, CoreError>;
-
-std::unexpected<CoreError> plain(std::string text) { return std::unexpected(CoreError::invalid(std::move(text))); }
-std::unexpected<CoreError> keyed(std::string text, Said message) {
-  return std::unexpected(with_said(CoreError::invalid(std::move(text)), std::move(message)));
-}
 
 Found has_form(const Connection& db, std::string_view table, std::string_view name) {
   auto forms = forms_of_table(db, table);
@@ -70,8 +66,8 @@ Checked macro_there(const Connection& db, std::string_view table, const TableDef
   auto found = has_macro(db, table, name);
   if (!found) return std::unexpected(found.error());
   if (*found) return {};
-  return keyed(fmt::format("'{}' runs the macro '{}', and '{}' has no macro by that name", label, name, def.display_name),
-               said("design.noSuchMacro", {{"label", std::string(label)}, {"name", name}, {"table", def.display_name}}));
+  return refuse(fmt::format("'{}' runs the macro '{}', and '{}' has no macro by that name", label, name, def.display_name),
+                said("design.noSuchMacro", {{"label", std::string(label)}, {"name", name}, {"table", def.display_name}}));
 }
 
 Checked check_related(const Connection& db, std::string_view table, std::string_view label, const step::ShowRelated& step,
@@ -82,15 +78,15 @@ Checked check_related(const Connection& db, std::string_view table, std::string_
                                 [&](const Related& r) { return r.relationship.name == step.relationship; });
   const std::string l(label);
   if (rel == relationships->end()) {
-    return keyed(fmt::format("'{}' shows the records related through '{}', and there is no relationship by that name",
-                             label, step.relationship),
-                 said("design.stepNoJoin", {{"label", l}, {"name", step.relationship}}));
+    return refuse(fmt::format("'{}' shows the records related through '{}', and there is no relationship by that name",
+                              label, step.relationship),
+                  said("design.stepNoJoin", {{"label", l}, {"name", step.relationship}}));
   }
   const Relationship& r = rel->relationship;
   if (r.from.table != table && r.to.table != table) {
-    return keyed(fmt::format("'{}' shows the records related through '{}', and '{}' does not join anything to '{}'", label,
-                             step.relationship, step.relationship, def.display_name),
-                 said("design.stepJoinElsewhere", {{"label", l}, {"name", step.relationship}, {"table", def.display_name}}));
+    return refuse(fmt::format("'{}' shows the records related through '{}', and '{}' does not join anything to '{}'", label,
+                              step.relationship, step.relationship, def.display_name),
+                  said("design.stepJoinElsewhere", {{"label", l}, {"name", step.relationship}, {"table", def.display_name}}));
   }
   if (!step.form) return {};
   const std::string other = r.from.table == table ? r.to.table : r.from.table;
@@ -100,9 +96,9 @@ Checked check_related(const Connection& db, std::string_view table, std::string_
   if (*found) return {};
   auto far = load_table_def(db, other);
   if (!far) return std::unexpected(far.error());
-  return keyed(fmt::format("'{}' shows the related records on the form '{}', and '{}' has no form by that name", label,
-                           *step.form, far->display_name),
-               said("design.stepRelatedNoForm", {{"form", *step.form}, {"label", l}, {"table", far->display_name}}));
+  return refuse(fmt::format("'{}' shows the related records on the form '{}', and '{}' has no form by that name", label,
+                            *step.form, far->display_name),
+                said("design.stepRelatedNoForm", {{"form", *step.form}, {"label", l}, {"table", far->display_name}}));
 }
 
 Checked check_open(const Connection& db, std::string_view table, std::string_view label, const step::OpenTable& step,
@@ -111,7 +107,7 @@ Checked check_open(const Connection& db, std::string_view table, std::string_vie
   auto exists = table_exists(db, step.table);
   if (!exists) return std::unexpected(exists.error());
   if (!*exists) {
-    return keyed(fmt::format("'{}' opens a table that is not in this database", label), said("design.stepNoTable", {{"label", l}}));
+    return refuse(fmt::format("'{}' opens a table that is not in this database", label), said("design.stepNoTable", {{"label", l}}));
   }
   auto opened = load_table_def(db, step.table);
   if (!opened) return std::unexpected(opened.error());
@@ -119,18 +115,18 @@ Checked check_open(const Connection& db, std::string_view table, std::string_vie
     auto found = has_form(db, step.table, *step.form);
     if (!found) return std::unexpected(found.error());
     if (!*found) {
-      return keyed(fmt::format("'{}' opens '{}' on the form '{}', and '{}' has no form by that name", label,
-                               opened->display_name, *step.form, opened->display_name),
-                   said("design.stepOpenNoForm", {{"form", *step.form}, {"label", l}, {"table", opened->display_name}}));
+      return refuse(fmt::format("'{}' opens '{}' on the form '{}', and '{}' has no form by that name", label,
+                                opened->display_name, *step.form, opened->display_name),
+                    said("design.stepOpenNoForm", {{"form", *step.form}, {"label", l}, {"table", opened->display_name}}));
     }
   }
   if (step.find) {
     auto found = has_find(db, step.table, *step.find);
     if (!found) return std::unexpected(found.error());
     if (!*found) {
-      return keyed(fmt::format("'{}' opens '{}' with the saved find '{}', and '{}' has no saved find by that name", label,
-                               opened->display_name, *step.find, opened->display_name),
-                   said("design.stepOpenNoFind", {{"find", *step.find}, {"label", l}, {"table", opened->display_name}}));
+      return refuse(fmt::format("'{}' opens '{}' with the saved find '{}', and '{}' has no saved find by that name", label,
+                                opened->display_name, *step.find, opened->display_name),
+                    said("design.stepOpenNoFind", {{"find", *step.find}, {"label", l}, {"table", opened->display_name}}));
     }
   }
   return {};
@@ -141,8 +137,8 @@ Checked check_one(const Connection& db, std::string_view table, const TableDef& 
   const std::string l(label);
   if (const auto* show = step.as<step::ShowForm>()) {
     if (show->form && show->grid) {
-      return keyed(fmt::format("'{}' shows a form and a grid at once. Choose one of them.", label),
-                   said("grid.formAndGrid", {{"button", l}}));
+      return refuse(fmt::format("'{}' shows a form and a grid at once. Choose one of them.", label),
+                    said("grid.formAndGrid", {{"button", l}}));
     }
     if (show->form) {
       if (saving && *saving == *show->form) return {};
@@ -156,10 +152,10 @@ Checked check_one(const Connection& db, std::string_view table, const TableDef& 
       auto found = has_grid(db, table, *show->grid);
       if (!found) return std::unexpected(found.error());
       if (!*found) {
-        return keyed(fmt::format("'{}' shows the grid '{}', and '{}' has no grid with that name. In its 'Go to view' "
-                                 "step, choose another grid or 'The grid'.",
-                                 label, *show->grid, def.display_name),
-                     said("grid.stepNoGrid", {{"button", l}, {"name", *show->grid}, {"table", def.display_name}}));
+        return refuse(fmt::format("'{}' shows the grid '{}', and '{}' has no grid with that name. In its 'Go to view' "
+                                  "step, choose another grid or 'The grid'.",
+                                  label, *show->grid, def.display_name),
+                      said("grid.stepNoGrid", {{"button", l}, {"name", *show->grid}, {"table", def.display_name}}));
       }
     }
   } else if (const auto* find = step.as<step::RunFind>()) {
@@ -178,9 +174,9 @@ Checked check_one(const Connection& db, std::string_view table, const TableDef& 
       auto found = has_report(db, exported->web_page->report);
       if (!found) return std::unexpected(found.error());
       if (!*found) {
-        return keyed(fmt::format("'{}' saves the report '{}' as a web page, and there is no report by that name", label,
-                                 exported->web_page->report),
-                     said("design.stepNoWebPageReport", {{"label", l}, {"name", exported->web_page->report}}));
+        return refuse(fmt::format("'{}' saves the report '{}' as a web page, and there is no report by that name", label,
+                                  exported->web_page->report),
+                      said("design.stepNoWebPageReport", {{"label", l}, {"name", exported->web_page->report}}));
       }
     }
   } else if (const auto* run = step.as<step::RunMacro>()) {
@@ -196,16 +192,16 @@ Checked check_one(const Connection& db, std::string_view table, const TableDef& 
     auto found = has_report(db, print->name);
     if (!found) return std::unexpected(found.error());
     if (!*found) {
-      return keyed(fmt::format("'{}' prints the report '{}', and there is no report by that name", label, print->name),
-                   said("design.stepNoReport", {{"label", l}, {"name", print->name}}));
+      return refuse(fmt::format("'{}' prints the report '{}', and there is no report by that name", label, print->name),
+                    said("design.stepNoReport", {{"label", l}, {"name", print->name}}));
     }
   } else if (const auto* summary = step.as<step::OpenSummary>()) {
     auto found = has_query(db, summary->name);
     if (!found) return std::unexpected(found.error());
     if (!*found) {
-      return keyed(fmt::format("'{}' opens the saved query '{}', and there is no saved query by that name", label,
-                               summary->name),
-                   said("design.stepNoQuery", {{"label", l}, {"name", summary->name}}));
+      return refuse(fmt::format("'{}' opens the saved query '{}', and there is no saved query by that name", label,
+                                summary->name),
+                    said("design.stepNoQuery", {{"label", l}, {"name", summary->name}}));
     }
   } else if (const auto* open = step.as<step::OpenTable>()) {
     return check_open(db, table, label, *open, saving);

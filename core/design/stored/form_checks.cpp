@@ -8,6 +8,7 @@
 #include "core/design/stored/step_checks.hpp"
 #include "core/schema/load_table_def.hpp"
 #include "core/schema/table_lookup.hpp"
+#include "core/value/refuse.hpp"
 #include "core/value/said_build.hpp"
 #include "core/value/utf8.hpp"
 
@@ -15,10 +16,6 @@ namespace velk::core {
 namespace {
 
 using Checked = std::expected<void, CoreError>;
-
-std::unexpected<CoreError> refuse(std::string text, Said message) {
-  return std::unexpected(with_said(CoreError::invalid(std::move(text)), std::move(message)));
-}
 
 std::unexpected<CoreError> no_such_field(std::string_view field, std::string_view table) {
   return refuse(fmt::format("no field '{}' in '{}'", field, table),

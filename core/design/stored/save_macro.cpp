@@ -13,6 +13,7 @@
 #include "core/schema/change_run.hpp"
 #include "core/schema/load_table_def.hpp"
 #include "core/schema/table_lookup.hpp"
+#include "core/value/refuse.hpp"
 #include "core/value/said_build.hpp"
 #include "core/value/utf8.hpp"
 #include "core/variable/read_variables.hpp"
@@ -20,10 +21,6 @@
 
 namespace velk::core {
 namespace {
-
-std::unexpected<CoreError> refuse(std::string text, Said message) {
-  return std::unexpected(with_said(CoreError::invalid(std::move(text)), std::move(message)));
-}
 
 }  // namespace
 

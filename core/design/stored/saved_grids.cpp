@@ -8,16 +8,13 @@
 #include "core/design/stored/design_rewrites.hpp"
 #include "core/schema/load_table_def.hpp"
 #include "core/schema/table_lookup.hpp"
+#include "core/value/refuse.hpp"
 #include "core/value/said_build.hpp"
 #include "core/value/utf8.hpp"
 #include "core/variable/same_name.hpp"
 
 namespace velk::core {
 namespace {
-
-std::unexpected<CoreError> refuse(std::string text, Said message) {
-  return std::unexpected(with_said(CoreError::invalid(std::move(text)), std::move(message)));
-}
 
 std::expected<bool, CoreError> has_grid_table(const Connection& db) {
   auto count = db.first_int64("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = '_sys_grids'");

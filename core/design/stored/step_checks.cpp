@@ -9,6 +9,7 @@
 #include "core/schema/table_lookup.hpp"
 #include "core/schema/type_words.hpp"
 #include "core/value/error_said.hpp"
+#include "core/value/refuse.hpp"
 #include "core/value/said_build.hpp"
 #include "core/value/utf8.hpp"
 #include "core/variable/read_variables.hpp"
@@ -17,11 +18,6 @@ namespace velk::core {
 namespace {
 
 using Checked = std::expected<void, CoreError>;
-
-std::unexpected<CoreError> plain(std::string text) { return std::unexpected(CoreError::invalid(std::move(text))); }
-std::unexpected<CoreError> keyed(std::string text, Said message) {
-  return std::unexpected(with_said(CoreError::invalid(std::move(text)), std::move(message)));
-}
 
 std::string trimmed(std::string_view text) { return std::string(trim_white_space(text)); }
 std::string l(std::string_view label) { return std::string(label); }
@@ -77,21 +73,21 @@ Checked check_set(std::string_view label, const std::string& ident, const std::s
     for (const FieldDef& v : table.fields) {
       if (!is_variable_field(v)) continue;
       if (ident == v.ident || formula_refers_to(formula, scope, table.ident, v.ident)) {
-        return keyed(fmt::format("'{}' sets a field on every record found. The computer that holds the file does that "
-                                 "for everybody, so it can't read the variable '{}'. Run a macro on every record found "
-                                 "that sets the field instead.",
-                                 label, v.display_name),
-                     said("variable.notInFill", {{"label", l(label)}, {"name", v.display_name}}));
+        return refuse(fmt::format("'{}' sets a field on every record found. The computer that holds the file does that "
+                                  "for everybody, so it can't read the variable '{}'. Run a macro on every record found "
+                                  "that sets the field instead.",
+                                  label, v.display_name),
+                      said("variable.notInFill", {{"label", l(label)}, {"name", v.display_name}}));
       }
     }
   }
   const FieldDef* field = field_by_ident(table, ident);
   if (field == nullptr) return plain(fmt::format("'{}' sets '{}', and there is no such field in '{}'", label, ident, table.display_name));
   if (field->calculated) {
-    return keyed(fmt::format("'{}' sets '{}', which is worked out from other fields \u2014 a step can't set it. Change "
-                             "the fields it reads instead.",
-                             label, field->display_name),
-                 said("design.stepSetsWorkedOut", {{"field", field->display_name}, {"label", l(label)}}));
+    return refuse(fmt::format("'{}' sets '{}', which is worked out from other fields \u2014 a step can't set it. Change "
+                              "the fields it reads instead.",
+                              label, field->display_name),
+                  said("design.stepSetsWorkedOut", {{"field", field->display_name}, {"label", l(label)}}));
   }
   if (const auto* decimal = std::get_if<field_type::Decimal>(&field->field_type)) {
     if (const auto places = plain_number_places(formula)) {
@@ -134,35 +130,35 @@ bool is_web_page_path(std::string_view given) {
 
 Checked check_step_test(std::string_view label, std::string_view when, const TableDef& table, bool branch) {
   if (trim_white_space(when).empty()) {
-    return keyed(fmt::format("'{}' has an empty test \u2014 say what has to be true, like Balance > 0", label),
-                 said("design.stepTestEmpty", {{"label", l(label)}}));
+    return refuse(fmt::format("'{}' has an empty test \u2014 say what has to be true, like Balance > 0", label),
+                  said("design.stepTestEmpty", {{"label", l(label)}}));
   }
   auto kind = compiled_kind(scope_of_table(table), when);
   if (!kind) {
     const std::string why = kind.error().text();
     if (branch) {
-      return keyed(fmt::format("'{}' runs a macro if: {}", label, why),
-                   with_why(said("design.stepIfBroken", {{"label", l(label)}}), kind.error()));
+      return refuse(fmt::format("'{}' runs a macro if: {}", label, why),
+                    with_why(said("design.stepIfBroken", {{"label", l(label)}}), kind.error()));
     }
-    return keyed(fmt::format("'{}' only goes on if: {}", label, why),
-                 with_why(said("design.stepGuardBroken", {{"label", l(label)}}), kind.error()));
+    return refuse(fmt::format("'{}' only goes on if: {}", label, why),
+                  with_why(said("design.stepGuardBroken", {{"label", l(label)}}), kind.error()));
   }
   if (kind->tag == FormulaTag::boolean) return {};
   const FieldType as_field = field_type_of_formula(*kind);
   const std::string words = type_plural(as_field);
   const std::string test = trimmed(when);
   if (branch) {
-    return keyed(fmt::format("'{}' can only choose a macro by a yes-or-no test, and '{}' works out to {}. Try something "
-                             "like Balance > 0.",
-                             label, test, words),
-                 add_said_part(said("design.stepIfNotYesNo", {{"label", l(label)}, {"when", test}}), "kind", words,
-                               holds_said(as_field)));
+    return refuse(fmt::format("'{}' can only choose a macro by a yes-or-no test, and '{}' works out to {}. Try something "
+                              "like Balance > 0.",
+                              label, test, words),
+                  add_said_part(said("design.stepIfNotYesNo", {{"label", l(label)}, {"when", test}}), "kind", words,
+                                holds_said(as_field)));
   }
-  return keyed(fmt::format("'{}' can only go on if a yes-or-no test says so, and '{}' works out to {}. Try something "
-                           "like Balance > 0.",
-                           label, test, words),
-               add_said_part(said("design.stepGuardNotYesNo", {{"label", l(label)}, {"when", test}}), "kind", words,
-                             holds_said(as_field)));
+  return refuse(fmt::format("'{}' can only go on if a yes-or-no test says so, and '{}' works out to {}. Try something "
+                            "like Balance > 0.",
+                            label, test, words),
+                add_said_part(said("design.stepGuardNotYesNo", {{"label", l(label)}, {"when", test}}), "kind", words,
+                              holds_said(as_field)));
 }
 
 Checked check_steps_on_table(std::string_view label, std::span<const Step> steps, const TableDef& table) {
@@ -198,41 +194,41 @@ Checked check_steps_on_table(std::string_view label, std::span<const Step> steps
     } else if (const auto* exported = step.as<step::ExportRecords>()) {
       if (exported->web_page && !is_web_page_path(exported->web_page->path)) {
         const std::string path = trimmed(exported->web_page->path);
-        return keyed(fmt::format("'{}' saves a web page to '{}', which is not a file whose name ends in .html", label, path),
-                     said("design.stepWebPagePath", {{"label", l(label)}, {"path", path}}));
+        return refuse(fmt::format("'{}' saves a web page to '{}', which is not a file whose name ends in .html", label, path),
+                      said("design.stepWebPagePath", {{"label", l(label)}, {"path", path}}));
       }
     } else if (const auto* only = step.as<step::OnlyIf>()) {
       if (auto ok = check_step_test(label, only->when, table, false); !ok) return ok;
     } else if (const auto* message = step.as<step::ShowMessage>()) {
       if (trim_white_space(message->formula).empty()) {
-        return keyed(fmt::format("'{}' shows a message, and says nothing \u2014 write what it should say, like \"Paid in "
-                                 "full: \" & [Name]",
-                                 label),
-                     said("design.stepMessageEmpty", {{"label", l(label)}}));
+        return refuse(fmt::format("'{}' shows a message, and says nothing \u2014 write what it should say, like \"Paid in "
+                                  "full: \" & [Name]",
+                                  label),
+                      said("design.stepMessageEmpty", {{"label", l(label)}}));
       }
       auto kind = compiled_kind(scope, message->formula);
       if (!kind) {
-        return keyed(fmt::format("'{}' shows a message: {}", label, kind.error().text()),
-                     with_why(said("design.stepMessageBroken", {{"label", l(label)}}), kind.error()));
+        return refuse(fmt::format("'{}' shows a message: {}", label, kind.error().text()),
+                      with_why(said("design.stepMessageBroken", {{"label", l(label)}}), kind.error()));
       }
       if (kind->tag != FormulaTag::text) {
         const std::string formula = trimmed(message->formula);
-        return keyed(fmt::format("'{}' shows a message, and '{}' does not work out to text \u2014 a message is words",
-                                 label, formula),
-                     said("design.stepMessageNotText", {{"formula", formula}, {"label", l(label)}}));
+        return refuse(fmt::format("'{}' shows a message, and '{}' does not work out to text \u2014 a message is words",
+                                  label, formula),
+                      said("design.stepMessageNotText", {{"formula", formula}, {"label", l(label)}}));
       }
     } else if (const auto* go = step.as<step::GoToField>()) {
       const FieldDef* f = field_by_ident(table, go->field);
       if (f == nullptr || is_variable_field(*f)) {
-        return keyed(fmt::format("'{}' puts the cursor in '{}', and there is no such field in '{}'", label, go->field,
-                                 table.display_name),
-                     said("design.stepNoField", {{"field", go->field}, {"label", l(label)}, {"table", table.display_name}}));
+        return refuse(fmt::format("'{}' puts the cursor in '{}', and there is no such field in '{}'", label, go->field,
+                                  table.display_name),
+                      said("design.stepNoField", {{"field", go->field}, {"label", l(label)}, {"table", table.display_name}}));
       }
       if (f->calculated || f->summarises) {
-        return keyed(fmt::format("'{}' puts the cursor in '{}', which is worked out from other fields \u2014 there is "
-                                 "nothing there to type into",
-                                 label, f->display_name),
-                     said("design.stepWorkedOut", {{"field", f->display_name}, {"label", l(label)}}));
+        return refuse(fmt::format("'{}' puts the cursor in '{}', which is worked out from other fields \u2014 there is "
+                                  "nothing there to type into",
+                                  label, f->display_name),
+                      said("design.stepWorkedOut", {{"field", f->display_name}, {"label", l(label)}}));
       }
     } else if (const auto* maybe = step.as<step::RunMacroIf>()) {
       if (auto ok = check_step_test(label, maybe->when, table, true); !ok) return ok;

@@ -15,6 +15,7 @@
 #include "core/relate/relationship_listing.hpp"
 #include "core/schema/load_table_def.hpp"
 #include "core/schema/table_lookup.hpp"
+#include "core/value/refuse.hpp"
 #include "core/value/said_build.hpp"
 #include "core/value/utf8.hpp"
 #include "core/variable/read_variables.hpp"
@@ -24,10 +25,6 @@ namespace velk::core {
 namespace {
 
 using Checked = std::expected<void, CoreError>;
-
-std::unexpected<CoreError> refuse(std::string text, Said message) {
-  return std::unexpected(with_said(CoreError::invalid(std::move(text)), std::move(message)));
-}
 
 void trim_macro_name(std::optional<std::string>& name) {
   if (!name) return;

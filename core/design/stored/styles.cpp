@@ -7,15 +7,12 @@
 
 #include "core/design/stored/design_rewrites.hpp"
 #include "core/design/stored/style_wearers.hpp"
+#include "core/value/refuse.hpp"
 #include "core/value/said_build.hpp"
 #include "core/value/utf8.hpp"
 
 namespace velk::core {
 namespace {
-
-std::unexpected<CoreError> refuse(std::string text, Said message) {
-  return std::unexpected(with_said(CoreError::invalid(std::move(text)), std::move(message)));
-}
 
 bool is_colour(std::string_view colour) {
   if (colour.size() != 7 || colour[0] != '#') return false;

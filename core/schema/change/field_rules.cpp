@@ -25,7 +25,7 @@ namespace velk::core {
 namespace {
 
 constexpr std::size_t most_rules = 8;
-constexpr std::size_t example_limit = 5;
+constexpr std::size_t breaking_examples = 5;
 
 const ListFrom* list_from(const Rule& rule) {
   const auto* o = std::get_if<rule::OneOf>(&rule);
@@ -130,7 +130,7 @@ std::expected<void, CoreError> check_records_on_list(const Connection& db, const
       ok = offered.contains(text);
     }
     if (ok) continue;
-    if (++breaking <= example_limit) items.push_back({std::to_string(records->column_int64(0)), std::nullopt});
+    if (++breaking <= breaking_examples) items.push_back({std::to_string(records->column_int64(0)), std::nullopt});
   }
   if (breaking == 0) return {};
   if (auto more = list_more(breaking, items.size())) items.push_back(*more);

@@ -1,0 +1,12 @@
+// A handler's failure, as the command error it answers with, so no handler writes its own.
+#pragma once
+
+#include <expected>
+
+#include "core/value/to_command_error.hpp"
+
+namespace velk::core {
+
+inline std::unexpected<CommandError> failed(const CoreError& error) { return std::unexpected(to_command_error(error)); }
+
+}  // namespace velk::core
