@@ -9,7 +9,6 @@ namespace velk::import {
 namespace xlsb {
 namespace {
 
-using ooxml::broken;
 using ooxml::DateFormat;
 
 // Record types (MS-XLSB 2.3).
