@@ -39,9 +39,6 @@ TEST_F(Bridge, RefusesUnknownAndNotYetBuiltCommandsByName) {
   EXPECT_FALSE(call("Execute").ok);
   // The shell's own operations are not commands: the page reaches them only through ours.
   EXPECT_EQ(call("window.set_title", R"({"title":"x"})").value, "there is no command named \"window.set_title\"");
-  const ReadReply folder = call("choose_import_folder");
-  EXPECT_FALSE(folder.ok);
-  EXPECT_EQ(folder.value, "the command choose_import_folder is not part of this build of Velkora yet");
   for (const WindowCommand& listed : command_table()) {
     if (listed.handler == nullptr) {
       EXPECT_EQ(call(listed.name).value, not_built_text(listed.name)) << listed.name;
