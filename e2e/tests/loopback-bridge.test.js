@@ -154,10 +154,8 @@ test('a body past the limit is refused before it is read, and a deep nesting is 
 
 test('named commands answer their results and their refusals', async () => {
   assert.deepEqual(await invoke('Execute', {}), { status: 400, value: 'there is no command named "Execute"' });
-  assert.deepEqual(await invoke('connection_status', {}), {
-    status: 400,
-    value: 'the command connection_status is not part of this build of Velkora yet',
-  });
+  // A window working in a database of its own is connected to no host.
+  assert.deepEqual(await invoke('connection_status', {}), { status: 200, value: null });
   assert.deepEqual(await invoke('set_window_min_width', {}), {
     status: 400,
     value: 'the command set_window_min_width needs the argument width',
