@@ -11,7 +11,7 @@ namespace {
 
 using ooxml::DateFormat;
 
-// Record types (MS-XLSB 2.3).
+// Record types of the binary workbook format.
 enum : std::uint32_t {
   row_header = 0,
   cell_blank = 1,
