@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 
+#include "import/sheet/shown_cell_for_tests.hpp"
+
 namespace velk::import {
 namespace {
 
@@ -17,21 +19,7 @@ std::filesystem::path shared(const std::string& name) {
   return std::filesystem::path(source ? source : ".") / ".." / "shared" / "fixtures" / "access" / name;
 }
 
-std::string shown(const SheetCell& c) {
-  switch (c.kind) {
-    case Kind::empty: return "-";
-    case Kind::error: return "E " + c.text;
-    case Kind::big_whole: return "B " + cell_sample_text(c);
-    case Kind::text: return "T " + c.text;
-    case Kind::boolean: return c.boolean ? "Y" : "N";
-    case Kind::integer: return "I " + std::to_string(c.integer);
-    case Kind::number: return "F " + *cell_text(c, ft::Memo{});
-    case Kind::decimal_text: return "X " + c.text;
-    case Kind::date: return "D " + c.text + (c.time ? " " + *c.time : "");
-    case Kind::time: return "H " + c.text;
-  }
-  return "?";
-}
+using testing::shown;
 
 TEST(SharedAccessFiles, TablesColumnsAndValuesAsMdbtoolsPrintsThem) {
   // mdb-tables: Table1 to Table4 in both. mdb-schema for Table1: A Text (50), B Text (100), C Byte,

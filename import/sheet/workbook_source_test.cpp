@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "import/sheet/biff12_records.hpp"
+#include "import/sheet/shown_cell_for_tests.hpp"
 #include "import/sheet/zip_archive.hpp"
 
 namespace velk::import {
@@ -28,22 +29,7 @@ WorkbookSource open(const std::filesystem::path& path, ReadOptions options = {})
   return source ? *source : WorkbookSource{};
 }
 
-// A cell as a short text: its kind's letter and its text, for tables of expected cells.
-std::string shown(const SheetCell& c) {
-  switch (c.kind) {
-    case Kind::empty: return "-";
-    case Kind::error: return "E " + c.text;
-    case Kind::big_whole: return "B " + cell_sample_text(c);
-    case Kind::text: return "T " + c.text;
-    case Kind::boolean: return c.boolean ? "Y" : "N";
-    case Kind::integer: return "I " + std::to_string(c.integer);
-    case Kind::number: return "F " + *cell_text(c, ft::Memo{});
-    case Kind::decimal_text: return "X " + c.text;
-    case Kind::date: return "D " + c.text + (c.time ? " " + *c.time : "");
-    case Kind::time: return "H " + c.text;
-  }
-  return "?";
-}
+using testing::shown;
 
 std::vector<std::vector<std::string>> shown_rows(const SheetRows& rows) {
   std::vector<std::vector<std::string>> out;
