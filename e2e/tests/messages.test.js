@@ -138,7 +138,8 @@ test('messages are set up, dropped on a customer, filed, read, and a folder of t
   await page.getByRole('heading', { level: 1, name: 'Customers' }).waitFor();
   await page.locator('[data-shown-as]').selectOption('form');
   const panel = page.locator(`[data-messages-panel="${mail.table}"]`);
-  await panel.getByRole('heading', { name: 'Customers messages' }).waitFor();
+  await panel.getByRole('heading', { name: 'No messages', exact: true }).waitFor();
+  await panel.getByText('No messages on this record yet. Drop a saved message here, or press Add a message…').waitFor();
   await dropFiles(page, panel, [
     ['offer.eml', await readFile(join(drops, 'offer.eml'))],
     ['stranger.eml', await readFile(join(drops, 'stranger.eml'))],
@@ -159,7 +160,8 @@ test('messages are set up, dropped on a customer, filed, read, and a folder of t
   await dropped.getByRole('heading', { name: 'The messages are filed' }).waitFor();
   assert.equal(await reads.nth(0).locator('[data-test="message-where"]').textContent(), 'Filed on Ann Archer.');
   await dropped.getByRole('button', { name: 'Close' }).click();
-  await panel.getByText('3 records', { exact: true }).waitFor();
+  await panel.getByRole('heading', { name: '3 messages', exact: true }).waitFor();
+  await panel.locator('[data-messages-outcome]', { hasText: '3 messages added.' }).waitFor();
 
   // One of them in the viewer, its original kept.
   await panel.locator('[data-open-row]').first().click();
