@@ -2,7 +2,7 @@ import { beforeEach, describe, expect, it } from 'vitest';
 import fc from 'fast-check';
 import { fireEvent, render, screen } from '@testing-library/svelte';
 import { fakeHost, resetHost } from '../../testing/fakeHost';
-import type { Macro, Step } from '../../engine/generated/commands';
+import type { Macro, SavedMacro, Step } from '../../engine/generated/commands';
 import type { TableDef } from '../../engine/protocol';
 import { chooseLanguage } from '../../i18n';
 import { MacrosStore } from './macros.svelte';
@@ -213,7 +213,7 @@ describe('macros read with deep only_if wrappers', () => {
     await fc.assert(
       fc.asyncProperty(fc.array(wrapped, { minLength: 1, maxLength: 3 }), fc.anything({ maxDepth: 3 }), async (steps, junk) => {
         resetHost();
-        fakeHost({ list_macros: () => ({ response: 'macros', data: [junk, { macro: { name: 'M', steps, key: 'F5' }, created_at: '', updated_at: '' }] }) });
+        fakeHost({ list_macros: () => ({ response: 'macros', data: [junk, { macro: { name: 'M', steps, key: 'F5' }, created_at: '', updated_at: '' }] as SavedMacro[] }) });
         const list = new MacrosListStore();
         await list.load('invoices');
         const m = list.forTable('invoices').find((s) => s.macro.name === 'M');
