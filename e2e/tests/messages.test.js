@@ -5,7 +5,6 @@
 // puts a Messages panel on a form; and the message table's own screen lists, searches and deletes them. The .eml
 // samples are written by Python's own email package, the .msg by tools/msg-samples.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import { mkdir, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -15,6 +14,7 @@ import { engineCall } from '../lib/customers.js';
 import { invokeOk, queueDialogAnswers, startLoopbackBridge } from '../lib/loopback.js';
 import { servePageFolder } from '../lib/page-folder.js';
 import { servesPage } from '../lib/server.js';
+import { dropFiles, writeMessages } from '../lib/messages.js';
 
 const missing = servesPage();
 const shots = join(process.env.VELK_BUILD_DIR ?? tmpdir(), 'screenshots');
@@ -26,28 +26,6 @@ let customers = null;
 
 const engine = (command, args) => engineCall(bridge, command, args);
 const text = (value) => ({ type: 'text', value });
-
-// Writes messages with Python's email package: [file, from, subject, day of December] each.
-const writer = `
-import json, sys
-from email import policy
-from email.message import EmailMessage
-out = sys.argv[1]
-for name, sender, subject, day in json.loads(sys.argv[2]):
-    m = EmailMessage()
-    m['From'] = sender
-    m['To'] = 'office@example.com'
-    m['Subject'] = subject
-    m['Date'] = 'Tue, %d Dec 2026 10:00:00 +0000' % day
-    m['Message-ID'] = '<%s@example.com>' % name
-    m.set_content('Hello,\\n\\n%s\\n' % subject)
-    with open(out + '/' + name, 'wb') as f:
-        f.write(m.as_bytes(policy=policy.SMTP))
-`;
-
-function writeMessages(into, messages) {
-  execFileSync('/usr/bin/python3', ['-c', writer, into, JSON.stringify(messages)]);
-}
 
 before(async () => {
   if (missing) return;
@@ -80,17 +58,6 @@ after(async () => {
 });
 
 const openPage = () => openAppPage(browser, bridge, { width: 1280, height: 900 });
-
-/** Drops files, as [name, bytes] pairs, on an element of the page. */
-async function dropFiles(page, target, files) {
-  const transfer = await page.evaluateHandle((list) => {
-    const dt = new DataTransfer();
-    for (const [name, bytes] of list) dt.items.add(new File([new Uint8Array(bytes)], name));
-    return dt;
-  }, files.map(([n, b]) => [n, [...b]]));
-  await target.dispatchEvent('dragover', { dataTransfer: transfer });
-  await target.dispatchEvent('drop', { dataTransfer: transfer });
-}
 
 test('messages are set up, dropped on a customer, filed, read, and a folder of them brought in', { skip: missing ?? false }, async () => {
   const page = await openPage();
