@@ -29,11 +29,13 @@ const bench: Bench = {
   /** Milliseconds from mounting to the layout being done, for one kind of layout. */
   draw(kind, count) {
     const fields = fieldsOf(count);
+    // The form is made before the clock starts: only drawing it is timed, as the form view draws a saved form.
+    const form = kind === 'canvas' ? storeWith(count).form! : null;
     const start = performance.now();
     const shown =
-      kind === 'list'
+      kind === 'list' || !form
         ? mount(FormList, { target, props: { fields } })
-        : mount(FormCanvas, { target, props: { form: storeWith(count).form!, fields, height: 2 + Math.ceil(count / 8) * 8 + 12, bare: true } });
+        : mount(FormCanvas, { target, props: { form, fields, height: 2 + Math.ceil(count / 8) * 8 + 12, bare: true } });
     flushSync();
     void target.getBoundingClientRect().height;
     const spent = performance.now() - start;
