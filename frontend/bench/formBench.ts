@@ -51,6 +51,9 @@ const bench: Bench = {
     const indexes = [...store.chosen];
     const from = indexes.map((i) => ({ ...store.items[i]!.at }));
     flushSync();
+    // The sheet's first paint is the mount's, not the drag's: the clock starts once it is on screen.
+    await new Promise<number>((r) => requestAnimationFrame(r));
+    await new Promise<number>((r) => requestAnimationFrame(r));
     const gaps: number[] = [];
     let last = await new Promise<number>((r) => requestAnimationFrame(r));
     for (let f = 1; f <= frames; f++) {
