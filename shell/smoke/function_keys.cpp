@@ -16,10 +16,15 @@
 
 namespace {
 
-// Listens for keys before the page's own handlers and takes the three keys a table's macros would take.
+// Listens for keys before the page's own handlers and takes the three keys a table's macros would take,
+// handling them as the browse screen handles a key bound to a macro.
 constexpr const char* take_probe = R"JS(
 window.__velkKeys = [];
-window.addEventListener('keydown', (e) => window.__velkKeys.push(e.key), { capture: true });
+window.addEventListener('keydown', (e) => {
+  window.__velkKeys.push(e.key);
+  // As the browse screen does for a key bound to a macro.
+  if (['F5', 'F7', 'F10'].includes(e.key)) e.preventDefault();
+}, { capture: true });
 await window.__velkShell.invoke('take_function_keys', { keys: ['F5', 'F7', 'F10'] });
 return 'taken';
 )JS";
