@@ -1,6 +1,6 @@
 // E-mail messages from a desk: two running programs on loopback, one sharing Office, the other signed in to
 // it as clerk. From the desk's window messages are set up on the host's Customers, an .eml file is dropped on
-// a customer's Messages panel and filed, read in the viewer with its original opened, and a folder on the
+// a customer's Messages panel and filed, read in the viewer with its original read back, and a folder on the
 // desk's disk is brought in; everything lands in the host's database, originals included.
 import assert from 'node:assert/strict';
 import { mkdir, mkdtemp, readFile, rm } from 'node:fs/promises';
@@ -110,14 +110,17 @@ test('a desk signed in to a sharing host sets messages up, files a dropped one, 
   await panel.locator('[data-open-row]').first().click();
   const viewer = page.locator('[data-test="message-viewer"]');
   await viewer.getByRole('heading', { name: 'Our offer' }).waitFor();
-  await viewer.locator('[data-test="message-open-original"]').click();
-  await viewer.getByRole('status').filter({ hasText: /The original was (given to your mail program|downloaded)\./ }).waitFor();
+  // The serve mode hands an opened original to the system's real program, which a test cannot watch; the
+  // button is offered, and the bytes it would open come from the host through the desk's own link below.
+  await viewer.locator('[data-test="message-open-original"]').waitFor();
   await page.screenshot({ path: join(shots, 'desk-message-viewer.png') });
   await viewer.getByRole('button', { name: 'Close' }).click();
   const rows = (await engine(office, 'query_rows', { table: mail.table, sort: [], offset: 0, limit: 10, find: null })).data.rows;
   assert.equal(rows.length, 1);
   const original = Buffer.from((await engine(office, 'read_original', { table: mail.table, id: rows[0].id })).data.bytes, 'base64');
   assert.ok(original.equals(offer), 'the host keeps the dropped file as it was');
+  const throughDesk = Buffer.from((await engine(desk, 'read_original', { table: mail.table, id: rows[0].id })).data.bytes, 'base64');
+  assert.ok(throughDesk.equals(offer), 'the desk reads the original from the host');
 
   // A folder on the desk's disk, chosen through the desk's dialog: read there, filed on the host.
   const box = join(folder, 'Mailbox');
