@@ -228,7 +228,7 @@ test("a certificate's form is designed in the form designer and goes back into t
   await page.screenshot({ path: join(shots, 'certificate-report.png') });
   await screen.locator('[data-save-report]').click();
   await screen.locator('[data-save-report]', { hasText: 'Saved' }).waitFor();
-  const stored = (await engine('list_reports', { table: sales.ident })).data.find((r) => (r.report ?? r).name === 'Award');
+  const stored = (await engine('list_reports')).data.find((r) => (r.report ?? r).name === 'Award');
   const layout = (stored.report ?? stored).layout;
   assert.equal(layout.layout, 'certificate');
   const items = layout.form.items.map((i) => [i.item, i.field ?? i.text]);
