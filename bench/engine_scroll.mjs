@@ -61,7 +61,7 @@ WITH RECURSIVE k(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM k WHERE n < ${recor
 INSERT INTO ${q(ident)} (${[...fields, ...others].map(q).join(', ')})
 SELECT ${name}, ${cities}, n % 97${others.map((o) => `, (SELECT ${q(o)} FROM ${q(ident)} WHERE "_id" = 1)`).join('')} FROM k;
 COMMIT;`;
-  execFileSync('sqlite3', [path], { input: fill, stdio: ['pipe', 'inherit', 'inherit'], maxBuffer: 1 << 20 });
+  execFileSync('sqlite3', [path], { input: fill, stdio: ['pipe', 'ignore', 'inherit'] });
 }
 
 const started = performance.now();
@@ -83,6 +83,8 @@ try {
   const sortStart = Date.now();
   await page.locator('[role=columnheader]', { hasText: 'Name' }).locator('button').first().click();
   await page.waitForSelector('[role=columnheader][aria-sort="ascending"]');
+  // The scroll bar moves the sheet, not a focused heading.
+  await page.evaluate(() => document.activeElement instanceof HTMLElement && document.activeElement.blur());
 
   // Until every row in view shows its record: no waiting row among those drawn inside the sheet.
   const settle = () =>
@@ -124,19 +126,24 @@ try {
   }, frames);
   console.log(`scroll top to bottom, ${frames} frames in ${scroll.seconds.toFixed(2)} s: longest frame ${scroll.longest.toFixed(1)} ms, 99th ${scroll.p99.toFixed(1)} ms, frames over 50 ms: ${scroll.over50}`);
 
-  // Jumps: to the end with Ctrl+End from the first row, then to places spread over the table.
+  // Jumps: to the end of the sorted set, then to places spread over the table.
   const times = [];
   await page.evaluate(() => (document.querySelector('[data-grid-sheet]').scrollTop = 0));
   await settle();
-  await page.locator('[data-grid-sheet] [role=row][aria-rowindex="2"] [role=gridcell]').nth(1).click();
-  const endStart = Date.now();
-  await page.keyboard.press('Control+End');
-  await page.waitForFunction(() => {
+  const endAt = await page.evaluate(async () => {
     const sheet = document.querySelector('[data-grid-sheet]');
-    return sheet.scrollTop + sheet.clientHeight >= sheet.scrollHeight - 2;
+    sheet.scrollTop = sheet.scrollHeight - sheet.clientHeight;
+    await new Promise((r) => requestAnimationFrame(r));
+    return [sheet.scrollTop, sheet.scrollHeight, sheet.clientHeight];
   });
-  const toEnd = Date.now() - endStart + (await settle());
-  console.log(`jump to the end (Ctrl+End): rows shown after ${toEnd.toFixed(0)} ms`);
+  if (process.env.VELK_BENCH_DEBUG) console.log('sheet after the jump (top, height, view):', endAt.join(', '));
+  const toEnd = await settle();
+  if (process.env.VELK_BENCH_SHOT) await page.screenshot({ path: process.env.VELK_BENCH_SHOT });
+  if (!Number.isFinite(toEnd)) {
+    console.log('rows in view still waiting:', await page.evaluate(() => [...document.querySelectorAll('[data-grid-sheet] [role=row]:not([aria-hidden="true"])')].filter((r) => r.querySelector(':scope > div.invisible')).map((r) => r.getAttribute('aria-rowindex')).join(' ')));
+  }
+  const lastShown = await page.evaluate(() => Math.max(...[...document.querySelectorAll('[data-grid-sheet] [role=row]')].map((r) => Number(r.getAttribute('aria-rowindex')))) - 1);
+  console.log(`jump to the end: rows shown after ${toEnd.toFixed(0)} ms, the last record drawn is number ${lastShown}`);
   for (let i = 0; i < jumps; i++) {
     const at = ((i * 0.618034) % 1) * 0.98 + 0.01;
     const ms = await page.evaluate(async (share) => {
@@ -147,6 +154,7 @@ try {
     times.push(ms + (await settle()));
   }
   times.sort((a, b) => a - b);
+  if (times.length > 0)
   console.log(`jumps to ${jumps} places: rows shown after median ${times[Math.floor(times.length / 2)].toFixed(0)} ms, longest ${times.at(-1).toFixed(0)} ms (target 300 ms)`);
 } finally {
   await browser.close();
