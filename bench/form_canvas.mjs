@@ -25,6 +25,9 @@ try {
     }
     return { canvas, list };
   }, runs);
+  // A short drag of each first, so that neither measured drag pays for the first compile of the moving code.
+  await page.evaluate(() => window.bench.drag(300, 50, 10));
+  await page.evaluate(() => window.bench.drag(1, 1, 10));
   const group = await page.evaluate(() => window.bench.drag(300, 50, 120));
   const alone = await page.evaluate(() => window.bench.drag(1, 1, 120));
   const drawRatio = median(draws.canvas) / median(draws.list);

@@ -5,7 +5,6 @@
 // puts a Messages panel on a form; and the message table's own screen lists, searches and deletes them. The .eml
 // samples are written by Python's own email package, the .msg by tools/msg-samples.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import { mkdir, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -15,6 +14,7 @@ import { engineCall } from '../lib/customers.js';
 import { invokeOk, queueDialogAnswers, startLoopbackBridge } from '../lib/loopback.js';
 import { servePageFolder } from '../lib/page-folder.js';
 import { servesPage } from '../lib/server.js';
+import { dropFiles, writeMessages } from '../lib/messages.js';
 
 const missing = servesPage();
 const shots = join(process.env.VELK_BUILD_DIR ?? tmpdir(), 'screenshots');
@@ -26,28 +26,6 @@ let customers = null;
 
 const engine = (command, args) => engineCall(bridge, command, args);
 const text = (value) => ({ type: 'text', value });
-
-// Writes messages with Python's email package: [file, from, subject, day of December] each.
-const writer = `
-import json, sys
-from email import policy
-from email.message import EmailMessage
-out = sys.argv[1]
-for name, sender, subject, day in json.loads(sys.argv[2]):
-    m = EmailMessage()
-    m['From'] = sender
-    m['To'] = 'office@example.com'
-    m['Subject'] = subject
-    m['Date'] = 'Tue, %d Dec 2026 10:00:00 +0000' % day
-    m['Message-ID'] = '<%s@example.com>' % name
-    m.set_content('Hello,\\n\\n%s\\n' % subject)
-    with open(out + '/' + name, 'wb') as f:
-        f.write(m.as_bytes(policy=policy.SMTP))
-`;
-
-function writeMessages(into, messages) {
-  execFileSync('/usr/bin/python3', ['-c', writer, into, JSON.stringify(messages)]);
-}
 
 before(async () => {
   if (missing) return;
@@ -80,17 +58,6 @@ after(async () => {
 });
 
 const openPage = () => openAppPage(browser, bridge, { width: 1280, height: 900 });
-
-/** Drops files, as [name, bytes] pairs, on an element of the page. */
-async function dropFiles(page, target, files) {
-  const transfer = await page.evaluateHandle((list) => {
-    const dt = new DataTransfer();
-    for (const [name, bytes] of list) dt.items.add(new File([new Uint8Array(bytes)], name));
-    return dt;
-  }, files.map(([n, b]) => [n, [...b]]));
-  await target.dispatchEvent('dragover', { dataTransfer: transfer });
-  await target.dispatchEvent('drop', { dataTransfer: transfer });
-}
 
 test('messages are set up, dropped on a customer, filed, read, and a folder of them brought in', { skip: missing ?? false }, async () => {
   const page = await openPage();
@@ -138,7 +105,8 @@ test('messages are set up, dropped on a customer, filed, read, and a folder of t
   await page.getByRole('heading', { level: 1, name: 'Customers' }).waitFor();
   await page.locator('[data-shown-as]').selectOption('form');
   const panel = page.locator(`[data-messages-panel="${mail.table}"]`);
-  await panel.getByRole('heading', { name: 'Customers messages' }).waitFor();
+  await panel.getByRole('heading', { name: 'No messages', exact: true }).waitFor();
+  await panel.getByText('No messages on this record yet. Drop a saved message here, or press Add a message…').waitFor();
   await dropFiles(page, panel, [
     ['offer.eml', await readFile(join(drops, 'offer.eml'))],
     ['stranger.eml', await readFile(join(drops, 'stranger.eml'))],
@@ -159,7 +127,8 @@ test('messages are set up, dropped on a customer, filed, read, and a folder of t
   await dropped.getByRole('heading', { name: 'The messages are filed' }).waitFor();
   assert.equal(await reads.nth(0).locator('[data-test="message-where"]').textContent(), 'Filed on Ann Archer.');
   await dropped.getByRole('button', { name: 'Close' }).click();
-  await panel.getByText('3 records', { exact: true }).waitFor();
+  await panel.getByRole('heading', { name: '3 messages', exact: true }).waitFor();
+  await panel.locator('[data-messages-outcome]', { hasText: '3 messages added.' }).waitFor();
 
   // One of them in the viewer, its original kept.
   await panel.locator('[data-open-row]').first().click();

@@ -197,3 +197,44 @@ test('labels on an A4 sheet and a letter filled from each customer', { skip: mis
   await page.screenshot({ path: join(shots, 'report-letter.png') });
   assert.deepEqual(errors, []);
 });
+
+test("a certificate's form is designed in the form designer and goes back into the report", { skip: missing ?? false }, async () => {
+  const errors = [];
+  const page = await openPage(errors);
+  const side = page.getByRole('navigation', { name: 'Side panel' });
+  await side.getByRole('button', { name: 'Sales', exact: true }).click();
+  await page.getByRole('heading', { level: 1, name: 'Sales' }).waitFor();
+  await side.getByRole('button', { name: 'Design a report…' }).click();
+  const screen = page.locator('[data-reports-screen]');
+  await screen.locator('[data-new-report-name]').fill('Award');
+  await screen.locator('[data-new-report-kind]').selectOption('certificate');
+  await screen.locator('[data-start-report]').click();
+  await screen.getByRole('button', { name: 'Open the form designer' }).click();
+
+  // The designer works on the certificate's own form, named after the report, with the table's fields only.
+  const designer = page.locator('[data-form-designer]');
+  await designer.locator('[data-certificate-of]', { hasText: 'The layout of the certificate “Award”' }).waitFor();
+  await designer.locator(`[data-palette-field="${sales.fields[1].ident}"]`).getByRole('button').last().click();
+  await designer.locator('[data-add-text]').click();
+  await designer.locator('[data-text-words]').fill('Well done');
+  await page.screenshot({ path: join(shots, 'certificate-designer.png') });
+  await designer.locator('[data-save-form]').click();
+
+  // Back on the report: each record's sheet shows the words and its customer; saved, the report holds the form.
+  await designer.locator('[data-back-to-report]').click();
+  const sheets = screen.locator('[data-report-pages] [data-certificate]');
+  await page.waitForFunction(() => [...document.querySelectorAll('[data-report-pages] [data-certificate]')].filter((s) => s.textContent?.includes('Well done')).length === 3);
+  assert.match((await sheets.allTextContents()).join('|'), /Ann.*Bo.*Cy|Cy.*Bo.*Ann/s);
+  await page.screenshot({ path: join(shots, 'certificate-report.png') });
+  await screen.locator('[data-save-report]').click();
+  await screen.locator('[data-save-report]', { hasText: 'Saved' }).waitFor();
+  const stored = (await engine('list_reports')).data.find((r) => (r.report ?? r).name === 'Award');
+  const layout = (stored.report ?? stored).layout;
+  assert.equal(layout.layout, 'certificate');
+  const items = layout.form.items.map((i) => [i.item, i.field ?? i.text]);
+  assert.ok(items.some(([k, v]) => k === 'text' && v === 'Well done'), JSON.stringify(items));
+  assert.ok(items.some(([k, v]) => k === 'field' && v === sales.fields[1].ident), JSON.stringify(items));
+  // The certificate's form is not one of the table's forms.
+  assert.deepEqual((await engine('list_forms', { table: sales.ident })).data.map((s) => s.form.name).filter((n) => n === 'Award'), []);
+  assert.deepEqual(errors, []);
+});

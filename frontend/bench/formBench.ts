@@ -29,11 +29,13 @@ const bench: Bench = {
   /** Milliseconds from mounting to the layout being done, for one kind of layout. */
   draw(kind, count) {
     const fields = fieldsOf(count);
+    // The form is made before the clock starts: only drawing it is timed, as the form view draws a saved form.
+    const form = kind === 'canvas' ? storeWith(count).form! : null;
     const start = performance.now();
     const shown =
-      kind === 'list'
+      kind === 'list' || !form
         ? mount(FormList, { target, props: { fields } })
-        : mount(FormCanvas, { target, props: { form: storeWith(count).form!, fields, height: 2 + Math.ceil(count / 8) * 8 + 12, bare: true } });
+        : mount(FormCanvas, { target, props: { form, fields, height: 2 + Math.ceil(count / 8) * 8 + 12, bare: true } });
     flushSync();
     void target.getBoundingClientRect().height;
     const spent = performance.now() - start;
@@ -49,6 +51,9 @@ const bench: Bench = {
     const indexes = [...store.chosen];
     const from = indexes.map((i) => ({ ...store.items[i]!.at }));
     flushSync();
+    // The sheet's first paint is the mount's, not the drag's: the clock starts once it is on screen.
+    await new Promise<number>((r) => requestAnimationFrame(r));
+    await new Promise<number>((r) => requestAnimationFrame(r));
     const gaps: number[] = [];
     let last = await new Promise<number>((r) => requestAnimationFrame(r));
     for (let f = 1; f <= frames; f++) {

@@ -31,7 +31,7 @@ import type {
 } from './generated/commands';
 import { answerKinds } from './generated/commands';
 import { HostError, expectAnswer, toHostError } from './errors';
-import { dropVariablePlaceholders, unwrapFormVariableSteps, unwrapMacro } from './designs';
+import { dropVariablePlaceholders, unwrapEach, unwrapFormVariableSteps, unwrapMacro } from './designs';
 import { wholeInRange } from '../values/whole';
 
 /** Sends one engine request and resolves with the answer or rejects with what the host answered. */
@@ -165,7 +165,7 @@ export class EngineClient {
   deleteFind = (table: string, name: string) => this.done('delete_find', { table, name });
   // The list wraps each design with its times, so the steps to unwrap are those of the inner design.
   forms = async (table: string) =>
-    (await this.call('list_forms', { table })).map((saved) => ({ ...saved, form: unwrapFormVariableSteps(saved.form) }));
+    unwrapEach(await this.call('list_forms', { table }), 'form', unwrapFormVariableSteps);
   saveForm = async (table: string, form: FormInput, rename_from: string | null = null) =>
     unwrapFormVariableSteps(await this.call('save_form', { table, form, rename_from }));
   deleteForm = (table: string, name: string) => this.done('delete_form', { table, name });
@@ -181,7 +181,7 @@ export class EngineClient {
   variableUsage = (table: string, ident: string) =>
     this.call('variable_usage', { table, ident });
   macros = async (table: string) =>
-    (await this.call('list_macros', { table })).map((saved) => ({ ...saved, macro: unwrapMacro(saved.macro) }));
+    unwrapEach(await this.call('list_macros', { table }), 'macro', unwrapMacro);
   saveMacro = async (table: string, macro: MacroInput, rename_from: string | null = null) =>
     unwrapMacro(await this.call('save_macro', { table, macro, rename_from }));
   deleteMacro = (table: string, name: string) => this.done('delete_macro', { table, name });

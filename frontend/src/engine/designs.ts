@@ -68,7 +68,7 @@ export function unwrapVariableSteps(steps: unknown): unknown {
 
 /** A form whose buttons' steps are unwrapped; unchanged when no button holds a wrapped step. */
 export function unwrapFormVariableSteps<T extends Rec>(form: T): T {
-  const items = Array.isArray(form.items) ? form.items : null;
+  const items = isRec(form) && Array.isArray(form.items) ? form.items : null;
   if (!items) return form;
   let changed = false;
   const next = items.map((item: unknown) => {
@@ -84,5 +84,13 @@ export function unwrapFormVariableSteps<T extends Rec>(form: T): T {
 }
 
 export function unwrapMacro<T extends Rec>(macro: T): T {
-  return Array.isArray(macro.steps) ? { ...macro, steps: unwrapVariableSteps(macro.steps) } : macro;
+  return isRec(macro) && Array.isArray(macro.steps) ? { ...macro, steps: unwrapVariableSteps(macro.steps) } : macro;
+}
+
+/**
+ * Unwraps the design under `key` of every saved design of a list answer. An entry that is not a record is
+ * left for the list's reader to pass over, so one damaged entry never hides the others.
+ */
+export function unwrapEach<S, K extends keyof S>(list: S[], key: K, unwrap: (design: S[K]) => S[K]): S[] {
+  return list.map((saved) => (isRec(saved) ? { ...saved, [key]: unwrap(saved[key]) } : saved));
 }

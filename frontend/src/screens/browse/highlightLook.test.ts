@@ -2,7 +2,9 @@
 import { describe, expect, it } from 'vitest';
 import type { FieldDef, TableDef, Value } from '../../engine/protocol';
 import { translateIn } from '../../i18n';
-import { compileHighlights, highlightLook, type TextStyle } from './highlightLook';
+import { HighlightTests, clearHighlights, compileHighlights, highlightLook, highlightTests, type TextStyle } from './highlightLook';
+import { fakeHost, resetHost } from '../../testing/fakeHost';
+import { schemaChanges } from '../schema/schemaChanges';
 import { stylesByName } from '../forms/styles.svelte';
 import { fieldDef, tableDef } from '../../testing/records';
 
@@ -58,6 +60,32 @@ describe('the look a highlight gives a field', () => {
     expect(ready.get('broken')?.[0]?.test).toBeNull();
     expect(highlightLook(orders.fields[3]!, orders, values(n(1)), byName, ready)?.fontStyle).toBe('italic');
     expect(highlightLook(orders.fields[4]!, orders, values(n(1)), byName, ready)).toBeNull();
+  });
+
+  it('compiles a test once per table and text, keeps one that does not compile until highlights are saved again', async () => {
+    const tests = new HighlightTests();
+    const invoices: TableDef = { ...orders, ident: 'invoices' };
+    const first = compileHighlights(orders, tests);
+    expect(tests.size).toBe(6);
+    // The same texts again on the same table are fetched, not compiled; on another table they are compiled for it.
+    expect(compileHighlights({ ...orders }, tests).get('qty')![0]!.test).toBe(first.get('qty')![0]!.test);
+    compileHighlights(invoices, tests);
+    expect(tests.size).toBe(12);
+    // A field the broken test reads appears: the test stays passed over until the cache is emptied.
+    const mended: TableDef = { ...orders, fields: [...orders.fields, field('nsf', 'No such field', { kind: 'integer' })] };
+    expect(compileHighlights(mended, tests).get('broken')![0]!.test).toBeNull();
+    tests.clear();
+    expect(compileHighlights(mended, tests).get('broken')![0]!.test).not.toBeNull();
+  });
+
+  it('empties the page\'s tests once the schema designer has saved a field\'s highlights', async () => {
+    clearHighlights();
+    compileHighlights(orders);
+    expect(highlightTests.size).toBeGreaterThan(0);
+    fakeHost({ set_field_formatting: () => ({ response: 'table', data: orders }) });
+    await schemaChanges.setFormatting('orders', 'qty', []);
+    expect(highlightTests.size).toBe(0);
+    resetHost();
   });
 
   it('shows nothing before the styles are known', () => {

@@ -29,20 +29,48 @@ function highlightsOf(field: FieldDef): Highlight[] {
 }
 
 /**
- * Compiles every field's highlights once per table definition. A condition may read worked-out fields,
- * as the engine's own highlight conditions may; one that no longer compiles never applies.
+ * The compiled highlight tests of the page, by table and test text: each is compiled once and only run
+ * afterwards, and one that does not compile is not tried again until the cache is emptied (after a field's
+ * highlights are saved).
  */
-export function compileHighlights(def: TableDef): Map<string, ReadyHighlight[]> {
+export class HighlightTests {
+  #compiled = new Map<string, CompiledFormula | null>();
+
+  /** The compiled test, or null when it does not compile. A condition may read worked-out fields. */
+  test(def: TableDef, when: string): CompiledFormula | null {
+    const key = `${def.ident}\u0000${when}`;
+    if (this.#compiled.has(key)) return this.#compiled.get(key) ?? null;
+    const checked = when.trim() === '' ? null : checkFormula(when, def, { readsWorkedOut: true });
+    const test = checked?.ok ? checked.formula : null;
+    this.#compiled.set(key, test);
+    return test;
+  }
+
+  get size(): number {
+    return this.#compiled.size;
+  }
+
+  clear(): void {
+    this.#compiled.clear();
+  }
+}
+
+export const highlightTests = new HighlightTests();
+
+/** Empties the page's compiled tests, so highlights saved again are compiled afresh. */
+export function clearHighlights(): void {
+  highlightTests.clear();
+}
+
+/** Every field's highlights with their tests, each fetched from the page's compiled tests. */
+export function compileHighlights(def: TableDef, tests: HighlightTests = highlightTests): Map<string, ReadyHighlight[]> {
   const ready = new Map<string, ReadyHighlight[]>();
   for (const field of def.fields) {
     const list = highlightsOf(field);
     if (list.length === 0) continue;
     ready.set(
       field.ident,
-      list.map((h) => {
-        const checked = h.when.trim() === '' ? null : checkFormula(h.when, def, { readsWorkedOut: true });
-        return { test: checked?.ok ? checked.formula : null, style: h.style };
-      }),
+      list.map((h) => ({ test: tests.test(def, h.when), style: h.style })),
     );
   }
   return ready;

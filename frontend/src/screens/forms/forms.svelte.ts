@@ -248,6 +248,22 @@ export class FormsStore {
     return this.#add({ item: 'text', text: '', at: { x: 0, y: 0, ...size }, style: 'normal', style_name: null, variable }, at);
   }
 
+  /**
+   * A variable box's label and its place. A blank label becomes none, so the variable's name shows in its
+   * place; the box itself keeps its size.
+   */
+  setVariableBox(index: number, change: { label?: string | null; label_at?: LabelAt }): void {
+    const item = this.items[index];
+    if (item?.item !== 'text' || !item.variable) return;
+    const box = item.variable;
+    if (change.label !== undefined) box.label = change.label === null || change.label.trim() === '' ? null : change.label;
+    if (change.label_at !== undefined) {
+      box.label_at = change.label_at;
+      if (change.label_at === 'left') box.label_width = 'fit';
+    }
+    this.#changed();
+  }
+
   addText(words: string, at: { x: number; y: number } | null = null): number {
     return this.#add({ item: 'text', text: words, at: { x: 0, y: 0, w: 40, h: 4 }, style: 'normal', style_name: null }, at);
   }

@@ -114,6 +114,33 @@ describe('the forms store', () => {
     expect(store.height).toBe(60);
   });
 
+  it('changes a variable box\'s label and its place, a blank label leaving the variable\'s name to show', () => {
+    const store = new FormsStore();
+    store.table = customers;
+    store.createFromFields('Card');
+    const at = store.addVariable('_var_rate', customers.fields[0]!.field_type);
+    const box = () => (store.items[at] as { variable?: { label?: string | null; label_at: string; label_width: unknown } }).variable;
+    const size = { ...store.items[at]!.at };
+    const cases: [Parameters<FormsStore['setVariableBox']>[1], { label: string | null; label_at: string }][] = [
+      [{ label: 'Rate of the day' }, { label: 'Rate of the day', label_at: 'above' }],
+      [{ label_at: 'left' }, { label: 'Rate of the day', label_at: 'left' }],
+      [{ label: '   ' }, { label: null, label_at: 'left' }],
+      [{ label: 'Rate', label_at: 'hidden' }, { label: 'Rate', label_at: 'hidden' }],
+      [{ label: null }, { label: null, label_at: 'hidden' }],
+    ];
+    for (const [change, expected] of cases) {
+      store.setVariableBox(at, change);
+      expect(box()).toMatchObject(expected);
+    }
+    expect(store.items[at]!.at).toEqual(size);
+    expect(store.dirty).toBe(true);
+    // Any other item is left alone.
+    const text = store.addText('Title');
+    const before = JSON.stringify(store.items[text]);
+    store.setVariableBox(text, { label: 'x' });
+    expect(JSON.stringify(store.items[text])).toBe(before);
+  });
+
   it('adds new items on the first free row, and where they are dropped, kept on the sheet', () => {
     const store = new FormsStore();
     store.table = customers;

@@ -1,13 +1,15 @@
 import { beforeEach, describe, expect, it } from 'vitest';
+import fc from 'fast-check';
 import { fireEvent, render, screen } from '@testing-library/svelte';
 import { fakeHost, resetHost } from '../../testing/fakeHost';
-import type { Macro, Step } from '../../engine/generated/commands';
+import type { Macro, SavedMacro, Step } from '../../engine/generated/commands';
 import type { TableDef } from '../../engine/protocol';
 import { chooseLanguage } from '../../i18n';
 import { MacrosStore } from './macros.svelte';
 import { MacrosListStore } from './macrosList.svelte';
 import StepsEditor from './StepsEditor.svelte';
 import { addStep, newStep, tablesOffered, withApp } from './newStep';
+import { isStep, runnable } from './macroNames';
 import { fieldDef, tableDef } from '../../testing/records';
 import { apps } from '../../app/apps.svelte';
 
@@ -173,5 +175,58 @@ describe('the steps editor', () => {
     await screen.findByRole('option', { name: 'Sales' });
     await fireEvent.change(screen.getByRole('combobox', { name: 'In which app' }), { target: { value: 'Sales' } });
     expect(handed).toEqual([{ step: 'open_table', table: 'items', form: null, find: null, app: 'Sales' }]);
+  });
+});
+
+describe('macros read with deep only_if wrappers', () => {
+  // What the client's unwrapping should end on: the first member down the chain that is not a wrapper.
+  function innermost(step: unknown): unknown {
+    let s = step;
+    while (typeof s === 'object' && s !== null && !Array.isArray(s) && (s as { step?: unknown }).step === 'only_if') {
+      const inner = (s as { variable_step?: unknown }).variable_step;
+      if (inner === undefined || inner === null) break;
+      s = inner;
+    }
+    return s;
+  }
+
+  const valid = fc.constantFrom<unknown>(
+    { step: 'set_field', field: 'amount', formula: '0' },
+    { step: 'save_record' },
+    { step: 'only_if', when: '[Amount] > 0' },
+    { step: 'run_macro', name: 'B' },
+  );
+  const mangled = fc.oneof(
+    fc.record({ step: fc.oneof(fc.constantFrom('set_field', 'only_if', 'open_table', 'go_to_record', 'export_records', 'launch_rockets'), fc.string()), field: fc.anything({ maxDepth: 2 }), formula: fc.anything({ maxDepth: 2 }), when: fc.anything({ maxDepth: 2 }), which: fc.anything({ maxDepth: 1 }), web_page: fc.anything({ maxDepth: 2 }) }, { requiredKeys: ['step'] }),
+    fc.anything({ maxDepth: 3 }),
+  );
+  /** A step wrapped `depth` times, each wrapper's test and its member's types maybe mangled. */
+  const wrapped = fc
+    .tuple(fc.integer({ min: 0, max: 2500 }), fc.oneof(valid, mangled), fc.oneof(fc.constant<unknown>('false'), fc.anything({ maxDepth: 1 })), fc.boolean())
+    .map(([depth, inner, when, breakMidway]) => {
+      let step: unknown = inner;
+      for (let i = 0; i < depth; i++) step = { step: 'only_if', when, variable_step: breakMidway && i === Math.floor(depth / 2) ? when : step };
+      return step;
+    });
+
+  it('go through the client, the macros list and store and the steps editor without throwing, a mangled one not runnable', async () => {
+    await fc.assert(
+      fc.asyncProperty(fc.array(wrapped, { minLength: 1, maxLength: 3 }), fc.anything({ maxDepth: 3 }), async (steps, junk) => {
+        resetHost();
+        fakeHost({ list_macros: () => ({ response: 'macros', data: [junk, { macro: { name: 'M', steps, key: 'F5' }, created_at: '', updated_at: '' }] as SavedMacro[] }) });
+        const list = new MacrosListStore();
+        await list.load('invoices');
+        const m = list.forTable('invoices').find((s) => s.macro.name === 'M');
+        expect(m).toBeDefined();
+        const read = m!.macro.steps as unknown[];
+        expect(read).toEqual(steps.map(innermost));
+        expect(runnable(read)).toBe(steps.map(innermost).every((s) => isStep(s)));
+        const store = new MacrosStore();
+        store.open(m!);
+        const view = render(StepsEditor, { steps: read as Step[], table: 'invoices', fields: invoices.fields, formNames: [], macroNames: ['B'], onsteps: () => {} });
+        view.unmount();
+      }),
+      { numRuns: 60 },
+    );
   });
 });

@@ -2,16 +2,18 @@
 // asked for, files dropped on a record's Messages panel, a folder being brought in, and the message
 // in the viewer. Components only draw what it holds.
 import { engineClient } from '../../engine/client';
-import type { MessageFile, MessageRead, MessageSetup, MessageTable, MessageTables } from '../../engine/generated/commands';
+import type { MessageRead, MessageSetup, MessageTable, MessageTables } from '../../engine/generated/commands';
 import { pageHost, type MessageFolderListing } from '../../app/host';
-import { base64ToBytes, bytesToBase64 } from './base64';
+import { base64ToBytes } from './base64';
 import { namesInParts } from './setupDraft';
+import { sendInBatches, type DroppedFile } from './dropBatches';
 
 /** Files dropped on one record's Messages panel: what reading them found, then what filing did. */
 export interface DropWork {
   setup: MessageTable;
   record: number;
-  files: MessageFile[];
+  /** The files as dropped: read again, batch by batch, when they are filed. */
+  files: readonly DroppedFile[];
   reads: MessageRead[];
   filed: boolean;
   busy: boolean;
@@ -152,9 +154,8 @@ export class MessagesStore {
 
   // Files dropped on a record's panel.
 
-  async dropFiles(setup: MessageTable, record: number, dropped: readonly File[]): Promise<void> {
-    const files = await Promise.all(dropped.map(async (f) => ({ name: f.name, bytes: bytesToBase64(new Uint8Array(await f.arrayBuffer())) })));
-    this.drop = { setup, record, files, reads: [], filed: false, busy: true, failure: null };
+  async dropFiles(setup: MessageTable, record: number, dropped: readonly DroppedFile[]): Promise<void> {
+    this.drop = { setup, record, files: [...dropped], reads: [], filed: false, busy: true, failure: null };
     await this.runDrop('read_messages');
   }
 
@@ -168,7 +169,7 @@ export class MessagesStore {
     const work = this.drop;
     if (!work) return;
     try {
-      const reads = await engineClient().call(command, { table: work.setup.table, files: work.files, record: work.record });
+      const reads = await sendInBatches(work.files, (files) => engineClient().call(command, { table: work.setup.table, files, record: work.record }));
       if (this.drop === work || this.drop?.files === work.files) this.drop = { ...work, reads, filed: command === 'add_messages', busy: false };
     } catch (failure) {
       if (this.drop?.files === work.files) this.drop = { ...work, busy: false, failure };

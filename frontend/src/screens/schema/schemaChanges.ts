@@ -3,6 +3,7 @@
 import { engineClient } from '../../engine/client';
 import type { Counter, FieldDefault, Highlight, Relationship, RuleInput, TableDef } from '../../engine/protocol';
 import type { FieldUsage, FormulaMeaning } from '../../engine/schemaAnswers';
+import { clearHighlights } from '../browse/highlightLook';
 import { addFieldWithLook, createTableWithLooks, type Stepped } from './designerRuns';
 import type { AddFieldForm, NewTableRow } from './designerSteps';
 
@@ -23,8 +24,12 @@ export const schemaChanges = {
   addUniqueTogether: (table: string, fields: string[]): Promise<TableDef> => client().addUniqueTogether(table, fields),
   dropUniqueTogether: (table: string, fields: string[]): Promise<TableDef> => client().dropUniqueTogether(table, fields),
   setRules: (table: string, field: string, rules: RuleInput[]): Promise<TableDef> => client().setFieldRules(table, field, rules),
-  setFormatting: (table: string, field: string, formatting: Highlight[]): Promise<TableDef> =>
-    client().setFieldFormatting(table, field, formatting),
+  // Saved highlights are compiled afresh: a test that did not compile may do so now.
+  setFormatting: async (table: string, field: string, formatting: Highlight[]): Promise<TableDef> => {
+    const def = await client().setFieldFormatting(table, field, formatting);
+    clearHighlights();
+    return def;
+  },
   setDefault: (table: string, field: string, value: FieldDefault | null, counts: Counter | null = null): Promise<TableDef> =>
     client().setFieldDefault(table, field, value, counts),
   checkFormula: (table: string, formula: string): Promise<FormulaMeaning> => client().checkFormula(table, formula),

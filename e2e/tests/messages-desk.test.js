@@ -1,0 +1,142 @@
+// E-mail messages from a desk: two running programs on loopback, one sharing Office, the other signed in to
+// it as clerk. From the desk's window messages are set up on the host's Customers, an .eml file is dropped on
+// a customer's Messages panel and filed, read in the viewer with its original read back, and a folder on the
+// desk's disk is brought in; everything lands in the host's database, originals included.
+import assert from 'node:assert/strict';
+import { mkdir, mkdtemp, readFile, rm } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { after, before, test } from 'node:test';
+import { closeAll, openAppPage, startBrowser } from '../lib/browser.js';
+import { invokeOk, queueDialogAnswers, startLoopbackBridge } from '../lib/loopback.js';
+import { dropFiles, writeMessages } from '../lib/messages.js';
+import { servePageFolder } from '../lib/page-folder.js';
+import { servesPage } from '../lib/server.js';
+
+const missing = servesPage();
+const shots = join(process.env.VELK_BUILD_DIR ?? tmpdir(), 'screenshots');
+let folder = '';
+/** @type {any} */ let office;
+/** @type {any} */ let desk;
+/** @type {any} */ let browser;
+
+const engine = (bridge, command, args) => invokeOk(bridge, 'execute', { command: { command, args } });
+const text = (value) => ({ type: 'text', value });
+
+before(async () => {
+  if (missing) return;
+  folder = await mkdtemp(join(tmpdir(), 'velk-desk-mail-'));
+  await mkdir(shots, { recursive: true });
+  office = await startLoopbackBridge();
+  desk = await startLoopbackBridge();
+  browser = await startBrowser();
+  await servePageFolder(browser.context, desk.origin);
+});
+
+after(async () => {
+  await closeAll(browser, async () => {
+    await desk?.stop();
+    await office?.stop();
+    if (folder) await rm(folder, { recursive: true, force: true });
+  });
+});
+
+test('a desk signed in to a sharing host sets messages up, files a dropped one, reads it and brings in a folder', { skip: missing ?? false }, async () => {
+  // The host: Office with Customers, shared, a clerk who may change the design.
+  await invokeOk(office, 'create_database', { path: join(folder, 'Office.vlk'), displayName: 'Office' });
+  await engine(office, 'create_user', { login: 'clerk', display_name: 'Carl Clerk', password: 'correct horse', role: 'Administrator' });
+  const customers = (
+    await engine(office, 'create_table', {
+      display_name: 'Customers',
+      fields: [
+        { display_name: 'Name', field_type: { kind: 'text' } },
+        { display_name: 'Email', field_type: { kind: 'text' } },
+      ],
+    })
+  ).data;
+  const [name, email] = customers.fields.map((f) => f.ident);
+  const people = [['Ann Archer', 'ann@example.com'], ['Bob Baker', 'bob@example.org']];
+  await engine(office, 'commit_edit', { table: customers.ident, edits: people.map(([n, e]) => ({ edit: 'insert', values: { [name]: text(n), [email]: text(e) } })) });
+  const shared = await invokeOk(office, 'start_sharing', {});
+  const port = Number((shared.address ?? '').split(':').pop());
+  const host = { instance: '', database: '', server: '', address: null, addresses: [`127.0.0.1:${port}`], fingerprint: shared.fingerprint, protocol: 1 };
+  const offered = await invokeOk(office, 'begin_pairing', {});
+
+  // The desk pairs and signs in; its window then works in Office.
+  await invokeOk(desk, 'create_database', { path: join(folder, 'Own.vlk'), displayName: 'Own' });
+  await invokeOk(desk, 'pair_with_host', { host, code: offered.pairing.code });
+  assert.equal((await invokeOk(desk, 'connect_to_host', { host, login: 'clerk', password: 'correct horse' })).database, 'Office');
+
+  const errors = [];
+  const page = await openAppPage(browser, desk, { width: 1280, height: 900, errors });
+  const side = page.getByRole('navigation', { name: 'Side panel' });
+
+  // Set up in the desk's Schema screen: it is the host's table that gains a message table.
+  await side.getByRole('button', { name: 'Schema', exact: true }).click();
+  await page.locator('[data-test="designer-tables"]').getByRole('button', { name: 'Customers', exact: true }).click();
+  const card = page.locator('[data-test="designer-messages"]');
+  await card.locator('[data-test="messages-set-up"]').click();
+  const dialog = page.getByRole('dialog', { name: 'Set up e-mail messages for Customers' });
+  await dialog.locator('[data-test="message-addresses"]').getByLabel('Email').check();
+  await dialog.locator('[data-test="message-label"]').selectOption({ label: 'Name' });
+  await dialog.locator('[data-test="message-setup-save"]').click();
+  await dialog.waitFor({ state: 'detached' });
+  await card.locator('[data-test="messages-kept-in"]', { hasText: 'Customers messages' }).waitFor();
+  const listed = (await engine(office, 'list_message_tables')).data.tables;
+  assert.deepEqual(listed.map((m) => [m.customers, m.keeps_originals]), [[customers.ident, true]]);
+  const mail = listed[0];
+
+  // An .eml dropped on Ann's Messages panel in the desk's form view: where it goes, then filed on the host.
+  const drops = join(folder, 'drops');
+  await mkdir(drops);
+  writeMessages(drops, [['offer.eml', 'Ann Archer <ann@example.com>', 'Our offer', 1]]);
+  const offer = await readFile(join(drops, 'offer.eml'));
+  await side.getByRole('button', { name: 'Customers', exact: true }).click();
+  await page.getByRole('heading', { level: 1, name: 'Customers' }).waitFor();
+  await page.locator('[data-shown-as]').selectOption('form');
+  const panel = page.locator(`[data-messages-panel="${mail.table}"]`);
+  await panel.getByRole('heading', { name: 'No messages', exact: true }).waitFor();
+  await dropFiles(page, panel, [['offer.eml', offer]]);
+  const dropped = page.locator('[data-test="message-drop"]');
+  await dropped.locator('[data-test="message-where"]', { hasText: 'Goes on Ann Archer.' }).waitFor();
+  await dropped.locator('[data-test="message-drop-file"]').click();
+  await dropped.getByRole('heading', { name: 'The messages are filed' }).waitFor();
+  await dropped.getByRole('button', { name: 'Close' }).click();
+  await panel.getByRole('heading', { name: '1 message', exact: true }).waitFor();
+  await panel.locator('[data-messages-outcome]', { hasText: '1 message added.' }).waitFor();
+  await page.screenshot({ path: join(shots, 'desk-messages-panel.png') });
+
+  // Read in the viewer; its original comes from the host's file.
+  await panel.locator('[data-open-row]').first().click();
+  const viewer = page.locator('[data-test="message-viewer"]');
+  await viewer.getByRole('heading', { name: 'Our offer' }).waitFor();
+  // The serve mode hands an opened original to the system's real program, which a test cannot watch; the
+  // button is offered, and the bytes it would open come from the host through the desk's own link below.
+  await viewer.locator('[data-test="message-open-original"]').waitFor();
+  await page.screenshot({ path: join(shots, 'desk-message-viewer.png') });
+  await viewer.getByRole('button', { name: 'Close' }).click();
+  const rows = (await engine(office, 'query_rows', { table: mail.table, sort: [], offset: 0, limit: 10, find: null })).data.rows;
+  assert.equal(rows.length, 1);
+  const original = Buffer.from((await engine(office, 'read_original', { table: mail.table, id: rows[0].id })).data.bytes, 'base64');
+  assert.ok(original.equals(offer), 'the host keeps the dropped file as it was');
+  const throughDesk = Buffer.from((await engine(desk, 'read_original', { table: mail.table, id: rows[0].id })).data.bytes, 'base64');
+  assert.ok(throughDesk.equals(offer), 'the desk reads the original from the host');
+
+  // A folder on the desk's disk, chosen through the desk's dialog: read there, filed on the host.
+  const box = join(folder, 'Mailbox');
+  await mkdir(box);
+  writeMessages(box, Array.from({ length: 30 }, (_, i) => [`m${i}.eml`, i % 2 ? 'bob@example.org' : 'nobody@example.net', `Note ${i}`, 2 + (i % 20)]));
+  assert.equal(await queueDialogAnswers(desk, [box]), 200);
+  await side.getByRole('button', { name: 'Schema', exact: true }).click();
+  await page.locator('[data-test="designer-tables"]').getByRole('button', { name: 'Customers', exact: true }).click();
+  await card.locator('[data-test="messages-folder"]').click();
+  const bring = page.locator('[data-test="message-folder"]');
+  await bring.locator('[data-test="message-folder-counted"]', { hasText: `${box} holds 30 messages.` }).waitFor();
+  await bring.locator('[data-test="message-folder-read"]').click();
+  await bring.locator('[data-test="message-folder-summary"]', { hasText: '15 messages would be filed.' }).waitFor();
+  await bring.locator('[data-test="message-folder-file"]').click();
+  await bring.locator('[data-test="message-folder-summary"]', { hasText: '15 messages were filed.' }).waitFor();
+  await bring.getByRole('button', { name: 'Close' }).click();
+  assert.equal((await engine(office, 'query_rows', { table: mail.table, sort: [], offset: 0, limit: 1, find: null })).data.total, 16);
+  assert.deepEqual(errors, []);
+});

@@ -1,0 +1,117 @@
+// A record's Messages panel: its newest hundred messages and the line counting the older ones, why it cannot
+// take files (a draft, no record, a role that may not create, a busy form), and what a filing did.
+import { fireEvent, render, screen, waitFor } from '@testing-library/svelte';
+import { afterEach, describe, expect, it } from 'vitest';
+import type { MessageRead } from '../../engine/generated/commands';
+import type { Row, Value } from '../../engine/protocol';
+import { tEnglish as t } from '../../i18n';
+import { fakeHost, resetHost } from '../../testing/fakeHost';
+import { messageTable, rowPage, tableDef } from '../../testing/records';
+import { schema } from '../../app/schema.svelte';
+import MessagesPanel from './MessagesPanel.svelte';
+import { messages } from './messages.svelte';
+import { canAdd, moreLine, outcomeLines, reasonNotToAdd, refusedDropReason, type PanelState } from './messagesPanelRules';
+
+const setup = messageTable();
+const text = (value: string): Value => ({ type: 'text', value });
+const ann: Row = { id: 7, version: 1, values: [] } as unknown as Row;
+
+/** An engine whose record 7 has `count` messages, newest first. */
+function mailbox(count: number, rights = { create: true, update: true, delete: true }) {
+  return fakeHost({
+    describe_table: () => ({ response: 'table', data: tableDef({ ident: 't_mail', display_name: 'People mail', rights, fields: [] }) }),
+    related_rows: ({ offset, limit }) => {
+      const all = Array.from({ length: count }, (_, i) => ({ id: 1000 - i, version: 1, values: [text(`m${i}@example.com`), text(`Subject ${i + 1}`)] }));
+      const from = Number(offset ?? 0);
+      return { response: 'rows', data: rowPage({ columns: ['f2', 'f5'], rows: all.slice(from, from + Number(limit)), offset: from, total: count, table_total: count }) };
+    },
+  });
+}
+
+afterEach(() => {
+  resetHost();
+  schema.forget('t_mail');
+  messages.closeDrop();
+});
+
+describe('what the Messages panel may take', () => {
+  const base: PanelState = { hasRecord: true, draft: false, mayCreate: true, editable: true, adding: false };
+  it.each<[string, Partial<PanelState>, string | null, boolean, string | null]>([
+    ['a saved record on an open form', {}, null, true, null],
+    ['a draft, whatever else', { draft: true, mayCreate: false }, 'messages.panel.saveFirst', false, 'messages.panel.saveFirst'],
+    ['no record', { hasRecord: false, mayCreate: false }, 'messages.panel.noRecord', false, 'messages.panel.noRecord'],
+    ['a role that may not create', { mayCreate: false }, 'messages.panel.mayNotAdd', false, 'messages.panel.mayNotAdd'],
+    ['a form not open for changes', { editable: false }, null, false, 'messages.panel.notNow'],
+    ['an add under way', { adding: true }, null, false, 'messages.panel.notNow'],
+  ])('%s', (_, change, reason, addable, refused) => {
+    const s = { ...base, ...change };
+    expect([reasonNotToAdd(s), canAdd(s), refusedDropReason(s)]).toEqual([reason, addable, refused]);
+  });
+
+  it('counts the older messages only when some are not shown', () => {
+    expect(moreLine(t, 150, 100, 'People mail')).toBe('And 50 older messages. People mail has them all.');
+    expect(moreLine(t, 101, 100, 'People mail')).toBe('And 1 older message. People mail has them all.');
+    expect(moreLine(t, 100, 100, 'People mail')).toBeNull();
+  });
+
+  it('says how many were added, names those already there by subject or file name, and each refusal', () => {
+    const read = (over: Partial<MessageRead>): MessageRead => ({ name: 'a.eml', subject: 'Offer', from: '', goes_on: [], already_on: [], ...over });
+    const lines = outcomeLines(t, [
+      read({ goes_on: [{ id: 7, label: 'Ann' }] }),
+      read({ name: 'b.eml', subject: '  Old news ', already_on: [{ id: 7, label: 'Ann' }] }),
+      read({ name: 'c.eml', subject: '', already_on: [{ id: 7, label: 'Ann' }] }),
+      read({ name: 'd.msg', refused: { error: 'invalid', data: { message: 'The file d.msg can’t be read.' } } as never }),
+    ]);
+    expect(lines).toEqual(['1 message added.', 'Already on this record: Old news, c.eml.', 'The file d.msg can’t be read.']);
+  });
+});
+
+describe('the Messages panel', () => {
+  it('shows the newest hundred of 150 messages and counts the other 50', async () => {
+    const engine = mailbox(150);
+    render(MessagesPanel, { setup, table: 't_people', record: ann, editable: true });
+    await screen.findByText('150 messages');
+    expect(engine.named('related_rows')[0]!.args).toMatchObject({ relationship: 'People mail', table: 't_people', id: 7, sort: [{ field: 'f1', descending: true }], offset: 0, limit: 100 });
+    expect(document.querySelectorAll('[data-message-row]')).toHaveLength(100);
+    expect(document.querySelector('[data-messages-more]')?.textContent).toBe('And 50 older messages. People mail has them all.');
+    expect(screen.getByRole('group', { name: 'Messages' }).getAttribute('data-drop')).toBe('messages');
+  });
+
+  it('asks nothing for a draft and refuses files dropped on it with the reason', async () => {
+    const engine = mailbox(3);
+    render(MessagesPanel, { setup, table: 't_people', record: ann, draft: true, editable: true });
+    await screen.findByText('Save this record first. Then you can add messages to it.');
+    const group = screen.getByRole('group', { name: 'Messages' });
+    const files = [new File(['x'], 'a.eml')];
+    await fireEvent.drop(group, { dataTransfer: { types: ['Files'], files } });
+    await waitFor(() => expect(document.querySelector('[data-messages-outcome]')?.textContent).toContain('Save this record first.'));
+    expect(engine.named('related_rows')).toHaveLength(0);
+    expect(engine.named('read_messages')).toHaveLength(0);
+  });
+
+  it('offers no Add button to a role that may not create, and says why when files are dropped', async () => {
+    const engine = mailbox(0, { create: false, update: false, delete: false });
+    render(MessagesPanel, { setup, table: 't_people', record: ann, editable: true });
+    await screen.findByText('Your role may not add messages here.');
+    expect(document.querySelector('[data-messages-add]')).toBeNull();
+    await fireEvent.drop(screen.getByRole('group', { name: 'Messages' }), { dataTransfer: { types: ['Files'], files: [new File(['x'], 'a.eml')] } });
+    await waitFor(() => expect(document.querySelector('[data-messages-outcome]')?.textContent).toContain('Your role may not add messages here.'));
+    expect(engine.named('read_messages')).toHaveLength(0);
+  });
+
+  it('shows no messages yet on a saved record, with the Add button that reads the chosen files', async () => {
+    const engine = fakeHost({
+      describe_table: () => ({ response: 'table', data: tableDef({ ident: 't_mail', display_name: 'People mail', fields: [] }) }),
+      related_rows: () => ({ response: 'rows', data: rowPage({ columns: [], rows: [], offset: 0, total: 0, table_total: 0 }) }),
+      read_messages: ({ files }) => ({ response: 'messages_read', data: (files as { name: string }[]).map((f) => ({ name: f.name, subject: 'Offer', from: '', goes_on: [{ id: 7, label: 'Ann' }], already_on: [] })) }),
+    });
+    render(MessagesPanel, { setup, table: 't_people', record: ann, editable: true });
+    await screen.findByText('No messages on this record yet. Drop a saved message here, or press Add a message…');
+    const picker = document.querySelector('[data-messages-picker]') as HTMLInputElement;
+    expect(picker.accept).toBe('.eml,.msg,message/rfc822,application/vnd.ms-outlook');
+    Object.defineProperty(picker, 'files', { value: [new File(['x'], 'a.eml')], configurable: true });
+    await fireEvent.change(picker);
+    await waitFor(() => expect(engine.named('read_messages')).toHaveLength(1));
+    expect(engine.named('read_messages')[0]!.args).toMatchObject({ table: 't_mail', record: 7 });
+  });
+});

@@ -1,0 +1,151 @@
+// Smoke check of function keys in the desktop window, run under Xvfb: the page takes F5, F7 and F10 for its
+// macros through the real bridge, then real key events for them go through GTK into the web view. Each must
+// reach the page's key listener: F5 must not reload the page, F7 must not switch WebKit's caret browsing on
+// instead, and F10 must not open a menu. A key the page did not take (F6 here) still reaches it too.
+// Usage: velkora_keys_smoke
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <fmt/format.h>
+
+#include <array>
+#include <filesystem>
+#include <string>
+
+#include "shell/gtk/window_program.hpp"
+
+namespace {
+
+// Listens for keys before the page's own handlers and takes the three keys a table's macros would take,
+// handling them as the browse screen handles a key bound to a macro.
+constexpr const char* take_probe = R"JS(
+window.__velkKeys = [];
+window.addEventListener('keydown', (e) => {
+  window.__velkKeys.push(e.key);
+  // As the browse screen does for a key bound to a macro.
+  if (['F5', 'F7', 'F10'].includes(e.key)) e.preventDefault();
+}, { capture: true });
+await window.__velkShell.invoke('take_function_keys', { keys: ['F5', 'F7', 'F10'] });
+return 'taken';
+)JS";
+
+constexpr const char* read_probe = R"JS(
+return JSON.stringify({ keys: window.__velkKeys ?? null, focused: document.hasFocus() });
+)JS";
+
+constexpr std::array<guint, 4> sent_keys{GDK_KEY_F5, GDK_KEY_F7, GDK_KEY_F10, GDK_KEY_F6};
+constexpr const char* expected = R"({"keys":["F5","F7","F10","F6"],"focused":true})";
+
+struct KeysSmoke {
+  WebKitWebView* view = nullptr;
+  int verdict = 1;
+};
+
+void finish(KeysSmoke& smoke, int verdict, const std::string& why) {
+  if (!why.empty()) fmt::print(stderr, "keys smoke: {}\n", why);
+  smoke.verdict = verdict;
+  velk::shell::quit_window_program();
+}
+
+// One key pressed and let go on the window, as the X server would deliver it.
+void press(GtkWidget* toplevel, guint keyval) {
+  GdkWindow* window = gtk_widget_get_window(toplevel);
+  GdkDisplay* display = gdk_window_get_display(window);
+  GdkDevice* keyboard = gdk_seat_get_keyboard(gdk_display_get_default_seat(display));
+  GdkKeymapKey* keys = nullptr;
+  gint count = 0;
+  guint16 code = 0;
+  if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys, &count) && count > 0) {
+    code = static_cast<guint16>(keys[0].keycode);
+  }
+  g_free(keys);
+  for (const GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
+    GdkEvent* event = gdk_event_new(type);
+    event->key.window = GDK_WINDOW(g_object_ref(window));
+    event->key.send_event = FALSE;
+    event->key.time = GDK_CURRENT_TIME;
+    event->key.state = 0;
+    event->key.keyval = keyval;
+    event->key.hardware_keycode = code;
+    gdk_event_set_device(event, keyboard);
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+  }
+}
+
+void on_read(GObject* source, GAsyncResult* result, gpointer data) {
+  auto& smoke = *static_cast<KeysSmoke*>(data);
+  GError* error = nullptr;
+  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+  if (value == nullptr) {
+    // A reload in between loses the page's listener, and the probe with it.
+    finish(smoke, 1, std::string("the keys could not be read back (was the page reloaded?): ") + (error ? error->message : "?"));
+    if (error) g_error_free(error);
+    return;
+  }
+  char* text = jsc_value_to_string(value);
+  const std::string got = text;
+  g_free(text);
+  g_object_unref(value);
+  fmt::print("keys smoke: {}\n", got);
+  const bool caret = webkit_settings_get_enable_caret_browsing(webkit_web_view_get_settings(smoke.view));
+  if (caret) return finish(smoke, 1, "F7 switched caret browsing on");
+  if (got != expected) return finish(smoke, 1, fmt::format("the page heard {} instead of {}", got, expected));
+  finish(smoke, 0, "");
+}
+
+gboolean read_back(gpointer data) {
+  auto& smoke = *static_cast<KeysSmoke*>(data);
+  webkit_web_view_call_async_javascript_function(smoke.view, read_probe, -1, nullptr, nullptr, nullptr, nullptr, on_read, &smoke);
+  return G_SOURCE_REMOVE;
+}
+
+void on_taken(GObject* source, GAsyncResult* result, gpointer data) {
+  auto& smoke = *static_cast<KeysSmoke*>(data);
+  GError* error = nullptr;
+  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+  if (value == nullptr) {
+    finish(smoke, 1, std::string("the page could not take the keys: ") + (error ? error->message : "?"));
+    if (error) g_error_free(error);
+    return;
+  }
+  g_object_unref(value);
+  GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(smoke.view));
+  gtk_window_present(GTK_WINDOW(toplevel));
+  gtk_widget_grab_focus(GTK_WIDGET(smoke.view));
+  for (const guint key : sent_keys) press(toplevel, key);
+  // The web process hears the keys on its own time; the read waits for it, it times nothing.
+  g_timeout_add(1500, read_back, &smoke);
+}
+
+gboolean on_timeout(gpointer data) {
+  finish(*static_cast<KeysSmoke*>(data), 1, "the window did not finish within the time allowed");
+  return G_SOURCE_REMOVE;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  (void)argc;
+  KeysSmoke smoke;
+  char folder_template[] = "/tmp/velk-keys-smoke-XXXXXX";
+  const char* folder = mkdtemp(folder_template);
+  if (folder == nullptr) return 1;
+  gtk_init(nullptr, nullptr);
+
+  velk::shell::WindowProgramOptions options;
+  options.argv = {argv[0]};
+  options.data_folder = folder;
+  options.single_instance = false;
+  options.on_main_page_loaded = [&smoke](WebKitWebView* view) {
+    smoke.view = view;
+    webkit_web_view_call_async_javascript_function(view, take_probe, -1, nullptr, nullptr, nullptr, nullptr, on_taken, &smoke);
+  };
+  // Generous: the machine is shared; this bounds a hang, it times nothing.
+  g_timeout_add_seconds(180, on_timeout, &smoke);
+  velk::shell::run_window_program(options);
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
+  if (smoke.verdict == 0) fmt::print("keys smoke: passed\n");
+  return smoke.verdict;
+}
