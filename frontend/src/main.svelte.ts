@@ -17,6 +17,7 @@ import { browserChooser } from './app/browserChooser.svelte';
 import { provideReportSteps } from './screens/macros/reportSteps';
 import { reportStepRunner } from './screens/reports/reportStepRunner';
 import App from './app/App.svelte';
+import { bookshopSeed } from './engine/browser/seeds/bookshop';
 
 interface Hooks {
   __velkNews?: (n?: number) => void;
@@ -29,7 +30,10 @@ interface Hooks {
 async function start(): Promise<void> {
   setUpLanguage();
   const shell = inShell();
-  startHost({ ...(shell ? desktopHost() : {}), areas: pageAreas() });
+  // Without the program the page runs on an engine of its own, started from the sample bookshop.
+  const inPage = shell ? null : bookshopSeed();
+  startHost({ ...(shell ? desktopHost() : { engine: inPage }), areas: pageAreas() });
+  inPage?.listen((high) => void news.nudge(high));
   provideReportSteps(reportStepRunner());
   if (!shell) (globalThis as Hooks).__velkFollow = followInBrowser;
   await startAppearance();
