@@ -34,6 +34,7 @@ import { administerDenied, findSent, internal, isCommandErrorValue, maintenanceC
 import { addField, newTable, settleCalculated, tidyType } from './tableSchema';
 import { grantKey, lockKey, FIXED_STAMP } from './state';
 import { formOf, macroOf, reportOf, styleOf } from './designShapes';
+import { plainCopy } from './plainCopy';
 
 export type { BrowserEngineOptions } from './engineCore';
 
@@ -90,7 +91,7 @@ export class BrowserEngine extends EngineCore {
     }
     if (schemaChanging.has(sent.command)) this.publish({ notice: 'schema_changed' });
     if (peopleChanging.has(sent.command)) this.publish({ notice: 'people_changed' });
-    return structuredClone(response);
+    return plainCopy(response);
   }
 
   /** The answer through the three gates and the command's handler; a refusal is thrown as a `Refusal`. */
@@ -101,7 +102,7 @@ export class BrowserEngine extends EngineCore {
     const hold = this.state.maintenance;
     if (hold && !hold.mine && heldInMaintenance.has(command.command)) throw new Refusal(maintenanceClosed(hold.holder));
     const handler = handlers[command.command] as Handler<CommandName>;
-    return handler(this, structuredClone(command.args) as never);
+    return handler(this, plainCopy(command.args) as never);
   }
 
   // Seeding: a starting state built without the rights and maintenance gates. A wrong name in a
@@ -280,7 +281,7 @@ export class BrowserEngine extends EngineCore {
     this.state.author = name;
     this.state.ownLocks = new Set();
     try {
-      return this.seeded(() => handlers[command.command](this, structuredClone(command.args) as never));
+      return this.seeded(() => handlers[command.command](this, plainCopy(command.args) as never));
     } finally {
       this.state.author = was;
       this.state.ownLocks = locks;
