@@ -295,6 +295,6 @@ export class BrowserEngine extends EngineCore {
   /** Lets a calculated field's type follow its formula after seeding changed the fields it reads. */
   settle(table: string): void {
     const t = this.seedTable(table);
-    for (const f of t.def.fields) settleCalculated(t, f);
+    for (const f of t.def.fields) settleCalculated(this, t, f);
   }
 }

@@ -1,7 +1,7 @@
 // The shared ground of the in-browser engine's handlers: its state, who acts, the tables as the
 // acting person sees them, and the news it publishes.
 import type { AnswerKind, EngineAnswers, EngineResponse, FieldDef, Notice, TableDef, TablePermissions, Value } from '../generated/commands';
-import { evaluateFormula } from '../../formula';
+import { evaluateFormula, type ScopeInput } from '../../formula';
 import { emptyState, grantKey, NEWS_KEPT, type EngineState, type StoredRow, type TableState } from './state';
 import { noSuchField, noSuchTable, refuse } from './refusals';
 import { NULL } from './cellValues';
@@ -103,12 +103,24 @@ export class EngineCore {
     };
   }
 
+  /** A formula's scope on a table: the table and the relationships from it that it may summarise across. */
+  scopeOf(t: TableState): ScopeInput {
+    const reachable = [...this.state.relationships.values()].flatMap((r) => {
+      const sides = r.from.table === t.def.ident ? [[r.from, r.to] as const] : r.to.table === t.def.ident ? [[r.to, r.from] as const] : [];
+      return sides.flatMap(([near, far]) => {
+        const other = this.state.tables.get(far.table);
+        return other ? [{ name: r.name, far: other.def, near: near.fields, far_fields: far.fields }] : [];
+      });
+    });
+    return { table: t.def, reachable };
+  }
+
   /** A row's values with its calculated fields worked out. */
   recordOf(t: TableState, row: StoredRow): Record<string, Value> {
     const out: Record<string, Value> = { ...row.values, _id: { type: 'integer', value: row.id } };
     for (const f of t.def.fields) {
       if (!f.calculated || f.formula === null) continue;
-      out[f.ident] = evaluateFormula(f.formula, t.def, out, (ident) => this.formulaRows(ident)) ?? NULL;
+      out[f.ident] = evaluateFormula(f.formula, this.scopeOf(t), out, (ident) => this.formulaRows(ident)) ?? NULL;
     }
     return out;
   }

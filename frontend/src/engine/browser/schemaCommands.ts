@@ -119,7 +119,7 @@ export const schemaHandlers = {
   check_formula: (e, a) => {
     const t = e.table(a.table);
     try {
-      const c = compileFormula(a.formula, t.def);
+      const c = compileFormula(a.formula, e.scopeOf(t));
       return answer('formula', { field_type: c.field_type, describes: c.describes, uses: c.uses, summarises: c.summarises });
     } catch (failure) {
       if (isFormulaProblem(failure)) refuse(invalid(failure.message, failure.said, failure.at));
@@ -291,7 +291,7 @@ export const schemaHandlers = {
     if (a.formula) {
       f.formula = a.formula;
       f.calculated = true;
-      settleCalculated(t, f);
+      settleCalculated(e, t, f);
     }
     return answer('conversion', change);
   },

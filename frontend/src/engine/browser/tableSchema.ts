@@ -44,10 +44,10 @@ export function fieldFrom(given: NewField, ident: string, name: string, order: n
 export const fieldTaken = (name: string) => conflict(`a field named '${name}' already exists`, said('schema.fieldTaken', { field: name }));
 
 /** Works out a calculated field's type from its formula; a formula that does not compile is refused. */
-export function settleCalculated(t: TableState, field: FieldDef): void {
+export function settleCalculated(e: EngineCore, t: TableState, field: FieldDef): void {
   if (!field.calculated || field.formula === null) return;
   try {
-    const compiled = compileFormula(field.formula, t.def);
+    const compiled = compileFormula(field.formula, e.scopeOf(t));
     field.field_type = compiled.field_type;
     field.summarises = compiled.summarises.length > 0;
   } catch (e) {
@@ -89,7 +89,8 @@ export function newTable(e: EngineCore, displayName: string, fields: NewField[])
     macros: new Map(),
     variables: [],
   };
-  for (const f of defs) settleCalculated(t, f);
+  e.state.tables.set(ident, t);
+  for (const f of defs) settleCalculated(e, t, f);
   e.state.tables.set(ident, t);
   for (const role of e.state.roles) {
     if (!role.is_admin) e.state.grants.set(`${role.name} ${ident}`, { permissions: { read: true, create: true, update: true, delete: true }, filter: null, field_access: {} });
@@ -104,7 +105,7 @@ export function addField(e: EngineCore, t: TableState, given: NewField): FieldDe
   const taken = new Set([...systemColumns, ...t.def.fields.map((f) => f.ident)]);
   const order = t.def.fields.reduce((m, f) => Math.max(m, Number(f.display_order) + 1), 0);
   const field = fieldFrom(given, makeFieldIdent(name, taken), name, order);
-  settleCalculated(t, field);
+  settleCalculated(e, t, field);
   t.def.fields.push(field);
   return field;
 }

@@ -37,7 +37,7 @@ export function invoiceLinesSeed(options: BrowserEngineOptions = {}): BrowserEng
     })),
   );
   e.seedRelationship('Lines', { table: invoices, fields: ['_id'] }, { table: lines, fields: ['invoice'] });
-  e.seedCalculated(invoices, 'Total', 'Sum(Lines::Amount)');
+  e.seedCalculated(invoices, 'Total', 'SUMOF(Lines, Amount)');
   return e;
 }
 
