@@ -32,6 +32,7 @@ export class EngineCore {
   readonly state: EngineState = emptyState();
 
   readonly #listeners: ((high: number) => void)[] = [];
+  readonly #records = new WeakMap<StoredRow, { values: Record<string, Value>; record: Record<string, Value> }>();
 
   constructor(readonly options: BrowserEngineOptions = {}) {}
 
@@ -117,7 +118,16 @@ export class EngineCore {
 
   /** A row's values with its calculated fields worked out. */
   recordOf(t: TableState, row: StoredRow): Record<string, Value> {
+    // A record of stored values only is kept while its row's values stand; worked-out values may
+    // read other records, so they are worked out afresh.
+    const plain = !t.def.fields.some((f) => f.calculated);
+    const kept = plain ? this.#records.get(row) : undefined;
+    if (kept && kept.values === row.values) return kept.record;
     const out: Record<string, Value> = { ...row.values, _id: { type: 'integer', value: row.id } };
+    if (plain) {
+      this.#records.set(row, { values: row.values, record: out });
+      return out;
+    }
     for (const f of t.def.fields) {
       if (!f.calculated || f.formula === null) continue;
       out[f.ident] = evaluateFormula(f.formula, this.scopeOf(t), out, (ident) => this.formulaRows(ident)) ?? NULL;

@@ -1,7 +1,7 @@
 // Reading records in the in-browser engine: the found and sorted records of a table, pages of
 // rows, and the values a criterion looks at (through a relationship when it names one).
 import type { Criterion, FindInput, Row, SortKeyInput, Value } from '../generated/commands';
-import { compareValues, NULL } from './cellValues';
+import { collator, compareValues, NULL } from './cellValues';
 import type { EngineCore } from './engineCore';
 import { findMatches } from './findMatch';
 import type { StoredRow, TableState } from './state';
@@ -46,26 +46,49 @@ export function criterionValues(e: EngineCore, table: string) {
   };
 }
 
+/** A value as a sort compares it, worked out once per record rather than once per comparison. */
+type SortKey = { rank: 0 } | { rank: 1; n: number } | { rank: 2; s: string };
+
+function sortKey(v: Value): SortKey {
+  switch (v.type) {
+    case 'null': return { rank: 0 };
+    case 'integer':
+    case 'number':
+    case 'decimal': return { rank: 1, n: Number(v.value) };
+    case 'boolean': return { rank: 1, n: v.value ? 1 : 0 };
+    default: return { rank: 2, s: v.value };
+  }
+}
+
+function compareKeys(a: SortKey, b: SortKey): number {
+  if (a.rank === 2 && b.rank === 2) return collator.compare(a.s, b.s);
+  if (a.rank === 1 && b.rank === 1) return a.n < b.n ? -1 : a.n > b.n ? 1 : 0;
+  // No value first; a number against a text compares as the engine's values do.
+  if (a.rank === 0 || b.rank === 0) return a.rank - b.rank;
+  return collator.compare(a.rank === 1 ? String(a.n) : a.s, b.rank === 1 ? String(b.n) : b.s);
+}
+
 /** The records a find gives, in the order of the sort (by id when it names none). */
 export function foundRecords(e: EngineCore, t: TableState, find: FindInput | null | undefined, sort: SortKeyInput[] | undefined): Read[] {
   const values = criterionValues(e, t.def.ident);
+  const finding = (find?.requests ?? []).length > 0;
   const out: Read[] = [];
   for (const row of e.visibleRows(t)) {
     const record = e.recordOf(t, row);
-    if (findMatches(find, record, values)) out.push({ row, record });
+    if (!finding || findMatches(find, record, values)) out.push({ row, record });
   }
   const keys = sort ?? [];
-  if (keys.length > 0) {
-    const pick = (r: Read, field: string) => auditValue(r.row, field) ?? r.record[field] ?? NULL;
-    out.sort((a, b) => {
-      for (const k of keys) {
-        const c = compareValues(pick(a, k.field), pick(b, k.field));
-        if (c !== 0) return k.descending ? -c : c;
-      }
-      return a.row.id - b.row.id;
-    });
-  }
-  return out;
+  if (keys.length === 0) return out;
+  const pick = (r: Read, field: string) => auditValue(r.row, field) ?? r.record[field] ?? NULL;
+  const decorated = out.map((r) => ({ r, keys: keys.map((k) => sortKey(pick(r, k.field))) }));
+  decorated.sort((a, b) => {
+    for (let i = 0; i < keys.length; i++) {
+      const c = compareKeys(a.keys[i]!, b.keys[i]!);
+      if (c !== 0) return keys[i]!.descending ? -c : c;
+    }
+    return a.r.row.id - b.r.row.id;
+  });
+  return decorated.map((d) => d.r);
 }
 
 /** The columns a reading answers: the fields the acting person sees. */

@@ -114,7 +114,10 @@ export const schemaHandlers = {
       if (t.def.fields.length === 1) refuse(invalid('a table needs at least one field', said('schema.tableNeedsField')));
       t.def.fields = t.def.fields.filter((x) => x !== f);
       t.def.unique_together = t.def.unique_together.filter((g) => !g.includes(f.ident));
-      for (const row of t.rows) delete row.values[f.ident];
+      for (const row of t.rows) {
+        const { [f.ident]: _dropped, ...rest } = row.values;
+        row.values = rest;
+      }
     }),
   check_formula: (e, a) => {
     const t = e.table(a.table);
@@ -207,7 +210,7 @@ export const schemaHandlers = {
     for (const row of t.rows) {
       if ((row.values[f.ident] ?? NULL).type !== 'null') continue;
       const v = counterValue({ ...f, counts }, n);
-      row.values[f.ident] = v;
+      row.values = { ...row.values, [f.ident]: v };
       row.version += 1;
       first ??= v;
       last = v;
@@ -281,10 +284,11 @@ export const schemaHandlers = {
       const v = row.values[f.ident];
       if (!v || v.type === 'null') continue;
       try {
-        row.values[f.ident] = storedValue(v.type === 'text' ? v : { type: 'text', value: valueText(v) }, target);
+        row.values = { ...row.values, [f.ident]: storedValue(v.type === 'text' ? v : { type: 'text', value: valueText(v) }, target) };
       } catch (failure) {
         if (!(failure instanceof Refusal)) throw failure;
-        delete row.values[f.ident];
+        const { [f.ident]: _lost, ...rest } = row.values;
+        row.values = rest;
       }
     }
     f.field_type = to;
