@@ -53,8 +53,9 @@ function decodeBytes(bytes: Uint8Array, charset: string): string {
 }
 
 function fromBase64(text: string): Uint8Array {
-  const clean = text.replace(/[^A-Za-z0-9+/]/g, '');
-  const bin = atob(clean.slice(0, clean.length - (clean.length % 4)));
+  let clean = text.replace(/[^A-Za-z0-9+/]/g, '');
+  if (clean.length % 4 === 1) clean = clean.slice(0, -1);
+  const bin = atob(clean + '='.repeat((4 - (clean.length % 4)) % 4));
   return Uint8Array.from(bin, (c) => c.charCodeAt(0));
 }
 
@@ -104,6 +105,20 @@ function param(header: string, name: string): string | null {
   return m ? (m[2] ?? m[1] ?? null) : null;
 }
 
+/** The parts of a multipart body: what lies between boundary lines, up to the closing one. */
+function bodyParts(body: string, boundary: string): string[] {
+  const line = new RegExp(`(^|\\r?\\n)--${boundary.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}(--)?[ \\t]*(?=\\r?\\n|$)`, 'g');
+  const out: string[] = [];
+  let from: number | null = null;
+  for (const m of body.matchAll(line)) {
+    if (from !== null) out.push(body.slice(from, m.index));
+    if (m[2] === '--') return out;
+    from = m.index + m[0].length;
+    from += body.startsWith('\r\n', from) ? 2 : body.startsWith('\n', from) ? 1 : 0;
+  }
+  return out;
+}
+
 function bodyText(part: Part): string {
   const type = part.headers.get('content-type') ?? 'text/plain';
   const charset = param(type, 'charset') ?? 'utf-8';
@@ -148,11 +163,7 @@ export function readMailFile(name: string, bytes: Uint8Array): MailContent {
     if (type.startsWith('multipart/')) {
       const boundary = param(part.headers.get('content-type') ?? '', 'boundary');
       if (!boundary) return;
-      const pieces = part.body.split(`--${boundary}`);
-      for (const piece of pieces.slice(1)) {
-        if (piece.startsWith('--')) break;
-        walk(splitPart(piece.replace(/^\r?\n/, '')), depth + 1, embedded);
-      }
+      for (const piece of bodyParts(part.body, boundary)) walk(splitPart(piece), depth + 1, embedded);
       return;
     }
     if (type.startsWith('message/rfc822')) {
