@@ -102,6 +102,31 @@ describe('BrowserEngine', () => {
     expect((await e.execute({ command: 'describe_table', args: { table: t } })).response).toBe('table');
   });
 
+  it('sends an older host a report on the found set as the report’s own choice of records', async () => {
+    const e = bookshopSeed({ hostVersion: '1.6.0' });
+    const invoices = e.tableNamed('Invoices');
+    const found = { requests: [{ criteria: [{ field: 'paid', test: 'is' as const, value: { type: 'boolean' as const, value: false } }] }] };
+    const ran = await e.execute({ command: 'run_report', args: { report: { name: 'Unpaid', table: invoices, found_set: true, layout: { layout: 'list', columns: [{ field: 'number' }] } }, found } });
+    expect(ran.response === 'ran' && [ran.data.total_rows, ran.data.report.records.records, ran.data.report.found_set]).toEqual([5, 'only', false]);
+  });
+
+  it('gives a user the role User’s rights on records, hidden and read-only fields', async () => {
+    const e = bookshopSeed({ as: 'user' });
+    const customers = e.tableNamed('Customers');
+    e.seedGrant('User', customers, { read: true, create: false, update: true, delete: false }, { notes: 'hidden', balance: 'read_only' }, 'Balance > 500');
+    const def = await e.execute({ command: 'describe_table', args: { table: customers } });
+    if (def.response !== 'table') throw new Error('no table');
+    expect(def.data.rights).toEqual({ create: false, update: true, delete: false, narrowed: false });
+    expect(def.data.fields.map((f) => f.ident)).not.toContain('notes');
+    expect(def.data.fields.find((f) => f.ident === 'balance')?.read_only).toBe(true);
+    const page = await e.execute({ command: 'query_rows', args: { table: customers, limit: 50 } });
+    expect(page.response === 'rows' && page.data.total).toBe(8);
+    const add = await failure(e.execute({ command: 'commit_edit', args: { table: customers, edits: [{ edit: 'insert', values: { name: { type: 'text', value: 'Zed' } } }] } }));
+    expect(add.data.said?.key).toBe('denied.addRecords');
+    const change = await failure(e.execute({ command: 'commit_edit', args: { table: customers, edits: [{ edit: 'update', id: 7, version: 0, values: { balance: { type: 'decimal', value: '1.00' } } }] } }));
+    expect(change.data.said?.key).toBe('sight.readOnlyField');
+  });
+
   it('rejects with the configured value when failing, after the delay', async () => {
     vi.useFakeTimers();
     try {
