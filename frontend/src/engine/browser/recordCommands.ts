@@ -194,8 +194,8 @@ export const recordHandlers = {
     const ids = [...a.ids].map(num).sort((x, y) => x - y);
     const back: StoredRow[] = ids.map((id) => {
       const row = e.state.bin.get(lockKey(t.def.ident, id));
-      if (!row) refuse(invalid(`record ${id} in '${name}' can no longer be put back — it was deleted too long ago or has been put back already`, said('undelete.gone', { id: String(id), table: name })));
-      if (t.rows.some((r) => r.id === id)) refuse(invalid(`record ${id} in '${name}' cannot be put back: another record has its place`, said('undelete.placeTaken', { id: String(id), table: name })));
+      if (!row) refuse(invalid(`record ${id} in '${name}' can no longer be put back — it was deleted too long ago, or the database has been reopened since`, said('undelete.gone', { id: String(id), table: name })));
+      if (t.rows.some((r) => r.id === id)) refuse(invalid(`a record added to '${name}' since has taken the deleted one's place, so it cannot be put back — it is in the restore points`, said('undelete.placeTaken', { table: name })));
       return row;
     });
     for (const row of back) checkRecord(t.def, e.recordOf(t, row), row.id, [...t.rows, ...back]);

@@ -5,7 +5,7 @@ import { answer, done, type EngineCore } from './engineCore';
 import type { Handlers } from './handlerTypes';
 import { addField, fieldTaken, newTable, settleCalculated, tidyType } from './tableSchema';
 import { collator, NULL, storedValue, valueText } from './cellValues';
-import { conflict, invalid, Refusal, refuse, said } from './refusals';
+import { conflict, invalid, Refusal, refuse, said, withPart } from './refusals';
 import { DATABASE_ID, type TableState } from './state';
 import { counterValue } from './fieldDefaults';
 
@@ -155,8 +155,21 @@ export const schemaHandlers = {
   clear_field_unique: (e, a) => onField(e, a.table, a.field, (_t, f) => void (f.unique = false)),
   set_field_required: (e, a) =>
     onField(e, a.table, a.field, (t, f) => {
-      if (a.required && t.rows.some((r) => (r.values[f.ident] ?? NULL).type === 'null')) {
-        refuse(invalid(`some records have no '${f.display_name}' yet, so it cannot be required`, said('required.emptyRecords', { field: f.display_name })));
+      const empty = a.required ? t.rows.filter((r) => (r.values[f.ident] ?? NULL).type === 'null').map((r) => r.id) : [];
+      if (empty.length > 0) {
+        const items = empty.slice(0, 5).map(String);
+        if (empty.length > 5) items.push(`and ${empty.length - 5} more`);
+        const ids = items.join(', ');
+        const text =
+          empty.length === 1
+            ? `'${f.display_name}' can't be required: 1 record in '${t.def.display_name}' holds nothing there — record ${ids}. Fill it in first, and then it can be.`
+            : `'${f.display_name}' can't be required: ${empty.length} records in '${t.def.display_name}' hold nothing there — records ${ids}. Fill those in first, and then it can be.`;
+        let message = said('required.empty', { count: String(empty.length), field: f.display_name, table: t.def.display_name });
+        items.forEach((item, i) => {
+          const more = empty.length > 5 && i === 5 ? said('list.more', { count: String(empty.length - 5) }) : null;
+          message = withPart(message, `ids.${i + 1}`, item, more);
+        });
+        refuse(invalid(text, message));
       }
       f.required = a.required;
     }),

@@ -16,6 +16,8 @@ export interface RestoreOptions {
   offMachineError?: string | null;
   /** The start-up report's own members, over the one made from the database's name. */
   report?: Partial<OpenedDatabase>;
+  /** No database is open: the start-up report is none. */
+  nothingOpen?: boolean;
 }
 
 export function restoreSubstitute(displayName: () => string, options: RestoreOptions = {}): RestoreAdapter {
@@ -36,7 +38,7 @@ export function restoreSubstitute(displayName: () => string, options: RestoreOpt
   return {
     openReport: async () => {
       await wait(options.delay);
-      return report();
+      return options.nothingOpen ? null : report();
     },
     list: async () => {
       await wait(options.delay);
