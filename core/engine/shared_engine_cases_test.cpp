@@ -99,7 +99,7 @@ class CaseRun {
   Read aside(const Read& answer) const { return Read(set_aside(answer.content(), aside_)); }
 
  private:
-  TestFolder folder_;
+  testing::TestFolder folder_;
   std::set<std::string> aside_;
   std::unique_ptr<Engine> engine_;
   Caller owner_{"Local user", 0, false, true};
@@ -127,7 +127,9 @@ TEST(SharedEngineCases, EveryStepAnswersAsTheTableSays) {
       const Read got = run.aside(run.by_owner(s["command"].content()));
       const Read expected = s.contains("error") ? s["error"] : s["answer"];
       EXPECT_EQ(got, expected) << "step " << n << " (" << s["command"]["command"].str() << ")";
-      if (s.contains("notices")) EXPECT_EQ(run.notices_since(seen), s["notices"]) << "notices of step " << n;
+      if (s.contains("notices")) {
+        EXPECT_EQ(run.notices_since(seen), s["notices"]) << "notices of step " << n;
+      }
     }
   }
 }

@@ -37,7 +37,7 @@ const byName = <T extends Named>(list: T[]) => [...list].sort((a, b) => collator
 function related(e: EngineCore, r: Relationship): Related {
   const from = e.state.tables.get(r.from.table);
   const to = e.state.tables.get(r.to.table);
-  const names = (t: typeof from, fields: string[]) => fields.map((f) => t?.def.fields.find((x) => x.ident === f)?.display_name ?? f);
+  const names = (t: typeof from, fields: string[]) => fields.map((f) => (f === '_id' ? 'Record number' : (t?.def.fields.find((x) => x.ident === f)?.display_name ?? f)));
   const unique = (t: typeof from, fields: string[]) => fields.length === 1 && (fields[0] === '_id' || !!t?.def.fields.find((x) => x.ident === fields[0])?.unique);
   return {
     ...r,

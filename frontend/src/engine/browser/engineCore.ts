@@ -94,7 +94,7 @@ export class EngineCore {
   /** A table's definition as the acting person sees it. */
   visibleDef(t: TableState): TableDef {
     const rights = this.rights(t.def.ident);
-    if (!this.asUser) return { ...t.def, fields: t.def.fields.map((f) => ({ ...f })), rights: { create: true, update: true, delete: true, narrowed: false } };
+    if (!this.asUser) return { ...t.def, fields: t.def.fields.map((f) => ({ ...f })), rights: { create: true, update: true, delete: true } };
     const hidden = this.hiddenFields(t.def.ident);
     const readOnly = this.readOnlyFields(t.def.ident);
     return {

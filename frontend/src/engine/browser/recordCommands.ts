@@ -41,7 +41,15 @@ const filled = (values: Record<string, Value>) => Object.entries(values).filter(
 function commit(e: EngineCore, t: TableState, edits: RowEdit[]) {
   edits.forEach((edit) => recordRightDenied(e, t, edit));
   const readOnly = e.readOnlyFields(t.def.ident);
-  const typed = edits.map((edit) => (edit.edit === 'delete' ? null : typedValues(t.def, edit.values, readOnly)));
+  const typed = edits.map((edit, at) => {
+    if (edit.edit === 'delete') return null;
+    try {
+      return typedValues(t.def, edit.values, readOnly);
+    } catch (failure) {
+      if (failure instanceof Refusal) throw new Refusal(placedAt(failure.error, at));
+      throw failure;
+    }
+  });
   edits.forEach((edit, at) => {
     if (edit.edit === 'insert') return;
     const holder = e.state.foreignLocks.get(lockKey(t.def.ident, num(edit.id)));
@@ -185,7 +193,7 @@ export const recordHandlers = {
     const found = foundRecords(e, far, null, a.sort).filter((r) => ids.has(r.row.id));
     const columns = columnsOf(e, far);
     const offset = num(a.offset ?? 0);
-    return answer('rows', { columns, rows: found.slice(offset, offset + a.limit).map((r) => rowOf(columns, r)), offset, total: found.length, table_total: e.visibleRows(far).length });
+    return answer('rows', { columns, rows: found.slice(offset, offset + a.limit).map((r) => rowOf(columns, r)), offset, total: found.length, table_total: found.length });
   },
   commit_edit: (e, a) => commit(e, e.table(a.table), a.edits),
   restore_deleted: (e, a) => {

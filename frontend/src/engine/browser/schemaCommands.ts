@@ -277,9 +277,12 @@ export const schemaHandlers = {
   },
   reorder_fields: (e, a) => {
     const t = e.table(a.table);
-    const order = a.fields.map((ident) => e.field(t, ident));
-    const rest = t.def.fields.filter((f) => !order.includes(f));
-    t.def.fields = [...order, ...rest];
+    const every = new Set(a.fields);
+    if (every.size !== a.fields.length || every.size !== t.def.fields.length || t.def.fields.some((f) => !every.has(f.ident))) {
+      const name = t.def.display_name;
+      refuse(invalid(`the new order has to name every field of '${name}' exactly once`, said('reorder.everyField', { table: name })));
+    }
+    t.def.fields = a.fields.map((ident) => e.field(t, ident));
     t.def.fields.forEach((f, i) => (f.display_order = i));
     return described(e, t);
   },

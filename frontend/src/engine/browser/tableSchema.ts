@@ -78,7 +78,7 @@ export function newTable(e: EngineCore, displayName: string, fields: NewField[])
     return fieldFrom(f, fieldIdent, names[i] ?? '', i);
   });
   const t: TableState = {
-    def: { ident, display_name: name, fields: defs, unique_together: [], rights: { create: true, update: true, delete: true, narrowed: false } },
+    def: { ident, display_name: name, fields: defs, unique_together: [], rights: { create: true, update: true, delete: true } },
     folder: null,
     rows: [],
     nextId: 1,
