@@ -32,9 +32,8 @@ export const peopleHandlers = {
     if (a.display_name.trim() === '') refuse(invalid('a user needs a name', said('people.needsName')));
     password(a.password);
     const r = role(e, a.role);
-    if (e.state.users.some((u) => u.login.toLowerCase() === login.toLowerCase())) {
-      refuse(conflict(`a user with the login '${login}' already exists`, said('people.loginTaken', { login })));
-    }
+    const holder = e.state.users.find((u) => u.login.toLowerCase() === login.toLowerCase());
+    if (holder) refuse(conflict(`a user with the login '${holder.login}' already exists`, said('people.loginTaken', { login: holder.login })));
     const id = e.state.nextUserId++;
     e.state.users.push({ id, login, display_name: a.display_name.trim(), active: true, admin: r.is_admin, role: r.name });
     return answer('user_id', id);

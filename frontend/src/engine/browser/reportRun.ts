@@ -92,7 +92,7 @@ export function runQuery(e: EngineCore, q: QueryInput) {
   const summaries = q.summaries ?? [];
   const columns: QueryColumn[] = [
     ...groupBy.map((g) => ({ label: field(g)?.display_name ?? g, field_type: field(g)?.field_type ?? { kind: 'text' as const, max_len: null }, summary: null })),
-    ...summaries.map((s) => ({ label: s.label ?? `${s.summary} of ${field(s.field)?.display_name ?? s.field}`, field_type: s.summary === 'count' ? { kind: 'integer' as const } : field(s.field)?.field_type ?? { kind: 'number' as const }, summary: s.summary })),
+    ...summaries.map((s) => ({ label: s.label ?? field(s.field)?.display_name ?? s.field, field_type: s.summary === 'count' ? { kind: 'integer' as const } : field(s.field)?.field_type ?? { kind: 'number' as const }, summary: s.summary })),
   ];
   const keyOf = (r: Read) => groupBy.map((g) => valueText(r.record[g] ?? NULL)).join('\u0000');
   const buckets = new Map<string, Read[]>();

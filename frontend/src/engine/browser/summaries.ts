@@ -11,6 +11,8 @@ function places(v: Value): number {
 export function summarise(summary: Summary, values: Value[], field: FieldDef | undefined): Value {
   const present = values.filter((v) => v.type !== 'null');
   if (summary === 'count') return { type: 'integer', value: present.length };
+  // A sum of nothing is nought, as the database's total gives it; the other summaries have no value.
+  if (present.length === 0 && summary === 'sum') present.push(field?.field_type.kind === 'decimal' ? { type: 'decimal', value: '0' } : { type: 'integer', value: 0 });
   if (present.length === 0) return NULL;
   if (summary === 'least' || summary === 'greatest') {
     return present.reduce((a, b) => (compareValues(a, b) <= 0 === (summary === 'least') ? a : b));
