@@ -87,6 +87,15 @@ class CaseRun {
     return send(*colleague_, command);
   }
 
+  // An account holding the role User, made after the owner's setup.
+  Caller user() {
+    const Read made = by_owner(json::testing::parsed(
+        R"({"command":"create_user","args":{"login":"uma","display_name":"Uma User","password":"a long password","role":"User"}})")
+                                   .content());
+    EXPECT_EQ(made["response"], "user_id") << made;
+    return Caller{"Uma User", static_cast<std::int64_t>(made["data"].whole()), false, false};
+  }
+
   std::uint64_t high() {
     return by_owner(json::testing::parsed(R"({"command":"catch_up","args":{"seen":0}})").content())["data"]["high"].whole();
   }
@@ -120,11 +129,12 @@ TEST(SharedEngineCases, EveryStepAnswersAsTheTableSays) {
       const Read got = s.contains("colleague") ? run.by_colleague(s["colleague"].content()) : run.by_owner(s["command"].content());
       ASSERT_FALSE(got.contains("error")) << "setup: " << got;
     }
+    const std::optional<Caller> as_user = c["as"] == "user" ? std::optional<Caller>(run.user()) : std::nullopt;
     int n = 0;
     for (const Read& s : c["steps"].items()) {
       ++n;
       const std::uint64_t seen = run.high();
-      const Read got = run.aside(run.by_owner(s["command"].content()));
+      const Read got = run.aside(as_user ? run.send(*as_user, s["command"].content()) : run.by_owner(s["command"].content()));
       const Read expected = s.contains("error") ? s["error"] : s["answer"];
       EXPECT_EQ(got, expected) << "step " << n << " (" << s["command"]["command"].str() << ")";
       if (s.contains("notices")) {

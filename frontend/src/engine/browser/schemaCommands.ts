@@ -100,7 +100,7 @@ export const schemaHandlers = {
       [...e.state.tables.values()]
         .filter((t) => !e.asUser || e.rights(t.def.ident).read)
         .sort((x, y) => collator.compare(x.def.display_name, y.def.display_name))
-        .map((t) => ({ ident: t.def.ident, display_name: t.def.display_name, field_count: e.visibleDef(t).fields.length, folder: t.folder })),
+        .map((t) => ({ ident: t.def.ident, display_name: t.def.display_name, field_count: t.def.fields.length, folder: t.folder })),
     ),
   describe_table: (e, a) => described(e, e.table(a.table)),
   create_table: (e, a) => described(e, newTable(e, a.display_name, a.fields)),

@@ -18,6 +18,7 @@ interface Case {
   setup: ({ command: EngineCommand } | { colleague: EngineCommand })[];
   steps: Step[];
   aside: string[];
+  as?: 'user';
 }
 
 export const COLLEAGUE = 'Mo Colleague';
@@ -64,6 +65,8 @@ describe('the shared engine cases, through the in-browser engine', () => {
           if ('error' in done) throw new Error(`setup of '${c.name}' failed: ${JSON.stringify(done.error)}`);
         }
       }
+      // The setup is the owner's; the steps are the signed-in user's when the case says so.
+      if (c.as === 'user') (e.options as { as?: 'owner' | 'user' }).as = 'user';
       for (const [n, s] of c.steps.entries()) {
         const high = e.state.told;
         const got = await outcome(e, s.command);
