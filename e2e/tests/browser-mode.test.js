@@ -6,6 +6,7 @@ import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { startBrowser } from '../lib/browser.js';
 import { serveFolder } from '../lib/static-server.js';
+import { servesPage, startServer } from '../lib/server.js';
 
 const pageDir = process.env.VELK_PAGE_DIR;
 const shots = join(process.env.VELK_BUILD_DIR ?? '/tmp', 'screenshots', 'gallery');
@@ -116,4 +117,29 @@ test('every one of the 58 states shows without a page error', async () => {
     assert.deepEqual(errors, [], `state ${id}`);
   }
   await page.close();
+});
+
+const unserved = servesPage();
+
+test('the page the program serves, opened without its token, runs on its own engine: the plain page and the gallery', { skip: unserved ?? false }, async () => {
+  const served = await startServer();
+  try {
+    const origin = new URL(served.address).origin;
+    const plain = await browser.context.newPage();
+    const errors = [];
+    plain.on('pageerror', (e) => errors.push(e.message));
+    await plain.goto(`${origin}/`);
+    await customerCell(plain, 'Ada Ashworth').waitFor();
+    await plain.close();
+    const demo = await browser.context.newPage();
+    demo.on('pageerror', (e) => errors.push(e.message));
+    await demo.goto(`${origin}/demo?state=readonly`);
+    assert.equal(await demo.locator('#frame button[data-state="readonly"]').getAttribute('aria-current'), 'true');
+    await customerCell(demo, 'Ada Ashworth').waitFor();
+    await demo.screenshot({ path: join(shots, 'served-demo-readonly.png') });
+    assert.deepEqual(errors, []);
+    await demo.close();
+  } finally {
+    await served.stop();
+  }
 });
