@@ -73,14 +73,24 @@ export function foundRecords(e: EngineCore, t: TableState, find: FindInput | nul
   const values = criterionValues(e, t.def.ident);
   const finding = (find?.requests ?? []).length > 0;
   const out: Read[] = [];
+  // Without a find or worked-out fields, a record is its stored values as they stand.
+  const stored = !finding && !t.def.fields.some((f) => f.calculated);
   for (const row of e.visibleRows(t)) {
-    const record = e.recordOf(t, row);
+    const record = stored ? row.values : e.recordOf(t, row);
     if (!finding || findMatches(find, record, values)) out.push({ row, record });
   }
   const keys = sort ?? [];
   if (keys.length === 0) return out;
-  const pick = (r: Read, field: string) => auditValue(r.row, field) ?? r.record[field] ?? NULL;
+  const pick = (r: Read, field: string) => (field.startsWith('_') ? auditValue(r.row, field) : null) ?? r.record[field] ?? NULL;
   const decorated = out.map((r) => ({ r, keys: keys.map((k) => sortKey(pick(r, k.field))) }));
+  // One text key, the usual sort of a grid, compares its texts straight away.
+  const oneText = keys.length === 1 && decorated.every((d) => d.keys[0]!.rank === 2);
+  if (oneText) {
+    const sign = keys[0]!.descending ? -1 : 1;
+    const texts = decorated.map((d) => ({ r: d.r, s: (d.keys[0] as { s: string }).s }));
+    texts.sort((a, b) => sign * collator.compare(a.s, b.s) || a.r.row.id - b.r.row.id);
+    return texts.map((d) => d.r);
+  }
   decorated.sort((a, b) => {
     for (let i = 0; i < keys.length; i++) {
       const c = compareKeys(a.keys[i]!, b.keys[i]!);
