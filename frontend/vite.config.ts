@@ -9,11 +9,12 @@ export default defineConfig(({ mode }) => ({
   plugins: [tailwindcss(), svelte()],
   // Tests render components in jsdom and need Svelte's browser build.
   resolve: mode === 'test' ? { conditions: ['browser'] } : undefined,
-  // Two documents: the page, and the file chooser the loopback bridge serves on a port of its own.
+  // Three documents: the page, the file chooser the loopback bridge serves on a port of its own, and
+  // the demo gallery of prepared states (never loaded by the desktop window).
   build: {
     target: 'es2022',
     chunkSizeWarningLimit: 2048,
-    rollupOptions: { input: { index: 'index.html', chooser: 'chooser.html' } },
+    rollupOptions: { input: { index: 'index.html', chooser: 'chooser.html', demo: 'demo.html' } },
   },
   // The live build's window loads the page from this one address: no other port will do.
   server: { host: '127.0.0.1', port: 5173, strictPort: true },

@@ -1,5 +1,5 @@
-// The built page in a browser, first alone and then with a stand-in back end: the frame, the
-// databases screen, creating a database, the language and the settings, at the smallest window size.
+// The built page in a browser, first alone (on its in-page engine) and then with a stand-in back end:
+// the frame, the databases screen, creating a database, the language and the settings, at the smallest window size.
 import assert from 'node:assert/strict';
 import { mkdir } from 'node:fs/promises';
 import { join } from 'node:path';
@@ -58,9 +58,9 @@ async function fits(page) {
   return page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth && document.body.scrollWidth <= window.innerWidth);
 }
 
-test('without a back end the page starts on the databases screen', async () => {
+test('without a back end the page opens the sample bookshop on its own in-page engine', async () => {
   const { page, errors } = await open(null);
-  await page.getByRole('heading', { level: 1, name: 'Databases' }).waitFor();
+  await page.getByRole('heading', { level: 1, name: 'Customers' }).waitFor();
   assert.ok(await fits(page));
   assert.deepEqual(errors, []);
   await page.close();

@@ -17,6 +17,8 @@ import { browserChooser } from './app/browserChooser.svelte';
 import { provideReportSteps } from './screens/macros/reportSteps';
 import { reportStepRunner } from './screens/reports/reportStepRunner';
 import App from './app/App.svelte';
+import { bookshopSeed } from './engine/browser/seeds/bookshop';
+import { restoreSubstitute } from './engine/browser/substitutes';
 
 interface Hooks {
   __velkNews?: (n?: number) => void;
@@ -29,7 +31,11 @@ interface Hooks {
 async function start(): Promise<void> {
   setUpLanguage();
   const shell = inShell();
-  startHost({ ...(shell ? desktopHost() : {}), areas: pageAreas() });
+  // Without the program the page runs on an engine of its own, started from the sample bookshop.
+  const inPage = shell ? null : bookshopSeed();
+  const inPageHost = inPage ? { engine: inPage, restore: restoreSubstitute(() => inPage.state.displayName) } : {};
+  startHost({ ...(shell ? desktopHost() : inPageHost), areas: pageAreas() });
+  inPage?.listen((high) => void news.nudge(high));
   provideReportSteps(reportStepRunner());
   if (!shell) (globalThis as Hooks).__velkFollow = followInBrowser;
   await startAppearance();

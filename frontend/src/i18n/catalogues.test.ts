@@ -21,7 +21,8 @@ function keysUsed(): Map<string, string> {
 
 /** Keys the page builds from parts: every module that does so exports the family as `...Keys`. */
 function keysBuilt(): string[] {
-  const modules = import.meta.glob(['../**/*.ts', '!../**/*.test.ts', '!../main.svelte.ts', '!../test-setup.ts'], {
+  // The entry modules start their page when imported, so they are left out.
+  const modules = import.meta.glob(['../**/*.ts', '!../**/*.test.ts', '!../main.svelte.ts', '!../demo/main.svelte.ts', '!../test-setup.ts'], {
     eager: true,
   }) as Record<string, Record<string, unknown>>;
   return Object.values(modules).flatMap((exports) =>

@@ -1,0 +1,148 @@
+// The engine cases shared with the page: each case's setup and steps run through the engine on a
+// real database file, and every step answers, fails and publishes as the case says. The page's
+// in-browser engine runs the same table.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "core/db/create_database.hpp"
+#include "core/db/test_folder.hpp"
+#include "core/engine/engine.hpp"
+#include "core/json/parsed_for_tests.hpp"
+#include "core/json/parsed_value.hpp"
+
+namespace velk::core {
+namespace {
+
+using json::Content;
+using json::testing::Read;
+
+Read read_engine_cases() {
+  // CTest names the source folder in the environment, so no object holds the path of one clone.
+  const char* top = std::getenv("VELK_SOURCE_DIR");
+  std::ifstream in(std::string(top ? top : ".") + "/testdata/engine/cases.json", std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  auto content = json::parsed_value_from_text(text.str());
+  if (!content) ADD_FAILURE() << "engine cases.json: " << content.error().message;
+  return content ? Read(std::move(*content)) : Read();
+}
+
+// The value with every member named in `aside` (a name, or the holder's name, a slash and a name)
+// made "*", at any depth.
+Content set_aside(const Content& value, const std::set<std::string>& aside, const std::string& holder = {}) {
+  if (const auto* seq = std::get_if<Content::Seq>(&value.node)) {
+    Content::Seq out;
+    for (const Content& item : *seq) out.push_back(set_aside(item, aside, holder));
+    return Content{std::move(out)};
+  }
+  if (const auto* map = std::get_if<Content::Map>(&value.node)) {
+    Content::Map out;
+    for (const auto& member : *map) {
+      const bool hidden = aside.contains(member.first) || aside.contains(holder + "/" + member.first);
+      out.push_back({member.first, hidden ? Content{std::string("*")} : set_aside(member.second, aside, member.first)});
+    }
+    return Content{std::move(out)};
+  }
+  return value;
+}
+
+// Runs one case against a fresh database: the owner at this computer, a colleague signed in.
+class CaseRun {
+ public:
+  explicit CaseRun(const std::set<std::string>& aside) : aside_(aside) {
+    auto db = create_database_file(folder_ / "cases.vlk", "My Database");
+    if (!db) {
+      ADD_FAILURE() << db.error().text();
+      return;
+    }
+    EngineHooks hooks;
+    hooks.journal = [](std::string_view) {};
+    engine_ = new_engine(std::move(*db), EngineClock{[] { return MonoClock::now(); }, [] { return std::int64_t{20000}; }},
+                         std::move(hooks));
+  }
+
+  bool ready() const { return engine_ != nullptr; }
+
+  Read send(const Caller& who, const Content& command) {
+    return json::testing::parsed(handle_request_text(*engine_, who, json::content_text(command)));
+  }
+
+  Read by_owner(const Content& command) { return send(owner_, command); }
+
+  // The colleague's account is made the first time a case needs it.
+  Read by_colleague(const Content& command) {
+    if (!colleague_) {
+      const Read made = by_owner(json::testing::parsed(
+          R"({"command":"create_user","args":{"login":"mo","display_name":"Mo Colleague","password":"a long password","role":"Administrator"}})")
+                                     .content());
+      EXPECT_EQ(made["response"], "user_id") << made;
+      colleague_ = Caller{"Mo Colleague", static_cast<std::int64_t>(made["data"].whole()), true, false};
+    }
+    return send(*colleague_, command);
+  }
+
+  // An account holding the role User, made after the owner's setup.
+  Caller user() {
+    const Read made = by_owner(json::testing::parsed(
+        R"({"command":"create_user","args":{"login":"uma","display_name":"Uma User","password":"a long password","role":"User"}})")
+                                   .content());
+    EXPECT_EQ(made["response"], "user_id") << made;
+    return Caller{"Uma User", static_cast<std::int64_t>(made["data"].whole()), false, false};
+  }
+
+  std::uint64_t high() {
+    return by_owner(json::testing::parsed(R"({"command":"catch_up","args":{"seen":0}})").content())["data"]["high"].whole();
+  }
+
+  Read notices_since(std::uint64_t seen) {
+    const std::string request = R"({"command":"catch_up","args":{"seen":)" + std::to_string(seen) + "}}";
+    return Read(set_aside(by_owner(json::testing::parsed(request).content())["data"]["notices"].content(), aside_));
+  }
+
+  Read aside(const Read& answer) const { return Read(set_aside(answer.content(), aside_)); }
+
+ private:
+  testing::TestFolder folder_;
+  std::set<std::string> aside_;
+  std::unique_ptr<Engine> engine_;
+  Caller owner_{"Local user", 0, false, true};
+  std::optional<Caller> colleague_;
+};
+
+TEST(SharedEngineCases, EveryStepAnswersAsTheTableSays) {
+  const Read all = read_engine_cases();
+  ASSERT_FALSE(all["cases"].empty());
+  for (const Read& c : all["cases"].items()) {
+    const std::string name = c["name"].str();
+    SCOPED_TRACE(name);
+    std::set<std::string> aside;
+    for (const Read& a : c["aside"].items()) aside.insert(a.str());
+    CaseRun run(aside);
+    ASSERT_TRUE(run.ready());
+    for (const Read& s : c["setup"].items()) {
+      const Read got = s.contains("colleague") ? run.by_colleague(s["colleague"].content()) : run.by_owner(s["command"].content());
+      ASSERT_FALSE(got.contains("error")) << "setup: " << got;
+    }
+    const std::optional<Caller> as_user = c["as"] == "user" ? std::optional<Caller>(run.user()) : std::nullopt;
+    int n = 0;
+    for (const Read& s : c["steps"].items()) {
+      ++n;
+      const std::uint64_t seen = run.high();
+      const Read got = run.aside(as_user ? run.send(*as_user, s["command"].content()) : run.by_owner(s["command"].content()));
+      const Read expected = s.contains("error") ? s["error"] : s["answer"];
+      EXPECT_EQ(got, expected) << "step " << n << " (" << s["command"]["command"].str() << ")";
+      if (s.contains("notices")) {
+        EXPECT_EQ(run.notices_since(seen), s["notices"]) << "notices of step " << n;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace velk::core

@@ -1,0 +1,59 @@
+import { describe, expect, it } from 'vitest';
+import { bareAddress, decodeWords, LARGEST_MAIL_FILE, MOST_RECIPIENTS, readMailFile } from './mailRead';
+import { Refusal } from './refusals';
+
+const bytes = (text: string) => new TextEncoder().encode(text);
+
+function refusedKey(run: () => unknown): string | undefined {
+  try {
+    run();
+  } catch (e) {
+    if (e instanceof Refusal && e.error.error === 'invalid') return e.error.data.said?.key;
+    throw e;
+  }
+  return undefined;
+}
+
+const simple = [
+  'From: =?UTF-8?B?w4VzYQ==?= <asa@example.org>',
+  'To: "Lund, Bo" <bo@example.org>, cy@example.org',
+  'Subject: =?ISO-8859-1?Q?Caf=E9_order?=',
+  'Date: Mon, 24 Aug 2026 10:00:00 +0000',
+  'Message-ID: <abc@example.org>',
+  'Content-Type: multipart/alternative; boundary="b1"',
+  '',
+  '--b1',
+  'Content-Type: text/html; charset=utf-8',
+  '',
+  '<p>Hello <script>alert(1)</script><b>there</b></p>',
+  '--b1--',
+  '',
+].join('\r\n');
+
+describe('reading a mail file in the page', () => {
+  it('decodes headers and makes an HTML body plain text', () => {
+    const mail = readMailFile('order.eml', bytes(simple));
+    expect(mail.from).toBe('Åsa <asa@example.org>');
+    expect(mail.subject).toBe('Café order');
+    expect(mail.to).toEqual(['"Lund, Bo" <bo@example.org>', 'cy@example.org']);
+    expect(mail.text).not.toContain('<');
+    expect(mail.text).toContain('there');
+    expect(mail.messageId).toBe('abc@example.org');
+    expect(bareAddress(mail.to[0]!)).toBe('bo@example.org');
+    expect(decodeWords('=?utf-8?q?a_b?= =?utf-8?q?c?=')).toBe('a bc');
+  });
+
+  it('keeps the host’s bounds: size, nesting and recipients', () => {
+    expect(refusedKey(() => readMailFile('big.eml', new Uint8Array(LARGEST_MAIL_FILE + 1)))).toBe('mail.tooLarge');
+    expect(refusedKey(() => readMailFile('edge.eml', bytes('Subject: x\r\n\r\n' + ' '.repeat(100))))).toBeUndefined();
+    let nested = 'text';
+    for (let i = 70; i > 0; i--) nested = `Content-Type: multipart/mixed; boundary="n${i}"\r\n\r\n--n${i}\r\n${nested}\r\n--n${i}--\r\n`;
+    expect(refusedKey(() => readMailFile('deep.eml', bytes(`Subject: deep\r\n${nested}`)))).toBe('mail.tooDeep');
+    let wrapped = 'Subject: inner\r\n\r\nhello';
+    for (let i = 0; i < 25; i++) wrapped = `Content-Type: message/rfc822\r\n\r\n${wrapped}`;
+    expect(refusedKey(() => readMailFile('wrapped.eml', bytes(`Subject: outer\r\n${wrapped}`)))).toBe('mail.tooDeep');
+    const many = Array.from({ length: MOST_RECIPIENTS + 50 }, (_, i) => `p${i}@example.org`).join(', ');
+    expect(readMailFile('many.eml', bytes(`To: ${many}\r\nSubject: all\r\n\r\nhi`)).to).toHaveLength(MOST_RECIPIENTS);
+    expect(refusedKey(() => readMailFile('old.msg', Uint8Array.from([0xd0, 0xcf, 0x11, 0xe0, 0xa1, 0xb1, 0x1a, 0xe1])))).toBe('mail.unreadable');
+  });
+});

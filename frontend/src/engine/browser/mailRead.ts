@@ -1,0 +1,195 @@
+// Reading an .eml message inside the page, within the same bounds the host keeps so that a hostile
+// file cannot hang the page: at most 25 MiB, 10,000 parts, 64 levels of parts, 20 embedded
+// messages deep and 5,000 recipients of one header. Bodies come out as plain text only.
+import { invalid, refuse, said } from './refusals';
+
+export const LARGEST_MAIL_FILE = 26_214_400;
+export const MOST_MAIL_PARTS = 10_000;
+export const MOST_RECIPIENTS = 5_000;
+export const DEEPEST_PART = 64;
+export const DEEPEST_EMBEDDED = 20;
+
+export interface MailContent {
+  subject: string;
+  from: string;
+  to: string[];
+  cc: string[];
+  sent: string | null;
+  text: string;
+  attachments: string[];
+  messageId: string;
+}
+
+function sizeWords(bytes: number): string {
+  return `${(bytes / 1_048_576).toFixed(1)} MB`;
+}
+
+export function tooLarge(name: string, size: number): never {
+  const words = sizeWords(size);
+  refuse(invalid(`\u201c${name}\u201d is ${words}. A message can be at most 25 MB. Save it without its attachments, or keep it in your mail program.`, said('mail.tooLarge', { limit: '25 MB', name, size: words })));
+}
+
+function tooDeep(name: string): never {
+  refuse(
+    invalid(
+      `\u201c${name}\u201d has too many messages or parts inside one another, so it can't be read. Open it in your mail program, and save the message you want on its own.`,
+      said('mail.tooDeep', { name }),
+    ),
+  );
+}
+
+function unreadable(name: string): never {
+  refuse(invalid(`\u201c${name}\u201d isn't a mail message this page can read. Save it from your mail program as an .eml file.`, said('mail.unreadable', { name })));
+}
+
+const latin1 = (bytes: Uint8Array) => Array.from(bytes, (b) => String.fromCharCode(b)).join('');
+
+function decodeBytes(bytes: Uint8Array, charset: string): string {
+  try {
+    return new TextDecoder(charset || 'utf-8').decode(bytes);
+  } catch {
+    return new TextDecoder('utf-8').decode(bytes);
+  }
+}
+
+function fromBase64(text: string): Uint8Array {
+  let clean = text.replace(/[^A-Za-z0-9+/]/g, '');
+  if (clean.length % 4 === 1) clean = clean.slice(0, -1);
+  const bin = atob(clean + '='.repeat((4 - (clean.length % 4)) % 4));
+  return Uint8Array.from(bin, (c) => c.charCodeAt(0));
+}
+
+function fromQuotedPrintable(text: string): Uint8Array {
+  const soft = text.replace(/=\r?\n/g, '');
+  const out: number[] = [];
+  for (let i = 0; i < soft.length; i++) {
+    const hex = soft.slice(i + 1, i + 3);
+    if (soft[i] === '=' && /^[0-9A-Fa-f]{2}$/.test(hex)) {
+      out.push(parseInt(hex, 16));
+      i += 2;
+    } else out.push(soft.charCodeAt(i) & 0xff);
+  }
+  return Uint8Array.from(out);
+}
+
+/** Header text with its encoded words (=?charset?B|Q?...?=) decoded. */
+export function decodeWords(text: string): string {
+  return text
+    .replace(/\?=\s+=\?/g, '?==?')
+    .replace(/=\?([^?]+)\?([BbQq])\?([^?]*)\?=/g, (_m, charset: string, enc: string, body: string) =>
+      decodeBytes(enc.toUpperCase() === 'B' ? fromBase64(body) : fromQuotedPrintable(body.replace(/_/g, ' ')), charset.split('*')[0] ?? 'utf-8'),
+    );
+}
+
+interface Part {
+  headers: Map<string, string>;
+  body: string;
+}
+
+function splitPart(raw: string): Part {
+  const cut = raw.search(/\r?\n\r?\n/);
+  const head = cut < 0 ? raw : raw.slice(0, cut);
+  const body = cut < 0 ? '' : raw.slice(cut).replace(/^\r?\n\r?\n/, '');
+  const headers = new Map<string, string>();
+  for (const line of head.replace(/\r?\n[ \t]+/g, ' ').split(/\r?\n/)) {
+    const colon = line.indexOf(':');
+    if (colon <= 0) continue;
+    const name = line.slice(0, colon).trim().toLowerCase();
+    if (!headers.has(name)) headers.set(name, line.slice(colon + 1).trim());
+  }
+  return { headers, body };
+}
+
+function param(header: string, name: string): string | null {
+  const m = new RegExp(`;\\s*${name}\\*?=\\s*("([^"]*)"|[^;\\s]+)`, 'i').exec(header);
+  return m ? (m[2] ?? m[1] ?? null) : null;
+}
+
+/** The parts of a multipart body: what lies between boundary lines, up to the closing one. */
+function bodyParts(body: string, boundary: string): string[] {
+  const line = new RegExp(`(^|\\r?\\n)--${boundary.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}(--)?[ \\t]*(?=\\r?\\n|$)`, 'g');
+  const out: string[] = [];
+  let from: number | null = null;
+  for (const m of body.matchAll(line)) {
+    if (from !== null) out.push(body.slice(from, m.index));
+    if (m[2] === '--') return out;
+    from = m.index + m[0].length;
+    from += body.startsWith('\r\n', from) ? 2 : body.startsWith('\n', from) ? 1 : 0;
+  }
+  return out;
+}
+
+function bodyText(part: Part): string {
+  const type = part.headers.get('content-type') ?? 'text/plain';
+  const charset = param(type, 'charset') ?? 'utf-8';
+  const enc = (part.headers.get('content-transfer-encoding') ?? '').toLowerCase();
+  const bytes = enc === 'base64' ? fromBase64(part.body) : enc === 'quoted-printable' ? fromQuotedPrintable(part.body) : Uint8Array.from(part.body, (c) => c.charCodeAt(0) & 0xff);
+  const text = decodeBytes(bytes, charset);
+  // Markup is never kept: an HTML body becomes its text.
+  if (/^text\/html/i.test(type)) return new DOMParser().parseFromString(text, 'text/html').body.textContent?.trim() ?? '';
+  return text;
+}
+
+function addresses(header: string | undefined): string[] {
+  if (!header) return [];
+  const out: string[] = [];
+  for (const piece of decodeWords(header).split(/,(?=(?:[^"]*"[^"]*")*[^"]*$)/)) {
+    const t = piece.trim();
+    if (t !== '') out.push(t);
+    if (out.length === MOST_RECIPIENTS) break;
+  }
+  return out;
+}
+
+export function readMailFile(name: string, bytes: Uint8Array): MailContent {
+  if (bytes.length > LARGEST_MAIL_FILE) tooLarge(name, bytes.length);
+  if (bytes.length >= 8 && bytes[0] === 0xd0 && bytes[1] === 0xcf && bytes[2] === 0x11 && bytes[3] === 0xe0) unreadable(name);
+  const top = splitPart(latin1(bytes));
+  if (top.headers.size === 0) unreadable(name);
+  let parts = 0;
+  let text: string | null = null;
+  let html: string | null = null;
+  const attachments: string[] = [];
+  const walk = (part: Part, depth: number, embedded: number): void => {
+    parts += 1;
+    if (parts > MOST_MAIL_PARTS || depth > DEEPEST_PART || embedded > DEEPEST_EMBEDDED) tooDeep(name);
+    const type = (part.headers.get('content-type') ?? 'text/plain').toLowerCase();
+    const disposition = part.headers.get('content-disposition') ?? '';
+    const file = param(disposition, 'filename') ?? param(type, 'name');
+    if (/^attachment/i.test(disposition) || (file && !type.startsWith('text/'))) {
+      attachments.push(decodeWords(file ?? 'attachment'));
+      return;
+    }
+    if (type.startsWith('multipart/')) {
+      const boundary = param(part.headers.get('content-type') ?? '', 'boundary');
+      if (!boundary) return;
+      for (const piece of bodyParts(part.body, boundary)) walk(splitPart(piece), depth + 1, embedded);
+      return;
+    }
+    if (type.startsWith('message/rfc822')) {
+      walk(splitPart(part.body), depth + 1, embedded + 1);
+      return;
+    }
+    if (type.startsWith('text/html')) html ??= bodyText(part);
+    else if (type.startsWith('text/')) text ??= bodyText(part);
+  };
+  walk(top, 0, 0);
+  const date = top.headers.get('date');
+  const parsed = date ? new Date(date) : null;
+  return {
+    subject: decodeWords(top.headers.get('subject') ?? ''),
+    from: decodeWords(top.headers.get('from') ?? ''),
+    to: addresses(top.headers.get('to')),
+    cc: addresses(top.headers.get('cc')),
+    sent: parsed && !Number.isNaN(parsed.getTime()) ? parsed.toISOString().slice(0, 19).replace('T', ' ') : null,
+    text: (text ?? html ?? '').replace(/\r\n/g, '\n'),
+    attachments,
+    messageId: (top.headers.get('message-id') ?? '').replace(/^<|>$/g, ''),
+  };
+}
+
+/** The bare address of a mailbox text: what lies between angle brackets, or the text itself. */
+export function bareAddress(mailbox: string): string {
+  const m = /<([^>]+)>/.exec(mailbox);
+  return (m?.[1] ?? mailbox).trim().toLowerCase();
+}

@@ -1,0 +1,131 @@
+// The in-browser engine's message tables: setting one up beside a customers' table, reading and
+// filing .eml files against the customers whose address they carry, and the kept originals.
+import type { CommandError, Filed, MessageRead, MessageTable, Value } from '../generated/commands';
+import { answer, type EngineCore } from './engineCore';
+import type { Handlers } from './handlerTypes';
+import { newTable } from './tableSchema';
+import { recordHandlers } from './recordCommands';
+import { bareAddress, LARGEST_MAIL_FILE, readMailFile, tooLarge, type MailContent } from './mailRead';
+import { NULL, valueText } from './cellValues';
+import { invalid, Refusal, refuse, said } from './refusals';
+import type { MessageTableState, TableState } from './state';
+
+function tableOf(e: EngineCore, table: string): { t: TableState; m: MessageTableState } {
+  const t = e.table(table);
+  const m = e.state.messageTables.get(t.def.ident);
+  if (!m) refuse(invalid(`'${t.def.display_name}' is not a message table`, said('messages.notMessageTable', { table: t.def.display_name })));
+  return { t, m };
+}
+
+function listed(e: EngineCore) {
+  const tables: MessageTable[] = [...e.state.messageTables.entries()].map(([table, m]) => ({
+    table,
+    customers: m.customers,
+    relationship: m.relationship,
+    fields: { ...m.fields },
+    addresses: m.addresses,
+    label: m.label,
+    keeps_originals: m.keepsOriginals,
+    kept_originals: m.keepsOriginals ? { count: m.originals.size, bytes: [...m.originals.values()].reduce((s, o) => s + Math.floor((o.bytes.length * 3) / 4), 0) } : null,
+  }));
+  return answer('message_tables', { tables, may_set_up: !e.asUser });
+}
+
+function decode(bytes: string): Uint8Array {
+  const bin = atob(bytes);
+  return Uint8Array.from(bin, (c) => c.charCodeAt(0));
+}
+
+/** The customers a message goes on: those whose address fields hold one of its addresses. */
+function customersFor(e: EngineCore, m: MessageTableState, mail: MailContent): Filed[] {
+  const c = e.state.tables.get(m.customers);
+  if (!c) return [];
+  const wanted = new Set([mail.from, ...mail.to, ...mail.cc].map(bareAddress).filter((a) => a !== ''));
+  const fields = m.addresses.flatMap((a) => (a.source === 'field' ? [a.field] : []));
+  const label = m.label ?? c.def.fields[0]?.ident;
+  return c.rows
+    .filter((r) => fields.some((f) => wanted.has(valueText(r.values[f] ?? NULL).trim().toLowerCase())))
+    .map((r) => ({ id: r.id, label: label ? valueText(r.values[label] ?? NULL) : String(r.id) }));
+}
+
+function read(e: EngineCore, table: string, files: { name: string; bytes: string }[], record: number | null, file: boolean) {
+  const { t, m } = tableOf(e, table);
+  const out: MessageRead[] = [];
+  for (const f of files) {
+    try {
+      if (f.bytes.length > Math.ceil(LARGEST_MAIL_FILE / 3) * 4 + 4) tooLarge(f.name, Math.floor((f.bytes.length * 3) / 4));
+      const mail = readMailFile(f.name, decode(f.bytes));
+      const targets = record !== null ? customersFor(e, m, mail).filter((x) => x.id === record).concat(customersFor(e, m, mail).some((x) => x.id === record) ? [] : [{ id: record, label: String(record) }]) : customersFor(e, m, mail);
+      const key = m.fields.message_id;
+      const already = t.rows.filter((r) => mail.messageId !== '' && valueText(r.values[key] ?? NULL) === mail.messageId);
+      const alreadyOn = targets.filter((x) => already.some((r) => Number(valueText(r.values[keyField(t)] ?? NULL)) === x.id));
+      const goesOn = targets.filter((x) => !alreadyOn.includes(x));
+      if (file && goesOn.length > 0) {
+        const text = (s: string): Value => (s === '' ? NULL : { type: 'text', value: s });
+        const values = (id: number): Record<string, Value> => ({
+          [keyField(t)]: { type: 'integer', value: id },
+          [m.fields.sent]: mail.sent ? { type: 'timestamp', value: mail.sent } : NULL,
+          [m.fields.from]: text(mail.from),
+          [m.fields.to]: text(mail.to.join(', ')),
+          [m.fields.cc]: text(mail.cc.join(', ')),
+          [m.fields.subject]: text(mail.subject),
+          [m.fields.text]: text(mail.text),
+          [m.fields.attachments]: text(mail.attachments.join('\n')),
+          [m.fields.message_id]: text(mail.messageId),
+        });
+        const done = recordHandlers.commit_edit(e, { table: t.def.ident, edits: goesOn.map((x) => ({ edit: 'insert' as const, values: values(Number(x.id)) })) });
+        if (m.keepsOriginals && done.response === 'committed') for (const id of done.data.inserted) m.originals.set(Number(id), { name: f.name, bytes: f.bytes });
+      }
+      out.push({ name: f.name, subject: mail.subject, from: mail.from, sent: mail.sent, goes_on: goesOn, already_on: alreadyOn });
+    } catch (failure) {
+      if (!(failure instanceof Refusal)) throw failure;
+      out.push({ name: f.name, refused: failure.error as CommandError, subject: '', from: '', sent: null, goes_on: [], already_on: [] });
+    }
+  }
+  return answer('messages_read', out);
+}
+
+/** The field of a message table that holds the customer's id. */
+function keyField(t: TableState): string {
+  return t.def.fields[0]?.ident ?? '_id';
+}
+
+export const messageHandlers = {
+  list_message_tables: (e) => listed(e),
+  set_up_messages: (e, a) => {
+    const s = a.setup;
+    const customers = e.table(s.customers);
+    const n = s.names;
+    const t = newTable(e, s.name, [
+      { display_name: n.key, field_type: { kind: 'integer' } },
+      { display_name: n.sent, field_type: { kind: 'timestamp' } },
+      { display_name: n.from, field_type: { kind: 'text' } },
+      { display_name: n.to, field_type: { kind: 'memo' } },
+      { display_name: n.cc, field_type: { kind: 'memo' } },
+      { display_name: n.subject, field_type: { kind: 'text' } },
+      { display_name: n.text, field_type: { kind: 'memo' } },
+      { display_name: n.attachments, field_type: { kind: 'memo' } },
+      { display_name: n.message_id, field_type: { kind: 'text' } },
+    ]);
+    const [key = '', sent = '', from = '', to = '', cc = '', subject = '', text = '', attachments = '', message_id = ''] = t.def.fields.map((f) => f.ident);
+    e.state.relationships.set(s.join_name, { name: s.join_name, from: { table: customers.def.ident, fields: [s.key] }, to: { table: t.def.ident, fields: [key] } });
+    e.state.messageTables.set(t.def.ident, {
+      customers: customers.def.ident,
+      relationship: s.join_name,
+      fields: { sent, from, to, cc, subject, text, attachments, message_id },
+      addresses: s.addresses,
+      label: s.label ?? null,
+      keepsOriginals: s.keeps_originals,
+      originals: new Map(),
+    });
+    return listed(e);
+  },
+  read_messages: (e, a) => read(e, a.table, a.files, a.record == null ? null : Number(a.record), false),
+  add_messages: (e, a) => read(e, a.table, a.files, a.record == null ? null : Number(a.record), true),
+  read_original: (e, a) => {
+    const { m } = tableOf(e, a.table);
+    const kept = m.originals.get(Number(a.id));
+    if (!kept) refuse(invalid('this message has no kept original', said('messages.noOriginal')));
+    return answer('original', { name: kept.name, bytes: kept.bytes });
+  },
+} satisfies Partial<Handlers>;

@@ -1,0 +1,143 @@
+// The in-browser engine's people commands (accounts, roles, grants, devices, sign-ins) and its
+// news, locks-free maintenance and catch-up.
+import type { TableGrant } from '../generated/commands';
+import { answer, done, type EngineCore } from './engineCore';
+import type { Handlers } from './handlerTypes';
+import { conflict, invalid, refuse, said } from './refusals';
+import { grantKey } from './state';
+
+const SIGN_INS_PAGE = 50;
+
+function user(e: EngineCore, id: number) {
+  const u = e.state.users.find((x) => x.id === id);
+  if (!u) refuse(invalid(`no user with id ${id}`, said('people.noSuchUser', { id: String(id) })));
+  return u;
+}
+
+function role(e: EngineCore, name: string) {
+  const r = e.state.roles.find((x) => x.name === name);
+  if (!r) refuse(invalid(`no role called '${name}'`, said('people.noSuchRole', { role: name })));
+  return r;
+}
+
+function password(text: string): void {
+  if ([...text].length < 8) refuse(invalid('a password needs at least 8 characters', said('people.shortPassword')));
+}
+
+export const peopleHandlers = {
+  list_users: (e) => answer('users', e.state.users.map((u) => ({ id: u.id, login: u.login, display_name: u.display_name, is_active: u.active, is_admin: u.admin, role: u.role }))),
+  create_user: (e, a) => {
+    const login = a.login.trim();
+    if (login === '') refuse(invalid('a user needs a login name', said('people.needsLogin')));
+    if (a.display_name.trim() === '') refuse(invalid('a user needs a name', said('people.needsName')));
+    password(a.password);
+    const r = role(e, a.role);
+    const holder = e.state.users.find((u) => u.login.toLowerCase() === login.toLowerCase());
+    if (holder) refuse(conflict(`a user with the login '${holder.login}' already exists`, said('people.loginTaken', { login: holder.login })));
+    const id = e.state.nextUserId++;
+    e.state.users.push({ id, login, display_name: a.display_name.trim(), active: true, admin: r.is_admin, role: r.name });
+    return answer('user_id', id);
+  },
+  set_password: (e, a) => {
+    user(e, Number(a.user_id));
+    password(a.password);
+    return done();
+  },
+  set_own_password: (e, a) => {
+    if (!e.asUser) {
+      refuse(invalid('the person at the computer holding the file has no account of their own — passwords are set per account on the People screen', said('people.ownerHasNoAccount')));
+    }
+    password(a.password);
+    return done();
+  },
+  set_user_active: (e, a) => {
+    user(e, Number(a.user_id)).active = a.active;
+    return done();
+  },
+  set_user_role: (e, a) => {
+    const u = user(e, Number(a.user_id));
+    const r = role(e, a.role);
+    u.role = r.name;
+    u.admin = r.is_admin;
+    return done();
+  },
+  delete_user: (e, a) => {
+    user(e, Number(a.user_id));
+    e.state.users = e.state.users.filter((u) => u.id !== Number(a.user_id));
+    return done();
+  },
+  list_roles: (e) => answer('roles', e.state.roles.map((r) => ({ ...r }))),
+  describe_role: (e, a) => {
+    const r = role(e, a.role);
+    const grants: TableGrant[] = [...e.state.tables.values()].flatMap((t) => {
+      const g = e.state.grants.get(grantKey(r.name, t.def.ident));
+      return g ? [{ table: t.def.ident, display_name: t.def.display_name, permissions: { ...g.permissions }, filter: g.filter, field_access: { ...g.field_access } }] : [];
+    });
+    return answer('role', { role: { ...r }, grants });
+  },
+  grant: (e, a) => {
+    const r = role(e, a.role);
+    const t = e.table(a.table);
+    e.state.grants.set(grantKey(r.name, t.def.ident), { permissions: { ...a.permissions }, filter: a.filter?.trim() || null, field_access: { ...(a.field_access ?? {}) } });
+    return done();
+  },
+  grant_app: (e, a) => {
+    const r = role(e, a.role);
+    const app = e.state.apps.find((x) => x.name === a.app);
+    if (!app) refuse(invalid(`no app called '${a.app}'`, said('apps.noSuchApp', { name: a.app })));
+    for (const table of app.tables) {
+      const key = grantKey(r.name, table);
+      const was = e.state.grants.get(key);
+      e.state.grants.set(key, { permissions: { ...a.permissions }, filter: was?.filter ?? null, field_access: { ...(was?.field_access ?? {}) } });
+    }
+    return done();
+  },
+  list_devices: (e) => answer('devices', e.state.devices.map((d) => ({ ...d }))),
+  revoke_device: (e, a) => {
+    const d = e.state.devices.find((x) => x.id === Number(a.device_id));
+    if (!d) refuse(invalid(`no device with id ${Number(a.device_id)}`, said('people.noSuchDevice', { id: String(a.device_id) })));
+    d.revoked = true;
+    return done();
+  },
+  sign_ins: (e, a) => {
+    const since = a.since ?? null;
+    const all = e.state.signIns.filter((s) => since === null || s.at >= since).reverse();
+    const start = (a.page ?? 0) * SIGN_INS_PAGE;
+    return answer('sign_ins', { entries: all.slice(start, start + SIGN_INS_PAGE), more: all.length > start + SIGN_INS_PAGE });
+  },
+  catch_up: (e, a) => {
+    const seen = Number(a.seen);
+    const s = e.state;
+    const oldest = s.news[0]?.seq ?? s.told + 1;
+    if (seen > s.told || seen + 1 < oldest) return answer('news', { high: s.told, start_over: true, notices: [] });
+    return answer('news', { high: s.told, start_over: false, notices: s.news.filter((n) => n.seq > seen).map((n) => n.notice) });
+  },
+  enter_maintenance: (e, a) => {
+    const s = e.state;
+    if (s.maintenance && !s.maintenance.mine) {
+      const holder = s.maintenance.holder;
+      refuse(conflict(`the database is already closed for maintenance by ${holder}`, said('maintenance.alreadyClosed', { holder })));
+    }
+    if (s.maintenance?.mine) return answer('maintenance', { on: true, holder: s.author, blocking: [] });
+    if (s.foreignLocks.size > 0 && !a.force) {
+      const blocking = [...new Set(s.foreignLocks.values())].sort();
+      return answer('maintenance', { on: false, holder: null, blocking });
+    }
+    for (const key of [...s.foreignLocks.keys()]) {
+      s.foreignLocks.delete(key);
+      const [table = '', id] = key.split(' ');
+      e.publish({ notice: 'record_freed', table, id: Number(id) });
+    }
+    s.maintenance = { holder: s.author, mine: true };
+    e.publish({ notice: 'maintenance_on', holder: s.author });
+    return answer('maintenance', { on: true, holder: s.author, blocking: [] });
+  },
+  leave_maintenance: (e) => {
+    if (e.state.maintenance) {
+      e.state.maintenance = null;
+      e.publish({ notice: 'maintenance_off' });
+    }
+    return answer('maintenance', { on: false, holder: null, blocking: [] });
+  },
+} satisfies Partial<Handlers>;
+

@@ -1,0 +1,289 @@
+// The in-browser engine's record commands: reading, locating, committing, putting back, filling,
+// exporting and the history of records.
+import type { HistoryEntry, RowEdit, Value, Whole } from '../generated/commands';
+import { evaluateFormula } from '../../formula';
+import { answer, type EngineCore } from './engineCore';
+import type { Handlers } from './handlerTypes';
+import { columnsOf, foundRecords, relatedRecords, rowOf } from './recordReading';
+import { checkRecord, typedValues } from './rowChecks';
+import { NULL, storedValue } from './cellValues';
+import { csvText } from './csvText';
+import { denied, invalid, placedAt, Refusal, refuse, said } from './refusals';
+import { FIXED_STAMP, freshAudit, lockKey, type StoredRow, type TableState } from './state';
+import { defaultFor, nextCounterValue } from './fieldDefaults';
+
+const HISTORY_PAGE = 500;
+
+const num = (w: Whole): number => Number(w);
+
+function recordRightDenied(e: EngineCore, t: TableState, edit: RowEdit): void {
+  const rights = e.rights(t.def.ident);
+  const name = t.def.display_name;
+  if (edit.edit === 'insert' && !rights.create) refuse(denied(`add records to '${name}'`, said('denied.addRecords', { table: name })));
+  if (edit.edit === 'update' && !rights.update) refuse(denied(`change records in '${name}'`, said('denied.changeRecords', { table: name })));
+  if (edit.edit === 'delete' && !rights.delete) refuse(denied(`delete records from '${name}'`, said('denied.deleteRecords', { table: name })));
+}
+
+function note(e: EngineCore, t: TableState, id: number, kind: HistoryEntry['kind'], changes: [string, Value, Value][]): void {
+  const base = { table: t.def.ident, row_id: id, at: FIXED_STAMP, by: e.state.author, by_user_id: null, kind };
+  if (changes.length === 0) {
+    e.state.history.push({ ...base, field: null, field_name: null, old: NULL, new: NULL });
+    return;
+  }
+  for (const [field, old, now] of changes) {
+    const name = t.def.fields.find((f) => f.ident === field)?.display_name ?? null;
+    e.state.history.push({ ...base, field, field_name: name, old, new: now });
+  }
+}
+
+const filled = (values: Record<string, Value>) => Object.entries(values).filter(([, v]) => v.type !== 'null');
+
+function commit(e: EngineCore, t: TableState, edits: RowEdit[]) {
+  edits.forEach((edit) => recordRightDenied(e, t, edit));
+  const readOnly = e.readOnlyFields(t.def.ident);
+  const typed = edits.map((edit, at) => {
+    if (edit.edit === 'delete') return null;
+    try {
+      return typedValues(t.def, edit.values, readOnly);
+    } catch (failure) {
+      if (failure instanceof Refusal) throw new Refusal(placedAt(failure.error, at));
+      throw failure;
+    }
+  });
+  edits.forEach((edit, at) => {
+    if (edit.edit === 'insert') return;
+    const holder = e.state.foreignLocks.get(lockKey(t.def.ident, num(edit.id)));
+    if (holder !== undefined) {
+      refuse(invalid(`this record is being edited by ${holder} — try again when they have finished`, said('lock.held', { holder }), at));
+    }
+  });
+  const stale = edits
+    .flatMap((edit) => (edit.edit === 'insert' ? [] : [edit]))
+    .filter((edit) => {
+      const row = t.rows.find((r) => r.id === num(edit.id));
+      return !row || row.version !== num(edit.version);
+    })
+    .map((edit) => num(edit.id));
+  if (stale.length > 0) refuse({ error: 'stale', data: { table: t.def.ident, rows: stale } });
+
+  const before = { rows: t.rows.map((r) => ({ ...r, values: { ...r.values }, audit: { ...r.audit } })), nextId: t.nextId, bin: new Map(e.state.bin), history: e.state.history.length, fields: t.def.fields.map((f) => ({ ...f })) };
+  const inserted: number[] = [];
+  const changedIds: number[] = [];
+  const deletedIds: number[] = [];
+  try {
+    edits.forEach((edit, at) => {
+      try {
+        if (edit.edit === 'insert') {
+          const values: Record<string, Value> = {};
+          for (const f of t.def.fields) {
+            if (f.calculated) continue;
+            const given = typed[at]![f.ident];
+            if (given !== undefined && given.type !== 'null') values[f.ident] = given;
+            else if (f.counts) values[f.ident] = nextCounterValue(f);
+            else {
+              const d = defaultFor(f);
+              if (d) values[f.ident] = storedValue(d, f);
+            }
+          }
+          const id = t.nextId;
+          const row: StoredRow = { id, version: 0, values, audit: freshAudit(e.state.author) };
+          checkRecord(t.def, e.recordOf(t, row), id, t.rows);
+          t.nextId += 1;
+          t.rows.push(row);
+          inserted.push(id);
+          note(e, t, id, 'added', filled(values).map(([k, v]) => [k, NULL, v]));
+        } else if (edit.edit === 'update') {
+          const row = t.rows.find((r) => r.id === num(edit.id))!;
+          const next = { ...row.values, ...typed[at]! };
+          for (const k of Object.keys(next)) if (next[k]?.type === 'null') delete next[k];
+          checkRecord(t.def, e.recordOf(t, { ...row, values: next }), row.id, t.rows);
+          const changes = Object.entries(typed[at]!)
+            .filter(([k, v]) => JSON.stringify(row.values[k] ?? NULL) !== JSON.stringify(v))
+            .map(([k, v]): [string, Value, Value] => [k, row.values[k] ?? NULL, v]);
+          row.values = next;
+          row.version += 1;
+          row.audit = { ...row.audit, updated_at: FIXED_STAMP, updated_by: e.state.author };
+          changedIds.push(row.id);
+          note(e, t, row.id, 'changed', changes);
+        } else {
+          const index = t.rows.findIndex((r) => r.id === num(edit.id));
+          const row = t.rows.splice(index, 1)[0]!;
+          e.state.bin.set(lockKey(t.def.ident, row.id), row);
+          deletedIds.push(row.id);
+          note(e, t, row.id, 'deleted', filled(row.values).map(([k, v]) => [k, v, NULL]));
+        }
+      } catch (failure) {
+        if (failure instanceof Refusal) throw new Refusal(placedAt(failure.error, at));
+        throw failure;
+      }
+    });
+  } catch (failure) {
+    t.rows = before.rows;
+    t.nextId = before.nextId;
+    e.state.bin = before.bin;
+    e.state.history.length = before.history;
+    t.def.fields = before.fields;
+    throw failure;
+  }
+  for (const id of [...inserted, ...changedIds]) e.publish({ notice: 'row_changed', table: t.def.ident, id });
+  for (const id of deletedIds) e.publish({ notice: 'row_deleted', table: t.def.ident, id });
+  for (const key of [...e.state.ownLocks]) {
+    const [table = '', id] = key.split(' ');
+    if (table !== t.def.ident) continue;
+    e.state.ownLocks.delete(key);
+    e.publish({ notice: 'record_freed', table, id: Number(id) });
+  }
+  return answer('committed', { inserted, updated: changedIds.length, deleted: deletedIds.length });
+}
+
+function history(e: EngineCore, entries: HistoryEntry[], page: number) {
+  const hidden = (table: string) => e.hiddenFields(table);
+  const seen = entries.filter((h) => h.field === null || !hidden(h.table).has(h.field)).reverse();
+  const start = page * HISTORY_PAGE;
+  return answer('history', {
+    entries: seen.slice(start, start + HISTORY_PAGE),
+    more: seen.length > start + HISTORY_PAGE,
+    recorded_since: e.state.recordedSince,
+    nothing_before: e.state.recordedSince,
+  });
+}
+
+function seenRecord(e: EngineCore, t: TableState, id: number): StoredRow {
+  const row = e.visibleRows(t).find((r) => r.id === id);
+  if (!row) {
+    refuse(invalid(`there is no record ${id} in '${t.def.display_name}' that you can see`, said('sight.noSuchRecord', { id: String(id), table: t.def.display_name })));
+  }
+  return row;
+}
+
+export const recordHandlers = {
+  query_rows: (e, a) => {
+    const t = e.table(a.table);
+    const found = foundRecords(e, t, a.find, a.sort);
+    const columns = columnsOf(e, t);
+    const offset = num(a.offset ?? 0);
+    return answer('rows', {
+      columns,
+      rows: found.slice(offset, offset + a.limit).map((r) => rowOf(columns, r)),
+      offset,
+      total: found.length,
+      table_total: e.visibleRows(t).length,
+    });
+  },
+  found_ids: (e, a) => answer('ids', foundRecords(e, e.table(a.table), a.find, a.sort).map((r) => r.row.id)),
+  read_records: (e, a) => {
+    const t = e.table(a.table);
+    const columns = columnsOf(e, t);
+    const all = foundRecords(e, t, null, undefined);
+    const rows = a.ids.map((id) => all.find((r) => r.row.id === num(id))).filter((r) => r !== undefined);
+    return answer('records', { columns, rows: rows.map((r) => rowOf(columns, r)) });
+  },
+  locate_record: (e, a) => {
+    const found = foundRecords(e, e.table(a.table), a.find, a.sort);
+    const at = found.findIndex((r) => r.row.id === num(a.id));
+    return answer('located', { position: at < 0 ? null : at });
+  },
+  related_rows: (e, a) => {
+    const t = e.table(a.table);
+    const rel = e.state.relationships.get(a.relationship);
+    if (!rel) refuse({ error: 'not_found', data: { what: `relationship '${a.relationship}'`, said: said('relate.noSuchRelationship', { name: a.relationship }) } });
+    const row = seenRecord(e, t, num(a.id));
+    const far = e.table(rel.from.table === t.def.ident ? rel.to.table : rel.from.table);
+    const ids = new Set(relatedRecords(e, a.relationship, t.def.ident, e.recordOf(t, row)).map((r) => r.row.id));
+    const found = foundRecords(e, far, null, a.sort).filter((r) => ids.has(r.row.id));
+    const columns = columnsOf(e, far);
+    const offset = num(a.offset ?? 0);
+    return answer('rows', { columns, rows: found.slice(offset, offset + a.limit).map((r) => rowOf(columns, r)), offset, total: found.length, table_total: found.length });
+  },
+  commit_edit: (e, a) => commit(e, e.table(a.table), a.edits),
+  restore_deleted: (e, a) => {
+    const t = e.table(a.table);
+    const name = t.def.display_name;
+    const ids = [...a.ids].map(num).sort((x, y) => x - y);
+    const back: StoredRow[] = ids.map((id) => {
+      const row = e.state.bin.get(lockKey(t.def.ident, id));
+      if (!row) refuse(invalid(`record ${id} in '${name}' can no longer be put back — it was deleted too long ago, or the database has been reopened since`, said('undelete.gone', { id: String(id), table: name })));
+      if (t.rows.some((r) => r.id === id)) refuse(invalid(`a record added to '${name}' since has taken the deleted one's place, so it cannot be put back — it is in the restore points`, said('undelete.placeTaken', { table: name })));
+      return row;
+    });
+    for (const row of back) checkRecord(t.def, e.recordOf(t, row), row.id, [...t.rows, ...back]);
+    for (const row of back) {
+      e.state.bin.delete(lockKey(t.def.ident, row.id));
+      t.rows.push(row);
+      note(e, t, row.id, 'restored', filled(row.values).map(([k, v]) => [k, NULL, v]));
+      e.publish({ notice: 'row_changed', table: t.def.ident, id: row.id });
+    }
+    t.rows.sort((x, y) => x.id - y.id);
+    return answer('committed', { inserted: back.map((r) => r.id), updated: 0, deleted: 0 });
+  },
+  fill_field: (e, a) => {
+    const t = e.table(a.table);
+    const field = e.field(t, a.field);
+    const found = foundRecords(e, t, a.find, undefined);
+    if (found.length !== num(a.expect)) {
+      refuse(invalid(`the find now gives ${found.length} records, not ${num(a.expect)}; look at them again before filling`, said('fill.countChanged', { count: String(found.length), expected: String(num(a.expect)) })));
+    }
+    const edits: RowEdit[] = found.map((r) => ({
+      edit: 'update',
+      id: r.row.id,
+      version: r.row.version,
+      values: { [field.ident]: evaluateFormula(a.formula, t.def, r.record) ?? NULL },
+    }));
+    commit(e, t, edits);
+    return answer('filled', { changed: edits.length });
+  },
+  export_csv: (e, a) => {
+    if (e.state.remoteDesk) {
+      refuse(denied('write a file on the computer that holds the database — export from your own desk writes it on your own computer', said('denied.exportAtHost')));
+    }
+    const t = e.table(a.table);
+    const found = foundRecords(e, t, a.find, a.sort);
+    const text = csvText(e.visibleDef(t).fields, found.map((r) => r.record), a.columns ?? null);
+    e.state.written.set(a.path, text);
+    e.options.onExport?.(a.path, text);
+    return answer('exported', { records: found.length });
+  },
+  export_csv_text: (e, a) => {
+    const t = e.table(a.table);
+    const found = foundRecords(e, t, a.find, a.sort);
+    return answer('csv_text', { text: csvText(e.visibleDef(t).fields, found.map((r) => r.record), a.columns ?? null), records: found.length });
+  },
+  record_history: (e, a) => {
+    const t = e.table(a.table);
+    return history(e, e.state.history.filter((h) => h.table === t.def.ident && h.row_id === num(a.id)), 0);
+  },
+  table_history: (e, a) => {
+    const t = e.table(a.table);
+    const since = a.since ?? null;
+    return history(e, e.state.history.filter((h) => h.table === t.def.ident && (since === null || h.at >= since)), a.page ?? 0);
+  },
+  lock_record: (e, a) => {
+    const t = e.table(a.table);
+    const rights = e.rights(t.def.ident);
+    if (!rights.update && !rights.delete) {
+      refuse(denied(`change records in '${t.def.display_name}'`, said('denied.changeRecords', { table: t.def.display_name })));
+    }
+    const id = num(a.id);
+    seenRecord(e, t, id);
+    const key = lockKey(t.def.ident, id);
+    const holder = e.state.foreignLocks.get(key);
+    if (holder !== undefined) return answer('lock', { yours: false, holder });
+    if (!e.state.ownLocks.has(key)) {
+      e.state.ownLocks.add(key);
+      e.publish({ notice: 'record_busy', table: t.def.ident, id, holder: e.state.author });
+    }
+    return answer('lock', { yours: true, holder: e.state.author });
+  },
+  unlock_record: (e, a) => {
+    const key = lockKey(a.table, num(a.id));
+    if (e.state.ownLocks.delete(key)) e.publish({ notice: 'record_freed', table: a.table, id: num(a.id) });
+    return answer('done');
+  },
+  ensure_sort_index: (e, a) => {
+    const t = e.table(a.table);
+    if (!a.field.startsWith('_')) e.field(t, a.field);
+    t.sortIndexed.add(a.field);
+    return answer('done');
+  },
+} satisfies Partial<Handlers>;
+

@@ -1,0 +1,111 @@
+// Reading records in the in-browser engine: the found and sorted records of a table, pages of
+// rows, and the values a criterion looks at (through a relationship when it names one).
+import type { Criterion, FindInput, Row, SortKeyInput, Value } from '../generated/commands';
+import { collator, compareValues, NULL } from './cellValues';
+import type { EngineCore } from './engineCore';
+import { findMatches } from './findMatch';
+import type { StoredRow, TableState } from './state';
+
+export interface Read {
+  row: StoredRow;
+  record: Record<string, Value>;
+}
+
+function auditValue(row: StoredRow, field: string): Value | null {
+  switch (field) {
+    case '_id': return { type: 'integer', value: row.id };
+    case '_created_at': return row.audit.created_at === null ? NULL : { type: 'timestamp', value: row.audit.created_at };
+    case '_updated_at': return row.audit.updated_at === null ? NULL : { type: 'timestamp', value: row.audit.updated_at };
+    case '_created_by': return row.audit.created_by === null ? NULL : { type: 'text', value: row.audit.created_by };
+    case '_updated_by': return row.audit.updated_by === null ? NULL : { type: 'text', value: row.audit.updated_by };
+    default: return null;
+  }
+}
+
+/** The records of the other side of a relationship that match this record. */
+export function relatedRecords(e: EngineCore, relationship: string, from: string, record: Record<string, Value>): Read[] {
+  const rel = e.state.relationships.get(relationship);
+  if (!rel) return [];
+  const forward = rel.from.table === from;
+  const near = forward ? rel.from : rel.to;
+  const far = forward ? rel.to : rel.from;
+  const other = e.state.tables.get(far.table);
+  if (!other) return [];
+  const keys = near.fields.map((f) => record[f] ?? NULL);
+  if (keys.some((k) => k.type === 'null')) return [];
+  return e
+    .visibleRows(other)
+    .map((row) => ({ row, record: e.recordOf(other, row) }))
+    .filter((r) => far.fields.every((f, i) => compareValues(r.record[f] ?? NULL, keys[i] ?? NULL) === 0));
+}
+
+export function criterionValues(e: EngineCore, table: string) {
+  return (c: Criterion, record: Record<string, Value>): Value[] => {
+    if (c.via) return relatedRecords(e, c.via, table, record).map((r) => r.record[c.field] ?? NULL);
+    return [record[c.field] ?? NULL];
+  };
+}
+
+/** A value as a sort compares it, worked out once per record rather than once per comparison. */
+type SortKey = { rank: 0 } | { rank: 1; n: number } | { rank: 2; s: string };
+
+function sortKey(v: Value): SortKey {
+  switch (v.type) {
+    case 'null': return { rank: 0 };
+    case 'integer':
+    case 'number':
+    case 'decimal': return { rank: 1, n: Number(v.value) };
+    case 'boolean': return { rank: 1, n: v.value ? 1 : 0 };
+    default: return { rank: 2, s: v.value };
+  }
+}
+
+function compareKeys(a: SortKey, b: SortKey): number {
+  if (a.rank === 2 && b.rank === 2) return collator.compare(a.s, b.s);
+  if (a.rank === 1 && b.rank === 1) return a.n < b.n ? -1 : a.n > b.n ? 1 : 0;
+  // No value first; a number against a text compares as the engine's values do.
+  if (a.rank === 0 || b.rank === 0) return a.rank - b.rank;
+  return collator.compare(a.rank === 1 ? String(a.n) : a.s, b.rank === 1 ? String(b.n) : b.s);
+}
+
+/** The records a find gives, in the order of the sort (by id when it names none). */
+export function foundRecords(e: EngineCore, t: TableState, find: FindInput | null | undefined, sort: SortKeyInput[] | undefined): Read[] {
+  const values = criterionValues(e, t.def.ident);
+  const finding = (find?.requests ?? []).length > 0;
+  const out: Read[] = [];
+  // Without a find or worked-out fields, a record is its stored values as they stand.
+  const stored = !finding && !t.def.fields.some((f) => f.calculated);
+  for (const row of e.visibleRows(t)) {
+    const record = stored ? row.values : e.recordOf(t, row);
+    if (!finding || findMatches(find, record, values)) out.push({ row, record });
+  }
+  const keys = sort ?? [];
+  if (keys.length === 0) return out;
+  const pick = (r: Read, field: string) => (field.startsWith('_') ? auditValue(r.row, field) : null) ?? r.record[field] ?? NULL;
+  const decorated = out.map((r) => ({ r, keys: keys.map((k) => sortKey(pick(r, k.field))) }));
+  // One text key, the usual sort of a grid, compares its texts straight away.
+  const oneText = keys.length === 1 && decorated.every((d) => d.keys[0]!.rank === 2);
+  if (oneText) {
+    const sign = keys[0]!.descending ? -1 : 1;
+    const texts = decorated.map((d) => ({ r: d.r, s: (d.keys[0] as { s: string }).s }));
+    texts.sort((a, b) => sign * collator.compare(a.s, b.s) || a.r.row.id - b.r.row.id);
+    return texts.map((d) => d.r);
+  }
+  decorated.sort((a, b) => {
+    for (let i = 0; i < keys.length; i++) {
+      const c = compareKeys(a.keys[i]!, b.keys[i]!);
+      if (c !== 0) return keys[i]!.descending ? -c : c;
+    }
+    return a.r.row.id - b.r.row.id;
+  });
+  return decorated.map((d) => d.r);
+}
+
+/** The columns a reading answers: the fields the acting person sees. */
+export function columnsOf(e: EngineCore, t: TableState): string[] {
+  return e.visibleDef(t).fields.map((f) => f.ident);
+}
+
+export function rowOf(columns: string[], r: Read): Row {
+  return { id: r.row.id, version: r.row.version, values: columns.map((c) => r.record[c] ?? NULL), audit: { ...r.row.audit } };
+}

@@ -1,0 +1,318 @@
+// The in-browser engine's database, table and field commands.
+import type { FieldDef, FieldUsage, FieldType, TypeChange, Value, Whole } from '../generated/commands';
+import { compileFormula, isFormulaProblem, renameInFormula } from '../../formula';
+import { answer, done, type EngineCore } from './engineCore';
+import type { Handlers } from './handlerTypes';
+import { addField, fieldTaken, newTable, settleCalculated, tidyType } from './tableSchema';
+import { collator, NULL, storedValue, valueText } from './cellValues';
+import { conflict, invalid, Refusal, refuse, said, withPart } from './refusals';
+import { DATABASE_ID, type TableState } from './state';
+import { counterValue } from './fieldDefaults';
+
+const sameName = (a: string, b: string) => a.trim().toLowerCase() === b.trim().toLowerCase();
+
+function described(e: EngineCore, t: TableState) {
+  return answer('table', e.visibleDef(t));
+}
+
+/** Runs a change on one field and answers the table as it is afterwards. */
+function onField(e: EngineCore, table: string, field: string, change: (t: TableState, f: FieldDef) => void) {
+  const t = e.table(table);
+  change(t, e.field(t, field));
+  return described(e, t);
+}
+
+function usageOf(e: EngineCore, t: TableState, f: FieldDef): FieldUsage {
+  const rels = [...e.state.relationships.values()].filter((r) => (r.from.table === t.def.ident && r.from.fields.includes(f.ident)) || (r.to.table === t.def.ident && r.to.fields.includes(f.ident)));
+  const calculations = t.def.fields.filter((o) => o.calculated && o.formula !== null && o.ident !== f.ident && renameInFormula(o.formula, t.def, t.def.ident, f.ident, f.display_name) !== null);
+  const finds = [...t.finds.entries()].filter(([, s]) => (s.find.requests ?? []).some((r) => (r.criteria ?? []).some((c) => c.field === f.ident))).map(([n]) => n);
+  const forms = [...t.forms.entries()].filter(([, s]) => s.design.items.some((i) => i.item === 'field' && i.field === f.ident)).map(([n]) => n);
+  return {
+    relationships: rels.map((r) => r.name),
+    calculations: calculations.map((o) => o.display_name),
+    checks: [],
+    unique_together: t.def.unique_together.filter((g) => g.includes(f.ident)),
+    saved_finds: finds,
+    forms,
+    reports: [...e.state.reports.values()].filter((r) => r.design.table === t.def.ident && JSON.stringify(r.design).includes(`"${f.ident}"`)).map((r) => r.design.name),
+    worksheets: [],
+    highlights: [],
+    roles: [],
+    summaries: [],
+    macros: [],
+    tests: [],
+  };
+}
+
+function typeChange(e: EngineCore, t: TableState, f: FieldDef, to: FieldType, formula: string | null): TypeChange {
+  const target: FieldDef = { ...f, field_type: to, rules: [] };
+  let kept = 0;
+  let lost = 0;
+  const examples: string[] = [];
+  for (const row of t.rows) {
+    const v = row.values[f.ident];
+    if (!v || v.type === 'null') continue;
+    try {
+      storedValue(v.type === 'text' ? v : { type: 'text', value: valueText(v) }, target);
+      kept += 1;
+    } catch (failure) {
+      if (!(failure instanceof Refusal)) throw failure;
+      lost += 1;
+      if (examples.length < 5) examples.push(valueText(v));
+    }
+  }
+  return { field: f.ident, from: f.field_type, to, records: t.rows.length, kept, lost, examples, blocked: null, blocked_said: null, usage: usageOf(e, t, f), formula, differ: 0, filled: 0, differences: [], hidden_from: [] };
+}
+
+function checkNumbering(t: TableState, f: FieldDef, start: Whole) {
+  const values = t.rows.map((r) => r.values[f.ident] ?? NULL);
+  const filled = values.filter((v) => v.type !== 'null');
+  const seen = new Set(filled.map(valueText));
+  const last = filled.length > 0 ? filled.reduce((a, b) => (valueText(a) >= valueText(b) ? a : b)) : null;
+  return { next: counterValue({ ...f, counts: f.counts ?? { start, step: 1 } }, Number(start)), empty: values.length - filled.length, last, repeats: filled.length - seen.size };
+}
+
+export const schemaHandlers = {
+  ping: (_e, a) => answer('pong', { token: a.token }),
+  describe_database: (e) =>
+    answer('database', {
+      display_name: e.state.displayName,
+      format_version: 2,
+      table_count: e.state.tables.size,
+      maintenance: e.state.maintenance?.holder ?? null,
+      database_id: DATABASE_ID,
+      ...(e.state.shareOnOpen ? { share_on_open: true } : {}),
+    }),
+  rename_database: (e, a) => {
+    const name = a.display_name.trim();
+    if (name === '') refuse(invalid('a database needs a name', said('schema.databaseNeedsName')));
+    e.state.displayName = name;
+    e.publish({ notice: 'database_renamed', display_name: name });
+    return done();
+  },
+  set_share_on_open: (e, a) => {
+    e.state.shareOnOpen = a.on;
+    return done();
+  },
+  list_tables: (e) =>
+    answer(
+      'tables',
+      [...e.state.tables.values()]
+        .filter((t) => !e.asUser || e.rights(t.def.ident).read)
+        .sort((x, y) => collator.compare(x.def.display_name, y.def.display_name))
+        .map((t) => ({ ident: t.def.ident, display_name: t.def.display_name, field_count: t.def.fields.length, folder: t.folder })),
+    ),
+  describe_table: (e, a) => described(e, e.table(a.table)),
+  create_table: (e, a) => described(e, newTable(e, a.display_name, a.fields)),
+  add_field: (e, a) => {
+    const t = e.table(a.table);
+    addField(e, t, a.field);
+    return described(e, t);
+  },
+  drop_field: (e, a) =>
+    onField(e, a.table, a.field, (t, f) => {
+      if (t.def.fields.length === 1) refuse(invalid('a table needs at least one field', said('schema.tableNeedsField')));
+      t.def.fields = t.def.fields.filter((x) => x !== f);
+      t.def.unique_together = t.def.unique_together.filter((g) => !g.includes(f.ident));
+      for (const row of t.rows) {
+        const { [f.ident]: _dropped, ...rest } = row.values;
+        row.values = rest;
+      }
+    }),
+  check_formula: (e, a) => {
+    const t = e.table(a.table);
+    try {
+      const c = compileFormula(a.formula, e.scopeOf(t));
+      return answer('formula', { field_type: c.field_type, describes: c.describes, uses: c.uses, summarises: c.summarises });
+    } catch (failure) {
+      if (isFormulaProblem(failure)) refuse(invalid(failure.message, failure.said, failure.at));
+      throw failure;
+    }
+  },
+  add_unique_together: (e, a) => {
+    const t = e.table(a.table);
+    a.fields.forEach((f) => e.field(t, f));
+    if (!t.def.unique_together.some((g) => g.join(' ') === a.fields.join(' '))) t.def.unique_together.push([...a.fields]);
+    return described(e, t);
+  },
+  drop_unique_together: (e, a) => {
+    const t = e.table(a.table);
+    t.def.unique_together = t.def.unique_together.filter((g) => g.join(' ') !== a.fields.join(' '));
+    return described(e, t);
+  },
+  set_field_unique: (e, a) =>
+    onField(e, a.table, a.field, (t, f) => {
+      const seen = new Set<string>();
+      for (const row of t.rows) {
+        const v = row.values[f.ident];
+        if (!v || v.type === 'null') continue;
+        const k = valueText(v);
+        if (seen.has(k)) refuse(conflict(`'${f.display_name}' has the same value in more than one record`, said('unique.repeats', { field: f.display_name })));
+        seen.add(k);
+      }
+      f.unique = true;
+    }),
+  clear_field_unique: (e, a) => onField(e, a.table, a.field, (_t, f) => void (f.unique = false)),
+  set_field_required: (e, a) =>
+    onField(e, a.table, a.field, (t, f) => {
+      const empty = a.required ? t.rows.filter((r) => (r.values[f.ident] ?? NULL).type === 'null').map((r) => r.id) : [];
+      if (empty.length > 0) {
+        const items = empty.slice(0, 5).map(String);
+        if (empty.length > 5) items.push(`and ${empty.length - 5} more`);
+        const ids = items.join(', ');
+        const text =
+          empty.length === 1
+            ? `'${f.display_name}' can't be required: 1 record in '${t.def.display_name}' holds nothing there — record ${ids}. Fill it in first, and then it can be.`
+            : `'${f.display_name}' can't be required: ${empty.length} records in '${t.def.display_name}' hold nothing there — records ${ids}. Fill those in first, and then it can be.`;
+        let message = said('required.empty', { count: String(empty.length), field: f.display_name, table: t.def.display_name });
+        items.forEach((item, i) => {
+          const more = empty.length > 5 && i === 5 ? said('list.more', { count: String(empty.length - 5) }) : null;
+          message = withPart(message, `ids.${i + 1}`, item, more);
+        });
+        refuse(invalid(text, message));
+      }
+      f.required = a.required;
+    }),
+  set_field_rules: (e, a) =>
+    onField(e, a.table, a.field, (_t, f) => {
+      f.rules = a.rules.map((r) =>
+        r.rule === 'between'
+          ? { rule: 'between', from: r.from ?? null, to: r.to ?? null }
+          : r.rule === 'one_of'
+            ? { rule: 'one_of', values: r.values, several: r.several ?? false, from: r.from ? { table: r.from.table, field: r.from.field, when: r.from.when ?? null, order_by: r.from.order_by ?? null, only: r.from.only ?? false } : null }
+            : r,
+      );
+    }),
+  list_choices: (e, a) => {
+    const t = e.table(a.table);
+    const f = e.field(t, a.field);
+    const out: Value[] = [];
+    for (const rule of f.rules) {
+      if (rule.rule !== 'one_of') continue;
+      if (!rule.from) out.push(...rule.values);
+      else {
+        const src = e.state.tables.get(rule.from.table);
+        const from = rule.from.field;
+        const values = (src?.rows ?? []).map((r) => r.values[from] ?? NULL).filter((v) => v.type !== 'null');
+        const texts = [...new Set(values.map(valueText))].sort(collator.compare);
+        out.push(...texts.map((text): Value => ({ type: 'text', value: text })));
+      }
+    }
+    return answer('choices', out);
+  },
+  set_field_formatting: (e, a) => onField(e, a.table, a.field, (_t, f) => void (f.formatting = a.formatting)),
+  set_field_shown: (e, a) => onField(e, a.table, a.field, (_t, f) => void (f.shown = a.shown)),
+  set_field_default: (e, a) =>
+    onField(e, a.table, a.field, (_t, f) => {
+      f.default_value = a.default_value ?? null;
+      if (a.counts) f.counts = a.counts;
+      else delete f.counts;
+    }),
+  check_numbering: (e, a) => {
+    const t = e.table(a.table);
+    return answer('numbering', checkNumbering(t, e.field(t, a.field), a.counts.start));
+  },
+  number_records: (e, a) => {
+    const t = e.table(a.table);
+    const f = e.field(t, a.field);
+    const counts = f.counts ?? { start: 1, step: 1 };
+    let n = Number(counts.next ?? counts.start);
+    let first: Value | null = null;
+    let last: Value | null = null;
+    let count = 0;
+    for (const row of t.rows) {
+      if ((row.values[f.ident] ?? NULL).type !== 'null') continue;
+      const v = counterValue({ ...f, counts }, n);
+      row.values = { ...row.values, [f.ident]: v };
+      row.version += 1;
+      first ??= v;
+      last = v;
+      n += Number(counts.step);
+      count += 1;
+      e.publish({ notice: 'row_changed', table: t.def.ident, id: row.id });
+    }
+    f.counts = { ...counts, next: n };
+    return answer('numbered', { count, first, last });
+  },
+  drop_table: (e, a) => {
+    const t = e.table(a.table);
+    e.state.tables.delete(t.def.ident);
+    e.state.retired.add(t.def.ident);
+    for (const [name, r] of e.state.relationships) if (r.from.table === t.def.ident || r.to.table === t.def.ident) e.state.relationships.delete(name);
+    for (const key of [...e.state.grants.keys()]) if (key.endsWith(` ${t.def.ident}`)) e.state.grants.delete(key);
+    e.state.apps = e.state.apps.map((app) => ({ ...app, tables: app.tables.filter((x) => x !== t.def.ident) }));
+    return done();
+  },
+  rename_table: (e, a) => {
+    const t = e.table(a.table);
+    const name = a.display_name.trim();
+    if ([...e.state.tables.values()].some((o) => o !== t && sameName(o.def.display_name, name))) {
+      refuse(conflict(`a table named '${name}' already exists`, said('schema.tableTaken', { table: name })));
+    }
+    if (name === '') refuse(invalid('a table needs a name', said('schema.tableNeedsName')));
+    t.def.display_name = name;
+    return described(e, t);
+  },
+  set_table_folder: (e, a) => {
+    const t = e.table(a.table);
+    const folder = a.folder?.trim() ?? '';
+    t.folder = folder === '' ? null : folder;
+    return described(e, t);
+  },
+  rename_field: (e, a) =>
+    onField(e, a.table, a.field, (t, f) => {
+      const name = a.display_name.trim();
+      if (name === '') refuse(invalid('a field needs a name', said('schema.fieldNeedsName')));
+      if (t.def.fields.some((o) => o !== f && sameName(o.display_name, name))) refuse(fieldTaken(name));
+      for (const o of t.def.fields) {
+        if (o.formula === null) continue;
+        const renamed = renameInFormula(o.formula, t.def, t.def.ident, f.ident, name);
+        if (renamed !== null) o.formula = renamed;
+      }
+      f.display_name = name;
+    }),
+  field_usage: (e, a) => {
+    const t = e.table(a.table);
+    return answer('usage', usageOf(e, t, e.field(t, a.field)));
+  },
+  reorder_fields: (e, a) => {
+    const t = e.table(a.table);
+    const every = new Set(a.fields);
+    if (every.size !== a.fields.length || every.size !== t.def.fields.length || t.def.fields.some((f) => !every.has(f.ident))) {
+      const name = t.def.display_name;
+      refuse(invalid(`the new order has to name every field of '${name}' exactly once`, said('reorder.everyField', { table: name })));
+    }
+    t.def.fields = a.fields.map((ident) => e.field(t, ident));
+    t.def.fields.forEach((f, i) => (f.display_order = i));
+    return described(e, t);
+  },
+  check_field_type: (e, a) => {
+    const t = e.table(a.table);
+    return answer('conversion', typeChange(e, t, e.field(t, a.field), tidyType(a.field_type), a.formula ?? null));
+  },
+  change_field_type: (e, a) => {
+    const t = e.table(a.table);
+    const f = e.field(t, a.field);
+    const to = tidyType(a.field_type);
+    const change = typeChange(e, t, f, to, a.formula ?? null);
+    const target: FieldDef = { ...f, field_type: to };
+    for (const row of t.rows) {
+      const v = row.values[f.ident];
+      if (!v || v.type === 'null') continue;
+      try {
+        row.values = { ...row.values, [f.ident]: storedValue(v.type === 'text' ? v : { type: 'text', value: valueText(v) }, target) };
+      } catch (failure) {
+        if (!(failure instanceof Refusal)) throw failure;
+        const { [f.ident]: _lost, ...rest } = row.values;
+        row.values = rest;
+      }
+    }
+    f.field_type = to;
+    if (a.formula) {
+      f.formula = a.formula;
+      f.calculated = true;
+      settleCalculated(e, t, f);
+    }
+    return answer('conversion', change);
+  },
+} satisfies Partial<Handlers>;

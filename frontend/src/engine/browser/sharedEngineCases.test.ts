@@ -1,0 +1,84 @@
+// The engine cases shared with the engine on a real file: the in-browser engine gives each step the
+// same answer, error and notices. A colleague's lock or maintenance is seeded as someone else's.
+import { describe, expect, it } from 'vitest';
+import type { EngineCommand, Notice } from '../generated/commands';
+import casesText from '../../../../testdata/engine/cases.json?raw';
+import { BrowserEngine } from './browserEngine';
+
+type Json = null | boolean | number | string | Json[] | { [key: string]: Json };
+
+interface Step {
+  command: EngineCommand;
+  answer?: Json;
+  error?: Json;
+  notices?: Json;
+}
+interface Case {
+  name: string;
+  setup: ({ command: EngineCommand } | { colleague: EngineCommand })[];
+  steps: Step[];
+  aside: string[];
+  as?: 'user';
+}
+
+export const COLLEAGUE = 'Mo Colleague';
+const OWNER = 'Local user';
+
+/** The value with every member named in `aside` made "*", at any depth. */
+function setAside(value: unknown, aside: ReadonlySet<string>, holder = ''): Json {
+  if (Array.isArray(value)) return value.map((v) => setAside(v, aside, holder));
+  if (value !== null && typeof value === 'object') {
+    const out: Record<string, Json> = {};
+    for (const [k, v] of Object.entries(value)) out[k] = aside.has(k) || aside.has(`${holder}/${k}`) ? '*' : setAside(v, aside, k);
+    return out;
+  }
+  if (typeof value === 'bigint') return Number(value);
+  return (value ?? null) as Json;
+}
+
+function colleague(e: BrowserEngine, command: EngineCommand): void {
+  if (command.command === 'lock_record') e.seedLock(command.args.table, Number(command.args.id), COLLEAGUE);
+  else if (command.command === 'enter_maintenance') e.seedMaintenance(COLLEAGUE);
+  else throw new Error(`a colleague's ${command.command} is not seeded here`);
+}
+
+async function outcome(e: BrowserEngine, command: EngineCommand): Promise<{ answer: unknown } | { error: unknown }> {
+  try {
+    return { answer: await e.execute(command) };
+  } catch (failure) {
+    return { error: failure };
+  }
+}
+
+const cases = (JSON.parse(casesText) as { cases: Case[] }).cases;
+
+describe('the shared engine cases, through the in-browser engine', () => {
+  for (const c of cases) {
+    it(c.name, async () => {
+      const aside = new Set(c.aside);
+      const e = new BrowserEngine();
+      e.actingAs(OWNER);
+      for (const s of c.setup) {
+        if ('colleague' in s) colleague(e, s.colleague);
+        else {
+          const done = await outcome(e, s.command);
+          if ('error' in done) throw new Error(`setup of '${c.name}' failed: ${JSON.stringify(done.error)}`);
+        }
+      }
+      // The setup is the owner's; the steps are the signed-in user's when the case says so.
+      if (c.as === 'user') (e.options as { as?: 'owner' | 'user' }).as = 'user';
+      for (const [n, s] of c.steps.entries()) {
+        const high = e.state.told;
+        const got = await outcome(e, s.command);
+        const where = `${c.name}, step ${n + 1} (${s.command.command})`;
+        if ('answer' in got) expect(setAside(got.answer, aside), where).toEqual(s.answer ?? '(an error)');
+        else expect(setAside(got.error, aside), where).toEqual(s.error ?? '(an answer)');
+        if (s.notices !== undefined) {
+          const news = await e.execute({ command: 'catch_up', args: { seen: high } });
+          const notices: Notice[] = news.response === 'news' ? news.data.notices : [];
+          expect(setAside(notices, aside), `${where}: notices`).toEqual(s.notices);
+        }
+      }
+    });
+  }
+});

@@ -1,0 +1,142 @@
+// In-page substitutes for the program's services in browser mode: restore points and backups,
+// the importer, database files, sharing and the update check.
+import type { FilesAdapter, ImporterAdapter, RestoreAdapter, SharingAdapter, UpdatesAdapter } from '../../app/host';
+import type { BackupStatus, KnownHost, Latest, NearbyHost, OpenedDatabase, RecentDatabase, RestorePoint, StartNotice } from '../protocol';
+import type { ConnectedDesk, HostConnection, SharingStatus } from '../protocol';
+import { DATABASE_ID } from './state';
+
+const wait = (ms: number | undefined) => (ms ? new Promise<void>((r) => setTimeout(r, ms)) : Promise.resolve());
+
+export interface RestoreOptions {
+  delay?: number;
+  /** When set, listing the restore points fails with this value. */
+  failing?: unknown;
+  points?: RestorePoint[];
+  status?: BackupStatus | null;
+  offMachineError?: string | null;
+  /** The start-up report's own members, over the one made from the database's name. */
+  report?: Partial<OpenedDatabase>;
+  /** No database is open: the start-up report is none. */
+  nothingOpen?: boolean;
+}
+
+export function restoreSubstitute(displayName: () => string, options: RestoreOptions = {}): RestoreAdapter {
+  const points = options.points ?? [];
+  const report = (): OpenedDatabase => ({
+    database: `/home/demo/Documents/${displayName()}.vlk`,
+    display_name: displayName(),
+    created: false,
+    restore: null,
+    backups: `/home/demo/Documents/${displayName()} backups`,
+    off_machine: null,
+    off_machine_error: options.offMachineError ?? null,
+    backups_running: true,
+    database_id: DATABASE_ID,
+    ...options.report,
+  });
+  const refused = () => Promise.reject('restoring needs the Velkora program: a page in a browser keeps no backups');
+  return {
+    openReport: async () => {
+      await wait(options.delay);
+      return options.nothingOpen ? null : report();
+    },
+    list: async () => {
+      await wait(options.delay);
+      if (options.failing !== undefined) throw options.failing;
+      return { points, off_machine: null, off_machine_error: options.offMachineError ?? null, pending: null };
+    },
+    examine: refused,
+    stage: refused,
+    cancel: async () => null,
+    backupStatus: async () => {
+      await wait(options.delay);
+      return options.status ?? null;
+    },
+  };
+}
+
+export interface ImporterOptions {
+  preview?: unknown;
+  /** When set, running the import fails with this value. */
+  failing?: unknown;
+}
+
+export function importerSubstitute(options: ImporterOptions = {}): ImporterAdapter {
+  const none = () => Promise.reject('importing files needs the Velkora program');
+  return {
+    choose: async () => (options.preview ? 'orders.csv' : null),
+    chooseFolder: async () => null,
+    confirmTyped: async (path) => path,
+    preview: async () => (options.preview ? options.preview : none()),
+    check: async () => (options.preview ? { problems: [] } : none()),
+    run: async () => {
+      if (options.failing !== undefined) throw options.failing;
+      return none();
+    },
+  };
+}
+
+export interface FilesOptions {
+  recent?: RecentDatabase[];
+  startNotice?: StartNotice | null;
+}
+
+export function filesSubstitute(options: FilesOptions = {}): FilesAdapter {
+  const none = () => Promise.reject('database files need the Velkora program: this page keeps its database in memory');
+  const texts = new Map<string, string>();
+  return {
+    chooseToOpen: async () => null,
+    chooseToCreate: async () => null,
+    open: none,
+    create: none,
+    recent: async () => options.recent ?? [],
+    recentForLinks: async () => options.recent ?? [],
+    forget: async () => null,
+    startNotice: async () => options.startNotice ?? null,
+    chooseTemplateToSave: async (suggested) => suggested,
+    chooseTemplateToOpen: async () => null,
+    writeText: async (path, text) => void texts.set(path, text),
+    readText: async (path) => texts.get(path) ?? Promise.reject(`nothing was written to ${path}`),
+  };
+}
+
+export interface SharingOptions {
+  nearby?: NearbyHost[];
+  known?: KnownHost[];
+  desks?: ConnectedDesk[];
+  connection?: HostConnection | null;
+}
+
+export function sharingSubstitute(options: SharingOptions = {}): SharingAdapter {
+  let status: SharingStatus = { on: false, address: null, fingerprint: null, pairing: null };
+  const none = () => Promise.reject('sharing on the office network needs the Velkora program');
+  return {
+    status: async () => status,
+    start: async () => (status = { ...status, on: true, address: '192.168.1.20:47213', fingerprint: 'AB:CD:EF:01' }),
+    stop: async () => (status = { on: false, address: null, fingerprint: null, pairing: null }),
+    beginPairing: none,
+    cancelPairing: async () => (status = { ...status, pairing: null }),
+    nearby: async () => options.nearby ?? [],
+    pair: none,
+    connect: none,
+    connection: async () => options.connection ?? null,
+    disconnect: async () => null,
+    known: async () => options.known ?? [],
+    desks: async () => options.desks ?? [],
+  };
+}
+
+export interface UpdateOptions {
+  version?: string;
+  latest?: Latest | null;
+  /** Who keeps the program up to date, when the system's package manager does. */
+  keeper?: string | null;
+}
+
+export function updatesSubstitute(options: UpdateOptions = {}): UpdatesAdapter {
+  return {
+    version: async () => options.version ?? '1.0.0',
+    latest: async () => (options.keeper ? 'managed' : (options.latest ?? null)),
+    keeper: async () => options.keeper ?? null,
+  };
+}
