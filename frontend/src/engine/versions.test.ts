@@ -34,3 +34,23 @@ describe('desk versions', () => {
     expect(formatDeskVersion(parseDeskVersion('01.07.05')!)).toBe('1.7.5');
   });
 });
+
+import hostCasesText from '../../../testdata/versions/host_versions.json?raw';
+import { minimumHostVersion, rewriteForOlderHost, type CommandJson } from './versions';
+
+const hostCases = (JSON.parse(hostCasesText) as { cases: [string, CommandJson, string][] }).cases;
+
+describe('minimumHostVersion', () => {
+  it.each(hostCases)('%s', (_name, command, want) => {
+    expect(formatDeskVersion(minimumHostVersion(command))).toBe(want);
+  });
+  it('turns a found-set run into a report on that find for a host before 1.7.0', () => {
+    const found = { requests: [] };
+    const run: CommandJson = { command: 'run_report', args: { answers: [], found, report: { name: 'R', found_set: true } } };
+    expect(rewriteForOlderHost(run, parseDeskVersion('1.6.0')!)).toEqual({
+      command: 'run_report',
+      args: { answers: [], report: { name: 'R', found_set: false, records: { records: 'only', value: found } } },
+    });
+    expect(rewriteForOlderHost(run, parseDeskVersion('1.7.0')!)).toBe(run);
+  });
+});
