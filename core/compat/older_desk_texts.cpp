@@ -57,4 +57,45 @@ std::string formula_text_literal(std::string_view text) {
   return out;
 }
 
+namespace {
+constexpr std::string_view open_table_head = "The step \"Open a table\" opens '";
+constexpr std::string_view open_table_tail = ". It needs Velkora 1.7.0 or later.";
+}  // namespace
+
+std::string find_again_note() { return "The step \"Find again\" needs Velkora 1.7.0 or later."; }
+
+std::string open_table_note(std::string_view table_name, const std::optional<std::string>& form,
+                            const std::optional<std::string>& find, const std::optional<std::string>& app) {
+  std::string out(open_table_head);
+  out += table_name;
+  out += "'";
+  bool written = false;
+  if (form) {
+    out += " on the form '" + *form + "'";
+    written = true;
+  }
+  if (find) {
+    out += std::string(written ? "," : "") + " with the records of the saved find '" + *find + "'";
+    written = true;
+  }
+  if (app) out += std::string(written ? "," : "") + " in the app '" + *app + "'";
+  out += open_table_tail;
+  return out;
+}
+
+bool is_open_table_placeholder(std::string_view formula) {
+  if (formula.size() < 3 || formula.front() != '"' || formula.back() != '"') return false;
+  std::string inner;
+  const std::string_view between = formula.substr(1, formula.size() - 2);
+  for (std::size_t i = 0; i < between.size(); ++i) {
+    if (between[i] == '"') {
+      if (i + 1 >= between.size() || between[i + 1] != '"') return false;  // a lone quote
+      ++i;
+    }
+    inner += between[i];
+  }
+  return inner.size() > open_table_head.size() + open_table_tail.size() && inner.starts_with(open_table_head) &&
+         inner.ends_with(open_table_tail);
+}
+
 }  // namespace velk::core::older_texts

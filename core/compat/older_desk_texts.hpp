@@ -33,4 +33,12 @@ bool is_counter_description(const Counter& counter, const std::optional<FieldDef
 // A text literal of the formula language: the text in double quotes, each double quote doubled.
 std::string formula_text_literal(std::string_view text);
 
+// The notes of the placeholder steps a desk before 1.7.0 is sent for steps it cannot run.
+std::string find_again_note();
+std::string open_table_note(std::string_view table_name, const std::optional<std::string>& form,
+                            const std::optional<std::string>& find, const std::optional<std::string>& app);
+// Whether a formula is, or looks like, the placeholder of an open_table step: a text literal
+// whose text has the open_table note's fixed beginning and ending around something.
+bool is_open_table_placeholder(std::string_view formula);
+
 }  // namespace velk::core::older_texts

@@ -3,8 +3,10 @@
 
 #include <string>
 
+#include "core/compat/answer_for_desk.hpp"
 #include "core/compat/older_desk_check.hpp"
 #include "core/compat/report_merges.hpp"
+#include "core/compat/restore_older_save.hpp"
 #include "core/compat/unsent.hpp"
 #include "core/design/design_args.hpp"
 #include "core/engine/dispatch.hpp"
@@ -62,6 +64,10 @@ std::expected<Command, CommandError> desk_request_checks(Engine& engine, const C
   // A desk of this version or later writes with this program's writer, which leaves out only
   // what is empty on purpose: taking stored parts back would undo what its person removed.
   if (version >= own_desk_version() || !looked_at(engine, caller, command)) return command;
+  const Connection& db = engine.database.connection;
+  if (auto restored = restore_older_desk_save(db, command, version); !restored) {
+    return std::unexpected(to_command_error(restored.error()));
+  }
   auto shape = shape_for_desk_check(frame_text);
   if (!shape && command.kind() == CommandKind::run_report) return command;  // a run stores nothing
   if (!shape) {
@@ -70,12 +76,18 @@ std::expected<Command, CommandError> desk_request_checks(Engine& engine, const C
     return std::unexpected(std::move(shape.error()));
   }
   const Unsent unsent = request_features(command.kind(), shape->command.args);
-  const Connection& db = engine.database.connection;
   if (auto checked = older_desk_check(db, command, unsent); !checked) return std::unexpected(to_command_error(checked.error()));
   if (auto settled = last_report_steps(db, command, version, unsent); !settled) {
     return std::unexpected(to_command_error(settled.error()));
   }
   return command;
+}
+
+void prepare_answer_for_desk(Engine& engine, const Command& command, DeskVersion version, Response& answer) {
+  if (version >= versions::v1_7_4) return;
+  const auto table = classify_command(command).table;
+  adapt_answer_for_desk(answer, version, engine.database.connection,
+                        table.empty() ? std::nullopt : std::optional<std::string>(table));
 }
 
 }  // namespace velk::core

@@ -9,6 +9,7 @@
 #include "core/compat/desk_version.hpp"
 #include "core/engine/engine_core.hpp"
 #include "core/protocol/command.hpp"
+#include "core/protocol/response.hpp"
 #include "core/value/command_error.hpp"
 
 namespace velk::core {
@@ -19,5 +20,8 @@ namespace velk::core {
 std::expected<Command, CommandError> desk_request_checks(Engine& engine, const Caller& caller, DeskVersion version,
                                                          Command command, std::string_view frame_text,
                                                          const std::function<void(std::string_view)>& note);
+
+// The answer as a desk of this version can show it (under the same engine lock).
+void prepare_answer_for_desk(Engine& engine, const Command& command, DeskVersion version, Response& answer);
 
 }  // namespace velk::core

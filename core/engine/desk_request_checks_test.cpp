@@ -9,6 +9,7 @@
 #include "core/engine/engine_fixture.hpp"
 #include "core/json/parsed_for_tests.hpp"
 #include "core/protocol/command_json.hpp"
+#include "core/protocol/response_json.hpp"
 
 namespace velk::core {
 namespace {
@@ -110,6 +111,31 @@ TEST_F(OlderDeskRequests, OtherCommandsAreNeverLookedAt) {
   const std::string request = R"({"command":"describe_table","args":{"table":"t_people"}})";
   EXPECT_TRUE(from_desk("1.4.1", request));
   EXPECT_TRUE(notes.empty());
+}
+
+}  // namespace
+}  // namespace velk::core
+
+namespace velk::core {
+namespace {
+
+TEST_F(OlderDeskRequests, ADeskBefore170ReadsPlaceholderStepsAndCounterNotes) {
+  set_up_designs(older_desk_cases()["setup"]);
+  const Command list = Command::make<CommandKind::list_macros>({"t_people"});
+  auto answer = run(t::admin_caller, list);
+  ASSERT_TRUE(answer);
+  prepare_answer_for_desk(*engine, list, versions::v1_6_0, *answer);
+  const std::string sent = response_to_json_text(*answer).value_or("");
+  EXPECT_NE(sent.find(R"({"step":"show_message","formula":"\"The step \"\"Find again\"\" needs Velkora 1.7.0 or later.\""})"),
+            std::string::npos)
+      << sent;
+  EXPECT_EQ(sent.find("find_again"), std::string::npos) << sent;
+
+  // The same answer for a desk that knows the step is left as it was.
+  auto current = run(t::admin_caller, list);
+  ASSERT_TRUE(current);
+  prepare_answer_for_desk(*engine, list, versions::v1_7_0, *current);
+  EXPECT_NE(response_to_json_text(*current).value_or("").find("find_again"), std::string::npos);
 }
 
 }  // namespace
