@@ -73,7 +73,8 @@ TEST(MinimumHostVersion, RefusesWhatTheHostCannotCarryOut) {
   ASSERT_FALSE(refused);
   const auto* invalid = std::get_if<command_error::Invalid>(&refused.error().kind);
   ASSERT_NE(invalid, nullptr);
-  EXPECT_EQ(invalid->said.key, "net.olderHost");
+  ASSERT_TRUE(invalid->said);
+  EXPECT_EQ(invalid->said->key, "net.olderHost");
   EXPECT_EQ(invalid->message,
             "The computer sharing this database runs an older Velkora, which can't do that yet. Update it first.");
   EXPECT_TRUE(command_for_host(list_choices, versions::v1_7_0));

@@ -1,6 +1,8 @@
 // The older-desk texts and the merges on records: request in, changed request and refusal out.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "core/compat/form_merges.hpp"
 #include "core/compat/older_desk_texts.hpp"
 #include "core/compat/report_merges.hpp"
@@ -69,7 +71,7 @@ TEST(OlderDeskMerges, FieldItemsMeetTheirStoredItemsInOrder) {
   EXPECT_EQ(std::get<item::Field>(sent[0]).style_name, "Big");
   EXPECT_TRUE(std::get<item::Field>(sent[0]).read_only);
   EXPECT_EQ(std::get<item::Field>(sent[1]).style_name, "Small");
-  EXPECT_EQ(std::get<item::Field>(sent[2]).style_name, std::nullopt);  // the group is used up
+  EXPECT_FALSE(std::get<item::Field>(sent[2]).style_name.has_value());  // the group is used up
   EXPECT_FALSE(std::get<item::Field>(sent[2]).read_only);
 }
 

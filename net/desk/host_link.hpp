@@ -74,6 +74,8 @@ class HostLink {
   const core::Caller& caller() const { return caller_; }
   const std::optional<std::string>& host_version() const { return host_version_; }
   std::uint64_t highest_news() const { return highest_news_; }
+  // How many request numbers have been used on this link.
+  std::uint64_t requests_sent() const { return next_request_ - 1; }
   bool broken() const { return broken_; }
   std::optional<SocketAddress> peer_address() const;
 
