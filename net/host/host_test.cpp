@@ -361,7 +361,9 @@ TEST_F(SharingHost, AnOlderDeskInAnotherProcessKeepsWhatItCannotSee) {
       << R"("label":null,"label_at":"left"},{"item":"button","label":"Save page","at":{"x":0,"y":4,"w":8,"h":2},)"
       << R"("steps":[{"step":"export_records"}]}]}}})" << "\n"
       << R"(raw {"command":"save_macro","args":{"table":"t_people","rename_from":null,"macro":{"name":"Publish",)"
-      << R"("steps":[{"step":"export_records"}]}}})" << "\n";
+      << R"("steps":[{"step":"export_records"}]}}})" << "\n"
+      // The desk's own check is only advice: a command this host does not know is refused here too.
+      << R"(raw {"command":"from_the_future","args":{"x":1}})" << "\n";
   const std::string line = fmt::format(
       "VELK_DESK_PASSWORD='correct horse' '{}' --host {} --fingerprint {} --code {} --login boss --desk-version 1.6.0 "
       "<'{}' >'{}' 2>&1",
@@ -373,6 +375,7 @@ TEST_F(SharingHost, AnOlderDeskInAnotherProcessKeepsWhatItCannotSee) {
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << got.str();
   EXPECT_NE(got.str().find(R"({"Ok":{"response":"form")"), std::string::npos) << got.str();
   EXPECT_NE(got.str().find("design.olderDeskWebPageMacro"), std::string::npos) << got.str();
+  EXPECT_NE(got.str().find("net.unknownCommand"), std::string::npos) << got.str();
   std::lock_guard lock(engine->mutex());
   const auto form = engine->database.connection.first_text("SELECT definition FROM _sys_forms WHERE name = 'Card'");
   ASSERT_TRUE(form && *form);
