@@ -33,7 +33,18 @@ void report_for_desk(Report& report, DeskVersion desk, const Connection& db) {
   }
 }
 
+// A field item through a relationship that gives several records needs 1.7.2; the item's own
+// `several` says so, as the designer set it from the relationship.
+void note_several_related_fields(Form& form, const Connection& db, const std::optional<std::string>& table) {
+  for (Item& item : form.items) {
+    const auto* f = std::get_if<item::Field>(&item);
+    if (f != nullptr && f->via && f->several) item = related_note(*f, db, table, older_texts::related_needs_172);
+  }
+}
+
 void form_for_desk(Form& form, DeskVersion desk, const Connection& db, const std::optional<std::string>& table) {
+  if (desk >= v1_7_2) return;
+  note_several_related_fields(form, db, table);
   if (desk >= v1_7_0) return;
   placeholders_of_form(form, db);
   note_related_fields(form, db, table);
@@ -63,18 +74,22 @@ void placeholder_steps(std::vector<Step>& steps, const Connection& db) {
   }
 }
 
+item::Text related_note(const item::Field& f, const Connection& db, const std::optional<std::string>& table,
+                        std::string_view suffix) {
+  std::string name = f.field;
+  if (auto shown = related_field_display_name(db, table.value_or(""), *f.via, f.field)) name = *shown;
+  item::Text note;
+  note.text = older_texts::related_field_note(*f.via, name, suffix);
+  note.at = f.at;
+  note.style = TextStyle::normal;
+  note.style_name = f.style_name;
+  return note;
+}
+
 void note_related_fields(Form& form, const Connection& db, const std::optional<std::string>& table) {
   for (Item& item : form.items) {
     const auto* f = std::get_if<item::Field>(&item);
-    if (f == nullptr || !f->via) continue;
-    std::string name = f->field;
-    if (auto shown = related_field_display_name(db, table.value_or(""), *f->via, f->field)) name = *shown;
-    item::Text note;
-    note.text = older_texts::related_field_note(*f->via, name, older_texts::related_needs_170);
-    note.at = f->at;
-    note.style = TextStyle::normal;
-    note.style_name = f->style_name;
-    item = std::move(note);
+    if (f != nullptr && f->via) item = related_note(*f, db, table, older_texts::related_needs_170);
   }
 }
 
@@ -92,14 +107,14 @@ void adapt_answer_for_desk(Response& answer, DeskVersion desk, const Connection&
       });
       break;
     case ResponseKind::forms:
-      if (desk < v1_7_0) {
+      if (desk < v1_7_2) {
         change_data<ResponseKind::forms>(answer, [&](SavedForms& forms) {
           for (SavedForm& f : forms) form_for_desk(f.form, desk, db, table);
         });
       }
       break;
     case ResponseKind::form:
-      if (desk < v1_7_0) change_data<ResponseKind::form>(answer, [&](Form& f) { form_for_desk(f, desk, db, table); });
+      if (desk < v1_7_2) change_data<ResponseKind::form>(answer, [&](Form& f) { form_for_desk(f, desk, db, table); });
       break;
     case ResponseKind::macros:
       if (desk < v1_7_0) {

@@ -17,6 +17,9 @@ namespace velk::core {
 // The formula of the show_message step a desk before 1.7.0 is sent instead; none for a step it can run.
 std::optional<std::string> step_placeholder_formula(const Step& step, const Connection& db);
 void placeholder_steps(std::vector<Step>& steps, const Connection& db);
+// The text note a field item reached through a relationship is sent as, with the given suffix.
+item::Text related_note(const item::Field& field, const Connection& db, const std::optional<std::string>& table,
+                        std::string_view suffix);
 // Every field item reached through a relationship becomes a text note with the 1.7.0 suffix.
 void note_related_fields(Form& form, const Connection& db, const std::optional<std::string>& table);
 

@@ -65,7 +65,7 @@ std::optional<std::string> related_field_display_name(const Connection& db, std:
 }
 
 void merge_via_items(std::vector<Item>& items, const std::vector<Item>& stored, const Connection& db,
-                     std::string_view table) {
+                     std::string_view table, bool unlinked_fields) {
   struct Candidate {
     const item::Field* field;
     std::vector<std::string> texts;
@@ -105,7 +105,7 @@ void merge_via_items(std::vector<Item>& items, const std::vector<Item>& stored, 
   }
   // A field item the desk kept without its relationship, where the stored form has the same
   // field through one at the same place, is that stored item.
-  for (std::size_t i = 0; i < items.size() && i < stored.size(); ++i) {
+  for (std::size_t i = 0; unlinked_fields && i < items.size() && i < stored.size(); ++i) {
     if (taken[i]) continue;
     auto* f = std::get_if<item::Field>(&items[i]);
     const auto* s = std::get_if<item::Field>(&stored[i]);

@@ -23,8 +23,10 @@ std::optional<std::string> related_field_display_name(const Connection& db, std:
 
 // Notes an older desk was sent for fields reached through a relationship, turned back into the
 // stored field items at the place where the note now stands.
+// With `unlinked_fields`, a field item kept without its relationship where the stored form has it
+// through one, at the same place, is the stored item too (a desk before 1.7.0 knows no `via`).
 void merge_via_items(std::vector<Item>& items, const std::vector<Item>& stored, const Connection& db,
-                     std::string_view table);
+                     std::string_view table, bool unlinked_fields = true);
 void merge_field_items(std::vector<Item>& items, const std::vector<Item>& stored, const Unsent& unsent);
 void merge_related_items(std::vector<Item>& items, const std::vector<Item>& stored, const Unsent& unsent);
 

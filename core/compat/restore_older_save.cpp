@@ -91,9 +91,19 @@ std::optional<std::string> restore_placeholders(const Connection& db, const std:
 }
 
 std::expected<void, CoreError> restore_older_desk_save(const Connection& db, Command& command, DeskVersion desk) {
-  // 1.7.0 and 1.7.1 desks were sent no placeholders; notes they may carry are the merges' part.
-  if (desk >= versions::v1_7_0) return {};
+  if (desk >= versions::v1_7_2) return {};
   using K = CommandKind;
+  // 1.7.0 and 1.7.1 desks were sent no placeholders, only notes for fields that need 1.7.2.
+  if (desk >= versions::v1_7_0) {
+    if (command.kind() != K::save_form) return {};
+    auto args = command.args<K::save_form>();
+    auto kept = stored_form(db, args.table, stored_lookup_name(args.rename_from, args.form.name));
+    if (!kept) return std::unexpected(std::move(kept.error()));
+    if (!*kept) return {};
+    merge_via_items(args.form.items, (*kept)->items, db, args.table, false);
+    command = Command::make<K::save_form>(std::move(args));
+    return {};
+  }
   switch (command.kind()) {
     case K::save_form: {
       auto args = command.args<K::save_form>();
