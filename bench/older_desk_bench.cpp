@@ -48,8 +48,8 @@ std::string form_text(const std::string& name, int items, bool whole) {
   return out + R"(],"when_opened":null,"when_new":null})";
 }
 
-std::string save_form_text(const std::string& form) {
-  return R"({"command":"save_form","args":{"table":"t_people","form":)" + form + R"(,"rename_from":null}})";
+std::string save_form_text(const std::string& form, const char* rename_from = "null") {
+  return R"({"command":"save_form","args":{"table":"t_people","form":)" + form + R"(,"rename_from":)" + rename_from + "}}";
 }
 
 // The 1.6.0 desk's placeholder for find_again, as it was sent the form and sends it back.
@@ -71,11 +71,11 @@ struct Bench : velk::bench::BenchEngine {
 
   Bench(int items, int forms, int steps) : BenchEngine("older-desk", setup) {
     const std::string report = R"({"command":"save_report","args":{"report":{"name":"List","table":"t_people",)"
-                               R"("layout":{"layout":"list","columns":[],"group_by":null,"totals":[]}},"folder":null,"rename_from":null}})";
+                               R"("layout":{"layout":"list","columns":[{"field":"name"}],"group_by":null,"totals":[]}},"folder":null,"rename_from":null}})";
     run_text(report);
-    whole_request = save_form_text(form_text("Big form", items, true));
-    older_request = save_form_text(placeholder_form_text(items));
-    run_text(whole_request);
+    run_text(save_form_text(form_text("Big form", items, true)));
+    whole_request = save_form_text(form_text("Big form", items, true), R"("Big form")");
+    older_request = save_form_text(placeholder_form_text(items), R"("Big form")");
     for (int i = 0; i < forms; ++i) run_text(save_form_text(form_text(fmt::format("Form {}", i), 40, true)));
     std::string macro = R"({"command":"save_macro","args":{"table":"t_people","rename_from":null,"macro":{"name":"Long","key":null,"steps":[)";
     for (int i = 0; i < steps; ++i) macro += std::string(i > 0 ? "," : "") + (i % 2 ? R"({"step":"find_again"})" : R"({"step":"show_all"})");

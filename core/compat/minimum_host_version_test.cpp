@@ -32,7 +32,8 @@ TEST(MinimumHostVersion, AnswersTheSharedCases) {
   for (const auto& c : cases.items()) {
     const std::string name = c[0].str();
     auto command = command_from_parsed_value(c[1].content());
-    ASSERT_TRUE(command) << name << ": " << command.error().text();
+    EXPECT_TRUE(command) << name << ": " << command.error().text();
+    if (!command) continue;
     EXPECT_EQ(format_desk_version(minimum_host_version(*command)), c[2].str()) << name;
   }
 }

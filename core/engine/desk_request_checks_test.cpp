@@ -102,7 +102,7 @@ TEST_F(OlderDeskRequests, ADeskOfThisVersionIsTakenAtItsWord) {
   set_up_designs(older_desk_cases()["setup"]);
   // This program's writer leaves a macro's key out only when there is none.
   const std::string request =
-      R"({"command":"save_macro","args":{"table":"t_people","rename_from":null,"macro":{"name":"Publish","steps":[]}}})";
+      R"({"command":"save_macro","args":{"table":"t_people","rename_from":"Publish","macro":{"name":"Publish","steps":[{"step":"show_all"}]}}})";
   ASSERT_TRUE(from_desk("1.7.5", request));
   EXPECT_EQ(stored("SELECT definition FROM _sys_macros WHERE name = 'Publish'").find("F2"), std::string::npos);
 }

@@ -356,11 +356,11 @@ TEST_F(SharingHost, AnOlderDeskInAnotherProcessKeepsWhatItCannotSee) {
   const auto output = folder / "out.txt";
   // The 1.6.0 desk moves the field of the styled form and sends the web-page step without its page.
   std::ofstream(input)
-      << R"(raw {"command":"save_form","args":{"table":"t_people","rename_from":null,"form":{"name":"Card","width":96,)"
+      << R"(raw {"command":"save_form","args":{"table":"t_people","rename_from":"Card","form":{"name":"Card","width":96,)"
       << R"("when_opened":null,"when_new":null,"items":[{"item":"field","field":"name","at":{"x":2,"y":1,"w":10,"h":2},)"
       << R"("label":null,"label_at":"left"},{"item":"button","label":"Save page","at":{"x":0,"y":4,"w":8,"h":2},)"
       << R"("steps":[{"step":"export_records"}]}]}}})" << "\n"
-      << R"(raw {"command":"save_macro","args":{"table":"t_people","rename_from":null,"macro":{"name":"Publish",)"
+      << R"(raw {"command":"save_macro","args":{"table":"t_people","rename_from":"Publish","macro":{"name":"Publish",)"
       << R"("steps":[{"step":"export_records"}]}}})" << "\n"
       // The desk's own check is only advice: a command this host does not know is refused here too.
       << R"(raw {"command":"from_the_future","args":{"x":1}})" << "\n";
