@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
   using namespace velk;
   auto options = read_options(argc, argv);
   if (!options) {
-    return fail("usage: velk-desk --host ADDR:PORT --fingerprint HEX [--code CODE] --login L [--desk-version X.Y.Z]; each input line is a command, or "raw " and a command sent as written");
+    return fail("usage: velk-desk --host ADDR:PORT --fingerprint HEX [--code CODE] --login L [--desk-version X.Y.Z]; each input line is a command, or 'raw ' and a command sent as written");
   }
   const char* password = std::getenv("VELK_DESK_PASSWORD");
   if (password == nullptr) return fail("VELK_DESK_PASSWORD is not set");
