@@ -1,7 +1,7 @@
 // An older desk's saves and answers against a current desk's, side by side: saving a 200-item form
 // with buttons sent by a 1.6.0 desk (second reading, checks, merges) against the same save sent
-// whole; listing 100 forms and reading a large macro adapted for a 1.6.0 desk against the same
-// answers written for a current desk.
+// whole; listing 100 forms and 500 macros adapted for a 1.6.0 desk against the same answers
+// written for a current desk.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -37,9 +37,10 @@ std::string form_text(const std::string& name, int items, bool whole) {
   for (int i = 0; i < items; ++i) {
     if (i > 0) out += ',';
     if (i % 4 == 3) {
-      out += fmt::format(R"({{"item":"button","label":"B{}","at":{},"steps":[{{"step":"find_again"}},)", i, at(i));
-      out += whole ? R"({"step":"export_records","web_page":{"report":"List","path":"/tmp/p.html"}}]})"
-                   : R"({"step":"export_records"}]})";
+      out += fmt::format(R"({{"item":"button","label":"B{}","at":{},"steps":[)", i, at(i));
+      out += whole ? R"({"step":"export_records","web_page":{"report":"List","path":"/tmp/p.html"}},)"
+                   : R"({"step":"export_records"},)";
+      out += R"({"step":"find_again"}]})";  // a step that leaves the record comes last
     } else {
       out += fmt::format(R"({{"item":"field","field":"name","at":{},"label":null,"label_at":"left")", at(i));
       out += whole ? R"(,"style_name":"Big","via":null,"read_only":true,"label_width":"fit"})" : "}";
@@ -69,7 +70,7 @@ struct Bench : velk::bench::BenchEngine {
   Command listing = Command::make<CommandKind::list_forms>({"t_people"});
   Command macro_read = Command::make<CommandKind::list_macros>({"t_people"});
 
-  Bench(int items, int forms, int steps) : BenchEngine("older-desk", setup) {
+  Bench(int items, int forms, int macros) : BenchEngine("older-desk", setup) {
     const std::string report = R"({"command":"save_report","args":{"report":{"name":"List","table":"t_people",)"
                                R"("layout":{"layout":"list","columns":[{"field":"name"}],"group_by":null,"totals":[]}},"folder":null,"rename_from":null}})";
     run_text(report);
@@ -77,13 +78,21 @@ struct Bench : velk::bench::BenchEngine {
     whole_request = save_form_text(form_text("Big form", items, true), R"("Big form")");
     older_request = save_form_text(placeholder_form_text(items), R"("Big form")");
     for (int i = 0; i < forms; ++i) run_text(save_form_text(form_text(fmt::format("Form {}", i), 40, true)));
-    std::string macro = R"({"command":"save_macro","args":{"table":"t_people","rename_from":null,"macro":{"name":"Long","key":null,"steps":[)";
-    for (int i = 0; i < steps; ++i) macro += std::string(i > 0 ? "," : "") + (i % 2 ? R"({"step":"find_again"})" : R"({"step":"show_all"})");
-    run_text(macro + "]}}}");
+    // A macro holds at most 8 steps, so a large answer is many macros, each ending in find_again.
+    for (int m = 0; m < macros; ++m) {
+      std::string macro = fmt::format(R"({{"command":"save_macro","args":{{"table":"t_people","rename_from":null,"macro":{{"name":"M{}","key":null,"steps":[)", m);
+      for (int i = 0; i < 7; ++i) macro += R"({"step":"show_all"},)";
+      run_text(macro + R"({"step":"find_again"}]}}})");
+    }
   }
   void run_text(const std::string& text) {
     auto command = command_from_text(text);
-    if (!command || !handle_request(*engine, caller, *command)) std::abort();
+    if (!command) std::abort();
+    auto answer = handle_request(*engine, caller, *command);
+    if (!answer) {
+      fmt::print(stderr, "setup refused: {}\n", command_error_text(answer.error()));
+      std::abort();
+    }
   }
 };
 
@@ -133,13 +142,13 @@ void BM_MacroForCurrentDesk(benchmark::State& state) { answer_for(state, bench->
 int main(int argc, char** argv) {
   int items = 200;
   int forms = 100;
-  int steps = 2000;
+  int macros = 500;
   if (velk::bench::take_small_flag(argc, argv)) {
     items = 8;
     forms = 3;
-    steps = 10;
+    macros = 3;
   }
-  Bench b(items, forms, steps);
+  Bench b(items, forms, macros);
   bench = &b;
   benchmark::RegisterBenchmark("older_desk/save_form", BM_SaveFormFromOlderDesk)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("current_desk/save_form", BM_SaveFormStraight)->Unit(benchmark::kMillisecond);

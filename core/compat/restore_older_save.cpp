@@ -26,8 +26,8 @@ struct PlaceholderGroup {
   std::size_t given_back = 0;
 };
 
-std::vector<OwnedStep> owned_button_steps(const Form& form) {
-  std::vector<OwnedStep> out;
+std::vector<PlaceholderSource> owned_button_steps(const Form& form) {
+  std::vector<PlaceholderSource> out;
   for (const Item& item : form.items) {
     if (const auto* b = std::get_if<item::Button>(&item)) {
       for (const Step& s : b->steps) out.push_back({&s, b->label});
@@ -51,9 +51,9 @@ std::expected<void, CoreError> restore_form(const Connection& db, Form& form, co
 }  // namespace
 
 std::optional<std::string> restore_placeholders(const Connection& db, const std::vector<Step*>& steps,
-                                                const std::vector<OwnedStep>& stored) {
+                                                const std::vector<PlaceholderSource>& stored) {
   std::vector<PlaceholderGroup> groups;
-  for (const OwnedStep& s : stored) {
+  for (const PlaceholderSource& s : stored) {
     auto formula = step_placeholder_formula(*s.step, db);
     if (!formula) continue;
     auto at = std::find_if(groups.begin(), groups.end(), [&](const PlaceholderGroup& g) { return g.formula == *formula; });
@@ -121,7 +121,7 @@ std::expected<void, CoreError> restore_older_desk_save(const Connection& db, Com
       if (!*kept) return {};
       std::vector<Step*> steps;
       for (Step& s : args.macro.steps) steps.push_back(&s);
-      std::vector<OwnedStep> stored;
+      std::vector<PlaceholderSource> stored;
       for (const Step& s : (*kept)->steps) stored.push_back({&s, (*kept)->name});
       if (restore_placeholders(db, steps, stored)) {
         const std::string& name = (*kept)->name;

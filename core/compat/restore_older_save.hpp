@@ -14,14 +14,14 @@
 
 namespace velk::core {
 
-struct OwnedStep {
+struct PlaceholderSource {
   const Step* step;
   std::string owner;  // the button's label, or the macro's name
 };
 
 // The owner of the first placeholder group not given back in full, or none.
 std::optional<std::string> restore_placeholders(const Connection& db, const std::vector<Step*>& steps,
-                                                const std::vector<OwnedStep>& stored);
+                                                const std::vector<PlaceholderSource>& stored);
 
 std::expected<void, CoreError> restore_older_desk_save(const Connection& db, Command& command, DeskVersion desk);
 
