@@ -8,7 +8,8 @@
 #    build/fuzz/csv_reader_fuzz, build/fuzz/dbf_header_fuzz, build/fuzz/form_save_fuzz and
 #    build/fuzz/report_run_fuzz, build/fuzz/find_sql_fuzz, build/fuzz/xlsb_records_fuzz,
 #    build/fuzz/access_file_fuzz, build/fuzz/sharing_wire_fuzz and build/fuzz/mdns_packet_fuzz
-#    likewise, and build/fuzz/mail_reader_fuzz fuzz/mail_corpus
+#    likewise, build/fuzz/mail_reader_fuzz fuzz/mail_corpus, build/fuzz/desk_version_fuzz and
+#    build/fuzz/older_desk_fuzz fuzz/older_desk_corpus
 # Naming targets (fuzz/build.sh s3_reply_fuzz find_sql_fuzz) builds only those.
 set -euo pipefail
 wanted_targets=("$@")
@@ -150,4 +151,15 @@ if wanted mdns_packet_fuzz; then
   mapfile -t mdns_objects < <(compile "$top"/net/discovery/{dns_message,heard_hosts}.cpp "$top"/net/wire/{socket,net_error}.cpp \
     "$top/fuzz/mdns_packet_fuzz.cpp")
   link mdns_packet_fuzz "${mdns_objects[@]}"
+fi
+# Desk versions and the placeholder texts alone.
+if wanted desk_version_fuzz; then
+  mapfile -t version_objects < <(compile "$top"/core/compat/{desk_version,older_desk_texts}.cpp "$top"/core/value/utf8.cpp \
+    "$top"/core/variable/{counter_value,counter_checks}.cpp "$top/fuzz/desk_version_fuzz.cpp")
+  link desk_version_fuzz "${version_objects[@]}" -licuuc
+fi
+# An older desk's request through its second reading, the placeholders and the merges: the whole of core.
+if wanted older_desk_fuzz; then
+  mapfile -t older_objects < <(compile "${core_sources[@]}" "$top/fuzz/older_desk_fuzz.cpp")
+  link older_desk_fuzz "${older_objects[@]}" -largon2 -licuuc -licui18n -licudata -lsqlite3 -lcrypto "${mail_libs[@]}"
 fi

@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include "core/compat/minimum_host_version.hpp"
 #include "core/protocol/wire.hpp"
 #include "core/value/said_build.hpp"
 #include "net/wire/frame.hpp"
@@ -119,16 +120,23 @@ std::uint64_t request_json_size(std::uint64_t id, const core::Command& command) 
   return count;
 }
 
-core::Answer HostLink::send_command(const core::Command& command) {
+core::Answer HostLink::answer_failure(NetError error) {
+  if (error.as<net_error::Io>() != nullptr || error.as<net_error::Tls>() != nullptr) {
+    broken_ = true;
+    return std::unexpected(connection_lost());
+  }
+  return std::unexpected(core::CommandError::internal("connection to the database failed: " + error.text()));
+}
+
+core::Answer HostLink::send_command(const core::Command& asked) {
   if (broken_) return std::unexpected(connection_lost());
+  // Settled before a request number is taken: a command the host is too old for never reaches
+  // the wire and uses up no number.
+  auto settled = core::command_for_host(asked, core::settle_host_version(host_version_));
+  if (!settled) return std::unexpected(std::move(settled.error()));
+  const core::Command& command = *settled;
   const std::uint64_t id = next_request_++;
-  auto failed = [&](NetError error) -> core::Answer {
-    if (error.as<net_error::Io>() != nullptr || error.as<net_error::Tls>() != nullptr) {
-      broken_ = true;
-      return std::unexpected(connection_lost());
-    }
-    return std::unexpected(core::CommandError::internal("connection to the database failed: " + error.text()));
-  };
+  auto failed = [&](NetError error) { return answer_failure(std::move(error)); };
   // Measured before anything is written, so a request the host could never take is not built.
   const std::uint64_t size = request_json_size(id, command);
   if (size >= (std::uint64_t{1} << 32)) return failed(NetError::protocol("message too large to frame"));
@@ -138,6 +146,21 @@ core::Answer HostLink::send_command(const core::Command& command) {
   if (auto r = write_record(*link_.stream, core::Request{id, command}); !r) return failed(std::move(r.error()));
   auto result = await_reply(id);
   if (!result) return failed(std::move(result.error()));
+  if (auto* error = std::get_if<core::CommandError>(&*result)) return std::unexpected(std::move(*error));
+  return std::move(std::get<core::Response>(*result));
+}
+
+core::Answer HostLink::send_command_text(std::string_view command_text) {
+  if (broken_) return std::unexpected(connection_lost());
+  const std::uint64_t id = next_request_++;
+  const std::string body = fmt::format(R"({{"id":{},"command":{}}})", id, command_text);
+  if (body.size() > frame_limit) {
+    return std::unexpected(core::CommandError::internal(
+        fmt::format("message of {} bytes exceeds the {} byte limit", body.size(), frame_limit)));
+  }
+  if (auto r = write_frame(*link_.stream, body); !r) return answer_failure(std::move(r.error()));
+  auto result = await_reply(id);
+  if (!result) return answer_failure(std::move(result.error()));
   if (auto* error = std::get_if<core::CommandError>(&*result)) return std::unexpected(std::move(*error));
   return std::move(std::get<core::Response>(*result));
 }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -60,8 +61,12 @@ class HostLink {
         host_version_(std::move(host_version)),
         timeouts_(timeouts) {}
 
-  // The host's answer; a lost connection is answered "net.connectionLost" from then on.
+  // The host's answer; a lost connection is answered "net.connectionLost" from then on. A command
+  // the host's version cannot carry out is refused here with "net.olderHost" and never sent.
   core::Answer send_command(const core::Command& command);
+  // Sends a command's JSON text as it is, unchecked: the test desk's way to play an older desk,
+  // whose requests lack the keys this version's writer puts in.
+  core::Answer send_command_text(std::string_view command_text);
   // The highest pushed number after a push, none when nothing came within the wait.
   std::expected<std::optional<std::uint64_t>, NetError> wait_for_push();
 
@@ -69,11 +74,14 @@ class HostLink {
   const core::Caller& caller() const { return caller_; }
   const std::optional<std::string>& host_version() const { return host_version_; }
   std::uint64_t highest_news() const { return highest_news_; }
+  // How many request numbers have been used on this link.
+  std::uint64_t requests_sent() const { return next_request_ - 1; }
   bool broken() const { return broken_; }
   std::optional<SocketAddress> peer_address() const;
 
  private:
   std::expected<core::ReplyResult, NetError> await_reply(std::uint64_t id);
+  core::Answer answer_failure(NetError error);
   void absorb_push(const core::ReplyResult& result);
   core::CommandError connection_lost() const;
 

@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
   using namespace velk;
   auto options = read_options(argc, argv);
   if (!options) {
-    return fail("usage: velk-desk --host ADDR:PORT --fingerprint HEX [--code CODE] --login L [--desk-version X.Y.Z]");
+    return fail("usage: velk-desk --host ADDR:PORT --fingerprint HEX [--code CODE] --login L [--desk-version X.Y.Z]; each input line is a command, or 'raw ' and a command sent as written");
   }
   const char* password = std::getenv("VELK_DESK_PASSWORD");
   if (password == nullptr) return fail("VELK_DESK_PASSWORD is not set");
@@ -75,7 +75,18 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
 
   std::string line;
+  // A line "raw TEXT" sends TEXT as the command exactly as written, the way an older desk's
+  // writer, which knows fewer keys, would have sent it.
+  constexpr std::string_view raw_prefix = "raw ";
   while (std::getline(std::cin, line)) {
+    if (line.starts_with(raw_prefix)) {
+      auto answer = link->send_command_text(std::string_view(line).substr(raw_prefix.size()));
+      core::ReplyResult raw_result = answer ? core::ReplyResult{std::move(*answer)}
+                                            : core::ReplyResult{std::move(answer.error())};
+      std::printf("%s\n", core::json::to_text(raw_result).c_str());
+      std::fflush(stdout);
+      continue;
+    }
     auto command = core::command_from_text(line);
     core::ReplyResult result{core::CommandError::invalid("invalid request")};
     if (!command) {

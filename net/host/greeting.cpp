@@ -182,14 +182,15 @@ std::expected<std::optional<SignedInDesk>, NetError> authenticate(const std::sha
   const core::User& user = signed_in->user;
   DeskGuard guard = register_desk(host, user.id, device->id, user.display_name, device->name, address);
   Welcome welcome{welcome::Authenticated{user.id, user.display_name, user.is_admin,
-                                         std::string(core::program_version)}};
+                                         core::format_desk_version(host->settings.own_version)}};
   if (auto r = write_record(stream, welcome); !r) {
     guard.release();
     return std::unexpected(std::move(r.error()));
   }
   core::Caller caller{user.display_name, user.id, user.is_admin, false};
   return std::optional<SignedInDesk>{
-      SignedInDesk{std::move(caller), std::move(created_at), std::move(guard), device->id, g.desk_version}};
+      SignedInDesk{std::move(caller), std::move(created_at), std::move(guard), device->id, g.desk_version,
+                   core::settle_desk_version(g.desk_version)}};
 }
 
 }  // namespace

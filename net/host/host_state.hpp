@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/access/caller.hpp"
+#include "core/compat/desk_version.hpp"
 #include "core/engine/engine_core.hpp"
 #include "net/pairing/proofs.hpp"
 #include "net/signin/sign_in_log_limit.hpp"
@@ -47,6 +48,8 @@ struct HostSettings {
   std::function<MonoClock::time_point()> now = [] { return MonoClock::now(); };
   // Where a connection that ended with an error is told; standard error when empty.
   std::function<void(std::string_view)> report_line;
+  // The version answered to desks as this host's own; tests play an older host with it.
+  core::DeskVersion own_version = core::own_desk_version();
 };
 
 struct HostState {
@@ -140,7 +143,9 @@ struct SignedInDesk {
   std::optional<std::string> created_at;
   DeskGuard guard;
   std::int64_t device_id = 0;
+  // As the desk said it at sign-in, and as the older-desk steps go by it (1.6.0 when unreadable).
   std::optional<std::string> desk_version;
+  core::DeskVersion version = core::versions::v1_6_0;
 };
 
 // The pairing slot: a new code (its shown form), closing it, and the time it has left.

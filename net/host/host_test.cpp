@@ -12,6 +12,7 @@
 #include "core/db/create_database.hpp"
 #include "core/db/test_folder.hpp"
 #include "core/engine/engine.hpp"
+#include "core/json/parsed_value.hpp"
 #include "core/people/accounts.hpp"
 #include "core/people/devices.hpp"
 #include "core/people/sign_in_log.hpp"
@@ -301,6 +302,89 @@ TEST_F(SharingHost, ADeskInAnotherProcessPairsSignsInAndRuns) {
   EXPECT_EQ(got.str(), "signed in as Carl Clerk\n"
                        R"({"Ok":{"response":"pong","data":{"token":"two"}}})" "\n"
                        R"({"Ok":{"response":"tables","data":[]}})" "\n");
+}
+
+TEST_F(SharingHost, ADeskRefusesWhatAnOlderHostCannotDoAndSendsNothing) {
+  settings.own_version = *core::parse_desk_version("1.6.0");
+  start();
+  StoredPairing pairing = paired();
+  auto link = sign_in(addresses, pairing, "clerk", PasswordText("correct horse"));
+  ASSERT_TRUE(link) << link.error().text();
+  EXPECT_EQ(link->host_version(), "1.6.0");
+  auto refused = link->send_command(command(R"({"command":"list_choices","args":{"table":"t","field":"f"}})"));
+  ASSERT_FALSE(refused);
+  const auto* invalid = std::get_if<core::command_error::Invalid>(&refused.error().kind);
+  ASSERT_NE(invalid, nullptr);
+  ASSERT_TRUE(invalid->said);
+  EXPECT_EQ(invalid->said->key, "net.olderHost");
+  EXPECT_EQ(link->requests_sent(), 0u);
+  EXPECT_TRUE(link->send_command(command(R"({"command":"ping","args":{"token":"t"}})")));
+  EXPECT_EQ(link->requests_sent(), 1u);
+}
+
+// The older desks of testdata/older-desks, played by the test desk in another process: it sends
+// each request as written, over TLS, and the host keeps what the request leaves out.
+TEST_F(SharingHost, AnOlderDeskInAnotherProcessKeepsWhatItCannotSee) {
+  {
+    std::lock_guard lock(engine->mutex());
+    ASSERT_TRUE(engine->database.connection.exec(
+        "CREATE TABLE t_people (\"_id\" INTEGER PRIMARY KEY, \"_version\" INTEGER NOT NULL DEFAULT 0, "
+        "\"_created_at\" TEXT, \"_created_by\" TEXT, \"_updated_at\" TEXT, \"_updated_by\" TEXT, name TEXT);"
+        "INSERT INTO _sys_table_meta (table_ident, display_name) VALUES ('t_people', 'People');"
+        "INSERT INTO _sys_field_meta (table_ident, field_ident, display_name, type_tag, type_json, display_order) VALUES"
+        " ('t_people', 'name', 'Name', 'text', '{\"kind\":\"text\"}', 1);"));
+    ASSERT_TRUE(core::add_user(engine->database.connection, "boss", "Bo Boss", PasswordText("correct horse"), "Administrator"));
+  }
+  start();
+  const char* top = std::getenv("VELK_SOURCE_DIR");
+  std::ifstream cases_file(std::string(top ? top : ".") + "/testdata/older-desks/cases.json");
+  std::stringstream cases_text;
+  cases_text << cases_file.rdbuf();
+  auto cases = core::json::parsed_value_from_text(cases_text.str());
+  ASSERT_TRUE(cases);
+  const auto* setup = core::json::member_of(*cases, "setup");
+  ASSERT_NE(setup, nullptr);
+  for (const auto& c : std::get<core::json::Content::Seq>(setup->node)) {
+    auto made = core::command_from_parsed_value(c);
+    ASSERT_TRUE(made);
+    auto done = core::handle_request(*engine, core::Caller{"Here", 0, false, true}, *made);
+    ASSERT_TRUE(done) << core::command_error_text(done.error());
+  }
+  auto code = new_pairing_code(*state);
+  ASSERT_TRUE(code);
+  const auto input = folder / "in.txt";
+  const auto output = folder / "out.txt";
+  // The 1.6.0 desk moves the field of the styled form and sends the web-page step without its page.
+  std::ofstream(input)
+      << R"(raw {"command":"save_form","args":{"table":"t_people","rename_from":"Card","form":{"name":"Card","width":96,)"
+      << R"("when_opened":null,"when_new":null,"items":[{"item":"field","field":"name","at":{"x":2,"y":1,"w":10,"h":2},)"
+      << R"("label":null,"label_at":"left"},{"item":"button","label":"Save page","at":{"x":0,"y":4,"w":8,"h":2},)"
+      << R"("steps":[{"step":"export_records"}]}]}}})" << "\n"
+      << R"(raw {"command":"save_macro","args":{"table":"t_people","rename_from":"Publish","macro":{"name":"Publish",)"
+      << R"("steps":[{"step":"export_records"}]}}})" << "\n"
+      // The desk's own check is only advice: a command this host does not know is refused here too.
+      << R"(raw {"command":"from_the_future","args":{"x":1}})" << "\n";
+  const std::string line = fmt::format(
+      "VELK_DESK_PASSWORD='correct horse' '{}' --host {} --fingerprint {} --code {} --login boss --desk-version 1.6.0 "
+      "<'{}' >'{}' 2>&1",
+      VELK_DESK_PROGRAM, host->address().text(), state->identity.fingerprint, *code, input.string(), output.string());
+  const int status = std::system(line.c_str());
+  std::ifstream in(output);
+  std::stringstream got;
+  got << in.rdbuf();
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << got.str();
+  EXPECT_NE(got.str().find(R"({"Ok":{"response":"form")"), std::string::npos) << got.str();
+  EXPECT_NE(got.str().find("design.olderDeskWebPageMacro"), std::string::npos) << got.str();
+  EXPECT_NE(got.str().find("net.unknownCommand"), std::string::npos) << got.str();
+  std::lock_guard lock(engine->mutex());
+  const auto form = engine->database.connection.first_text("SELECT definition FROM _sys_forms WHERE name = 'Card'");
+  ASSERT_TRUE(form && *form);
+  for (const char* kept : {R"("x":2,"y":1)", R"("style_name":"Big")", R"("read_only":true)", "/tmp/people.html"}) {
+    EXPECT_NE((*form)->find(kept), std::string::npos) << kept << " in " << **form;
+  }
+  const auto macro = engine->database.connection.first_text("SELECT definition FROM _sys_macros WHERE name = 'Publish'");
+  ASSERT_TRUE(macro && *macro);
+  EXPECT_NE((*macro)->find("/tmp/two.html"), std::string::npos);
 }
 
 }  // namespace

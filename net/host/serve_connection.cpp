@@ -2,6 +2,7 @@
 #include <fmt/core.h>
 
 #include "core/db/meta.hpp"
+#include "core/engine/desk_request_checks.hpp"
 #include "core/engine/engine.hpp"
 #include "core/people/devices.hpp"
 #include "core/people/sign_in_check.hpp"
@@ -82,7 +83,8 @@ core::CommandError denied(std::string action, std::string_view key) {
 }
 
 // Runs one request under the engine lock after checking that the account and device still hold.
-core::ReplyResult run_desk_request(HostState& host, SignedInDesk& desk, const core::Command& command) {
+core::ReplyResult run_desk_request(HostState& host, SignedInDesk& desk, const core::Command& command,
+                                   std::string_view frame_text) {
   core::Engine& engine = *host.engine;
   std::unique_lock lock(engine.mutex());
   const auto& db = engine.database.connection;
@@ -102,8 +104,12 @@ core::ReplyResult run_desk_request(HostState& host, SignedInDesk& desk, const co
         "denied.deviceRevoked");
   }
   if (auto gate = core::gate_remote_request(engine, desk.caller, command); !gate) return std::move(gate.error());
-  auto answer = core::handle_request_locked(engine, desk.caller, command);
+  auto checked = core::desk_request_checks(engine, desk.caller, desk.version, command, frame_text,
+                                           [&host](std::string_view line) { host.report(line); });
+  if (!checked) return std::move(checked.error());
+  auto answer = core::handle_request_locked(engine, desk.caller, *checked);
   if (!answer) return std::move(answer.error());
+  core::prepare_answer_for_desk(engine, *checked, desk.version, *answer);
   return std::move(*answer);
 }
 
@@ -160,7 +166,7 @@ std::optional<NetError> serve_desk(HostState& host, TlsStream& stream, SignedInD
         continue;
       }
       if (host.stopped.load()) return std::nullopt;
-      auto result = run_desk_request(host, desk, request->command);
+      auto result = run_desk_request(host, desk, request->command, body);
       if (auto r = send_reply(stream, core::Reply{request->id, std::move(result)}); !r) return std::move(r.error());
     }
     stall_since.reset();

@@ -1,5 +1,11 @@
 // The form being designed: its items, the chosen ones, and the saving, renaming and deleting of forms.
 import { engineClient } from '../../engine/client';
+import {
+  hostDroppedFieldSettings,
+  hostDroppedFieldStyles,
+  hostDroppedPanelSettings,
+  hostDroppedWebPageSteps,
+} from '../../engine/olderComputers';
 import { SaidError } from '../../engine/errors';
 import type { FieldDef, TableDef } from '../../engine/protocol';
 import type { Form, Item, LabelAt, Rect, SavedForm, Step, TextStyle } from '../../engine/generated/commands';
@@ -71,6 +77,16 @@ export interface CertificateHolder {
   take(form: Form): Promise<void>;
 }
 
+/** What an older host dropped from a saved form, as the notes to show. */
+export function formDropNotes(sent: Form, stored: Form): string[] {
+  const notes: string[] = [];
+  if (hostDroppedFieldStyles(sent, stored)) notes.push('forms.olderHostStyles');
+  if (hostDroppedFieldSettings(sent, stored)) notes.push('forms.olderHostFields');
+  if (hostDroppedPanelSettings(sent, stored)) notes.push('panel.design.olderHost');
+  if (hostDroppedWebPageSteps(sent, stored)) notes.push('webPage.olderHostStep');
+  return notes;
+}
+
 export class FormsStore {
   table = $state.raw<TableDef | null>(null);
   /** The name of the certificate report whose form is designed, or null for a form of the table. */
@@ -83,6 +99,8 @@ export class FormsStore {
   dirty = $state(false);
   busy = $state(false);
   error = $state<unknown>(null);
+  /** Catalogue keys of what the host dropped from the last save: it runs an older Velkora. */
+  olderHostNotes = $state<string[]>([]);
   /** Why the last width asked for was not given, and the item that stopped it. */
   widthStop = $state.raw<WidthStop | null>(null);
   #styles: StyleSizes;
@@ -633,8 +651,11 @@ export class FormsStore {
     if (this.certificate !== null) return this.#saveCertificate(form);
     this.busy = true;
     this.error = null;
+    this.olderHostNotes = [];
     try {
-      const stored = await engineClient().saveForm(table.ident, clone(form), this.openedAs);
+      const sent = clone(form);
+      const stored = await engineClient().saveForm(table.ident, sent, this.openedAs);
+      this.olderHostNotes = formDropNotes(sent, stored);
       if (this.form === form) {
         this.form = stored;
         this.openedAs = stored.name;

@@ -1,6 +1,7 @@
 // The macros store: the macros of one table on the macros screen, the one being edited, and saving,
 // renaming and deleting it; after a change the macros list store reads the table again.
 import { engineClient } from '../../engine/client';
+import { hostDroppedMacroKey, hostDroppedWebPageSteps } from '../../engine/olderComputers';
 import { HostError, errorSaid, toHostError } from '../../engine/errors';
 import type { Macro, MacroUsage, SavedMacro, Step } from '../../engine/generated/commands';
 import type { TableDef } from '../../engine/protocol';
@@ -109,8 +110,8 @@ export class MacrosStore {
     try {
       const stored = await engineClient().saveMacro(table.ident, sent, this.openedAs);
       const storedSteps = Array.isArray(stored.steps) ? stored.steps : [];
-      this.olderHostWebPage = sent.steps.some((s, i) => s.step === 'export_records' && s.web_page !== null && storedSteps[i]?.step === 'export_records' && !(storedSteps[i] as { web_page?: unknown }).web_page);
-      this.olderHostKey = sent.key !== null && !stored.key;
+      this.olderHostWebPage = hostDroppedWebPageSteps(sent.steps, storedSteps);
+      this.olderHostKey = hostDroppedMacroKey(sent, stored);
       this.macro = { name: stored.name, steps: storedSteps, key: stored.key ?? null };
       this.openedAs = stored.name;
       this.dirty = false;

@@ -1,0 +1,45 @@
+// DeskVersion: the version a desk or a host runs, its text form, and how each side settles the other's.
+#pragma once
+
+#include <cstdint>
+#include <compare>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace velk::core {
+
+struct DeskVersion {
+  std::uint32_t major = 0;
+  std::uint32_t minor = 0;
+  std::uint32_t patch = 0;
+  friend constexpr auto operator<=>(const DeskVersion&, const DeskVersion&) = default;
+};
+
+// Three pieces of ASCII digits joined by "."; each must fit in 32 bits. Nothing is trimmed.
+std::optional<DeskVersion> parse_desk_version(std::string_view text);
+std::string format_desk_version(DeskVersion version);
+
+// This program's version: the package's text, never below the floor built in beside it.
+DeskVersion own_desk_version();
+
+// The versions the older-desk rules compare with.
+namespace versions {
+inline constexpr DeskVersion v1_4_1{1, 4, 1};
+inline constexpr DeskVersion v1_5_0{1, 5, 0};
+inline constexpr DeskVersion v1_6_0{1, 6, 0};
+inline constexpr DeskVersion v1_7_0{1, 7, 0};
+inline constexpr DeskVersion v1_7_1{1, 7, 1};
+inline constexpr DeskVersion v1_7_2{1, 7, 2};
+inline constexpr DeskVersion v1_7_3{1, 7, 3};
+inline constexpr DeskVersion v1_7_4{1, 7, 4};
+inline constexpr DeskVersion v1_7_5{1, 7, 5};
+}  // namespace versions
+
+// The host's reading of a desk's sign-in: a desk that sent none, or one that does not read, is
+// taken for 1.6.0, which adapts everything newer than it.
+DeskVersion settle_desk_version(const std::optional<std::string>& sent);
+// The desk's reading of its host's answer: none, unreadable or below 1.4.1 gives 1.4.1.
+DeskVersion settle_host_version(const std::optional<std::string>& sent);
+
+}  // namespace velk::core

@@ -1,0 +1,85 @@
+// The oldest host of each command against the case file the page reads too, and the rewrite and
+// refusal a desk applies before it sends anything.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "core/compat/minimum_host_version.hpp"
+#include "core/json/parsed_for_tests.hpp"
+#include "core/protocol/command_json.hpp"
+#include "core/report/report_args.hpp"
+
+namespace velk::core {
+namespace {
+
+using Json = json::testing::Read;
+
+std::string source_file(const std::string& rel) {
+  const char* top = std::getenv("VELK_SOURCE_DIR");
+  std::ifstream in(std::string(top ? top : ".") + "/" + rel, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST(MinimumHostVersion, AnswersTheSharedCases) {
+  const auto content = json::parsed_value_from_text(source_file("testdata/versions/host_versions.json"));
+  ASSERT_TRUE(content) << content.error().message;
+  const Json cases = Json(*content)["cases"];
+  ASSERT_FALSE(cases.items().empty());
+  for (const auto& c : cases.items()) {
+    const std::string name = c[0].str();
+    auto command = command_from_parsed_value(c[1].content());
+    EXPECT_TRUE(command) << name << ": " << command.error().text();
+    if (!command) continue;
+    EXPECT_EQ(format_desk_version(minimum_host_version(*command)), c[2].str()) << name;
+  }
+}
+
+Command run_with_found(bool found_set) {
+  RunReportArgs args;
+  args.report.name = "R";
+  args.report.table = "t";
+  args.report.found_set = found_set;
+  args.found = Find{};
+  args.found->requests.push_back(FindRequest{});
+  return Command::make<CommandKind::run_report>(std::move(args));
+}
+
+TEST(MinimumHostVersion, RewritesAFoundSetRunForAHostBefore170) {
+  auto sent = command_for_host(run_with_found(true), versions::v1_6_0);
+  ASSERT_TRUE(sent);
+  const auto& args = sent->args<CommandKind::run_report>();
+  EXPECT_FALSE(args.found);
+  EXPECT_FALSE(args.report.found_set);
+  ASSERT_TRUE(std::holds_alternative<records::Only>(args.report.records));
+  EXPECT_EQ(std::get<records::Only>(args.report.records).find.requests.size(), 1u);
+
+  auto plain = command_for_host(run_with_found(false), versions::v1_6_0);
+  ASSERT_TRUE(plain);
+  EXPECT_FALSE(plain->args<CommandKind::run_report>().found);
+  EXPECT_TRUE(std::holds_alternative<records::All>(plain->args<CommandKind::run_report>().report.records));
+
+  // A host that knows `found` gets the run as it was.
+  auto kept = command_for_host(run_with_found(true), versions::v1_7_0);
+  ASSERT_TRUE(kept);
+  EXPECT_TRUE(kept->args<CommandKind::run_report>().found);
+}
+
+TEST(MinimumHostVersion, RefusesWhatTheHostCannotCarryOut) {
+  auto list_choices = Command::make<CommandKind::list_choices>({"t", "f"});
+  auto refused = command_for_host(list_choices, *parse_desk_version("1.6.9"));
+  ASSERT_FALSE(refused);
+  const auto* invalid = std::get_if<command_error::Invalid>(&refused.error().kind);
+  ASSERT_NE(invalid, nullptr);
+  ASSERT_TRUE(invalid->said);
+  EXPECT_EQ(invalid->said->key, "net.olderHost");
+  EXPECT_EQ(invalid->message,
+            "The computer sharing this database runs an older Velkora, which can't do that yet. Update it first.");
+  EXPECT_TRUE(command_for_host(list_choices, versions::v1_7_0));
+}
+
+}  // namespace
+}  // namespace velk::core

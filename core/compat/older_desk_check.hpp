@@ -1,0 +1,16 @@
+// older_desk_check: what an older desk's request left out, taken back from the database or refused.
+#pragma once
+
+#include <expected>
+
+#include "core/compat/unsent.hpp"
+#include "core/db/connection.hpp"
+#include "core/protocol/command.hpp"
+#include "core/value/core_error.hpp"
+
+namespace velk::core {
+
+// Changes the command in place; an error means: answer it and do not run the command.
+std::expected<void, CoreError> older_desk_check(const Connection& db, Command& command, const Unsent& unsent);
+
+}  // namespace velk::core

@@ -1,0 +1,93 @@
+// desk_request_checks: the table gate, the second reading of the request, the merges and refusals.
+#include "core/engine/desk_request_checks.hpp"
+
+#include <string>
+
+#include "core/compat/answer_for_desk.hpp"
+#include "core/compat/older_desk_check.hpp"
+#include "core/compat/report_merges.hpp"
+#include "core/compat/restore_older_save.hpp"
+#include "core/compat/unsent.hpp"
+#include "core/design/design_args.hpp"
+#include "core/engine/dispatch.hpp"
+#include "core/find/find_args.hpp"
+#include "core/macro/macro_args.hpp"
+#include "core/protocol/command_shape.hpp"
+#include "core/report/report_args.hpp"
+#include "core/value/to_command_error.hpp"
+
+namespace velk::core {
+namespace {
+
+// Only these commands are looked at; the designs only when the caller may read their table, so a
+// desk learns nothing of a table it may not see (the engine then refuses in its usual way).
+bool looked_at(Engine& engine, const Caller& caller, const Command& command) {
+  using K = CommandKind;
+  switch (command.kind()) {
+    case K::set_field_rules:
+    case K::set_field_default:
+    case K::check_field_type:
+    case K::change_field_type:
+      return true;
+    case K::save_find:
+      return remote_table_gate(engine, caller, command.args<K::save_find>().table);
+    case K::save_form:
+      return remote_table_gate(engine, caller, command.args<K::save_form>().table);
+    case K::save_macro:
+      return remote_table_gate(engine, caller, command.args<K::save_macro>().table);
+    case K::save_report:
+      return remote_table_gate(engine, caller, command.args<K::save_report>().report.table);
+    case K::run_report:
+      return remote_table_gate(engine, caller, command.args<K::run_report>().report.table);
+    default:
+      return false;
+  }
+}
+
+std::expected<void, CoreError> last_report_steps(const Connection& db, Command& command, DeskVersion version,
+                                                 const Unsent& unsent) {
+  if (command.kind() != CommandKind::save_report) return {};
+  auto args = command.args<CommandKind::save_report>();
+  if (!unsent.missing_more) {
+    if (auto r = restore_crosstab_totals(db, args.report, args.rename_from, version); !r) return r;
+  }
+  if (auto r = settle_every_record(db, args.report, args.rename_from, version, unsent); !r) return r;
+  command = Command::make<CommandKind::save_report>(std::move(args));
+  return {};
+}
+
+}  // namespace
+
+std::expected<Command, CommandError> desk_request_checks(Engine& engine, const Caller& caller, DeskVersion version,
+                                                         Command command, std::string_view frame_text,
+                                                         const std::function<void(std::string_view)>& note) {
+  // A desk of this version or later writes with this program's writer, which leaves out only
+  // what is empty on purpose: taking stored parts back would undo what its person removed.
+  if (version >= own_desk_version() || !looked_at(engine, caller, command)) return command;
+  const Connection& db = engine.database.connection;
+  if (auto restored = restore_older_desk_save(db, command, version); !restored) {
+    return std::unexpected(to_command_error(restored.error()));
+  }
+  auto shape = shape_for_desk_check(frame_text);
+  if (!shape && command.kind() == CommandKind::run_report) return command;  // a run stores nothing
+  if (!shape) {
+    // Run as decoded, the keys it lacks would be saved empty; nothing is run instead.
+    if (note) note("velk: refused " + std::string(command.name()) + " from a desk: its keys could not be read a second time");
+    return std::unexpected(std::move(shape.error()));
+  }
+  const Unsent unsent = request_features(command.kind(), shape->command.args);
+  if (auto checked = older_desk_check(db, command, unsent); !checked) return std::unexpected(to_command_error(checked.error()));
+  if (auto settled = last_report_steps(db, command, version, unsent); !settled) {
+    return std::unexpected(to_command_error(settled.error()));
+  }
+  return command;
+}
+
+void prepare_answer_for_desk(Engine& engine, const Command& command, DeskVersion version, Response& answer) {
+  if (version >= versions::v1_7_4) return;
+  const auto table = classify_command(command).table;
+  adapt_answer_for_desk(answer, version, engine.database.connection,
+                        table.empty() ? std::nullopt : std::optional<std::string>(table));
+}
+
+}  // namespace velk::core

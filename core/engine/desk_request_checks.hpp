@@ -1,0 +1,27 @@
+// The older-desk steps a sharing host runs on a desk's command before the engine does.
+#pragma once
+
+#include <expected>
+#include <functional>
+#include <string_view>
+
+#include "core/access/caller.hpp"
+#include "core/compat/desk_version.hpp"
+#include "core/engine/engine_core.hpp"
+#include "core/protocol/command.hpp"
+#include "core/protocol/response.hpp"
+#include "core/value/command_error.hpp"
+
+namespace velk::core {
+
+// Takes the command as decoded and the whole request frame as received; gives the command to run
+// (possibly changed) or the error to answer instead. Runs under the engine lock. `note` is told
+// of a request refused because its keys could not be read a second time.
+std::expected<Command, CommandError> desk_request_checks(Engine& engine, const Caller& caller, DeskVersion version,
+                                                         Command command, std::string_view frame_text,
+                                                         const std::function<void(std::string_view)>& note);
+
+// The answer as a desk of this version can show it (under the same engine lock).
+void prepare_answer_for_desk(Engine& engine, const Command& command, DeskVersion version, Response& answer);
+
+}  // namespace velk::core

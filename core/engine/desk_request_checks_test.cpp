@@ -1,0 +1,142 @@
+// Requests written as older desks write them, through the host's older-desk steps and the engine,
+// against a real database file: what the desk left out is kept from the stored design, or the
+// save is refused and nothing stored changes.
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "core/engine/desk_request_checks.hpp"
+#include "core/engine/engine_fixture.hpp"
+#include "core/json/parsed_for_tests.hpp"
+#include "core/protocol/command_json.hpp"
+#include "core/protocol/response_json.hpp"
+
+namespace velk::core {
+namespace {
+
+using testing::EngineFixture;
+using testing::said_key;
+namespace t = velk::core::testing;
+using Json = json::testing::Read;
+
+Json older_desk_cases() {
+  const char* top = std::getenv("VELK_SOURCE_DIR");
+  std::ifstream in(std::string(top ? top : ".") + "/testdata/older-desks/cases.json", std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  const auto content = json::parsed_value_from_text(text.str());
+  if (!content) ADD_FAILURE() << "cases.json: " << content.error().message;
+  return content ? Json(*content) : Json();
+}
+
+struct OlderDeskRequests : EngineFixture {
+  std::vector<std::string> notes;
+
+  void set_up_designs(const Json& setup) {
+    for (const auto& c : setup.items()) {
+      auto command = command_from_text(c.text());
+      ASSERT_TRUE(command) << c.text();
+      const Answer a = run(t::full_caller, *command);
+      ASSERT_TRUE(a) << c.text() << ": " << command_error_text(a.error());
+    }
+  }
+
+  // As the host's connection thread does: decode, the older-desk steps on the frame, the engine.
+  Answer from_desk(std::string_view version, const std::string& request_text) {
+    auto command = command_from_text(request_text);
+    if (!command) return std::unexpected(CommandError::invalid(command.error().text()));
+    const std::string frame = R"({"id":7,"command":)" + request_text + "}";
+    auto checked = desk_request_checks(*engine, t::admin_caller, *parse_desk_version(version), std::move(*command),
+                                       frame, [this](std::string_view line) { notes.emplace_back(line); });
+    if (!checked) return std::unexpected(std::move(checked.error()));
+    return run(t::admin_caller, *checked);
+  }
+
+  std::string stored(const std::string& sql) { return engine->database.connection.first_text(sql)->value_or(""); }
+};
+
+TEST_F(OlderDeskRequests, KeepWhatTheyLeaveOutOrAreRefused) {
+  const Json all = older_desk_cases();
+  ASSERT_FALSE(all["cases"].items().empty());
+  for (const auto& c : all["cases"].items()) {
+    SetUp();  // each case starts from the designs as the window saved them
+    set_up_designs(all["setup"]);
+    const std::string name = c["name"].str();
+    const std::string sql = c["sql"].str();
+    const std::string before = stored(sql);
+    const Answer a = from_desk(c["desk"].str(), c["request"].text());
+    if (c.contains("refused")) {
+      EXPECT_EQ(said_key(a), c["refused"].str()) << name;
+      EXPECT_EQ(stored(sql), before) << name << ": a refused save changes nothing";
+    } else {
+      EXPECT_TRUE(a) << name << ": " << (a ? "" : command_error_text(a.error()));
+    }
+    const std::string after = stored(sql);
+    for (const auto& text : c["has"].items()) EXPECT_NE(after.find(text.str()), std::string::npos) << name << "\n" << after;
+    for (const auto& text : c["lacks"].items()) EXPECT_EQ(after.find(text.str()), std::string::npos) << name << "\n" << after;
+  }
+}
+
+TEST_F(OlderDeskRequests, ARequestWhoseKeysCannotBeReadAgainIsRefusedAndNoted) {
+  set_up_designs(older_desk_cases()["setup"]);
+  const std::string sql = "SELECT definition FROM _sys_forms WHERE name = 'Card'";
+  const std::string before = stored(sql);
+  // The Command reader takes the form; the probe refuses a step whose kind is no text.
+  const std::string request =
+      R"({"command":"save_form","args":{"table":"t_people","rename_from":null,"form":{"name":"Card","items":[]}}})";
+  auto command = command_from_text(request);
+  ASSERT_TRUE(command);
+  const std::string frame = R"({"id":1,"command":{"command":"save_form","args":{"table":"t_people","rename_from":null,)"
+                            R"("form":{"name":"Card","items":[{"item":"button","label":"B","at":{"x":0,"y":0,"w":1,"h":1},)"
+                            R"("steps":[{"step":"show_all","step":"show_all"}]}]}}}})";
+  auto checked = desk_request_checks(*engine, t::admin_caller, versions::v1_6_0, *command, frame,
+                                     [this](std::string_view line) { notes.emplace_back(line); });
+  ASSERT_FALSE(checked);
+  EXPECT_EQ(said_key(std::unexpected(checked.error())), "net.unknownCommand");
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_NE(notes[0].find("save_form"), std::string::npos);
+  EXPECT_EQ(stored(sql), before);
+}
+
+TEST_F(OlderDeskRequests, ADeskOfThisVersionIsTakenAtItsWord) {
+  set_up_designs(older_desk_cases()["setup"]);
+  // This program's writer leaves a macro's key out only when there is none.
+  const std::string request =
+      R"({"command":"save_macro","args":{"table":"t_people","rename_from":"Publish","macro":{"name":"Publish","steps":[{"step":"show_all"}]}}})";
+  ASSERT_TRUE(from_desk("1.7.5", request));
+  EXPECT_EQ(stored("SELECT definition FROM _sys_macros WHERE name = 'Publish'").find("F2"), std::string::npos);
+}
+
+TEST_F(OlderDeskRequests, OtherCommandsAreNeverLookedAt) {
+  const std::string request = R"({"command":"describe_table","args":{"table":"t_people"}})";
+  EXPECT_TRUE(from_desk("1.4.1", request));
+  EXPECT_TRUE(notes.empty());
+}
+
+}  // namespace
+}  // namespace velk::core
+
+namespace velk::core {
+namespace {
+
+TEST_F(OlderDeskRequests, ADeskBefore170ReadsPlaceholderStepsAndCounterNotes) {
+  set_up_designs(older_desk_cases()["setup"]);
+  const Command list = Command::make<CommandKind::list_macros>({"t_people"});
+  auto answer = run(t::admin_caller, list);
+  ASSERT_TRUE(answer);
+  prepare_answer_for_desk(*engine, list, versions::v1_6_0, *answer);
+  const std::string sent = response_to_json_text(*answer).value_or("");
+  EXPECT_NE(sent.find(R"({"step":"show_message","formula":"\"The step \"\"Find again\"\" needs Velkora 1.7.0 or later.\""})"),
+            std::string::npos)
+      << sent;
+  EXPECT_EQ(sent.find("find_again"), std::string::npos) << sent;
+
+  // The same answer for a desk that knows the step is left as it was.
+  auto current = run(t::admin_caller, list);
+  ASSERT_TRUE(current);
+  prepare_answer_for_desk(*engine, list, versions::v1_7_0, *current);
+  EXPECT_NE(response_to_json_text(*current).value_or("").find("find_again"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace velk::core
