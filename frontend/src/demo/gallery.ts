@@ -1,6 +1,6 @@
 // The demo gallery's page: a bar of prepared states above the whole application page, which runs on
 // in-page substitutes. Each state starts afresh from its seed whenever it is shown.
-import { mount, unmount } from 'svelte';
+import { mount, unmount, type Component } from 'svelte';
 import { startHost } from '../app/host';
 import { pageAreas } from '../app/pageAreas';
 import { app } from '../app/appStore.svelte';
@@ -21,7 +21,7 @@ export function chosenState(search: string): GalleryState {
   return stateById(id ?? 'bookshop');
 }
 
-export function startGallery(frame: HTMLElement, note: HTMLElement, target: HTMLElement, App: Parameters<typeof mount>[0]): Gallery {
+export function startGallery(frame: HTMLElement, note: HTMLElement, target: HTMLElement, App: Component<Record<string, never>>): Gallery {
   let mounted: ReturnType<typeof mount> | null = null;
   let shown: GalleryState | null = null;
   const buttons = new Map<string, HTMLButtonElement>();
