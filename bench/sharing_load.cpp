@@ -27,10 +27,14 @@
 
 #include <fmt/format.h>
 
+#include "core/data/read_args.hpp"
+#include "core/data/row_edit.hpp"
 #include "core/db/create_database.hpp"
 #include "core/db/open_database.hpp"
 #include "core/engine/engine.hpp"
 #include "core/people/accounts.hpp"
+#include "core/protocol/command.hpp"
+#include "core/value/command_error.hpp"
 #include "net/desk/desk_pairing.hpp"
 #include "net/host/host.hpp"
 #include "net/tls/identity.hpp"
@@ -138,7 +142,7 @@ void run_desk_work(int d, const SendCommand& send, Clock::time_point until, Desk
     const std::uint64_t offset = rows_seen > 50 ? random() % (rows_seen - 50) : 0;
     auto answer = timed(page_command(offset, 50));
     const auto* page = answer ? answer->data_if<core::ResponseKind::rows>() : nullptr;
-    if (!page) return failure(answer ? "a page answered no rows" : answer.error().debug_text());
+    if (!page) return failure(answer ? "a page answered no rows" : core::command_error_text(answer.error()));
     rows_seen = page->total;
   };
   std::uint64_t own = 0;
@@ -153,13 +157,13 @@ void run_desk_work(int d, const SendCommand& send, Clock::time_point until, Desk
       if (done && done->inserted.size() == 1) {
         ++tally.inserted;
       } else {
-        failure(answer ? "an insert answered no id" : answer.error().debug_text());
+        failure(answer ? "an insert answered no id" : core::command_error_text(answer.error()));
       }
     } else {
       auto locked = timed(core::Command::make<core::CommandKind::lock_record>({load_table, shared_id}));
       const auto* lock = locked ? locked->data_if<core::ResponseKind::lock>() : nullptr;
       if (!lock) {
-        failure(locked ? "a lock answered no lock" : locked.error().debug_text());
+        failure(locked ? "a lock answered no lock" : core::command_error_text(locked.error()));
         continue;
       }
       if (!lock->yours) {
@@ -170,7 +174,7 @@ void run_desk_work(int d, const SendCommand& send, Clock::time_point until, Desk
       const auto* page = first ? first->data_if<core::ResponseKind::rows>() : nullptr;
       const auto qty = page ? std::find(page->columns.begin(), page->columns.end(), "qty") : std::vector<std::string>::const_iterator{};
       if (!page || page->rows.empty() || page->rows[0].id != shared_id || qty == page->columns.end()) {
-        failure(first ? "the shared record was not first" : first.error().debug_text());
+        failure(first ? "the shared record was not first" : core::command_error_text(first.error()));
       } else {
         const core::Row& row = page->rows[0];
         const core::Value& value = row.values[static_cast<std::size_t>(qty - page->columns.begin())];
@@ -182,11 +186,11 @@ void run_desk_work(int d, const SendCommand& send, Clock::time_point until, Desk
         if (done && done->updated == 1) {
           ++tally.raised;
         } else {
-          failure(committed ? "a raise changed nothing" : committed.error().debug_text());
+          failure(committed ? "a raise changed nothing" : core::command_error_text(committed.error()));
         }
       }
       if (auto freed = timed(core::Command::make<core::CommandKind::unlock_record>({load_table, shared_id})); !freed)
-        failure(freed.error().debug_text());
+        failure(core::command_error_text(freed.error()));
     }
   }
 }
