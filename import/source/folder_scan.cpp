@@ -8,6 +8,7 @@
 #include <set>
 
 #include "core/db/text_collation.hpp"
+#include "core/formula/letter_case.hpp"
 #include "core/value/utf8.hpp"
 #include "import/dbase/memo_file.hpp"
 #include "import/source/file_bytes.hpp"
@@ -32,11 +33,6 @@ bool name_before(const std::string& a, const std::string& b) {
   return la != lb ? la < lb : a < b;
 }
 
-std::string ascii_lower(std::string text) {
-  for (char& c : text) if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return text;
-}
-
 std::string stem_of(const std::string& name) {
   const auto dot = name.rfind('.');
   return core::lower_text(dot == std::string::npos ? name : name.substr(0, dot));
@@ -46,7 +42,7 @@ std::string stem_of(const std::string& name) {
 std::string extension_of(const std::string& name) {
   const auto dot = name.rfind('.');
   if (name.starts_with('.') || dot == std::string::npos) return {};
-  const std::string lower = ascii_lower(name);
+  const std::string lower = core::ascii_lower(name);
   if (lower == "thumbs.db" || lower == "ehthumbs.db") return {};
   return lower.substr(dot + 1);
 }
@@ -110,7 +106,7 @@ ImportResult<FolderScan> scan_approach_folder(const fs::path& folder) {
   for (const auto& f : files) {
     if (f.outside || !table_stems.contains(f.stem)) continue;
     auto found = memo_of.find(f.stem);
-    const bool has_dbt = found != memo_of.end() && ascii_lower(found->second).ends_with(".dbt");
+    const bool has_dbt = found != memo_of.end() && core::ascii_lower(found->second).ends_with(".dbt");
     if (f.ext == "dbt" && !has_dbt) memo_of[f.stem] = f.name;
     if (f.ext == "fpt" && !has_dbt) memo_of[f.stem] = f.name;
   }

@@ -1,6 +1,7 @@
 // Source kinds by extension and the dispatch to each kind's reader.
 #include "import/source/open_source.hpp"
 
+#include "core/formula/letter_case.hpp"
 #include "import/source/file_bytes.hpp"
 #include "import/words/import_words.hpp"
 
@@ -9,17 +10,12 @@ namespace {
 
 constexpr std::size_t preview_samples = 5;
 
-std::string ascii_lower(std::string text) {
-  for (char& c : text) if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return text;
-}
-
 }  // namespace
 
 ImportResult<SourceKind> source_kind_of(const std::filesystem::path& path) {
   const std::string raw = path_text(path.extension());
   if (raw.size() <= 1) return std::unexpected(plain_error(path_text(path) + " has no file extension, so there is no telling what is in it"));
-  const std::string ext = ascii_lower(raw.substr(1));
+  const std::string ext = core::ascii_lower(raw.substr(1));
   if (ext == "csv" || ext == "tsv" || ext == "txt") return SourceKind::delimited;
   if (ext == "dbf") return SourceKind::dbase;
   if (ext == "xls" || ext == "xlsx" || ext == "xlsm" || ext == "xlam" || ext == "xlsb" || ext == "ods") return SourceKind::spreadsheet;
