@@ -22,10 +22,6 @@ std::filesystem::path with_suffix(const std::filesystem::path& database, const c
   return out;
 }
 
-window_error::MessageWithSaid refusal(std::string message, std::string key, std::map<std::string, std::string> params) {
-  return {std::move(message), core::Said{std::move(key), std::move(params)}};
-}
-
 bool here_share_answers(const std::filesystem::path& database, const HereShare& share) {
   if (net::host_fingerprint(database) != share.fingerprint) return false;
   auto address = net::parse_socket_address("127.0.0.1:" + std::to_string(share.port));
@@ -40,7 +36,7 @@ WindowError held_elsewhere(const std::filesystem::path& database) {
   std::string path = database.string();
   std::optional<Presence> presence = read_presence(database);
   if (!presence) {
-    return refusal(path +
+    return window_error::said_refusal(path +
                        " is already open in Velkora on this computer — in another window, or under someone else's "
                        "sign-in if others use this computer too. Only one window can open a database file: to work "
                        "in it together, have that window press Start sharing on the Sharing screen, then connect to "
@@ -53,7 +49,7 @@ WindowError held_elsewhere(const std::filesystem::path& database) {
     return window_error::SharedHere{who + " has " + path + " open on this computer, and shares it. Sign in to work in it with them.",
                                     core::Said{"here.sharedHere", {{"path", path}, {"who", who}}}};
   }
-  return refusal(who + " has " + path + " open on this computer, and it is not shared. Ask " + who +
+  return window_error::said_refusal(who + " has " + path + " open on this computer, and it is not shared. Ask " + who +
                      " to press Start sharing on the Sharing screen, or to close the database. Then open it again here.",
                  "here.openNotShared", {{"path", path}, {"who", who}});
 }

@@ -18,10 +18,6 @@ bool is_there(const std::filesystem::path& path) {
   return std::filesystem::exists(path, ec) && !ec;
 }
 
-WindowError refusal(std::string message, std::string key, std::map<std::string, std::string> params = {}) {
-  return window_error::MessageWithSaid{std::move(message), core::Said{std::move(key), std::move(params)}};
-}
-
 }  // namespace
 
 core::Caller local_caller() { return core::Caller{local_user_name(), 1, true, true}; }
@@ -121,7 +117,7 @@ std::expected<OpenReport, WindowError> Desk::open(const OpenRequest& request) {
     std::unique_lock hold(slot_lock_);
     if (LocalDatabase* here = local(); here && same_database_path(here->path, request.path)) {
       if (!is_there(request.path) && !request.create_as && !read_restore_marker(request.path)) {
-        return std::unexpected(refusal("there is no database at " + request.path.string(), "file.noDatabaseAt",
+        return std::unexpected(window_error::said_refusal("there is no database at " + request.path.string(), "file.noDatabaseAt",
                                        {{"path", request.path.string()}}));
       }
       // Letting go of the claim is what lets the file be claimed again just below.
@@ -223,12 +219,12 @@ std::optional<SharedAtOpen> Desk::share_at_open() {
 
 std::expected<OpenReport, WindowError> Desk::create(const std::filesystem::path& path, std::string_view display_name) {
   if (is_there(path)) {
-    return std::unexpected(refusal("there is already a file at " + path.string() +
+    return std::unexpected(window_error::said_refusal("there is already a file at " + path.string() +
                                        " — open it instead, or choose another name",
                                    "file.exists", {{"path", path.string()}}));
   }
   const std::string_view name = trim_white_space(display_name);
-  if (name.empty()) return std::unexpected(refusal("a database needs a name", "schema.databaseNeedsName"));
+  if (name.empty()) return std::unexpected(window_error::said_refusal("a database needs a name", "schema.databaseNeedsName"));
   return open(OpenRequest{path, std::string(name)});
 }
 

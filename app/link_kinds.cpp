@@ -8,10 +8,6 @@
 namespace velk::app {
 namespace {
 
-bool contains(const std::vector<std::string>& list, std::string_view item) {
-  return std::find(list.begin(), list.end(), item) != list.end();
-}
-
 bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 }  // namespace
@@ -30,6 +26,10 @@ const std::vector<std::string>& never_link_kinds() {
       "rlogin", "tn3270", "x-man-page", "smb", "cifs", "afp", "nfs", "webdav", "dav", "davs", "jnlp",
       "jnlps", "help"};
   return kinds;
+}
+
+bool lists_kind(const std::vector<std::string>& list, std::string_view kind) {
+  return std::find(list.begin(), list.end(), kind) != list.end();
 }
 
 bool is_well_formed_link_kind(std::string_view kind) {
@@ -51,9 +51,9 @@ LinkKinds link_kinds_table(const StoredLinkKinds& stored) {
   for (const std::string& entry : stored.added) {
     std::string kind = plain_link_kind(entry);
     if (kind.empty()) continue;
-    if (!is_well_formed_link_kind(kind) || contains(table.never, kind) || contains(table.built_in, kind)) {
-      if (!contains(table.ignored, entry)) table.ignored.push_back(entry);
-    } else if (!contains(table.added, kind)) {
+    if (!is_well_formed_link_kind(kind) || lists_kind(table.never, kind) || lists_kind(table.built_in, kind)) {
+      if (!lists_kind(table.ignored, entry)) table.ignored.push_back(entry);
+    } else if (!lists_kind(table.added, kind)) {
       table.added.push_back(kind);
     }
   }

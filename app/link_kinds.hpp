@@ -41,6 +41,9 @@ const std::vector<std::string>& built_in_link_kinds();
 // Never opened from a record: schemes that can run something or read what is on the computer.
 const std::vector<std::string>& never_link_kinds();
 
+// True when the list holds the kind as it is written.
+bool lists_kind(const std::vector<std::string>& list, std::string_view kind);
+
 // 1 to 40 bytes, an ASCII letter first, then ASCII letters, digits, "+", "-" and ".".
 bool is_well_formed_link_kind(std::string_view kind);
 

@@ -26,10 +26,6 @@ const std::array<std::string_view, 53> program_file_types{
     "settingcontent-ms", "library-ms", "search-ms", "scf", "inf", "diagcab", "msix", "msixbundle", "appx",
     "appinstaller", "xll", "gadget", "py", "pyw", "desktop"};
 
-bool contains(const std::vector<std::string>& list, std::string_view item) {
-  return std::find(list.begin(), list.end(), item) != list.end();
-}
-
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 std::string lower_text(std::string_view text) {
@@ -85,7 +81,7 @@ LinkVerdict classify_link(std::string_view address, const std::vector<std::strin
   std::size_t colon = t.find(':');
   if (colon == std::string_view::npos || !is_well_formed_link_kind(t.substr(0, colon))) return link_verdict::NotAnAddress{};
   std::string kind = lower_text(t.substr(0, colon));
-  if (contains(never_link_kinds(), kind)) return link_verdict::NeverOpened{kind};
+  if (lists_kind(never_link_kinds(), kind)) return link_verdict::NeverOpened{kind};
   if (kind == "tel" || kind == "http" || kind == "https" || kind == "mailto") return link_verdict::Open{};
   if (kind == "file") return link_verdict::File{};
   if (kind == "velk") return link_verdict::Itself{};
@@ -135,10 +131,10 @@ std::expected<void, std::string> check_new_link_kind(std::string_view name, cons
                            "' is not the name of a kind of link: it starts with a letter and holds only letters, "
                            "digits, +, - and .");
   std::string k = lower_text(n);
-  if (contains(never_link_kinds(), k))
+  if (lists_kind(never_link_kinds(), k))
     return std::unexpected(k + " links are never opened from a record: they can run something or read what is on this computer");
-  if (contains(built_in_link_kinds(), k)) return std::unexpected(k + " links are always opened");
-  if (contains(added, k)) return std::unexpected(k + " links are already opened");
+  if (lists_kind(built_in_link_kinds(), k)) return std::unexpected(k + " links are always opened");
+  if (lists_kind(added, k)) return std::unexpected(k + " links are already opened");
   if (added.size() >= 40) return std::unexpected(std::string("this computer already opens the most kinds of link it can add, 40"));
   return {};
 }

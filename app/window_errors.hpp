@@ -1,6 +1,7 @@
 // The errors of the window layer and of a window's import commands, with their texts.
 #pragma once
 
+#include <map>
 #include <string>
 #include <variant>
 
@@ -37,6 +38,11 @@ struct SharedHere {
   std::string message;
   core::Said said;
 };
+
+// A refusal with its text and its message key.
+inline MessageWithSaid said_refusal(std::string message, std::string key, std::map<std::string, std::string> params = {}) {
+  return {std::move(message), core::Said{std::move(key), std::move(params)}};
+}
 }  // namespace window_error
 
 using WindowError = std::variant<window_error::Database, window_error::Backup, window_error::Io,
