@@ -12,6 +12,14 @@
 #include <vector>
 
 namespace velk::cloud {
+
+// The pool's handles; outside the unnamed namespace because the pool, a member of a class the
+// header declares, holds them.
+struct CurlDeleter {
+  void operator()(CURL* h) const { curl_easy_cleanup(h); }
+};
+using Handle = std::unique_ptr<CURL, CurlDeleter>;
+
 namespace {
 
 // Replies read as text are XML documents; a listing page of a thousand long keys passes 1 MiB.
@@ -19,9 +27,6 @@ constexpr std::size_t body_limit = 10 << 20;
 // Connections kept open for later requests; more only when that many requests ran at once.
 constexpr std::size_t idle_limit = 4;
 
-struct CurlDeleter {
-  void operator()(CURL* h) const { curl_easy_cleanup(h); }
-};
 struct ListDeleter {
   void operator()(curl_slist* l) const { curl_slist_free_all(l); }
 };
@@ -104,8 +109,6 @@ size_t take_header(char* data, size_t size, size_t count, void* user) {
   x->reply.headers[name] = value;
   return size * count;
 }
-
-using Handle = std::unique_ptr<CURL, CurlDeleter>;
 
 // One exchange on a handle fresh from curl_easy_init or curl_easy_reset, which keeps its open
 // connections and forgets every option.
