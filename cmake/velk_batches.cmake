@@ -35,7 +35,22 @@ function(velk_batched_sources out_var target)
       list(APPEND batched "${source}")
     endif()
   endforeach()
-  list(SORT batched)
+  # Grouped by folder, then by name: sorting whole paths would put a subfolder's files between
+  # those of its parent ("app/sharing/x.cpp" before "app/start.cpp"), and the parent's second run
+  # would reuse its first batch names. The key puts "!" in place of the last "/", and "!" sorts
+  # before every character a source path holds.
+  set(keys)
+  foreach(source ${batched})
+    file(RELATIVE_PATH relative "${PROJECT_SOURCE_DIR}" "${source}")
+    string(REGEX REPLACE "/([^/]*)$" "!\\1" key "${relative}")
+    list(APPEND keys "${key}")
+  endforeach()
+  list(SORT keys)
+  set(batched)
+  foreach(key ${keys})
+    string(REPLACE "!" "/" relative "${key}")
+    list(APPEND batched "${PROJECT_SOURCE_DIR}/${relative}")
+  endforeach()
 
   set(batch_dir "${CMAKE_CURRENT_BINARY_DIR}/batches/${target}")
   set(kept_files)
@@ -51,8 +66,8 @@ function(velk_batched_sources out_var target)
     string(REPLACE "/" "_" source_name "${source_folder}")
     if(count GREATER 0 AND (count GREATER_EQUAL VELK_BATCH_SIZE OR NOT source_name STREQUAL name))
       _velk_write_batch("${batch_dir}" "${name}_${index}" "${content}" batch_file)
+      _velk_keep_batch(kept_files "${batch_file}")
       list(APPEND result "${batch_file}")
-      list(APPEND kept_files "${batch_file}")
       math(EXPR index "${index} + 1")
       set(count 0)
       set(content "")
@@ -66,8 +81,8 @@ function(velk_batched_sources out_var target)
   endforeach()
   if(count GREATER 0)
     _velk_write_batch("${batch_dir}" "${name}_${index}" "${content}" batch_file)
+    _velk_keep_batch(kept_files "${batch_file}")
     list(APPEND result "${batch_file}")
-    list(APPEND kept_files "${batch_file}")
   endif()
 
   # Batches left over from a larger folder list would otherwise stay on disk, unused but confusing.
@@ -79,6 +94,14 @@ function(velk_batched_sources out_var target)
   endforeach()
   set(${out_var} ${result} PARENT_SCOPE)
 endfunction()
+
+# A batch written twice would leave out the sources of its first writing, silently for tests.
+macro(_velk_keep_batch list_var batch_file)
+  if("${batch_file}" IN_LIST ${list_var})
+    message(FATAL_ERROR "two batches of ${target} are both named ${batch_file}")
+  endif()
+  list(APPEND ${list_var} "${batch_file}")
+endmacro()
 
 # Writes a batch only when its text changed, so configuring again rebuilds nothing.
 function(_velk_write_batch dir stem content out_var)
