@@ -307,9 +307,16 @@ RunFigures run_through_host(const std::filesystem::path& path, const LoadOptions
 
   std::vector<DeskTally> tallies(static_cast<std::size_t>(o.desks));
   std::vector<std::optional<net::HostLink>> links(tallies.size());
-  std::barrier ready(o.desks + 1);
   std::atomic<bool> set_up_failed{false};
   Clock::time_point until;
+  Clock::time_point started;
+  // The clock starts once every desk has paired and signed in twice.
+  auto start_clock = [&]() noexcept {
+    started = Clock::now();
+    until = started + std::chrono::seconds(o.seconds);
+  };
+  std::barrier ready(o.desks + 1, start_clock);
+  std::barrier finished(o.desks + 1);
   std::vector<std::thread> desks;
   for (int d = 0; d < o.desks; ++d) {
     desks.emplace_back([&, d] {
@@ -341,14 +348,11 @@ RunFigures run_through_host(const std::filesystem::path& path, const LoadOptions
         tally.dropped = requests->broken() || !news->running() || pushed->load() == 0;
       }
       links[static_cast<std::size_t>(d)] = std::move(requests);
-      ready.arrive_and_wait();  // every desk's news connection stays up until all are done
+      finished.arrive_and_wait();  // every desk's news connection stays up until all are done
     });
   }
-  // The clock starts once every desk has paired and signed in twice.
-  until = Clock::now() + std::chrono::seconds(o.seconds);
-  const auto started = Clock::now();
   ready.arrive_and_wait();
-  ready.arrive_and_wait();
+  finished.arrive_and_wait();
   const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
   for (auto& t : desks) t.join();
   if (set_up_failed) give_up("a desk could not pair or sign in: " + tallies[0].first_failure);
