@@ -101,13 +101,6 @@ std::string field_type_name(const core::FieldType& type) {
                     static_cast<const core::FieldType::variant&>(type));
 }
 
-bool is_year_name(std::string_view name) {
-  std::string lower(core::trim_white_space(name));
-  for (char& c : lower) if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  static constexpr std::string_view year_words[] = {"year", "yr", "jahr", "année", "annee", "año", "ano", "anno", "rok"};
-  return std::find(std::begin(year_words), std::end(year_words), lower) != std::end(year_words);
-}
-
 bool is_year_column(std::string_view name, const TextRows& rows, std::size_t column) {
   if (!is_year_name(name)) return false;
   bool any = false;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/value/field_type.hpp"
+#include "import/typed/year_name.hpp"
 
 namespace velk::import {
 
@@ -23,9 +24,6 @@ core::FieldType text_field_size(const TextRows& rows, std::size_t column);
 
 // "text (up to 64)", "number with 2 decimal place(s)", "date", ...
 std::string field_type_name(const core::FieldType& type);
-
-// A column name that is a word for year, ASCII case ignored.
-bool is_year_name(std::string_view name);
 
 // An integer column named like a year whose cells are all years from 1900 to 2100.
 bool is_year_column(std::string_view name, const TextRows& rows, std::size_t column);

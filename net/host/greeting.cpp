@@ -70,10 +70,13 @@ std::expected<std::optional<SignedInDesk>, NetError> pair_with_code(HostState& h
     return refuse(stream, "that code has expired — ask the host for a new one");
   }
   if (const auto* wrong = std::get_if<code_check::Wrong>(&check)) {
+    // The keys let a desk show the refusal in its person's language; the reason stays as older desks read it.
     if (wrong->attempts_left > 0) {
-      return refuse(stream, fmt::format("that code is not right — {} attempt(s) left", wrong->attempts_left));
+      return refuse(stream, fmt::format("that code is not right — {} attempt(s) left", wrong->attempts_left),
+                    core::said("pairing.wrongCode", {{"count", std::to_string(wrong->attempts_left)}}));
     }
-    return refuse(stream, "that code is not right, and there are no attempts left — ask for a new one");
+    return refuse(stream, "that code is not right, and there are no attempts left — ask for a new one",
+                  core::said("pairing.codeUsedUp"));
   }
   std::string proof = pairing_proof(ProofLabel::host_pairing, host.pairing->code_key, host.identity.fingerprint,
                                     g.nonce);

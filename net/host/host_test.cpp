@@ -18,7 +18,9 @@
 #include "core/people/sign_in_log.hpp"
 #include "core/protocol/command_json.hpp"
 #include "net/desk/desk_pairing.hpp"
+#include "net/discovery/in_namespace_for_tests.hpp"
 #include "net/host/reply_text.hpp"
+#include "net/pairing/proofs.hpp"
 #include "net/wire/frame.hpp"
 
 namespace velk::net {
@@ -63,13 +65,13 @@ struct SharingHost : ::testing::Test {
     };
   }
 
-  void start() {
+  void start(std::string_view listen_at = "127.0.0.1:0") {
     auto identity = load_or_create_identity(folder / "Office.vlk");
     ASSERT_TRUE(identity);
     auto tls = server_tls_config(*identity);
     ASSERT_TRUE(tls);
     state = std::make_shared<HostState>(*identity, "host-pc", folder / "Office.vlk", engine, *tls, settings);
-    auto listener = listen_on(*parse_socket_address("127.0.0.1:0"));
+    auto listener = listen_on(*parse_socket_address(listen_at));
     ASSERT_TRUE(listener);
     auto started = start_listener(std::move(*listener), state);
     ASSERT_TRUE(started);
@@ -100,6 +102,51 @@ struct SharingHost : ::testing::Test {
   }
 };
 
+TEST_F(SharingHost, TheThirdWrongCodeUsesTheCodeUp) {
+  start();
+  ASSERT_TRUE(new_pairing_code(*state));
+  for (const char* key : {"pairing.wrongCode", "pairing.wrongCode", "pairing.codeUsedUp"}) {
+    auto wrong = pair_with_code(addresses, "ZZZZ-ZZZZ", "desk-pc", std::nullopt);
+    ASSERT_FALSE(wrong);
+    EXPECT_EQ(said_key(wrong.error()), key) << wrong.error().text();
+  }
+  EXPECT_FALSE(pairing_time_left(*state));
+}
+
+// A peer that reaches the host at an address of this machine other than loopback is another
+// computer as far as the host can tell: the secret of the presence file does not pair it.
+TEST_F(SharingHost, PairingWithoutACodeIsRefusedFromAPeerOffLoopback) {
+  RUN_IN_NAMESPACE("ip link set lo up && ip addr add 10.9.9.1/32 dev lo");
+  start("0.0.0.0:0");
+  set_here_secret(*state, "presence-secret");
+  const std::uint16_t port = host->address().port();
+
+  auto dialed = dial_host({*parse_socket_address("10.9.9.1:" + std::to_string(port))}, state->identity.fingerprint);
+  ASSERT_TRUE(dialed) << dialed.error().text();
+  ASSERT_TRUE(dialed->hello.pairs_here);
+  auto nonce = pairing_nonce();
+  ASSERT_TRUE(nonce);
+  greeting::PairHere here{"desk-pc", *nonce,
+                          here_proof(ProofLabel::desk_here, "presence-secret", state->identity.fingerprint, *nonce),
+                          std::nullopt};
+  ASSERT_TRUE(write_record(*dialed->link.stream, Greeting{std::move(here)}));
+  auto body = dialed->link.next_frame();
+  ASSERT_TRUE(body) << body.error().text();
+  auto welcome = record_from_body<Welcome>(*body);
+  ASSERT_TRUE(welcome);
+  const auto* refused = std::get_if<welcome::Refused>(&*welcome);
+  ASSERT_NE(refused, nullptr);
+  ASSERT_TRUE(refused->said);
+  EXPECT_EQ(refused->said->key, "here.notThisComputer");
+  auto devices = core::read_devices(engine->database.connection);
+  ASSERT_TRUE(devices);
+  EXPECT_TRUE(devices->empty());
+
+  // The same secret over loopback pairs.
+  auto paired = pair_with_sharing_window(port, "presence-secret", state->identity.fingerprint, "desk-pc", std::nullopt);
+  EXPECT_TRUE(paired) << paired.error().text();
+}
+
 TEST_F(SharingHost, PairsWithTheCodeThenSignsInAndRuns) {
   start();
   auto no_code = pair_with_code(addresses, "ABCD-EFGH", "desk-pc", std::nullopt);
@@ -111,6 +158,8 @@ TEST_F(SharingHost, PairsWithTheCodeThenSignsInAndRuns) {
   auto wrong = pair_with_code(addresses, "ZZZZ-ZZZZ", "desk-pc", std::nullopt);
   ASSERT_FALSE(wrong);
   EXPECT_EQ(wrong.error().text(), "that code is not right — 2 attempt(s) left");
+  EXPECT_EQ(said_key(wrong.error()), "pairing.wrongCode");
+  EXPECT_EQ(wrong.error().as<net_error::Refused>()->said->params.at("count"), "2");
 
   // Typed in lower case without the dash, it pairs as well.
   std::string typed;

@@ -9,6 +9,7 @@
 #include "core/protocol/command_shape.hpp"
 #include "core/protocol/wire.hpp"
 #include "core/value/said_build.hpp"
+#include "net/host/desk_standing.hpp"
 #include "net/host/greeting.hpp"
 #include "net/host/host.hpp"
 #include "net/host/reply_text.hpp"
@@ -87,17 +88,13 @@ core::ReplyResult run_desk_request(HostState& host, SignedInDesk& desk, const co
                                    std::string_view frame_text) {
   core::Engine& engine = *host.engine;
   std::unique_lock lock(engine.mutex());
-  const auto& db = engine.database.connection;
-  auto paired = core::device_still_paired(db, desk.device_id);
-  if (paired && *paired) {
-    auto created = core::user_created_at(db, desk.caller.user_id);
-    const bool gone = !created || !*created || (desk.created_at && **created != *desk.created_at);
-    if (gone) {
-      lock.unlock();
-      desk.guard.forget();
-      return denied("use this database: the account has been suspended or removed", "denied.accountGone");
-    }
-  } else {
+  const DeskStanding standing = desk_standing(engine, desk.device_id, desk.caller.user_id, desk.created_at);
+  if (standing == DeskStanding::account_gone) {
+    lock.unlock();
+    desk.guard.forget();
+    return denied("use this database: the account has been suspended or removed", "denied.accountGone");
+  }
+  if (standing == DeskStanding::device_revoked) {
     return denied(
         "use this database from this computer: its pairing has been revoked — pair it again from the host's Sharing "
         "screen",

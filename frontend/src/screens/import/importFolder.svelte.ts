@@ -24,6 +24,7 @@ import {
 import { importStore, planWithMoney, takeFoldersWith } from './importStore.svelte';
 import { joinOffer } from './joinOffer.svelte';
 import { remarkText } from './remarkText';
+import { folderReport, type ImportReport } from './importReport';
 
 /** The words for each reason a scan leaves files out, and for the folders inside it. */
 export const leftOutKeys = [
@@ -138,6 +139,18 @@ class ImportFolderStore {
   }
   get importedCount(): number {
     return this.rows.filter((r) => r.state === 'imported').length;
+  }
+  /** What the structure summary shows of the folder: each file's outcome, and what the scan left out. */
+  get report(): ImportReport | null {
+    if (!this.listing) return null;
+    return folderReport(
+      this.listing,
+      this.rows.map((r) => ({
+        name: r.file.name, ticked: r.ticked, state: r.state, outcome: r.outcome, failure: r.failure, unreadable: r.unreadable,
+        into: !!r.plan?.into, updates: !!r.plan?.update, previewRemarks: r.preview?.preview.remarks ?? [], checkRemarks: r.remarks,
+        widenings: r.widenings,
+      })),
+    );
   }
 
   reset(): void {

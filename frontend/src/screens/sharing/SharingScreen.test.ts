@@ -2,11 +2,12 @@
 import { fireEvent, render, screen, waitFor } from '@testing-library/svelte';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { ConnectedDesk, SharingStatus } from '../../engine/protocol';
-import { giveServices, resetHost } from '../../testing/fakeHost';
+import { fakeHost, giveServices, resetHost } from '../../testing/fakeHost';
 import type { SharingAdapter } from '../../app/host';
 import { tEnglish as en } from '../../i18n';
 import SharingScreen from './SharingScreen.svelte';
 import { groupedFingerprint } from './sharingScreen.svelte';
+import { connection } from '../../app/connection.svelte';
 
 const fingerprint = 'ab'.repeat(32);
 const off: SharingStatus = { on: false, address: null, fingerprint: null, pairing: null };
@@ -97,6 +98,49 @@ describe('the sharing screen', () => {
     expect(sharing.pair).toHaveBeenCalledWith(near, 'abcd-efgh');
     expect(document.querySelector('[data-join-not-kept]')).toBeTruthy();
     expect(document.querySelector('[data-join-fingerprint]')?.textContent).toBe(groupedFingerprint(fingerprint));
+  });
+
+  it('keeps the share-on-open box in the database, and puts it back when the change is refused', async () => {
+    let stored = false;
+    let refuse = false;
+    const engine = fakeHost(
+      {
+        describe_database: () => ({
+          response: 'database',
+          data: { display_name: 'Office', format_version: 19, table_count: 0, maintenance: null, database_id: null, ...(stored ? { share_on_open: true } : {}) },
+        }),
+        set_share_on_open: ({ on }) => {
+          if (refuse) throw { error: 'invalid', data: { message: 'the file is read-only' } };
+          stored = on;
+          return { response: 'done' };
+        },
+      },
+      { sharing: adapter() },
+    );
+    await connection.load();
+    render(SharingScreen);
+    const box = await screen.findByLabelText(en('remoteDesktop.shareOnOpen'));
+    expect((box as HTMLInputElement).checked).toBe(false);
+    expect(screen.getByText(en('remoteDesktop.shareOnOpenWhy'))).toBeTruthy();
+    await fireEvent.click(box);
+    await waitFor(() => expect(stored).toBe(true));
+    expect((box as HTMLInputElement).checked).toBe(true);
+
+    refuse = true;
+    await fireEvent.click(box);
+    await screen.findByText('the file is read-only');
+    await waitFor(() => expect((box as HTMLInputElement).checked).toBe(true));
+    expect(engine.named('set_share_on_open').map((c) => c.args.on)).toEqual([true, false]);
+  });
+
+  it('hides the share-on-open box while the window works in another computer’s database', async () => {
+    const sharing = adapter();
+    sharing.connection = vi.fn(async () => ({ database: 'Office', server: 'Front Desk', signed_in_as: 'Carl', address: '10.0.0.2:5000', database_id: null }));
+    fakeHost({ describe_database: () => ({ response: 'database', data: { display_name: 'Office', format_version: 19, table_count: 0, maintenance: null, database_id: null } }) }, { sharing });
+    await connection.load();
+    render(SharingScreen);
+    await screen.findByText(en('sharingScreen.off'));
+    expect(document.querySelector('[data-share-on-open]')).toBeNull();
   });
 
   it('says why a browser page cannot share', async () => {

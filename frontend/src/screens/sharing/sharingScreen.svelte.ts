@@ -5,6 +5,7 @@ import type { ConnectedDesk, HostConnection, KnownHost, NearbyHost, SharingStatu
 import type { PairedHost } from '../../app/generated/windowCommands';
 import { pageHost, type SharingAdapter } from '../../app/host';
 import { connection } from '../../app/connection.svelte';
+import { engineClient } from '../../engine/client';
 import { messageOf } from '../../engine/said';
 import { language } from '../../i18n';
 import { reconnectionHost, sortDesks, sortKnown, sortNearby } from './sharingLists';
@@ -32,9 +33,17 @@ class SharingScreenStore {
   busy = $state(false);
   failure = $state<unknown>(null);
   join = $state<JoinDialog | null>(null);
+  /** Whether the database asks to be shared whenever it opens here; null: not known, and the box is hidden. */
+  shareOnOpen = $state<boolean | null>(null);
+  savingShareOnOpen = $state(false);
+  shareOnOpenFailure = $state<unknown>(null);
 
   get problem(): string | null {
     return this.failure === null ? null : messageOf(this.failure);
+  }
+
+  get shareOnOpenProblem(): string | null {
+    return this.shareOnOpenFailure === null ? null : messageOf(this.shareOnOpenFailure);
   }
 
   get joinProblem(): string | null {
@@ -54,6 +63,36 @@ class SharingScreenStore {
       this.known = sortKnown(await sharing.known(), language.current);
     } catch (e) {
       this.failure = e;
+    }
+  }
+
+  /** Reads the share-on-open setting of the window's own database; working in another computer's, there is none. */
+  async readShareOnOpen(): Promise<void> {
+    if (connection.remote) {
+      this.shareOnOpen = null;
+      return;
+    }
+    try {
+      this.shareOnOpen = (await engineClient().info()).share_on_open === true;
+    } catch {
+      this.shareOnOpen = null;
+    }
+  }
+
+  /** Stores the setting; a refusal is shown and the box goes back to what the database holds. */
+  async changeShareOnOpen(on: boolean): Promise<void> {
+    if (this.savingShareOnOpen) return;
+    this.shareOnOpenFailure = null;
+    this.savingShareOnOpen = true;
+    // The box shows the new state at once, so that reading the stored one back after a refusal sets it back.
+    this.shareOnOpen = on;
+    try {
+      await engineClient().setShareOnOpen(on);
+    } catch (e) {
+      this.shareOnOpenFailure = e;
+      await this.readShareOnOpen();
+    } finally {
+      this.savingShareOnOpen = false;
     }
   }
 
