@@ -21,7 +21,7 @@
 #include "net/wire/frame.hpp"
 
 namespace velk::net {
-namespace {
+namespace host_test {
 
 using core::PasswordText;
 
@@ -303,5 +303,5 @@ TEST_F(SharingHost, ADeskInAnotherProcessPairsSignsInAndRuns) {
                        R"({"Ok":{"response":"tables","data":[]}})" "\n");
 }
 
-}  // namespace
+}  // namespace host_test
 }  // namespace velk::net
