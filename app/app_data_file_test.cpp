@@ -6,7 +6,7 @@
 #include <fstream>
 
 namespace velk::app {
-namespace {
+namespace app_data_file_test {
 
 class AppDataFile : public ::testing::Test {
  protected:
@@ -52,5 +52,5 @@ TEST_F(AppDataFile, ASiblingLeftBehindIsReplacedNotWrittenThrough) {
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(sibling_file(file, "html.part"))));
 }
 
-}  // namespace
+}  // namespace app_data_file_test
 }  // namespace velk::app

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 namespace velk::app {
-namespace {
+namespace autobackup_status_test {
 
 TEST(AutobackupStatus, ACopyHoldsEveryMemberAndStaysApart) {
   SharedBackupStatus shared;
@@ -42,5 +42,5 @@ TEST(AutobackupStatus, ACopyNeverMixesTwoRounds) {
   writer.join();
 }
 
-}  // namespace
+}  // namespace autobackup_status_test
 }  // namespace velk::app

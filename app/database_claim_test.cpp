@@ -11,7 +11,7 @@
 #include "net/wire/socket.hpp"
 
 namespace velk::app {
-namespace {
+namespace database_claim_test {
 
 using core::testing::TestFolder;
 
@@ -121,5 +121,5 @@ TEST(DatabaseClaim, ALockFileThatCannotBeMadeIsAnIoError) {
   EXPECT_TRUE(std::holds_alternative<window_error::Io>(claim.error()));
 }
 
-}  // namespace
+}  // namespace database_claim_test
 }  // namespace velk::app

@@ -7,7 +7,7 @@
 #include "core/schema/database_args.hpp"
 
 namespace velk::app {
-namespace {
+namespace desk_test {
 
 using testing::said_key;
 
@@ -152,5 +152,5 @@ TEST_F(DeskTest, ClosingLeavesTheLockFileAndDeletesThePresence) {
   EXPECT_TRUE(std::filesystem::exists(lock_file_for(other)));
 }
 
-}  // namespace
+}  // namespace desk_test
 }  // namespace velk::app

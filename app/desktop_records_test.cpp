@@ -13,7 +13,7 @@
 #include "core/json/roads_for_tests.hpp"
 
 namespace velk::app {
-namespace {
+namespace desktop_records_test {
 
 using core::json::testing::expect_round_trip;
 using core::json::testing::via_text;
@@ -315,5 +315,5 @@ TEST(DesktopRecords, WebPageRefusals) {
   EXPECT_EQ(json::content_text(*value).substr(0, 11), R"({"message":)");
 }
 
-}  // namespace
+}  // namespace desktop_records_test
 }  // namespace velk::app

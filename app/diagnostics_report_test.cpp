@@ -10,7 +10,7 @@
 #include "core/db/test_folder.hpp"
 
 namespace velk::app {
-namespace {
+namespace diagnostics_report_test {
 
 const ProgramClock utc_clock{std::nullopt, "/etc/localtime \u2192 /usr/share/zoneinfo/Etc/UTC",
                              core::DatabaseClock{"2026-12-15 10:00:00", "2026-12-15 10:00:00"}};
@@ -154,11 +154,11 @@ TEST(Diagnostics, TheTitleTimeCarriesTheLocalOffset) {
   EXPECT_EQ(database_file_size("/nonexistent/velk/a.velk"), 0U);
 }
 
-}  // namespace
+}  // namespace diagnostics_report_test
 }  // namespace velk::app
 
 namespace velk::app {
-namespace {
+namespace diagnostics_report_test {
 
 TEST(Diagnostics, TheLocaltimeFindingTellsALinkAFileAndNothing) {
   core::testing::TestFolder folder;
@@ -171,5 +171,5 @@ TEST(Diagnostics, TheLocaltimeFindingTellsALinkAFileAndNothing) {
   EXPECT_EQ(localtime_finding(folder / "none"), "no /etc/localtime");
 }
 
-}  // namespace
+}  // namespace diagnostics_report_test
 }  // namespace velk::app

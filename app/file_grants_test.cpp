@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 namespace velk::app {
-namespace {
+namespace file_grants_test {
 
 TEST(FileGrants, AWriteGrantIsNotAReadGrant) {
   FileGrants grants;
@@ -37,5 +37,5 @@ TEST(FileGrants, RefusalText) {
   EXPECT_EQ(ungranted_path_message("/x/y.csv"), "/x/y.csv was not chosen in a file dialog, so it is not written or read");
 }
 
-}  // namespace
+}  // namespace file_grants_test
 }  // namespace velk::app

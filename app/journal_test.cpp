@@ -6,7 +6,7 @@
 #include <thread>
 
 namespace velk::app {
-namespace {
+namespace journal_test {
 
 std::string text_of(const std::string& line) { return line.substr(21); }  // after the time and two spaces
 
@@ -49,5 +49,5 @@ TEST(Journal, LinesFromTwoThreadsStayWhole) {
   }
 }
 
-}  // namespace
+}  // namespace journal_test
 }  // namespace velk::app

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 namespace velk::app {
-namespace {
+namespace link_kinds_test {
 
 TEST(LinkKinds, WithoutAFileOnlyTheFixedLists) {
   LinkKinds table = link_kinds_table({});
@@ -33,5 +33,5 @@ TEST(LinkKinds, WellFormedNames) {
   EXPECT_EQ(plain_link_kind("\t SlAcK\n"), "slack");
 }
 
-}  // namespace
+}  // namespace link_kinds_test
 }  // namespace velk::app

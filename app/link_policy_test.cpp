@@ -8,7 +8,7 @@
 #include "core/db/test_folder.hpp"
 
 namespace velk::app {
-namespace {
+namespace link_policy_test {
 
 using core::testing::TestFolder;
 
@@ -183,5 +183,5 @@ TEST(LinkKindsFile, AFailedWriteIsJournaled) {
   EXPECT_NE(journal.lines()[0].find(added.error()), std::string::npos);
 }
 
-}  // namespace
+}  // namespace link_policy_test
 }  // namespace velk::app

@@ -13,7 +13,7 @@
 #include "core/value/command_error_json.hpp"
 
 namespace velk::app {
-namespace {
+namespace mail_folder_test {
 
 namespace fs = std::filesystem;
 
@@ -121,5 +121,5 @@ TEST_F(MailFolder, AFileOverTheLimitIsRefusedAsTooLarge) {
   EXPECT_EQ(said_key(refused.error()), "mail.tooLarge");
 }
 
-}  // namespace
+}  // namespace mail_folder_test
 }  // namespace velk::app

@@ -11,7 +11,7 @@
 #include "core/db/test_folder.hpp"
 
 namespace velk::app {
-namespace {
+namespace old_originals_test {
 
 TEST(OldOriginals, OnlyFoldersOfTheRightNameUnchangedForAnHourGo) {
   namespace fs = std::filesystem;
@@ -55,5 +55,5 @@ TEST(OldOriginals, AnotherUsersFolderIsLeftAlone) {
   EXPECT_TRUE(fs::exists(theirs));
 }
 
-}  // namespace
+}  // namespace old_originals_test
 }  // namespace velk::app

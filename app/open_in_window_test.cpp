@@ -8,7 +8,7 @@
 #include "core/db/test_folder.hpp"
 
 namespace velk::app {
-namespace {
+namespace open_in_window_test {
 
 using core::testing::TestFolder;
 
@@ -152,11 +152,11 @@ TEST(RestoreMarker, AMalformedMarkerIsNoMarker) {
   EXPECT_TRUE(std::filesystem::exists(restore_marker_path(db)));
 }
 
-}  // namespace
+}  // namespace open_in_window_test
 }  // namespace velk::app
 
 namespace velk::app {
-namespace {
+namespace open_in_window_test {
 
 TEST(OpenInWindow, OffsiteSettingsGiveTheStoreOrTheirErrorAndNeverStopTheOpen) {
   TestFolder folder;
@@ -185,5 +185,5 @@ TEST(OpenInWindow, OffsiteSettingsGiveTheStoreOrTheirErrorAndNeverStopTheOpen) {
   EXPECT_EQ(attached->local.backup_settings.key_prefix, "p/");
 }
 
-}  // namespace
+}  // namespace open_in_window_test
 }  // namespace velk::app

@@ -10,7 +10,7 @@
 #include "core/db/test_folder.hpp"
 
 namespace velk::app {
-namespace {
+namespace original_files_test {
 
 namespace fs = std::filesystem;
 
@@ -105,5 +105,5 @@ TEST(OriginalFiles, TheBaseFolderFollowsTheEnvironment) {
   if (runtime != nullptr) ::setenv("XDG_RUNTIME_DIR", kept.c_str(), 1); else ::unsetenv("XDG_RUNTIME_DIR");
 }
 
-}  // namespace
+}  // namespace original_files_test
 }  // namespace velk::app

@@ -6,7 +6,7 @@
 #include <fstream>
 
 namespace velk::app {
-namespace {
+namespace recent_databases_test {
 
 RecentDatabase entry(std::string path) { return RecentDatabase{std::move(path), "Name", "2026-12-15 09:30:00", true, std::nullopt, false}; }
 
@@ -41,5 +41,5 @@ TEST(RecentDatabases, TwoFormsOfOnePathAreOneFile) {
   std::filesystem::remove_all(dir);
 }
 
-}  // namespace
+}  // namespace recent_databases_test
 }  // namespace velk::app

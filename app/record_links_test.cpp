@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 namespace velk::app {
-namespace {
+namespace record_links_test {
 
 constexpr std::string_view id = "0123456789abcdef0123456789abcdef";
 
@@ -91,5 +91,5 @@ TEST(RecordLinks, FindsTheOneRecentDatabaseALinkNames) {
   EXPECT_EQ(recent_database_for_link("velk:nonsense", {entry("/a.vlk", false)}), std::nullopt);
 }
 
-}  // namespace
+}  // namespace record_links_test
 }  // namespace velk::app

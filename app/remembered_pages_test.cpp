@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 namespace velk::app {
-namespace {
+namespace remembered_pages_test {
 
 TEST(RememberedPages, ListsDropRepeatsAndKeepTheNewest200) {
   std::vector<std::string> templates;
@@ -45,5 +45,5 @@ TEST(RememberedPages, TemplateChoiceCountsOnlyWhileChosenHere) {
   EXPECT_FALSE(pick_web_template(r, "db", "x", std::nullopt).has_value());
 }
 
-}  // namespace
+}  // namespace remembered_pages_test
 }  // namespace velk::app

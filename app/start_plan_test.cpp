@@ -6,7 +6,7 @@
 #include "app/desk_test_support.hpp"
 
 namespace velk::app {
-namespace {
+namespace start_plan_test {
 
 using testing::said_key;
 
@@ -127,5 +127,5 @@ TEST_F(FirstStart, AnAppLinkHandsOverTheRecentDatabaseItNames) {
   EXPECT_FALSE(plan.hand_over);  // a plain path among the arguments disables the hand-over
 }
 
-}  // namespace
+}  // namespace start_plan_test
 }  // namespace velk::app

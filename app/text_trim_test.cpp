@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 namespace velk::app {
-namespace {
+namespace text_trim_test {
 
 TEST(LinkSpace, TrimsUnicodeWhiteSpaceAndTheByteOrderMarkButNotNextLine) {
   const std::pair<std::string_view, std::string_view> cases[] = {
@@ -25,5 +25,5 @@ TEST(LinkSpace, FindsItAnywhereButNotInBytesThatAreNotText) {
   EXPECT_FALSE(holds_link_space(""));
 }
 
-}  // namespace
+}  // namespace text_trim_test
 }  // namespace velk::app

@@ -18,7 +18,7 @@
 extern char** environ;
 
 namespace velk::app {
-namespace {
+namespace update_check_test {
 
 namespace fs = std::filesystem;
 
@@ -200,5 +200,5 @@ TEST(UpdateCheckFlatpak, AFlatpakCopyAsksNothing) {
   EXPECT_FALSE(running_in_flatpak("org.example.App", info));
 }
 
-}  // namespace
+}  // namespace update_check_test
 }  // namespace velk::app

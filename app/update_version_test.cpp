@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 namespace velk::app {
-namespace {
+namespace update_version_test {
 
 TEST(ReleaseVersion, ReadsTheCoreAndLabel) {
   auto v = read_release_version("  v1.8.0-beta.1+build.7 ");
@@ -63,5 +63,5 @@ TEST(ReleaseVersion, LabelsFollowSemanticVersioningPrecedence) {
   for (const Case& c : cases) EXPECT_EQ(is_newer_release(c.offered, c.own), c.newer) << c.offered << " vs " << c.own;
 }
 
-}  // namespace
+}  // namespace update_version_test
 }  // namespace velk::app

@@ -7,7 +7,7 @@
 #include <utility>
 
 namespace velk::app {
-namespace {
+namespace web_page_refusal_test {
 
 TEST(WebPageRefusal, MessagesNameTheFile) {
   EXPECT_EQ(refuse_not_html("/tmp/a.txt").message, "/tmp/a.txt is not a web page: its name has to end in .html or .htm");
@@ -73,5 +73,5 @@ TEST(WebPageRefusal, TemplateProblemsCarryLineAndName) {
   EXPECT_EQ(r.template_->name, "Customer");
 }
 
-}  // namespace
+}  // namespace web_page_refusal_test
 }  // namespace velk::app

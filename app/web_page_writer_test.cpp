@@ -9,7 +9,7 @@
 #include <iterator>
 
 namespace velk::app {
-namespace {
+namespace web_page_writer_test {
 
 namespace fs = std::filesystem;
 
@@ -117,5 +117,5 @@ TEST(WebPageWriter, OnlyAdmittedLinksBecomeAnchors) {
   }
 }
 
-}  // namespace
+}  // namespace web_page_writer_test
 }  // namespace velk::app

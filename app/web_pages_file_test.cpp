@@ -12,7 +12,7 @@
 #include "app/app_data_file.hpp"
 
 namespace velk::app {
-namespace {
+namespace web_pages_file_test {
 
 namespace fs = std::filesystem;
 
@@ -202,5 +202,5 @@ TEST_F(SavingWebPages, ChangesAtTheSameMomentAreAllKept) {
   EXPECT_EQ(load_web_pages_file(file).granted.size(), 80U);
 }
 
-}  // namespace
+}  // namespace web_pages_file_test
 }  // namespace velk::app

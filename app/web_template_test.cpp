@@ -9,7 +9,7 @@ namespace velk::app {
 
 void PrintTo(const TemplateProblem& p, std::ostream* os) { *os << template_problem_text(p); }
 
-namespace {
+namespace web_template_test {
 
 const std::vector<std::string> fields{" Name ", "Site", "Date"};
 
@@ -128,5 +128,5 @@ TEST(WebTemplate, ABlockOverNoRecordsWritesNothingAndTheReportIsTheBody) {
   EXPECT_EQ(refused.error().problem, Problem::unknown_name);
 }
 
-}  // namespace
+}  // namespace web_template_test
 }  // namespace velk::app

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 namespace velk::app {
-namespace {
+namespace window_errors_test {
 
 TEST(WindowErrors, Texts) {
   EXPECT_EQ(window_error_text(window_error::NothingOpen{}), "no database is open");
@@ -27,5 +27,5 @@ TEST(WindowErrors, ImportTexts) {
   EXPECT_EQ(import_run_error_text(import_run_error::NothingOpen{}), "no database is open");
 }
 
-}  // namespace
+}  // namespace window_errors_test
 }  // namespace velk::app

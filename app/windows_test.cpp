@@ -10,7 +10,7 @@
 #include "app/record_links.hpp"
 
 namespace velk::app {
-namespace {
+namespace windows_test {
 
 using testing::said_key;
 
@@ -186,5 +186,5 @@ TEST(RecentAcrossRuns, TwoLayersOverOneDataFolderShareTheList) {
   EXPECT_EQ(desk->recent_databases().size(), 1u);
 }
 
-}  // namespace
+}  // namespace windows_test
 }  // namespace velk::app

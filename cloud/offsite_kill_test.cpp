@@ -16,7 +16,7 @@
 #include "core/backup/take_snapshot.hpp"
 
 namespace velk::cloud {
-namespace {
+namespace offsite_kill_test {
 
 using core::testing::make_shop;
 using core::testing::run_sql;
@@ -118,5 +118,5 @@ TEST(OffsiteKill, AKillDuringTheUploadLeavesOnlyWholeCopiesAndTheNextRunSendsIts
   }
 }
 
-}  // namespace
+}  // namespace offsite_kill_test
 }  // namespace velk::cloud

@@ -11,7 +11,7 @@
 #include "core/backup/take_snapshot.hpp"
 
 namespace velk::cloud {
-namespace {
+namespace offsite_restore_test {
 
 using core::testing::make_shop;
 using core::testing::run_sql;
@@ -59,5 +59,5 @@ TEST(OffsiteRestore, RecordsDeletedByMistakeComeBackFromTheBucket) {
   EXPECT_EQ(records(staged->replaced), 0);
 }
 
-}  // namespace
+}  // namespace offsite_restore_test
 }  // namespace velk::cloud

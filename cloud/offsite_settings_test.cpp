@@ -9,7 +9,7 @@
 #include "core/db/test_folder.hpp"
 
 namespace velk::cloud {
-namespace {
+namespace offsite_settings_test {
 
 constexpr const char* minimal =
     R"({"s3":{"bucket":"b","region":"eu-west-1"},"access_key_id":"K","secret_access_key":"S "})";
@@ -61,5 +61,5 @@ TEST(OffsiteSettings, AMissingFileIsNoStoreAndOneOthersCanReadIsRefused) {
   EXPECT_EQ(read_remote_settings(file).value()->access_key_id, "K");
 }
 
-}  // namespace
+}  // namespace offsite_settings_test
 }  // namespace velk::cloud

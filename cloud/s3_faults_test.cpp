@@ -16,7 +16,7 @@
 #include "cloud/s3_store.hpp"
 
 namespace velk::cloud {
-namespace {
+namespace s3_faults_test {
 
 using namespace std::chrono_literals;
 using core::testing::TestFolder;
@@ -294,5 +294,5 @@ TEST(S3Faults, AFailureLateInTheTimeLimitIsNotTriedAgain) {
   EXPECT_TRUE(pauses.empty());
 }
 
-}  // namespace
+}  // namespace s3_faults_test
 }  // namespace velk::cloud

@@ -10,7 +10,7 @@
 #include "cloud/s3_test_server.hpp"
 
 namespace velk::cloud {
-namespace {
+namespace s3_store_test {
 
 using core::testing::TestFolder;
 
@@ -116,5 +116,5 @@ TEST(S3Store, GivesUpAfterItsAttemptsWithGrowingPauses) {
                                                             std::chrono::seconds(4)}));
 }
 
-}  // namespace
+}  // namespace s3_store_test
 }  // namespace velk::cloud

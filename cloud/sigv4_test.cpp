@@ -8,7 +8,7 @@
 #include <fstream>
 
 namespace velk::cloud {
-namespace {
+namespace sigv4_test {
 
 const Credentials example{"AKIAIOSFODNN7EXAMPLE", "wJalrXUtnFEMI/K7MDENG/bPxRfiCYEXAMPLEKEY", std::nullopt};
 const SigningScope example_scope{"examplebucket.s3.amazonaws.com", "us-east-1", "s3", "20130524T000000Z"};
@@ -94,5 +94,5 @@ TEST(SigV4, HashesStretchesOfFilesAndRefusesAShortOne) {
   EXPECT_EQ(amz_date(1369353600), "20130524T000000Z");
 }
 
-}  // namespace
+}  // namespace sigv4_test
 }  // namespace velk::cloud

@@ -5,9 +5,9 @@
 # The batch files name their sources relative to the source folder (found through its include
 # path), never by absolute path, so the same commit built in another folder gives the same files
 # and the compiler cache hits there too; CMake's own unity build writes absolute paths.
-# Off until every library and the test files have been built and run in batches on a quiet machine;
-# `cmake --preset dev -DVELK_BATCHES=ON` tries it.
-option(VELK_BATCHES "Compile each folder's sources in batches of a few files" OFF)
+# `-DVELK_BATCHES=OFF` compiles every file on its own, which tells which file a batch's error
+# comes from.
+option(VELK_BATCHES "Compile each folder's sources in batches of a few files" ON)
 set(VELK_BATCH_SIZE 8 CACHE STRING "How many sources of one folder go into one batch")
 
 # velk_batched_sources(<out_var> <target> <sources...> [ALONE <sources...>])

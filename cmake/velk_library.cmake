@@ -22,9 +22,10 @@ function(velk_library name)
   set(tests ${all_sources})
   list(FILTER tests INCLUDE REGEX "_test\\.cpp$")
 
-  # Test files are still compiled one by one: many of them give their fixtures and helpers the
-  # same names (db(), Case, K...), which would clash inside one batch.
   velk_batched_sources(sources ${name} ${sources} ALONE ${ARG_ALONE})
+  # A test file keeps its helpers in a namespace named after the file, so the test files of a
+  # folder batch together although many of them name their fixtures alike (Case, field, total...).
+  velk_batched_sources(tests ${name}_test ${tests})
 
   if(sources)
     add_library(${name} STATIC ${sources})

@@ -7,8 +7,9 @@
 #    build/fuzz/phc_reader_fuzz, build/fuzz/s3_reply_fuzz, build/fuzz/backup_files_fuzz,
 #    build/fuzz/csv_reader_fuzz, build/fuzz/dbf_header_fuzz, build/fuzz/form_save_fuzz and
 #    build/fuzz/report_run_fuzz, build/fuzz/find_sql_fuzz, build/fuzz/xlsb_records_fuzz,
-#    build/fuzz/access_file_fuzz, build/fuzz/sharing_wire_fuzz and build/fuzz/mdns_packet_fuzz
-#    likewise, build/fuzz/mail_reader_fuzz fuzz/mail_corpus, build/fuzz/desk_version_fuzz and
+#    build/fuzz/access_file_fuzz, build/fuzz/sharing_wire_fuzz, build/fuzz/mdns_packet_fuzz and
+#    build/fuzz/ident_fuzz likewise, build/fuzz/mail_reader_fuzz fuzz/mail_corpus,
+#    build/fuzz/macro_save_fuzz fuzz/macro_corpus, build/fuzz/desk_version_fuzz and
 #    build/fuzz/older_desk_fuzz fuzz/older_desk_corpus
 # Naming targets (fuzz/build.sh s3_reply_fuzz find_sql_fuzz) builds only those.
 set -euo pipefail
@@ -130,6 +131,16 @@ fi
 if wanted find_sql_fuzz; then
   mapfile -t find_objects < <(compile "${core_sources[@]}" "$top/fuzz/find_sql_fuzz.cpp")
   link find_sql_fuzz "${find_objects[@]}" -largon2 -licuuc -licui18n -licudata -lsqlite3 -lcrypto "${mail_libs[@]}"
+fi
+# Macros through every check of a save: the same whole of core.
+if wanted macro_save_fuzz; then
+  mapfile -t macro_objects < <(compile "${core_sources[@]}" "$top/fuzz/macro_save_fuzz.cpp")
+  link macro_save_fuzz "${macro_objects[@]}" -largon2 -licuuc -licui18n -licudata -lsqlite3 -lcrypto "${mail_libs[@]}"
+fi
+# Identifiers made from names, with the UTF-8 reading they start from.
+if wanted ident_fuzz; then
+  mapfile -t ident_objects < <(compile "$top/core/schema/make_ident.cpp" "$top/core/value/utf8.cpp" "$top/core/json/utf8.cpp" "$top/fuzz/ident_fuzz.cpp")
+  link ident_fuzz "${ident_objects[@]}" -licuuc -licudata
 fi
 # Mail files through the reader, with the values and texts it builds its refusals from.
 if wanted mail_reader_fuzz; then

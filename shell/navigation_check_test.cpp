@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 namespace velk::shell {
-namespace {
+namespace navigation_check_test {
 
 TEST(NavigationCheck, AllowsOnlyThePagesOwnAddresses) {
   struct Case {
@@ -47,11 +47,11 @@ TEST(NavigationCheck, NamesOnlyTheSchemeOfARefusal) {
   EXPECT_EQ(refused_navigation_message(" file:///home/me/x"), "a window was kept from going to file");
 }
 
-}  // namespace
+}  // namespace navigation_check_test
 }  // namespace velk::shell
 
 namespace velk::shell {
-namespace {
+namespace navigation_check_test {
 
 TEST(LinkClicks, HandOnlyPlainWebAndMailClicksToTheSystem) {
   EXPECT_TRUE(click_opens_with_system({.address = "https://example.com", .new_window = true}));
@@ -67,11 +67,11 @@ TEST(LinkClicks, HandOnlyPlainWebAndMailClicksToTheSystem) {
   EXPECT_FALSE(click_opens_with_system({.address = "javascript:alert(1)", .new_window = true}));
 }
 
-}  // namespace
+}  // namespace navigation_check_test
 }  // namespace velk::shell
 
 namespace velk::shell {
-namespace {
+namespace navigation_check_test {
 
 TEST(NavigationCheck, KnowsThePagesOwnAddresses) {
   EXPECT_TRUE(is_own_page_address("velkora://localhost/index.html"));
@@ -108,5 +108,5 @@ TEST(NavigationCheck, AdmitsTheDevelopmentServerOnlyWhenOneIsGiven) {
   EXPECT_FALSE(is_own_page_address("http://127.0.0.1:5173/index.html", {}));
 }
 
-}  // namespace
+}  // namespace navigation_check_test
 }  // namespace velk::shell

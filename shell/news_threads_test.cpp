@@ -10,7 +10,7 @@
 #include "shell/shell.hpp"
 
 namespace velk::shell {
-namespace {
+namespace news_threads_test {
 
 TEST(NewsWatch, NudgesOnlyWhenTheNumberMoved) {
   NewsWatch watch;
@@ -99,11 +99,11 @@ TEST(Setup, NamesTheApplicationDataFolder) {
   else ::unsetenv("XDG_DATA_HOME");
 }
 
-}  // namespace
+}  // namespace news_threads_test
 }  // namespace velk::shell
 
 namespace velk::shell {
-namespace {
+namespace news_threads_test {
 
 TEST(Setup, OpensFurtherWindowsWithTheirNewsThreads) {
   AppWindowLayer layer{"1.7.5"};
@@ -117,5 +117,5 @@ TEST(Setup, OpensFurtherWindowsWithTheirNewsThreads) {
   EXPECT_FALSE(shell.news().running("window-2"));
 }
 
-}  // namespace
+}  // namespace news_threads_test
 }  // namespace velk::shell

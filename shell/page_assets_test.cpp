@@ -6,7 +6,7 @@
 #include <string_view>
 
 namespace velk::shell {
-namespace {
+namespace page_assets_test {
 
 
 TEST(PageAssets, HoldsTheBuiltPage) {
@@ -32,5 +32,5 @@ TEST(PageAssets, NamesContentTypes) {
   EXPECT_EQ(page_content_type("/blob"), "application/octet-stream");
 }
 
-}  // namespace
+}  // namespace page_assets_test
 }  // namespace velk::shell

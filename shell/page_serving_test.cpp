@@ -9,7 +9,7 @@
 #include "shell/app_context.hpp"
 
 namespace velk::shell {
-namespace {
+namespace page_serving_test {
 
 constexpr std::string_view index_html =
     "<html><head><style nonce=\"__VELK_STYLE_NONCE__\">html{height:100%}</style></head>"
@@ -107,5 +107,5 @@ TEST(AppContext, DescribesTheProgramAndHashesItsScripts) {
   EXPECT_EQ(script_hash_source(bytes("abc")), "'sha256-ungWv48Bz+pBQUDeXa4iI7ADYaOWF3qctBD/YfIAFa0='");
 }
 
-}  // namespace
+}  // namespace page_serving_test
 }  // namespace velk::shell

@@ -8,7 +8,7 @@
 #include <thread>
 
 namespace velk::shell {
-namespace {
+namespace panic_hook_test {
 
 TEST(PanicLine, NamesTheExceptionAndItsMessage) {
   EXPECT_EQ(panic_line(std::make_exception_ptr(std::runtime_error("disk gone"))),
@@ -39,5 +39,5 @@ TEST(PanicHook, PutsThePreviousHandlerBack) {
   EXPECT_EQ(std::get_terminate(), before);
 }
 
-}  // namespace
+}  // namespace panic_hook_test
 }  // namespace velk::shell

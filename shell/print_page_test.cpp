@@ -5,7 +5,7 @@
 #include <limits>
 
 namespace velk::shell {
-namespace {
+namespace print_page_test {
 
 TEST(PrintPage, GivesThePaperOrientationAndMarginOfTheReport) {
   struct Case {
@@ -40,5 +40,5 @@ TEST(PrintPage, GivesThePaperOrientationAndMarginOfTheReport) {
   }
 }
 
-}  // namespace
+}  // namespace print_page_test
 }  // namespace velk::shell

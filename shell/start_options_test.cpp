@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 namespace velk::shell {
-namespace {
+namespace start_options_test {
 
 using Mode = StartOptions::Mode;
 using Args = std::vector<std::string>;
@@ -38,5 +38,5 @@ TEST(StartOptions, RefusesBadPorts) {
   EXPECT_EQ(read_start_options(Args{"--port", "80"}).error(), "--port goes with --serve");
 }
 
-}  // namespace
+}  // namespace start_options_test
 }  // namespace velk::shell

@@ -8,7 +8,7 @@
 #include "shell/page_scripts.hpp"
 
 namespace velk::shell {
-namespace {
+namespace window_geometry_test {
 
 TEST(WindowGeometry, WritesAndReadsEveryKindOfState) {
   WindowStates states;
@@ -51,5 +51,5 @@ TEST(PageScripts, CallTheHooksOnlyWhenThePageDefinedThem) {
   EXPECT_NE(bridge_world_script().find("messageHandlers.velk"), std::string_view::npos);
 }
 
-}  // namespace
+}  // namespace window_geometry_test
 }  // namespace velk::shell

@@ -15,7 +15,7 @@
 #include "net/tls/identity.hpp"
 
 namespace velk::app {
-namespace {
+namespace desk_connection_test {
 
 core::Command page_command(std::string_view text) {
   auto value = core::json::parsed_value_from_text(text);
@@ -377,5 +377,5 @@ TEST(DialCandidates, ReadTheAddressesElseTheSingleAddress) {
   }
 }
 
-}  // namespace
+}  // namespace desk_connection_test
 }  // namespace velk::app

@@ -7,7 +7,7 @@
 #include "core/json/json.hpp"
 
 namespace velk::app {
-namespace {
+namespace remembered_pairings_test {
 
 net::StoredPairing pairing(std::string fingerprint, std::string token, std::string database = "Office") {
   return net::StoredPairing{std::move(fingerprint), std::move(token), std::move(database), "host-pc",
@@ -107,5 +107,5 @@ TEST(NowText, IsALocalTimeOfNineteenCharacters) {
   EXPECT_EQ(now[16], ':');
 }
 
-}  // namespace
+}  // namespace remembered_pairings_test
 }  // namespace velk::app

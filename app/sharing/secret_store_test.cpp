@@ -10,7 +10,7 @@
 #include "core/db/test_folder.hpp"
 
 namespace velk::app {
-namespace {
+namespace secret_store_test {
 
 const char* inside() { return std::getenv("VELK_SECRET_STORE_TEST"); }
 
@@ -94,5 +94,5 @@ TEST(SecretServiceStore, WithoutAServiceNothingIsWrittenAndTheRunKeepsItsPairing
   EXPECT_EQ(status, 0);
 }
 
-}  // namespace
+}  // namespace secret_store_test
 }  // namespace velk::app

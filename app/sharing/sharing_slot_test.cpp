@@ -11,7 +11,7 @@
 #include "net/desk/desk_pairing.hpp"
 
 namespace velk::app {
-namespace {
+namespace sharing_slot_test {
 
 class SharingWindow : public ::testing::Test, protected testing::DeskLayer {
  protected:
@@ -110,5 +110,5 @@ TEST(NearbyHosts, GiveTheDialAddressesAsTextsAndTheFirstAsTheAddress) {
   EXPECT_EQ(to_nearby_host(found).address, std::nullopt);
 }
 
-}  // namespace
+}  // namespace sharing_slot_test
 }  // namespace velk::app

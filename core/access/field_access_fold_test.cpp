@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 namespace velk::core {
-namespace {
+namespace field_access_fold_test {
 
 std::uint8_t fold(const std::vector<std::optional<std::string>>& stored, std::string_view field) {
   std::vector<GrantRow> rows;
@@ -48,5 +48,5 @@ TEST(FieldAccessRows, UnreadableRulesRefuseNamingTheRole) {
   }
 }
 
-}  // namespace
+}  // namespace field_access_fold_test
 }  // namespace velk::core

@@ -10,7 +10,7 @@
 #include "core/backup/snapshot_files.hpp"
 
 namespace velk::core {
-namespace {
+namespace backup_thread_test {
 
 using testing::make_shop;
 using testing::run_sql;
@@ -119,5 +119,5 @@ TEST_F(Loop, TheStatusCanBeReadWhileTheStoreIsListed) {
   EXPECT_FALSE(thread.running());
 }
 
-}  // namespace
+}  // namespace backup_thread_test
 }  // namespace velk::core

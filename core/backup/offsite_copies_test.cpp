@@ -9,7 +9,7 @@
 #include "core/backup/backup_test_support.hpp"
 
 namespace velk::core {
-namespace {
+namespace offsite_copies_test {
 
 using testing::TestFolder;
 
@@ -103,5 +103,5 @@ TEST(SameDisk, FoldersOnOneDeviceAgreeAndAMissingFolderAsksItsParent) {
   EXPECT_FALSE(same_device(folder.path(), "/proc/self"));
 }
 
-}  // namespace
+}  // namespace offsite_copies_test
 }  // namespace velk::core

@@ -8,7 +8,7 @@
 #include "core/backup/take_snapshot.hpp"
 
 namespace velk::core {
-namespace {
+namespace restore_points_test {
 
 using testing::make_shop;
 using testing::run_sql;
@@ -144,5 +144,5 @@ TEST_F(Points, ADamagedFileExaminesAsAnErrorOrDamaged) {
   }
 }
 
-}  // namespace
+}  // namespace restore_points_test
 }  // namespace velk::core

@@ -8,7 +8,7 @@
 #include "core/backup/backup_test_support.hpp"
 
 namespace velk::core {
-namespace {
+namespace snapshot_files_test {
 
 using testing::TestFolder;
 using testing::write_file;
@@ -105,5 +105,5 @@ TEST(SnapshotFiles, UnfinishedCopiesAreTidiedAwayButNothingElse) {
   EXPECT_TRUE(std::filesystem::exists(folder / "Other-20260101-120000.vlk.unfinished"));
 }
 
-}  // namespace
+}  // namespace snapshot_files_test
 }  // namespace velk::core

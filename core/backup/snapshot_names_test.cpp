@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 namespace velk::core {
-namespace {
+namespace snapshot_names_test {
 
 TEST(SnapshotNames, FirstComponentTellsTheDisk) {
   EXPECT_EQ(path_first_component("C:\\Data\\Shop.vlk"), std::optional<std::string>("c:"));
@@ -54,5 +54,5 @@ TEST(SnapshotNames, PicksTheStemsSnapshotsInStampOrder) {
   EXPECT_EQ(snapshots_of_stem(entries, "shop"), expected);
 }
 
-}  // namespace
+}  // namespace snapshot_names_test
 }  // namespace velk::core

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 namespace velk::core {
-namespace {
+namespace snapshot_stamp_test {
 
 TEST(SnapshotStamp, TakesTheStampApart) {
   auto at = read_snapshot_stamp("20260820-170005");
@@ -23,5 +23,5 @@ TEST(SnapshotStamp, RefusesWhatIsNoStamp) {
   }
 }
 
-}  // namespace
+}  // namespace snapshot_stamp_test
 }  // namespace velk::core

@@ -11,7 +11,7 @@
 #include "core/db/test_kill.hpp"
 
 namespace velk::core {
-namespace {
+namespace stage_restore_test {
 
 using testing::make_shop;
 using testing::run_sql;
@@ -149,5 +149,5 @@ TEST(ReplacedCopies, OnlyTheNamesStagingWritesCount) {
   }
 }
 
-}  // namespace
+}  // namespace stage_restore_test
 }  // namespace velk::core

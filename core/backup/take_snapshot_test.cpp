@@ -14,7 +14,7 @@
 #include "core/db/test_kill.hpp"
 
 namespace velk::core {
-namespace {
+namespace take_snapshot_test {
 
 using testing::make_shop;
 using testing::run_sql;
@@ -197,5 +197,5 @@ TEST_F(Snapshots, AKilledRunLeavesNoHalfWrittenSnapshot) {
   }
 }
 
-}  // namespace
+}  // namespace take_snapshot_test
 }  // namespace velk::core

@@ -9,7 +9,7 @@
 #include "core/json/parsed_for_tests.hpp"
 
 namespace velk::core {
-namespace {
+namespace desk_version_test {
 
 using Json = json::testing::Read;
 
@@ -64,5 +64,5 @@ TEST(DeskVersion, WritesWithoutLeadingZerosAndKnowsItsOwn) {
   EXPECT_EQ(format_desk_version(own_desk_version()), "1.7.5");
 }
 
-}  // namespace
+}  // namespace desk_version_test
 }  // namespace velk::core

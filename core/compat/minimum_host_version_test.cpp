@@ -12,7 +12,7 @@
 #include "core/report/report_args.hpp"
 
 namespace velk::core {
-namespace {
+namespace minimum_host_version_test {
 
 using Json = json::testing::Read;
 
@@ -81,5 +81,5 @@ TEST(MinimumHostVersion, RefusesWhatTheHostCannotCarryOut) {
   EXPECT_TRUE(command_for_host(list_choices, versions::v1_7_0));
 }
 
-}  // namespace
+}  // namespace minimum_host_version_test
 }  // namespace velk::core

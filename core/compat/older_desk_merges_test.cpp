@@ -8,7 +8,7 @@
 #include "core/compat/report_merges.hpp"
 
 namespace velk::core {
-namespace {
+namespace older_desk_merges_test {
 
 TEST(OlderDeskTexts, CounterNotesAreBuiltAsTheDeskWasSentThem) {
   const Counter inv{1, 1, "INV", 4, std::nullopt};
@@ -163,5 +163,5 @@ TEST(OlderDeskMerges, LastColumnsNeedOneFieldAcross) {
   EXPECT_EQ(std::get<layout::Crosstab>(kept_as_is).last_columns, 6);
 }
 
-}  // namespace
+}  // namespace older_desk_merges_test
 }  // namespace velk::core

@@ -7,7 +7,7 @@
 #include "core/data/edit_support.hpp"
 
 namespace velk::core {
-namespace {
+namespace choice_check_test {
 
 FieldDef field_of(FieldType type, std::string name = "Fruit") {
   FieldDef f;
@@ -103,5 +103,5 @@ TEST(CheckChoiceValue, SeveralValuesAreStoredInListOrder) {
   EXPECT_EQ(written(only, std::int64_t{4}), "4") << "a value that is not a text passes";
 }
 
-}  // namespace
+}  // namespace choice_check_test
 }  // namespace velk::core

@@ -12,7 +12,7 @@
 #include "core/schema/load_table_def.hpp"
 
 namespace velk::core {
-namespace {
+namespace collation_order_test {
 
 namespace t = velk::core::testing;
 
@@ -133,5 +133,5 @@ TEST_F(RowReadingDeepOrder, ANumberInAColumnWithoutTypeKeepsTheKeyOrder) {
   expect_pages_follow_the_key({{"tag", false}}, true);
 }
 
-}  // namespace
+}  // namespace collation_order_test
 }  // namespace velk::core

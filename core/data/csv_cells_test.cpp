@@ -12,7 +12,7 @@
 #include "core/value/convert.hpp"
 
 namespace velk::core {
-namespace {
+namespace csv_cells_test {
 
 TEST(CsvCells, ValueTextsAndTheFormulaGuard) {
   struct Case {
@@ -116,5 +116,5 @@ TEST(CsvCells, GuardedFieldsQuoteAroundTheApostrophe) {
   }
 }
 
-}  // namespace
+}  // namespace csv_cells_test
 }  // namespace velk::core

@@ -9,7 +9,7 @@
 #include "core/schema/sort_key.hpp"
 
 namespace velk::core {
-namespace {
+namespace data_records_test {
 
 using testing::content_refusal;
 using testing::expect_round_trip;
@@ -180,5 +180,5 @@ TEST(ReadAnswers, RoundTripEveryPayload) {
   expect_refusals<Records>({{R"({"columns":[1],"rows":[]})", "invalid type: integer `1`, expected a string"}});
 }
 
-}  // namespace
+}  // namespace data_records_test
 }  // namespace velk::core

@@ -7,7 +7,7 @@
 #include <vector>
 
 namespace velk::core {
-namespace {
+namespace position_matching_test {
 
 using Positions = std::vector<std::uint64_t>;
 
@@ -92,5 +92,5 @@ TEST(PositionMatchingDeathTest, PositionPastTheListEndsTheRun) {
   EXPECT_DEATH(marked_positions(0, 2, flags), "");
 }
 
-}  // namespace
+}  // namespace position_matching_test
 }  // namespace velk::core

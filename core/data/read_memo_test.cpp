@@ -10,7 +10,7 @@
 #include "core/schema/table_view.hpp"
 
 namespace velk::core {
-namespace {
+namespace read_memo_test {
 
 namespace t = velk::core::testing;
 
@@ -97,5 +97,5 @@ TEST(ReadMemoSteadiness, ClockChanceAndViewsAreNeverKept) {
   for (const Case& c : cases) EXPECT_EQ(answers_steadily(c.sql), c.steady) << c.sql;
 }
 
-}  // namespace
+}  // namespace read_memo_test
 }  // namespace velk::core

@@ -9,7 +9,7 @@
 #include "core/db/test_folder.hpp"
 
 namespace velk::core {
-namespace {
+namespace row_checks_test {
 
 TableDef orders() {
   TableDef def;
@@ -124,5 +124,5 @@ TEST(CounterUpkeep, WrittenValuesMoveTheCounterOnlyForward) {
   EXPECT_EQ(whole.states[0].next, std::numeric_limits<std::int64_t>::max());
 }
 
-}  // namespace
+}  // namespace row_checks_test
 }  // namespace velk::core

@@ -13,7 +13,7 @@
 #include "core/value/said.hpp"
 
 namespace velk::core {
-namespace {
+namespace row_reading_test {
 
 namespace t = velk::core::testing;
 
@@ -258,5 +258,5 @@ TEST_P(RowReading, FoundIdsPastTheLimitAreRefusedNotCut) {
 
 INSTANTIATE_TEST_SUITE_P(PlainAndKept, RowReading, t::all_memo_modes, t::memo_mode_name);
 
-}  // namespace
+}  // namespace row_reading_test
 }  // namespace velk::core

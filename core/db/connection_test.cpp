@@ -8,7 +8,7 @@
 #include "core/db/quote.hpp"
 
 namespace velk::core {
-namespace {
+namespace connection_test {
 
 Connection memory() {
   auto db = Connection::open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
@@ -88,5 +88,5 @@ TEST(Connection, RefusesAPathWithAZeroByte) {
   EXPECT_EQ(db.error().primary_code(), SQLITE_CANTOPEN);
 }
 
-}  // namespace
+}  // namespace connection_test
 }  // namespace velk::core

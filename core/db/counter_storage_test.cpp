@@ -9,7 +9,7 @@
 #include "core/value/name_filters.hpp"
 
 namespace velk::core {
-namespace {
+namespace counter_storage_test {
 
 using testing::TestFolder;
 
@@ -175,5 +175,5 @@ TEST(NameFilters, KeepOnlyWhatMatches) {
   EXPECT_EQ(field_display_name_or<NamedField>(nullptr, "as sent"), "as sent");
 }
 
-}  // namespace
+}  // namespace counter_storage_test
 }  // namespace velk::core

@@ -19,7 +19,7 @@
 #include "core/db/test_kill.hpp"
 
 namespace velk::core {
-namespace {
+namespace crash_safety_test {
 
 using testing::layout;
 using testing::rows;
@@ -139,5 +139,5 @@ TEST(CrashSafety, MigrationLeavesEachFileAtAFormatItWasMeantToHave) {
   EXPECT_GT(formats_seen.size(), 1u);
 }
 
-}  // namespace
+}  // namespace crash_safety_test
 }  // namespace velk::core

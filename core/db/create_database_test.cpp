@@ -14,7 +14,7 @@
 #include "core/db/test_folder.hpp"
 
 namespace velk::core {
-namespace {
+namespace create_database_test {
 
 using testing::TestFolder;
 
@@ -182,5 +182,5 @@ TEST(Digest, Sha256OfKnownTexts) {
   EXPECT_EQ(sha256_hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
 }
 
-}  // namespace
+}  // namespace create_database_test
 }  // namespace velk::core

@@ -15,7 +15,7 @@
 #include "core/db/test_folder.hpp"
 
 namespace velk::core {
-namespace {
+namespace file_identity_test {
 
 using testing::TestFolder;
 
@@ -208,5 +208,5 @@ TEST_F(CarryIdentity, LastIdsOnlyRise) {
   EXPECT_TRUE(carry_last_ids(folder / "missing.vlk", target));
 }
 
-}  // namespace
+}  // namespace file_identity_test
 }  // namespace velk::core

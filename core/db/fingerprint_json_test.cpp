@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 namespace velk::core {
-namespace {
+namespace fingerprint_json_test {
 
 std::string written(const Fingerprint& value) {
   std::string out;
@@ -30,5 +30,5 @@ TEST(FingerprintJson, WritesMapsInKeyOrderAndReadsBack) {
   EXPECT_FALSE(json::from_text<Fingerprint>(R"({"row_counts":{},"numeric_sums":{},"schema":{},"catalog":{"b":[["n"]]}})").has_value());
 }
 
-}  // namespace
+}  // namespace fingerprint_json_test
 }  // namespace velk::core

@@ -10,7 +10,7 @@
 #include "core/db/test_folder.hpp"
 
 namespace velk::core {
-namespace {
+namespace integrity_test {
 
 using testing::TestFolder;
 
@@ -170,5 +170,5 @@ TEST(Fingerprint, OverflowsAndRealsInIntegerColumnsDoNotSinkIt) {
   EXPECT_EQ(prints[0].row_counts, prints[1].row_counts);
 }
 
-}  // namespace
+}  // namespace integrity_test
 }  // namespace velk::core

@@ -18,7 +18,7 @@
 #include "core/db/test_folder.hpp"
 
 namespace velk::core {
-namespace {
+namespace migrations_test {
 
 using testing::TestFolder;
 using testing::layout;
@@ -287,5 +287,5 @@ TEST(Migrations, RecognisesCopyNames) {
   EXPECT_EQ(migration_copy_path("/data/Sales", 3), std::filesystem::path("/data/Sales.v3.backup.vlk"));
 }
 
-}  // namespace
+}  // namespace migrations_test
 }  // namespace velk::core

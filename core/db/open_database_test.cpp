@@ -14,7 +14,7 @@
 #include "core/schema/table_view.hpp"
 
 namespace velk::core {
-namespace {
+namespace open_database_test {
 
 using testing::TestFolder;
 
@@ -201,5 +201,5 @@ TEST(OpenDatabase, BrokenViewsAreRebuiltOnlyWhereBrokenAndWritable) {
   EXPECT_EQ(rebuilt, std::vector<std::string>{"bad"});
 }
 
-}  // namespace
+}  // namespace open_database_test
 }  // namespace velk::core

@@ -8,7 +8,7 @@
 #include "core/value/core_error.hpp"
 
 namespace velk::core {
-namespace {
+namespace place_check_test {
 
 TEST(PlaceCheck, SyncFoldersByWholeFolderNames) {
   struct Case {
@@ -184,5 +184,5 @@ TEST(PlaceWords, TextsAndMessages) {
   }
 }
 
-}  // namespace
+}  // namespace place_check_test
 }  // namespace velk::core

@@ -8,7 +8,7 @@
 #include "core/db/connection.hpp"
 
 namespace velk::core {
-namespace {
+namespace row_readers_test {
 
 Connection memory() {
   auto db = Connection::open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
@@ -88,5 +88,5 @@ TEST(RowReaders, TheParameterCountIsCheckedBeforeAnythingRuns) {
   EXPECT_TRUE(check_parameter_count(*none, 0));
 }
 
-}  // namespace
+}  // namespace row_readers_test
 }  // namespace velk::core

@@ -8,7 +8,7 @@
 #include <string>
 
 namespace velk::core {
-namespace {
+namespace sqlite_build_test {
 
 struct CloseDb {
   void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
@@ -66,5 +66,5 @@ TEST(SqliteBuild, HasFullTextSearchAndSpatialIndexes) {
   EXPECT_EQ(scalar_text(db.get(), "SELECT count(*) FROM f WHERE f MATCH 'brown'"), "1");
 }
 
-}  // namespace
+}  // namespace sqlite_build_test
 }  // namespace velk::core

@@ -8,7 +8,7 @@
 #include "core/db/connection_setup.hpp"
 
 namespace velk::core {
-namespace {
+namespace text_collation_test {
 
 int sign(int v) { return (v > 0) - (v < 0); }
 
@@ -139,5 +139,5 @@ TEST_F(SqlFunctions, DoubleQuotesNameIdentifiersOnly) {
   EXPECT_EQ(**fk, 1);
 }
 
-}  // namespace
+}  // namespace text_collation_test
 }  // namespace velk::core

@@ -6,7 +6,7 @@
 #include "core/json/roads_testing.hpp"
 
 namespace velk::core {
-namespace {
+namespace design_args_test {
 
 using namespace json::testing;
 
@@ -91,5 +91,5 @@ TEST(DesignArgsJson, Refusals) {
   expect_args_refused<ReorderAppsArgs>(R"({"names":[],"names":[]})", "ReorderApps", "duplicate field `names`");
 }
 
-}  // namespace
+}  // namespace design_args_test
 }  // namespace velk::core

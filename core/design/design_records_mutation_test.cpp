@@ -21,7 +21,7 @@
 #include "core/variable/variable_args.hpp"
 
 namespace velk::core {
-namespace {
+namespace design_records_mutation_test {
 
 using namespace json::testing;
 
@@ -110,11 +110,11 @@ TEST(DesignRecordsMutation, VariablesMacrosAndProbes) {
   }
 }
 
-}  // namespace
+}  // namespace design_records_mutation_test
 }  // namespace velk::core
 
 namespace velk::core {
-namespace {
+namespace design_records_mutation_test {
 
 // Made a parsed value (what the page sends), a record reads back the same.
 template <class T>
@@ -148,5 +148,5 @@ TEST(DesignRecordsParsed, MadeAParsedValueAndReadBack) {
   expect_parsed_round_trip(QueryRun{{QueryColumn{"L", field_type::Integer{}, Summary::sum, Shown{false, DateShown::day}}}, {{Value::number(0.5)}}, false});
 }
 
-}  // namespace
+}  // namespace design_records_mutation_test
 }  // namespace velk::core

@@ -6,7 +6,7 @@
 #include "core/design/shape_findings.hpp"
 
 namespace velk::core {
-namespace {
+namespace form_shape_test {
 
 template <class T>
 json::Result<T> probe(std::string_view text) {
@@ -70,5 +70,5 @@ TEST(FormShapeJson, FindingsOfAnOlderDesksForm) {
   EXPECT_TRUE(f.no_via);
 }
 
-}  // namespace
+}  // namespace form_shape_test
 }  // namespace velk::core

@@ -7,7 +7,7 @@
 #include "core/json/roads_testing.hpp"
 
 namespace velk::core {
-namespace {
+namespace form_test {
 
 using namespace json::testing;
 
@@ -94,5 +94,5 @@ TEST(FormJson, ErrorsFromTextCarryThePosition) {
   EXPECT_EQ(r.error().text(), "invalid value: integer `70000`, expected u16 at line 3 column 16");
 }
 
-}  // namespace
+}  // namespace form_test
 }  // namespace velk::core

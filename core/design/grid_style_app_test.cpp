@@ -8,7 +8,7 @@
 #include "core/json/roads_testing.hpp"
 
 namespace velk::core {
-namespace {
+namespace grid_style_app_test {
 
 using namespace json::testing;
 
@@ -142,5 +142,5 @@ TEST(AppJson, RoundTripsAndRefusals) {
   expect_refused<std::vector<App>>("{}", "invalid type: map, expected a sequence");
 }
 
-}  // namespace
+}  // namespace grid_style_app_test
 }  // namespace velk::core

@@ -6,7 +6,7 @@
 #include "core/json/roads_testing.hpp"
 
 namespace velk::core {
-namespace {
+namespace item_test {
 
 using namespace json::testing;
 
@@ -187,5 +187,5 @@ TEST(ItemLooksJson, NullIsNotAbsentInAnItem) {
                        "invalid type: null, expected string or map");
 }
 
-}  // namespace
+}  // namespace item_test
 }  // namespace velk::core

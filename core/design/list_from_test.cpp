@@ -6,7 +6,7 @@
 #include "core/json/roads_testing.hpp"
 
 namespace velk::core {
-namespace {
+namespace list_from_test {
 
 using namespace json::testing;
 
@@ -52,5 +52,5 @@ TEST(ListFromJson, Refusals) {
   EXPECT_EQ(refusal(via_content<ListFrom>(R"(["t","f",["g",{"type":"null"},1]])")), "invalid length 3, expected 2 elements in sequence");
 }
 
-}  // namespace
+}  // namespace list_from_test
 }  // namespace velk::core

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 namespace velk::core {
-namespace {
+namespace shape_findings_test {
 
 using Positions = std::vector<std::size_t>;
 
@@ -67,5 +67,5 @@ TEST(MacroFindings, KeyAndSteps) {
   EXPECT_FALSE(macro_findings(MacroShape{{}, true}).key_left_out);
 }
 
-}  // namespace
+}  // namespace shape_findings_test
 }  // namespace velk::core

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 namespace velk::core {
-namespace {
+namespace classify_test {
 
 using K = CommandKind;
 
@@ -39,5 +39,5 @@ TEST(ClassifyCommand, ReportsAndQueriesAreGatedOnTheirDesignsTable) {
   }
 }
 
-}  // namespace
+}  // namespace classify_test
 }  // namespace velk::core

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 namespace velk::core {
-namespace {
+namespace command_parts_test {
 
 Report sales() {
   Report r;
@@ -48,5 +48,5 @@ TEST(CommandParts, RunReportNamesOnlyWithAFoundSet) {
   for (const auto& c : cases) EXPECT_EQ(run_report_names(c.command), c.names) << c.what;
 }
 
-}  // namespace
+}  // namespace command_parts_test
 }  // namespace velk::core

@@ -9,7 +9,7 @@
 #include "core/engine/handlers.hpp"
 
 namespace velk::core {
-namespace {
+namespace command_table_test {
 
 using testing::EngineFixture;
 using testing::said_key;
@@ -146,5 +146,5 @@ TEST_F(EngineFixture, EveryRowUnderAnotherCallersMaintenance) {
   }
 }
 
-}  // namespace
+}  // namespace command_table_test
 }  // namespace velk::core

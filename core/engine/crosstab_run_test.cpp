@@ -17,7 +17,7 @@
 #include "core/value/error_said.hpp"
 
 namespace velk::core {
-namespace {
+namespace crosstab_run_test {
 
 namespace t = velk::core::testing;
 
@@ -366,5 +366,5 @@ TEST_F(CrosstabRuns, SummedUpCellsAreTheGroupedQueriesCells) {
   }
 }
 
-}  // namespace
+}  // namespace crosstab_run_test
 }  // namespace velk::core

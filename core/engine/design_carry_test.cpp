@@ -12,7 +12,7 @@
 #include "core/schema/field_meta_write.hpp"
 
 namespace velk::core {
-namespace {
+namespace design_carry_test {
 
 namespace t = velk::core::testing;
 
@@ -713,5 +713,5 @@ TEST_F(ReportsThroughOrders, ADropBrokenAtAnyStatementLeavesTheReportsAsTheyWere
   }
 }
 
-}  // namespace
+}  // namespace design_carry_test
 }  // namespace velk::core

@@ -3,7 +3,7 @@
 #include "core/engine/engine_fixture.hpp"
 
 namespace velk::core {
-namespace {
+namespace design_commands_test {
 
 using testing::data_of;
 using testing::EngineFixture;
@@ -255,11 +255,11 @@ TEST_F(DesignCommands, ADamagedStyleRowIsPassedOverByExistenceChecks) {
   EXPECT_EQ(text_of("SELECT definition FROM _sys_styles WHERE name = 'Bad'"), "{\"name\":\"Bad\"");
 }
 
-}  // namespace
+}  // namespace design_commands_test
 }  // namespace velk::core
 
 namespace velk::core {
-namespace {
+namespace design_commands_test {
 
 using K = CommandKind;
 namespace t = velk::core::testing;
@@ -305,11 +305,11 @@ TEST_F(HighlightCommands, HighlightsAreCheckedBeforeTheyAreStored) {
             std::nullopt);
 }
 
-}  // namespace
+}  // namespace design_commands_test
 }  // namespace velk::core
 
 namespace velk::core {
-namespace {
+namespace design_commands_test {
 
 using K = CommandKind;
 namespace t = velk::core::testing;
@@ -476,14 +476,14 @@ TEST_F(AppCommands, AFailedRewriteLeavesTheOldName) {
   EXPECT_EQ(names(run(t::full_caller, Command::make<K::list_apps>({}))), (std::vector<std::string>{"Sales"}));
 }
 
-}  // namespace
+}  // namespace design_commands_test
 }  // namespace velk::core
 
 #include "core/db/open_database.hpp"
 #include "core/schema/table_view.hpp"
 
 namespace velk::core {
-namespace {
+namespace design_commands_test {
 
 using K = CommandKind;
 namespace t = velk::core::testing;
@@ -594,5 +594,5 @@ TEST_F(DesignRenames, TwoEnginesNeverLeaveAFormWearingAVanishedStyle) {
   EXPECT_EQ(testing::said_key(late), "style.noSuchOnText");
 }
 
-}  // namespace
+}  // namespace design_commands_test
 }  // namespace velk::core

@@ -5,7 +5,7 @@
 #include "core/engine/engine_fixture.hpp"
 
 namespace velk::core {
-namespace {
+namespace design_work_test {
 
 namespace t = velk::core::testing;
 
@@ -97,5 +97,5 @@ TEST_F(DesignWork, StylesFormsGridsAndAppsThroughTheTextRoad) {
                                  "schema_changed schema_changed ");
 }
 
-}  // namespace
+}  // namespace design_work_test
 }  // namespace velk::core

@@ -12,7 +12,7 @@
 #include "core/protocol/response_json.hpp"
 
 namespace velk::core {
-namespace {
+namespace desk_request_checks_test {
 
 using testing::EngineFixture;
 using testing::said_key;
@@ -113,11 +113,11 @@ TEST_F(OlderDeskRequests, OtherCommandsAreNeverLookedAt) {
   EXPECT_TRUE(notes.empty());
 }
 
-}  // namespace
+}  // namespace desk_request_checks_test
 }  // namespace velk::core
 
 namespace velk::core {
-namespace {
+namespace desk_request_checks_test {
 
 TEST_F(OlderDeskRequests, ADeskBefore170ReadsPlaceholderStepsAndCounterNotes) {
   set_up_designs(older_desk_cases()["setup"]);
@@ -138,5 +138,5 @@ TEST_F(OlderDeskRequests, ADeskBefore170ReadsPlaceholderStepsAndCounterNotes) {
   EXPECT_NE(response_to_json_text(*current).value_or("").find("find_again"), std::string::npos);
 }
 
-}  // namespace
+}  // namespace desk_request_checks_test
 }  // namespace velk::core

@@ -12,7 +12,7 @@
 #include "core/schema/table_view.hpp"
 
 namespace velk::core {
-namespace {
+namespace edit_commands_test {
 
 using testing::EngineFixture;
 using testing::data_of;
@@ -629,5 +629,5 @@ TEST_P(EditCommands, OnlyTheLatestFiveHundredDeletionsAreKept) {
 
 INSTANTIATE_TEST_SUITE_P(EveryMemo, EditCommands, t::all_memo_modes, t::memo_mode_name);
 
-}  // namespace
+}  // namespace edit_commands_test
 }  // namespace velk::core

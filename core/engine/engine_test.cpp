@@ -8,7 +8,7 @@
 #include "core/value/said_build.hpp"
 
 namespace velk::core {
-namespace {
+namespace engine_test {
 
 using testing::EngineFixture;
 using testing::data_of;
@@ -345,11 +345,11 @@ TEST(EngineHelpers, FieldsNotAmongKeepsTheFirstListsOrder) {
   EXPECT_EQ(out[0].ident, "a");
   EXPECT_EQ(out[1].ident, "c");
 }
-}  // namespace
+}  // namespace engine_test
 }  // namespace velk::core
 
 namespace velk::core {
-namespace {
+namespace engine_test {
 
 TEST_F(EngineFixture, RecordGateRefusesTheFirstEditWithoutItsRight) {
   const std::vector<RowEdit> edits{row_edit::Update{}, row_edit::Delete{}, row_edit::Insert{}};
@@ -361,11 +361,11 @@ TEST_F(EngineFixture, RecordGateRefusesTheFirstEditWithoutItsRight) {
   EXPECT_TRUE(check_record_gate(*engine, t::clerk_caller.user_id, false, "t_people", {row_edit::Update{}}));
 }
 
-}  // namespace
+}  // namespace engine_test
 }  // namespace velk::core
 
 namespace velk::core {
-namespace {
+namespace engine_test {
 
 TEST_F(EngineFixture, RemoteGatesForTheSharingHost) {
   EXPECT_TRUE(gate_remote_request(*engine, t::reader_caller, Command::make<CommandKind::describe_table>({"t_people"})));
@@ -376,11 +376,11 @@ TEST_F(EngineFixture, RemoteGatesForTheSharingHost) {
   EXPECT_TRUE(remote_table_gate(*engine, t::full_caller, "t_secret"));
 }
 
-}  // namespace
+}  // namespace engine_test
 }  // namespace velk::core
 
 namespace velk::core {
-namespace {
+namespace engine_test {
 
 DeletedRecord deleted(std::int64_t id) { return DeletedRecord{"", id, "{}", {}}; }
 
@@ -431,5 +431,5 @@ TEST_F(EngineFixture, ExpireLockRemovesOnlyARunOutLockAndTellsNobody) {
   EXPECT_EQ(engine->notice_seq, 0u);
 }
 
-}  // namespace
+}  // namespace engine_test
 }  // namespace velk::core

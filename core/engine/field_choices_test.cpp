@@ -4,7 +4,7 @@
 #include "core/engine/engine_fixture.hpp"
 
 namespace velk::core {
-namespace {
+namespace field_choices_test {
 
 using testing::EngineFixture;
 namespace t = velk::core::testing;
@@ -146,5 +146,5 @@ TEST_F(FieldChoices, TheCommandAnswersTheChoicesOfAFieldTheCallerSees) {
   EXPECT_FALSE(no_table);
 }
 
-}  // namespace
+}  // namespace field_choices_test
 }  // namespace velk::core

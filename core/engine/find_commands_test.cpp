@@ -17,7 +17,7 @@
 #include "core/schema/table_view.hpp"
 
 namespace velk::core {
-namespace {
+namespace find_commands_test {
 
 namespace t = velk::core::testing;
 
@@ -317,5 +317,5 @@ TEST_F(FindCommands, AWriteLockHeldPastTheBusyWaitRefusesTheSaveAndWritesNothing
   EXPECT_EQ(names().size(), 1U);
 }
 
-}  // namespace
+}  // namespace find_commands_test
 }  // namespace velk::core

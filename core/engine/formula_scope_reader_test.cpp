@@ -6,7 +6,7 @@
 #include "core/formula/compile_formula.hpp"
 
 namespace velk::core {
-namespace {
+namespace formula_scope_reader_test {
 
 using testing::EngineFixture;
 using testing::data_of;
@@ -130,5 +130,5 @@ TEST_F(FormulaScopeFixture, CompilerOverTheFileSummarisesAcrossItsRelationships)
   EXPECT_EQ(keyed.error().text(), "there is no field called 'Nope' in 'People'");
 }
 
-}  // namespace
+}  // namespace formula_scope_reader_test
 }  // namespace velk::core

@@ -7,7 +7,7 @@
 #include "core/people/sign_in_log.hpp"
 
 namespace velk::core {
-namespace {
+namespace history_commands_test {
 
 using testing::EngineFixture;
 using testing::data_of;
@@ -166,5 +166,5 @@ TEST_F(HistoryCommands, LocksNeedAChangeRightAndHonourTheRowFilter) {
   EXPECT_TRUE(engine->locks.empty());
 }
 
-}  // namespace
+}  // namespace history_commands_test
 }  // namespace velk::core

@@ -10,7 +10,7 @@
 #include "core/schema/table_view.hpp"
 
 namespace velk::core {
-namespace {
+namespace kept_gate_test {
 
 namespace t = velk::core::testing;
 using K = CommandKind;
@@ -88,5 +88,5 @@ TEST_F(KeptGates, EveryChangeToAccountsGrantsAndDefinitionsShowsInTheNextRequest
   EXPECT_NE(seen(t::clerk_caller).find("'Staff list'"), std::string::npos) << seen(t::clerk_caller);
 }
 
-}  // namespace
+}  // namespace kept_gate_test
 }  // namespace velk::core

@@ -13,7 +13,7 @@
 #include "core/schema/table_view.hpp"
 
 namespace velk::core {
-namespace {
+namespace kept_order_test {
 
 namespace t = velk::core::testing;
 using K = CommandKind;
@@ -182,5 +182,5 @@ INSTANTIATE_TEST_SUITE_P(WholeAndStretches, KeptOrders,
                          ::testing::Values(t::MemoMode::kept, t::MemoMode::stretches, t::MemoMode::first_stretches),
                          t::memo_mode_name);
 
-}  // namespace
+}  // namespace kept_order_test
 }  // namespace velk::core

@@ -6,7 +6,7 @@
 #include "core/engine/engine_fixture.hpp"
 
 namespace velk::core {
-namespace {
+namespace large_table_test {
 
 using testing::data_of;
 using testing::EngineFixture;
@@ -59,5 +59,5 @@ TEST_F(LargeTable, OneCommitOfTwentyThousandAndDeepSortedPagesMatchPlainSql) {
   }
 }
 
-}  // namespace
+}  // namespace large_table_test
 }  // namespace velk::core

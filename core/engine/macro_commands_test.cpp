@@ -3,7 +3,7 @@
 #include "core/engine/engine_fixture.hpp"
 
 namespace velk::core {
-namespace {
+namespace macro_commands_test {
 
 using testing::data_of;
 using testing::EngineFixture;
@@ -215,5 +215,5 @@ TEST_F(MacroCommands, StepsThatReadAVariableAreStoredWrapped) {
   EXPECT_EQ(said_key(save(Macro{"Fill", {step::FillField{"salary", "Rate"}}, std::nullopt})), "variable.notInFill");
 }
 
-}  // namespace
+}  // namespace macro_commands_test
 }  // namespace velk::core

@@ -15,7 +15,7 @@
 #include "core/schema/table_view.hpp"
 
 namespace velk::core {
-namespace {
+namespace message_commands_test {
 namespace t = testing;
 using K = CommandKind;
 using R = ResponseKind;
@@ -465,5 +465,5 @@ TEST(MessageFilters, TheMarkerIsTakenOffAndPutBack) {
   EXPECT_EQ(marker.size(), 47u);
 }
 
-}  // namespace
+}  // namespace message_commands_test
 }  // namespace velk::core

@@ -9,7 +9,7 @@
 #include "core/protocol/debug_text.hpp"
 
 namespace velk::core {
-namespace {
+namespace message_filing_test {
 namespace t = testing;
 using K = CommandKind;
 using R = ResponseKind;
@@ -187,5 +187,5 @@ TEST_F(MessageFiling, TheOtherCallerSeesOnlyRecordsInsideTheirFilter) {
   EXPECT_EQ(ids(answer.at(0).goes_on), (std::vector<std::int64_t>{1}));
 }
 
-}  // namespace
+}  // namespace message_filing_test
 }  // namespace velk::core

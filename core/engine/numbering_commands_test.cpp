@@ -6,7 +6,7 @@
 #include "core/engine/engine_fixture.hpp"
 
 namespace velk::core {
-namespace {
+namespace numbering_commands_test {
 
 using testing::data_of;
 using testing::EngineFixture;
@@ -185,5 +185,5 @@ TEST_F(Numbering, AWholeNumberFieldCountsFromItsLargestValue) {
   EXPECT_EQ(data_of<ResponseKind::numbered>(*done).last, Value::integer(43));
 }
 
-}  // namespace
+}  // namespace numbering_commands_test
 }  // namespace velk::core

@@ -7,7 +7,7 @@
 #include "core/json/json.hpp"
 
 namespace velk::core {
-namespace {
+namespace people_commands_test {
 
 using testing::data_of;
 using testing::EngineFixture;
@@ -299,5 +299,5 @@ TEST_F(PeopleCommands, UnreadableFieldAccessClosesTheTable) {
   EXPECT_TRUE(run(t::full_caller, Command::make<K::query_rows>({"t_people", std::nullopt, {}, 0, 50})));
 }
 
-}  // namespace
+}  // namespace people_commands_test
 }  // namespace velk::core

@@ -11,7 +11,7 @@
 #include "core/query/query_pins.hpp"
 
 namespace velk::core {
-namespace {
+namespace query_commands_test {
 
 namespace t = velk::core::testing;
 
@@ -234,5 +234,5 @@ TEST_F(QueryCommands, RunningKeepsToWhatTheCallerSees) {
   EXPECT_EQ(t::data_of<ResponseKind::tabulated>(*clerk).rows[0][0], Value::integer(3));
 }
 
-}  // namespace
+}  // namespace query_commands_test
 }  // namespace velk::core

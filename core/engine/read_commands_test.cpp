@@ -12,7 +12,7 @@
 #include "core/engine/engine_fixture.hpp"
 
 namespace velk::core {
-namespace {
+namespace read_commands_test {
 
 using testing::data_of;
 using testing::EngineFixture;
@@ -230,11 +230,11 @@ TEST_P(ReadCommands, TextExportPastTheLimitIsRefused) {
 
 INSTANTIATE_TEST_SUITE_P(PlainAndKept, ReadCommands, t::all_memo_modes, t::memo_mode_name);
 
-}  // namespace
+}  // namespace read_commands_test
 }  // namespace velk::core
 
 namespace velk::core {
-namespace {
+namespace read_commands_test {
 
 using testing::data_of;
 using testing::said_key;
@@ -296,5 +296,5 @@ TEST_P(ReadCommands, AnUnreadableFieldRuleRefusesInsteadOfShowingTheField) {
   }
 }
 
-}  // namespace
+}  // namespace read_commands_test
 }  // namespace velk::core

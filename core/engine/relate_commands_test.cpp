@@ -6,7 +6,7 @@
 #include "core/relate/join_index.hpp"
 
 namespace velk::core {
-namespace {
+namespace relate_commands_test {
 
 using testing::data_of;
 using testing::EngineFixture;
@@ -250,5 +250,5 @@ TEST_F(RelateCommands, EveryKeyPairMustMatch) {
   EXPECT_TRUE(index_exists("idx_t_orders_who_qty_join"));
 }
 
-}  // namespace
+}  // namespace relate_commands_test
 }  // namespace velk::core

@@ -11,7 +11,7 @@
 #include "core/json/json.hpp"
 
 namespace velk::core {
-namespace {
+namespace relationship_changes_test {
 
 namespace t = velk::core::testing;
 using t::data_of;
@@ -524,5 +524,5 @@ TEST_F(RelationshipChanges, ARelationshipWithoutUsesGoesWhateverTakeDependantsSa
   }
 }
 
-}  // namespace
+}  // namespace relationship_changes_test
 }  // namespace velk::core

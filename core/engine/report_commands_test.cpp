@@ -11,7 +11,7 @@
 #include "core/query/query_pins.hpp"
 
 namespace velk::core {
-namespace {
+namespace report_commands_test {
 
 namespace t = velk::core::testing;
 
@@ -233,5 +233,5 @@ TEST_F(ReportCommands, ACertificateCarryingAVariableIsRefused) {
   EXPECT_EQ(names(), Names{});
 }
 
-}  // namespace
+}  // namespace report_commands_test
 }  // namespace velk::core

@@ -10,7 +10,7 @@
 #include "core/json/json.hpp"
 
 namespace velk::core {
-namespace {
+namespace report_run_test {
 
 namespace t = velk::core::testing;
 
@@ -281,5 +281,5 @@ TEST_F(ReportRuns, ChartsFigureEachLabelAndRefuseTooManyOrANegativePie) {
             "handful of values, or narrow the records");
 }
 
-}  // namespace
+}  // namespace report_run_test
 }  // namespace velk::core

@@ -12,7 +12,7 @@
 #include "core/report/saved_reports.hpp"
 
 namespace velk::core {
-namespace {
+namespace saved_design_lookups_test {
 
 namespace t = velk::core::testing;
 
@@ -90,5 +90,5 @@ TEST_F(SavedDesignLookups, NewerCrosstabOnlyForACrosstabOfThatTable) {
   EXPECT_EQ((*read)->name, "Cross");
 }
 
-}  // namespace
+}  // namespace saved_design_lookups_test
 }  // namespace velk::core

@@ -12,7 +12,7 @@
 #include "core/schema/table_lookup.hpp"
 
 namespace velk::core {
-namespace {
+namespace schema_commands_test {
 
 using testing::data_of;
 using testing::EngineFixture;
@@ -893,5 +893,5 @@ TEST(NewTableChecks, NamesDifferOnlyBeyondCaseAndBlanks) {
   EXPECT_TRUE(names_differ("Été", "été")) << "only A to Z fold";
 }
 
-}  // namespace
+}  // namespace schema_commands_test
 }  // namespace velk::core

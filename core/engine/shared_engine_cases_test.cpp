@@ -17,7 +17,7 @@
 #include "core/json/parsed_value.hpp"
 
 namespace velk::core {
-namespace {
+namespace shared_engine_cases_test {
 
 using json::Content;
 using json::testing::Read;
@@ -144,5 +144,5 @@ TEST(SharedEngineCases, EveryStepAnswersAsTheTableSays) {
   }
 }
 
-}  // namespace
+}  // namespace shared_engine_cases_test
 }  // namespace velk::core

@@ -9,7 +9,7 @@
 #include "core/value/said_build.hpp"
 
 namespace velk::core {
-namespace {
+namespace small_routines_test {
 
 Step wrapped(Step inner) {
   step::OnlyIf only{"x > 1", {}};
@@ -107,11 +107,11 @@ TEST(SmallRoutines, StorageNameCheck) {
   EXPECT_TRUE(check_storage_name(fields, "f_name", "f_cit\xC3\xBD"));
 }
 
-}  // namespace
+}  // namespace small_routines_test
 }  // namespace velk::core
 
 namespace velk::core {
-namespace {
+namespace small_routines_test {
 
 TEST(SmallRoutines, CsvWriteFailedNamesThePathAndTheSystemsReason) {
   for (const int code : {ENOSPC, EACCES, ENOENT}) {
@@ -123,5 +123,5 @@ TEST(SmallRoutines, CsvWriteFailedNamesThePathAndTheSystemsReason) {
   }
 }
 
-}  // namespace
+}  // namespace small_routines_test
 }  // namespace velk::core

@@ -4,7 +4,7 @@
 #include "core/variable/read_variables.hpp"
 
 namespace velk::core {
-namespace {
+namespace variable_commands_test {
 
 using testing::data_of;
 using testing::EngineFixture;
@@ -185,5 +185,5 @@ TEST_F(VariableCommands, DroppingTheTableTakesItsVariables) {
   EXPECT_EQ(engine->database.connection.first_int64("SELECT count(*) FROM _sys_variables")->value_or(-1), 0);
 }
 
-}  // namespace
+}  // namespace variable_commands_test
 }  // namespace velk::core

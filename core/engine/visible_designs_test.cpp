@@ -12,7 +12,7 @@
 #include "core/value/said_build.hpp"
 
 namespace velk::core {
-namespace {
+namespace visible_designs_test {
 
 using testing::EngineFixture;
 using testing::data_of;
@@ -184,5 +184,5 @@ TEST_F(VisibleDesigns, TheTableOfASavedDesignIsFoundByItsTrimmedNameWithCaseCoun
   EXPECT_FALSE(saved_report_table(*engine, "Pay")) << "a failed read is an error, not a missing report";
 }
 
-}  // namespace
+}  // namespace visible_designs_test
 }  // namespace velk::core

@@ -10,7 +10,7 @@
 #include "core/db/test_folder.hpp"
 
 namespace velk::core {
-namespace {
+namespace find_sql_test {
 
 std::string key_of(const CoreError& e) {
   const auto* s = e.as<errors::Said>();
@@ -235,5 +235,5 @@ TEST(FindSql, ConditionsMatchTheRightRecords) {
   }
 }
 
-}  // namespace
+}  // namespace find_sql_test
 }  // namespace velk::core

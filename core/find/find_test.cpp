@@ -7,7 +7,7 @@
 #include "core/json/roads_testing.hpp"
 
 namespace velk::core {
-namespace {
+namespace find_test {
 
 using namespace json::testing;
 // Inside a test body `Test` names the test framework's base class.
@@ -217,5 +217,5 @@ TEST(FindArgsJson, RoundTripsAndRefusals) {
   expect_args_refused<ListFindsArgs>(R"({"table":5})", "ListFinds", "invalid type: integer `5`, expected a string");
 }
 
-}  // namespace
+}  // namespace find_test
 }  // namespace velk::core

@@ -11,7 +11,7 @@
 #include "core/schema/load_table_def.hpp"
 
 namespace velk::core {
-namespace {
+namespace join_plan_test {
 
 constexpr const char* setup =
     "CREATE TABLE t_people (\"_id\" INTEGER PRIMARY KEY, name TEXT);"
@@ -131,5 +131,5 @@ TEST(AndWhere, AddsTheRowFilter) {
   EXPECT_EQ(and_where(FindSql{{}, "b"}, std::nullopt).condition, "b");
 }
 
-}  // namespace
+}  // namespace join_plan_test
 }  // namespace velk::core

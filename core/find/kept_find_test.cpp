@@ -16,7 +16,7 @@
 #include "core/value/to_command_error.hpp"
 
 namespace velk::core {
-namespace {
+namespace kept_find_test {
 
 const std::string shown = "(the variable “Who”: needs Velkora 1.7.4)";
 
@@ -162,5 +162,5 @@ TEST(KeptFind, TableCheckRefusesRelationshipsMissingFieldsAndBadValues) {
   EXPECT_TRUE(check_find_on_table(Find{{FindRequest{{Criterion{.field = "_id", .test = test::Empty{}}}, false}}}, table));
 }
 
-}  // namespace
+}  // namespace kept_find_test
 }  // namespace velk::core

@@ -6,7 +6,7 @@
 #include <string>
 
 namespace velk::core {
-namespace {
+namespace variable_note_test {
 
 Criterion note() { return Criterion{"f1", {}, {}, {}, test::Is{Value::text(std::string(variable_note_text))}}; }
 
@@ -35,5 +35,5 @@ TEST(RemoveVariableNote, OnlyCriterionLeavesNone) {
   EXPECT_TRUE(criteria.empty());
 }
 
-}  // namespace
+}  // namespace variable_note_test
 }  // namespace velk::core

@@ -16,7 +16,7 @@
 #include "core/formula/test_fields.hpp"
 
 namespace velk::core {
-namespace {
+namespace formula_references_test {
 
 using testing::formula_field;
 
@@ -146,5 +146,5 @@ TEST(FormulaMeaning, AnswersTypeUsesAndSummaries) {
   EXPECT_TRUE(field_type_of_formula(FormulaType{FormulaTag::time}) == FieldType(field_type::Time{}));
 }
 
-}  // namespace
+}  // namespace formula_references_test
 }  // namespace velk::core

@@ -11,7 +11,7 @@
 #include "core/formula/test_fields.hpp"
 
 namespace velk::core {
-namespace {
+namespace formula_sql_test {
 
 using testing::formula_field;
 
@@ -153,5 +153,5 @@ TEST(FormulaSql, BoundsTheSqlThatRepeatedFormsGrow) {
   EXPECT_EQ(deep.error().message, "this formula is too long to work out: it chains more than 500 steps");
 }
 
-}  // namespace
+}  // namespace formula_sql_test
 }  // namespace velk::core

@@ -9,7 +9,7 @@
 #include "core/formula/formula_limits.hpp"
 
 namespace velk::core {
-namespace {
+namespace parse_formula_test {
 
 FieldDef field(std::string ident, std::string display, FieldType type, bool worked_out = false) {
   FieldDef f;
@@ -195,5 +195,5 @@ TEST(ParseFormula, RefusesNestingBeyondTheDepthLimit) {
   EXPECT_EQ(deepest.error().at, max_formula_depth);
 }
 
-}  // namespace
+}  // namespace parse_formula_test
 }  // namespace velk::core

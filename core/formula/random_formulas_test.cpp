@@ -5,7 +5,7 @@
 #include "fuzz/formula_check.hpp"
 
 namespace velk::core {
-namespace {
+namespace random_formulas_test {
 
 TEST(RandomFormulas, EachFailsWithAMessageOrIsOneSqlExpression) {
   fuzz::FormulaSqlCheck check;
@@ -70,5 +70,5 @@ TEST(RandomFormulas, DeepFormsStayWithinWhatSqliteTakes) {
   EXPECT_GE(check.compiled(), 12u);
 }
 
-}  // namespace
+}  // namespace random_formulas_test
 }  // namespace velk::core

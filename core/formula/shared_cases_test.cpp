@@ -23,7 +23,7 @@
 #include <sqlite3.h>
 
 namespace velk::core {
-namespace {
+namespace shared_cases_test {
 
 using Json = json::testing::Read;
 using json::testing::Arg;
@@ -312,5 +312,5 @@ TEST(SharedFormulaCases, RenamesAndSummariesAnswerAlike) {
   }
 }
 
-}  // namespace
+}  // namespace shared_cases_test
 }  // namespace velk::core

@@ -9,7 +9,7 @@
 #include "core/formula/formula_limits.hpp"
 
 namespace velk::core {
-namespace {
+namespace tokenize_test {
 
 // One token as kind letter, shown value and span: N(125e-1)0-4, T(text), W(name), S(symbol).
 std::string show(const std::vector<Token>& tokens) {
@@ -161,5 +161,5 @@ TEST(DescribeToken, ShowsTokensTheWayMessagesDo) {
   EXPECT_EQ(formula_int_text(-static_cast<FormulaInt>(42)), "-42");
 }
 
-}  // namespace
+}  // namespace tokenize_test
 }  // namespace velk::core

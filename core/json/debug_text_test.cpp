@@ -9,7 +9,7 @@
 #include "core/report/report.hpp"
 
 namespace velk::core {
-namespace {
+namespace debug_text_test {
 
 using json::debug_text;
 
@@ -39,5 +39,5 @@ TEST(DebugText, PeopleAndMail) {
   EXPECT_EQ(debug_text(MessageFile{"a.eml", Base64Bytes{{1, 255}}}), R"(MessageFile { name: "a.eml", bytes: [1, 255] })");
 }
 
-}  // namespace
+}  // namespace debug_text_test
 }  // namespace velk::core

@@ -96,7 +96,7 @@ constexpr auto describe(For<Find>) { return record("Find", member("requests", &F
 }  // namespace velk::core::json::sample
 
 namespace velk::core::json {
-namespace {
+namespace describe_test {
 
 using sample::Command;
 
@@ -300,5 +300,5 @@ TEST(Describe, Untagged) {
   EXPECT_EQ(to_text(Either{sample::AsText{"a"}}), R"("a")");
 }
 
-}  // namespace
+}  // namespace describe_test
 }  // namespace velk::core::json

@@ -10,7 +10,7 @@
 #include <limits>
 
 namespace velk::core::json {
-namespace {
+namespace float32_text_test {
 
 struct Case {
   float value;
@@ -74,5 +74,5 @@ TEST(Float32Text, RoundTripsAcrossTheRange) {
   }
 }
 
-}  // namespace
+}  // namespace float32_text_test
 }  // namespace velk::core::json

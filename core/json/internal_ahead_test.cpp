@@ -55,7 +55,7 @@ constexpr auto describe(For<Edit>) {
 }  // namespace velk::core::json::ahead_sample
 
 namespace velk::core::json {
-namespace {
+namespace internal_ahead_test {
 
 using ahead_sample::Edit;
 using Edits = std::vector<Edit>;
@@ -206,5 +206,5 @@ TEST(InternalAhead, InsideOtherRecords) {
   for (const auto& c : cases) expect_roads_agree<Edits>(c);
 }
 
-}  // namespace
+}  // namespace internal_ahead_test
 }  // namespace velk::core::json

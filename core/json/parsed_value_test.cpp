@@ -46,7 +46,7 @@ constexpr auto describe(For<Align>) { return names<Align>("Align", "left", "cent
 }  // namespace velk::core::json::parsed_sample
 
 namespace velk::core::json {
-namespace {
+namespace parsed_value_test {
 
 using parsed_sample::Command;
 
@@ -226,5 +226,5 @@ TEST(ParsedValue, TextKeepsTheNestingBudget) {
   EXPECT_EQ(parsed_value_from_text(nested(100000)).error().message, "recursion limit exceeded");
 }
 
-}  // namespace
+}  // namespace parsed_value_test
 }  // namespace velk::core::json

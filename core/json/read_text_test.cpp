@@ -34,7 +34,7 @@ constexpr auto describe(For<Field>) {
 }  // namespace velk::core::json::text_sample
 
 namespace velk::core {
-namespace {
+namespace read_text_test {
 
 template <class T>
 std::string failure(std::string_view text) {
@@ -121,11 +121,11 @@ TEST(ReadText, SyntaxFailures) {
   for (const auto& c : cases) EXPECT_EQ(failure<json::Content>(c.text), c.failure) << c.text;
 }
 
-}  // namespace
+}  // namespace read_text_test
 }  // namespace velk::core
 
 namespace velk::core {
-namespace {
+namespace read_text_test {
 
 using json::text_sample::Field;
 using json::text_sample::FieldType;
@@ -208,5 +208,5 @@ TEST(ReadText, SkippedMembersAreCheckedForSyntaxOnly) {
   EXPECT_EQ(json::to_text(f->held), R"({"k":1,"k":[2.5,-3,"s",null,true]})");
 }
 
-}  // namespace
+}  // namespace read_text_test
 }  // namespace velk::core

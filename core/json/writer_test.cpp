@@ -13,7 +13,7 @@
 #include "core/value/value_json.hpp"
 
 namespace velk::core::json {
-namespace {
+namespace writer_test {
 
 std::string compact_double(double d) {
   std::string out;
@@ -144,7 +144,7 @@ TEST(Writer, PathsThatAreNotUnicodeCannotBeWritten) {
   EXPECT_EQ(out, "\"/tmp/é.json\"");
 }
 
-}  // namespace
+}  // namespace writer_test
 }  // namespace velk::core::json
 
 namespace velk::core::json::count_sample {
@@ -179,7 +179,7 @@ constexpr auto describe(For<Request>) {
 }  // namespace velk::core::json::count_sample
 
 namespace velk::core::json {
-namespace {
+namespace writer_test {
 
 template <class T>
 void expect_count_equals_text(const T& value) {
@@ -233,5 +233,5 @@ TEST(Counter, MeasuresACommitRequestEditByEdit) {
   }
 }
 
-}  // namespace
+}  // namespace writer_test
 }  // namespace velk::core::json

@@ -6,6 +6,17 @@
 
 namespace velk::core {
 
+template <class T>
+class Boxed;
+
+// The box of its own kind that a T holds, if any. A specialisation lets a long chain of boxes be
+// freed one link at a time instead of one call per level, so a value nested deeply cannot exhaust
+// the stack as it goes.
+template <class T>
+struct BoxedChain {
+  static Boxed<T>* next(T&) { return nullptr; }
+};
+
 // Behaves like std::optional<T> but works with an incomplete T (a step inside a step).
 template <class T>
 class Boxed {
@@ -19,7 +30,12 @@ class Boxed {
     return *this;
   }
   Boxed& operator=(Boxed&&) noexcept = default;
-  ~Boxed() = default;
+  ~Boxed() {
+    while (held_) {
+      std::unique_ptr<T> link = std::move(held_);
+      if (Boxed* inner = BoxedChain<T>::next(*link)) held_ = std::move(inner->held_);
+    }
+  }
 
   bool has_value() const { return held_ != nullptr; }
   explicit operator bool() const { return has_value(); }

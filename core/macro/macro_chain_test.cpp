@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 namespace velk::core {
-namespace {
+namespace macro_chain_test {
 
 using Names = std::vector<std::string>;
 
@@ -126,5 +126,5 @@ TEST(MacroLoopItems, FirstNamedThenWhichRuns) {
   EXPECT_TRUE(macro_loop_items({}).empty());
 }
 
-}  // namespace
+}  // namespace macro_chain_test
 }  // namespace velk::core

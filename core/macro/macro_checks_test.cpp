@@ -8,7 +8,7 @@
 #include "core/value/core_error.hpp"
 
 namespace velk::core {
-namespace {
+namespace macro_checks_test {
 
 Step runs(std::string name) { return step::RunMacro{std::move(name)}; }
 
@@ -83,5 +83,5 @@ TEST(DeepSteps, ReadWithinTheBudget) {
   EXPECT_FALSE(json::from_text<Step>(nested(100000)));
 }
 
-}  // namespace
+}  // namespace macro_checks_test
 }  // namespace velk::core

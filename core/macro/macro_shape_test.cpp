@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 namespace velk::core {
-namespace {
+namespace macro_shape_test {
 
 template <class T>
 json::Result<T> probe(std::string_view text) {
@@ -76,5 +76,5 @@ TEST(MacroShapeJson, SkippedValuesMayNestDeeperThanTheBudget) {
   EXPECT_TRUE(m->key);
 }
 
-}  // namespace
+}  // namespace macro_shape_test
 }  // namespace velk::core

@@ -6,7 +6,7 @@
 #include "core/json/roads_testing.hpp"
 
 namespace velk::core {
-namespace {
+namespace macro_test {
 
 using namespace json::testing;
 
@@ -98,5 +98,5 @@ TEST(MacroArgsJson, ExtraMembersAreSkipped) {
   EXPECT_EQ(*a, (SaveMacroArgs{"t", Macro{"M", {}, {}}, {}}));
 }
 
-}  // namespace
+}  // namespace macro_test
 }  // namespace velk::core

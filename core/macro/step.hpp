@@ -21,6 +21,12 @@ inline constexpr std::array<std::string_view, 5> go_to_names{"first", "previous"
 
 struct Step;
 
+// A step's only_if may carry a step, which may be another only_if: the chain is freed link by link.
+template <>
+struct BoxedChain<Step> {
+  static Boxed<Step>* next(Step& step);
+};
+
 // One struct per kind; names and members in declaration order.
 namespace step {
 struct ShowForm {
@@ -165,6 +171,10 @@ struct Step : StepKind {
   bool operator==(const Step&) const = default;
 };
 
+inline Boxed<Step>* BoxedChain<Step>::next(Step& step) {
+  step::OnlyIf* only = step.as<step::OnlyIf>();
+  return only != nullptr && only->variable_step ? &only->variable_step : nullptr;
+}
 
 constexpr auto describe(json::For<GoTo>) {
   return json::names<GoTo>("GoTo", "first", "previous", "next", "last", "new");

@@ -6,7 +6,7 @@
 #include "core/json/roads_testing.hpp"
 
 namespace velk::core {
-namespace {
+namespace step_test {
 
 using namespace json::testing;
 using namespace step;
@@ -187,5 +187,17 @@ TEST(StepJson, NestingIsBoundedByTheReader) {
   EXPECT_EQ(refusal(via_text<Step>(deep)), "recursion limit exceeded");
 }
 
-}  // namespace
+// Steps built in code are not bounded by the reader: a chain far deeper than the stack could
+// free one call per level still goes quietly.
+TEST(StepJson, DeepChainIsFreedWithoutRecursion) {
+  Step chain = step::ShowAll{};
+  for (int i = 0; i < 1'000'000; ++i) chain = step::OnlyIf{"x", Boxed<Step>(std::move(chain))};
+  int depth = 0;
+  for (const Step* at = &chain; const auto* only = at->as<step::OnlyIf>(); at = &*only->variable_step) ++depth;
+  EXPECT_EQ(depth, 1'000'000);
+  chain = step::ShowAll{};
+  EXPECT_TRUE(chain.is<step::ShowAll>());
+}
+
+}  // namespace step_test
 }  // namespace velk::core

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 namespace velk::core {
-namespace {
+namespace base64_test {
 
 ByteList bytes_of(std::string_view s) { return ByteList(s.begin(), s.end()); }
 
@@ -43,5 +43,5 @@ TEST(Base64, RefusesWhatIsNotStrict) {
   }
 }
 
-}  // namespace
+}  // namespace base64_test
 }  // namespace velk::core

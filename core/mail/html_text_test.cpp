@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 namespace velk::core {
-namespace {
+namespace html_text_test {
 
 TEST(HtmlToText, BlocksLinesAndSpaces) {
   struct Case {
@@ -32,5 +32,5 @@ TEST(HtmlToText, DeepNestingIsNoCrash) {
   EXPECT_NO_FATAL_FAILURE(html_to_text(html));
 }
 
-}  // namespace
+}  // namespace html_text_test
 }  // namespace velk::core

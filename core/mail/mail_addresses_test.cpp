@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 namespace velk::core {
-namespace {
+namespace mail_addresses_test {
 
 TEST(NormalizeAddress, TakesTheBareAddressOrNothing) {
   struct Case {
@@ -52,5 +52,5 @@ TEST(AddressLabel, NameAndAddressOrWhicheverIsThere) {
   EXPECT_EQ(address_list_text(list), "A <a@x.com>, b@x.com");
 }
 
-}  // namespace
+}  // namespace mail_addresses_test
 }  // namespace velk::core

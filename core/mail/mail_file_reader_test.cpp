@@ -16,7 +16,7 @@
 #include "core/value/said.hpp"
 
 namespace velk::core {
-namespace {
+namespace mail_file_reader_test {
 
 using Json = json::testing::Read;
 using Bytes = std::vector<std::uint8_t>;
@@ -284,5 +284,5 @@ TEST(MailFileReader, AddressesOfAMessageOnceEach) {
   EXPECT_EQ(content_addresses(*got), (std::vector<std::string>{"ann@example.com", "b@example.com"}));
 }
 
-}  // namespace
+}  // namespace mail_file_reader_test
 }  // namespace velk::core

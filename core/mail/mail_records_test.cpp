@@ -6,7 +6,7 @@
 #include "core/mail/message_setup_records.hpp"
 
 namespace velk::core {
-namespace {
+namespace mail_records_test {
 
 using json::testing::expect_round_trip;
 using json::testing::via_content;
@@ -214,5 +214,5 @@ TEST(MailSetup, FolderListing) {
   expect_round_trip(listing);
 }
 
-}  // namespace
+}  // namespace mail_records_test
 }  // namespace velk::core

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 namespace velk::core {
-namespace {
+namespace mail_text_test {
 
 TEST(AttachmentName, FilenameThenTypeNameThenSubject) {
   struct Case {
@@ -83,5 +83,5 @@ TEST(Utf16Units, LowByteFirstAndOddByteDropped) {
   EXPECT_TRUE(utf16_units({}).empty());
 }
 
-}  // namespace
+}  // namespace mail_text_test
 }  // namespace velk::core

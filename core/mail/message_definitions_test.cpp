@@ -8,7 +8,7 @@
 #include "core/schema/change/add_table.hpp"
 
 namespace velk::core {
-namespace {
+namespace message_definitions_test {
 
 FieldDef text_field(std::string ident, std::string name, std::int64_t order) {
   FieldDef f;
@@ -93,5 +93,5 @@ TEST_F(MessageDefinitions, SavingAgainKeepsWhenItWasFirstSetUpAndRemembersGoneFi
   EXPECT_EQ(part_field_name(c(), "mail", "from", "f"), "f");
 }
 
-}  // namespace
+}  // namespace message_definitions_test
 }  // namespace velk::core

@@ -8,7 +8,7 @@
 #include "core/db/test_folder.hpp"
 
 namespace velk::core {
-namespace {
+namespace message_matching_test {
 
 // A customer table and a field whose identifiers hold a double quote: every name is quoted.
 constexpr const char* setup =
@@ -145,5 +145,5 @@ TEST_F(MessageMatching, RecordInReachUnderTheFilter) {
   EXPECT_EQ(record_in_reach(c(), "t_cu\"st", 99, std::nullopt), false);
 }
 
-}  // namespace
+}  // namespace message_matching_test
 }  // namespace velk::core

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 namespace velk::core {
-namespace {
+namespace message_part_fields_test {
 
 FieldDef field(std::string ident, bool calculated = false, bool summarises = false) {
   FieldDef f;
@@ -33,5 +33,5 @@ TEST(OtherStoredFields, EveryOtherFieldCalculatedGivesNone) {
   EXPECT_TRUE(other_stored_fields(fields, "key").empty());
 }
 
-}  // namespace
+}  // namespace message_part_fields_test
 }  // namespace velk::core

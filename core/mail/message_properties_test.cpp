@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 namespace velk::core {
-namespace {
+namespace message_properties_test {
 
 using namespace std::chrono;
 
@@ -50,5 +50,5 @@ TEST(MessageProperties, EachReaderTakesOnlyItsOwnTypeAndAMissingPropertyIsNothin
   EXPECT_EQ(message_time_property(props, 0x0039), std::nullopt);
 }
 
-}  // namespace
+}  // namespace message_properties_test
 }  // namespace velk::core

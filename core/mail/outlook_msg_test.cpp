@@ -16,7 +16,7 @@
 #include "core/value/said.hpp"
 
 namespace velk::core {
-namespace {
+namespace outlook_msg_test {
 
 using Json = json::testing::Read;
 using Bytes = std::vector<std::uint8_t>;
@@ -252,5 +252,5 @@ TEST(OutlookMsg, DisplayListsSplitAtSemicolons) {
   EXPECT_EQ(names.back().name, "n999");
 }
 
-}  // namespace
+}  // namespace outlook_msg_test
 }  // namespace velk::core

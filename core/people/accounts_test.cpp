@@ -5,7 +5,7 @@
 #include "core/people/sign_in_check.hpp"
 
 namespace velk::core {
-namespace {
+namespace accounts_test {
 
 using testing::refusal_key;
 using testing::refusal_kind;
@@ -126,5 +126,5 @@ TEST_F(Accounts, DeleteSuspendAndReRole) {
   EXPECT_FALSE(db().in_transaction());
 }
 
-}  // namespace
+}  // namespace accounts_test
 }  // namespace velk::core

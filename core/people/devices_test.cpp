@@ -4,7 +4,7 @@
 #include "core/people/people_test_db.hpp"
 
 namespace velk::core {
-namespace {
+namespace devices_test {
 
 using testing::refusal_key;
 
@@ -56,5 +56,5 @@ TEST_F(Devices, RefusalsAndRevoking) {
   EXPECT_EQ(read_devices(db()).value().size(), 2u) << "revoked devices stay listed";
 }
 
-}  // namespace
+}  // namespace devices_test
 }  // namespace velk::core

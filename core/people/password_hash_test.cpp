@@ -9,7 +9,7 @@
 #include <string>
 
 namespace velk::core {
-namespace {
+namespace password_hash_test {
 
 std::expected<void, CoreError> failing_source(std::span<unsigned char>) {
   return std::unexpected(CoreError::invalid("the system's random source could not be read"));
@@ -122,5 +122,5 @@ TEST(PasswordHash, LengthCountsScalarValues) {
   }
 }
 
-}  // namespace
+}  // namespace password_hash_test
 }  // namespace velk::core

@@ -11,7 +11,7 @@
 #include "core/people/sign_in_records.hpp"
 
 namespace velk::core {
-namespace {
+namespace people_records_test {
 
 using json::testing::expect_round_trip;
 using json::testing::via_content;
@@ -191,5 +191,5 @@ TEST(PasswordText, NeverShowsItsContent) {
   EXPECT_EQ(json::to_text(SetPasswordArgs{7, pw}), R"({"user_id":7,"password":"hunter2-secret"})");
 }
 
-}  // namespace
+}  // namespace people_records_test
 }  // namespace velk::core

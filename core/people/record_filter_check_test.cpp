@@ -6,7 +6,7 @@
 #include "fuzz/formula_check.hpp"
 
 namespace velk::core {
-namespace {
+namespace record_filter_check_test {
 
 FieldDef field(std::string ident, std::string name, FieldType type) {
   FieldDef f;
@@ -89,5 +89,5 @@ TEST(RecordFilterCheck, RandomFiltersAreRefusedOrPrepareWithNothingLeftOpen) {
   EXPECT_GT(check.compiled(), static_cast<std::size_t>(sample / 20));
 }
 
-}  // namespace
+}  // namespace record_filter_check_test
 }  // namespace velk::core

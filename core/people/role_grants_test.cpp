@@ -4,7 +4,7 @@
 #include "core/people/people_test_db.hpp"
 
 namespace velk::core {
-namespace {
+namespace role_grants_test {
 
 using testing::refusal_key;
 
@@ -141,5 +141,5 @@ TEST_F(RoleGrants, GrantAppSetsRightsAndKeepsFilters) {
   EXPECT_FALSE(db().in_transaction());
 }
 
-}  // namespace
+}  // namespace role_grants_test
 }  // namespace velk::core

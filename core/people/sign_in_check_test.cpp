@@ -5,7 +5,7 @@
 #include "core/people/people_test_db.hpp"
 
 namespace velk::core {
-namespace {
+namespace sign_in_check_test {
 
 using testing::refusal_key;
 
@@ -75,5 +75,5 @@ TEST_F(SignInChecks, CreatedAtOfAnAccount) {
   EXPECT_FALSE(user_created_at(db(), id).value());
 }
 
-}  // namespace
+}  // namespace sign_in_check_test
 }  // namespace velk::core

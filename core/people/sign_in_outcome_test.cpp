@@ -4,7 +4,7 @@
 #include "core/people/sign_in_records.hpp"
 
 namespace velk::core {
-namespace {
+namespace sign_in_outcome_test {
 
 TEST(SignInOutcome, ParsesOnlyTheExactNames) {
   EXPECT_EQ(parse_signin_outcome("ok"), SignInOutcome::ok);
@@ -19,5 +19,5 @@ TEST(SignInOutcome, ParsesOnlyTheExactNames) {
   }
 }
 
-}  // namespace
+}  // namespace sign_in_outcome_test
 }  // namespace velk::core

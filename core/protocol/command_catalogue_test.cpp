@@ -7,7 +7,7 @@
 #include <string>
 
 namespace velk::core {
-namespace {
+namespace command_catalogue_test {
 
 std::string camel(std::string_view snake) {
   std::string out;
@@ -66,5 +66,5 @@ TEST(CommandCatalogue, KindsOfOneShapeShareTheirRecord) {
   EXPECT_EQ(drop.args_if<CommandKind::field_usage>(), nullptr);
 }
 
-}  // namespace
+}  // namespace command_catalogue_test
 }  // namespace velk::core

@@ -7,7 +7,7 @@
 #include <vector>
 
 namespace velk::core {
-namespace {
+namespace command_finds_test {
 
 using K = CommandKind;
 
@@ -87,5 +87,5 @@ TEST(CommandFinds, EveryOtherKindCarriesNone) {
   expect_defaults_carry_none(std::make_index_sequence<command_kind_count>{});
 }
 
-}  // namespace
+}  // namespace command_finds_test
 }  // namespace velk::core

@@ -11,7 +11,7 @@
 #include "core/protocol/response_json.hpp"
 
 namespace velk::core {
-namespace {
+namespace command_fuzz_test {
 
 const std::vector<std::string> seeds = {
     R"({"command":"list_tables"})",
@@ -80,5 +80,5 @@ TEST(CommandFuzz, MutatedTextsReadCleanly) {
   EXPECT_GT(read, 0);  // the run reaches past the envelope
 }
 
-}  // namespace
+}  // namespace command_fuzz_test
 }  // namespace velk::core

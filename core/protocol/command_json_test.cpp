@@ -7,7 +7,7 @@
 #include "core/protocol/roads_test_support.hpp"
 
 namespace velk::core {
-namespace {
+namespace command_json_test {
 
 using testing::without_position;
 
@@ -615,5 +615,5 @@ TEST(CommandArgs, WhatTheReadersFillIn) {
             Command::make<K::found_ids>({"t", Find{{FindRequest{{}, true}}}, {}}));
 }
 
-}  // namespace
+}  // namespace command_json_test
 }  // namespace velk::core

@@ -10,7 +10,7 @@
 #include "core/protocol/command_json.hpp"
 
 namespace velk::core {
-namespace {
+namespace debug_text_test {
 
 TEST(DebugText, NamesTheVariantAndItsMembers) {
   EXPECT_EQ(debug_text(Command::make<CommandKind::drop_field>({"t", "f"})), R"(Command::DropField { table: "t", field: "f" })");
@@ -54,5 +54,5 @@ TEST(DebugText, PasswordsNeverShow) {
   EXPECT_EQ(refused.error().text().find("horse"), std::string::npos);
 }
 
-}  // namespace
+}  // namespace debug_text_test
 }  // namespace velk::core

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 namespace velk::core {
-namespace {
+namespace engine_state_test {
 
 template <class T>
 std::string outcome(std::string_view text) {
@@ -115,5 +115,5 @@ TEST(EngineState, NoticesThroughBufferedContent) {
   EXPECT_FALSE(notice_kind_from_name("People_changed"));
 }
 
-}  // namespace
+}  // namespace engine_state_test
 }  // namespace velk::core

@@ -9,7 +9,7 @@
 #include "core/protocol/roads_test_support.hpp"
 
 namespace velk::core {
-namespace {
+namespace response_json_test {
 
 using testing::without_position;
 
@@ -225,5 +225,5 @@ TEST(ResponseJson, Refusals) {
   EXPECT_EQ(response_from_text(*response_to_json_text(pong)), pong);
 }
 
-}  // namespace
+}  // namespace response_json_test
 }  // namespace velk::core

@@ -9,7 +9,7 @@
 #include "core/protocol/roads_test_support.hpp"
 
 namespace velk::core {
-namespace {
+namespace wire_test {
 
 using testing::without_position;
 
@@ -126,5 +126,5 @@ TEST(CommandShape, AShapeThatCannotBeReadRefusesTheRequest) {
   EXPECT_FALSE(command_needs_shape(CommandKind::add_field));
 }
 
-}  // namespace
+}  // namespace wire_test
 }  // namespace velk::core

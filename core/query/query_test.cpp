@@ -8,7 +8,7 @@
 #include "core/query/query_run.hpp"
 
 namespace velk::core {
-namespace {
+namespace query_test {
 
 using namespace json::testing;
 
@@ -154,5 +154,5 @@ TEST(QueryArgsJson, RoundTripsAndRefusals) {
   EXPECT_EQ(json::byte_count(SaveQueryArgs{"n", Query{"t"}, {}}), json::to_text(SaveQueryArgs{"n", Query{"t"}, {}}).size());
 }
 
-}  // namespace
+}  // namespace query_test
 }  // namespace velk::core

@@ -7,7 +7,7 @@
 #include "core/json/roads_testing.hpp"
 
 namespace velk::core {
-namespace {
+namespace relationship_test {
 
 using namespace json::testing;
 
@@ -135,5 +135,5 @@ TEST(RelateArgsJson, RoundTripsAndRefusals) {
                                             "invalid type: null, expected struct variant Command::SaveRelationship");
 }
 
-}  // namespace
+}  // namespace relationship_test
 }  // namespace velk::core

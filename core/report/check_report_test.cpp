@@ -8,7 +8,7 @@
 #include "core/value/to_command_error.hpp"
 
 namespace velk::core {
-namespace {
+namespace check_report_test {
 
 FieldDef field(std::string ident, FieldType type) {
   FieldDef f;
@@ -182,5 +182,5 @@ TEST(CheckReport, CertificateFieldThroughARelationshipIsRefused) {
             "table. Put the related field on a form instead.");
 }
 
-}  // namespace
+}  // namespace check_report_test
 }  // namespace velk::core

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 namespace velk::core {
-namespace {
+namespace crosstab_average_test {
 
 using Values = std::vector<Value>;
 
@@ -126,5 +126,5 @@ TEST(LineAverage, LeastAndGreatestAverageTheFiguresThereAre) {
   EXPECT_EQ(crosstab_line_average(b.view(), "[\"S\"]", 1), Value::null());  // a line without records
 }
 
-}  // namespace
+}  // namespace crosstab_average_test
 }  // namespace velk::core

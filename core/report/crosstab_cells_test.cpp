@@ -6,7 +6,7 @@
 #include "core/report/heading_label.hpp"
 
 namespace velk::core {
-namespace {
+namespace crosstab_cells_test {
 
 using Values = std::vector<Value>;
 using Positions = std::vector<std::size_t>;
@@ -127,5 +127,5 @@ TEST(CrosstabTotals, CellFirstThenMore) {
   EXPECT_EQ(crosstab_totals(std::nullopt, more), more);
 }
 
-}  // namespace
+}  // namespace crosstab_cells_test
 }  // namespace velk::core

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 namespace velk::core {
-namespace {
+namespace crosstab_keys_test {
 
 CrosstabKey key(std::initializer_list<const char*> parts) {
   CrosstabKey k;
@@ -41,5 +41,5 @@ TEST(KeyText, JsonListOfTheValues) {
             R"([{"type":"text","value":"N"},{"type":"integer","value":2024},{"type":"null"}])");
 }
 
-}  // namespace
+}  // namespace crosstab_keys_test
 }  // namespace velk::core

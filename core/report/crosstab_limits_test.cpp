@@ -10,7 +10,7 @@
 #include "core/value/to_command_error.hpp"
 
 namespace velk::core {
-namespace {
+namespace crosstab_limits_test {
 
 // The key and parameters of the refusal, or "passes".
 std::string outcome(const CrosstabSize& size) {
@@ -106,5 +106,5 @@ TEST(CrosstabLimits, EnglishTextsGroupTheirNumbers) {
   }
 }
 
-}  // namespace
+}  // namespace crosstab_limits_test
 }  // namespace velk::core

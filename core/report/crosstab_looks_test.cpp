@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 namespace velk::core {
-namespace {
+namespace crosstab_looks_test {
 
 Total figure(std::optional<Shade> shade = std::nullopt) { return Total{"amount", Summary::sum, std::nullopt, shade}; }
 
@@ -57,5 +57,5 @@ TEST(CrosstabLooks, OtherLayoutsNeverDo) {
   EXPECT_FALSE(crosstab_needs_newer_desk(Layout{layout::Chart{ChartKind::pie, "region", figure(Shade::green)}}));
 }
 
-}  // namespace
+}  // namespace crosstab_looks_test
 }  // namespace velk::core

@@ -7,7 +7,7 @@
 #include "core/db/connection.hpp"
 
 namespace velk::core {
-namespace {
+namespace crosstab_numbers_test {
 
 TEST(ReadCrosstabRows, MagnitudesAndWrongStorageClass) {
   auto db = Connection::open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
@@ -61,5 +61,5 @@ TEST(ExactFraction, DecimalTextsAndWholeNumbers) {
   }
 }
 
-}  // namespace
+}  // namespace crosstab_numbers_test
 }  // namespace velk::core

@@ -9,7 +9,7 @@
 #include "core/report/crosstab_keys.hpp"
 
 namespace velk::core {
-namespace {
+namespace crosstab_rollup_test {
 
 FieldDef field(std::string ident, FieldType type) {
   FieldDef f;
@@ -95,5 +95,5 @@ TEST_F(Rollup, FiguresItLeavesToTheGroupedQueries) {
   EXPECT_FALSE(roll({group("North", "Leeds", 1, most, 1, most, most), group("North", "York", 1, 1, 1, 1, 1)}, 2));
 }
 
-}  // namespace
+}  // namespace crosstab_rollup_test
 }  // namespace velk::core

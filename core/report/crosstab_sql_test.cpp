@@ -7,7 +7,7 @@
 #include "core/db/connection.hpp"
 
 namespace velk::core {
-namespace {
+namespace crosstab_sql_test {
 
 using Texts = std::vector<std::string>;
 
@@ -86,5 +86,5 @@ TEST(QualifiedColumnsAndEqualPairs, PairsStopAtTheShorterList) {
   EXPECT_EQ(equal_pairs(left, right), (Texts{"l1 = r1", "l2 = r2"}));
 }
 
-}  // namespace
+}  // namespace crosstab_sql_test
 }  // namespace velk::core

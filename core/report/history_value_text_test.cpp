@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 namespace velk::core {
-namespace {
+namespace history_value_text_test {
 
 TEST(HistoryValueText, WritesTheValuesOwnForm) {
   EXPECT_EQ(history_value_text(Value::text("a")), R"({"type":"text","value":"a"})");
@@ -13,5 +13,5 @@ TEST(HistoryValueText, WritesTheValuesOwnForm) {
   EXPECT_FALSE(history_value_text(std::nullopt).has_value());
 }
 
-}  // namespace
+}  // namespace history_value_text_test
 }  // namespace velk::core

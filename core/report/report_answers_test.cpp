@@ -7,7 +7,7 @@
 #include "core/report/report_args.hpp"
 
 namespace velk::core {
-namespace {
+namespace report_answers_test {
 
 using json::testing::expect_round_trip;
 using json::testing::via_content;
@@ -176,5 +176,5 @@ TEST(ReportArgs, ReadAndWrite) {
   EXPECT_EQ(text_outcome<ReportNameArgs>(R"({"name":""})"), R"({"name":""})");
 }
 
-}  // namespace
+}  // namespace report_answers_test
 }  // namespace velk::core

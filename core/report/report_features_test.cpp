@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 namespace velk::core {
-namespace {
+namespace report_features_test {
 
 TEST(ReportFeatures, ReportKeysLeftOut) {
   ReportShape shape;
@@ -38,5 +38,5 @@ TEST(ReportFeatures, CrosstabSettingsAndShadesLeftOut) {
   EXPECT_TRUE(report_features(ReportShape{{true}, {true}, {true}, {true}, layout}).no_more);
 }
 
-}  // namespace
+}  // namespace report_features_test
 }  // namespace velk::core

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 namespace velk::core {
-namespace {
+namespace report_fields_test {
 
 FieldDef field(std::string ident) {
   FieldDef f;
@@ -50,5 +50,5 @@ TEST(ReportColumnFields, OwnAndRelatedFields) {
   EXPECT_FALSE(report_column_fields(wrong_via, fields, related).has_value());
 }
 
-}  // namespace
+}  // namespace report_fields_test
 }  // namespace velk::core

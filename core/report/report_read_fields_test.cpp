@@ -6,7 +6,7 @@
 #include "core/json/json.hpp"
 
 namespace velk::core {
-namespace {
+namespace report_read_fields_test {
 
 using Names = std::vector<std::string>;
 
@@ -50,5 +50,5 @@ TEST(ReportRelationships, ListColumnsOnlyEachOnce) {
   EXPECT_EQ(report_relationships(*r), (Names{"B", "A"}));
 }
 
-}  // namespace
+}  // namespace report_read_fields_test
 }  // namespace velk::core

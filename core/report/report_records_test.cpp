@@ -10,7 +10,7 @@
 #include "core/report/report.hpp"
 
 namespace velk::core {
-namespace {
+namespace report_records_test {
 
 using json::testing::expect_round_trip;
 using json::testing::via_content;
@@ -357,5 +357,5 @@ TEST(ReportRecords, ReportRoundTripsAndNeverWritesItsPagePath) {
   EXPECT_FALSE(json::from_text<Report>(written)->web_saved_to.path.has_value());
 }
 
-}  // namespace
+}  // namespace report_records_test
 }  // namespace velk::core

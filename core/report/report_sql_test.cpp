@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 namespace velk::core {
-namespace {
+namespace report_sql_test {
 
 TEST(MergeSelections, RenumbersOnlyOutsideQuotes) {
   struct Case {
@@ -54,5 +54,5 @@ TEST(ReportSqlPieces, OrderTermsAndGroupConditions) {
   EXPECT_FALSE(group_condition(amount, Value::text("five"), 0));
 }
 
-}  // namespace
+}  // namespace report_sql_test
 }  // namespace velk::core

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 namespace velk::core {
-namespace {
+namespace field_meta_json_test {
 
 TEST(StoredFieldType, CarriesOnlyTheDisplaySettingsThatSuitTheType) {
   const Shown both{false, DateShown::year};
@@ -48,5 +48,5 @@ TEST(StoredLists, EmptyIsNullAndUnreadableIsEmpty) {
   EXPECT_TRUE(highlights_from_stored(R"([{"when":"a"}])").empty());
 }
 
-}  // namespace
+}  // namespace field_meta_json_test
 }  // namespace velk::core

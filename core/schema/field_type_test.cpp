@@ -10,7 +10,7 @@
 #include "core/schema/shown.hpp"
 
 namespace velk::core {
-namespace {
+namespace field_type_test {
 
 using testing::content_refusal;
 using testing::expect_round_trip;
@@ -324,5 +324,5 @@ TEST(Shown, Refusals) {
   EXPECT_EQ(without_position(wire_refusal<Shown>(R"({"date":"year","date":"day"})")), "duplicate field `date`");
 }
 
-}  // namespace
+}  // namespace field_type_test
 }  // namespace velk::core

@@ -7,7 +7,7 @@
 #include <vector>
 
 namespace velk::core {
-namespace {
+namespace formula_type_test {
 
 TEST(FormulaType, FollowsTheFieldTypeAndKeepsTheScale) {
   const std::vector<std::pair<FieldType, FormulaType>> cases{
@@ -28,5 +28,5 @@ TEST(FormulaType, FollowsTheFieldTypeAndKeepsTheScale) {
   EXPECT_EQ(describe_formula_type({FormulaTag::timestamp}), "a date and time");
 }
 
-}  // namespace
+}  // namespace formula_type_test
 }  // namespace velk::core

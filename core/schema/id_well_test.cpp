@@ -7,7 +7,7 @@
 #include "core/db/test_folder.hpp"
 
 namespace velk::core {
-namespace {
+namespace id_well_test {
 
 struct IdWellTest : ::testing::Test {
   void SetUp() override {
@@ -68,5 +68,5 @@ TEST_F(IdWellTest, NoIdIsGivenPastWhatThePageHoldsExactly) {
   EXPECT_EQ(well->high(), 9007199254740991);
 }
 
-}  // namespace
+}  // namespace id_well_test
 }  // namespace velk::core

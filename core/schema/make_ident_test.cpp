@@ -7,7 +7,7 @@
 #include "core/value/utf8.hpp"
 
 namespace velk::core {
-namespace {
+namespace make_ident_test {
 
 TEST(IdentFromName, GivesTheBaseOfEachName) {
   const std::string seventy(70, 'a');
@@ -71,5 +71,5 @@ TEST(MakeIdent, HoldsItsShapeForOddNames) {
   }
 }
 
-}  // namespace
+}  // namespace make_ident_test
 }  // namespace velk::core

@@ -7,7 +7,7 @@
 #include <vector>
 
 namespace velk::core {
-namespace {
+namespace name_checks_test {
 
 TableSummary table(std::string ident, std::string name) { return TableSummary{std::move(ident), std::move(name), 0, {}}; }
 
@@ -71,5 +71,5 @@ TEST(ContainsName, ExactBytesOnly) {
   EXPECT_FALSE(contains_name<Part>({}, "body", of));
 }
 
-}  // namespace
+}  // namespace name_checks_test
 }  // namespace velk::core

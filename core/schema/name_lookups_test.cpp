@@ -8,7 +8,7 @@
 #include "core/schema/change/change_reason.hpp"
 
 namespace velk::core {
-namespace {
+namespace name_lookups_test {
 
 FieldDef field(std::string ident, std::string name, FieldType type = field_type::Text{}) {
   FieldDef f;
@@ -108,5 +108,5 @@ TEST(NamedChangeReason, FirstOtherFieldByItsName) {
   EXPECT_EQ(named_change_reason(gone, "f1", fields)->text, "'old'");
 }
 
-}  // namespace
+}  // namespace name_lookups_test
 }  // namespace velk::core

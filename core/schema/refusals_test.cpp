@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 namespace velk::core {
-namespace {
+namespace refusals_test {
 
 std::string param(const Said& said, const std::string& name) {
   auto it = said.params.find(name);
@@ -44,5 +44,5 @@ TEST(ReadByTestRefusal, NamesEachPlaceAndSaysTestOrTests) {
   EXPECT_EQ(param(message, "uses.1.label"), "Check");
 }
 
-}  // namespace
+}  // namespace refusals_test
 }  // namespace velk::core

@@ -8,7 +8,7 @@
 #include <vector>
 
 namespace velk::core {
-namespace {
+namespace rule_words_test {
 
 FieldDef field_of(FieldType type) {
   FieldDef f;
@@ -109,5 +109,5 @@ TEST(RuleWords, ASeveralValuesListMustHoldFewNonEmptySingleLineValues) {
   }
 }
 
-}  // namespace
+}  // namespace rule_words_test
 }  // namespace velk::core

@@ -6,7 +6,7 @@
 #include <climits>
 
 namespace velk::core {
-namespace {
+namespace sql_lists_test {
 
 using Texts = std::vector<std::string>;
 
@@ -81,5 +81,5 @@ TEST(SqlLists, RuleLiteralsRefuseTheListAtTheFirstMisfit) {
   EXPECT_NE(refused.error().find("'abc' is not valid for Qty"), std::string::npos) << refused.error();
 }
 
-}  // namespace
+}  // namespace sql_lists_test
 }  // namespace velk::core

@@ -11,7 +11,7 @@
 #include "core/db/connection.hpp"
 
 namespace velk::core {
-namespace {
+namespace sql_literal_test {
 
 TEST(SqlLiteral, WritesEachKind) {
   const double inf = std::numeric_limits<double>::infinity();
@@ -54,5 +54,5 @@ TEST(SqlLiteral, ReadsBackAsTheSameValue) {
   }
 }
 
-}  // namespace
+}  // namespace sql_literal_test
 }  // namespace velk::core

@@ -9,7 +9,7 @@
 #include "core/schema/new_field.hpp"
 
 namespace velk::core {
-namespace {
+namespace table_records_test {
 
 using testing::content_refusal;
 using testing::expect_round_trip;
@@ -275,5 +275,5 @@ TEST(FormulaMeaning, SummarisesDefaultsToEmpty) {
   });
 }
 
-}  // namespace
+}  // namespace table_records_test
 }  // namespace velk::core

@@ -8,7 +8,7 @@
 #include "core/protocol/roads_test_support.hpp"
 
 namespace velk::core {
-namespace {
+namespace command_error_json_test {
 
 using testing::without_position;
 
@@ -109,5 +109,5 @@ TEST(CommandErrorJson, RefusalsOnEachRoad) {
   EXPECT_EQ(text_error(R"({"error":"internal","data":{"message":"a","message":"b"}})"), "duplicate field `message`");
 }
 
-}  // namespace
+}  // namespace command_error_json_test
 }  // namespace velk::core

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 namespace velk::core {
-namespace {
+namespace command_error_test {
 
 TEST(CommandError, EnglishTextByKind) {
   struct Case {
@@ -41,5 +41,5 @@ TEST(CommandError, SaidAndAtGoOnlyWhereTheKindHasThem) {
   EXPECT_EQ(internal, CommandError::internal("m"));
 }
 
-}  // namespace
+}  // namespace command_error_test
 }  // namespace velk::core

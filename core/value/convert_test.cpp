@@ -7,7 +7,7 @@
 #include "core/value/value_text.hpp"
 
 namespace velk::core {
-namespace {
+namespace convert_test {
 
 const FieldType text_field = FieldType{field_type::Text{}};
 const FieldType memo = field_type_of(FieldKind::memo);
@@ -177,5 +177,5 @@ TEST(TextForms, DecimalTexts) {
   EXPECT_EQ(read_date_text("2024-00-10"), std::nullopt);
 }
 
-}  // namespace
+}  // namespace convert_test
 }  // namespace velk::core

@@ -6,7 +6,7 @@
 #include "core/value/said_build.hpp"
 
 namespace velk::core {
-namespace {
+namespace core_error_test {
 
 using Params = std::map<std::string, std::string>;
 
@@ -82,5 +82,5 @@ TEST(CoreErrorText, WrappersShowTheirSourceAndNest) {
   EXPECT_EQ(at.as<errors::At>()->source->as<errors::Said>()->said, s1);
 }
 
-}  // namespace
+}  // namespace core_error_test
 }  // namespace velk::core

@@ -6,7 +6,7 @@
 #include <vector>
 
 namespace velk::core {
-namespace {
+namespace text_routines_test {
 
 std::string code_of(std::string_view text) {
   std::string out;
@@ -61,5 +61,5 @@ TEST(SafeFileName, ReplacesControlAndReservedCharacters) {
   for (const Case& c : cases) EXPECT_EQ(safe_of(c.given), c.safe) << c.given;
 }
 
-}  // namespace
+}  // namespace text_routines_test
 }  // namespace velk::core

@@ -6,7 +6,7 @@
 #include "core/value/said_build.hpp"
 
 namespace velk::core {
-namespace {
+namespace to_command_error_test {
 
 using namespace command_error;
 
@@ -66,5 +66,5 @@ TEST(ToCommandError, WrappersAddTheirPartWhateverTheirOrder) {
   EXPECT_EQ(command_error_with_said(Internal{"m"}, s), CommandError(Internal{"m"}));
 }
 
-}  // namespace
+}  // namespace to_command_error_test
 }  // namespace velk::core

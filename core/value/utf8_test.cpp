@@ -7,7 +7,7 @@
 #include "core/json/utf8_char.hpp"
 
 namespace velk::core {
-namespace {
+namespace utf8_test {
 
 TEST(Utf8, DecodesOneCharacterOrTheMaximalInvalidSubpart) {
   struct Case {
@@ -67,5 +67,5 @@ TEST(Utf8, TrimsUnicodeWhiteSpaceAndStopsAtBytesThatAreNotText) {
   for (const auto& [text, trimmed] : cases) EXPECT_EQ(trim_white_space(text), trimmed) << text;
 }
 
-}  // namespace
+}  // namespace utf8_test
 }  // namespace velk::core

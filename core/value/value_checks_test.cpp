@@ -7,7 +7,7 @@
 #include "core/value/value_text.hpp"
 
 namespace velk::core {
-namespace {
+namespace value_checks_test {
 
 using Params = std::map<std::string, std::string>;
 
@@ -150,5 +150,5 @@ TEST(FitValue, CurrencyTexts) {
   EXPECT_EQ(read_currency_text(",123", euro), std::nullopt);
 }
 
-}  // namespace
+}  // namespace value_checks_test
 }  // namespace velk::core

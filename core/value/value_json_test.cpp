@@ -10,7 +10,7 @@
 #include "core/value/said_json.hpp"
 
 namespace velk::core {
-namespace {
+namespace value_json_test {
 
 TEST(ValueJson, WrittenForms) {
   struct Case {
@@ -175,5 +175,5 @@ TEST(SaidJson, WrittenAndRead) {
   EXPECT_FALSE(*none);
 }
 
-}  // namespace
+}  // namespace value_json_test
 }  // namespace velk::core

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 namespace velk::core {
-namespace {
+namespace value_test {
 
 TEST(Value, KeepsKindAndPayload) {
   EXPECT_TRUE(Value().is_null());
@@ -17,5 +17,5 @@ TEST(Value, KeepsKindAndPayload) {
   EXPECT_EQ(value_kind_name(ValueKind::timestamp), "timestamp");
 }
 
-}  // namespace
+}  // namespace value_test
 }  // namespace velk::core

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 namespace velk::core {
-namespace {
+namespace counter_value_test {
 
 Counter counter(std::string letters, std::uint8_t digits) {
   Counter c;
@@ -45,5 +45,5 @@ TEST(CounterValue, IntegerFieldsGetTheNumberOthersTheText) {
   EXPECT_EQ(counter_value(counter("", 0), field_type::Text{std::uint32_t{10}}, 42), Value::text("42"));
 }
 
-}  // namespace
+}  // namespace counter_value_test
 }  // namespace velk::core

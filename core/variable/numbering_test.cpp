@@ -7,7 +7,7 @@
 #include "core/json/roads_testing.hpp"
 
 namespace velk::core {
-namespace {
+namespace numbering_test {
 
 using namespace json::testing;
 
@@ -112,5 +112,5 @@ TEST(CheckNumberingArgsJson, RoundTripsAndRefusals) {
   expect_args_refused<CheckNumberingArgs>(R"({"table":"t","field":"f","field":"f"})", "CheckNumbering", "duplicate field `field`");
 }
 
-}  // namespace
+}  // namespace numbering_test
 }  // namespace velk::core

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 namespace velk::core {
-namespace {
+namespace restore_variable_steps_test {
 
 Step wrapper(std::string note, Step inner) { return step::OnlyIf{std::move(note), std::move(inner)}; }
 Step bare(std::string note) { return step::OnlyIf{std::move(note), {}}; }
@@ -74,5 +74,5 @@ TEST(RestoreVariableSteps, FormStepsMatchAcrossButtons) {
   EXPECT_EQ(restore_form_variable_steps(both, one_back), "Ship");
 }
 
-}  // namespace
+}  // namespace restore_variable_steps_test
 }  // namespace velk::core

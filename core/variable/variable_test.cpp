@@ -8,7 +8,7 @@
 #include "core/variable/variable_args.hpp"
 
 namespace velk::core {
-namespace {
+namespace variable_test {
 
 using namespace json::testing;
 
@@ -100,5 +100,5 @@ TEST(VariableArgsJson, RoundTripsAndRefusals) {
   ASSERT_TRUE(named.has_value());
 }
 
-}  // namespace
+}  // namespace variable_test
 }  // namespace velk::core

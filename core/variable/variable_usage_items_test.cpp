@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 namespace velk::core {
-namespace {
+namespace variable_usage_items_test {
 
 std::vector<std::string> texts(const std::vector<SaidItem>& items) {
   std::vector<std::string> out;
@@ -32,5 +32,5 @@ TEST(VariableUsageItems, SameLabelOnTwoFormsAndApostrophesKept) {
                                                                           "the button 'Bob's' on the form 'B'"}));
 }
 
-}  // namespace
+}  // namespace variable_usage_items_test
 }  // namespace velk::core

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 namespace velk::core {
-namespace {
+namespace variables_with_test {
 
 TEST(VariablesWith, ReplacesByIdentAndNeverAdds) {
   const std::vector<Variable> vars{{"_var_a", "A", field_type::Text{}, {}}, {"_var_b", "B", field_type::Integer{}, {}}};
@@ -14,5 +14,5 @@ TEST(VariablesWith, ReplacesByIdentAndNeverAdds) {
   EXPECT_EQ(variables_with(vars, fresh), vars);
 }
 
-}  // namespace
+}  // namespace variables_with_test
 }  // namespace velk::core

@@ -9,7 +9,7 @@
 #include "import/sheet/shown_cell_for_tests.hpp"
 
 namespace velk::import {
-namespace {
+namespace access_source_test {
 
 namespace ft = core::field_type;
 using Kind = SheetCell::Kind;
@@ -184,5 +184,5 @@ TEST(AccessColumns, OwnAndLinkedTablesFromTheCatalog) {
   EXPECT_EQ(tables.linked, (std::vector<std::string>{"Items", "Parts"}));
 }
 
-}  // namespace
+}  // namespace access_source_test
 }  // namespace velk::import

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 namespace velk::import {
-namespace {
+namespace csv_records_test {
 
 using Fields = std::vector<std::string>;
 
@@ -46,5 +46,5 @@ TEST(CsvRecords, AQuoteLeftOpenIsAnError) {
   EXPECT_EQ(records.error(), "a quoted value that begins on line 2 is never closed");
 }
 
-}  // namespace
+}  // namespace csv_records_test
 }  // namespace velk::import

@@ -8,7 +8,7 @@
 #include "core/db/test_folder.hpp"
 
 namespace velk::import {
-namespace {
+namespace csv_source_test {
 
 class CsvSource : public ::testing::Test {
  protected:
@@ -176,5 +176,5 @@ TEST_F(CsvSource, FilesThatCannotBeRead) {
             "'data.csv' could not be read: it is empty, damaged, or not the kind of file its name says.");
 }
 
-}  // namespace
+}  // namespace csv_source_test
 }  // namespace velk::import

@@ -13,7 +13,7 @@
 #include "import/words/import_error.hpp"
 
 namespace velk::import {
-namespace {
+namespace dbf_table_test {
 
 namespace ft = core::field_type;
 using core::Value;
@@ -267,5 +267,5 @@ TEST(DbfCodePage, LanguageDriversAndChoices) {
   EXPECT_FALSE(dbf_code_page(unknown).inferred);
 }
 
-}  // namespace
+}  // namespace dbf_table_test
 }  // namespace velk::import

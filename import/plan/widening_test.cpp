@@ -6,7 +6,7 @@
 #include "core/schema/type_words.hpp"
 
 namespace velk::import {
-namespace {
+namespace widening_test {
 
 using core::Value;
 namespace ft = core::field_type;
@@ -103,5 +103,5 @@ TEST(ApplyWidenings, GivesColumnsAndFieldsTheWiderType) {
   EXPECT_EQ(plan.types[0], core::FieldType{ft::Integer{}});
 }
 
-}  // namespace
+}  // namespace widening_test
 }  // namespace velk::import

@@ -13,7 +13,7 @@
 #include "import/run/import_fixture.hpp"
 
 namespace velk::import {
-namespace {
+namespace import_kill_test {
 
 using ImportRun = testing::ImportRun;
 
@@ -74,5 +74,5 @@ TEST_F(ImportRun, AKillDuringAnImportLeavesTheFileWholeAndTheTableUntouched) {
   }
 }
 
-}  // namespace
+}  // namespace import_kill_test
 }  // namespace velk::import

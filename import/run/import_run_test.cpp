@@ -8,7 +8,7 @@
 #include "import/run/import_fixture.hpp"
 
 namespace velk::import {
-namespace {
+namespace import_run_test {
 
 namespace ft = core::field_type;
 using core::CommandKind;
@@ -179,5 +179,5 @@ TEST_F(ImportRun, KindsThatCannotBeRead) {
   }
 }
 
-}  // namespace
+}  // namespace import_run_test
 }  // namespace velk::import

@@ -11,7 +11,7 @@
 #include "import/sheet/zip_archive.hpp"
 
 namespace velk::import {
-namespace {
+namespace workbook_source_test {
 
 namespace ft = core::field_type;
 using Kind = SheetCell::Kind;
@@ -302,5 +302,5 @@ TEST(SheetCells, ProposeTypesFromTheKindsOfCells) {
   EXPECT_EQ(column({}), core::FieldType{ft::Text{}});
 }
 
-}  // namespace
+}  // namespace workbook_source_test
 }  // namespace velk::import

@@ -10,7 +10,7 @@
 #include "import/words/import_words.hpp"
 
 namespace velk::import {
-namespace {
+namespace folder_scan_test {
 
 namespace fs = std::filesystem;
 
@@ -92,5 +92,5 @@ TEST(FolderScan, LinksOutOfTheFolderBrokenLinksAndUnreadableNames) {
   EXPECT_FALSE(is_folder(folder.path() / "gone"));
 }
 
-}  // namespace
+}  // namespace folder_scan_test
 }  // namespace velk::import

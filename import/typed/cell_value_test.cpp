@@ -6,7 +6,7 @@
 #include "import/typed/column_guess.hpp"
 
 namespace velk::import {
-namespace {
+namespace cell_value_test {
 
 using core::Value;
 namespace ft = core::field_type;
@@ -109,5 +109,5 @@ TEST(ColumnGuess, NamesTypes) {
   EXPECT_EQ(decimal_scale({"1.0123456789"}), std::nullopt);
 }
 
-}  // namespace
+}  // namespace cell_value_test
 }  // namespace velk::import

@@ -6,7 +6,7 @@
 #include "import/typed/column_guess.hpp"
 
 namespace velk::import {
-namespace {
+namespace year_name_test {
 
 TEST(YearName, SplitsNamesIntoWordsInAnyLanguage) {
   struct Case {
@@ -37,5 +37,5 @@ TEST(YearName, AYearColumnHoldsOnlyYearsFrom1900To2100) {
   EXPECT_FALSE(is_year_column("Customer", years, 0));
 }
 
-}  // namespace
+}  // namespace year_name_test
 }  // namespace velk::import

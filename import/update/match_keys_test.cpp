@@ -6,7 +6,7 @@
 #include "core/value/value_text.hpp"
 
 namespace velk::import {
-namespace {
+namespace match_keys_test {
 
 using core::Value;
 namespace ft = core::field_type;
@@ -90,5 +90,5 @@ TEST(CellChanges, EmptyCellsClearOnlyWhenAskedAndNeverWhenUnreadable) {
   EXPECT_FALSE(cell_changes(rows, 0, holds, unseen, true));
 }
 
-}  // namespace
+}  // namespace match_keys_test
 }  // namespace velk::import

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 namespace velk::import {
-namespace {
+namespace update_plan_test {
 
 using core::Value;
 namespace ft = core::field_type;
@@ -193,5 +193,5 @@ TEST(FileFingerprint, FollowsEveryCellAndRow) {
   EXPECT_EQ(file_fingerprint(none), "a8c7f832281a39c5");  // FNV-1a of eight zero bytes
 }
 
-}  // namespace
+}  // namespace update_plan_test
 }  // namespace velk::import

@@ -8,7 +8,7 @@
 #include "import/run/target_steps.hpp"
 
 namespace velk::import {
-namespace {
+namespace update_run_test {
 
 namespace ft = core::field_type;
 using core::CommandKind;
@@ -222,5 +222,5 @@ TEST_F(Widen, ARefusedWideningAddsNothing) {
   EXPECT_EQ(count("SELECT count(*) FROM t_people"), 2);
 }
 
-}  // namespace
+}  // namespace update_run_test
 }  // namespace velk::import

@@ -7,7 +7,7 @@
 #include "import/run/too_big.hpp"
 
 namespace velk::import {
-namespace {
+namespace import_words_test {
 
 std::string params_text(const core::Said& said) {
   std::string out = said.key;
@@ -96,5 +96,5 @@ TEST(TooBig, SuggestsRowsPerFileToTwoDigits) {
   EXPECT_FALSE(check_too_big(at_limit.bytes(), at_limit, 0));
 }
 
-}  // namespace
+}  // namespace import_words_test
 }  // namespace velk::import

@@ -17,7 +17,7 @@
 #include "net/discovery/in_namespace_for_tests.hpp"
 
 namespace velk::net {
-namespace {
+namespace discovery_test {
 
 std::vector<std::uint8_t> bytes(std::string_view text) { return {text.begin(), text.end()}; }
 
@@ -205,5 +205,5 @@ TEST(Multicast, WithoutADefaultRouteTheOutboundAddressIsTheMulticastRoutesAndWit
   EXPECT_EQ(outbound_ipv4(), std::nullopt);
 }
 
-}  // namespace
+}  // namespace discovery_test
 }  // namespace velk::net

@@ -24,7 +24,7 @@
 #include "net/wire/frame.hpp"
 
 namespace velk::net {
-namespace {
+namespace host_test {
 
 using core::PasswordText;
 
@@ -436,5 +436,5 @@ TEST_F(SharingHost, AnOlderDeskInAnotherProcessKeepsWhatItCannotSee) {
   EXPECT_NE((*macro)->find("/tmp/two.html"), std::string::npos);
 }
 
-}  // namespace
+}  // namespace host_test
 }  // namespace velk::net

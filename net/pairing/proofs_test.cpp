@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 namespace velk::net {
-namespace {
+namespace proofs_test {
 
 const std::string fp(64, 'a');
 
@@ -50,5 +50,5 @@ TEST(Proofs, LoopbackPeers) {
   for (auto [address, loopback] : cases) EXPECT_EQ(is_loopback_peer(address), loopback) << address;
 }
 
-}  // namespace
+}  // namespace proofs_test
 }  // namespace velk::net

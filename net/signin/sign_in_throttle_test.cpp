@@ -6,7 +6,7 @@
 #include "net/signin/sign_in_log_limit.hpp"
 
 namespace velk::net {
-namespace {
+namespace sign_in_throttle_test {
 
 using std::chrono::seconds;
 const auto t0 = MonoClock::time_point{} + std::chrono::hours{10};
@@ -57,5 +57,5 @@ TEST(SignInLogLimit, RowsPerAddressAreCappedAndTheSkippedCounted) {
   EXPECT_EQ(limit.admit("10.0.0.5", t0 + seconds{61}).skipped_before, 0u);
 }
 
-}  // namespace
+}  // namespace sign_in_throttle_test
 }  // namespace velk::net

@@ -10,7 +10,7 @@
 #include "net/tls/pem.hpp"
 
 namespace velk::net {
-namespace {
+namespace identity_test {
 
 unsigned mode_of(const std::filesystem::path& p) {
   struct stat st {};
@@ -93,5 +93,5 @@ TEST(Pem, ReadsWhatSurroundsAndRefusesWhatIsWrong) {
   }
 }
 
-}  // namespace
+}  // namespace identity_test
 }  // namespace velk::net

@@ -11,7 +11,7 @@
 #include "net/wire/socket.hpp"
 
 namespace velk::net {
-namespace {
+namespace frame_test {
 
 struct Pair {
   SocketStream a{Socket{}};
@@ -157,5 +157,5 @@ TEST(Frame, HandshakeRecordsReadAsTheyAreWritten) {
   EXPECT_EQ(std::get<welcome::Authenticated>(*big).user_id, 9007199254740993);
 }
 
-}  // namespace
+}  // namespace frame_test
 }  // namespace velk::net

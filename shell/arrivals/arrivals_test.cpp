@@ -8,7 +8,7 @@
 #include "shell/path_text.hpp"
 
 namespace velk::shell {
-namespace {
+namespace arrivals_test {
 
 namespace fs = std::filesystem;
 
@@ -77,5 +77,5 @@ TEST(PathText, ReplacesBytesThatAreNotUtf8) {
   EXPECT_EQ(path_text("/a\xE9" "b"), "/a\xEF\xBF\xBD" "b");
 }
 
-}  // namespace
+}  // namespace arrivals_test
 }  // namespace velk::shell

@@ -15,7 +15,7 @@
 #include "shell/recording_window_host.hpp"
 
 namespace velk::shell {
-namespace {
+namespace command_bridge_test {
 
 using testing::Arg;
 using testing::ReadReply;
@@ -297,5 +297,5 @@ TEST_F(Bridge, OpensAWorkedOutFileLinkOnlyForADocument) {
                                                    "file://" + (folder.path() / "a%20b%3Bls.txt").string()}));
 }
 
-}  // namespace
+}  // namespace command_bridge_test
 }  // namespace velk::shell

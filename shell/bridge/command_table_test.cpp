@@ -7,7 +7,7 @@
 #include <set>
 
 namespace velk::shell {
-namespace {
+namespace command_table_test {
 
 TEST(CommandTable, ListsSeventyCommandsThirtyOfThemAsync) {
   const auto table = command_table();
@@ -102,5 +102,5 @@ TEST(CallArguments, TakesWholeDoublesAsWholeNumbers) {
   EXPECT_EQ(width->number("width"), 720.0);
 }
 
-}  // namespace
+}  // namespace command_table_test
 }  // namespace velk::shell

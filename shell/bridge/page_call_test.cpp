@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 namespace velk::shell {
-namespace {
+namespace page_call_test {
 
 TEST(PageCall, TakesTheNameAndTheArgumentsTextAsWritten) {
   struct Case {
@@ -34,5 +34,5 @@ TEST(PageCall, RefusesWhatIsNotACallDocument) {
   }
 }
 
-}  // namespace
+}  // namespace page_call_test
 }  // namespace velk::shell

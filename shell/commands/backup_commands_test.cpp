@@ -11,7 +11,7 @@
 #include "shell/recording_window_host.hpp"
 
 namespace velk::shell {
-namespace {
+namespace backup_commands_test {
 
 using testing::Arg;
 using testing::Read;
@@ -104,5 +104,5 @@ TEST_F(BackupCommands, CancellingRemovesTheStagedCopy) {
   EXPECT_FALSE(std::filesystem::exists(staged.value["pending"].str()));
 }
 
-}  // namespace
+}  // namespace backup_commands_test
 }  // namespace velk::shell

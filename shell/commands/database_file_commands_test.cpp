@@ -8,7 +8,7 @@
 #include "shell/recording_window_host.hpp"
 
 namespace velk::shell {
-namespace {
+namespace database_file_commands_test {
 
 using testing::Arg;
 using testing::Read;
@@ -120,5 +120,5 @@ TEST_F(DatabaseFiles, ChoosesDatabaseFilesWithTheirFilters) {
   EXPECT_EQ(host.dialogs[1].filters.size(), 1u);
 }
 
-}  // namespace
+}  // namespace database_file_commands_test
 }  // namespace velk::shell

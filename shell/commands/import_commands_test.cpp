@@ -12,7 +12,7 @@
 #include "shell/recording_window_host.hpp"
 
 namespace velk::shell {
-namespace {
+namespace import_commands_test {
 
 using testing::Arg;
 using testing::Read;
@@ -207,5 +207,5 @@ TEST_F(ImportCommands, ARunHoldsItsWindowButNotTheOthers) {
   bridge.join();
 }
 
-}  // namespace
+}  // namespace import_commands_test
 }  // namespace velk::shell

@@ -13,7 +13,7 @@
 #include "shell/recording_window_host.hpp"
 
 namespace velk::shell {
-namespace {
+namespace message_commands_test {
 
 using testing::Arg;
 using testing::Read;
@@ -200,5 +200,5 @@ TEST_F(MessageCommands, AKeptOriginalIsWrittenPrivatelyAndOpened) {
   EXPECT_EQ(host.opened.size(), 2u);
 }
 
-}  // namespace
+}  // namespace message_commands_test
 }  // namespace velk::shell

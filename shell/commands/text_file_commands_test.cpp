@@ -13,7 +13,7 @@
 #include "shell/text_files.hpp"
 
 namespace velk::shell {
-namespace {
+namespace text_file_commands_test {
 
 using testing::Arg;
 using testing::Read;
@@ -152,5 +152,5 @@ TEST_F(TextFiles, SplitsASuggestionIntoFolderAndName) {
   EXPECT_EQ(missing.file_name, "a.htm");
 }
 
-}  // namespace
+}  // namespace text_file_commands_test
 }  // namespace velk::shell

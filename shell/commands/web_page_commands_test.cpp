@@ -14,7 +14,7 @@
 #include "shell/recording_window_host.hpp"
 
 namespace velk::shell {
-namespace {
+namespace web_page_commands_test {
 
 using testing::Arg;
 using testing::Read;
@@ -154,5 +154,5 @@ TEST(DiagnosticsFileName, IsTodaysDateInUtc) {
   for (auto [seconds, name] : cases) EXPECT_EQ(diagnostics_file_name(seconds), name) << seconds;
 }
 
-}  // namespace
+}  // namespace web_page_commands_test
 }  // namespace velk::shell

@@ -12,7 +12,7 @@
 #include "shell/loopback/headless_window_host.hpp"
 
 namespace velk::shell {
-namespace {
+namespace chooser_test {
 
 namespace fs = std::filesystem;
 
@@ -228,5 +228,5 @@ TEST(LoopbackDialogs, TakeQueuedAnswersFirstThenTheChooser) {
   EXPECT_EQ(shown, 1);
 }
 
-}  // namespace
+}  // namespace chooser_test
 }  // namespace velk::shell

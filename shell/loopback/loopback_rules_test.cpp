@@ -9,7 +9,7 @@
 #include "shell/loopback/http_message.hpp"
 
 namespace velk::shell {
-namespace {
+namespace loopback_rules_test {
 
 constexpr std::string_view token = "0123456789abcdef";
 
@@ -146,5 +146,5 @@ TEST(LoopbackHooks, AnswersDialogsFromTheQueue) {
   EXPECT_EQ(host.run_file_dialog({}), std::nullopt);
 }
 
-}  // namespace
+}  // namespace loopback_rules_test
 }  // namespace velk::shell

@@ -7,7 +7,7 @@
 #include "shell/bridge/reply_for_tests.hpp"
 
 namespace velk::shell {
-namespace {
+namespace window_state_test {
 
 TEST(ClosingStates, FollowsTheHandshake) {
   ClosingStates closing;
@@ -122,5 +122,5 @@ TEST(ShellWords, StartsInEnglishAndTakesTheLastPagesWords) {
   EXPECT_EQ(words.snapshot().cancel, "Abbrechen");
 }
 
-}  // namespace
+}  // namespace window_state_test
 }  // namespace velk::shell

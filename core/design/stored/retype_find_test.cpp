@@ -10,7 +10,7 @@
 #include "core/find/variable_note.hpp"
 
 namespace velk::core {
-namespace {
+namespace retype_find_test {
 
 FieldDef field(std::string ident, FieldType type) {
   FieldDef f;
@@ -104,5 +104,5 @@ TEST(RetypeFind, KeepsTheStoredFormAndChecksTheResultOnTheNewTable) {
   EXPECT_EQ(retype_find(one({through}), "qty", variables, integer, things_with(integer)), std::nullopt);
 }
 
-}  // namespace
+}  // namespace retype_find_test
 }  // namespace velk::core

@@ -24,7 +24,7 @@
 #include "core/value/field_kind.hpp"
 
 namespace velk::core {
-namespace {
+namespace schema_changes_test {
 
 FieldDef field(std::string ident, FieldType type, std::int64_t order) {
   FieldDef f;
@@ -272,11 +272,11 @@ TEST(ColumnDefaults, AnExpressionIsTakenOnlyAsTheColumnHoldsIt) {
   EXPECT_EQ(*kept, "(abs(-1))");
 }
 
-}  // namespace
+}  // namespace schema_changes_test
 }  // namespace velk::core
 
 namespace velk::core {
-namespace {
+namespace schema_changes_test {
 
 TEST_F(SchemaChanges, TheFileNeverGivesOutARecordIdThePageCannotHoldExactly) {
   const Connection& c = db->connection;
@@ -289,11 +289,11 @@ TEST_F(SchemaChanges, TheFileNeverGivesOutARecordIdThePageCannotHoldExactly) {
   EXPECT_FALSE(c.run("INSERT INTO things (name) VALUES ('still too many')"));
 }
 
-}  // namespace
+}  // namespace schema_changes_test
 }  // namespace velk::core
 
 namespace velk::core {
-namespace {
+namespace schema_changes_test {
 
 const Said* said_of(const CoreError& error) {
   const auto* wrapped = error.as<errors::Said>();
@@ -345,11 +345,11 @@ TEST_F(SchemaChanges, AClashingCombinationNamesEmptyTextsLikeNulls) {
   EXPECT_EQ(said->params.at("pairs.2Key"), "unique.pair");
 }
 
-}  // namespace
+}  // namespace schema_changes_test
 }  // namespace velk::core
 
 namespace velk::core {
-namespace {
+namespace schema_changes_test {
 
 // A dropped-table list that no longer reads is set aside, never cut down: its idents stay taken.
 TEST_F(SchemaChanges, AnUnreadableRetiredListIsKeptAside) {
@@ -374,5 +374,5 @@ TEST_F(SchemaChanges, AnUnreadableRetiredListIsKeptAside) {
   EXPECT_EQ(*read_retired_tables(c), (std::vector<std::string>{"others", "orders", "kept"}));
 }
 
-}  // namespace
+}  // namespace schema_changes_test
 }  // namespace velk::core

@@ -7,7 +7,7 @@
 #include "core/db/connection.hpp"
 
 namespace velk::core {
-namespace {
+namespace unique_messages_test {
 
 std::vector<std::string> texts(const std::vector<SaidItem>& items) {
   std::vector<std::string> out;
@@ -64,5 +64,5 @@ TEST(RuleFieldTypes, InTheOrderOfTheIdents) {
   EXPECT_EQ(refused.error().text(), "no field 'gone'");
 }
 
-}  // namespace
+}  // namespace unique_messages_test
 }  // namespace velk::core
