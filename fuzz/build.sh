@@ -8,7 +8,8 @@
 #    build/fuzz/csv_reader_fuzz, build/fuzz/dbf_header_fuzz, build/fuzz/form_save_fuzz and
 #    build/fuzz/report_run_fuzz, build/fuzz/find_sql_fuzz, build/fuzz/xlsb_records_fuzz,
 #    build/fuzz/access_file_fuzz, build/fuzz/sharing_wire_fuzz, build/fuzz/mdns_packet_fuzz and
-#    build/fuzz/ident_fuzz likewise, build/fuzz/mail_reader_fuzz fuzz/mail_corpus,
+#    build/fuzz/ident_fuzz likewise, build/fuzz/workbook_file_fuzz fuzz/workbook_corpus,
+#    build/fuzz/mail_reader_fuzz fuzz/mail_corpus,
 #    build/fuzz/macro_save_fuzz fuzz/macro_corpus, build/fuzz/desk_version_fuzz and
 #    build/fuzz/older_desk_fuzz fuzz/older_desk_corpus
 # Naming targets (fuzz/build.sh s3_reply_fuzz find_sql_fuzz) builds only those.
@@ -110,6 +111,11 @@ xlsb_sources=("${xlsb_sources[@]/*_test.cpp/}")
 if wanted xlsb_records_fuzz; then
   mapfile -t xlsb_objects < <(compile "${xlsb_sources[@]}" "$top/fuzz/xlsb_records_fuzz.cpp")
   link xlsb_records_fuzz "${xlsb_objects[@]}" $(pkg-config --libs libzip pugixml freexl icu-uc)
+fi
+# The workbook readers that start from a file (xlsx, ods, xls): the same sources.
+if wanted workbook_file_fuzz; then
+  mapfile -t workbook_objects < <(compile "${xlsb_sources[@]}" "$top/fuzz/workbook_file_fuzz.cpp")
+  link workbook_file_fuzz "${workbook_objects[@]}" $(pkg-config --libs libzip pugixml freexl icu-uc)
 fi
 if wanted access_file_fuzz; then
   mapfile -t access_objects < <(compile "$top/import/access/access_file.cpp" "${import_words[@]/*_test.cpp/}" "$top/fuzz/access_file_fuzz.cpp")
