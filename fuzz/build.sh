@@ -12,7 +12,8 @@
 #    build/fuzz/mail_reader_fuzz fuzz/mail_corpus,
 #    build/fuzz/macro_save_fuzz fuzz/macro_corpus, build/fuzz/desk_version_fuzz and
 #    build/fuzz/older_desk_fuzz fuzz/older_desk_corpus
-# Naming targets (fuzz/build.sh s3_reply_fuzz find_sql_fuzz) builds only those.
+# Naming targets (fuzz/build.sh s3_reply_fuzz find_sql_fuzz) builds only those. Run the workbook
+# target with LSAN_OPTIONS=suppressions=fuzz/lsan.supp (a leak inside libfreexl).
 set -euo pipefail
 wanted_targets=("$@")
 # True when the target was named, or when none was.
