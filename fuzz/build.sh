@@ -172,9 +172,11 @@ if wanted mdns_packet_fuzz; then
 fi
 # Desk versions and the placeholder texts alone.
 if wanted desk_version_fuzz; then
-  mapfile -t version_objects < <(compile "$top"/core/compat/{desk_version,older_desk_texts}.cpp "$top"/core/value/utf8.cpp \
-    "$top"/core/variable/{counter_value,counter_checks}.cpp "$top/fuzz/desk_version_fuzz.cpp")
-  link desk_version_fuzz "${version_objects[@]}" -licuuc
+  version_sources=("${json_sources[@]}" "$top"/core/value/*.cpp "$top"/core/compat/{desk_version,older_desk_texts}.cpp
+    "$top"/core/schema/type_words.cpp "$top"/core/variable/{counter_value,counter_checks}.cpp)
+  version_sources=("${version_sources[@]/*_test.cpp/}")
+  mapfile -t version_objects < <(compile "${version_sources[@]}" "$top/fuzz/desk_version_fuzz.cpp")
+  link desk_version_fuzz "${version_objects[@]}" -licuuc -licui18n -lsqlite3
 fi
 # An older desk's request through its second reading, the placeholders and the merges: the whole of core.
 if wanted older_desk_fuzz; then
