@@ -2,16 +2,13 @@
 import type { FieldDef } from '../../engine/protocol';
 import type { Item, Style } from '../../engine/generated/commands';
 import type { Translate } from '../../i18n';
+import type { RelatedEntry } from '../macros/relatedLookup.svelte';
 import { leftLabelSquares, linesInBox, roughMeasure, standardTextPx, textPx, type LabelWidth } from './geometry';
 
 type FieldItem = Extract<Item, { item: 'field' }>;
 
-/** What a relationship reaches, for the fields read through it. */
-export interface Reached {
-  table: string;
-  fields: FieldDef[];
-  one: boolean;
-}
+/** What a relationship reaches, for the fields read through it: the far table (ident and name), its fields, one or several. */
+export type Reached = Pick<RelatedEntry, 'table' | 'tableName' | 'fields' | 'one'>;
 
 export interface ShownLabel {
   text: string;
@@ -21,13 +18,13 @@ export interface ShownLabel {
 }
 
 /** A field item's label: its own words, else the field's display name; a gone field says so. */
-export function fieldLabel(item: FieldItem, fields: readonly FieldDef[], reached: Record<string, Reached | undefined>, t: Translate): ShownLabel {
+export function fieldLabel(item: FieldItem, fields: readonly FieldDef[], reached: Record<string, Reached | null | undefined>, t: Translate): ShownLabel {
   if (item.via) {
     const through = reached[item.via];
     if (!through) return { text: '', gone: false, italic: true };
     const field = through.fields.find((f) => f.ident === item.field);
     if (!field) return { text: t('forms.related.gone', { name: item.via, field: item.field }), gone: true, italic: false };
-    return { text: item.label ?? t('forms.related.name', { name: through.table, field: field.display_name }), gone: false, italic: true };
+    return { text: item.label ?? t('forms.related.name', { name: through.tableName, field: field.display_name }), gone: false, italic: true };
   }
   const field = fields.find((f) => f.ident === item.field);
   if (!field) return { text: t('forms.missingField', { field: item.field }), gone: true, italic: false };
