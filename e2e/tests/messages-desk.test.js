@@ -86,7 +86,7 @@ test('a desk signed in to a sharing host sets messages up, files a dropped one, 
   assert.deepEqual(listed.map((m) => [m.customers, m.keeps_originals]), [[customers.ident, true]]);
   const mail = listed[0];
 
-  // An .eml dropped on Ann's Messages panel in the desk's form view: where it goes, then filed on the host.
+  // An .eml dropped on Ann's Messages panel in the desk's form view: filed on the host.
   const drops = join(folder, 'drops');
   await mkdir(drops);
   writeMessages(drops, [['offer.eml', 'Ann Archer <ann@example.com>', 'Our offer', 1]]);
@@ -97,11 +97,6 @@ test('a desk signed in to a sharing host sets messages up, files a dropped one, 
   const panel = page.locator(`[data-messages-panel="${mail.table}"]`);
   await panel.getByRole('heading', { name: 'No messages', exact: true }).waitFor();
   await dropFiles(page, panel, [['offer.eml', offer]]);
-  const dropped = page.locator('[data-test="message-drop"]');
-  await dropped.locator('[data-test="message-where"]', { hasText: 'Goes on Ann Archer.' }).waitFor();
-  await dropped.locator('[data-test="message-drop-file"]').click();
-  await dropped.getByRole('heading', { name: 'The messages are filed' }).waitFor();
-  await dropped.getByRole('button', { name: 'Close' }).click();
   await panel.getByRole('heading', { name: '1 message', exact: true }).waitFor();
   await panel.locator('[data-messages-outcome]', { hasText: '1 message added.' }).waitFor();
   await page.screenshot({ path: join(shots, 'desk-messages-panel.png') });

@@ -94,7 +94,7 @@ test('messages are set up, dropped on a customer, filed, read, and a folder of t
   const described = (await engine('describe_table', { table: mail.table })).data;
   assert.deepEqual(described.fields.map((f) => f.display_name), ['Customers No.', 'Sent', 'From', 'To', 'Cc', 'Subject', 'Text', 'Attachments', 'Message ID']);
 
-  // Two .eml files and two .msg files on Ann's Messages panel: where each goes; the damaged one is refused.
+  // Two .eml files and two .msg files on Ann's Messages panel: filed on her record, the damaged one refused.
   const drops = join(folder, 'drops');
   await mkdir(drops);
   writeMessages(drops, [['offer.eml', 'Ann Archer <ann@example.com>', 'Our offer', 1], ['stranger.eml', 'Zed <zed@example.net>', 'Hello there', 2]]);
@@ -113,22 +113,13 @@ test('messages are set up, dropped on a customer, filed, read, and a folder of t
     ['offer.msg', outlook],
     ['notes.msg', damaged],
   ]);
-  const dropped = page.locator('[data-test="message-drop"]');
-  await dropped.getByRole('heading', { name: 'Where the 4 dropped messages go' }).waitFor();
-  const reads = dropped.locator('[data-test="message-read"]');
-  await reads.nth(3).waitFor();
-  assert.equal(await reads.nth(0).locator('[data-test="message-where"]').textContent(), 'Goes on Ann Archer.');
   // A message dropped on a record goes on that record, whatever its sender.
-  assert.equal(await reads.nth(1).locator('[data-test="message-where"]').textContent(), 'Goes on Ann Archer.');
-  assert.equal(await reads.nth(2).locator('[data-test="message-where"]').textContent(), 'Goes on Ann Archer.');
-  assert.match(await reads.nth(3).locator('[data-test="message-refused"]').textContent(), /“notes\.msg” is an Outlook file that can't be read/);
-  await page.screenshot({ path: join(shots, 'message-drop.png') });
-  await dropped.locator('[data-test="message-drop-file"]', { hasText: 'File 3 messages' }).click();
-  await dropped.getByRole('heading', { name: 'The messages are filed' }).waitFor();
-  assert.equal(await reads.nth(0).locator('[data-test="message-where"]').textContent(), 'Filed on Ann Archer.');
-  await dropped.getByRole('button', { name: 'Close' }).click();
   await panel.getByRole('heading', { name: '3 messages', exact: true }).waitFor();
-  await panel.locator('[data-messages-outcome]', { hasText: '3 messages added.' }).waitFor();
+  const outcome = panel.locator('[data-messages-outcome] p');
+  await outcome.filter({ hasText: '3 messages added.' }).waitFor();
+  assert.equal(await outcome.count(), 2);
+  assert.match((await outcome.nth(1).textContent()) ?? '', /“notes\.msg” is an Outlook file that can't be read/);
+  await page.screenshot({ path: join(shots, 'message-drop.png') });
 
   // One of them in the viewer, its original kept.
   await panel.locator('[data-open-row]').first().click();

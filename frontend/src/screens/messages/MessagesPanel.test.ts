@@ -31,7 +31,6 @@ function mailbox(count: number, rights = { create: true, update: true, delete: t
 afterEach(() => {
   resetHost();
   schema.forget('t_mail');
-  messages.closeDrop();
 });
 
 describe('what the Messages panel may take', () => {
@@ -86,7 +85,7 @@ describe('the Messages panel', () => {
     await fireEvent.drop(group, { dataTransfer: { types: ['Files'], files } });
     await waitFor(() => expect(document.querySelector('[data-messages-outcome]')?.textContent).toContain('Save this record first.'));
     expect(engine.named('related_rows')).toHaveLength(0);
-    expect(engine.named('read_messages')).toHaveLength(0);
+    expect(engine.named('add_messages')).toHaveLength(0);
   });
 
   it('offers no Add button to a role that may not create, and says why when files are dropped', async () => {
@@ -96,14 +95,14 @@ describe('the Messages panel', () => {
     expect(document.querySelector('[data-messages-add]')).toBeNull();
     await fireEvent.drop(screen.getByRole('group', { name: 'Messages' }), { dataTransfer: { types: ['Files'], files: [new File(['x'], 'a.eml')] } });
     await waitFor(() => expect(document.querySelector('[data-messages-outcome]')?.textContent).toContain('Your role may not add messages here.'));
-    expect(engine.named('read_messages')).toHaveLength(0);
+    expect(engine.named('add_messages')).toHaveLength(0);
   });
 
-  it('shows no messages yet on a saved record, with the Add button that reads the chosen files', async () => {
+  it('shows no messages yet on a saved record, with the Add button that files the chosen files on it', async () => {
     const engine = fakeHost({
       describe_table: () => ({ response: 'table', data: tableDef({ ident: 't_mail', display_name: 'People mail', fields: [] }) }),
       related_rows: () => ({ response: 'rows', data: rowPage({ columns: [], rows: [], offset: 0, total: 0, table_total: 0 }) }),
-      read_messages: ({ files }) => ({ response: 'messages_read', data: (files as { name: string }[]).map((f) => ({ name: f.name, subject: 'Offer', from: '', goes_on: [{ id: 7, label: 'Ann' }], already_on: [] })) }),
+      add_messages: ({ files }) => ({ response: 'messages_read', data: (files as { name: string }[]).map((f) => ({ name: f.name, subject: 'Offer', from: '', goes_on: [{ id: 7, label: 'Ann' }], already_on: [] })) }),
     });
     render(MessagesPanel, { setup, table: 't_people', record: ann, editable: true });
     await screen.findByText('No messages on this record yet. Drop a saved message here, or press Add a message…');
@@ -111,7 +110,61 @@ describe('the Messages panel', () => {
     expect(picker.accept).toBe('.eml,.msg,message/rfc822,application/vnd.ms-outlook');
     Object.defineProperty(picker, 'files', { value: [new File(['x'], 'a.eml')], configurable: true });
     await fireEvent.change(picker);
-    await waitFor(() => expect(engine.named('read_messages')).toHaveLength(1));
-    expect(engine.named('read_messages')[0]!.args).toMatchObject({ table: 't_mail', record: 7 });
+    await waitFor(() => expect(engine.named('add_messages')).toHaveLength(1));
+    expect(engine.named('add_messages')[0]!.args).toMatchObject({ table: 't_mail', record: 7 });
+    expect(engine.named('read_messages')).toHaveLength(0);
+    await waitFor(() => expect(document.querySelector('[data-messages-outcome]')?.textContent?.trim()).toBe('1 message added.'));
+  });
+
+  it('files two dropped files at once, says one was added and names the other already there, and reads the rows again', async () => {
+    let filed = 0;
+    let release: () => void = () => {};
+    const engine = fakeHost({
+      describe_table: () => ({ response: 'table', data: tableDef({ ident: 't_mail', display_name: 'People mail', fields: [] }) }),
+      related_rows: () => ({ response: 'rows', data: rowPage({ columns: ['f5'], rows: Array.from({ length: filed }, (_, i) => ({ id: 900 + i, version: 1, values: [text('Old news')] })), offset: 0, total: filed, table_total: filed }) }),
+      add_messages: async ({ files }) => {
+        await new Promise<void>((done) => (release = done));
+        filed = 2;
+        const [first, second] = files as { name: string }[];
+        return {
+          response: 'messages_read',
+          data: [
+            { name: first!.name, subject: 'Our offer', from: 'ann@example.com', goes_on: [{ id: 7, label: 'Ann' }], already_on: [] },
+            { name: second!.name, subject: 'Old news', from: 'ann@example.com', goes_on: [], already_on: [{ id: 7, label: 'Ann' }] },
+          ],
+        };
+      },
+    });
+    render(MessagesPanel, { setup, table: 't_people', record: ann, editable: true });
+    await screen.findByText('No messages');
+    const group = screen.getByRole('group', { name: 'Messages' });
+    await fireEvent.drop(group, { dataTransfer: { types: ['Files'], files: [new File(['a'], 'offer.eml'), new File(['b'], 'old.msg')] } });
+    const outcome = () => [...document.querySelectorAll('[data-messages-outcome] p')].map((p) => p.textContent);
+    await waitFor(() => expect(outcome()).toEqual(['Adding…']));
+    // A drop while the filing runs is not taken, and says why once the filing has said what it did.
+    await fireEvent.drop(group, { dataTransfer: { types: ['Files'], files: [new File(['c'], 'more.eml')] } });
+    release();
+    await waitFor(() =>
+      expect(outcome()).toEqual([
+        'Messages can’t be added while a record is being saved or a macro is running. Drop the message again in a moment.',
+        '1 message added.',
+        'Already on this record: Old news.',
+      ]),
+    );
+    expect(engine.named('add_messages')).toHaveLength(1);
+    expect(engine.named('add_messages')[0]!.args.files.map((f) => f.name)).toEqual(['offer.eml', 'old.msg']);
+    await screen.findByText('2 messages');
+  });
+
+  it('shows the engine\'s refusal of a filing under the rows', async () => {
+    fakeHost({
+      describe_table: () => ({ response: 'table', data: tableDef({ ident: 't_mail', display_name: 'People mail', fields: [] }) }),
+      related_rows: () => ({ response: 'rows', data: rowPage({ columns: [], rows: [], offset: 0, total: 0, table_total: 0 }) }),
+      add_messages: () => Promise.reject({ error: 'invalid', data: { message: 'The messages can’t be filed now.', said: null } }),
+    });
+    render(MessagesPanel, { setup, table: 't_people', record: ann, editable: true });
+    await screen.findByText('No messages');
+    await fireEvent.drop(screen.getByRole('group', { name: 'Messages' }), { dataTransfer: { types: ['Files'], files: [new File(['a'], 'offer.eml')] } });
+    await waitFor(() => expect(document.querySelector('[data-messages-add-error]')?.textContent).toBe('The messages can’t be filed now.'));
   });
 });

@@ -1,24 +1,12 @@
 // The messages store: the message tables of the database as the engine lists them, the set-up
-// asked for, files dropped on a record's Messages panel, a folder being brought in, and the message
-// in the viewer. Components only draw what it holds.
+// asked for, filing files dropped on a record's Messages panel, a folder being brought in, and the
+// message in the viewer. Components only draw what it holds.
 import { engineClient } from '../../engine/client';
 import type { MessageRead, MessageSetup, MessageTable, MessageTables } from '../../engine/generated/commands';
 import { pageHost, type MessageFolderListing } from '../../app/host';
 import { base64ToBytes } from './base64';
 import { namesInParts } from './setupDraft';
 import { sendInBatches, type DroppedFile } from './dropBatches';
-
-/** Files dropped on one record's Messages panel: what reading them found, then what filing did. */
-export interface DropWork {
-  setup: MessageTable;
-  record: number;
-  /** The files as dropped: read again, batch by batch, when they are filed. */
-  files: readonly DroppedFile[];
-  reads: MessageRead[];
-  filed: boolean;
-  busy: boolean;
-  failure: unknown;
-}
 
 /** A chosen folder: its listing, then the files read (or filed) part by part. */
 export interface FolderWork {
@@ -58,7 +46,6 @@ export class MessagesStore {
   failure = $state.raw<unknown>(null);
   /** The customers table whose set-up dialog is open. */
   settingUp = $state<string | null>(null);
-  drop = $state.raw<DropWork | null>(null);
   folder = $state.raw<FolderWork | null>(null);
   viewed = $state.raw<Viewed | null>(null);
   /** Where the set-up dialog shown was opened from. */
@@ -92,7 +79,6 @@ export class MessagesStore {
     this.loaded = false;
     this.settingUp = null;
     this.made = null;
-    this.drop = null;
     this.folder = null;
     this.viewed = null;
   }
@@ -152,32 +138,12 @@ export class MessagesStore {
     this.settingUp = null;
   }
 
-  // Files dropped on a record's panel.
-
-  async dropFiles(setup: MessageTable, record: number, dropped: readonly DroppedFile[]): Promise<void> {
-    this.drop = { setup, record, files: [...dropped], reads: [], filed: false, busy: true, failure: null };
-    await this.runDrop('read_messages');
-  }
-
-  async fileDropped(): Promise<void> {
-    if (!this.drop || this.drop.filed) return;
-    this.drop = { ...this.drop, busy: true, failure: null };
-    await this.runDrop('add_messages');
-  }
-
-  private async runDrop(command: 'read_messages' | 'add_messages'): Promise<void> {
-    const work = this.drop;
-    if (!work) return;
-    try {
-      const reads = await sendInBatches(work.files, (files) => engineClient().call(command, { table: work.setup.table, files, record: work.record }));
-      if (this.drop === work || this.drop?.files === work.files) this.drop = { ...work, reads, filed: command === 'add_messages', busy: false };
-    } catch (failure) {
-      if (this.drop?.files === work.files) this.drop = { ...work, busy: false, failure };
-    }
-  }
-
-  closeDrop(): void {
-    this.drop = null;
+  /**
+   * Files the files dropped on (or chosen for) a record: every message goes on that record. The answers
+   * come back one per file, in file order; an engine error ends the filing with that error.
+   */
+  addFiles(setup: MessageTable, record: number, files: readonly DroppedFile[]): Promise<MessageRead[]> {
+    return sendInBatches(files, (batch) => engineClient().call('add_messages', { table: setup.table, files: batch, record }));
   }
 
   // A folder of mail files.

@@ -152,19 +152,18 @@ describe('a folder brought in', () => {
 });
 
 describe('files dropped on a record', () => {
-  it('are read for that record, then filed with the same files once the person agrees', async () => {
+  it('are filed on that record at once, with nothing read beforehand', async () => {
     const goes = { name: 'a.eml', subject: 'Hi', from: 'ann@example.com', goes_on: [{ id: 7, label: 'Ann' }], already_on: [] };
-    const engine = fakeHost({
-      read_messages: () => ({ response: 'messages_read', data: [goes] }),
-      add_messages: () => ({ response: 'messages_read', data: [goes] }),
-    });
+    const engine = fakeHost({ add_messages: () => ({ response: 'messages_read', data: [goes] }) });
     const store = new MessagesStore();
-    await store.dropFiles(setup, 7, [new File([new Uint8Array([0, 255, 65])], 'a.eml')]);
-    expect(engine.named('read_messages')[0]!.args).toEqual({ table: 't_mail', files: [{ name: 'a.eml', bytes: 'AP9B' }], record: 7 });
-    expect([store.drop?.reads, store.drop?.filed, store.drop?.busy]).toEqual([[goes], false, false]);
-    await store.fileDropped();
-    expect(engine.named('add_messages')[0]!.args).toEqual(engine.named('read_messages')[0]!.args);
-    expect(store.drop?.filed).toBe(true);
+    expect(await store.addFiles(setup, 7, [new File([new Uint8Array([0, 255, 65])], 'a.eml')])).toEqual([goes]);
+    expect(engine.sent.map((c) => c.command)).toEqual(['add_messages']);
+    expect(engine.named('add_messages')[0]!.args).toEqual({ table: 't_mail', files: [{ name: 'a.eml', bytes: 'AP9B' }], record: 7 });
+  });
+
+  it('end with the engine\'s refusal', async () => {
+    fakeHost({ add_messages: () => Promise.reject({ error: 'denied', data: { action: "change 'People mail'", said: { key: 'denied.change', params: {} } } }) });
+    await expect(new MessagesStore().addFiles(setup, 7, [new File(['x'], 'a.eml')])).rejects.toBeTruthy();
   });
 });
 
