@@ -1,9 +1,10 @@
 // E-mail messages from a desk: two running programs on loopback, one sharing Office, the other signed in to
 // it as clerk. From the desk's window messages are set up on the host's Customers, an .eml file is dropped on
-// a customer's Messages panel and filed, read in the viewer with its original read back, and a folder on the
-// desk's disk is brought in; everything lands in the host's database, originals included.
+// a customer's Messages panel and filed, read in the viewer and its original opened on the desk, and a folder
+// on the desk's disk is brought in; everything lands in the host's database, originals included. The desk's
+// system opener is the real one, pointed at a recorder registered as the program for mail files.
 import assert from 'node:assert/strict';
-import { mkdir, mkdtemp, readFile, rm } from 'node:fs/promises';
+import { chmod, mkdir, mkdtemp, readFile, rm, stat, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
@@ -16,6 +17,9 @@ import { servesPage } from '../lib/server.js';
 const missing = servesPage();
 const shots = join(process.env.VELK_BUILD_DIR ?? tmpdir(), 'screenshots');
 let folder = '';
+/** Where the desk keeps its originals, and the file its recorder lists every opened path in. */
+let runtime = '';
+let openedLog = '';
 /** @type {any} */ let office;
 /** @type {any} */ let desk;
 /** @type {any} */ let browser;
@@ -28,10 +32,40 @@ before(async () => {
   folder = await mkdtemp(join(tmpdir(), 'velk-desk-mail-'));
   await mkdir(shots, { recursive: true });
   office = await startLoopbackBridge();
-  desk = await startLoopbackBridge();
+  desk = await startLoopbackBridge({ env: await recorderForMail() });
   browser = await startBrowser();
   await servePageFolder(browser.context, desk.origin);
 });
+
+/** The desk's environment: a program for mail files that only notes the path it is given. */
+async function recorderForMail() {
+  const data = join(folder, 'desk-data');
+  const config = join(folder, 'desk-config');
+  runtime = join(folder, 'desk-runtime');
+  openedLog = join(folder, 'opened.txt');
+  await mkdir(join(data, 'applications'), { recursive: true });
+  await mkdir(config, { recursive: true });
+  await mkdir(runtime, { recursive: true });
+  await chmod(runtime, 0o700);
+  const kinds = ['message/rfc822', 'application/vnd.ms-outlook'];
+  await writeFile(
+    join(data, 'applications', 'velk-test-recorder.desktop'),
+    ['[Desktop Entry]', 'Type=Application', 'Name=Recorder', 'NoDisplay=true', `MimeType=${kinds.join(';')};`,
+      `Exec=/bin/sh -c 'printf "%%s\\\\n" "$1" >> "$VELK_OPENED_LOG"' sh %f`, ''].join('\n'),
+  );
+  await writeFile(join(config, 'mimeapps.list'), ['[Default Applications]', ...kinds.map((k) => `${k}=velk-test-recorder.desktop`), ''].join('\n'));
+  return { XDG_DATA_HOME: data, XDG_CONFIG_HOME: config, XDG_RUNTIME_DIR: runtime, VELK_OPENED_LOG: openedLog };
+}
+
+/** The paths the recorder was handed so far, waiting a while for the first. */
+async function openedPaths() {
+  for (let tries = 0; tries < 100; tries++) {
+    const listed = await readFile(openedLog, 'utf8').catch(() => '');
+    if (listed.trim() !== '') return listed.trim().split('\n');
+    await new Promise((done) => setTimeout(done, 100));
+  }
+  return [];
+}
 
 after(async () => {
   await closeAll(browser, async () => {
@@ -105,10 +139,19 @@ test('a desk signed in to a sharing host sets messages up, files a dropped one, 
   await panel.locator('[data-open-row]').first().click();
   const viewer = page.locator('[data-test="message-viewer"]');
   await viewer.getByRole('heading', { name: 'Our offer' }).waitFor();
-  // The serve mode hands an opened original to the system's real program, which a test cannot watch; the
-  // button is offered, and the bytes it would open come from the host through the desk's own link below.
-  await viewer.locator('[data-test="message-open-original"]').waitFor();
+  // Opening the original: the desk reads it from the host, writes it on its own disk and hands it to the
+  // program the system has for mail files.
+  await viewer.locator('[data-test="message-open-original"]').click();
+  await viewer.getByRole('status').filter({ hasText: 'The original was given to your mail program.' }).waitFor();
   await page.screenshot({ path: join(shots, 'desk-message-viewer.png') });
+  const opened = await openedPaths();
+  assert.equal(opened.length, 1, `the recorder was handed ${JSON.stringify(opened)}`);
+  const [path] = opened;
+  assert.ok(path.startsWith(join(runtime, 'Velkora originals ')), path);
+  assert.ok(path.endsWith('.eml'), path);
+  assert.ok((await readFile(path)).equals(offer), 'the opened file is the dropped one, as the host keeps it');
+  assert.equal((await stat(path)).mode & 0o777, 0o600);
+  assert.equal((await stat(join(path, '..'))).mode & 0o777, 0o700);
   await viewer.getByRole('button', { name: 'Close' }).click();
   const rows = (await engine(office, 'query_rows', { table: mail.table, sort: [], offset: 0, limit: 10, find: null })).data.rows;
   assert.equal(rows.length, 1);

@@ -264,7 +264,7 @@ function downloadOriginal(original: { name: string; bytes: string }): void {
   link.href = address;
   link.download = original.name;
   link.click();
-  setTimeout(() => URL.revokeObjectURL(address), 60_000);
+  setTimeout(() => URL.revokeObjectURL(address), 10_000);
 }
 
 export const messages = new MessagesStore();
