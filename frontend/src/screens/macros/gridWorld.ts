@@ -260,7 +260,9 @@ export function gridWorld(): RunWorld {
       beginRun: (leave) => grid.beginRun(grid.table, leave),
       settled: readsSettled,
       version: (id) => {
-        const row = grid.rowOf(id);
+        // The record a loop asks about is the one on screen; the rows read are searched only for another.
+        const shown = grid.currentRow;
+        const row = shown && shown.id === id ? shown : grid.rowOf(id);
         return row ? safeVersion(row.version) : null;
       },
       letGo: () => {

@@ -5,11 +5,20 @@ import { messageOf } from '../../engine/said';
 import { formatWhole } from '../../values/numbers';
 import { valueLocale } from '../../values/locale';
 import type { StepRunner } from './runner';
-import { recordLabel } from './runner';
+import { labelField, recordLabel } from './runner';
+import type { TableDef, Value } from '../../engine/protocol';
 import { StepFailure, StepHeld, TestBroken, TestSaidNo } from './stops';
 
 /** What a macro run on every record may do: change, test, save and run other such macros. */
 export const loopKinds = new Set(['set_field', 'only_if', 'save_record', 'run_macro', 'run_macro_if']);
+
+/** A record's label from its values as they stand, read only when one of its fields can name it. */
+function labelBefore(def: TableDef, values: () => Record<string, Value>, id: number): string {
+  const byId: Value[] = [{ type: 'integer', value: id }];
+  if (!def.fields.some(labelField)) return recordLabel([], def, byId);
+  const now = values();
+  return recordLabel(def.fields.map((f) => now[f.ident]), def, byId);
+}
 
 function shown(n: number): string {
   return formatWhole(n, valueLocale());
@@ -114,7 +123,8 @@ export async function loopOverFound(runner: StepRunner, table: string, name: str
         handled++;
         continue;
       }
-      const label = def ? recordLabel(def.fields.map((f) => w.values()[f.ident]), def, [{ type: 'integer', value: id }]) : String(id);
+      // The record is named by its values before its steps ran; they are read once, and only when it has a field that names it.
+      const label = def ? labelBefore(def, () => w.values(), id) : String(id);
       const before = w.view.version(id);
       let passedOver = false;
       try {

@@ -403,7 +403,8 @@ export function recordLabel(values: readonly (Value | undefined)[], def: TableDe
   return fallback.map((v) => valueAsText(v)).join(' ');
 }
 
-function labelField(field: FieldDef): boolean {
+/** A field whose text can name a record in messages: a required or unique text field typed in, not worked out. */
+export function labelField(field: FieldDef): boolean {
   return !field.calculated && !field.summarises && field.field_type.kind === 'text' && (field.required === true || field.unique === true);
 }
 
