@@ -2,9 +2,10 @@
 import { fireEvent, render, screen, waitFor, within } from '@testing-library/svelte';
 import { fakeHost, resetHost, type Answers } from '../../testing/fakeHost';
 import { afterEach, describe, expect, it } from 'vitest';
-import type { Command, Value } from '../../engine/protocol';
-import type { SavedStyle } from '../../engine/generated/commands';
+import type { Command, Related, Value } from '../../engine/protocol';
+import type { Form, SavedStyle } from '../../engine/generated/commands';
 import { schema } from '../../app/schema.svelte';
+import { relationships } from '../../app/relationships.svelte';
 import { navigation } from '../../app/navigation.svelte';
 import FormView from './FormView.svelte';
 import DataGrid from './DataGrid.svelte';
@@ -155,5 +156,52 @@ describe('the fill question', () => {
   it('is not shown while nothing is asked', () => {
     render(FillQuestion, { store: { filling: null, answerFilling: () => undefined } });
     expect(screen.queryByRole('dialog')).toBeNull();
+  });
+});
+
+describe('a form that reads fields through a relationship', () => {
+  const customers = tableDef({ ident: 'customers', display_name: 'Customers', fields: [{ ident: 'name', display_name: 'Name', field_type: { kind: 'text' } }] });
+  const suppliedBy: Related = {
+    name: 'Supplied by',
+    from: { table: 'stock', fields: ['qty'] },
+    to: { table: 'customers', fields: ['_id'] },
+    from_table_name: 'Stock',
+    to_table_name: 'Customers',
+    from_field_names: ['Qty'],
+    to_field_names: ['Record number'],
+    to_many: 'one',
+    from_many: 'several',
+  };
+  const at = { x: 2, y: 1, w: 30, h: 2 };
+  const form = {
+    name: 'Card',
+    table: 'stock',
+    items: [
+      { item: 'field', field: 'qty', at },
+      { item: 'field', field: 'name', via: 'Supplied by', at: { ...at, y: 4 } },
+      { item: 'field', field: 'name', via: 'Supplied by', at: { ...at, y: 7 }, label: 'Again' },
+      { item: 'field', field: 'name', via: 'Gone', at: { ...at, y: 10 } },
+    ],
+  } as unknown as Form;
+
+  afterEach(() => relationships.reset());
+
+  it('shows the first related record\'s value, reads the far table once, and leaves out a field read through a relationship that is gone', async () => {
+    relationships.reset();
+    const { sent } = fakeHost({
+      describe_table: ({ table }) => ({ response: 'table', data: table === 'customers' ? customers : tableDef(stock) }),
+      query_rows: () => ({ response: 'rows', data: { columns: ['qty', 'twice'], rows: [{ id: 1, version: 1, values: [n(2), n(4)], audit: audit({}) }], offset: 0, total: 1, table_total: 1 } }),
+      list_relationships: () => ({ response: 'relationships', data: [suppliedBy] }),
+      related_rows: () => ({ response: 'rows', data: { columns: ['name'], rows: [{ id: 9, version: 1, values: [{ type: 'text', value: 'Ann Archer' }] }], offset: 0, total: 1, table_total: 1 } }),
+      list_variables: () => ({ response: 'variables', data: [] }),
+      lock_record: () => ({ response: 'lock', data: { yours: true, holder: 'Me' } }),
+      unlock_record: () => ({ response: 'done' }),
+    });
+    navigation.openTable('stock');
+    await grid.open('stock');
+    render(FormView, { editable: true, form });
+    await waitFor(() => expect(document.querySelectorAll('[data-form-field="name"]')).toHaveLength(2));
+    await waitFor(() => expect(document.querySelector('[data-form-field="name"]')?.textContent).toContain('Ann Archer'));
+    expect(sent.filter((c) => c.command === 'describe_table' && c.args.table === 'customers')).toHaveLength(1);
   });
 });

@@ -91,6 +91,15 @@ describe('the palette and the form\'s own settings', () => {
     await vi.waitFor(() => expect(forms.form?.name).toBe('Card'));
   }
 
+  it('offers the fields a relationship leads to under the far table\'s name, and labels one placed on the canvas with it', async () => {
+    await designerWith([], false);
+    await screen.findByRole('heading', { name: 'Orders, through the join “Orders of customer”' });
+    expect(screen.getByText('Each record can have several Orders records. A box shows the first.')).toBeInTheDocument();
+    await fireEvent.click(screen.getByRole('button', { name: 'Add Who' }));
+    expect(forms.items.at(-1)).toMatchObject({ item: 'field', field: 'who', via: 'Orders of customer' });
+    expect(await screen.findByText('Orders › Who')).toBeInTheDocument();
+  });
+
   it('adds a Messages panel of sent, from and subject, newest first and read only, and says so in its settings', async () => {
     await designerWith([mail], true);
     await fireEvent.click(await screen.findByRole('button', { name: 'Messages' }));
