@@ -192,7 +192,7 @@ describe('a form that reads fields through a relationship', () => {
       describe_table: ({ table }) => ({ response: 'table', data: table === 'customers' ? customers : tableDef(stock) }),
       query_rows: () => ({ response: 'rows', data: { columns: ['qty', 'twice'], rows: [{ id: 1, version: 1, values: [n(2), n(4)], audit: audit({}) }], offset: 0, total: 1, table_total: 1 } }),
       list_relationships: () => ({ response: 'relationships', data: [suppliedBy] }),
-      related_rows: () => ({ response: 'rows', data: { columns: ['name'], rows: [{ id: 9, version: 1, values: [{ type: 'text', value: 'Ann Archer' }] }], offset: 0, total: 1, table_total: 1 } }),
+      related_rows: () => ({ response: 'rows', data: { columns: ['name'], rows: [{ id: 9, version: 1, values: [{ type: 'text', value: 'Ann Archer' }], audit: audit({}) }], offset: 0, total: 1, table_total: 1 } }),
       list_variables: () => ({ response: 'variables', data: [] }),
       lock_record: () => ({ response: 'lock', data: { yours: true, holder: 'Me' } }),
       unlock_record: () => ({ response: 'done' }),

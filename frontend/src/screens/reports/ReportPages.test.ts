@@ -1,5 +1,5 @@
 import { render } from '@testing-library/svelte';
-import { beforeEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import fc from 'fast-check';
 import type { FieldDef, Value } from '../../engine/protocol';
 import type { Layout, RunReport } from '../../engine/generated/commands';
@@ -7,6 +7,10 @@ import { chooseLanguage, t } from '../../i18n';
 import { newReport } from './newReport';
 import { mmToPx, paperMm } from './paper';
 import ReportPages from './ReportPages.svelte';
+import { relationships } from '../../app/relationships.svelte';
+import { schema } from '../../app/schema.svelte';
+import { fakeHost, resetHost } from '../../testing/fakeHost';
+import { rowPage, tableDef } from '../../testing/records';
 
 const fields = [
   { ident: 'region', display_name: 'Region', field_type: { kind: 'text' } },
@@ -246,4 +250,30 @@ describe('run answers of any shape', () => {
     expect(container.querySelectorAll('[data-report-page]')).toHaveLength(1);
     expect(container.querySelectorAll('tbody tr')).toHaveLength(1500);
   }, 60_000);
+});
+
+describe('a certificate reading a field through a relationship', () => {
+  afterEach(() => {
+    relationships.reset();
+    schema.reset();
+    resetHost();
+  });
+
+  it('shows the related value as its field says, labelled with the far table', async () => {
+    relationships.reset();
+    const customers = tableDef({ ident: 'customers', display_name: 'Customers', fields: [{ ident: 'credit', display_name: 'Credit', field_type: { kind: 'decimal', scale: 2 } }] });
+    fakeHost({
+      list_relationships: () => ({
+        response: 'relationships',
+        data: [{ name: 'Bought by', from: { table: 'sales', fields: ['customer'] }, to: { table: 'customers', fields: ['_id'] }, from_table_name: 'Sales', to_table_name: 'Customers', from_field_names: ['Customer'], to_field_names: ['Record number'], to_many: 'one', from_many: 'several' }],
+      }),
+      describe_table: () => ({ response: 'table', data: customers }),
+      related_rows: () => ({ response: 'rows', data: rowPage({ columns: ['credit'], rows: [{ id: 4, version: 1, values: [money('5')] }], offset: 0, total: 1, table_total: 1 }) }),
+    });
+    const layout = newReport('Certificates', 'certificate', 'sales', fields, t).layout as Extract<Layout, { layout: 'certificate' }>;
+    const form = { ...layout.form, items: [{ item: 'field', field: 'credit', via: 'Bought by', at: { x: 2, y: 2, w: 30, h: 2 }, label: null, label_at: 'above', style_name: null, read_only: false, label_width: 'third' }] } as never;
+    const { container } = render(ReportPages, { ran: ran({ ...layout, form }, [rows[0]!]), fields });
+    await vi.waitFor(() => expect(container.textContent).toContain('5.00'));
+    expect(container.textContent).toContain('Customers › Credit');
+  });
 });
