@@ -35,12 +35,24 @@ describe('reading a mail file in the page', () => {
     const mail = readMailFile('order.eml', bytes(simple));
     expect(mail.from).toBe('Åsa <asa@example.org>');
     expect(mail.subject).toBe('Café order');
-    expect(mail.to).toEqual(['"Lund, Bo" <bo@example.org>', 'cy@example.org']);
+    expect(mail.to).toEqual(['Lund, Bo <bo@example.org>', 'cy@example.org']);
+    expect(mail.sent).toBe('2026-08-24 10:00:00');
+    expect(mail.addresses).toEqual(['asa@example.org', 'bo@example.org', 'cy@example.org']);
     expect(mail.text).not.toContain('<');
     expect(mail.text).toContain('there');
     expect(mail.messageId).toBe('abc@example.org');
     expect(bareAddress(mail.to[0]!)).toBe('bo@example.org');
     expect(decodeWords('=?utf-8?q?a_b?= =?utf-8?q?c?=')).toBe('a bc');
+  });
+
+  it('keeps the time a Date header was written in, and gives none for an impossible one', () => {
+    const sent = (date: string) => readMailFile('d.eml', bytes(`Subject: x\r\nDate: ${date}\r\n\r\nhi`)).sent;
+    expect(sent('Tue, 1 Jul 2025 09:30:00 +0200')).toBe('2025-07-01 09:30:00');
+    expect(sent('1 Jul 25 9:05 PDT')).toBe('2025-07-01 09:05:00');
+    expect(sent('Jul 1 2025 23:59:59 GMT')).toBe('2025-07-01 23:59:59');
+    expect(sent('Sun, 31 Feb 2025 09:30:00 +0000')).toBeNull();
+    expect(sent('Tue, 1 Jul 2025 24:30:00 +0000')).toBeNull();
+    expect(sent('Tue, 1 Jul 2025 09:30:00 Mars')).toBeNull();
   });
 
   it('keeps the host’s bounds: size, nesting and recipients', () => {
@@ -54,6 +66,8 @@ describe('reading a mail file in the page', () => {
     expect(refusedKey(() => readMailFile('wrapped.eml', bytes(`Subject: outer\r\n${wrapped}`)))).toBe('mail.tooDeep');
     const many = Array.from({ length: MOST_RECIPIENTS + 50 }, (_, i) => `p${i}@example.org`).join(', ');
     expect(readMailFile('many.eml', bytes(`To: ${many}\r\nSubject: all\r\n\r\nhi`)).to).toHaveLength(MOST_RECIPIENTS);
-    expect(refusedKey(() => readMailFile('old.msg', Uint8Array.from([0xd0, 0xcf, 0x11, 0xe0, 0xa1, 0xb1, 0x1a, 0xe1])))).toBe('mail.unreadable');
+    expect(refusedKey(() => readMailFile('old.msg', Uint8Array.from([0xd0, 0xcf, 0x11, 0xe0, 0xa1, 0xb1, 0x1a, 0xe1])))).toBe('mail.damaged');
+    expect(refusedKey(() => readMailFile('blank.eml', bytes(' \r\n\t')))).toBe('mail.empty');
+    expect(refusedKey(() => readMailFile('noise.eml', Uint8Array.from([0, 1, 2, 3])))).toBe('mail.notMessage');
   });
 });

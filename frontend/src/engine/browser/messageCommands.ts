@@ -1,11 +1,11 @@
 // The in-browser engine's message tables: setting one up beside a customers' table, reading and
-// filing .eml files against the customers whose address they carry, and the kept originals.
+// filing .eml and .msg files against the customers whose address they carry, and the kept originals.
 import type { CommandError, Filed, MessageRead, MessageTable, Value } from '../generated/commands';
 import { answer, type EngineCore } from './engineCore';
 import type { Handlers } from './handlerTypes';
 import { newTable } from './tableSchema';
 import { recordHandlers } from './recordCommands';
-import { bareAddress, LARGEST_MAIL_FILE, readMailFile, tooLarge, type MailContent } from './mailRead';
+import { LARGEST_MAIL_FILE, readMailFile, tooLarge, type MailContent } from './mailRead';
 import { NULL, valueText } from './cellValues';
 import { invalid, Refusal, refuse, said } from './refusals';
 import type { MessageTableState, TableState } from './state';
@@ -40,7 +40,7 @@ function decode(bytes: string): Uint8Array {
 function customersFor(e: EngineCore, m: MessageTableState, mail: MailContent): Filed[] {
   const c = e.state.tables.get(m.customers);
   if (!c) return [];
-  const wanted = new Set([mail.from, ...mail.to, ...mail.cc].map(bareAddress).filter((a) => a !== ''));
+  const wanted = new Set(mail.addresses);
   const fields = m.addresses.flatMap((a) => (a.source === 'field' ? [a.field] : []));
   const label = m.label ?? c.def.fields[0]?.ident;
   return c.rows
