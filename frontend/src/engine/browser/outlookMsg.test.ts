@@ -1,15 +1,19 @@
 // Outlook .msg files read in the page: the samples of tools/msg-samples against what msgconvert
 // and olefile read from them, and the broken and oversized structures refused as damaged.
-import { readFileSync } from 'node:fs';
-import { resolve } from 'node:path';
 import { describe, expect, it } from 'vitest';
 import { readMailFile } from './mailRead';
 import { readOutlookMsg, splitDisplayList, type MsgContent } from './outlookMsg';
 import { htmlToText } from './htmlText';
 import { Refusal } from './refusals';
 
-// Vitest runs in the page's folder; the samples are the project's, beside the engine's tests.
-const folder = resolve(process.cwd(), '../testdata/mail') + '/';
+// Vitest runs in the page's folder under Node; the samples are the project's, beside the engine's
+// tests. The page's own types know no Node, so its file reading is named here.
+interface NodeFiles {
+  readFileSync(path: string): Uint8Array;
+  readFileSync(path: string, encoding: 'utf8'): string;
+}
+const { readFileSync } = (await import(/* @vite-ignore */ 'node:fs' as string)) as NodeFiles;
+const folder = `${(globalThis as unknown as { process: { cwd(): string } }).process.cwd()}/../testdata/mail/`;
 const sample = (name: string) => new Uint8Array(readFileSync(folder + name));
 interface Expected {
   msgconvert?: { to: { name: string; address: string }[]; cc: { name: string; address: string }[]; from: { name: string; address: string }[]; sent_text: string | null; message_id: string | null; body: string; body_type: string; attachments: { name: string }[] };
