@@ -116,7 +116,7 @@ describe('BrowserEngine', () => {
     e.seedGrant('User', customers, { read: true, create: false, update: true, delete: false }, { notes: 'hidden', balance: 'read_only' }, 'Balance > 500');
     const def = await e.execute({ command: 'describe_table', args: { table: customers } });
     if (def.response !== 'table') throw new Error('no table');
-    expect(def.data.rights).toEqual({ create: false, update: true, delete: false, narrowed: false });
+    expect(def.data.rights).toEqual({ create: false, update: true, delete: false, narrowed: true }); // the role's filter narrows its records
     expect(def.data.fields.map((f) => f.ident)).not.toContain('notes');
     expect(def.data.fields.find((f) => f.ident === 'balance')?.read_only).toBe(true);
     const page = await e.execute({ command: 'query_rows', args: { table: customers, limit: 50 } });
