@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { bareAddress, decodeWords, LARGEST_MAIL_FILE, MOST_RECIPIENTS, readMailFile } from './mailRead';
+import { bareAddress, decodeWords, LARGEST_MAIL_FILE, MOST_RECIPIENTS, readMailFile, sizeText } from './mailRead';
 import { Refusal } from './refusals';
 
 const bytes = (text: string) => new TextEncoder().encode(text);
@@ -43,6 +43,12 @@ describe('reading a mail file in the page', () => {
     expect(mail.messageId).toBe('abc@example.org');
     expect(bareAddress(mail.to[0]!)).toBe('bo@example.org');
     expect(decodeWords('=?utf-8?q?a_b?= =?utf-8?q?c?=')).toBe('a bc');
+  });
+
+  it('words attachment sizes as the engine does', () => {
+    expect([0, 1023, 1024, 1025, 1_048_576, LARGEST_MAIL_FILE + 1].map(sizeText)).toEqual(['0 bytes', '1023 bytes', '1 KB', '2 KB', '1 MB', '25.1 MB']);
+    const mail = ['From: bob@example.com', 'Subject: With a file', 'Content-Type: multipart/mixed; boundary=b', '', '--b', 'Content-Type: text/plain', '', 'Body words', '--b', 'Content-Type: application/pdf; name=a.pdf', 'Content-Transfer-Encoding: base64', '', 'JVBERi0xLjQ=', '--b--', ''].join('\r\n');
+    expect(readMailFile('a.eml', bytes(mail)).attachments).toEqual(['a.pdf (8 bytes)']);
   });
 
   it('keeps the time a Date header was written in, and gives none for an impossible one', () => {

@@ -22,18 +22,27 @@ export interface MailContent {
   cc: string[];
   sent: string | null;
   text: string;
+  /** Each attached file's name and size, as the message table keeps them: "offer.pdf (6 KB)". */
   attachments: string[];
   messageId: string;
   /** The bare addresses of sender and recipients, lower-cased, for finding the records they name. */
   addresses: string[];
 }
 
-function sizeWords(bytes: number): string {
-  return `${(bytes / 1_048_576).toFixed(1)} MB`;
+/** A size as the engine words it: bytes, whole KB rounded up, or MB in tenths rounded up. */
+export function sizeText(bytes: number): string {
+  const kib = 1024;
+  const mib = kib * kib;
+  if (bytes < kib) return `${bytes} bytes`;
+  if (bytes < mib) return `${Math.ceil(bytes / kib)} KB`;
+  const tenths = Math.floor(bytes / mib) * 10 + Math.ceil(((bytes % mib) * 10) / mib);
+  return tenths % 10 === 0 ? `${tenths / 10} MB` : `${Math.floor(tenths / 10)}.${tenths % 10} MB`;
 }
 
+const attachmentLabel = (name: string, size: number) => `${name} (${sizeText(size)})`;
+
 export function tooLarge(name: string, size: number): never {
-  const words = sizeWords(size);
+  const words = sizeText(size);
   refuse(invalid(`\u201c${name}\u201d is ${words}. A message can be at most 25 MB. Save it without its attachments, or keep it in your mail program.`, said('mail.tooLarge', { limit: '25 MB', name, size: words })));
 }
 
@@ -126,11 +135,16 @@ function bodyParts(body: string, boundary: string): string[] {
   return out;
 }
 
+/** A part's body as bytes, its transfer encoding undone. */
+function partBytes(part: Part): Uint8Array {
+  const enc = (part.headers.get('content-transfer-encoding') ?? '').toLowerCase();
+  return enc === 'base64' ? fromBase64(part.body) : enc === 'quoted-printable' ? fromQuotedPrintable(part.body) : Uint8Array.from(part.body, (c) => c.charCodeAt(0) & 0xff);
+}
+
 function bodyText(part: Part): string {
   const type = part.headers.get('content-type') ?? 'text/plain';
   const charset = param(type, 'charset') ?? 'utf-8';
-  const enc = (part.headers.get('content-transfer-encoding') ?? '').toLowerCase();
-  const bytes = enc === 'base64' ? fromBase64(part.body) : enc === 'quoted-printable' ? fromQuotedPrintable(part.body) : Uint8Array.from(part.body, (c) => c.charCodeAt(0) & 0xff);
+  const bytes = partBytes(part);
   const text = decodeBytes(bytes, charset);
   // Markup is never kept: an HTML body becomes its text.
   if (/^text\/html/i.test(type)) return htmlToText(text);
@@ -153,7 +167,7 @@ function fromOutlook(m: MsgContent): MailContent {
     cc: m.cc.map(addressLabel),
     sent: m.sent,
     text: m.text,
-    attachments: m.attachments.map((x) => x.name),
+    attachments: m.attachments.map((x) => attachmentLabel(x.name, x.size)),
     messageId: m.messageId ?? '',
     addresses: bareAddresses([m.from, ...m.to, ...m.cc]),
   };
@@ -182,7 +196,7 @@ export function readMailFile(name: string, bytes: Uint8Array): MailContent {
     const disposition = part.headers.get('content-disposition') ?? '';
     const file = param(disposition, 'filename') ?? param(type, 'name');
     if (/^attachment/i.test(disposition) || (file && !type.startsWith('text/'))) {
-      attachments.push(decodeWords(file ?? 'attachment'));
+      attachments.push(attachmentLabel(decodeWords(file ?? 'attachment'), partBytes(part).length));
       return;
     }
     if (type.startsWith('multipart/')) {
