@@ -117,6 +117,8 @@ test('the bar of the gallery speaks the language of the page: its heading, state
   await page.locator('#app').getByRole('navigation', { name: 'Seitenleiste' }).waitFor();
   await page.screenshot({ path: join(shots, 'gallery-de.png') });
   assert.deepEqual(errors, []);
+  // The pages of the other tests share this browser's storage, and speak English.
+  await page.evaluate(() => localStorage.removeItem('velk.language'));
   await page.close();
 });
 
