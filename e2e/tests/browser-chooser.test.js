@@ -143,6 +143,7 @@ test('a person makes "Office" and exports a table to files chosen in the chooser
   await page.getByRole('button', { name: 'Choose where to keep it…' }).click();
   const folder = await saving;
   await page.getByRole('heading', { level: 1, name: 'Schema' }).waitFor();
+  assert.equal(await page.title(), 'Velkora | Office | SCHEMA Schema');
   const report = await invokeOk(bridge, 'open_report', {});
   assert.equal(report.display_name, 'Office');
   assert.equal(report.database, join(folder, 'Office.vlk'));

@@ -104,6 +104,24 @@ test('an unknown state shows the bookshop, marked current', async () => {
   await page.close();
 });
 
+test('the bar of the gallery speaks the language of the page: its heading, state names and notes', async () => {
+  const page = await browser.context.newPage();
+  await page.setViewportSize({ width: 1280, height: 800 });
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  await page.addInitScript(() => localStorage.setItem('velk.language', 'de'));
+  await page.goto(`${server.url}demo.html?state=closed`);
+  await page.locator('#frame h1', { hasText: 'Zustände' }).waitFor();
+  assert.equal(await page.locator('#frame button[data-state="closed"]').textContent(), 'Wegen Wartung geschlossen');
+  assert.match((await page.locator('#note').textContent()) ?? '', /^Nach 6 s schließt ein Kollege/);
+  await page.locator('#app').getByRole('navigation', { name: 'Seitenleiste' }).waitFor();
+  await page.screenshot({ path: join(shots, 'gallery-de.png') });
+  assert.deepEqual(errors, []);
+  // The pages of the other tests share this browser's storage, and speak English.
+  await page.evaluate(() => localStorage.removeItem('velk.language'));
+  await page.close();
+});
+
 test('every one of the 58 states shows without a page error', async () => {
   const { page, errors } = await open('demo.html');
   const ids = await page.locator('#frame button[data-state]').evaluateAll((buttons) => buttons.map((b) => b.dataset.state));

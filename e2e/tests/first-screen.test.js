@@ -1,12 +1,12 @@
-// The built page in a browser, first alone (on its in-page engine) and then with a stand-in back end:
-// the frame, the databases screen, creating a database, the language and the settings, at the smallest window size.
+// The built page in a browser on its in-page engine: the frame, the language and the settings, and
+// the app switcher, at the smallest window size. Creating a database from the databases screen
+// needs the program and is in loopback.test.js.
 import assert from 'node:assert/strict';
 import { mkdir } from 'node:fs/promises';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { startBrowser } from '../lib/browser.js';
 import { serveFolder } from '../lib/static-server.js';
-import { standInScript } from '../lib/stand-in.js';
 
 const pageDir = process.env.VELK_PAGE_DIR;
 const shots = join(process.env.VELK_BUILD_DIR ?? '/tmp', 'screenshots');
@@ -30,26 +30,14 @@ after(async () => {
   }
 });
 
-const shop = {
-  database: '/home/ann/Documents/Bishop & Daughters.vlk',
-  display_name: 'Bishop & Daughters',
-  created: false,
-  restore: null,
-  backups: '/home/ann/Documents/Bishop & Daughters backups',
-  off_machine: null,
-  off_machine_error: null,
-  backups_running: true,
-  database_id: '0123456789abcdef0123456789abcdef',
-};
-
-async function open(state, colorScheme = 'light') {
+/** The plain page, or a state of the gallery, at the smallest window size. */
+async function open(address = '', colorScheme = 'light') {
   const page = await browser.context.newPage();
   await page.setViewportSize({ width: 720, height: 600 });
   await page.emulateMedia({ colorScheme });
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
-  if (state) await page.addInitScript(standInScript(state));
-  await page.goto(server.url);
+  await page.goto(server.url + address);
   return { page, errors };
 }
 
@@ -59,21 +47,8 @@ async function fits(page) {
 }
 
 test('without a back end the page opens the sample bookshop on its own in-page engine', async () => {
-  const { page, errors } = await open(null);
+  const { page, errors } = await open();
   await page.getByRole('heading', { level: 1, name: 'Customers' }).waitFor();
-  assert.ok(await fits(page));
-  assert.deepEqual(errors, []);
-  await page.close();
-});
-
-test('a new database is created from the databases screen and the page lands in it', async () => {
-  const { page, errors } = await open({ report: null, tables: [], recent: [], backups: null });
-  await page.getByRole('heading', { level: 1, name: 'Databases' }).waitFor();
-  await page.screenshot({ path: join(shots, 'databases-720x600.png') });
-  await page.getByRole('textbox', { name: 'Name' }).fill('Bishop & Daughters');
-  await page.keyboard.press('Enter');
-  await page.getByRole('heading', { level: 1, name: 'Schema' }).waitFor();
-  assert.equal(await page.title(), 'Velkora | Bishop & Daughters | SCHEMA Schema');
   assert.ok(await fits(page));
   assert.deepEqual(errors, []);
   await page.close();
@@ -81,17 +56,7 @@ test('a new database is created from the databases screen and the page lands in 
 
 test('the language and the settings screen, light and dark, fit the smallest window', async () => {
   for (const scheme of ['light', 'dark']) {
-    const state = {
-      report: shop,
-      tables: [
-        { ident: 'customers', display_name: 'Customers' },
-        { ident: 'orders', display_name: 'Orders', folder: 'Sales' },
-        { ident: 'invoices', display_name: 'Invoices', folder: 'Sales' },
-      ],
-      recent: [],
-      backups: { snapshots: 12, latest: '20260309-101500', total_bytes: 48213000, failures: 1, last_error: 'the disk is full', same_disk_as_database: true, remote: null, remote_snapshots: 0, remote_error: null, replaced_copies: 0, replaced_bytes: 0, oldest_replaced: null },
-    };
-    const { page, errors } = await open(state, scheme);
+    const { page, errors } = await open('', scheme);
     await page.getByRole('heading', { level: 1, name: 'Customers' }).waitFor();
     await page.keyboard.press('Control+Comma');
     await page.getByRole('heading', { level: 1, name: 'General' }).waitFor();
@@ -100,7 +65,6 @@ test('the language and the settings screen, light and dark, fit the smallest win
     await page.getByRole('combobox', { name: 'Language' }).first().selectOption('de');
     await page.getByRole('heading', { level: 1, name: 'Allgemein' }).waitFor();
     assert.equal(await page.evaluate(() => document.documentElement.lang), 'de');
-    assert.ok(await page.evaluate(() => window.__standInCalls.includes('set_shell_words')));
     await page.screenshot({ path: join(shots, `settings-${scheme}-de-720x600.png`) });
     await page.getByRole('combobox', { name: 'Sprache' }).first().selectOption('');
     await page.getByRole('heading', { level: 1, name: 'General' }).waitFor();
@@ -112,31 +76,21 @@ test('the language and the settings screen, light and dark, fit the smallest win
 });
 
 test('the app switcher narrows the side panel to the tables of the chosen app', async () => {
-  const state = {
-    report: shop,
-    tables: [
-      { ident: 'customers', display_name: 'Customers' },
-      { ident: 'orders', display_name: 'Orders', folder: 'Sales' },
-      { ident: 'invoices', display_name: 'Invoices', folder: 'Sales' },
-    ],
-    apps: [{ name: 'Invoicing', tables: ['invoices', 'customers'] }],
-    recent: [],
-    backups: null,
-  };
-  const { page, errors } = await open(state);
+  // The gallery's apps: Sales holds Customers and Invoices, Books holds Invoice Lines.
+  const { page, errors } = await open('demo.html?state=apps');
   await page.getByRole('heading', { level: 1, name: 'Customers' }).waitFor();
   const side = page.getByRole('navigation', { name: 'Side panel' });
   await side.getByRole('button', { name: /All tables/ }).click();
-  await side.getByRole('button', { name: /Invoicing/ }).waitFor();
+  await side.getByRole('button', { name: /Sales/ }).waitFor();
   await page.screenshot({ path: join(shots, 'app-switcher-720x600.png') });
-  await side.getByRole('button', { name: /Invoicing/ }).click();
+  await side.getByRole('button', { name: /Sales/ }).click();
   await side.getByRole('button', { name: 'Manage apps…' }).waitFor();
-  assert.equal(await side.getByRole('button', { name: 'Orders', exact: true }).count(), 0);
+  assert.equal(await side.getByRole('button', { name: 'Invoice Lines', exact: true }).count(), 0);
   await side.getByRole('button', { name: 'Invoices', exact: true }).waitFor();
-  await side.getByRole('searchbox', { name: 'Search this database' }).fill('ord');
-  await side.getByText('Nothing matches “ord”.').waitFor();
+  await side.getByRole('searchbox', { name: 'Search this database' }).fill('lines');
+  await side.getByText('Nothing matches “lines”.').waitFor();
   await side.getByRole('button', { name: '1 table matches in another app — look in all tables' }).click();
-  await side.getByRole('button', { name: 'Orders', exact: true }).waitFor();
+  await side.getByRole('button', { name: 'Invoice Lines', exact: true }).waitFor();
   assert.ok(await fits(page));
   assert.deepEqual(errors, []);
   await page.close();

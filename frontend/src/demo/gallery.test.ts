@@ -1,7 +1,8 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { BrowserEngine } from '../engine/browser/browserEngine';
-import { chosenState } from './gallery';
-import { galleryStates, stateById } from './states';
+import { chosenState, startGallery } from './gallery';
+import { galleryKeys, galleryStates, stateById, stateKey } from './states';
+import { catalogues, chooseLanguage, languages } from '../i18n';
 
 const ids =
   'bookshop new readonly slow silent unreachable waiting restored telmstart telmstart2 report crosstablevels crosstabtotals telmcrosstab telmyears form news closed merge pairing seated workedout rules choices lookuplists startsas summary twofield uniquetogether joinedreport exportcsv macro panel lines linesstyled wideform formgone finds guessed importrefused approach importupdate update update-flatpak apps nobackups members telmdesigner telmdesigner2 contacts telmbrowse telmgrids telmnumbers telmadopt telmvariables telmback telmrds telmmessages'.split(' ');
@@ -19,6 +20,23 @@ describe('the demo gallery', () => {
     vi.useFakeTimers();
     expect(galleryStates.map((s) => s.id)).toEqual(ids);
     for (const state of galleryStates) expect(() => state.build(), state.id).not.toThrow();
+  });
+
+  it('names every state and its note in all nine languages, and relabels the bar when the language changes', () => {
+    expect(galleryKeys).toHaveLength(1 + 2 * 58);
+    for (const language of languages) expect(galleryKeys.filter((k) => !catalogues[language]![k]), language).toEqual([]);
+    expect(stateKey(stateById('update-flatpak'), 'name')).toBe('gallery.updateFlatpak.name');
+    document.body.innerHTML = '<div id="frame"><h1>States</h1><p id="note"></p></div><div id="app"></div>';
+    const frame = document.getElementById('frame')!;
+    chooseLanguage('en', []);
+    startGallery(frame, document.getElementById('note')!, document.getElementById('app')!, (() => {}) as never);
+    const label = () => frame.querySelector('button[data-state="closed"]')!.textContent;
+    expect(label()).toBe('Closed for maintenance');
+    chooseLanguage('de', []);
+    expect(label()).toBe('Wegen Wartung geschlossen');
+    expect(frame.querySelector('h1')!.textContent).toBe('Zustände');
+    chooseLanguage('en', []);
+    expect(label()).toBe('Closed for maintenance');
   });
 
   it('chooses the state the address names, the bookshop without one, and the first state for an unknown one', () => {

@@ -8,7 +8,9 @@ import { schema } from '../app/schema.svelte';
 import { navigation } from '../app/navigation.svelte';
 import { apps } from '../app/apps.svelte';
 import { news } from '../engine/news.svelte';
-import { galleryStates, stateById, defaults, type GalleryState } from './states';
+import { locale } from 'svelte-i18n';
+import { t } from '../i18n';
+import { galleryStates, stateById, stateKey, defaults, type GalleryState } from './states';
 
 export interface Gallery {
   show(state: GalleryState): void;
@@ -29,7 +31,6 @@ export function startGallery(frame: HTMLElement, note: HTMLElement, target: HTML
     const button = document.createElement('button');
     button.type = 'button';
     button.dataset.state = state.id;
-    button.textContent = state.name;
     button.setAttribute('aria-current', 'false');
     button.addEventListener('click', () => gallery.show(state));
     frame.insertBefore(button, note);
@@ -48,9 +49,16 @@ export function startGallery(frame: HTMLElement, note: HTMLElement, target: HTML
       mounted = mount(App, { target });
       shown = state;
       for (const [id, button] of buttons) button.setAttribute('aria-current', id === state.id ? 'true' : 'false');
-      note.textContent = state.note;
+      note.textContent = t(stateKey(state, 'note'));
     },
     current: () => shown,
   };
+  // The bar speaks the page's language, and follows it when the person picks another in the settings.
+  const heading = frame.querySelector('h1');
+  locale.subscribe(() => {
+    if (heading) heading.textContent = t('gallery.heading');
+    for (const state of galleryStates) buttons.get(state.id)!.textContent = t(stateKey(state, 'name'));
+    if (shown) note.textContent = t(stateKey(shown, 'note'));
+  });
   return gallery;
 }

@@ -22,10 +22,10 @@ export interface Built {
   updates?: UpdatesAdapter;
 }
 
+/** A state: its id in the page address, and the build of its substitutes. Its name (the button's
+ * label) and its note (what to look at) are in the word catalogues under `gallery.` and the id. */
 export interface GalleryState {
   id: string;
-  name: string;
-  note: string;
   build: () => Built;
 }
 
@@ -78,33 +78,33 @@ function withReport(e: BrowserEngine, layout: 'list' | 'crosstab' | 'crosstabtot
 }
 
 export const galleryStates: GalleryState[] = [
-  { id: 'bookshop', name: 'Bookshop', note: 'The sample bookshop: three tables, a style on high balances, and the role User narrowed to customers in credit.', build: bookshopState },
-  { id: 'new', name: 'New database', note: 'An empty database just made, with no restore points yet.', build: () => on(emptySeed(), { restore: { points: [] } }) },
-  { id: 'readonly', name: 'Read-only person', note: 'Signed in with the role User: schema changes are refused with the reason.', build: () => shop(undefined, { as: 'user' }) },
-  { id: 'slow', name: 'Slow host', note: 'Every answer takes 700 ms: look for waiting states and double clicks.', build: () => ({ ...shop(undefined, { delay: 700 }), restore: { delay: 700 } }) },
-  { id: 'silent', name: 'Failing host', note: 'Every request fails with “database is locked”; restore points cannot be listed.', build: () => ({ engine: failingEngine({ error: 'internal', data: { message: 'database is locked' } }), restore: { failing: 'database is locked' } }) },
+  { id: 'bookshop', build: bookshopState },
+  { id: 'new', build: () => on(emptySeed(), { restore: { points: [] } }) },
+  { id: 'readonly', build: () => shop(undefined, { as: 'user' }) },
+  { id: 'slow', build: () => ({ ...shop(undefined, { delay: 700 }), restore: { delay: 700 } }) },
+  { id: 'silent', build: () => ({ engine: failingEngine({ error: 'internal', data: { message: 'database is locked' } }), restore: { failing: 'database is locked' } }) },
   {
-    id: 'unreachable', name: 'Backup store unreachable', note: 'No restore points, and the off-machine copy store cannot be reached.',
+    id: 'unreachable',
     build: () => ({ ...shop(), restore: { points: [], offMachineError: 'the storage at backups.example.org did not answer', status: { snapshots: 0, latest: null, total_bytes: 0, failures: 3, last_error: 'the backup folder is not writable', same_disk_as_database: true, remote: 'backups.example.org', remote_snapshots: 0, remote_error: 'the storage did not answer', replaced_copies: 0, replaced_bytes: 0, oldest_replaced: null } } }),
   },
   {
-    id: 'waiting', name: 'Restore waiting', note: 'A restore point is staged and waits for the next start.',
+    id: 'waiting',
     build: () => ({ ...shop(), restore: { points: [{ stamp: '20260823-180000', at: { year: 2026, month: 8, day: 23, hour: 18, minute: 0, second: 0 }, days_ago: 1, bytes: 482130, on_this_computer: '/home/demo/Documents/Bookshop backups/20260823-180000.vlk', off_machine: null }] } }),
   },
-  { id: 'restored', name: 'Just restored', note: 'The database was put back from a restore point at start.', build: () => ({ ...shop(), restore: { report: { restore: { restored_from: '20260823-180000', previous_database: '/home/demo/Documents/Bookshop before restore.vlk', other_database: false } } } }) },
-  { id: 'telmstart', name: 'Nothing open', note: 'No database is open and the last one is missing from its place.', build: () => ({ engine: failingEngine(nothingOpen), restore: { nothingOpen: true }, files: filesSubstitute({ startNotice: { not_found: { path: '/home/demo/Documents/CUSTOMER.vlk', display_name: 'CUSTOMER' } } }) }) },
-  { id: 'telmstart2', name: 'Older file opened', note: 'A file brought over from an older desktop database, just opened.', build: () => on(olderFileSeed({}, 2)) },
-  { id: 'report', name: 'Report', note: 'A list report of invoices grouped by payment with a total, pinned to the home board.', build: () => shop((e) => withReport(e, 'list')) },
-  { id: 'crosstablevels', name: 'Crosstab levels', note: 'A crosstab of invoice totals by customer and payment.', build: () => shop((e) => withReport(e, 'crosstab')) },
-  { id: 'crosstabtotals', name: 'Crosstab totals', note: 'A crosstab with totals and averages on its rows.', build: () => shop((e) => withReport(e, 'crosstabtotals')) },
-  { id: 'telmcrosstab', name: 'Older file crosstab', note: 'A crosstab over a file from an older desktop database.', build: () => on(olderFileSeed({}, 2)) },
-  { id: 'telmyears', name: 'Older file years', note: 'Dates from the 1990s in a file from an older desktop database.', build: () => on(olderFileSeed()) },
+  { id: 'restored', build: () => ({ ...shop(), restore: { report: { restore: { restored_from: '20260823-180000', previous_database: '/home/demo/Documents/Bookshop before restore.vlk', other_database: false } } } }) },
+  { id: 'telmstart', build: () => ({ engine: failingEngine(nothingOpen), restore: { nothingOpen: true }, files: filesSubstitute({ startNotice: { not_found: { path: '/home/demo/Documents/CUSTOMER.vlk', display_name: 'CUSTOMER' } } }) }) },
+  { id: 'telmstart2', build: () => on(olderFileSeed({}, 2)) },
+  { id: 'report', build: () => shop((e) => withReport(e, 'list')) },
+  { id: 'crosstablevels', build: () => shop((e) => withReport(e, 'crosstab')) },
+  { id: 'crosstabtotals', build: () => shop((e) => withReport(e, 'crosstabtotals')) },
+  { id: 'telmcrosstab', build: () => on(olderFileSeed({}, 2)) },
+  { id: 'telmyears', build: () => on(olderFileSeed()) },
   {
-    id: 'form', name: 'Form', note: 'A card form of customers with a heading and their boxes.',
+    id: 'form',
     build: () => shop((e, c) => e.seedForm(c, { name: 'Customer card', items: [{ item: 'text', text: 'Customer', at: { x: 2, y: 1, w: 40, h: 2 }, style: 'heading' }, { item: 'field', field: 'name', at: { x: 2, y: 4, w: 40, h: 2 } }, { item: 'field', field: 'email', at: { x: 2, y: 7, w: 40, h: 2 } }, { item: 'field', field: 'balance', at: { x: 44, y: 7, w: 20, h: 2 } }] })),
   },
   {
-    id: 'news', name: 'Colleague at work', note: 'A colleague renames the first customer after 4 s, holds customer 3 after 9 s, deletes customer 26 after 14 s and frees customer 3 after 20 s.',
+    id: 'news',
     build: () => {
       const e = bookshopSeed();
       const c = e.tableNamed('Customers');
@@ -119,7 +119,7 @@ export const galleryStates: GalleryState[] = [
     },
   },
   {
-    id: 'closed', name: 'Closed for maintenance', note: 'After 6 s a colleague closes the database for maintenance; after 22 s it reopens.',
+    id: 'closed',
     build: () => {
       const e = bookshopSeed();
       later(6000, () => e.seedMaintenance(COLLEAGUE));
@@ -128,7 +128,7 @@ export const galleryStates: GalleryState[] = [
     },
   },
   {
-    id: 'merge', name: 'Edits meet', note: 'After 10 s a colleague saves their own version of the first customer’s name: edit it meanwhile.',
+    id: 'merge',
     build: () => {
       const e = bookshopSeed();
       const c = e.tableNamed('Customers');
@@ -139,46 +139,54 @@ export const galleryStates: GalleryState[] = [
       return on(e);
     },
   },
-  { id: 'pairing', name: 'Pairing a desk', note: 'Another computer nearby shares a database and waits for a pairing code.', build: () => ({ ...shop(), sharing: sharingSubstitute({ nearby: [{ instance: 'front-desk', database: 'Bookshop', server: 'FRONT-DESK', address: '192.168.1.20:47213', addresses: ['192.168.1.20'], fingerprint: 'AB:CD:EF:01', protocol: 1 }] }) }) },
-  { id: 'seated', name: 'Desks connected', note: 'This computer shares the bookshop and two desks work in it.', build: () => ({ ...shop(), sharing: sharingSubstitute({ desks: [{ person: 'Bram Bellweather', device: 'Stock room PC', address: '192.168.1.31' }, { person: 'Ada Ashworth', device: 'Front desk laptop', address: '192.168.1.32' }] }) }) },
-  { id: 'workedout', name: 'Worked-out fields', note: 'A total worked out across a relationship from 200 lines on one invoice.', build: () => on(invoiceLinesSeed()) },
-  { id: 'rules', name: 'Rules', note: 'Balance must stay between 0 and 1,000: try a larger one.', build: () => shop((e, c) => e.seedRules(c, 'balance', [{ rule: 'between', from: { type: 'decimal', value: '0' }, to: { type: 'decimal', value: '1000' } }])) },
-  { id: 'choices', name: 'Choice lists', note: 'Invoice line titles come from a list of six books.', build: () => shop((e) => e.seedRules(e.tableNamed('Invoice Lines'), 'title', [{ rule: 'one_of', values: ['The Quiet Orchard', 'Maps of Small Rivers', 'A Year of Bread', 'The Lantern Keeper', 'Salt and Stone', 'Letters to a Lighthouse'].map(text) }])) },
-  { id: 'lookuplists', name: 'Lists from a table', note: 'An invoice’s customer number is chosen from the customers’ table.', build: () => shop((e, c) => e.seedRules(e.tableNamed('Invoices'), 'customer', [{ rule: 'one_of', values: [], from: { table: c, field: '_id', when: null, order_by: null, only: false } }])) },
-  { id: 'startsas', name: 'Starting values', note: 'New customers start on account with a balance of 0.00.', build: () => shop((e, c) => { e.seedDefault(c, 'on_account', { default: 'value', value: { type: 'boolean', value: true } }); e.seedDefault(c, 'balance', { default: 'value', value: { type: 'decimal', value: '0.00' } }); }) },
-  { id: 'summary', name: 'Summary', note: 'A saved query summing invoice totals by payment.', build: () => shop((e) => { e.seedQuery('Totals by payment', { table: e.tableNamed('Invoices'), group_by: ['paid'], summaries: [{ field: 'total', summary: 'sum' }] }); e.seedQueryPin('Totals by payment'); }) },
-  { id: 'twofield', name: 'Two-field join', note: 'Branches and staff joined on number and state: branch 17 is in two states.', build: () => on(branchesSeed()) },
-  { id: 'uniquetogether', name: 'Unique together', note: 'Number and state are unique together in Branches: try a second 17 in NY.', build: () => on(branchesSeed({ uniqueTogether: true })) },
-  { id: 'joinedreport', name: 'Joined report', note: 'A report of 200 lines on one invoice, read across the relationship.', build: () => { const e = invoiceLinesSeed(); e.seedReport({ name: 'Lines', table: e.tableNamed('Lines'), layout: { layout: 'list', columns: [{ field: 'item' }, { field: 'amount' }], totals: [{ field: 'amount', summary: 'sum' }] } }); return on(e); } },
-  { id: 'exportcsv', name: 'Export', note: 'Export customers as CSV: cells a spreadsheet would run as formulas are guarded.', build: () => shop((e, c) => void e.seedRows(c, [{ name: text('=HYPERLINK("http://example.org")'), email: text('formula@example.org') }])) },
-  { id: 'macro', name: 'Macro', note: 'A macro that finds customers on account and sorts them by name, on F6.', build: () => shop((e, c) => { e.seedFind(c, 'On account', { requests: [{ criteria: [{ field: 'on_account', test: 'is', value: { type: 'boolean', value: true } }] }] }); e.seedMacro(c, { name: 'On account by name', key: 'F6', steps: [{ step: 'run_find', name: 'On account' }, { step: 'sort_by', field: 'name' }] }); }) },
-  { id: 'panel', name: 'Related panel', note: 'An invoice form with its lines in a related panel.', build: () => shop((e) => e.seedForm(e.tableNamed('Invoices'), { name: 'Invoice', items: [{ item: 'field', field: 'number', at: { x: 2, y: 1, w: 30, h: 2 } }, { item: 'related', relationship: 'Lines on this invoice', columns: ['title', 'quantity'], at: { x: 2, y: 4, w: 90, h: 12 } }] })) },
-  { id: 'lines', name: 'Lines', note: 'Invoice lines in a related panel of an invoice form.', build: () => shop((e) => e.seedForm(e.tableNamed('Invoices'), { name: 'Invoice lines', items: [{ item: 'related', relationship: 'Lines on this invoice', at: { x: 2, y: 1, w: 90, h: 14 } }] })) },
-  { id: 'linesstyled', name: 'Lines with styles', note: 'Lines in a panel with a text style on the heading.', build: () => shop((e) => { e.seedStyle({ name: 'Heading', size_pt: 16, bold: true }); e.seedForm(e.tableNamed('Invoices'), { name: 'Styled invoice', items: [{ item: 'text', text: 'Invoice', at: { x: 2, y: 1, w: 40, h: 2 }, style_name: 'Heading' }, { item: 'related', relationship: 'Lines on this invoice', at: { x: 2, y: 4, w: 90, h: 12 } }] }); }) },
-  { id: 'wideform', name: 'Wide form', note: 'A form wider than the window.', build: () => shop((e, c) => e.seedForm(c, { name: 'Wide card', width: 240, items: [{ item: 'field', field: 'name', at: { x: 2, y: 1, w: 120, h: 2 } }, { item: 'field', field: 'notes', at: { x: 124, y: 1, w: 110, h: 8 } }] })) },
-  { id: 'formgone', name: 'Form names a lost field', note: 'A form whose box names a field that was dropped.', build: () => shop((e, c) => e.seedForm(c, { name: 'Old card', items: [{ item: 'field', field: 'fax', at: { x: 2, y: 1, w: 40, h: 2 } }] })) },
-  { id: 'finds', name: 'Saved finds', note: 'Saved finds of customers: on account, without an email, and balances over 500.', build: () => shop((e, c) => { e.seedFind(c, 'On account', { requests: [{ criteria: [{ field: 'on_account', test: 'is', value: { type: 'boolean', value: true } }] }] }); e.seedFind(c, 'No email', { requests: [{ criteria: [{ field: 'email', test: 'empty' }] }] }); e.seedFind(c, 'Over 500', { requests: [{ criteria: [{ field: 'balance', test: 'more_than', value: { type: 'decimal', value: '500' } }] }] }); }) },
-  { id: 'guessed', name: 'Guessed types', note: 'An import whose column types were guessed from the file.', build: () => ({ ...shop(), importer: importerSubstitute({ preview: { columns: [{ name: 'Name', kind: 'text' }, { name: 'Joined', kind: 'date' }], rows: [['Ada', '2024-01-02']] } }) }) },
-  { id: 'importrefused', name: 'Import refused', note: 'An import the database refuses: the run fails.', build: () => ({ ...shop(), importer: importerSubstitute({ failing: { error: 'invalid', data: { message: "'Email' cannot hold that: it holds text, up to 200 characters.", said: null } } }) }) },
-  { id: 'approach', name: 'Import approach', note: 'Choosing how an import meets the records already there.', build: () => ({ ...shop(), importer: importerSubstitute({ preview: { columns: [{ name: 'Email', kind: 'text' }], rows: [['ada.ashworth@example.org']] } }) }) },
-  { id: 'importupdate', name: 'Import updates', note: 'An import that updates customers matched by email.', build: () => ({ ...shop(), importer: importerSubstitute({ preview: { columns: [{ name: 'Email', kind: 'text' }, { name: 'Balance', kind: 'decimal' }], rows: [['ada.ashworth@example.org', '12.00']] } }) }) },
-  { id: 'update', name: 'Update offered', note: 'Version 1.1.0 is offered with its notes.', build: () => ({ ...shop(), updates: updatesSubstitute({ version: '1.0.0', latest: { version: '1.1.0', url: 'https://example.org/velkora/1.1.0', notes: 'Faster finds and a clearer import wizard.' } }) }) },
-  { id: 'update-flatpak', name: 'Update by the system', note: 'The system’s package manager keeps the program up to date.', build: () => ({ ...shop(), updates: updatesSubstitute({ version: '1.0.0', keeper: 'flathub' }) }) },
-  { id: 'apps', name: 'Apps', note: 'Tables grouped into two apps: Sales and Books.', build: () => shop((e, c) => { e.state.apps.push({ name: 'Sales', tables: [c, e.tableNamed('Invoices')] }, { name: 'Books', tables: [e.tableNamed('Invoice Lines')] }); }) },
-  { id: 'nobackups', name: 'No backups yet', note: 'Backups have never been taken.', build: () => ({ ...shop(), restore: { points: [], status: { snapshots: 0, latest: null, total_bytes: 0, failures: 0, last_error: null, same_disk_as_database: false, remote: null, remote_snapshots: 0, remote_error: null, replaced_copies: 0, replaced_bytes: 0, oldest_replaced: null } } }) },
-  { id: 'members', name: 'People', note: 'Three accounts (one suspended), three devices (one revoked) and a day of sign-ins.', build: () => shop((e) => e.seedSignIns([{ at: '2026-08-24 08:59:12', login: 'bram', user_id: 2, person: 'Bram Bellweather', device_id: 2, device_name: 'Stock room PC', outcome: 'ok', address: '192.168.1.31' }, { at: '2026-08-24 09:40:03', login: 'cora', user_id: 3, person: 'Cora Caldicott', device_id: 1, device_name: 'Front desk laptop', outcome: 'suspended', address: '192.168.1.32' }])) },
-  { id: 'telmdesigner', name: 'Older file designer', note: 'The form designer on a file from an older desktop database.', build: () => on(olderFileSeed()) },
-  { id: 'telmdesigner2', name: 'Older file designer, two tables', note: 'The form designer with a relationship of an older file.', build: () => on(olderFileSeed({}, 2)) },
-  { id: 'contacts', name: 'Contacts', note: 'A contacts table with a starting list of people.', build: () => { const e = emptySeed(); e.state.displayName = 'Contacts'; const t = e.createTable('Contacts', [{ display_name: 'Name', field_type: { kind: 'text', max_len: 80 } }, { display_name: 'Phone', field_type: { kind: 'text', max_len: 30 } }, { display_name: 'Email', field_type: { kind: 'text', max_len: 120 } }]); e.seedRows(t, [{ name: text('Mara Quist'), phone: text('+44 20 7946 0001'), email: text('mara@example.org') }, { name: text('Odo Lind'), phone: text('+44 20 7946 0002') }]); return on(e); } },
-  { id: 'telmbrowse', name: 'Older file browse', note: 'Browsing padded text of an older file.', build: () => on(olderFileSeed()) },
-  { id: 'telmgrids', name: 'Older file grids', note: 'A grid of its own over an older file.', build: () => { const e = olderFileSeed(); e.state.tables.get('customer')?.grids.set('Short', { design: { name: 'Short', columns: [{ field: 'company' }, { field: 'city' }] }, created_at: '2026-08-24 17:02:11', updated_at: '2026-08-24 17:02:11' }); return on(e); } },
-  { id: 'telmnumbers', name: 'Older file numbers', note: 'Numbering records of an older file.', build: () => on(olderFileSeed()) },
-  { id: 'telmadopt', name: 'Older file messages', note: 'An older file with a table that could keep e-mail.', build: () => on(olderFileSeed({}, 2)) },
-  { id: 'telmvariables', name: 'Older file variables', note: 'Variables of an older file.', build: () => { const e = olderFileSeed(); e.seedVariable('customer', 'Region', { kind: 'text' }, text('NORTH')); return on(e); } },
-  { id: 'telmback', name: 'Older file back trail', note: 'Moving between tables of an older file and back.', build: () => on(olderFileSeed({}, 2)) },
-  { id: 'telmrds', name: 'Older file reports', note: 'A report over an older file.', build: () => { const e = olderFileSeed(); e.seedReport({ name: 'Balances', table: 'customer', layout: { layout: 'list', columns: [{ field: 'company' }, { field: 'baldue' }], totals: [{ field: 'baldue', summary: 'sum' }] } }); return on(e); } },
-  { id: 'telmmessages', name: 'Message table', note: 'Customers with a message table set up for filed e-mail.', build: () => { const e = bookshopSeed(); e.handle({ command: 'set_up_messages', args: { setup: { customers: e.tableNamed('Customers'), key: '_id', name: 'Messages', join_name: 'Their messages', names: { key: 'Customer', sent: 'Sent', from: 'From', to: 'To', cc: 'Cc', subject: 'Subject', text: 'Text', attachments: 'Attachments', message_id: 'Message id' }, addresses: [{ source: 'field', field: 'email' }], keeps_originals: true } } }); return on(e); } },
+  { id: 'pairing', build: () => ({ ...shop(), sharing: sharingSubstitute({ nearby: [{ instance: 'front-desk', database: 'Bookshop', server: 'FRONT-DESK', address: '192.168.1.20:47213', addresses: ['192.168.1.20'], fingerprint: 'AB:CD:EF:01', protocol: 1 }] }) }) },
+  { id: 'seated', build: () => ({ ...shop(), sharing: sharingSubstitute({ desks: [{ person: 'Bram Bellweather', device: 'Stock room PC', address: '192.168.1.31' }, { person: 'Ada Ashworth', device: 'Front desk laptop', address: '192.168.1.32' }] }) }) },
+  { id: 'workedout', build: () => on(invoiceLinesSeed()) },
+  { id: 'rules', build: () => shop((e, c) => e.seedRules(c, 'balance', [{ rule: 'between', from: { type: 'decimal', value: '0' }, to: { type: 'decimal', value: '1000' } }])) },
+  { id: 'choices', build: () => shop((e) => e.seedRules(e.tableNamed('Invoice Lines'), 'title', [{ rule: 'one_of', values: ['The Quiet Orchard', 'Maps of Small Rivers', 'A Year of Bread', 'The Lantern Keeper', 'Salt and Stone', 'Letters to a Lighthouse'].map(text) }])) },
+  { id: 'lookuplists', build: () => shop((e, c) => e.seedRules(e.tableNamed('Invoices'), 'customer', [{ rule: 'one_of', values: [], from: { table: c, field: '_id', when: null, order_by: null, only: false } }])) },
+  { id: 'startsas', build: () => shop((e, c) => { e.seedDefault(c, 'on_account', { default: 'value', value: { type: 'boolean', value: true } }); e.seedDefault(c, 'balance', { default: 'value', value: { type: 'decimal', value: '0.00' } }); }) },
+  { id: 'summary', build: () => shop((e) => { e.seedQuery('Totals by payment', { table: e.tableNamed('Invoices'), group_by: ['paid'], summaries: [{ field: 'total', summary: 'sum' }] }); e.seedQueryPin('Totals by payment'); }) },
+  { id: 'twofield', build: () => on(branchesSeed()) },
+  { id: 'uniquetogether', build: () => on(branchesSeed({ uniqueTogether: true })) },
+  { id: 'joinedreport', build: () => { const e = invoiceLinesSeed(); e.seedReport({ name: 'Lines', table: e.tableNamed('Lines'), layout: { layout: 'list', columns: [{ field: 'item' }, { field: 'amount' }], totals: [{ field: 'amount', summary: 'sum' }] } }); return on(e); } },
+  { id: 'exportcsv', build: () => shop((e, c) => void e.seedRows(c, [{ name: text('=HYPERLINK("http://example.org")'), email: text('formula@example.org') }])) },
+  { id: 'macro', build: () => shop((e, c) => { e.seedFind(c, 'On account', { requests: [{ criteria: [{ field: 'on_account', test: 'is', value: { type: 'boolean', value: true } }] }] }); e.seedMacro(c, { name: 'On account by name', key: 'F6', steps: [{ step: 'run_find', name: 'On account' }, { step: 'sort_by', field: 'name' }] }); }) },
+  { id: 'panel', build: () => shop((e) => e.seedForm(e.tableNamed('Invoices'), { name: 'Invoice', items: [{ item: 'field', field: 'number', at: { x: 2, y: 1, w: 30, h: 2 } }, { item: 'related', relationship: 'Lines on this invoice', columns: ['title', 'quantity'], at: { x: 2, y: 4, w: 90, h: 12 } }] })) },
+  { id: 'lines', build: () => shop((e) => e.seedForm(e.tableNamed('Invoices'), { name: 'Invoice lines', items: [{ item: 'related', relationship: 'Lines on this invoice', at: { x: 2, y: 1, w: 90, h: 14 } }] })) },
+  { id: 'linesstyled', build: () => shop((e) => { e.seedStyle({ name: 'Heading', size_pt: 16, bold: true }); e.seedForm(e.tableNamed('Invoices'), { name: 'Styled invoice', items: [{ item: 'text', text: 'Invoice', at: { x: 2, y: 1, w: 40, h: 2 }, style_name: 'Heading' }, { item: 'related', relationship: 'Lines on this invoice', at: { x: 2, y: 4, w: 90, h: 12 } }] }); }) },
+  { id: 'wideform', build: () => shop((e, c) => e.seedForm(c, { name: 'Wide card', width: 240, items: [{ item: 'field', field: 'name', at: { x: 2, y: 1, w: 120, h: 2 } }, { item: 'field', field: 'notes', at: { x: 124, y: 1, w: 110, h: 8 } }] })) },
+  { id: 'formgone', build: () => shop((e, c) => e.seedForm(c, { name: 'Old card', items: [{ item: 'field', field: 'fax', at: { x: 2, y: 1, w: 40, h: 2 } }] })) },
+  { id: 'finds', build: () => shop((e, c) => { e.seedFind(c, 'On account', { requests: [{ criteria: [{ field: 'on_account', test: 'is', value: { type: 'boolean', value: true } }] }] }); e.seedFind(c, 'No email', { requests: [{ criteria: [{ field: 'email', test: 'empty' }] }] }); e.seedFind(c, 'Over 500', { requests: [{ criteria: [{ field: 'balance', test: 'more_than', value: { type: 'decimal', value: '500' } }] }] }); }) },
+  { id: 'guessed', build: () => ({ ...shop(), importer: importerSubstitute({ preview: { columns: [{ name: 'Name', kind: 'text' }, { name: 'Joined', kind: 'date' }], rows: [['Ada', '2024-01-02']] } }) }) },
+  { id: 'importrefused', build: () => ({ ...shop(), importer: importerSubstitute({ failing: { error: 'invalid', data: { message: "'Email' cannot hold that: it holds text, up to 200 characters.", said: null } } }) }) },
+  { id: 'approach', build: () => ({ ...shop(), importer: importerSubstitute({ preview: { columns: [{ name: 'Email', kind: 'text' }], rows: [['ada.ashworth@example.org']] } }) }) },
+  { id: 'importupdate', build: () => ({ ...shop(), importer: importerSubstitute({ preview: { columns: [{ name: 'Email', kind: 'text' }, { name: 'Balance', kind: 'decimal' }], rows: [['ada.ashworth@example.org', '12.00']] } }) }) },
+  { id: 'update', build: () => ({ ...shop(), updates: updatesSubstitute({ version: '1.0.0', latest: { version: '1.1.0', url: 'https://example.org/velkora/1.1.0', notes: 'Faster finds and a clearer import wizard.' } }) }) },
+  { id: 'update-flatpak', build: () => ({ ...shop(), updates: updatesSubstitute({ version: '1.0.0', keeper: 'flathub' }) }) },
+  { id: 'apps', build: () => shop((e, c) => { e.state.apps.push({ name: 'Sales', tables: [c, e.tableNamed('Invoices')] }, { name: 'Books', tables: [e.tableNamed('Invoice Lines')] }); }) },
+  { id: 'nobackups', build: () => ({ ...shop(), restore: { points: [], status: { snapshots: 0, latest: null, total_bytes: 0, failures: 0, last_error: null, same_disk_as_database: false, remote: null, remote_snapshots: 0, remote_error: null, replaced_copies: 0, replaced_bytes: 0, oldest_replaced: null } } }) },
+  { id: 'members', build: () => shop((e) => e.seedSignIns([{ at: '2026-08-24 08:59:12', login: 'bram', user_id: 2, person: 'Bram Bellweather', device_id: 2, device_name: 'Stock room PC', outcome: 'ok', address: '192.168.1.31' }, { at: '2026-08-24 09:40:03', login: 'cora', user_id: 3, person: 'Cora Caldicott', device_id: 1, device_name: 'Front desk laptop', outcome: 'suspended', address: '192.168.1.32' }])) },
+  { id: 'telmdesigner', build: () => on(olderFileSeed()) },
+  { id: 'telmdesigner2', build: () => on(olderFileSeed({}, 2)) },
+  { id: 'contacts', build: () => { const e = emptySeed(); e.state.displayName = 'Contacts'; const t = e.createTable('Contacts', [{ display_name: 'Name', field_type: { kind: 'text', max_len: 80 } }, { display_name: 'Phone', field_type: { kind: 'text', max_len: 30 } }, { display_name: 'Email', field_type: { kind: 'text', max_len: 120 } }]); e.seedRows(t, [{ name: text('Mara Quist'), phone: text('+44 20 7946 0001'), email: text('mara@example.org') }, { name: text('Odo Lind'), phone: text('+44 20 7946 0002') }]); return on(e); } },
+  { id: 'telmbrowse', build: () => on(olderFileSeed()) },
+  { id: 'telmgrids', build: () => { const e = olderFileSeed(); e.state.tables.get('customer')?.grids.set('Short', { design: { name: 'Short', columns: [{ field: 'company' }, { field: 'city' }] }, created_at: '2026-08-24 17:02:11', updated_at: '2026-08-24 17:02:11' }); return on(e); } },
+  { id: 'telmnumbers', build: () => on(olderFileSeed()) },
+  { id: 'telmadopt', build: () => on(olderFileSeed({}, 2)) },
+  { id: 'telmvariables', build: () => { const e = olderFileSeed(); e.seedVariable('customer', 'Region', { kind: 'text' }, text('NORTH')); return on(e); } },
+  { id: 'telmback', build: () => on(olderFileSeed({}, 2)) },
+  { id: 'telmrds', build: () => { const e = olderFileSeed(); e.seedReport({ name: 'Balances', table: 'customer', layout: { layout: 'list', columns: [{ field: 'company' }, { field: 'baldue' }], totals: [{ field: 'baldue', summary: 'sum' }] } }); return on(e); } },
+  { id: 'telmmessages', build: () => { const e = bookshopSeed(); e.handle({ command: 'set_up_messages', args: { setup: { customers: e.tableNamed('Customers'), key: '_id', name: 'Messages', join_name: 'Their messages', names: { key: 'Customer', sent: 'Sent', from: 'From', to: 'To', cc: 'Cc', subject: 'Subject', text: 'Text', attachments: 'Attachments', message_id: 'Message id' }, addresses: [{ source: 'field', field: 'email' }], keeps_originals: true } } }); return on(e); } },
 ];
+
+/** The catalogue key of a state's name or note: the id with each "-x" made "X". */
+export function stateKey(state: GalleryState, part: 'name' | 'note'): string {
+  return `gallery.${state.id.replace(/-(\w)/g, (_m, c: string) => c.toUpperCase())}.${part}`;
+}
+
+/** The keys of every state's name and note, and of the bar's heading. */
+export const galleryKeys = ['gallery.heading', ...galleryStates.flatMap((s) => [stateKey(s, 'name'), stateKey(s, 'note')])];
 
 export function stateById(id: string | null): GalleryState {
   return galleryStates.find((s) => s.id === id) ?? galleryStates[0]!;

@@ -116,7 +116,7 @@ describe('BrowserEngine', () => {
     e.seedGrant('User', customers, { read: true, create: false, update: true, delete: false }, { notes: 'hidden', balance: 'read_only' }, 'Balance > 500');
     const def = await e.execute({ command: 'describe_table', args: { table: customers } });
     if (def.response !== 'table') throw new Error('no table');
-    expect(def.data.rights).toEqual({ create: false, update: true, delete: false, narrowed: false });
+    expect(def.data.rights).toEqual({ create: false, update: true, delete: false, narrowed: true }); // the role's filter narrows its records
     expect(def.data.fields.map((f) => f.ident)).not.toContain('notes');
     expect(def.data.fields.find((f) => f.ident === 'balance')?.read_only).toBe(true);
     const page = await e.execute({ command: 'query_rows', args: { table: customers, limit: 50 } });
@@ -193,5 +193,26 @@ describe('BrowserEngine', () => {
     const command: EngineCommand = { command: 'query_rows', args: { table: e.tableNamed('Customers'), sort: [{ field: 'name', descending: true }], limit: 2 } };
     const page = await e.execute(command);
     expect(page.response === 'rows' && page.data.rows.map((r) => r.id)).toEqual([26, 25]);
+  });
+
+  it('sorts again after any change to the records a kept order was sorted from', async () => {
+    const e = bookshopSeed();
+    const c = e.tableNamed('Customers');
+    const first = async () => {
+      const page = await e.execute({ command: 'query_rows', args: { table: c, sort: [{ field: 'name', descending: false }], limit: 1 } });
+      return page.response === 'rows' ? page.data.rows[0]!.id : null;
+    };
+    const version = (id: number) => e.state.tables.get(c)!.rows.find((r) => r.id === id)!.version;
+    expect(await first()).toBe(1);
+    await e.execute({ command: 'commit_edit', args: { table: c, edits: [{ edit: 'update', id: 2, version: version(2), values: { name: { type: 'text', value: 'Aaron Abbot' } } }] } });
+    expect(await first()).toBe(2);
+    // A commit that fails puts the records back as they were, and the order follows.
+    const refused = e.execute({ command: 'commit_edit', args: { table: c, edits: [{ edit: 'update', id: 3, version: version(3), values: { name: { type: 'text', value: 'Aa' } } }, { edit: 'update', id: 4, version: version(4), values: { name: { type: 'text', value: '' } } }] } });
+    await expect(refused).rejects.toMatchObject({ error: 'invalid', data: { at: 1 } });
+    expect(await first()).toBe(2);
+    await e.execute({ command: 'commit_edit', args: { table: c, edits: [{ edit: 'delete', id: 2, version: version(2) }] } });
+    expect(await first()).toBe(1);
+    await e.execute({ command: 'restore_deleted', args: { table: c, ids: [2] } });
+    expect(await first()).toBe(2);
   });
 });

@@ -80,7 +80,7 @@ function layoutOf(l: LayoutInput): Layout {
       return l;
     case 'crosstab':
       return {
-        layout: 'crosstab', down: l.down, across: l.across, cell: totalOf(l.cell), down_inner: l.down_inner ?? [], across_inner: l.across_inner ?? [], subtotals: l.subtotals ?? false,
+        layout: 'crosstab', down: l.down, across: l.across, cell: totalOf(l.cell), down_inner: l.down_inner ?? [], across_inner: l.across_inner ?? [], subtotals: l.subtotals ?? true,
         ...(l.more?.length ? { more: l.more.map(totalOf) } : {}),
         ...(l.side_by_side ? { side_by_side: true } : {}),
         ...(l.last_columns != null ? { last_columns: l.last_columns } : {}),

@@ -100,7 +100,7 @@ export class EngineCore {
     return {
       ...t.def,
       fields: t.def.fields.filter((f) => !hidden.has(f.ident)).map((f) => (readOnly.has(f.ident) ? { ...f, read_only: true } : { ...f })),
-      rights: { create: rights.create, update: rights.update, delete: rights.delete, narrowed: false },
+      rights: { create: rights.create, update: rights.update, delete: rights.delete, narrowed: Boolean(this.userGrant(t.def.ident)?.filter) },
     };
   }
 

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { bareAddress, decodeWords, LARGEST_MAIL_FILE, MOST_RECIPIENTS, readMailFile } from './mailRead';
+import { bareAddress, decodeWords, LARGEST_MAIL_FILE, MOST_RECIPIENTS, readMailFile, sizeText } from './mailRead';
 import { Refusal } from './refusals';
 
 const bytes = (text: string) => new TextEncoder().encode(text);
@@ -35,12 +35,30 @@ describe('reading a mail file in the page', () => {
     const mail = readMailFile('order.eml', bytes(simple));
     expect(mail.from).toBe('Åsa <asa@example.org>');
     expect(mail.subject).toBe('Café order');
-    expect(mail.to).toEqual(['"Lund, Bo" <bo@example.org>', 'cy@example.org']);
+    expect(mail.to).toEqual(['Lund, Bo <bo@example.org>', 'cy@example.org']);
+    expect(mail.sent).toBe('2026-08-24 10:00:00');
+    expect(mail.addresses).toEqual(['asa@example.org', 'bo@example.org', 'cy@example.org']);
     expect(mail.text).not.toContain('<');
     expect(mail.text).toContain('there');
     expect(mail.messageId).toBe('abc@example.org');
     expect(bareAddress(mail.to[0]!)).toBe('bo@example.org');
     expect(decodeWords('=?utf-8?q?a_b?= =?utf-8?q?c?=')).toBe('a bc');
+  });
+
+  it('words attachment sizes as the engine does', () => {
+    expect([0, 1023, 1024, 1025, 1_048_576, LARGEST_MAIL_FILE + 1].map(sizeText)).toEqual(['0 bytes', '1023 bytes', '1 KB', '2 KB', '1 MB', '25.1 MB']);
+    const mail = ['From: bob@example.com', 'Subject: With a file', 'Content-Type: multipart/mixed; boundary=b', '', '--b', 'Content-Type: text/plain', '', 'Body words', '--b', 'Content-Type: application/pdf; name=a.pdf', 'Content-Transfer-Encoding: base64', '', 'JVBERi0xLjQ=', '--b--', ''].join('\r\n');
+    expect(readMailFile('a.eml', bytes(mail)).attachments).toEqual(['a.pdf (8 bytes)']);
+  });
+
+  it('keeps the time a Date header was written in, and gives none for an impossible one', () => {
+    const sent = (date: string) => readMailFile('d.eml', bytes(`Subject: x\r\nDate: ${date}\r\n\r\nhi`)).sent;
+    expect(sent('Tue, 1 Jul 2025 09:30:00 +0200')).toBe('2025-07-01 09:30:00');
+    expect(sent('1 Jul 25 9:05 PDT')).toBe('2025-07-01 09:05:00');
+    expect(sent('Jul 1 2025 23:59:59 GMT')).toBe('2025-07-01 23:59:59');
+    expect(sent('Sun, 31 Feb 2025 09:30:00 +0000')).toBeNull();
+    expect(sent('Tue, 1 Jul 2025 24:30:00 +0000')).toBeNull();
+    expect(sent('Tue, 1 Jul 2025 09:30:00 Mars')).toBeNull();
   });
 
   it('keeps the host’s bounds: size, nesting and recipients', () => {
@@ -54,6 +72,8 @@ describe('reading a mail file in the page', () => {
     expect(refusedKey(() => readMailFile('wrapped.eml', bytes(`Subject: outer\r\n${wrapped}`)))).toBe('mail.tooDeep');
     const many = Array.from({ length: MOST_RECIPIENTS + 50 }, (_, i) => `p${i}@example.org`).join(', ');
     expect(readMailFile('many.eml', bytes(`To: ${many}\r\nSubject: all\r\n\r\nhi`)).to).toHaveLength(MOST_RECIPIENTS);
-    expect(refusedKey(() => readMailFile('old.msg', Uint8Array.from([0xd0, 0xcf, 0x11, 0xe0, 0xa1, 0xb1, 0x1a, 0xe1])))).toBe('mail.unreadable');
+    expect(refusedKey(() => readMailFile('old.msg', Uint8Array.from([0xd0, 0xcf, 0x11, 0xe0, 0xa1, 0xb1, 0x1a, 0xe1])))).toBe('mail.damaged');
+    expect(refusedKey(() => readMailFile('blank.eml', bytes(' \r\n\t')))).toBe('mail.empty');
+    expect(refusedKey(() => readMailFile('noise.eml', Uint8Array.from([0, 1, 2, 3])))).toBe('mail.notMessage');
   });
 });

@@ -1,11 +1,17 @@
-// Reading an .eml message inside the page, within the same bounds the host keeps so that a hostile
-// file cannot hang the page: at most 25 MiB, 10,000 parts, 64 levels of parts, 20 embedded
-// messages deep and 5,000 recipients of one header. Bodies come out as plain text only.
+// Reading a mail file inside the page, within the same bounds the host keeps so that a hostile
+// file cannot hang the page: at most 25 MiB; for an .eml 10,000 parts, 64 levels of parts, 20
+// embedded messages deep and 5,000 recipients of one header; an Outlook .msg through its own
+// reader and bounds. Bodies come out as plain text only.
 import { invalid, refuse, said } from './refusals';
+import { isCompoundFile } from './compoundFile';
+import { htmlToText } from './htmlText';
+import { addressLabel, headerDate, headerFields, mailboxes, normalizeBody, type MailAddress } from './mailHeaders';
+import { cleanMessageId, readOutlookMsg, type MsgContent } from './outlookMsg';
+
+export { MOST_RECIPIENTS } from './mailHeaders';
 
 export const LARGEST_MAIL_FILE = 26_214_400;
 export const MOST_MAIL_PARTS = 10_000;
-export const MOST_RECIPIENTS = 5_000;
 export const DEEPEST_PART = 64;
 export const DEEPEST_EMBEDDED = 20;
 
@@ -16,16 +22,27 @@ export interface MailContent {
   cc: string[];
   sent: string | null;
   text: string;
+  /** Each attached file's name and size, as the message table keeps them: "offer.pdf (6 KB)". */
   attachments: string[];
   messageId: string;
+  /** The bare addresses of sender and recipients, lower-cased, for finding the records they name. */
+  addresses: string[];
 }
 
-function sizeWords(bytes: number): string {
-  return `${(bytes / 1_048_576).toFixed(1)} MB`;
+/** A size as the engine words it: bytes, whole KB rounded up, or MB in tenths rounded up. */
+export function sizeText(bytes: number): string {
+  const kib = 1024;
+  const mib = kib * kib;
+  if (bytes < kib) return `${bytes} bytes`;
+  if (bytes < mib) return `${Math.ceil(bytes / kib)} KB`;
+  const tenths = Math.floor(bytes / mib) * 10 + Math.ceil(((bytes % mib) * 10) / mib);
+  return tenths % 10 === 0 ? `${tenths / 10} MB` : `${Math.floor(tenths / 10)}.${tenths % 10} MB`;
 }
+
+const attachmentLabel = (name: string, size: number) => `${name} (${sizeText(size)})`;
 
 export function tooLarge(name: string, size: number): never {
-  const words = sizeWords(size);
+  const words = sizeText(size);
   refuse(invalid(`\u201c${name}\u201d is ${words}. A message can be at most 25 MB. Save it without its attachments, or keep it in your mail program.`, said('mail.tooLarge', { limit: '25 MB', name, size: words })));
 }
 
@@ -38,9 +55,15 @@ function tooDeep(name: string): never {
   );
 }
 
-function unreadable(name: string): never {
-  refuse(invalid(`\u201c${name}\u201d isn't a mail message this page can read. Save it from your mail program as an .eml file.`, said('mail.unreadable', { name })));
+function refusal(key: string, name: string, text: string): never {
+  refuse(invalid(text, said(key, { name })));
 }
+
+const empty = (name: string) => refusal('mail.empty', name, `\u201c${name}\u201d is empty. Save the message from your mail program again.`);
+const notAMessage = (name: string) =>
+  refusal('mail.notMessage', name, `\u201c${name}\u201d is not an e-mail message. Save the message from your mail program as a .eml or .msg file, and use that file.`);
+const damaged = (name: string) =>
+  refusal('mail.damaged', name, `\u201c${name}\u201d is an Outlook file that can't be read. It may be damaged. Save the message from Outlook again.`);
 
 const latin1 = (bytes: Uint8Array) => Array.from(bytes, (b) => String.fromCharCode(b)).join('');
 
@@ -90,14 +113,7 @@ function splitPart(raw: string): Part {
   const cut = raw.search(/\r?\n\r?\n/);
   const head = cut < 0 ? raw : raw.slice(0, cut);
   const body = cut < 0 ? '' : raw.slice(cut).replace(/^\r?\n\r?\n/, '');
-  const headers = new Map<string, string>();
-  for (const line of head.replace(/\r?\n[ \t]+/g, ' ').split(/\r?\n/)) {
-    const colon = line.indexOf(':');
-    if (colon <= 0) continue;
-    const name = line.slice(0, colon).trim().toLowerCase();
-    if (!headers.has(name)) headers.set(name, line.slice(colon + 1).trim());
-  }
-  return { headers, body };
+  return { headers: headerFields(head), body };
 }
 
 function param(header: string, name: string): string | null {
@@ -119,33 +135,56 @@ function bodyParts(body: string, boundary: string): string[] {
   return out;
 }
 
+/** A part's body as bytes, its transfer encoding undone. */
+function partBytes(part: Part): Uint8Array {
+  const enc = (part.headers.get('content-transfer-encoding') ?? '').toLowerCase();
+  return enc === 'base64' ? fromBase64(part.body) : enc === 'quoted-printable' ? fromQuotedPrintable(part.body) : Uint8Array.from(part.body, (c) => c.charCodeAt(0) & 0xff);
+}
+
 function bodyText(part: Part): string {
   const type = part.headers.get('content-type') ?? 'text/plain';
   const charset = param(type, 'charset') ?? 'utf-8';
-  const enc = (part.headers.get('content-transfer-encoding') ?? '').toLowerCase();
-  const bytes = enc === 'base64' ? fromBase64(part.body) : enc === 'quoted-printable' ? fromQuotedPrintable(part.body) : Uint8Array.from(part.body, (c) => c.charCodeAt(0) & 0xff);
+  const bytes = partBytes(part);
   const text = decodeBytes(bytes, charset);
   // Markup is never kept: an HTML body becomes its text.
-  if (/^text\/html/i.test(type)) return new DOMParser().parseFromString(text, 'text/html').body.textContent?.trim() ?? '';
+  if (/^text\/html/i.test(type)) return htmlToText(text);
   return text;
 }
 
-function addresses(header: string | undefined): string[] {
-  if (!header) return [];
-  const out: string[] = [];
-  for (const piece of decodeWords(header).split(/,(?=(?:[^"]*"[^"]*")*[^"]*$)/)) {
-    const t = piece.trim();
-    if (t !== '') out.push(t);
-    if (out.length === MOST_RECIPIENTS) break;
-  }
-  return out;
+function addressList(header: string | undefined): MailAddress[] {
+  return header === undefined ? [] : mailboxes(decodeWords(header));
+}
+
+function bareAddresses(list: (MailAddress | null)[]): string[] {
+  return list.flatMap((x) => (x && x.address.trim() !== '' ? [x.address.trim().toLowerCase()] : []));
+}
+
+function fromOutlook(m: MsgContent): MailContent {
+  return {
+    subject: m.subject,
+    from: m.from ? addressLabel(m.from) : '',
+    to: m.to.map(addressLabel),
+    cc: m.cc.map(addressLabel),
+    sent: m.sent,
+    text: m.text,
+    attachments: m.attachments.map((x) => attachmentLabel(x.name, x.size)),
+    messageId: m.messageId ?? '',
+    addresses: bareAddresses([m.from, ...m.to, ...m.cc]),
+  };
 }
 
 export function readMailFile(name: string, bytes: Uint8Array): MailContent {
   if (bytes.length > LARGEST_MAIL_FILE) tooLarge(name, bytes.length);
-  if (bytes.length >= 8 && bytes[0] === 0xd0 && bytes[1] === 0xcf && bytes[2] === 0x11 && bytes[3] === 0xe0) unreadable(name);
+  if (bytes.every((b) => b === 0x20 || b === 0x09 || b === 0x0a || b === 0x0c || b === 0x0d)) empty(name);
+  // A compound file is read as an Outlook message and nothing else, never parsed as text.
+  if (isCompoundFile(bytes)) {
+    const outlook = readOutlookMsg(bytes);
+    if (outlook === 'damaged') return damaged(name);
+    if (outlook === 'not_a_message') return notAMessage(name);
+    return fromOutlook(outlook);
+  }
   const top = splitPart(latin1(bytes));
-  if (top.headers.size === 0) unreadable(name);
+  if (top.headers.size === 0) notAMessage(name);
   let parts = 0;
   let text: string | null = null;
   let html: string | null = null;
@@ -157,7 +196,7 @@ export function readMailFile(name: string, bytes: Uint8Array): MailContent {
     const disposition = part.headers.get('content-disposition') ?? '';
     const file = param(disposition, 'filename') ?? param(type, 'name');
     if (/^attachment/i.test(disposition) || (file && !type.startsWith('text/'))) {
-      attachments.push(decodeWords(file ?? 'attachment'));
+      attachments.push(attachmentLabel(decodeWords(file ?? 'attachment'), partBytes(part).length));
       return;
     }
     if (type.startsWith('multipart/')) {
@@ -175,16 +214,19 @@ export function readMailFile(name: string, bytes: Uint8Array): MailContent {
   };
   walk(top, 0, 0);
   const date = top.headers.get('date');
-  const parsed = date ? new Date(date) : null;
+  const from = addressList(top.headers.get('from'))[0] ?? null;
+  const to = addressList(top.headers.get('to'));
+  const cc = addressList(top.headers.get('cc'));
   return {
-    subject: decodeWords(top.headers.get('subject') ?? ''),
-    from: decodeWords(top.headers.get('from') ?? ''),
-    to: addresses(top.headers.get('to')),
-    cc: addresses(top.headers.get('cc')),
-    sent: parsed && !Number.isNaN(parsed.getTime()) ? parsed.toISOString().slice(0, 19).replace('T', ' ') : null,
-    text: (text ?? html ?? '').replace(/\r\n/g, '\n'),
+    subject: decodeWords(top.headers.get('subject') ?? '').trim(),
+    from: from ? addressLabel(from) : '',
+    to: to.map(addressLabel),
+    cc: cc.map(addressLabel),
+    sent: date !== undefined ? headerDate(date) : null,
+    text: normalizeBody(text ?? html ?? ''),
     attachments,
-    messageId: (top.headers.get('message-id') ?? '').replace(/^<|>$/g, ''),
+    messageId: cleanMessageId(top.headers.get('message-id') ?? ''),
+    addresses: bareAddresses([from, ...to, ...cc]),
   };
 }
 

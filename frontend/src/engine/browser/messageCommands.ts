@@ -1,11 +1,12 @@
 // The in-browser engine's message tables: setting one up beside a customers' table, reading and
-// filing .eml files against the customers whose address they carry, and the kept originals.
+// filing .eml and .msg files against the customers whose address they carry, and the kept originals.
 import type { CommandError, Filed, MessageRead, MessageTable, Value } from '../generated/commands';
 import { answer, type EngineCore } from './engineCore';
 import type { Handlers } from './handlerTypes';
 import { newTable } from './tableSchema';
 import { recordHandlers } from './recordCommands';
-import { bareAddress, LARGEST_MAIL_FILE, readMailFile, tooLarge, type MailContent } from './mailRead';
+import { LARGEST_MAIL_FILE, readMailFile, tooLarge, type MailContent } from './mailRead';
+import { mailboxes } from './mailHeaders';
 import { NULL, valueText } from './cellValues';
 import { invalid, Refusal, refuse, said } from './refusals';
 import type { MessageTableState, TableState } from './state';
@@ -13,7 +14,7 @@ import type { MessageTableState, TableState } from './state';
 function tableOf(e: EngineCore, table: string): { t: TableState; m: MessageTableState } {
   const t = e.table(table);
   const m = e.state.messageTables.get(t.def.ident);
-  if (!m) refuse(invalid(`'${t.def.display_name}' is not a message table`, said('messages.notMessageTable', { table: t.def.display_name })));
+  if (!m) refuse(invalid(`\u201c${t.def.display_name}\u201d does not keep e-mail messages.`, said('messages.notMessages', { table: t.def.display_name })));
   return { t, m };
 }
 
@@ -26,7 +27,7 @@ function listed(e: EngineCore) {
     addresses: m.addresses,
     label: m.label,
     keeps_originals: m.keepsOriginals,
-    kept_originals: m.keepsOriginals ? { count: m.originals.size, bytes: [...m.originals.values()].reduce((s, o) => s + Math.floor((o.bytes.length * 3) / 4), 0) } : null,
+    ...(m.keepsOriginals ? { kept_originals: { count: m.originals.size, bytes: [...m.originals.values()].reduce((s, o) => s + Math.floor((o.bytes.length * 3) / 4), 0) } } : {}),
   }));
   return answer('message_tables', { tables, may_set_up: !e.asUser });
 }
@@ -36,16 +37,27 @@ function decode(bytes: string): Uint8Array {
   return Uint8Array.from(bin, (c) => c.charCodeAt(0));
 }
 
-/** The customers a message goes on: those whose address fields hold one of its addresses. */
+function labelOf(c: TableState, m: MessageTableState, row: TableState['rows'][number]): string {
+  const label = m.label ?? c.def.fields[0]?.ident;
+  return label ? valueText(row.values[label] ?? NULL) : String(row.id);
+}
+
+/** The customers a message goes on: those whose address fields hold one of its addresses, among
+ * the several a field may list. */
 function customersFor(e: EngineCore, m: MessageTableState, mail: MailContent): Filed[] {
   const c = e.state.tables.get(m.customers);
   if (!c) return [];
-  const wanted = new Set([mail.from, ...mail.to, ...mail.cc].map(bareAddress).filter((a) => a !== ''));
+  const wanted = new Set(mail.addresses);
   const fields = m.addresses.flatMap((a) => (a.source === 'field' ? [a.field] : []));
-  const label = m.label ?? c.def.fields[0]?.ident;
-  return c.rows
-    .filter((r) => fields.some((f) => wanted.has(valueText(r.values[f] ?? NULL).trim().toLowerCase())))
-    .map((r) => ({ id: r.id, label: label ? valueText(r.values[label] ?? NULL) : String(r.id) }));
+  const holds = (text: string) => mailboxes(text).some((a) => wanted.has(a.address.trim().toLowerCase()));
+  return c.rows.filter((r) => fields.some((f) => holds(valueText(r.values[f] ?? NULL)))).map((r) => ({ id: r.id, label: labelOf(c, m, r) }));
+}
+
+/** The record a person chose to file on, as a message goes on it. */
+function chosenFor(e: EngineCore, m: MessageTableState, record: number): Filed[] {
+  const c = e.state.tables.get(m.customers);
+  const row = c?.rows.find((r) => r.id === record);
+  return [{ id: record, label: c && row ? labelOf(c, m, row) : String(record) }];
 }
 
 function read(e: EngineCore, table: string, files: { name: string; bytes: string }[], record: number | null, file: boolean) {
@@ -55,7 +67,7 @@ function read(e: EngineCore, table: string, files: { name: string; bytes: string
     try {
       if (f.bytes.length > Math.ceil(LARGEST_MAIL_FILE / 3) * 4 + 4) tooLarge(f.name, Math.floor((f.bytes.length * 3) / 4));
       const mail = readMailFile(f.name, decode(f.bytes));
-      const targets = record !== null ? customersFor(e, m, mail).filter((x) => x.id === record).concat(customersFor(e, m, mail).some((x) => x.id === record) ? [] : [{ id: record, label: String(record) }]) : customersFor(e, m, mail);
+      const targets = record !== null ? chosenFor(e, m, record) : customersFor(e, m, mail);
       const key = m.fields.message_id;
       const already = t.rows.filter((r) => mail.messageId !== '' && valueText(r.values[key] ?? NULL) === mail.messageId);
       const alreadyOn = targets.filter((x) => already.some((r) => Number(valueText(r.values[keyField(t)] ?? NULL)) === x.id));
@@ -79,7 +91,7 @@ function read(e: EngineCore, table: string, files: { name: string; bytes: string
       out.push({ name: f.name, subject: mail.subject, from: mail.from, sent: mail.sent, goes_on: goesOn, already_on: alreadyOn });
     } catch (failure) {
       if (!(failure instanceof Refusal)) throw failure;
-      out.push({ name: f.name, refused: failure.error as CommandError, subject: '', from: '', sent: null, goes_on: [], already_on: [] });
+      out.push({ name: f.name, refused: failure.error as CommandError, subject: '', from: '', goes_on: [], already_on: [] });
     }
   }
   return answer('messages_read', out);
@@ -125,7 +137,7 @@ export const messageHandlers = {
   read_original: (e, a) => {
     const { m } = tableOf(e, a.table);
     const kept = m.originals.get(Number(a.id));
-    if (!kept) refuse(invalid('this message has no kept original', said('messages.noOriginal')));
+    if (!kept) refuse(invalid('The original of this message is not kept.', said('messages.noOriginal')));
     return answer('original', { name: kept.name, bytes: kept.bytes });
   },
 } satisfies Partial<Handlers>;

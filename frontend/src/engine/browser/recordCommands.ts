@@ -10,7 +10,7 @@ import { NULL, storedValue } from './cellValues';
 import { csvText } from './csvText';
 import { denied, invalid, placedAt, Refusal, refuse, said } from './refusals';
 import { FIXED_STAMP, freshAudit, lockKey, type StoredRow, type TableState } from './state';
-import { defaultFor, nextCounterValue } from './fieldDefaults';
+import { counterSawValue, defaultFor, nextCounterValue } from './fieldDefaults';
 
 const HISTORY_PAGE = 500;
 
@@ -78,8 +78,10 @@ function commit(e: EngineCore, t: TableState, edits: RowEdit[]) {
           for (const f of t.def.fields) {
             if (f.calculated) continue;
             const given = typed[at]![f.ident];
-            if (given !== undefined && given.type !== 'null') values[f.ident] = given;
-            else if (f.counts) values[f.ident] = nextCounterValue(f);
+            if (given !== undefined && given.type !== 'null') {
+              values[f.ident] = given;
+              counterSawValue(f, given);
+            } else if (f.counts) values[f.ident] = nextCounterValue(f, t.rows);
             else {
               const d = defaultFor(f);
               if (d) values[f.ident] = storedValue(d, f);
@@ -95,6 +97,7 @@ function commit(e: EngineCore, t: TableState, edits: RowEdit[]) {
         } else if (edit.edit === 'update') {
           const row = t.rows.find((r) => r.id === num(edit.id))!;
           const next = { ...row.values, ...typed[at]! };
+          for (const f of t.def.fields) if (typed[at]![f.ident] !== undefined) counterSawValue(f, typed[at]![f.ident]!);
           for (const k of Object.keys(next)) if (next[k]?.type === 'null') delete next[k];
           checkRecord(t.def, e.recordOf(t, { ...row, values: next }), row.id, t.rows);
           const changes = Object.entries(typed[at]!)

@@ -68,29 +68,69 @@ function compareKeys(a: SortKey, b: SortKey): number {
   return collator.compare(a.rank === 1 ? String(a.n) : a.s, b.rank === 1 ? String(b.n) : b.s);
 }
 
+/** A table's records in one sort order, kept while every record holds the very values it was sorted by. */
+interface KeptOrder {
+  sort: string;
+  rows: StoredRow[];
+  values: Record<string, Value>[];
+  order: Read[];
+}
+
+// Like the engine's memo of found orders: the pages of one sorted table that a grid reads one after
+// another are sorted once. Every change gives a record a new values object (or the table a new list
+// of records), so the order is kept only while each record still holds the values it was sorted by.
+const keptOrders = new WeakMap<TableState, KeptOrder>();
+
+function keptOrder(t: TableState, sort: string): Read[] | null {
+  const kept = keptOrders.get(t);
+  if (!kept || kept.sort !== sort || kept.rows !== t.rows || kept.values.length !== t.rows.length) return null;
+  for (let i = 0; i < t.rows.length; i++) if (kept.values[i] !== t.rows[i]!.values) return null;
+  return kept.order.slice();
+}
+
 /** The records a find gives, in the order of the sort (by id when it names none). */
 export function foundRecords(e: EngineCore, t: TableState, find: FindInput | null | undefined, sort: SortKeyInput[] | undefined): Read[] {
-  const values = criterionValues(e, t.def.ident);
+  const keys = sort ?? [];
   const finding = (find?.requests ?? []).length > 0;
-  const out: Read[] = [];
   // Without a find or worked-out fields, a record is its stored values as they stand.
   const stored = !finding && !t.def.fields.some((f) => f.calculated);
-  for (const row of e.visibleRows(t)) {
+  const visible = e.visibleRows(t);
+  const keepable = stored && visible === t.rows && keys.length > 0;
+  const sortText = keepable ? JSON.stringify(keys.map((k) => [k.field, k.descending ?? false])) : '';
+  if (keepable) {
+    const kept = keptOrder(t, sortText);
+    if (kept) return kept;
+  }
+  const sorted = sortedRecords(e, t, find, keys, finding, stored, visible);
+  if (keepable) keptOrders.set(t, { sort: sortText, rows: t.rows, values: t.rows.map((r) => r.values), order: sorted.slice() });
+  return sorted;
+}
+
+function sortedRecords(e: EngineCore, t: TableState, find: FindInput | null | undefined, keys: SortKeyInput[], finding: boolean, stored: boolean, visible: StoredRow[]): Read[] {
+  const values = criterionValues(e, t.def.ident);
+  const out: Read[] = [];
+  for (const row of visible) {
     const record = stored ? row.values : e.recordOf(t, row);
     if (!finding || findMatches(find, record, values)) out.push({ row, record });
   }
-  const keys = sort ?? [];
   if (keys.length === 0) return out;
   const pick = (r: Read, field: string) => (field.startsWith('_') ? auditValue(r.row, field) : null) ?? r.record[field] ?? NULL;
-  const decorated = out.map((r) => ({ r, keys: keys.map((k) => sortKey(pick(r, k.field))) }));
   // One text key, the usual sort of a grid, compares its texts straight away.
-  const oneText = keys.length === 1 && decorated.every((d) => d.keys[0]!.rank === 2);
-  if (oneText) {
-    const sign = keys[0]!.descending ? -1 : 1;
-    const texts = decorated.map((d) => ({ r: d.r, s: (d.keys[0] as { s: string }).s }));
-    texts.sort((a, b) => sign * collator.compare(a.s, b.s) || a.r.row.id - b.r.row.id);
-    return texts.map((d) => d.r);
+  if (keys.length === 1) {
+    const field = keys[0]!.field;
+    const texts: { r: Read; s: string; id: number }[] = [];
+    for (const r of out) {
+      const v = pick(r, field);
+      if (v.type !== 'text') break;
+      texts.push({ r, s: v.value, id: r.row.id });
+    }
+    if (texts.length === out.length) {
+      const sign = keys[0]!.descending ? -1 : 1;
+      texts.sort((a, b) => sign * collator.compare(a.s, b.s) || a.id - b.id);
+      return texts.map((d) => d.r);
+    }
   }
+  const decorated = out.map((r) => ({ r, keys: keys.map((k) => sortKey(pick(r, k.field))) }));
   decorated.sort((a, b) => {
     for (let i = 0; i < keys.length; i++) {
       const c = compareKeys(a.keys[i]!, b.keys[i]!);

@@ -1,10 +1,11 @@
 // Running reports and queries in the in-browser engine: the records a report selects, its groups
-// and totals, and the simple crosstab and chart figures.
+// and totals, the crosstab (worked out in crosstabFigures) and the chart figures.
 import type { ChartRun, CrosstabRun, FieldDef, Figure, FindInput, Group, QueryColumn, QueryInput, Report, RunReport, Value } from '../generated/commands';
 import { collator, compareValues, NULL, valueText } from './cellValues';
 import type { EngineCore } from './engineCore';
 import { foundRecords, type Read } from './recordReading';
-import { invalid, refuse, said } from './refusals';
+import { invalid, noSuchField, refuse } from './refusals';
+import { crosstabFigures, levelsField } from './crosstabFigures';
 import { summarise } from './summaries';
 import { findOf } from './designShapes';
 
@@ -21,23 +22,6 @@ function reportFind(e: EngineCore, report: Report, found: FindInput | null | und
   if (report.records.records === 'only') return report.records.value;
   if (report.records.records === 'saved') return e.table(report.table).finds.get(report.records.value)?.find ?? null;
   return null;
-}
-
-function crosstab(rows: Read[], field: (ident: string) => FieldDef | undefined, down: string, across: string, cellField: string, summary: Report['layout'] & { layout: 'crosstab' }): CrosstabRun {
-  const acrossKeys = distinct(rows.map((r) => r.record[across] ?? NULL));
-  const downKeys = distinct(rows.map((r) => r.record[down] ?? NULL));
-  const cell = (sel: Read[]) => summarise(summary.cell.summary, sel.map((r) => r.record[cellField] ?? NULL), field(cellField));
-  const same = (k: string, v: Value) => (r: Read) => compareValues(r.record[k] ?? NULL, v) === 0;
-  return {
-    across: acrossKeys,
-    down: downKeys.map((key) => {
-      const inRow = rows.filter(same(down, key));
-      return { key, cells: acrossKeys.map((a) => cell(inRow.filter(same(across, a)))), total: cell(inRow) };
-    }),
-    column_totals: acrossKeys.map((a) => cell(rows.filter(same(across, a)))),
-    grand_total: cell(rows),
-    levels: null,
-  };
 }
 
 export function runReport(e: EngineCore, report: Report, found: FindInput | null | undefined, answers: Value[]): RunReport {
@@ -58,15 +42,26 @@ export function runReport(e: EngineCore, report: Report, found: FindInput | null
     groups = by ? distinct(rows.map((r) => r.record[by] ?? NULL)).map((k) => toGroup(k, rows.filter((r) => compareValues(r.record[by] ?? NULL, k) === 0))) : [toGroup(NULL, rows)];
     totals = figures(rows);
   } else if (layout.layout === 'crosstab') {
-    cross = crosstab(rows, field, layout.down, layout.across, layout.cell.field, layout);
+    const fieldOf = (ident: string) => field(ident) ?? refuse(noSuchField(ident, t.def.display_name));
+    const work = crosstabFigures(rows, fieldOf, layout);
+    cross = work.run;
+    columns = [layout.down, layout.across, layout.cell.field];
+    const cellField = fieldOf(layout.cell.field);
+    groups = [];
+    return { report, columns, column_fields: [levelsField(work.down), levelsField(work.across), cellField], groups, total_rows: rows.length, listed_rows: rows.length, totals, crosstab: cross, chart, answers };
   } else if (layout.layout === 'chart') {
-    const labels = distinct(rows.map((r) => r.record[layout.label] ?? NULL));
+    const label = field(layout.label) ?? refuse(noSuchField(layout.label, t.def.display_name));
+    const cellField = field(layout.cell.field) ?? refuse(noSuchField(layout.cell.field, t.def.display_name));
+    const labels = distinct(rows.map((r) => r.record[label.ident] ?? NULL));
     if (labels.length > MOST_CHART_VALUES) {
-      const name = field(layout.label)?.display_name ?? layout.label;
-      refuse(invalid(`a chart can show up to ${MOST_CHART_VALUES} different values of '${name}', and it has ${labels.length}`, said('chart.tooManyValues', { count: String(labels.length), field: name, max: String(MOST_CHART_VALUES) })));
+      refuse(invalid(`'${label.display_name}' has ${labels.length} different values, which is too many to chart \u2014 pick a field with a handful of values, or narrow the records`, null));
     }
-    const figures = labels.map((l) => summarise(layout.cell.summary, rows.filter((r) => compareValues(r.record[layout.label] ?? NULL, l) === 0).map((r) => r.record[layout.cell.field] ?? NULL), field(layout.cell.field)));
-    chart = { labels, figures, total: summarise(layout.cell.summary, rows.map((r) => r.record[layout.cell.field] ?? NULL), field(layout.cell.field)) };
+    const figures = labels.map((l) => summarise(layout.cell.summary, rows.filter((r) => compareValues(r.record[label.ident] ?? NULL, l) === 0).map((r) => r.record[cellField.ident] ?? NULL), cellField));
+    if (layout.kind === 'pie' && figures.some((f) => (f.type === 'integer' || f.type === 'number' ? Number(f.value) < 0 : f.type === 'decimal' && f.value.startsWith('-')))) {
+      refuse(invalid('a pie cannot show a negative amount \u2014 draw this chart as bars instead', null));
+    }
+    chart = { labels, figures, total: summarise(layout.cell.summary, rows.map((r) => r.record[cellField.ident] ?? NULL), cellField) };
+    return { report, columns: [label.ident, cellField.ident], column_fields: [label, cellField], groups: [], total_rows: rows.length, listed_rows: rows.length, totals, crosstab: cross, chart, answers };
   }
   return {
     report,

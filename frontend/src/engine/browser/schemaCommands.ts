@@ -1,13 +1,14 @@
 // The in-browser engine's database, table and field commands.
-import type { FieldDef, FieldUsage, FieldType, TypeChange, Value, Whole } from '../generated/commands';
+import type { FieldDef, FieldUsage, FieldType, Said, TypeChange, Value } from '../generated/commands';
 import { compileFormula, isFormulaProblem, renameInFormula } from '../../formula';
 import { answer, done, type EngineCore } from './engineCore';
 import type { Handlers } from './handlerTypes';
 import { addField, fieldTaken, newTable, settleCalculated, tidyType } from './tableSchema';
-import { collator, NULL, storedValue, valueText } from './cellValues';
+import { collator, compareValues, NULL, uniqueKey, valueText } from './cellValues';
 import { conflict, invalid, Refusal, refuse, said, withPart } from './refusals';
 import { DATABASE_ID, type TableState } from './state';
-import { counterValue } from './fieldDefaults';
+import { checkNumbering, numberRecords, settledCounter } from './numbering';
+import { fitValue } from './fitValue';
 
 const sameName = (a: string, b: string) => a.trim().toLowerCase() === b.trim().toLowerCase();
 
@@ -45,31 +46,48 @@ function usageOf(e: EngineCore, t: TableState, f: FieldDef): FieldUsage {
 }
 
 function typeChange(e: EngineCore, t: TableState, f: FieldDef, to: FieldType, formula: string | null): TypeChange {
-  const target: FieldDef = { ...f, field_type: to, rules: [] };
   let kept = 0;
   let lost = 0;
   const examples: string[] = [];
+  for (const row of [...t.rows].sort((a, b) => a.id - b.id)) {
+    const v = row.values[f.ident];
+    if (!v || v.type === 'null') continue;
+    if (fitValue(v, to) === null) {
+      lost += 1;
+      if (examples.length < 5) examples.push(valueText(v));
+    } else kept += 1;
+  }
+  return { field: f.display_name, from: f.field_type, to, records: t.rows.length, kept, lost, examples, blocked: null, blocked_said: null, usage: usageOf(e, t, f), formula, differ: 0, filled: 0, differences: [], hidden_from: [] };
+}
+
+/** Refuses when two records hold the same value in the field, naming up to five of the values. */
+function uniqueOrRefuse(t: TableState, f: FieldDef): void {
+  const groups = new Map<string, { value: Value; count: number }>();
   for (const row of t.rows) {
     const v = row.values[f.ident];
     if (!v || v.type === 'null') continue;
-    try {
-      storedValue(v.type === 'text' ? v : { type: 'text', value: valueText(v) }, target);
-      kept += 1;
-    } catch (failure) {
-      if (!(failure instanceof Refusal)) throw failure;
-      lost += 1;
-      if (examples.length < 5) examples.push(valueText(v));
-    }
+    const k = uniqueKey(v);
+    const g = groups.get(k);
+    if (g) g.count += 1;
+    else groups.set(k, { value: v, count: 1 });
   }
-  return { field: f.ident, from: f.field_type, to, records: t.rows.length, kept, lost, examples, blocked: null, blocked_said: null, usage: usageOf(e, t, f), formula, differ: 0, filled: 0, differences: [], hidden_from: [] };
-}
-
-function checkNumbering(t: TableState, f: FieldDef, start: Whole) {
-  const values = t.rows.map((r) => r.values[f.ident] ?? NULL);
-  const filled = values.filter((v) => v.type !== 'null');
-  const seen = new Set(filled.map(valueText));
-  const last = filled.length > 0 ? filled.reduce((a, b) => (valueText(a) >= valueText(b) ? a : b)) : null;
-  return { next: counterValue({ ...f, counts: f.counts ?? { start, step: 1 } }, Number(start)), empty: values.length - filled.length, last, repeats: filled.length - seen.size };
+  const repeats = [...groups.values()].filter((g) => g.count > 1);
+  if (repeats.length === 0) return;
+  repeats.sort((a, b) => b.count - a.count || compareValues(a.value, b.value));
+  const items: [string, Said][] = repeats.slice(0, 5).map((r) => [`'${valueText(r.value)}' on ${r.count} records`, said('unique.repeatsOn', { count: String(r.count), value: valueText(r.value) })]);
+  if (repeats.length > items.length) {
+    const more = String(repeats.length - items.length);
+    items.push([`and ${more} more`, said('list.more', { count: more })]);
+  }
+  const values = items.map(([text]) => text).join(', ');
+  const table = t.def.display_name;
+  const text =
+    repeats.length === 1
+      ? `more than one record in '${table}' already has the same ${f.display_name} \u2014 ${values}. Sort that out first, and then nothing can add another.`
+      : `${repeats.length} values of ${f.display_name} are each on more than one record in '${table}' \u2014 ${values}. Sort those out first, and then nothing can add another.`;
+  let message = said('unique.repeats', { count: String(repeats.length), field: f.display_name, table });
+  items.forEach(([item, part], i) => (message = withPart(message, `values.${i + 1}`, item, part)));
+  refuse(conflict(text, message));
 }
 
 export const schemaHandlers = {
@@ -102,7 +120,11 @@ export const schemaHandlers = {
         .sort((x, y) => collator.compare(x.def.display_name, y.def.display_name))
         .map((t) => ({ ident: t.def.ident, display_name: t.def.display_name, field_count: t.def.fields.length, folder: t.folder })),
     ),
-  describe_table: (e, a) => described(e, e.table(a.table)),
+  describe_table: (e, a) => {
+    // Asked for itself, a table's definition says whether the person's role narrows its records.
+    const def = e.visibleDef(e.table(a.table));
+    return answer('table', { ...def, rights: { ...def.rights, narrowed: def.rights.narrowed ?? false } });
+  },
   create_table: (e, a) => described(e, newTable(e, a.display_name, a.fields)),
   add_field: (e, a) => {
     const t = e.table(a.table);
@@ -142,14 +164,7 @@ export const schemaHandlers = {
   },
   set_field_unique: (e, a) =>
     onField(e, a.table, a.field, (t, f) => {
-      const seen = new Set<string>();
-      for (const row of t.rows) {
-        const v = row.values[f.ident];
-        if (!v || v.type === 'null') continue;
-        const k = valueText(v);
-        if (seen.has(k)) refuse(conflict(`'${f.display_name}' has the same value in more than one record`, said('unique.repeats', { field: f.display_name })));
-        seen.add(k);
-      }
+      uniqueOrRefuse(t, f);
       f.unique = true;
     }),
   clear_field_unique: (e, a) => onField(e, a.table, a.field, (_t, f) => void (f.unique = false)),
@@ -203,36 +218,28 @@ export const schemaHandlers = {
   set_field_formatting: (e, a) => onField(e, a.table, a.field, (_t, f) => void (f.formatting = a.formatting)),
   set_field_shown: (e, a) => onField(e, a.table, a.field, (_t, f) => void (f.shown = a.shown)),
   set_field_default: (e, a) =>
-    onField(e, a.table, a.field, (_t, f) => {
-      f.default_value = a.default_value ?? null;
-      if (a.counts) f.counts = a.counts;
-      else delete f.counts;
+    onField(e, a.table, a.field, (t, f) => {
+      if (!a.counts) {
+        f.default_value = a.default_value ?? null;
+        delete f.counts;
+        return;
+      }
+      // A field that numbers its records is unique and has no starting value of its own.
+      const counter = settledCounter(t, f, a.counts);
+      if (!f.unique) uniqueOrRefuse(t, f);
+      f.unique = true;
+      f.default_value = null;
+      f.counts = counter;
     }),
   check_numbering: (e, a) => {
     const t = e.table(a.table);
-    return answer('numbering', checkNumbering(t, e.field(t, a.field), a.counts.start));
+    return answer('numbering', checkNumbering(e, t, e.field(t, a.field), a.counts));
   },
   number_records: (e, a) => {
     const t = e.table(a.table);
-    const f = e.field(t, a.field);
-    const counts = f.counts ?? { start: 1, step: 1 };
-    let n = Number(counts.next ?? counts.start);
-    let first: Value | null = null;
-    let last: Value | null = null;
-    let count = 0;
-    for (const row of t.rows) {
-      if ((row.values[f.ident] ?? NULL).type !== 'null') continue;
-      const v = counterValue({ ...f, counts }, n);
-      row.values = { ...row.values, [f.ident]: v };
-      row.version += 1;
-      first ??= v;
-      last = v;
-      n += Number(counts.step);
-      count += 1;
-      e.publish({ notice: 'row_changed', table: t.def.ident, id: row.id });
-    }
-    f.counts = { ...counts, next: n };
-    return answer('numbered', { count, first, last });
+    const done = numberRecords(e, t, e.field(t, a.field));
+    for (const id of done.ids) e.publish({ notice: 'row_changed', table: t.def.ident, id });
+    return answer('numbered', { count: done.count, first: done.first, last: done.last });
   },
   drop_table: (e, a) => {
     const t = e.table(a.table);
@@ -295,17 +302,18 @@ export const schemaHandlers = {
     const f = e.field(t, a.field);
     const to = tidyType(a.field_type);
     const change = typeChange(e, t, f, to, a.formula ?? null);
-    const target: FieldDef = { ...f, field_type: to };
+    // A value that comes along takes its new form; one that cannot is emptied, and its record changes.
     for (const row of t.rows) {
       const v = row.values[f.ident];
       if (!v || v.type === 'null') continue;
-      try {
-        row.values = { ...row.values, [f.ident]: storedValue(v.type === 'text' ? v : { type: 'text', value: valueText(v) }, target) };
-      } catch (failure) {
-        if (!(failure instanceof Refusal)) throw failure;
-        const { [f.ident]: _lost, ...rest } = row.values;
-        row.values = rest;
+      const fitted = fitValue(v, to);
+      if (fitted !== null && fitted.type !== 'null') {
+        row.values = { ...row.values, [f.ident]: fitted };
+        continue;
       }
+      const { [f.ident]: _lost, ...rest } = row.values;
+      row.values = rest;
+      row.version += 1;
     }
     f.field_type = to;
     if (a.formula) {

@@ -24,7 +24,12 @@ export function summarise(summary: Summary, values: Value[], field: FieldDef | u
     if (kind === 'integer') return { type: 'integer', value: sum };
     return { type: 'number', value: sum };
   }
-  const mean = sum / present.length;
-  if (kind === 'decimal' && field!.field_type.kind === 'decimal') return { type: 'decimal', value: mean.toFixed(field!.field_type.scale) };
-  return { type: 'number', value: mean };
+  // An average is a plain number, as the database's avg() gives it: a decimal field's values are
+  // held as whole numbers of its smallest unit, averaged, then scaled back.
+  if (field?.field_type.kind === 'decimal') {
+    const unit = 10 ** field.field_type.scale;
+    const units = present.reduce((s, v) => s + Math.round(Number(v.value) * unit), 0);
+    return { type: 'number', value: units / present.length / unit };
+  }
+  return { type: 'number', value: sum / present.length };
 }
