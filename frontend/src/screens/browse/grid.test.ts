@@ -200,6 +200,28 @@ describe('the grid store: reading', () => {
     expect(engine.named('query_rows').map((c) => c.args!.offset)).toEqual([0, 100, 150, 200, 200]);
   });
 
+  it('takes the sheet to the top when a sort is asked for, not when its slow first page comes in', async () => {
+    let release: () => void = () => {};
+    const gate = new Promise<void>((r) => (release = r));
+    const { store } = await opened(10_000_000, {
+      query_rows: async (a) => {
+        const offset = a.offset as number;
+        if ((a.sort as unknown[]).length > 0) await gate;
+        const rows = Array.from({ length: 50 }, (_, i) => row(offset + i + 1));
+        return { response: 'rows', data: { columns: ['name', 'visits', 'joined'], rows, offset, total: 10_000_000, table_total: 10_000_000 } };
+      },
+    });
+    const asked = store.scrollAsk;
+    const sorted = store.toggleSort('name');
+    await settle();
+    expect([store.scrollAsk, store.scrollRow, store.offset]).toEqual([asked + 1, null, 0]);
+    // The person scrolls on meanwhile; the sorted page coming in leaves the sheet where it is.
+    release();
+    await sorted;
+    expect(store.scrollAsk).toBe(asked + 1);
+    expect(store.sort).toEqual([{ field: 'name', descending: false }]);
+  });
+
   it('reads only the last of the places wanted while a read is under way, after it', async () => {
     let release: () => void = () => {};
     const gate = new Promise<void>((r) => (release = r));
