@@ -105,6 +105,8 @@ try {
       }
       return performance.now() - start;
     });
+  // The rows drawn before the click stay until the sorted page comes in: the second sorted record is number 1.
+  await page.waitForFunction(() => document.querySelector('[data-grid-sheet] [role=row][aria-rowindex="3"]')?.querySelectorAll('[role=gridcell]')[1]?.textContent?.trim() === 'Customer 00000001', null, { timeout: 600_000 });
   console.log(`sorted by Name: first rows shown ${(Date.now() - sortStart + (await settle())).toFixed(0)} ms after the click`);
 
   // Top to bottom, one step a frame.

@@ -598,19 +598,22 @@ export class GridStore {
   async toggleSort(ident: string): Promise<void> {
     const key = this.sort.find((k) => k.field === ident);
     this.sort = !key ? [{ field: ident, descending: false }] : !key.descending ? [{ field: ident, descending: true }] : [];
+    await this.sortedFromTop();
+  }
+
+  // The sheet goes to the top when the sort is asked for, not when its first page comes in: over a large
+  // table that takes seconds, and a sheet scrolled meanwhile stays where it was taken.
+  private async sortedFromTop(): Promise<void> {
     this.offset = 0;
-    await this.reload();
     this.scrollRow = null;
     this.scrollAsk++;
+    await this.reload();
   }
 
   /** Sorts by one field alone. */
   async sortBy(ident: string, descending: boolean): Promise<void> {
     this.sort = [{ field: ident, descending }];
-    this.offset = 0;
-    await this.reload();
-    this.scrollRow = null;
-    this.scrollAsk++;
+    await this.sortedFromTop();
   }
 
   sortOn(ident: string): SortKey | null {

@@ -199,6 +199,56 @@ describe('the grid store: reading', () => {
     expect(store.rowAt(210)?.id).toBe(211);
     expect(engine.named('query_rows').map((c) => c.args!.offset)).toEqual([0, 100, 150, 200, 200]);
   });
+
+  it('takes the sheet to the top when a sort is asked for, not when its slow first page comes in', async () => {
+    let release: () => void = () => {};
+    const gate = new Promise<void>((r) => (release = r));
+    const { store } = await opened(10_000_000, {
+      query_rows: async (a) => {
+        const offset = a.offset as number;
+        if ((a.sort as unknown[]).length > 0) await gate;
+        const rows = Array.from({ length: 50 }, (_, i) => row(offset + i + 1));
+        return { response: 'rows', data: { columns: ['name', 'visits', 'joined'], rows, offset, total: 10_000_000, table_total: 10_000_000 } };
+      },
+    });
+    const asked = store.scrollAsk;
+    const sorted = store.toggleSort('name');
+    await settle();
+    expect([store.scrollAsk, store.scrollRow, store.offset]).toEqual([asked + 1, null, 0]);
+    // The person scrolls on meanwhile; the sorted page coming in leaves the sheet where it is.
+    release();
+    await sorted;
+    expect(store.scrollAsk).toBe(asked + 1);
+    expect(store.sort).toEqual([{ field: 'name', descending: false }]);
+  });
+
+  it('reads only the last of the places wanted while a read is under way, after it', async () => {
+    let release: () => void = () => {};
+    const gate = new Promise<void>((r) => (release = r));
+    const { engine, store } = await opened(10_000_000, {
+      query_rows: async (a) => {
+        const offset = a.offset as number;
+        if (offset === 5_000_000) await gate;
+        const rows = Array.from({ length: 50 }, (_, i) => row(offset + i + 1));
+        return { response: 'rows', data: { columns: ['name', 'visits', 'joined'], rows, offset, total: 10_000_000, table_total: 10_000_000 } };
+      },
+    });
+    const first = store.want(5_000_010, 5_000_030);
+    // A sheet flung on to the end: the places passed on the way are never read.
+    const passed = [1_000_000, 3_000_000, 7_000_000].map((at) => store.want(at, at + 20));
+    const end = store.want(9_999_980, 10_000_000);
+    // Pages being read are waited for, not asked again.
+    const same = store.want(5_000_000, 5_000_020);
+    await settle();
+    expect(engine.named('query_rows').map((c) => c.args!.offset)).toEqual([0, 5_000_000]);
+    release();
+    await Promise.all([first, same, end, ...passed]);
+    expect(engine.named('query_rows').map((c) => c.args!.offset)).toEqual([0, 5_000_000, 9_999_950]);
+    expect([store.rowAt(5_000_020)?.id, store.rowAt(9_999_999)?.id, store.rowAt(7_000_000)]).toEqual([5_000_021, 10_000_000, null]);
+    // Nothing under way: a place is read at once.
+    await store.want(3_000_000, 3_000_020);
+    expect(engine.named('query_rows').map((c) => c.args!.offset).at(-1)).toBe(3_000_000);
+  });
 });
 
 describe('the grid store: editing', () => {

@@ -21,6 +21,11 @@ export class RowPages {
   private columnAt = $state.raw(new Map<string, number>());
   /** The pages being read for scrolling, each with what settles when its read is done. */
   private asked = new Map<number, Promise<void>>();
+  // The engine answers one read after another, so a sheet flung across the records would queue a read for
+  // every place it passed and the place where it stops would wait behind them all. While one read is under
+  // way, only the last place asked for waits its turn; the places passed in between are never read.
+  private reading: Promise<void> | null = null;
+  private next: { ask: () => Promise<void> | null; done: Promise<void>; settle: () => void } | null = null;
 
   /**
    * @param size records to a page
@@ -63,6 +68,9 @@ export class RowPages {
   dropKept(): void {
     this.pages = {};
     this.asked.clear();
+    this.reading = null;
+    this.next?.settle();
+    this.next = null;
   }
 
   /** Every row read: the page first, then the pages kept for scrolling. */
@@ -96,10 +104,49 @@ export class RowPages {
    * Asks for the pages that rows first .. end − 1 lie on and that are not read yet, reading each with `read`.
    * The pages one call reads are kept in one change, so the rows they fill are drawn once; pages far from
    * the view are let go unless `holdsChange` says a row of theirs holds a change. What arrives after
-   * `current` turns false is dropped. Gives what settles once every page asked for is in (or failed), or
-   * null when they are all at hand already.
+   * `current` turns false is dropped. While a read is under way, a place wanting other pages is read after it,
+   * unless another place is wanted before then. Gives what settles once every page asked for is in (or failed,
+   * or the place was passed over for a later one), or null when they are all at hand already.
    */
   want(
+    first: number,
+    end: number,
+    read: (start: number) => Promise<RowPage>,
+    current: () => boolean,
+    holdsChange: () => ((id: number) => boolean) | null,
+  ): Promise<void> | null {
+    const ask = () => this.ask(first, end, read, current, holdsChange);
+    if (!this.reading) return ask();
+    if (!this.missing(first, end)) return ask();
+    // A read is under way: this place waits for it, in place of any place asked for before it.
+    const before = this.next;
+    let settle: () => void = () => {};
+    const done = new Promise<void>((r) => (settle = r));
+    this.next = { ask, done, settle };
+    before?.settle();
+    return done;
+  }
+
+  /** Whether rows first .. end − 1 lie on a page neither read nor being read. */
+  private missing(first: number, end: number): boolean {
+    const page = this.#page;
+    if (!page) return false;
+    return pagesOf(first, Math.min(end, this.total), this.size).some((start) => start !== page.offset && !this.pages[start] && !this.asked.has(start));
+  }
+
+  /** Once a read is done, the place that waited for it is asked for. */
+  private readDone(reading: Promise<void>): void {
+    if (this.reading !== reading) return;
+    this.reading = null;
+    const next = this.next;
+    this.next = null;
+    if (!next) return;
+    const asked = next.ask();
+    if (asked) void asked.then(next.settle);
+    else next.settle();
+  }
+
+  private ask(
     first: number,
     end: number,
     read: (start: number) => Promise<RowPage>,
@@ -129,6 +176,8 @@ export class RowPages {
         if (arrived.size > 0) this.pages = this.keepNear(arrived, first, holdsChange());
       });
       for (const start of starts) this.asked.set(start, arrival);
+      this.reading = arrival;
+      void arrival.then(() => this.readDone(arrival));
       waits.push(arrival);
     }
     if (waits.length === 0) return null;
