@@ -7,6 +7,7 @@
 #include "core/compat/older_desk_check.hpp"
 #include "core/compat/report_merges.hpp"
 #include "core/compat/restore_older_save.hpp"
+#include "core/compat/restore_variables.hpp"
 #include "core/compat/unsent.hpp"
 #include "core/design/design_args.hpp"
 #include "core/engine/dispatch.hpp"
@@ -66,6 +67,9 @@ std::expected<Command, CommandError> desk_request_checks(Engine& engine, const C
   if (version >= own_desk_version() || !looked_at(engine, caller, command)) return command;
   const Connection& db = engine.database.connection;
   if (auto restored = restore_older_desk_save(db, command, version); !restored) {
+    return std::unexpected(to_command_error(restored.error()));
+  }
+  if (auto restored = restore_variables_for_older_desk(db, command, version); !restored) {
     return std::unexpected(to_command_error(restored.error()));
   }
   auto shape = shape_for_desk_check(frame_text);

@@ -19,14 +19,20 @@ using testing::said_key;
 namespace t = velk::core::testing;
 using Json = json::testing::Read;
 
-Json older_desk_cases() {
+Json older_desk_cases(const std::string& file = "cases.json") {
   const char* top = std::getenv("VELK_SOURCE_DIR");
-  std::ifstream in(std::string(top ? top : ".") + "/testdata/older-desks/cases.json", std::ios::binary);
+  std::ifstream in(std::string(top ? top : ".") + "/testdata/older-desks/" + file, std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
   const auto content = json::parsed_value_from_text(text.str());
-  if (!content) ADD_FAILURE() << "cases.json: " << content.error().message;
+  if (!content) ADD_FAILURE() << file << ": " << content.error().message;
   return content ? Json(*content) : Json();
+}
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+  return n;
 }
 
 struct OlderDeskRequests : EngineFixture {
@@ -53,29 +59,36 @@ struct OlderDeskRequests : EngineFixture {
   }
 
   std::string stored(const std::string& sql) { return engine->database.connection.first_text(sql)->value_or(""); }
+
+  // Every case of one file of testdata/older-desks, each on a new database file.
+  void run_cases(const std::string& file) {
+    const Json all = older_desk_cases(file);
+    ASSERT_FALSE(all["cases"].items().empty());
+    for (const auto& c : all["cases"].items()) {
+      SetUp();  // each case starts from the designs as the window saved them
+      set_up_designs(all["setup"]);
+      const std::string name = c["name"].str();
+      const std::string sql = c["sql"].str();
+      const std::string before = stored(sql);
+      const Answer a = from_desk(c["desk"].str(), c["request"].text());
+      if (c.contains("refused")) {
+        EXPECT_EQ(said_key(a), c["refused"].str()) << name;
+        EXPECT_EQ(stored(sql), before) << name << ": a refused save changes nothing";
+      } else {
+        EXPECT_TRUE(a) << name << ": " << (a ? "" : command_error_text(a.error()));
+      }
+      const std::string after = stored(sql);
+      for (const auto& text : c["has"].items()) EXPECT_NE(after.find(text.str()), std::string::npos) << name << "\n" << after;
+      for (const auto& text : c["lacks"].items()) EXPECT_EQ(after.find(text.str()), std::string::npos) << name << "\n" << after;
+      for (const auto& [part, n] : c["times"].members()) EXPECT_EQ(occurrences(after, part), n.whole()) << name << ": " << part << "\n" << after;
+    }
+  }
 };
 
-TEST_F(OlderDeskRequests, KeepWhatTheyLeaveOutOrAreRefused) {
-  const Json all = older_desk_cases();
-  ASSERT_FALSE(all["cases"].items().empty());
-  for (const auto& c : all["cases"].items()) {
-    SetUp();  // each case starts from the designs as the window saved them
-    set_up_designs(all["setup"]);
-    const std::string name = c["name"].str();
-    const std::string sql = c["sql"].str();
-    const std::string before = stored(sql);
-    const Answer a = from_desk(c["desk"].str(), c["request"].text());
-    if (c.contains("refused")) {
-      EXPECT_EQ(said_key(a), c["refused"].str()) << name;
-      EXPECT_EQ(stored(sql), before) << name << ": a refused save changes nothing";
-    } else {
-      EXPECT_TRUE(a) << name << ": " << (a ? "" : command_error_text(a.error()));
-    }
-    const std::string after = stored(sql);
-    for (const auto& text : c["has"].items()) EXPECT_NE(after.find(text.str()), std::string::npos) << name << "\n" << after;
-    for (const auto& text : c["lacks"].items()) EXPECT_EQ(after.find(text.str()), std::string::npos) << name << "\n" << after;
-  }
-}
+TEST_F(OlderDeskRequests, KeepWhatTheyLeaveOutOrAreRefused) { run_cases("cases.json"); }
+
+// A desk before 1.7.4 was shown texts in place of variables; they are taken back from them.
+TEST_F(OlderDeskRequests, GetTheirVariablesBackOrAreRefused) { run_cases("variables.json"); }
 
 TEST_F(OlderDeskRequests, ARequestWhoseKeysCannotBeReadAgainIsRefusedAndNoted) {
   set_up_designs(older_desk_cases()["setup"]);
