@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "core/compat/adapt_error.hpp"
 #include "core/compat/answer_for_desk.hpp"
 #include "core/compat/older_desk_check.hpp"
 #include "core/compat/report_merges.hpp"
@@ -92,6 +93,15 @@ void prepare_answer_for_desk(Engine& engine, const Command& command, DeskVersion
   const auto table = classify_command(command).table;
   adapt_answer_for_desk(answer, version, engine.database.connection,
                         table.empty() ? std::nullopt : std::optional<std::string>(table));
+}
+
+void prepare_error_for_desk(Engine& engine, const Command& command, DeskVersion version, CommandError& error) {
+  std::optional<RanCrosstab> ran;
+  if (command.kind() == CommandKind::run_report) {
+    const Report& report = command.args<CommandKind::run_report>().report;
+    if (std::holds_alternative<layout::Crosstab>(report.layout)) ran = RanCrosstab{report.name, report.table};
+  }
+  adapt_error_for_desk(error, version, engine.database.connection, ran);
 }
 
 }  // namespace velk::core

@@ -24,4 +24,7 @@ std::expected<Command, CommandError> desk_request_checks(Engine& engine, const C
 // The answer as a desk of this version can show it (under the same engine lock).
 void prepare_answer_for_desk(Engine& engine, const Command& command, DeskVersion version, Response& answer);
 
+// The error as a desk of this version can show it, for every request of a desk that failed.
+void prepare_error_for_desk(Engine& engine, const Command& command, DeskVersion version, CommandError& error);
+
 }  // namespace velk::core

@@ -105,7 +105,10 @@ core::ReplyResult run_desk_request(HostState& host, SignedInDesk& desk, const co
                                            [&host](std::string_view line) { host.report(line); });
   if (!checked) return std::move(checked.error());
   auto answer = core::handle_request_locked(engine, desk.caller, *checked);
-  if (!answer) return std::move(answer.error());
+  if (!answer) {
+    core::prepare_error_for_desk(engine, *checked, desk.version, answer.error());
+    return std::move(answer.error());
+  }
   core::prepare_answer_for_desk(engine, *checked, desk.version, *answer);
   return std::move(*answer);
 }
