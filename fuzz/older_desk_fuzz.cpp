@@ -1,6 +1,6 @@
 // Fuzz target for an older desk's request on the host: arbitrary request text read as a command
 // and a second time as its shape, then the older-desk checks and merges against a small database
-// with a stored form, macro and report. Nothing may crash; a refusal leaves the stored designs as
+// with a stored form, macro, report, find and variable. Nothing may crash; a refusal leaves the stored designs as
 // they were; a command that passes still writes and reads back.
 #include <sqlite3.h>
 
@@ -11,12 +11,14 @@
 
 #include "core/compat/older_desk_check.hpp"
 #include "core/compat/restore_older_save.hpp"
+#include "core/compat/restore_variables.hpp"
 #include "core/compat/unsent.hpp"
 #include "core/db/connection_setup.hpp"
 #include "core/db/schema_sql.hpp"
 #include "core/protocol/command_json.hpp"
 #include "core/protocol/command_shape.hpp"
 #include "core/protocol/wire.hpp"
+#include "core/variable/read_variables.hpp"
 
 namespace core = velk::core;
 
@@ -40,12 +42,26 @@ constexpr const char* fixture =
     "{\"step\":\"show_related\",\"relationship\":\"Self\",\"form\":\"Card\"},{\"step\":\"find_again\"}]}');"
     "INSERT INTO _sys_reports (name, definition) VALUES ('R', '{\"name\":\"R\",\"table\":\"t\",\"text_pt\":12,"
     "\"layout\":{\"layout\":\"crosstab\",\"down\":\"name\",\"across\":\"code\",\"cell\":{\"field\":\"name\",\"summary\":\"count\"},"
-    "\"down_inner\":[\"code\"],\"across_inner\":[],\"more\":[{\"field\":\"name\",\"summary\":\"count\"}],\"last_columns\":4}}');";
+    "\"down_inner\":[\"code\"],\"across_inner\":[],\"more\":[{\"field\":\"name\",\"summary\":\"count\"}],\"last_columns\":4}}');"
+    // What a desk before 1.7.4 was shown in place of a variable: a box, a wrapped step, a criterion.
+    "INSERT INTO _sys_variables (table_ident, ident, name, definition) VALUES ('t', '_var_rate', 'Rate',"
+    " '{\"ident\":\"_var_rate\",\"name\":\"Rate\",\"field_type\":{\"kind\":\"text\",\"max_len\":null}}');"
+    "INSERT INTO _sys_forms (table_ident, name, definition) VALUES ('t', 'Slip', '{\"name\":\"Slip\",\"items\":["
+    "{\"item\":\"text\",\"text\":\"Rate (a variable: needs Velkora 1.7.4)\",\"at\":{\"x\":0,\"y\":0,\"w\":4,\"h\":1},"
+    "\"variable\":{\"ident\":\"_var_rate\",\"label\":\"Rate\"}},"
+    "{\"item\":\"button\",\"label\":\"Set\",\"at\":{\"x\":0,\"y\":2,\"w\":4,\"h\":1},\"steps\":[{\"step\":\"only_if\","
+    "\"when\":\"1 = 0\",\"variable_step\":{\"step\":\"set_field\",\"field\":\"name\",\"formula\":\"Rate\"}}]}]}');"
+    "INSERT INTO _sys_macros (table_ident, name, definition) VALUES ('t', 'V', '{\"name\":\"V\",\"steps\":[{\"step\":\"only_if\","
+    "\"when\":\"1 = 0\",\"variable_step\":{\"step\":\"set_field\",\"field\":\"name\",\"formula\":\"Rate\"}}]}');"
+    "INSERT INTO _sys_finds (table_ident, name, definition) VALUES ('t', 'F', '{\"requests\":[{\"criteria\":[{\"field\":\"name\","
+    "\"variable\":\"_var_rate\",\"variable_test\":{\"test\":\"contains\",\"value\":\"x\"},\"test\":\"is\","
+    "\"value\":{\"type\":\"text\",\"value\":\"x\"}}]}]}');";
 
 std::string designs(const core::Connection& db) {
   std::string all;
   for (const char* sql : {"SELECT group_concat(definition) FROM _sys_forms", "SELECT group_concat(definition) FROM _sys_macros",
-                          "SELECT group_concat(definition) FROM _sys_reports", "SELECT group_concat(rules) FROM _sys_field_meta"}) {
+                          "SELECT group_concat(definition) FROM _sys_reports", "SELECT group_concat(rules) FROM _sys_field_meta",
+                          "SELECT group_concat(definition) FROM _sys_finds"}) {
     auto text = db.first_text(sql);
     if (!text) std::abort();
     all += text->value_or("") + "\n";
@@ -61,11 +77,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto request = core::json::from_text<core::Request>(text);
   if (!shape || !request) return 0;
   auto db = core::Connection::open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-  if (!db || !core::set_up_connection(*db) || !db->exec(core::schema_sql::schema_batch()) || !db->exec(fixture)) std::abort();
+  if (!db || !core::set_up_connection(*db) || !db->exec(core::schema_sql::schema_batch()) ||
+      !db->exec(core::variables_table_sql) || !db->exec(fixture)) {
+    std::abort();
+  }
   const std::string before = designs(*db);
   core::Command command = request->command;
   // Half the inputs come from a desk before 1.7.0, whose placeholders are restored first.
   if (size % 2 == 0 && !core::restore_older_desk_save(*db, command, core::versions::v1_6_0)) return 0;
+  // Two thirds come from a desk before 1.7.4, whose variables are put back from the texts it was shown.
+  if (size % 3 != 0 && !core::restore_variables_for_older_desk(*db, command, core::versions::v1_7_3)) return 0;
   const core::Unsent unsent = core::request_features(command.kind(), shape->command.args);
   auto checked = core::older_desk_check(*db, command, unsent);
   if (designs(*db) != before) std::abort();  // the checks read the database and never write it
