@@ -233,4 +233,16 @@ std::string table_display_name(Engine& engine, std::string_view table) {
   return def ? def->display_name : std::string(table);
 }
 
+DeskStanding desk_standing(Engine& engine, std::int64_t device_id, std::int64_t user_id,
+                           const std::optional<std::string>& created_at) {
+  ReadMemo* memo = trusted_memo(engine);
+  const std::string key = fmt::format("sharing desk {} {} {}", device_id, user_id, created_at.value_or(""));
+  if (memo != nullptr && memo->fact(key) == true) return DeskStanding::holds;
+  auto standing = read_desk_standing(engine.database.connection, device_id, user_id, created_at,
+                                     memo != nullptr ? &memo->statements() : nullptr);
+  if (!standing) return DeskStanding::device_revoked;
+  if (*standing == DeskStanding::holds && memo != nullptr) memo->keep_fact(key, true);
+  return *standing;
+}
+
 }  // namespace velk::core

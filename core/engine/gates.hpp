@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "core/data/row_edit.hpp"
 #include "core/engine/command_table.hpp"
 #include "core/engine/engine_core.hpp"
+#include "core/people/devices.hpp"
 #include "core/schema/load_table_def.hpp"
 #include "core/schema/visible_fields.hpp"
 #include "core/value/command_error.hpp"
@@ -37,6 +39,12 @@ std::expected<TableRights, CommandError> caller_table_rights(Engine& engine, std
 // What a sight needs of the file as stored now: a role's record filter compiled over the table's
 // definition, and the table's summary fields with the tables they summarise over.
 SightReaders sight_readers(const Connection& db);
+
+// A signed-in desk's standing before each of its requests, under the engine lock. One that holds is
+// kept in the read memo while the file stays unchanged, so a revocation or a removed account (a
+// change of the file) is seen by the very next request. A failed reading counts as revoked.
+DeskStanding desk_standing(Engine& engine, std::int64_t device_id, std::int64_t user_id,
+                           const std::optional<std::string>& created_at);
 
 std::expected<Sight, CommandError> table_rights_for(Engine& engine, std::int64_t user_id, bool full_rights,
                                                     std::string_view table);

@@ -87,10 +87,22 @@ std::expected<std::optional<Device>, CoreError> touch_device(const Connection& d
   return device;
 }
 
-std::expected<bool, CoreError> device_still_paired(const Connection& db, std::int64_t device_id) {
-  auto count = db.first_int64("SELECT count(*) FROM _sys_devices WHERE id = ?1 AND revoked = 0", device_id);
-  if (!count) return std::unexpected(CoreError(count.error()));
-  return count->value_or(0) > 0;
+std::expected<DeskStanding, CoreError> read_desk_standing(const Connection& db, std::int64_t device_id,
+                                                          std::int64_t user_id,
+                                                          const std::optional<std::string>& created_at,
+                                                          KeptStatements* kept) {
+  auto stmt = prepare_for_reading(db,
+                                  "SELECT (SELECT count(*) FROM _sys_devices WHERE id = ?1 AND revoked = 0), "
+                                  "(SELECT created_at FROM _sys_users WHERE id = ?2)",
+                                  kept);
+  if (!stmt) return std::unexpected(CoreError(stmt.error()));
+  (*stmt)->bind(1, device_id).bind(2, user_id);
+  auto row = (*stmt)->step();
+  if (!row) return std::unexpected(CoreError(row.error()));
+  if (!*row || (*stmt)->column_int64(0) == 0) return DeskStanding::device_revoked;
+  if ((*stmt)->column_is_null(1)) return DeskStanding::account_gone;
+  if (created_at && (*stmt)->column_text(1) != *created_at) return DeskStanding::account_gone;
+  return DeskStanding::holds;
 }
 
 }  // namespace velk::core

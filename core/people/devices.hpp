@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/db/connection.hpp"
+#include "core/db/kept_statements.hpp"
 #include "core/people/account_records.hpp"
 #include "core/people/password_hash.hpp"
 #include "core/value/core_error.hpp"
@@ -31,6 +32,15 @@ std::expected<bool, CoreError> revoke_device_by_token(const Connection& db, std:
 std::optional<Device> device_by_token(const Connection& db, std::string_view token);
 // A paired device as it was before, after marking it seen now; none for a revoked or unknown one.
 std::expected<std::optional<Device>, CoreError> touch_device(const Connection& db, std::string_view token);
-std::expected<bool, CoreError> device_still_paired(const Connection& db, std::int64_t device_id);
+
+// Whether a signed-in desk may still send requests: its pairing not revoked, its account not gone.
+enum class DeskStanding : std::uint8_t { holds, device_revoked, account_gone };
+
+// The device and the account read in one statement (from `kept` when given). `created_at` is the
+// account's creation time read at sign-in: an account made again under the same id is another person.
+std::expected<DeskStanding, CoreError> read_desk_standing(const Connection& db, std::int64_t device_id,
+                                                          std::int64_t user_id,
+                                                          const std::optional<std::string>& created_at,
+                                                          KeptStatements* kept);
 
 }  // namespace velk::core

@@ -1,7 +1,9 @@
 // Paired devices on a real database file: pairing, listing, revoking, the sign-in look-ups.
 #include "core/people/devices.hpp"
 
+#include "core/people/accounts.hpp"
 #include "core/people/people_test_db.hpp"
+#include "core/people/sign_in_check.hpp"
 
 namespace velk::core {
 namespace devices_test {
@@ -27,8 +29,6 @@ TEST_F(Devices, PairListAndLookUp) {
   EXPECT_FALSE(touched->last_seen);
   EXPECT_TRUE(read_devices(db()).value()[0].last_seen);
   EXPECT_FALSE(touch_device(db(), "NEVERGIVENOUT2345678").value());
-  EXPECT_TRUE(device_still_paired(db(), list[0].id).value());
-  EXPECT_FALSE(device_still_paired(db(), 999).value());
 }
 
 TEST_F(Devices, RefusalsAndRevoking) {
@@ -44,7 +44,6 @@ TEST_F(Devices, RefusalsAndRevoking) {
   EXPECT_EQ(refusal_key(revoke_device_by_id(db(), 999)), "people.noSuchDevice");
   ASSERT_TRUE(revoke_device_by_id(db(), id));
   ASSERT_TRUE(revoke_device_by_id(db(), id)) << "revoking again succeeds";
-  EXPECT_FALSE(device_still_paired(db(), id).value());
   EXPECT_FALSE(touch_device(db(), token).value());
   EXPECT_FALSE(read_devices(db()).value()[0].last_seen) << "a revoked device is not marked seen";
   EXPECT_TRUE(device_by_token(db(), token)->revoked);
@@ -54,6 +53,41 @@ TEST_F(Devices, RefusalsAndRevoking) {
   EXPECT_FALSE(revoke_device_by_token(db(), other).value());
   EXPECT_FALSE(revoke_device_by_token(db(), "NEVERGIVENOUT2345678").value());
   EXPECT_EQ(read_devices(db()).value().size(), 2u) << "revoked devices stay listed";
+}
+
+// A desk's standing before each request: its device still paired, its account the one it signed in as.
+TEST_F(Devices, DeskStandingReadsDeviceAndAccountTogether) {
+  add_device(db(), "Desk").value();
+  add_device(db(), "Gone").value();
+  const auto devices = read_devices(db()).value();
+  ASSERT_TRUE(revoke_device_by_id(db(), devices[1].id));
+  const auto clerk = add_user(db(), "clerk", "Carl Clerk", PasswordText("correct horse"), "User").value();
+  const auto created = user_created_at(db(), clerk).value();
+  ASSERT_TRUE(created);
+  const auto removed = add_user(db(), "temp", "Temp", PasswordText("correct horse"), "User").value();
+  ASSERT_TRUE(remove_user(db(), removed));
+
+  struct Case {
+    const char* what;
+    std::int64_t device;
+    std::int64_t user;
+    std::optional<std::string> created_at;
+    DeskStanding want;
+  };
+  const Case cases[] = {
+      {"paired device, same account", devices[0].id, clerk, created, DeskStanding::holds},
+      {"no creation time kept at sign-in", devices[0].id, clerk, std::nullopt, DeskStanding::holds},
+      {"revoked device", devices[1].id, clerk, created, DeskStanding::device_revoked},
+      {"unknown device", 999, clerk, created, DeskStanding::device_revoked},
+      {"removed account", devices[0].id, removed, std::nullopt, DeskStanding::account_gone},
+      {"account made again under the id", devices[0].id, clerk, std::string("2000-01-01 00:00:00"),
+       DeskStanding::account_gone},
+  };
+  KeptStatements kept;
+  for (const auto& c : cases) {
+    EXPECT_EQ(read_desk_standing(db(), c.device, c.user, c.created_at, nullptr).value(), c.want) << c.what;
+    EXPECT_EQ(read_desk_standing(db(), c.device, c.user, c.created_at, &kept).value(), c.want) << c.what << ", kept";
+  }
 }
 
 }  // namespace devices_test

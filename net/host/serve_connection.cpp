@@ -7,9 +7,9 @@
 #include "core/people/devices.hpp"
 #include "core/people/sign_in_check.hpp"
 #include "core/protocol/command_shape.hpp"
+#include "core/engine/gates.hpp"
 #include "core/protocol/wire.hpp"
 #include "core/value/said_build.hpp"
-#include "net/host/desk_standing.hpp"
 #include "net/host/greeting.hpp"
 #include "net/host/host.hpp"
 #include "net/host/reply_text.hpp"
@@ -88,13 +88,13 @@ core::ReplyResult run_desk_request(HostState& host, SignedInDesk& desk, const co
                                    std::string_view frame_text) {
   core::Engine& engine = *host.engine;
   std::unique_lock lock(engine.mutex());
-  const DeskStanding standing = desk_standing(engine, desk.device_id, desk.caller.user_id, desk.created_at);
-  if (standing == DeskStanding::account_gone) {
+  const core::DeskStanding standing = core::desk_standing(engine, desk.device_id, desk.caller.user_id, desk.created_at);
+  if (standing == core::DeskStanding::account_gone) {
     lock.unlock();
     desk.guard.forget();
     return denied("use this database: the account has been suspended or removed", "denied.accountGone");
   }
-  if (standing == DeskStanding::device_revoked) {
+  if (standing == core::DeskStanding::device_revoked) {
     return denied(
         "use this database from this computer: its pairing has been revoked — pair it again from the host's Sharing "
         "screen",
