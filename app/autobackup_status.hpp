@@ -8,7 +8,7 @@
 
 namespace velk::app {
 
-using core::SharedBackupStatus;
+using core::backup::SharedBackupStatus;
 
 // Every member copied under the lock, so the counters and the last error always belong together.
 // The lock is held by a scope guard only, so a backup round that failed part-way can never leave

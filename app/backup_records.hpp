@@ -7,15 +7,15 @@
 namespace velk::app {
 
 namespace json = core::json;
-using core::BackupStatus;
-using core::IntegrityProblem;
-using core::PendingRestore;
-using core::RestoreCheck;
-using core::RestorePoint;
-using core::RestorePoints;
-using core::SnapshotInfo;
-using core::SnapshotStamp;
-using core::StagedRestore;
-namespace restore_check = core::restore_check;
+using core::backup::BackupStatus;
+using core::backup::IntegrityProblem;
+using core::backup::PendingRestore;
+using core::backup::RestoreCheck;
+using core::backup::RestorePoint;
+using core::backup::RestorePoints;
+using core::backup::SnapshotInfo;
+using core::backup::SnapshotStamp;
+using core::backup::StagedRestore;
+namespace restore_check = core::backup::restore_check;
 
 }  // namespace velk::app

@@ -8,15 +8,15 @@ namespace {
 
 class CoreWindowEngine final : public WindowEngine {
  public:
-  explicit CoreWindowEngine(std::shared_ptr<core::Engine> engine) : engine_(std::move(engine)) {}
+  explicit CoreWindowEngine(std::shared_ptr<core::engine::Engine> engine) : engine_(std::move(engine)) {}
 
-  core::Answer run(const core::Caller& caller, const core::Command& command) override {
-    return core::handle_request(*engine_, caller, command);
+  core::engine::Answer run(const core::access::Caller& caller, const core::protocol::Command& command) override {
+    return core::engine::handle_request(*engine_, caller, command);
   }
 
   std::int32_t format_version() override {
     std::scoped_lock hold(engine_->mutex());
-    return core::user_version(engine_->database.connection).value_or(0);
+    return core::db::user_version(engine_->database.connection).value_or(0);
   }
 
   std::uint64_t latest_notice() override {
@@ -26,26 +26,26 @@ class CoreWindowEngine final : public WindowEngine {
 
   std::optional<std::string> stored_display_name() override {
     std::scoped_lock hold(engine_->mutex());
-    auto name = core::meta_value(engine_->database.connection, "display_name");
+    auto name = core::db::meta_value(engine_->database.connection, "display_name");
     if (!name) return std::nullopt;
     return *name;
   }
 
-  std::shared_ptr<core::Engine> shared_engine() override { return engine_; }
+  std::shared_ptr<core::engine::Engine> shared_engine() override { return engine_; }
 
  private:
   // Shared with the sharing host, which runs desks' requests on it under the same lock.
-  std::shared_ptr<core::Engine> engine_;
+  std::shared_ptr<core::engine::Engine> engine_;
 };
 
 }  // namespace
 
 EngineFactory core_engine_factory(std::function<void(std::string_view)> journal) {
-  return [journal = std::move(journal)](core::Database db)
-             -> std::expected<std::unique_ptr<WindowEngine>, core::CoreError> {
-    core::EngineHooks hooks;
+  return [journal = std::move(journal)](core::db::Database db)
+             -> std::expected<std::unique_ptr<WindowEngine>, core::value::CoreError> {
+    core::engine::EngineHooks hooks;
     hooks.journal = journal;
-    return std::make_unique<CoreWindowEngine>(core::new_engine(std::move(db), {}, std::move(hooks)));
+    return std::make_unique<CoreWindowEngine>(core::engine::new_engine(std::move(db), {}, std::move(hooks)));
   };
 }
 

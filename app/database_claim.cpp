@@ -47,7 +47,7 @@ WindowError held_elsewhere(const std::filesystem::path& database) {
   // Shared here only while the sharing it names answers, with the certificate beside the file.
   if (presence->sharing && here_share_answers(database, *presence->sharing)) {
     return window_error::SharedHere{who + " has " + path + " open on this computer, and shares it. Sign in to work in it with them.",
-                                    core::Said{"here.sharedHere", {{"path", path}, {"who", who}}}};
+                                    core::value::Said{"here.sharedHere", {{"path", path}, {"who", who}}}};
   }
   return window_error::said_refusal(who + " has " + path + " open on this computer, and it is not shared. Ask " + who +
                      " to press Start sharing on the Sharing screen, or to close the database. Then open it again here.",

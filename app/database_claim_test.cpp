@@ -18,8 +18,8 @@ using core::testing::TestFolder;
 const ClaimIdentity ann{"ann", "1.7.5"};
 
 std::string key_of(const WindowError& error) {
-  core::Said scratch;
-  const core::Said* said = window_error_said(error, scratch);
+  core::value::Said scratch;
+  const core::value::Said* said = window_error_said(error, scratch);
   return said ? said->key : "";
 }
 

@@ -20,7 +20,7 @@ bool is_there(const std::filesystem::path& path) {
 
 }  // namespace
 
-core::Caller local_caller() { return core::Caller{local_user_name(), 1, true, true}; }
+core::access::Caller local_caller() { return core::access::Caller{local_user_name(), 1, true, true}; }
 
 bool same_database_path(const std::filesystem::path& a, const std::filesystem::path& b) {
   std::error_code ea, eb;
@@ -30,7 +30,7 @@ bool same_database_path(const std::filesystem::path& a, const std::filesystem::p
   return a == b;
 }
 
-Desk::Desk(core::Caller caller, std::shared_ptr<DeskServices> services, std::optional<std::filesystem::path> recent_path)
+Desk::Desk(core::access::Caller caller, std::shared_ptr<DeskServices> services, std::optional<std::filesystem::path> recent_path)
     : caller_(std::move(caller)), services_(std::move(services)), recent_path_(std::move(recent_path)) {}
 
 void Desk::journal(std::string_view line) const {
@@ -44,11 +44,11 @@ HostConnection* Desk::connection() {
   return held ? held->get() : nullptr;
 }
 
-core::Answer Desk::run_window_command(const core::Command& command) {
+core::engine::Answer Desk::run_window_command(const core::protocol::Command& command) {
   std::optional<std::string> new_name;
-  if (const auto* rename = command.args_if<core::CommandKind::rename_database>())
+  if (const auto* rename = command.args_if<core::protocol::CommandKind::rename_database>())
     new_name = std::string(trim_white_space(rename->display_name));
-  core::Answer answer;
+  core::engine::Answer answer;
   {
     std::scoped_lock hold(slot_lock_);
     if (LocalDatabase* here = local()) {
@@ -57,20 +57,20 @@ core::Answer Desk::run_window_command(const core::Command& command) {
       std::scoped_lock link(host->link_lock);
       answer = host->link.send_command(command);
     } else {
-      return std::unexpected(core::CommandError::invalid("no database is open"));
+      return std::unexpected(core::value::CommandError::invalid("no database is open"));
     }
   }
   if (!answer) {
-    journal("refused: " + core::command_error_text(answer.error()));
+    journal("refused: " + core::value::command_error_text(answer.error()));
     return answer;
   }
   if (new_name) note_display_name(*new_name);
-  if (const auto* news = answer->data_if<core::ResponseKind::news>()) {
-    for (const core::Notice& notice : news->notices) {
-      if (const auto* renamed = std::get_if<core::notice::DatabaseRenamed>(&notice))
+  if (const auto* news = answer->data_if<core::protocol::ResponseKind::news>()) {
+    for (const core::protocol::Notice& notice : news->notices) {
+      if (const auto* renamed = std::get_if<core::protocol::notice::DatabaseRenamed>(&notice))
         note_display_name(renamed->display_name);
     }
-  } else if (const auto* info = answer->data_if<core::ResponseKind::database>()) {
+  } else if (const auto* info = answer->data_if<core::protocol::ResponseKind::database>()) {
     note_display_name(info->display_name);
   }
   return answer;
@@ -155,7 +155,7 @@ std::expected<OpenReport, WindowError> Desk::open(const OpenRequest& request) {
 }
 
 std::expected<SharingStatus, SharingError> Desk::start_sharing() {
-  std::shared_ptr<core::Engine> engine;
+  std::shared_ptr<core::engine::Engine> engine;
   std::filesystem::path path;
   std::string name;
   {
@@ -200,8 +200,8 @@ std::optional<SharedAtOpen> Desk::share_at_open() {
     std::scoped_lock hold(slot_lock_);
     LocalDatabase* here = local();
     if (!here) return std::nullopt;
-    const core::Answer info = here->engine->run(caller_, core::Command::make<core::CommandKind::describe_database>());
-    if (const auto* database = info ? info->data_if<core::ResponseKind::database>() : nullptr)
+    const core::engine::Answer info = here->engine->run(caller_, core::protocol::Command::make<core::protocol::CommandKind::describe_database>());
+    if (const auto* database = info ? info->data_if<core::protocol::ResponseKind::database>() : nullptr)
       asks = database->share_on_open;
   }
   if (!asks) return std::nullopt;
@@ -214,7 +214,7 @@ std::optional<SharedAtOpen> Desk::share_at_open() {
   const std::string text = "sharing did not start as the file asks: " + started.error();
   if (services_->error_line) services_->error_line("Velkora: " + text);
   journal(text);
-  return SharedAtOpen{std::nullopt, core::CommandError::invalid(started.error())};
+  return SharedAtOpen{std::nullopt, core::value::CommandError::invalid(started.error())};
 }
 
 std::expected<OpenReport, WindowError> Desk::create(const std::filesystem::path& path, std::string_view display_name) {
@@ -267,9 +267,9 @@ DeskView Desk::diagnostics_view() {
   local.path = here->path;
   local.size_bytes = database_file_size(here->path);
   local.format = here->engine->format_version();
-  const core::Answer tables = here->engine->run(local_caller(), core::Command::make<core::CommandKind::list_tables>());
+  const core::engine::Answer tables = here->engine->run(local_caller(), core::protocol::Command::make<core::protocol::CommandKind::list_tables>());
   if (tables) {
-    if (const auto* list = tables->data_if<core::ResponseKind::tables>()) local.tables = list->size();
+    if (const auto* list = tables->data_if<core::protocol::ResponseKind::tables>()) local.tables = list->size();
   }
   local.name = here->engine->stored_display_name();
   if (here->backups) {

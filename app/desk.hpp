@@ -59,7 +59,7 @@ struct DeskServices {
 using EngineSlot = std::variant<std::monostate, LocalDatabase, std::unique_ptr<HostConnection>>;
 
 // The caller every request of a window of this computer carries: the local user, id 1, full rights.
-core::Caller local_caller();
+core::access::Caller local_caller();
 
 // Two paths name one database file: their canonical forms are equal, or, when either cannot be
 // made canonical (no such file yet), the paths as given are.
@@ -67,14 +67,14 @@ bool same_database_path(const std::filesystem::path& a, const std::filesystem::p
 
 class Desk {
  public:
-  Desk(core::Caller caller, std::shared_ptr<DeskServices> services, std::optional<std::filesystem::path> recent_path);
+  Desk(core::access::Caller caller, std::shared_ptr<DeskServices> services, std::optional<std::filesystem::path> recent_path);
   Desk(const Desk&) = delete;
   Desk& operator=(const Desk&) = delete;
 
   // Runs one request on the database open here: "no database is open" (no journal line) with
   // nothing open; a refusal is journalled as "refused: " and its text. A rename, a database
   // answer and database_renamed notices keep the desk's display name up to date.
-  core::Answer run_window_command(const core::Command& command);
+  core::engine::Answer run_window_command(const core::protocol::Command& command);
   void note_display_name(const std::string& name);
   // None with nothing open.
   std::optional<std::uint64_t> latest_notice_number();
@@ -126,13 +126,13 @@ class Desk {
   // puts the host's connection in place of what the window had; a failure leaves it as it was.
   std::expected<PairedHost, SharingError> pair_with_host(const NearbyHost& host, std::string_view code);
   std::expected<ConnectedHost, SharingError> connect_to_host(const NearbyHost& host, const std::string& login,
-                                                             const core::PasswordText& password);
+                                                             const core::people::PasswordText& password);
   // Joins a database another program of this computer shares: opens it when nobody holds it any
   // more, else pairs through its presence note (again once, when the host forgot this computer)
   // and connects. A refusal comes as the page's error.
-  std::expected<JoinOutcome, core::CommandError> join_shared_here(const std::filesystem::path& path,
+  std::expected<JoinOutcome, core::value::CommandError> join_shared_here(const std::filesystem::path& path,
                                                                   const std::string& login,
-                                                                  const core::PasswordText& password);
+                                                                  const core::people::PasswordText& password);
   // Opens the database this window last opened here, in place of the connection.
   std::expected<OpenReport, WindowError> return_to_own_database();
   // None unless connected with the connection alive.
@@ -156,7 +156,7 @@ class Desk {
   void set_start_notice(std::optional<StartNotice> notice);
 
   const std::shared_ptr<DeskServices>& services() const { return services_; }
-  const core::Caller& caller() const { return caller_; }
+  const core::access::Caller& caller() const { return caller_; }
 
  private:
   void journal(std::string_view line) const;
@@ -166,7 +166,7 @@ class Desk {
   // Starts sharing when the database just opened asks for it; nothing when it does not ask.
   std::optional<SharedAtOpen> share_at_open();
 
-  const core::Caller caller_;
+  const core::access::Caller caller_;
   std::shared_ptr<DeskServices> services_;
   std::mutex slot_lock_;
   EngineSlot slot_;

@@ -6,7 +6,7 @@
 namespace velk::app {
 namespace {
 
-WindowError backup_error(const core::BackupError& error) { return window_error::Backup{core::backup_error_text(error)}; }
+WindowError backup_error(const core::backup::BackupError& error) { return window_error::Backup{core::backup::backup_error_text(error)}; }
 
 WindowError on_host(HostConnection& host) {
   return window_error::Message{"the database lives on " + host.server() +
@@ -29,7 +29,7 @@ std::expected<RestorePoints, WindowError> Desk::restore_points() {
   if (HostConnection* host = connection()) return std::unexpected(on_host(*host));
   LocalDatabase* here = local();
   if (!here) return std::unexpected(window_error::NothingOpen{});
-  return core::restore_points(here->path, here->backup_settings);
+  return core::backup::restore_points(here->path, here->backup_settings);
 }
 
 std::expected<StagedRestore, WindowError> Desk::examine_restore_point(std::string_view stamp) {
@@ -37,7 +37,7 @@ std::expected<StagedRestore, WindowError> Desk::examine_restore_point(std::strin
   if (HostConnection* host = connection()) return std::unexpected(on_host(*host));
   LocalDatabase* here = local();
   if (!here) return std::unexpected(window_error::NothingOpen{});
-  auto examined = core::examine_restore_point(here->path, here->backup_settings, stamp);
+  auto examined = core::backup::examine_restore_point(here->path, here->backup_settings, stamp);
   if (!examined) return std::unexpected(backup_error(examined.error()));
   return std::move(*examined);
 }
@@ -47,7 +47,7 @@ std::expected<PendingRestore, WindowError> Desk::stage_restore(std::string_view 
   if (HostConnection* host = connection()) return std::unexpected(on_host(*host));
   LocalDatabase* here = local();
   if (!here) return std::unexpected(window_error::NothingOpen{});
-  auto staged = core::stage_restore(here->path, here->backup_settings, stamp);
+  auto staged = core::backup::stage_restore(here->path, here->backup_settings, stamp);
   if (!staged) return std::unexpected(backup_error(staged.error()));
   return std::move(*staged);
 }
@@ -57,7 +57,7 @@ std::expected<void, WindowError> Desk::cancel_restore() {
   if (HostConnection* host = connection()) return std::unexpected(on_host(*host));
   LocalDatabase* here = local();
   if (!here) return std::unexpected(window_error::NothingOpen{});
-  auto cancelled = core::cancel_restore(here->path, here->backup_settings);
+  auto cancelled = core::backup::cancel_restore(here->path, here->backup_settings);
   if (!cancelled) return std::unexpected(backup_error(cancelled.error()));
   return {};
 }

@@ -12,7 +12,7 @@ std::expected<PairedHost, SharingError> Desk::pair_with_host(const NearbyHost& h
 }
 
 std::expected<ConnectedHost, SharingError> Desk::connect_to_host(const NearbyHost& host, const std::string& login,
-                                                                 const core::PasswordText& password) {
+                                                                 const core::people::PasswordText& password) {
   // No lock of the desk is held while the host is dialled: the window stays usable meanwhile.
   auto opened = open_host_connection(*services_->pairings, host, login, password, services_->host_timeouts);
   if (!opened) {
@@ -57,9 +57,9 @@ bool host_forgot_us(const SharingError& error) {
 
 }  // namespace
 
-std::expected<JoinOutcome, core::CommandError> Desk::join_shared_here(const std::filesystem::path& path,
+std::expected<JoinOutcome, core::value::CommandError> Desk::join_shared_here(const std::filesystem::path& path,
                                                                       const std::string& login,
-                                                                      const core::PasswordText& password) {
+                                                                      const core::people::PasswordText& password) {
   auto opened = open(OpenRequest{path, std::nullopt});
   if (opened) return JoinOutcome{std::nullopt, std::move(*opened)};
   if (!std::holds_alternative<window_error::SharedHere>(opened.error()))
@@ -67,8 +67,8 @@ std::expected<JoinOutcome, core::CommandError> Desk::join_shared_here(const std:
   const std::optional<HereShare> share = current_here_share(path);
   if (!share) {
     return std::unexpected(
-        core::CommandError::invalid("the window sharing this database has stopped sharing it — open it again")
-            .with_said(core::Said{"here.closed", {}}));
+        core::value::CommandError::invalid("the window sharing this database has stopped sharing it — open it again")
+            .with_said(core::value::Said{"here.closed", {}}));
   }
   NearbyHost host;
   host.address = "127.0.0.1:" + std::to_string(share->port);

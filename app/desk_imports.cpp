@@ -20,7 +20,7 @@ import::ImportResult<T> journalled(const JournalNote& journal, std::string_view 
 
 // Each command over the request link, under the link's lock, as a request of the window would go.
 HostSend host_send(HostConnection& host) {
-  return [&host](const core::Command& command) -> import::TargetAnswer {
+  return [&host](const core::protocol::Command& command) -> import::TargetAnswer {
     std::scoped_lock link(host.link_lock);
     return host.link.send_command(command);
   };

@@ -17,17 +17,17 @@ class DeskTest : public ::testing::Test, protected testing::DeskLayer {
   std::filesystem::path shop = folder / "Shop.vlk";
 
   void SetUp() override { ASSERT_TRUE(desk->create(shop, "  Shop ")); }
-  static core::Command rename(std::string name) {
-    return core::Command::make<core::CommandKind::rename_database>({std::move(name)});
+  static core::protocol::Command rename(std::string name) {
+    return core::protocol::Command::make<core::protocol::CommandKind::rename_database>({std::move(name)});
   }
 };
 
 TEST(DeskNothingOpen, RefusesEveryRequestWithoutAJournalLine) {
   testing::DeskLayer layer;
   auto desk = layer.windows.desk_for_window("main");
-  auto answer = desk->run_window_command(core::Command::make<core::CommandKind::ping>());
+  auto answer = desk->run_window_command(core::protocol::Command::make<core::protocol::CommandKind::ping>());
   ASSERT_FALSE(answer);
-  EXPECT_EQ(answer.error(), core::CommandError::invalid("no database is open"));
+  EXPECT_EQ(answer.error(), core::value::CommandError::invalid("no database is open"));
   EXPECT_TRUE(layer.journal->empty());
   EXPECT_EQ(desk->latest_notice_number(), std::nullopt);
   EXPECT_EQ(desk->open_report(), std::nullopt);
@@ -40,7 +40,7 @@ TEST_F(DeskTest, CreatesUnderTheTrimmedNameAndJournalsIt) {
   EXPECT_TRUE(report->created);
   EXPECT_EQ(report->database, shop);
   EXPECT_EQ(journal->back(), "opened " + shop.string() + " (Shop, format 19), made now");
-  EXPECT_TRUE(desk->run_window_command(core::Command::make<core::CommandKind::ping>()));
+  EXPECT_TRUE(desk->run_window_command(core::protocol::Command::make<core::protocol::CommandKind::ping>()));
   EXPECT_TRUE(desk->holds_database(folder / "." / "Shop.vlk"));
   EXPECT_EQ(desk->own_database(), shop);
 }
@@ -52,9 +52,9 @@ TEST_F(DeskTest, RefusesToCreateOverAFileOrWithoutAName) {
     ASSERT_FALSE(refused);
     EXPECT_EQ(window_error_text(refused.error()),
               "there is already a file at " + taken.string() + " — open it instead, or choose another name");
-    const core::CommandError reply = open_error_reply(refused.error());
-    const auto& invalid = std::get<core::command_error::Invalid>(reply.kind);
-    EXPECT_EQ(invalid.said, (core::Said{"file.exists", {{"path", taken.string()}}}));
+    const core::value::CommandError reply = open_error_reply(refused.error());
+    const auto& invalid = std::get<core::value::command_error::Invalid>(reply.kind);
+    EXPECT_EQ(invalid.said, (core::value::Said{"file.exists", {{"path", taken.string()}}}));
   }
   auto nameless = desk->create(folder / "New.vlk", " \t ");
   ASSERT_FALSE(nameless);
@@ -66,14 +66,14 @@ TEST_F(DeskTest, RefusesToCreateOverAFileOrWithoutAName) {
 
 TEST_F(DeskTest, AFileThatAsksToBeSharedStillOpensWhenSharingCannotStart) {
   EXPECT_FALSE(desk->open_report()->shared_at_open) << "a file that does not ask is not shared";
-  ASSERT_TRUE(desk->run_window_command(core::Command::make<core::CommandKind::set_share_on_open>({true})));
+  ASSERT_TRUE(desk->run_window_command(core::protocol::Command::make<core::protocol::CommandKind::set_share_on_open>({true})));
 
   auto refused = desk->open({shop, std::nullopt});
   ASSERT_TRUE(refused) << window_error_text(refused.error());
   ASSERT_TRUE(refused->shared_at_open);
   EXPECT_EQ(refused->shared_at_open->address, std::nullopt);
   EXPECT_EQ(refused->shared_at_open->refused,
-            core::CommandError::invalid("sharing over the network is not part of this program yet"));
+            core::value::CommandError::invalid("sharing over the network is not part of this program yet"));
   EXPECT_EQ(journal->back(), "sharing did not start as the file asks: sharing over the network is not part of this program yet");
   EXPECT_EQ(errors->back(), "Velkora: sharing did not start as the file asks: sharing over the network is not part of this program yet");
   EXPECT_TRUE(desk->has_database_open());
@@ -123,10 +123,10 @@ TEST_F(DeskTest, KeepsTheDisplayNameFromRenamesAndAnswers) {
 
   auto refused = desk->run_window_command(rename("   "));
   ASSERT_FALSE(refused);
-  EXPECT_EQ(journal->back(), "refused: " + core::command_error_text(refused.error()));
+  EXPECT_EQ(journal->back(), "refused: " + core::value::command_error_text(refused.error()));
   EXPECT_EQ(desk->open_report()->display_name, "Books");
 
-  auto info = desk->run_window_command(core::Command::make<core::CommandKind::describe_database>());
+  auto info = desk->run_window_command(core::protocol::Command::make<core::protocol::CommandKind::describe_database>());
   ASSERT_TRUE(info);
   EXPECT_EQ(desk->open_report()->display_name, "Books");
 }

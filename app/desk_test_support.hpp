@@ -74,8 +74,8 @@ class ClaimInAnotherProcess {
 };
 
 inline std::string said_key(const WindowError& error) {
-  core::Said scratch;
-  const core::Said* said = window_error_said(error, scratch);
+  core::value::Said scratch;
+  const core::value::Said* said = window_error_said(error, scratch);
   return said ? said->key : "";
 }
 

@@ -32,8 +32,8 @@ std::expected<void, std::string> write_stored_link_kinds(const std::filesystem::
 void write_remembered(const std::filesystem::path& file, const Remembered& remembered);
 
 // The restore marker beside a database belongs to the backups.
-using core::read_restore_marker;
-using core::restore_marker_path;
-using core::write_restore_marker;
+using core::backup::read_restore_marker;
+using core::backup::restore_marker_path;
+using core::backup::write_restore_marker;
 
 }  // namespace velk::app

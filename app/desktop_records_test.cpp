@@ -15,9 +15,9 @@
 namespace velk::app {
 namespace desktop_records_test {
 
-using core::json::testing::expect_round_trip;
-using core::json::testing::via_text;
-using core::json::testing::via_parsed;
+using core::json::road_checks::expect_round_trip;
+using core::json::road_checks::via_text;
+using core::json::road_checks::via_parsed;
 
 template <class T>
 std::string on_tree(const char* input) {
@@ -290,13 +290,13 @@ TEST(DesktopRecords, WebPageDocument) {
   Cell linked = cell("Ada");
   linked.link = "mailto:a@x";
   linked.span = 2;
-  GridHead region{"Region", 2, 1, true, true, core::Shade::blue, false};
+  GridHead region{"Region", 2, 1, true, true, core::protocol::Shade::blue, false};
   WebPage page{"T", "15.12.2026", 2, "de",
-               {Part{part::Grid{{{region}}, {GridRow{RowKind::total, {head("North")}, {cell("1")}, core::Shade::grey}}}},
+               {Part{part::Grid{{{region}}, {GridRow{RowKind::total, {head("North")}, {cell("1")}, core::protocol::Shade::grey}}}},
                 Part{part::Table{{cell("a")}, {TableRow{RowKind::group, {cell("g")}}}, {Numeric{true}, Numeric{false}}}},
                 Part{part::Block{BlockKind::certificate, {Part{part::Field{"Name", linked}}}}}},
                {"Name"},
-               {{Cell{"Ada", std::nullopt, 1, std::nullopt, true, {CellLine{"1", core::Shade::yellow}}}}}};
+               {{Cell{"Ada", std::nullopt, 1, std::nullopt, true, {CellLine{"1", core::protocol::Shade::yellow}}}}}};
   auto back = json::from_text<WebPage>(written(page));
   ASSERT_TRUE(back.has_value()) << back.error().text();
   EXPECT_EQ(*back, page);

@@ -117,7 +117,7 @@ std::optional<std::int64_t> local_offset_minutes(std::string_view local, std::st
 
 ProgramClock read_program_clock() {
   ProgramClock program{line_text(std::getenv("TZ")), localtime_finding("/etc/localtime"), std::nullopt};
-  if (auto clock = core::database_clock()) program.sqlite = std::move(*clock);
+  if (auto clock = core::db::database_clock()) program.sqlite = std::move(*clock);
   return program;
 }
 

@@ -62,7 +62,7 @@ struct DeskView {
 struct ProgramClock {
   std::optional<std::string> tz;
   std::string localtime;  // the finding on /etc/localtime, written out
-  std::optional<core::DatabaseClock> sqlite;  // none when SQLite could not be asked
+  std::optional<core::db::DatabaseClock> sqlite;  // none when SQLite could not be asked
 };
 ProgramClock read_program_clock();
 // What `link` (the system's /etc/localtime, or a stand-in) is: a link to a zone, a plain file, or missing.

@@ -13,7 +13,7 @@ namespace velk::app {
 namespace diagnostics_report_test {
 
 const ProgramClock utc_clock{std::nullopt, "/etc/localtime \u2192 /usr/share/zoneinfo/Etc/UTC",
-                             core::DatabaseClock{"2026-12-15 10:00:00", "2026-12-15 10:00:00"}};
+                             core::db::DatabaseClock{"2026-12-15 10:00:00", "2026-12-15 10:00:00"}};
 
 DiagnosticsInputs inputs(DeskView desk, std::vector<std::string> journal = {}) {
   return DiagnosticsInputs{"1.7.5", "linux x86_64", std::nullopt, std::move(desk), std::move(journal),

@@ -33,24 +33,24 @@ int open_folder(const std::filesystem::path& folder) {
   return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
-core::CommandError folder_unreadable(const std::string& folder) {
-  return core::CommandError::invalid(fmt::format("The folder {} can't be read. Check that it is still there and that you "
+core::value::CommandError folder_unreadable(const std::string& folder) {
+  return core::value::CommandError::invalid(fmt::format("The folder {} can't be read. Check that it is still there and that you "
                                                  "may open it. Then choose it again.",
                                                  folder))
-      .with_said(core::said("messages.folderUnreadable", {{"folder", folder}}));
+      .with_said(core::value::said("messages.folderUnreadable", {{"folder", folder}}));
 }
 
-core::CommandError file_unreadable(std::string_view name) {
-  const std::string shown = core::lossy_utf8(name);
-  return core::CommandError::invalid(
+core::value::CommandError file_unreadable(std::string_view name) {
+  const std::string shown = core::value::lossy_utf8(name);
+  return core::value::CommandError::invalid(
              fmt::format("\u201c{}\u201d can't be read from the chosen folder. Check that the file is still there, then "
                          "choose the folder again.",
                          shown))
-      .with_said(core::said("messages.fileUnreadable", {{"name", shown}}));
+      .with_said(core::value::said("messages.fileUnreadable", {{"name", shown}}));
 }
 
 bool ends_with_ignoring_case(std::string_view text, std::string_view ending) {
-  return text.size() >= ending.size() && core::same_ignoring_ascii_case(text.substr(text.size() - ending.size()), ending);
+  return text.size() >= ending.size() && core::value::same_ignoring_ascii_case(text.substr(text.size() - ending.size()), ending);
 }
 
 }  // namespace
@@ -73,9 +73,9 @@ bool has_mail_file_ending(std::string_view name) {
   return ends_with_ignoring_case(name, ".eml") || ends_with_ignoring_case(name, ".msg");
 }
 
-std::expected<core::MessageFolderListing, core::CommandError> list_message_folder(const std::filesystem::path& folder) {
-  core::MessageFolderListing listing;
-  listing.folder = core::lossy_utf8(folder.native());
+std::expected<core::mail::MessageFolderListing, core::value::CommandError> list_message_folder(const std::filesystem::path& folder) {
+  core::mail::MessageFolderListing listing;
+  listing.folder = core::value::lossy_utf8(folder.native());
   const int fd = open_folder(folder);
   if (fd < 0) return std::unexpected(folder_unreadable(listing.folder));
   std::unique_ptr<DIR, DirCloser> dir(::fdopendir(fd));
@@ -85,7 +85,7 @@ std::expected<core::MessageFolderListing, core::CommandError> list_message_folde
   }
   struct Found {
     std::string lowered;
-    core::MessageFolderFile file;
+    core::mail::MessageFolderFile file;
   };
   std::vector<Found> found;
   while (const dirent* entry = ::readdir(dir.get())) {
@@ -98,8 +98,8 @@ std::expected<core::MessageFolderListing, core::CommandError> list_message_folde
       ++listing.others;
       continue;
     }
-    std::string shown = core::lossy_utf8(name);
-    found.push_back({core::lower_text(shown), {std::move(shown), static_cast<std::uint64_t>(about.st_size)}});
+    std::string shown = core::value::lossy_utf8(name);
+    found.push_back({core::db::lower_text(shown), {std::move(shown), static_cast<std::uint64_t>(about.st_size)}});
   }
   std::ranges::sort(found, [](const Found& a, const Found& b) {
     return a.lowered != b.lowered ? a.lowered < b.lowered : a.file.name < b.file.name;
@@ -108,7 +108,7 @@ std::expected<core::MessageFolderListing, core::CommandError> list_message_folde
   return listing;
 }
 
-std::expected<core::ByteList, core::CommandError> read_folder_file(const std::filesystem::path& folder,
+std::expected<core::mail::ByteList, core::value::CommandError> read_folder_file(const std::filesystem::path& folder,
                                                                    std::string_view name) {
   if (!is_plain_file_name(name) || !has_mail_file_ending(name)) return std::unexpected(file_unreadable(name));
   const OwnedDescriptor dir(open_folder(folder));
@@ -119,8 +119,8 @@ std::expected<core::ByteList, core::CommandError> read_folder_file(const std::fi
   struct stat about {};
   if (::fstat(file.fd, &about) != 0 || !S_ISREG(about.st_mode)) return std::unexpected(file_unreadable(name));
   const auto size = static_cast<std::uint64_t>(about.st_size);
-  if (size > core::largest_mail_file) return std::unexpected(core::to_command_error(core::mail_too_large(name, size)));
-  core::ByteList bytes(static_cast<std::size_t>(size));
+  if (size > core::mail::largest_mail_file) return std::unexpected(core::value::to_command_error(core::mail::mail_too_large(name, size)));
+  core::mail::ByteList bytes(static_cast<std::size_t>(size));
   std::size_t have = 0;
   while (have < bytes.size()) {
     const ssize_t got = ::read(file.fd, bytes.data() + have, bytes.size() - have);

@@ -17,7 +17,7 @@ namespace mail_folder_test {
 
 namespace fs = std::filesystem;
 
-std::string said_key(const core::CommandError& error) {
+std::string said_key(const core::value::CommandError& error) {
   namespace json = core::json;
   const auto value = json::to_parsed_value(error);
   const json::Content* data = value ? json::member_of(*value, "data") : nullptr;
@@ -80,7 +80,7 @@ TEST_F(MailFolder, AnEmptyFolderAndOneThatCannotBeRead) {
     auto refused = list_message_folder(bad);
     ASSERT_FALSE(refused);
     EXPECT_EQ(said_key(refused.error()), "messages.folderUnreadable");
-    EXPECT_NE(core::command_error_text(refused.error()).find("The folder " + bad.string() + " can't be read."), std::string::npos);
+    EXPECT_NE(core::value::command_error_text(refused.error()).find("The folder " + bad.string() + " can't be read."), std::string::npos);
   }
 }
 

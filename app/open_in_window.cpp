@@ -14,20 +14,20 @@
 namespace velk::app {
 namespace {
 
-WindowError core_error(const core::CoreError& error) { return window_error::Database{error.text()}; }
+WindowError core_error(const core::value::CoreError& error) { return window_error::Database{error.text()}; }
 
 WindowError no_database_at(const std::filesystem::path& path) {
   return window_error::MessageWithSaid{"there is no database at " + path.string(),
-                                       core::Said{"file.noDatabaseAt", {{"path", path.string()}}}};
+                                       core::value::Said{"file.noDatabaseAt", {{"path", path.string()}}}};
 }
 
-std::expected<core::Database, WindowError> create_file(const std::filesystem::path& path, const std::string& name) {
+std::expected<core::db::Database, WindowError> create_file(const std::filesystem::path& path, const std::string& name) {
   if (path.has_parent_path()) {
     std::error_code ec;
     std::filesystem::create_directories(path.parent_path(), ec);
     if (ec) return std::unexpected(window_error::Io{path.parent_path().string() + ": " + ec.message()});
   }
-  auto db = core::create_database_file(path, name);
+  auto db = core::db::create_database_file(path, name);
   if (!db) return std::unexpected(core_error(db.error()));
   return std::move(*db);
 }
@@ -35,8 +35,8 @@ std::expected<core::Database, WindowError> create_file(const std::filesystem::pa
 }  // namespace
 
 BackupStarter automatic_backups(std::function<void(std::string_view)> journal) {
-  return [journal = std::move(journal)](const std::filesystem::path& path, const core::BackupSettings& settings) {
-    return std::make_unique<core::BackupThread>(path, settings, core::BackupLoopHooks{{}, journal});
+  return [journal = std::move(journal)](const std::filesystem::path& path, const core::backup::BackupSettings& settings) {
+    return std::make_unique<core::backup::BackupThread>(path, settings, core::backup::BackupLoopHooks{{}, journal});
   };
 }
 
@@ -49,7 +49,7 @@ std::expected<OpenedInWindow, WindowError> open_in_window(const OpenRequest& req
   if (!marker && !request.create_as && !std::filesystem::exists(path, ec)) return std::unexpected(no_database_at(path));
   // Read-only looks may come first: a folder gets no lock file beside it.
   if (!marker && std::filesystem::is_directory(path, ec))
-    return std::unexpected(core_error(core::errors::CannotOpen{path.string(), "it is a folder, not a file"}));
+    return std::unexpected(core_error(core::value::errors::CannotOpen{path.string(), "it is a folder, not a file"}));
 
   // Everything from here on may write, so the file is ours first.
   auto lock = claim_database(path, identity);
@@ -61,11 +61,11 @@ std::expected<OpenedInWindow, WindowError> open_in_window(const OpenRequest& req
   if (!restored) return std::unexpected(window_error::Backup{restored.error()});
   report.restore = *restored;
 
-  std::expected<core::Database, WindowError> db = std::unexpected(no_database_at(path));
+  std::expected<core::db::Database, WindowError> db = std::unexpected(no_database_at(path));
   if (std::filesystem::exists(path, ec)) {
     if (std::filesystem::is_directory(path, ec))
-      return std::unexpected(core_error(core::errors::CannotOpen{path.string(), "it is a folder, not a file"}));
-    auto opened = core::open_database_file(path, core::rebuild_view_at_opening);
+      return std::unexpected(core_error(core::value::errors::CannotOpen{path.string(), "it is a folder, not a file"}));
+    auto opened = core::db::open_database_file(path, core::schema::rebuild_view_at_opening);
     if (!opened) return std::unexpected(core_error(opened.error()));
     db = std::move(*opened);
   } else if (request.create_as) {
@@ -74,17 +74,17 @@ std::expected<OpenedInWindow, WindowError> open_in_window(const OpenRequest& req
   }
   if (!db) return std::unexpected(db.error());
 
-  auto name = core::meta_value(db->connection, "display_name");
+  auto name = core::db::meta_value(db->connection, "display_name");
   if (!name) return std::unexpected(core_error(name.error()));
   report.display_name = name->value_or("");
-  auto id = core::read_database_id(db->connection);
+  auto id = core::db::read_database_id(db->connection);
   if (!id) return std::unexpected(core_error(id.error()));
   report.database_id = *id;
-  report.backups = core::backup_folder_for(path);
+  report.backups = core::backup::backup_folder_for(path);
 
   auto engine = make_engine(std::move(*db));
   if (!engine) return std::unexpected(core_error(engine.error()));
-  core::BackupSettings settings = core::default_backup_settings(path);
+  core::backup::BackupSettings settings = core::backup::default_backup_settings(path);
   // A broken offsite.json never keeps the database from opening: the backups run without a store.
   if (auto attached = cloud::attach_offsite_store(path, settings); !attached) {
     report.off_machine_error = attached.error();
@@ -92,7 +92,7 @@ std::expected<OpenedInWindow, WindowError> open_in_window(const OpenRequest& req
     settings = std::move(*attached);
   }
   if (settings.store) report.off_machine = settings.store->describe();
-  std::unique_ptr<core::BackupThread> backups = start_backups ? start_backups(path, settings) : nullptr;
+  std::unique_ptr<core::backup::BackupThread> backups = start_backups ? start_backups(path, settings) : nullptr;
   report.backups_running = backups != nullptr;
   return OpenedInWindow{LocalDatabase{path, std::move(*lock), std::move(*engine), std::move(settings), std::move(backups)},
                         std::move(report)};

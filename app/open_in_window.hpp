@@ -28,7 +28,7 @@ namespace velk::app {
 class WindowEngine {
  public:
   virtual ~WindowEngine() = default;
-  virtual core::Answer run(const core::Caller& caller, const core::Command& command) = 0;
+  virtual core::engine::Answer run(const core::access::Caller& caller, const core::protocol::Command& command) = 0;
   // The file's format number, 0 when it cannot be read.
   virtual std::int32_t format_version() = 0;
   // The number of the last notice the engine published.
@@ -37,11 +37,11 @@ class WindowEngine {
   virtual std::optional<std::string> stored_display_name() = 0;
   // The engine itself, which a sharing host runs desks' requests on under the same lock; none for an
   // engine that cannot be shared.
-  virtual std::shared_ptr<core::Engine> shared_engine() { return nullptr; }
+  virtual std::shared_ptr<core::engine::Engine> shared_engine() { return nullptr; }
 };
 
 // Builds the engine over an opened, checked database.
-using EngineFactory = std::function<std::expected<std::unique_ptr<WindowEngine>, core::CoreError>(core::Database)>;
+using EngineFactory = std::function<std::expected<std::unique_ptr<WindowEngine>, core::value::CoreError>(core::db::Database)>;
 
 // The factory of the real engine: core's Engine over the database. Its fatal failures are written
 // through `journal`.
@@ -54,7 +54,7 @@ struct OpenRequest {
 
 // Starts the automatic-backup thread of a database just opened; none runs without one.
 using BackupStarter =
-    std::function<std::unique_ptr<core::BackupThread>(const std::filesystem::path&, const core::BackupSettings&)>;
+    std::function<std::unique_ptr<core::backup::BackupThread>(const std::filesystem::path&, const core::backup::BackupSettings&)>;
 
 // The starter of the real thread, whose journal notes go through `journal`.
 BackupStarter automatic_backups(std::function<void(std::string_view)> journal = {});
@@ -65,8 +65,8 @@ struct LocalDatabase {
   std::filesystem::path path;
   DatabaseLock lock;
   std::unique_ptr<WindowEngine> engine;
-  core::BackupSettings backup_settings;
-  std::unique_ptr<core::BackupThread> backups;
+  core::backup::BackupSettings backup_settings;
+  std::unique_ptr<core::backup::BackupThread> backups;
 };
 
 struct OpenedInWindow {

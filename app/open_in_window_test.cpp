@@ -16,20 +16,20 @@ const ClaimIdentity ann{"ann", "1.7.5"};
 
 class FakeEngine : public WindowEngine {
  public:
-  explicit FakeEngine(core::Database db) : db_(std::move(db)) {}
-  core::Answer run(const core::Caller&, const core::Command&) override {
-    return std::unexpected(core::CommandError::internal("not here"));
+  explicit FakeEngine(core::db::Database db) : db_(std::move(db)) {}
+  core::engine::Answer run(const core::access::Caller&, const core::protocol::Command&) override {
+    return std::unexpected(core::value::CommandError::internal("not here"));
   }
   std::int32_t format_version() override { return 19; }
   std::uint64_t latest_notice() override { return 0; }
   std::optional<std::string> stored_display_name() override { return std::nullopt; }
 
  private:
-  core::Database db_;
+  core::db::Database db_;
 };
 
 EngineFactory fake_factory() {
-  return [](core::Database db) -> std::expected<std::unique_ptr<WindowEngine>, core::CoreError> {
+  return [](core::db::Database db) -> std::expected<std::unique_ptr<WindowEngine>, core::value::CoreError> {
     return std::make_unique<FakeEngine>(std::move(db));
   };
 }
@@ -41,8 +41,8 @@ std::string marker_text(const PendingRestore& marker) {
 }
 
 std::string key_of(const WindowError& error) {
-  core::Said scratch;
-  const core::Said* said = window_error_said(error, scratch);
+  core::value::Said scratch;
+  const core::value::Said* said = window_error_said(error, scratch);
   return said ? said->key : "";
 }
 
@@ -97,8 +97,8 @@ TEST(OpenInWindow, RefusalsOfFilesThatAreNoDatabase) {
 TEST(OpenInWindow, AFailingEngineGivesTheClaimUp) {
   TestFolder folder;
   std::filesystem::path db = folder / "Shop.vlk";
-  auto failing = [](core::Database) -> std::expected<std::unique_ptr<WindowEngine>, core::CoreError> {
-    return std::unexpected(core::CoreError::invalid("no engine"));
+  auto failing = [](core::db::Database) -> std::expected<std::unique_ptr<WindowEngine>, core::value::CoreError> {
+    return std::unexpected(core::value::CoreError::invalid("no engine"));
   };
   auto opened = open_in_window({db, "Shop"}, ann, failing);
   ASSERT_FALSE(opened.has_value());

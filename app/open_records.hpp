@@ -30,7 +30,7 @@ constexpr auto describe(json::For<RestoreApplied>) {
 
 struct SharedAtOpen {
   std::optional<std::string> address;
-  std::optional<core::CommandError> refused;
+  std::optional<core::value::CommandError> refused;
   bool operator==(const SharedAtOpen&) const = default;
 };
 constexpr auto describe(json::For<SharedAtOpen>) {
@@ -79,7 +79,7 @@ constexpr auto describe(json::For<DatabaseNotFound>) {
 
 struct OpenRefused {
   std::filesystem::path path;
-  core::CommandError error;
+  core::value::CommandError error;
   bool operator==(const OpenRefused&) const = default;
 };
 constexpr auto describe(json::For<OpenRefused>) {

@@ -26,7 +26,7 @@ std::string system_error(int number) { return std::strerror(number); }
 
 constexpr std::array<std::uint8_t, 8> compound_signature{0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
 
-bool is_compound(const core::ByteList& bytes) {
+bool is_compound(const core::mail::ByteList& bytes) {
   return bytes.size() > 7 && std::equal(compound_signature.begin(), compound_signature.end(), bytes.begin());
 }
 
@@ -38,7 +38,7 @@ bool is_private_folder(const fs::path& folder) {
 }
 
 std::string safe_stem(std::string_view name) {
-  std::string text = core::lossy_utf8(name);
+  std::string text = core::value::lossy_utf8(name);
   if (const auto slash = text.find_last_of("/\\"); slash != std::string::npos) text.erase(0, slash + 1);
   std::string out;
   for (char c : text) {
@@ -53,11 +53,11 @@ std::string safe_stem(std::string_view name) {
   out = start == std::string::npos ? std::string() : out.substr(start);
   if (const auto dot = out.rfind('.'); dot != std::string::npos) {
     const std::string ending = out.substr(dot);
-    if (core::same_ignoring_ascii_case(ending, ".eml") || core::same_ignoring_ascii_case(ending, ".msg")) out.erase(dot);
+    if (core::value::same_ignoring_ascii_case(ending, ".eml") || core::value::same_ignoring_ascii_case(ending, ".msg")) out.erase(dot);
   }
   while (!out.empty() && (out.back() == ' ' || out.back() == '.')) out.pop_back();
   if (out.size() > 200) out.resize(200);
-  if (!core::is_valid_utf8(out)) out = core::lossy_utf8(out);  // cut inside a character
+  if (!core::value::is_valid_utf8(out)) out = core::value::lossy_utf8(out);  // cut inside a character
   return out.empty() ? std::string("message") : out;
 }
 
@@ -71,7 +71,7 @@ fs::path originals_base_folder() {
   return "/tmp";
 }
 
-std::string original_file_name(std::string_view name, const core::ByteList& bytes) {
+std::string original_file_name(std::string_view name, const core::mail::ByteList& bytes) {
   return safe_stem(name) + (is_compound(bytes) ? ".msg" : ".eml");
 }
 
@@ -84,7 +84,7 @@ std::expected<fs::path, std::string> OriginalsFolder::folder() {
   return *folder_;
 }
 
-std::expected<fs::path, std::string> OriginalsFolder::write(std::string_view name, const core::ByteList& bytes) {
+std::expected<fs::path, std::string> OriginalsFolder::write(std::string_view name, const core::mail::ByteList& bytes) {
   auto where = folder();
   if (!where) return std::unexpected(where.error());
   const OwnedDescriptor dir(::open(where->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));

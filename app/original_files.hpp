@@ -21,7 +21,7 @@ std::filesystem::path originals_base_folder();
 
 // The file name an original is written under: its name made safe (no folder part, no control
 // character, no leading dot), with ".msg" for a compound file and ".eml" otherwise.
-std::string original_file_name(std::string_view name, const core::ByteList& bytes);
+std::string original_file_name(std::string_view name, const core::mail::ByteList& bytes);
 
 class OriginalsFolder {
  public:
@@ -29,7 +29,7 @@ class OriginalsFolder {
 
   // Writes the original as a new file, "stem (n).ext" for n from 2 to 100 when the name is taken;
   // answers the file's path, or the reason it could not be written.
-  std::expected<std::filesystem::path, std::string> write(std::string_view name, const core::ByteList& bytes);
+  std::expected<std::filesystem::path, std::string> write(std::string_view name, const core::mail::ByteList& bytes);
 
  private:
   // The folder of this run, made on first use and again when it has gone; held only while chosen.

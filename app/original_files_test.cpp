@@ -14,7 +14,7 @@ namespace original_files_test {
 
 namespace fs = std::filesystem;
 
-core::ByteList bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
+core::mail::ByteList bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
 
 std::string content(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -30,12 +30,12 @@ mode_t mode_of(const fs::path& path) {
 }
 
 TEST(OriginalFiles, NamesAreMadeSafeAndTakeTheEndingOfTheirContent) {
-  const core::ByteList mail = bytes_of("From: a@example.com\r\n");
-  const core::ByteList compound{0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1, 0x00};
-  const core::ByteList signature_only{0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A};
+  const core::mail::ByteList mail = bytes_of("From: a@example.com\r\n");
+  const core::mail::ByteList compound{0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1, 0x00};
+  const core::mail::ByteList signature_only{0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A};
   struct Case {
     std::string name;
-    const core::ByteList& bytes;
+    const core::mail::ByteList& bytes;
     std::string file;
   };
   for (const Case& c : {Case{"Offer.eml", mail, "Offer.eml"}, Case{"Offer.msg", compound, "Offer.msg"},

@@ -21,7 +21,7 @@ std::vector<RecentDatabase> freshened(std::vector<RecentDatabase> list) {
 }  // namespace
 
 bool is_set_aside(const std::filesystem::path& path) {
-  if (core::parse_migration_copy_name(path)) return true;
+  if (core::db::parse_migration_copy_name(path)) return true;
   const std::string name = path.filename().string();
   constexpr std::string_view mark = ".replaced-";
   const std::size_t at = name.rfind(mark);
@@ -57,7 +57,7 @@ std::vector<RecentDatabase> RecentFile::load(const std::filesystem::path& file) 
   bool changed = false;
   for (RecentDatabase& entry : list) {
     if (entry.database_id || !is_there(entry.path)) continue;
-    if (auto id = core::read_file_database_id(entry.path)) {
+    if (auto id = core::db::read_file_database_id(entry.path)) {
       entry.database_id = std::move(*id);
       changed = true;
     }

@@ -6,8 +6,8 @@
 namespace velk::app {
 
 std::expected<std::optional<RestoreApplied>, std::string> finish_staged_restore(const std::filesystem::path& database) {
-  auto done = core::complete_pending_restore(database);
-  if (!done) return std::unexpected(core::backup_error_text(done.error()));
+  auto done = core::backup::complete_pending_restore(database);
+  if (!done) return std::unexpected(core::backup::backup_error_text(done.error()));
   if (!*done) return std::optional<RestoreApplied>{};
   return RestoreApplied{(*done)->restored_from, (*done)->previous_database, (*done)->other_database};
 }

@@ -86,8 +86,8 @@ TEST_F(FirstStart, AFolderArgumentOpensItsDefaultDatabaseAndAMissingFileIsNotMad
   auto notice = desk->start_notice();
   ASSERT_TRUE(notice && notice->refused);
   EXPECT_EQ(notice->refused->path, missing);
-  const auto& invalid = std::get<core::command_error::Invalid>(notice->refused->error.kind);
-  EXPECT_EQ(invalid.said, (core::Said{"file.noDatabaseAt", {{"path", missing}}}));
+  const auto& invalid = std::get<core::value::command_error::Invalid>(notice->refused->error.kind);
+  EXPECT_EQ(invalid.said, (core::value::Said{"file.noDatabaseAt", {{"path", missing}}}));
   EXPECT_EQ(desk->start_notice(), notice);  // reading does not clear it
 }
 
@@ -106,7 +106,7 @@ TEST_F(FirstStart, ARecentDatabaseHeldElsewhereIsPassedOverWithItsRefusal) {
   auto notice = desk->start_notice();
   ASSERT_TRUE(notice && notice->refused);
   EXPECT_EQ(notice->refused->path, a);
-  const auto& invalid = std::get<core::command_error::Invalid>(notice->refused->error.kind);
+  const auto& invalid = std::get<core::value::command_error::Invalid>(notice->refused->error.kind);
   EXPECT_EQ(invalid.said->key, "file.alreadyOpen");
 }
 

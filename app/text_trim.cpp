@@ -8,11 +8,11 @@ namespace velk::app {
 namespace {
 
 // Unicode white space without U+0085 (next line), with U+FEFF (byte-order mark).
-bool is_link_space(char32_t c) { return (core::is_white_space(c) && c != 0x85) || c == 0xFEFF; }
+bool is_link_space(char32_t c) { return (core::value::is_white_space(c) && c != 0x85) || c == 0xFEFF; }
 
 }  // namespace
 
-std::string_view trim_link_space(std::string_view text) { return core::trim_code_points(text, is_link_space); }
+std::string_view trim_link_space(std::string_view text) { return core::value::trim_code_points(text, is_link_space); }
 
 bool holds_link_space(std::string_view text) {
   for (std::size_t at = 0; at < text.size();) {

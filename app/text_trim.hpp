@@ -7,7 +7,7 @@
 
 namespace velk::app {
 
-using core::trim_white_space;
+using core::value::trim_white_space;
 
 // Link white space (Unicode white space except U+0085, and U+FEFF) removed at both ends: the
 // trimming every link text gets.

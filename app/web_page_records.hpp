@@ -16,7 +16,7 @@ namespace json = core::json;
 
 struct CellLine {
   std::string text;
-  std::optional<core::Shade> shade;
+  std::optional<core::protocol::Shade> shade;
   bool operator==(const CellLine&) const = default;
 };
 constexpr auto describe(json::For<CellLine>) {
@@ -29,7 +29,7 @@ struct Cell {
   std::string text;
   std::optional<std::string> link;
   std::uint16_t span = 1;
-  std::optional<core::Shade> shade;
+  std::optional<core::protocol::Shade> shade;
   bool starts_group = false;
   std::vector<CellLine> lines;
   bool operator==(const Cell&) const = default;
@@ -53,7 +53,7 @@ struct GridHead {
   std::uint16_t down = 1;
   bool numeric = false;
   bool names_row = false;
-  std::optional<core::Shade> shade;
+  std::optional<core::protocol::Shade> shade;
   bool starts_group = false;
   bool operator==(const GridHead&) const = default;
 };
@@ -72,7 +72,7 @@ struct GridRow {
   RowKind kind = RowKind::record;
   std::vector<GridHead> heads;
   std::vector<Cell> cells;
-  std::optional<core::Shade> shade;
+  std::optional<core::protocol::Shade> shade;
   bool operator==(const GridRow&) const = default;
 };
 constexpr auto describe(json::For<GridRow>) {

@@ -24,7 +24,7 @@ std::pair<char32_t, std::size_t> decode_at(std::string_view s, std::size_t at) {
   return {c.code_point, c.length};
 }
 
-using core::is_white_space;
+using core::value::is_white_space;
 
 bool is_letter(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 

@@ -31,13 +31,13 @@ std::string window_error_text(const WindowError& error) {
                     error);
 }
 
-const core::Said* window_error_said(const WindowError& error, core::Said& scratch) {
+const core::value::Said* window_error_said(const WindowError& error, core::value::Said& scratch) {
   if (std::holds_alternative<window_error::NothingOpen>(error)) {
-    scratch = core::Said{"file.nothingOpen", {}};
+    scratch = core::value::Said{"file.nothingOpen", {}};
     return &scratch;
   }
   if (std::holds_alternative<window_error::OpenInAnotherWindow>(error)) {
-    scratch = core::Said{"file.openInAnotherWindow", {}};
+    scratch = core::value::Said{"file.openInAnotherWindow", {}};
     return &scratch;
   }
   if (const auto* e = std::get_if<window_error::MessageWithSaid>(&error)) return &e->said;
@@ -45,12 +45,12 @@ const core::Said* window_error_said(const WindowError& error, core::Said& scratc
   return nullptr;
 }
 
-core::CommandError open_error_reply(const WindowError& error) {
+core::value::CommandError open_error_reply(const WindowError& error) {
   if (std::holds_alternative<window_error::Backup>(error) || std::holds_alternative<window_error::Io>(error))
-    return core::CommandError::internal(window_error_text(error));
-  core::CommandError reply = core::CommandError::invalid(window_error_text(error));
-  core::Said scratch;
-  if (const core::Said* said = window_error_said(error, scratch)) reply.with_said(*said);
+    return core::value::CommandError::internal(window_error_text(error));
+  core::value::CommandError reply = core::value::CommandError::invalid(window_error_text(error));
+  core::value::Said scratch;
+  if (const core::value::Said* said = window_error_said(error, scratch)) reply.with_said(*said);
   return reply;
 }
 

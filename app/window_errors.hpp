@@ -26,7 +26,7 @@ struct Message {
 };
 struct MessageWithSaid {
   std::string message;
-  core::Said said;
+  core::value::Said said;
 };
 // The label names the window that holds the database, so it can be brought forward; the page is
 // not told it.
@@ -36,12 +36,12 @@ struct OpenInAnotherWindow {
 // Another window of this computer shares the database: joining it is offered instead.
 struct SharedHere {
   std::string message;
-  core::Said said;
+  core::value::Said said;
 };
 
 // A refusal with its text and its message key.
 inline MessageWithSaid said_refusal(std::string message, std::string key, std::map<std::string, std::string> params = {}) {
-  return {std::move(message), core::Said{std::move(key), std::move(params)}};
+  return {std::move(message), core::value::Said{std::move(key), std::move(params)}};
 }
 }  // namespace window_error
 
@@ -54,11 +54,11 @@ std::string window_error_text(const WindowError& error);
 
 // The answer the page receives for a window error: "invalid" with the message key when the
 // error has one, "internal" for backup and I/O failures.
-core::CommandError open_error_reply(const WindowError& error);
+core::value::CommandError open_error_reply(const WindowError& error);
 
 // The message key a refusal carries to the page, when it has one: "file.nothingOpen",
 // "file.openInAnotherWindow", or the Said of a message that came with one.
-const core::Said* window_error_said(const WindowError& error, core::Said& scratch);
+const core::value::Said* window_error_said(const WindowError& error, core::value::Said& scratch);
 
 namespace import_run_error {
 struct Import {

@@ -110,7 +110,7 @@ std::optional<std::string> Windows::window_with_host(std::string_view fingerprin
 std::expected<ConnectedHost, SharingError> Windows::desk_connect_to_host(std::string_view label,
                                                                          const NearbyHost& host,
                                                                          const std::string& login,
-                                                                         const core::PasswordText& password) {
+                                                                         const core::people::PasswordText& password) {
   std::shared_ptr<Desk> desk = find_desk(label);
   if (!desk) return std::unexpected(SharingError{sharing_error::NoDatabase{}});
   if (auto other = window_with_host(host.fingerprint, label))
@@ -121,7 +121,7 @@ std::expected<ConnectedHost, SharingError> Windows::desk_connect_to_host(std::st
 std::expected<JoinOutcome, JoinRefusal> Windows::desk_join_shared_here(std::string_view label,
                                                                        const std::filesystem::path& path,
                                                                        const std::string& login,
-                                                                       const core::PasswordText& password) {
+                                                                       const core::people::PasswordText& password) {
   auto elsewhere = [](std::string other) {
     return std::unexpected(JoinRefusal{open_error_reply(window_error::OpenInAnotherWindow{other}), other});
   };

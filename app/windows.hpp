@@ -19,7 +19,7 @@ namespace velk::app {
 // A refused join: the page's error, and the window to bring forward when another one has the file
 // or works with its host.
 struct JoinRefusal {
-  core::CommandError error;
+  core::value::CommandError error;
   std::optional<std::string> other_window;
 };
 
@@ -58,12 +58,12 @@ class Windows {
   // that host already.
   std::expected<ConnectedHost, SharingError> desk_connect_to_host(std::string_view label, const NearbyHost& host,
                                                                   const std::string& login,
-                                                                  const core::PasswordText& password);
+                                                                  const core::people::PasswordText& password);
   // Joining a database another program of this computer shares, guarded like an opening.
   std::expected<JoinOutcome, JoinRefusal> desk_join_shared_here(std::string_view label,
                                                                 const std::filesystem::path& path,
                                                                 const std::string& login,
-                                                                const core::PasswordText& password);
+                                                                const core::people::PasswordText& password);
   // Back from a host to the window's own database: refused with the other window's label when
   // another window holds that file now.
   std::expected<OpenReport, WindowError> desk_disconnect(std::string_view label);

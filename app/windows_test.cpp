@@ -31,10 +31,10 @@ TEST_F(WindowsTest, ASecondWindowOfThisProgramIsRefusedTheFile) {
     const auto* other = std::get_if<window_error::OpenInAnotherWindow>(&refused.error());
     ASSERT_NE(other, nullptr);
     EXPECT_EQ(other->label, "main");
-    const core::CommandError reply = open_error_reply(refused.error());
-    EXPECT_EQ(core::command_error_text(reply), "invalid request: that database is open in another window");
-    const auto& invalid = std::get<core::command_error::Invalid>(reply.kind);
-    EXPECT_EQ(invalid.said, (core::Said{"file.openInAnotherWindow", {}}));
+    const core::value::CommandError reply = open_error_reply(refused.error());
+    EXPECT_EQ(core::value::command_error_text(reply), "invalid request: that database is open in another window");
+    const auto& invalid = std::get<core::value::command_error::Invalid>(reply.kind);
+    EXPECT_EQ(invalid.said, (core::value::Said{"file.openInAnotherWindow", {}}));
   }
   // The calling window itself is passed over: it reopens its own file.
   EXPECT_TRUE(windows.desk_open_database("main", {shop, std::nullopt}));
@@ -51,7 +51,7 @@ TEST(WindowsOpeningAtOnce, TheSecondWindowFindsTheFirstOneOpening) {
   auto proceed = go_on.get_future().share();
   const EngineFactory real = layer.services->make_engine;
   // The first open waits inside the engine's making until the second window has asked.
-  layer.services->make_engine = [&, real, proceed](core::Database db) {
+  layer.services->make_engine = [&, real, proceed](core::db::Database db) {
     in_open.set_value();
     proceed.wait();
     return real(std::move(db));

@@ -22,17 +22,17 @@ namespace velk::bench {
 
 struct BenchEngine {
   std::filesystem::path folder;
-  std::unique_ptr<core::Engine> engine;
-  core::Caller caller{"Bench", 0, false, true};  // this computer's window: full rights
+  std::unique_ptr<core::engine::Engine> engine;
+  core::access::Caller caller{"Bench", 0, false, true};  // this computer's window: full rights
 
   // `setup` is the SQL that makes and fills the benchmark's tables; any failure ends the program.
   BenchEngine(std::string_view name, const std::string& setup) {
     folder = std::filesystem::temp_directory_path() / fmt::format("velk-{}-bench-{}", name, ::getpid());
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
-    auto db = core::create_database_file(folder / "bench.vlk", "Bench");
+    auto db = core::db::create_database_file(folder / "bench.vlk", "Bench");
     if (!db || !db->connection.exec(setup)) std::abort();
-    engine = core::new_engine(std::move(*db));
+    engine = core::engine::new_engine(std::move(*db));
   }
   ~BenchEngine() {
     engine.reset();
@@ -44,20 +44,20 @@ struct BenchEngine {
 
 // The engine's part of the window's road for one request of the page: the command read as the
 // bridge reads `execute`'s argument, run, and its answer written as the window hands it on.
-inline std::string page_answer(core::Engine& engine, const core::Caller& caller, std::string_view request) {
+inline std::string page_answer(core::engine::Engine& engine, const core::access::Caller& caller, std::string_view request) {
   std::string out;
   auto value = core::json::parsed_value_from_text(request);
-  auto command = value ? core::command_from_parsed_value(*value) : std::unexpected(value.error());
+  auto command = value ? core::protocol::command_from_parsed_value(*value) : std::unexpected(value.error());
   if (!command) {
-    core::write_command_error(core::CommandError::invalid("invalid request: " + command.error().text()), out);
+    core::value::write_command_error(core::value::CommandError::invalid("invalid request: " + command.error().text()), out);
     return out;
   }
-  core::Answer answer = core::handle_request(engine, caller, *command);
+  core::engine::Answer answer = core::engine::handle_request(engine, caller, *command);
   if (!answer) {
-    core::write_command_error(answer.error(), out);
-  } else if (auto written = core::write_response(*answer, out); !written) {
+    core::value::write_command_error(answer.error(), out);
+  } else if (auto written = core::protocol::write_response(*answer, out); !written) {
     out.clear();
-    core::write_command_error(core::CommandError::internal(written.error().text()), out);
+    core::value::write_command_error(core::value::CommandError::internal(written.error().text()), out);
   }
   return out;
 }

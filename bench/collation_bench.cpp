@@ -12,7 +12,7 @@
 
 namespace {
 
-using velk::core::Connection;
+using velk::core::db::Connection;
 
 // Names as people type them: mixed case, some accents, some Greek, shared prefixes.
 std::string generated_text(std::mt19937_64& random) {
@@ -33,7 +33,7 @@ std::string generated_text(std::mt19937_64& random) {
 Connection filled(std::int64_t rows) {
   auto opened = Connection::open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
   Connection db = std::move(*opened);
-  (void)velk::core::set_up_connection(db);
+  (void)velk::core::db::set_up_connection(db);
   (void)db.exec("CREATE TABLE t (x TEXT); BEGIN");
   auto insert = db.prepare("INSERT INTO t VALUES (?1)");
   std::mt19937_64 random(42);

@@ -22,7 +22,7 @@
 
 namespace {
 
-using velk::core::Statement;
+using velk::core::db::Statement;
 
 std::string sales(std::int64_t count) {
   return fmt::format(
@@ -61,22 +61,22 @@ void BM_RunCrosstab(benchmark::State& state) {
 void BM_PerDepthQueries(benchmark::State& state) {
   namespace core = velk::core;
   const auto& db = bench->engine->database.connection;
-  auto table = core::load_table_def(db, "t_sales");
+  auto table = core::schema::load_table_def(db, "t_sales");
   if (!table) std::abort();
-  core::layout::Crosstab cross;
+  core::report::layout::Crosstab cross;
   cross.down = "region";
   cross.down_inner = {"city"};
   cross.across = "week";
   cross.subtotals = true;
-  cross.cell = core::Total{"amount", core::Summary::sum, std::nullopt, std::nullopt};
-  core::RunReport run;
+  cross.cell = core::report::Total{"amount", core::report::Summary::sum, std::nullopt, std::nullopt};
+  core::report::RunReport run;
   run.report.name = "Weeks";
   run.report.table = "t_sales";
   run.report.layout = cross;
-  const std::string source = core::quote_ident("t_sales");
+  const std::string source = core::db::quote_ident("t_sales");
   for (auto _ : state) {
-    auto figures = core::crosstab_figures(db, run, cross, *table, source, core::Selection{},
-                                          core::CrosstabGrouping::per_depth);
+    auto figures = core::report::crosstab_figures(db, run, cross, *table, source, core::report::Selection{},
+                                          core::report::CrosstabGrouping::per_depth);
     if (!figures || !figures->crosstab) std::abort();
     benchmark::DoNotOptimize(figures);
   }

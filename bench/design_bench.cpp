@@ -15,7 +15,7 @@
 
 namespace {
 
-using namespace velk::core;
+using namespace velk::core::engine;
 
 constexpr const char* setup =
     "CREATE TABLE t_people (\"_id\" INTEGER PRIMARY KEY, \"_version\" INTEGER NOT NULL DEFAULT 0, "
@@ -50,13 +50,13 @@ struct Bench : velk::bench::BenchEngine {
     if (!db().run("INSERT INTO _sys_styles (name, definition) VALUES ('Odd', '{\"name\":\"Odd\",\"size_pt\":12}')")) std::abort();
     for (int i = 0; i < wearers; ++i) {
       const Form f = worn_form(fmt::format("f{}", i), "Odd");
-      if (!db().run("INSERT INTO _sys_forms (table_ident, name, definition) VALUES ('t_people', ?1, ?2)", f.name, json::to_text(f))) {
+      if (!db().run("INSERT INTO _sys_forms (table_ident, name, definition) VALUES ('t_people', ?1, ?2)", f.name, velk::core::json::to_text(f))) {
         std::abort();
       }
     }
     for (int i = 0; i < listed; ++i) {
       const Form f = worn_form(fmt::format("Form {}", i), "Even");
-      if (!db().run("INSERT INTO _sys_forms (table_ident, name, definition) VALUES ('t_list', ?1, ?2)", f.name, json::to_text(f))) {
+      if (!db().run("INSERT INTO _sys_forms (table_ident, name, definition) VALUES ('t_list', ?1, ?2)", f.name, velk::core::json::to_text(f))) {
         std::abort();
       }
     }
@@ -116,9 +116,9 @@ void BM_ListFormsDirect(benchmark::State& state) {
     auto stmt = db.prepare("SELECT definition, created_at, updated_at FROM _sys_forms WHERE table_ident = 't_list' "
                            "ORDER BY name COLLATE NOCASE");
     if (!stmt) std::abort();
-    std::vector<json::Content> forms;
+    std::vector<velk::core::json::Content> forms;
     while (*stmt->step()) {
-      auto form = json::content_from_text(stmt->column_optional_text(0).value_or(""));
+      auto form = velk::core::json::content_from_text(stmt->column_optional_text(0).value_or(""));
       if (!form) std::abort();
       forms.push_back(std::move(*form));
       benchmark::DoNotOptimize(stmt->column_optional_text(1));

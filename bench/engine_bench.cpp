@@ -20,7 +20,7 @@
 
 namespace {
 
-using namespace velk::core;
+using namespace velk::core::engine;
 
 // A table of `fields` text fields.
 std::string wide_table(int fields) {

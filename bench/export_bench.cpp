@@ -20,7 +20,7 @@
 
 namespace {
 
-using namespace velk::core;
+using namespace velk::core::engine;
 
 // The benchmark's table, filled with `count` records.
 std::string big_table(std::int64_t count) {

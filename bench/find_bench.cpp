@@ -16,8 +16,8 @@
 
 namespace {
 
-using velk::core::Connection;
-using velk::core::Statement;
+using velk::core::db::Connection;
+using velk::core::db::Statement;
 
 std::string orders(std::int64_t count) {
   return fmt::format(

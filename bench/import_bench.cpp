@@ -25,14 +25,14 @@ namespace core = velk::core;
 // The engine as the import's target, as a database open in the window is.
 class EngineTarget final : public import::CommandTarget {
  public:
-  explicit EngineTarget(core::Engine& engine) : engine_(engine) {}
-  import::TargetAnswer run_command(const core::Caller& caller, const core::Command& command) override {
-    return core::handle_request(engine_, caller, command);
+  explicit EngineTarget(core::engine::Engine& engine) : engine_(engine) {}
+  import::TargetAnswer run_command(const core::access::Caller& caller, const core::protocol::Command& command) override {
+    return core::engine::handle_request(engine_, caller, command);
   }
   std::optional<std::uint64_t> request_limit() const override { return std::nullopt; }
 
  private:
-  core::Engine& engine_;
+  core::engine::Engine& engine_;
 };
 
 struct Bench : velk::bench::BenchEngine {
@@ -97,9 +97,9 @@ void BM_UpdateImport(benchmark::State& state) {
   if (!preview) return state.SkipWithError(import::import_error_text(preview.error()).c_str());
   auto made = import::import_into_database(target, bench->caller, first, {}, preview->plan);
   if (!made) return state.SkipWithError(import::import_error_text(made.error()).c_str());
-  auto tables = core::handle_request(*bench->engine, bench->caller, core::Command::make<core::CommandKind::list_tables>());
+  auto tables = core::engine::handle_request(*bench->engine, bench->caller, core::protocol::Command::make<core::protocol::CommandKind::list_tables>());
   std::string ident;
-  for (const auto& t : tables->data<core::ResponseKind::tables>()) if (t.display_name == made->table) ident = t.ident;
+  for (const auto& t : tables->data<core::protocol::ResponseKind::tables>()) if (t.display_name == made->table) ident = t.ident;
   auto table = import::describe_into_table(target, bench->caller, ident);
   if (!table) return state.SkipWithError("the stock table cannot be described");
   import::ImportPlan plan = preview->plan;
@@ -119,7 +119,7 @@ void BM_UpdateImport(benchmark::State& state) {
 }
 
 void BM_SqliteUpdate(benchmark::State& state) {
-  auto db = core::Connection::open((bench->folder / "plain.db").native(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+  auto db = core::db::Connection::open((bench->folder / "plain.db").native(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
   if (!db || !db->exec("CREATE TABLE stock (id INTEGER PRIMARY KEY, no INTEGER, name TEXT, qty INTEGER)")) {
     return state.SkipWithError("the plain database cannot be made");
   }

@@ -15,6 +15,7 @@
 #include "core/value/value_json.hpp"
 
 namespace velk::core::bench_records {
+using namespace engine;
 
 // Stand-ins shaped like the commit request and the record page.
 struct Insert {
@@ -76,7 +77,7 @@ constexpr auto describe(json::For<RowPage>) {
 
 namespace {
 
-using namespace velk::core;
+using namespace velk::core::engine;
 using namespace velk::core::bench_records;
 
 Command make_commit(int edits) {
@@ -116,7 +117,7 @@ struct Fixture {
 
 template <class T>
 Fixture fixture(const T& record) {
-  Fixture f{json::to_text(record), {}};
+  Fixture f{velk::core::json::to_text(record), {}};
   f.tree = nlohmann::json::parse(f.text);
   return f;
 }
@@ -124,7 +125,7 @@ Fixture fixture(const T& record) {
 template <class T>
 void velk_parse(benchmark::State& state, const std::string& text) {
   for (auto _ : state) {
-    auto r = json::from_text<T>(text);
+    auto r = velk::core::json::from_text<T>(text);
     benchmark::DoNotOptimize(r);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
@@ -143,7 +144,7 @@ void velk_write(benchmark::State& state, const T& record, std::size_t size) {
   std::string out;
   for (auto _ : state) {
     out.clear();
-    auto r = json::write_text(record, out);
+    auto r = velk::core::json::write_text(record, out);
     benchmark::DoNotOptimize(r);
     benchmark::DoNotOptimize(out.data());
   }
@@ -152,7 +153,7 @@ void velk_write(benchmark::State& state, const T& record, std::size_t size) {
 
 template <class T>
 void velk_count(benchmark::State& state, const T& record, std::size_t size) {
-  for (auto _ : state) benchmark::DoNotOptimize(json::byte_count(record));
+  for (auto _ : state) benchmark::DoNotOptimize(velk::core::json::byte_count(record));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
 }
 

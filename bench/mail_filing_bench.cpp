@@ -18,7 +18,7 @@
 
 namespace {
 
-using namespace velk::core;
+using namespace velk::core::engine;
 
 constexpr const char* setup =
     "CREATE TABLE t_customers (\"_id\" INTEGER PRIMARY KEY, \"_version\" INTEGER NOT NULL DEFAULT 0, "

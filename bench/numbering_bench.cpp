@@ -13,7 +13,7 @@
 
 namespace {
 
-using namespace velk::core;
+using namespace velk::core::engine;
 
 constexpr const char* setup =
     "CREATE TABLE t_invoices (\"_id\" INTEGER PRIMARY KEY, \"_version\" INTEGER NOT NULL DEFAULT 0, "
@@ -120,7 +120,7 @@ void BM_SaveMacroThroughEngine(benchmark::State& state) {
 // The floor: reading the rows a save looks at and inserting one macro row.
 void BM_SaveMacroDirect(benchmark::State& state) {
   const Connection& db = bench->db();
-  const std::string definition = json::to_text(eight_steps());
+  const std::string definition = velk::core::json::to_text(eight_steps());
   for (auto _ : state) {
     state.PauseTiming();
     if (!db.exec("DELETE FROM _sys_macros WHERE name = 'Saved'")) std::abort();

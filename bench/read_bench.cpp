@@ -27,7 +27,7 @@
 
 namespace {
 
-using namespace velk::core;
+using namespace velk::core::engine;
 
 constexpr std::string_view indexed_table = "t_big";
 constexpr std::string_view plain_table = "t_plain";

@@ -17,7 +17,7 @@
 
 namespace {
 
-using velk::core::Statement;
+using velk::core::db::Statement;
 
 std::string sales(std::int64_t count) {
   return fmt::format(

@@ -15,7 +15,7 @@
 
 namespace {
 
-using namespace velk::core;
+using namespace velk::core::engine;
 
 FieldDef field(std::string ident, FieldType type, std::int64_t order) {
   FieldDef f;

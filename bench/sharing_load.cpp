@@ -90,12 +90,12 @@ std::string desk_login(int d) { return fmt::format("desk{}", d + 1); }
 // The database both runs start from: the table, its shared record and one account per desk, whose
 // ids it answers.
 std::vector<std::int64_t> make_load_database(const std::filesystem::path& path, int desks) {
-  auto db = core::create_database_file(path, "Office");
+  auto db = core::db::create_database_file(path, "Office");
   if (!db || !db->connection.exec(load_setup)) give_up("the database could not be made");
   std::vector<std::int64_t> ids;
   for (int d = 0; d < desks; ++d) {
-    auto id = core::add_user(db->connection, desk_login(d), fmt::format("Desk {}", d + 1),
-                             core::PasswordText(load_password), "Administrator");
+    auto id = core::people::add_user(db->connection, desk_login(d), fmt::format("Desk {}", d + 1),
+                             core::people::PasswordText(load_password), "Administrator");
     if (!id) give_up("an account could not be made");
     ids.push_back(*id);
   }
@@ -113,23 +113,23 @@ struct DeskTally {
   std::string first_failure;
 };
 
-using SendCommand = std::function<core::Answer(const core::Command&)>;
+using SendCommand = std::function<core::engine::Answer(const core::protocol::Command&)>;
 
-core::Command page_command(std::uint64_t offset, std::uint32_t limit) {
-  core::QueryRowsArgs args;
+core::protocol::Command page_command(std::uint64_t offset, std::uint32_t limit) {
+  core::data::QueryRowsArgs args;
   args.table = load_table;
   args.offset = offset;
   args.limit = limit;
-  return core::Command::make<core::CommandKind::query_rows>(std::move(args));
+  return core::protocol::Command::make<core::protocol::CommandKind::query_rows>(std::move(args));
 }
 
 // The work of one desk until `until`: a page, one record of its own, another page, one raise of the shared count.
 void run_desk_work(int d, const SendCommand& send, Clock::time_point until, DeskTally& tally) {
   std::mt19937_64 random(static_cast<std::uint64_t>(d) * 7919 + 1);
   std::uint64_t rows_seen = 1;
-  auto timed = [&](const core::Command& command) {
+  auto timed = [&](const core::protocol::Command& command) {
     const auto start = Clock::now();
-    core::Answer answer = send(command);
+    core::engine::Answer answer = send(command);
     tally.micros.push_back(static_cast<std::uint32_t>(
         std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count()));
     return answer;
@@ -141,8 +141,8 @@ void run_desk_work(int d, const SendCommand& send, Clock::time_point until, Desk
   auto read_page = [&] {
     const std::uint64_t offset = rows_seen > 50 ? random() % (rows_seen - 50) : 0;
     auto answer = timed(page_command(offset, 50));
-    const auto* page = answer ? answer->data_if<core::ResponseKind::rows>() : nullptr;
-    if (!page) return failure(answer ? "a page answered no rows" : core::command_error_text(answer.error()));
+    const auto* page = answer ? answer->data_if<core::protocol::ResponseKind::rows>() : nullptr;
+    if (!page) return failure(answer ? "a page answered no rows" : core::value::command_error_text(answer.error()));
     rows_seen = page->total;
   };
   std::uint64_t own = 0;
@@ -150,20 +150,20 @@ void run_desk_work(int d, const SendCommand& send, Clock::time_point until, Desk
     if (step % 4 == 0 || step % 4 == 2) {
       read_page();
     } else if (step % 4 == 1) {
-      std::vector<core::RowEdit> edits{core::row_edit::Insert{
-          {{"name", core::Value::text(fmt::format("desk {} record {}", d + 1, ++own))}, {"qty", core::Value::integer(0)}}}};
-      auto answer = timed(core::Command::make<core::CommandKind::commit_edit>({load_table, std::move(edits)}));
-      const auto* done = answer ? answer->data_if<core::ResponseKind::committed>() : nullptr;
+      std::vector<core::data::RowEdit> edits{core::data::row_edit::Insert{
+          {{"name", core::value::Value::text(fmt::format("desk {} record {}", d + 1, ++own))}, {"qty", core::value::Value::integer(0)}}}};
+      auto answer = timed(core::protocol::Command::make<core::protocol::CommandKind::commit_edit>({load_table, std::move(edits)}));
+      const auto* done = answer ? answer->data_if<core::protocol::ResponseKind::committed>() : nullptr;
       if (done && done->inserted.size() == 1) {
         ++tally.inserted;
       } else {
-        failure(answer ? "an insert answered no id" : core::command_error_text(answer.error()));
+        failure(answer ? "an insert answered no id" : core::value::command_error_text(answer.error()));
       }
     } else {
-      auto locked = timed(core::Command::make<core::CommandKind::lock_record>({load_table, shared_id}));
-      const auto* lock = locked ? locked->data_if<core::ResponseKind::lock>() : nullptr;
+      auto locked = timed(core::protocol::Command::make<core::protocol::CommandKind::lock_record>({load_table, shared_id}));
+      const auto* lock = locked ? locked->data_if<core::protocol::ResponseKind::lock>() : nullptr;
       if (!lock) {
-        failure(locked ? "a lock answered no lock" : core::command_error_text(locked.error()));
+        failure(locked ? "a lock answered no lock" : core::value::command_error_text(locked.error()));
         continue;
       }
       if (!lock->yours) {
@@ -171,26 +171,26 @@ void run_desk_work(int d, const SendCommand& send, Clock::time_point until, Desk
         continue;
       }
       auto first = timed(page_command(0, 1));
-      const auto* page = first ? first->data_if<core::ResponseKind::rows>() : nullptr;
+      const auto* page = first ? first->data_if<core::protocol::ResponseKind::rows>() : nullptr;
       const auto qty = page ? std::find(page->columns.begin(), page->columns.end(), "qty") : std::vector<std::string>::const_iterator{};
       if (!page || page->rows.empty() || page->rows[0].id != shared_id || qty == page->columns.end()) {
-        failure(first ? "the shared record was not first" : core::command_error_text(first.error()));
+        failure(first ? "the shared record was not first" : core::value::command_error_text(first.error()));
       } else {
-        const core::Row& row = page->rows[0];
-        const core::Value& value = row.values[static_cast<std::size_t>(qty - page->columns.begin())];
-        const std::int64_t now = value.kind() == core::ValueKind::integer ? value.as_integer() : 0;
-        std::vector<core::RowEdit> edits{
-            core::row_edit::Update{shared_id, row.version, {{"qty", core::Value::integer(now + 1)}}}};
-        auto committed = timed(core::Command::make<core::CommandKind::commit_edit>({load_table, std::move(edits)}));
-        const auto* done = committed ? committed->data_if<core::ResponseKind::committed>() : nullptr;
+        const core::data::Row& row = page->rows[0];
+        const core::value::Value& value = row.values[static_cast<std::size_t>(qty - page->columns.begin())];
+        const std::int64_t now = value.kind() == core::value::ValueKind::integer ? value.as_integer() : 0;
+        std::vector<core::data::RowEdit> edits{
+            core::data::row_edit::Update{shared_id, row.version, {{"qty", core::value::Value::integer(now + 1)}}}};
+        auto committed = timed(core::protocol::Command::make<core::protocol::CommandKind::commit_edit>({load_table, std::move(edits)}));
+        const auto* done = committed ? committed->data_if<core::protocol::ResponseKind::committed>() : nullptr;
         if (done && done->updated == 1) {
           ++tally.raised;
         } else {
-          failure(committed ? "a raise changed nothing" : core::command_error_text(committed.error()));
+          failure(committed ? "a raise changed nothing" : core::value::command_error_text(committed.error()));
         }
       }
-      if (auto freed = timed(core::Command::make<core::CommandKind::unlock_record>({load_table, shared_id})); !freed)
-        failure(core::command_error_text(freed.error()));
+      if (auto freed = timed(core::protocol::Command::make<core::protocol::CommandKind::unlock_record>({load_table, shared_id})); !freed)
+        failure(core::value::command_error_text(freed.error()));
     }
   }
 }
@@ -227,13 +227,13 @@ RunFigures judge_run(std::string name, const std::vector<DeskTally>& tallies, do
   out.per_second = static_cast<double>(all.size()) / seconds;
 
   auto answer = read(page_command(0, 1));
-  const auto* page = answer ? answer->data_if<core::ResponseKind::rows>() : nullptr;
+  const auto* page = answer ? answer->data_if<core::protocol::ResponseKind::rows>() : nullptr;
   std::int64_t shared = -1;
   if (page && !page->rows.empty()) {
     const auto qty = std::find(page->columns.begin(), page->columns.end(), "qty");
     if (qty != page->columns.end()) {
-      const core::Value& v = page->rows[0].values[static_cast<std::size_t>(qty - page->columns.begin())];
-      if (v.kind() == core::ValueKind::integer) shared = v.as_integer();
+      const core::value::Value& v = page->rows[0].values[static_cast<std::size_t>(qty - page->columns.begin())];
+      if (v.kind() == core::value::ValueKind::integer) shared = v.as_integer();
     }
   }
   const std::uint64_t records = page ? page->total : 0;
@@ -254,9 +254,9 @@ RunFigures judge_run(std::string name, const std::vector<DeskTally>& tallies, do
 // The host process: sends its port, then shares the file until its parent closes the pipe, and
 // opens a pairing code for every byte the parent sends.
 [[noreturn]] void serve_load_host(const std::filesystem::path& path, int asks, int answers) {
-  auto db = core::check_database_file(path);
+  auto db = core::db::check_database_file(path);
   if (!db) give_up("the host could not open the database");
-  std::shared_ptr<core::Engine> engine = core::new_engine(std::move(*db));
+  std::shared_ptr<core::engine::Engine> engine = core::engine::new_engine(std::move(*db));
   auto identity = net::load_or_create_identity(path);
   auto tls = identity ? net::server_tls_config(*identity) : std::unexpected(identity.error());
   if (!tls) give_up("the host has no identity");
@@ -330,8 +330,8 @@ RunFigures run_through_host(const std::filesystem::path& path, const LoadOptions
       std::optional<net::ClientWatcher> news;
       auto pushed = std::make_shared<std::atomic<std::uint64_t>>(0);
       if (pairing) {
-        auto signed_in = net::sign_in(host, *pairing, desk_login(d), core::PasswordText(load_password));
-        auto watching = net::sign_in(host, *pairing, desk_login(d), core::PasswordText(load_password));
+        auto signed_in = net::sign_in(host, *pairing, desk_login(d), core::people::PasswordText(load_password));
+        auto watching = net::sign_in(host, *pairing, desk_login(d), core::people::PasswordText(load_password));
         if (signed_in && watching) {
           requests.emplace(std::move(*signed_in));
           news.emplace(std::move(*watching), pushed);
@@ -344,7 +344,7 @@ RunFigures run_through_host(const std::filesystem::path& path, const LoadOptions
       if (!requests) set_up_failed = true;
       ready.arrive_and_wait();
       if (requests && !set_up_failed) {
-        run_desk_work(d, [&](const core::Command& c) { return requests->send_command(c); }, until, tally);
+        run_desk_work(d, [&](const core::protocol::Command& c) { return requests->send_command(c); }, until, tally);
         tally.dropped = requests->broken() || !news->running() || pushed->load() == 0;
       }
       links[static_cast<std::size_t>(d)] = std::move(requests);
@@ -357,7 +357,7 @@ RunFigures run_through_host(const std::filesystem::path& path, const LoadOptions
   for (auto& t : desks) t.join();
   if (set_up_failed) give_up("a desk could not pair or sign in: " + tallies[0].first_failure);
   auto figures = judge_run("through the sharing host", tallies, seconds,
-                           [&](const core::Command& c) { return links[0]->send_command(c); });
+                           [&](const core::protocol::Command& c) { return links[0]->send_command(c); });
   links.clear();
   ::close(to_host[1]);
   int status = 0;
@@ -366,25 +366,25 @@ RunFigures run_through_host(const std::filesystem::path& path, const LoadOptions
 }
 
 RunFigures run_in_process(const std::filesystem::path& path, const LoadOptions& o, const std::vector<std::int64_t>& ids) {
-  auto db = core::check_database_file(path);
+  auto db = core::db::check_database_file(path);
   if (!db) give_up("the copy could not be opened");
-  std::shared_ptr<core::Engine> engine = core::new_engine(std::move(*db));
+  std::shared_ptr<core::engine::Engine> engine = core::engine::new_engine(std::move(*db));
   std::vector<DeskTally> tallies(static_cast<std::size_t>(o.desks));
   const auto started = Clock::now();
   const auto until = started + std::chrono::seconds(o.seconds);
   std::vector<std::thread> threads;
   for (int d = 0; d < o.desks; ++d) {
     threads.emplace_back([&, d] {
-      const core::Caller caller{fmt::format("Desk {}", d + 1), ids[static_cast<std::size_t>(d)], true, false};
-      run_desk_work(d, [&](const core::Command& c) { return core::handle_request(*engine, caller, c); }, until,
+      const core::access::Caller caller{fmt::format("Desk {}", d + 1), ids[static_cast<std::size_t>(d)], true, false};
+      run_desk_work(d, [&](const core::protocol::Command& c) { return core::engine::handle_request(*engine, caller, c); }, until,
                     tallies[static_cast<std::size_t>(d)]);
     });
   }
   for (auto& t : threads) t.join();
   const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
-  const core::Caller first{"Desk 1", ids.front(), true, false};
+  const core::access::Caller first{"Desk 1", ids.front(), true, false};
   return judge_run("in process", tallies, seconds,
-                   [&](const core::Command& c) { return core::handle_request(*engine, first, c); });
+                   [&](const core::protocol::Command& c) { return core::engine::handle_request(*engine, first, c); });
 }
 
 }  // namespace

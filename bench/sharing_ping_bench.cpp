@@ -30,9 +30,9 @@ struct Sharing {
 
   Sharing() {
     const auto path = folder / "Office.vlk";
-    auto db = core::create_database_file(path, "Office");
-    if (!db || !core::add_user(db->connection, "clerk", "Clerk", core::PasswordText("correct horse"), "User")) std::abort();
-    std::shared_ptr<core::Engine> engine = core::new_engine(std::move(*db));
+    auto db = core::db::create_database_file(path, "Office");
+    if (!db || !core::people::add_user(db->connection, "clerk", "Clerk", core::people::PasswordText("correct horse"), "User")) std::abort();
+    std::shared_ptr<core::engine::Engine> engine = core::engine::new_engine(std::move(*db));
     auto made = net::load_or_create_identity(path);
     auto tls = made ? net::server_tls_config(*made) : std::unexpected(made.error());
     if (!tls) std::abort();
@@ -45,15 +45,15 @@ struct Sharing {
     auto code = net::new_pairing_code(*state);
     auto pairing = net::pair_with_code({host->address()}, *code, "desk-pc", std::nullopt);
     if (!pairing) std::abort();
-    auto signed_in = net::sign_in({host->address()}, *pairing, "clerk", core::PasswordText("correct horse"));
+    auto signed_in = net::sign_in({host->address()}, *pairing, "clerk", core::people::PasswordText("correct horse"));
     if (!signed_in) std::abort();
     link.emplace(std::move(*signed_in));
-    const std::string body = core::json::to_text(core::Request{1, core::Command::make<core::CommandKind::ping>()});
+    const std::string body = core::json::to_text(core::protocol::Request{1, core::protocol::Command::make<core::protocol::CommandKind::ping>()});
     request = std::string(4, '\0') + body;
     for (int i = 0; i < 4; ++i) request[i] = static_cast<char>((body.size() >> (24 - 8 * i)) & 0xff);
-    auto answer = link->send_command(core::Command::make<core::CommandKind::ping>());
+    auto answer = link->send_command(core::protocol::Command::make<core::protocol::CommandKind::ping>());
     if (!answer) std::abort();
-    reply_size = 4 + core::json::to_text(core::Reply{1, core::ReplyResult{*answer}}).size();
+    reply_size = 4 + core::json::to_text(core::protocol::Reply{1, core::protocol::ReplyResult{*answer}}).size();
   }
 };
 
@@ -61,7 +61,7 @@ Sharing* sharing = nullptr;
 
 void BM_SharingPing(benchmark::State& state) {
   for (auto _ : state) {
-    auto answer = sharing->link->send_command(core::Command::make<core::CommandKind::ping>());
+    auto answer = sharing->link->send_command(core::protocol::Command::make<core::protocol::CommandKind::ping>());
     if (!answer) state.SkipWithError("the ping failed");
     benchmark::DoNotOptimize(answer);
   }

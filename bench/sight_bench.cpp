@@ -17,7 +17,7 @@
 
 namespace {
 
-using namespace velk::core;
+using namespace velk::core::engine;
 
 std::string setup(std::int64_t records) {
   return fmt::format(
@@ -71,7 +71,7 @@ void BM_ClerksPage(benchmark::State& state) {
 void BM_ClerksPageAfresh(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
-    bench->engine->read_memo = velk::core::ReadMemo();
+    bench->engine->read_memo = velk::core::data::ReadMemo();
     state.ResumeTiming();
     const std::string answer = velk::bench::page_answer(*bench->engine, bench->clerk, page_request);
     if (!answer.starts_with(R"({"response":"rows")")) state.SkipWithError(answer.c_str());

@@ -13,7 +13,7 @@
 
 namespace {
 
-using namespace velk::core;
+using namespace velk::core::engine;
 
 struct Bench : velk::bench::BenchEngine {
   std::string phc;

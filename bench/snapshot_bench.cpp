@@ -16,10 +16,10 @@
 
 namespace {
 
-using namespace velk::core;
+using namespace velk::core::engine;
 
 struct Shop {
-  testing::TestFolder folder;
+  velk::core::testing::TestFolder folder;
   std::filesystem::path db = folder / "Shop.vlk";
   explicit Shop(std::int64_t count) {
     auto made = create_database_file(db, "Shop");

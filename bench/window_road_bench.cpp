@@ -35,7 +35,7 @@ struct Road {
   explicit Road(std::int64_t records) {
     const std::filesystem::path path = folder / "Road.vlk";
     {
-      auto db = velk::core::create_database_file(path, "Road");
+      auto db = velk::core::db::create_database_file(path, "Road");
       if (!db || !db->connection.exec(people(records))) std::abort();
     }
     must(answer(fmt::format(R"({{"name":"open_database","args":{{"path":"{}","createAs":null}}}})", path.string())));

@@ -24,14 +24,14 @@ using core::testing::run_sql;
 constexpr std::int64_t record_count = 20003;
 
 std::int64_t records(const std::filesystem::path& file) {
-  auto db = core::open_read_only(file);
-  return db ? core::count_all_records(db->connection).value_or(-1) : -1;
+  auto db = core::db::open_read_only(file);
+  return db ? core::backup::count_all_records(db->connection).value_or(-1) : -1;
 }
 
 // Tells the test through a pipe that an upload has begun, then sends it on.
-class TellingStore final : public core::OffsiteStore {
+class TellingStore final : public core::backup::OffsiteStore {
  public:
-  TellingStore(std::shared_ptr<const core::OffsiteStore> inner, int tell) : inner_(std::move(inner)), tell_(tell) {}
+  TellingStore(std::shared_ptr<const core::backup::OffsiteStore> inner, int tell) : inner_(std::move(inner)), tell_(tell) {}
   std::string describe() const override { return inner_->describe(); }
   std::expected<void, std::string> upload(const std::string& key, const std::filesystem::path& file,
                                           std::string_view database_id) const override {
@@ -42,7 +42,7 @@ class TellingStore final : public core::OffsiteStore {
   std::expected<void, std::string> download(const std::string& key, const std::filesystem::path& to) const override {
     return inner_->download(key, to);
   }
-  std::expected<std::vector<core::StoredObject>, std::string> list(const std::string& prefix) const override {
+  std::expected<std::vector<core::backup::StoredObject>, std::string> list(const std::string& prefix) const override {
     return inner_->list(prefix);
   }
   std::expected<void, std::string> remove(const std::string& key) const override { return inner_->remove(key); }
@@ -51,7 +51,7 @@ class TellingStore final : public core::OffsiteStore {
   }
 
  private:
-  std::shared_ptr<const core::OffsiteStore> inner_;
+  std::shared_ptr<const core::backup::OffsiteStore> inner_;
   int tell_;
 };
 
@@ -68,7 +68,7 @@ TEST(OffsiteKill, AKillDuringTheUploadLeavesOnlyWholeCopiesAndTheNextRunSendsIts
   sizes.single_put_limit = 1u << 20;
   sizes.part_size = 5u << 20;
   const auto s3 = new_s3_store(server.settings(), {}, sizes);
-  core::BackupSettings settings = core::default_backup_settings(db);
+  core::backup::BackupSettings settings = core::backup::default_backup_settings(db);
   settings.key_prefix = "shop/";
 
   for (const int delay_ms : {0, 30, 120, 400}) {
@@ -79,9 +79,9 @@ TEST(OffsiteKill, AKillDuringTheUploadLeavesOnlyWholeCopiesAndTheNextRunSendsIts
     ASSERT_GE(child, 0);
     if (child == 0) {
       ::close(tell[0]);
-      core::BackupSettings mine = settings;
+      core::backup::BackupSettings mine = settings;
       mine.store = std::make_shared<TellingStore>(s3, tell[1]);
-      for (;;) (void)core::take_snapshot(db, mine, {});
+      for (;;) (void)core::backup::take_snapshot(db, mine, {});
     }
     ::close(tell[1]);
     char got = 0;
@@ -93,13 +93,13 @@ TEST(OffsiteKill, AKillDuringTheUploadLeavesOnlyWholeCopiesAndTheNextRunSendsIts
     ::waitpid(child, &status, 0);
 
     EXPECT_EQ(records(db), record_count);
-    for (const core::Snapshot& s : core::list_snapshots(settings.folder, "Shop")) {
+    for (const core::backup::Snapshot& s : core::backup::list_snapshots(settings.folder, "Shop")) {
       EXPECT_EQ(records(s.name), record_count) << s.name;
     }
     // Whatever the bucket lists under the prefix is whole: it comes back as a database of every record.
     auto listed = s3->list("shop/");
     ASSERT_TRUE(listed) << listed.error();
-    for (const core::StoredObject& o : *listed) {
+    for (const core::backup::StoredObject& o : *listed) {
       const std::filesystem::path back = folder / "back.vlk";
       ASSERT_TRUE(s3->download(o.key, back)) << o.key;
       EXPECT_EQ(records(back), record_count) << o.key;
@@ -108,11 +108,11 @@ TEST(OffsiteKill, AKillDuringTheUploadLeavesOnlyWholeCopiesAndTheNextRunSendsIts
   }
 
   settings.store = s3;
-  auto next = core::take_snapshot(db, settings, {});
-  ASSERT_TRUE(next) << core::backup_error_text(next.error());
-  const auto& taken = std::get<core::snapshot_outcome::Taken>(next->kind);
-  const auto* uploaded = std::get_if<core::upload_outcome::Uploaded>(&taken.upload);
-  ASSERT_NE(uploaded, nullptr) << std::get<core::upload_outcome::Failed>(taken.upload).message;
+  auto next = core::backup::take_snapshot(db, settings, {});
+  ASSERT_TRUE(next) << core::backup::backup_error_text(next.error());
+  const auto& taken = std::get<core::backup::snapshot_outcome::Taken>(next->kind);
+  const auto* uploaded = std::get_if<core::backup::upload_outcome::Uploaded>(&taken.upload);
+  ASSERT_NE(uploaded, nullptr) << std::get<core::backup::upload_outcome::Failed>(taken.upload).message;
   for (const auto& entry : std::filesystem::directory_iterator(settings.folder)) {
     EXPECT_FALSE(entry.path().string().ends_with(".unfinished")) << entry.path();
   }

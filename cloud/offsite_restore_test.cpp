@@ -17,8 +17,8 @@ using core::testing::make_shop;
 using core::testing::run_sql;
 
 std::int64_t records(const std::filesystem::path& file) {
-  auto db = core::open_read_only(file);
-  return db ? core::count_all_records(db->connection).value_or(-1) : -1;
+  auto db = core::db::open_read_only(file);
+  return db ? core::backup::count_all_records(db->connection).value_or(-1) : -1;
 }
 
 TEST(OffsiteRestore, RecordsDeletedByMistakeComeBackFromTheBucket) {
@@ -28,32 +28,32 @@ TEST(OffsiteRestore, RecordsDeletedByMistakeComeBackFromTheBucket) {
   core::testing::TestFolder folder;
   const std::filesystem::path db = folder / "Shop.vlk";
   make_shop(db);
-  core::BackupSettings settings = core::default_backup_settings(db);
+  core::backup::BackupSettings settings = core::backup::default_backup_settings(db);
   settings.store = new_s3_store(server.settings());
   settings.key_prefix = "shop/";
 
-  auto outcome = core::take_snapshot(db, settings, {});
-  ASSERT_TRUE(outcome) << core::backup_error_text(outcome.error());
-  const auto& taken = std::get<core::snapshot_outcome::Taken>(outcome->kind);
-  const auto* uploaded = std::get_if<core::upload_outcome::Uploaded>(&taken.upload);
-  ASSERT_NE(uploaded, nullptr) << std::get<core::upload_outcome::Failed>(taken.upload).message;
+  auto outcome = core::backup::take_snapshot(db, settings, {});
+  ASSERT_TRUE(outcome) << core::backup::backup_error_text(outcome.error());
+  const auto& taken = std::get<core::backup::snapshot_outcome::Taken>(outcome->kind);
+  const auto* uploaded = std::get_if<core::backup::upload_outcome::Uploaded>(&taken.upload);
+  ASSERT_NE(uploaded, nullptr) << std::get<core::backup::upload_outcome::Failed>(taken.upload).message;
   EXPECT_TRUE(uploaded->key.starts_with("shop/Shop-"));
 
   run_sql(db, "DELETE FROM t_customers");
   std::filesystem::remove_all(settings.folder);
 
-  const core::RestorePoints points = core::restore_points(db, settings);
+  const core::backup::RestorePoints points = core::backup::restore_points(db, settings);
   ASSERT_EQ(points.points.size(), 1u);
   EXPECT_EQ(points.points[0].on_this_computer, std::nullopt);
-  auto examined = core::examine_restore_point(db, settings, points.points[0].stamp);
-  ASSERT_TRUE(examined) << core::backup_error_text(examined.error());
-  const core::RestoreCheck lost{core::restore_check::RowsLost{0, 3}};
+  auto examined = core::backup::examine_restore_point(db, settings, points.points[0].stamp);
+  ASSERT_TRUE(examined) << core::backup::backup_error_text(examined.error());
+  const core::backup::RestoreCheck lost{core::backup::restore_check::RowsLost{0, 3}};
   EXPECT_EQ(examined->warnings.back(), lost);
 
-  auto staged = core::stage_restore(db, settings, points.points[0].stamp);
-  ASSERT_TRUE(staged) << core::backup_error_text(staged.error());
+  auto staged = core::backup::stage_restore(db, settings, points.points[0].stamp);
+  ASSERT_TRUE(staged) << core::backup::backup_error_text(staged.error());
   EXPECT_FALSE(std::filesystem::exists(staged->source));  // the fetched copy is gone again
-  auto done = core::complete_pending_restore(db);
+  auto done = core::backup::complete_pending_restore(db);
   ASSERT_TRUE(done && *done);
   EXPECT_EQ(records(db), 3);
   EXPECT_EQ(records(staged->replaced), 0);

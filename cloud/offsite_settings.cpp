@@ -39,7 +39,7 @@ std::expected<std::optional<RemoteSettings>, std::string> read_remote_settings(c
   if (!in) return std::unexpected(file.string() + " could not be read");
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (in.bad()) return std::unexpected(file.string() + " could not be read");
-  if (!core::is_valid_utf8(text)) return std::unexpected(file.string() + ": stream did not contain valid UTF-8");
+  if (!core::value::is_valid_utf8(text)) return std::unexpected(file.string() + ": stream did not contain valid UTF-8");
   auto settings = parse_remote_settings(text);
   if (!settings) return std::unexpected(settings.error());
   return std::optional<RemoteSettings>(std::move(*settings));

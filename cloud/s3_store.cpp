@@ -61,7 +61,7 @@ std::optional<std::string> etag_of(const HttpReply& reply) {
   return found->second;
 }
 
-class S3Store final : public core::OffsiteStore {
+class S3Store final : public core::backup::OffsiteStore {
  public:
   S3Store(const RemoteSettings& settings, StoreClock clock, StoreSizes sizes, RetrySettings retry)
       : config_(settings.s3),
@@ -118,13 +118,13 @@ class S3Store final : public core::OffsiteStore {
     });
     if (fetched) {
       if (auto length = fetched->headers.find("content-length"); length != fetched->headers.end()) {
-        if (std::to_string(core::file_size_or_zero(partial)) != length->second) {
+        if (std::to_string(core::backup::file_size_or_zero(partial)) != length->second) {
           fetched = std::unexpected(final_failure(step + ": the stream was cut"));
         }
       }
     }
     if (fetched) {
-      (void)core::sync_file(partial);
+      (void)core::db::sync_file(partial);
       std::filesystem::rename(partial, destination, ec);
       if (ec) fetched = std::unexpected(final_failure(destination.string() + ": " + ec.message()));
     }
@@ -135,7 +135,7 @@ class S3Store final : public core::OffsiteStore {
     return {};
   }
 
-  std::expected<std::vector<core::StoredObject>, std::string> list(const std::string& prefix) const override {
+  std::expected<std::vector<core::backup::StoredObject>, std::string> list(const std::string& prefix) const override {
     auto all = list_objects(prefix);
     if (!all) return std::unexpected(all.error().text);
     return std::move(*all);
@@ -215,8 +215,8 @@ class S3Store final : public core::OffsiteStore {
     }
   }
 
-  Step<std::vector<core::StoredObject>> list_objects(const std::string& prefix) const {
-    std::vector<core::StoredObject> all;
+  Step<std::vector<core::backup::StoredObject>> list_objects(const std::string& prefix) const {
+    std::vector<core::backup::StoredObject> all;
     std::optional<std::string> token;
     const std::string step = "listing the bucket";
     do {
@@ -286,7 +286,7 @@ class S3Store final : public core::OffsiteStore {
     const std::string step = "completing the upload of " + key;
     auto completed = retried<HttpReply>(step, [&]() -> Step<HttpReply> {
       auto reply = checked(step, send(step, "POST", key, {{"uploadId", *id}}, {{"content-type", "application/xml"}},
-                                      core::sha256_hex(document), [&](HttpRequest& r) { r.text_body = document; }));
+                                      core::db::sha256_hex(document), [&](HttpRequest& r) { r.text_body = document; }));
       if (!reply) return reply;
       // S3 may report a failed completion inside a reply of 200.
       if (auto error = read_error_reply(reply->body); error && !error->code.empty()) {
@@ -297,7 +297,7 @@ class S3Store final : public core::OffsiteStore {
     if (completed) return {};
     // The completion may have been carried out although its answer was lost.
     if (auto listed = list_objects(key)) {
-      for (const core::StoredObject& o : *listed) {
+      for (const core::backup::StoredObject& o : *listed) {
         if (o.key == key && o.size == size) return {};
       }
     }
@@ -325,7 +325,7 @@ std::string s3_host(const S3Config& config) {
   return config.path_style ? base : config.bucket + "." + base;
 }
 
-std::shared_ptr<const core::OffsiteStore> new_s3_store(const RemoteSettings& settings, StoreClock clock,
+std::shared_ptr<const core::backup::OffsiteStore> new_s3_store(const RemoteSettings& settings, StoreClock clock,
                                                        StoreSizes sizes, RetrySettings retry) {
   return std::make_shared<S3Store>(settings, std::move(clock), sizes, retry);
 }

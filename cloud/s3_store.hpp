@@ -46,7 +46,7 @@ struct StoreSizes {
 inline constexpr std::string_view database_id_header = "x-amz-meta-velk-database-id";
 
 // Builds the store; sends nothing. Its credentials never leave it.
-std::shared_ptr<const core::OffsiteStore> new_s3_store(const RemoteSettings& settings, StoreClock clock = {},
+std::shared_ptr<const core::backup::OffsiteStore> new_s3_store(const RemoteSettings& settings, StoreClock clock = {},
                                                        StoreSizes sizes = {}, RetrySettings retry = {});
 
 // "bucket.host" or the host alone in path style; the Amazon host of the region without an endpoint.

@@ -13,7 +13,7 @@
 namespace velk::cloud {
 
 struct ListPage {
-  std::vector<core::StoredObject> objects;
+  std::vector<core::backup::StoredObject> objects;
   std::optional<std::string> next_token;  // set when the listing goes on
 };
 

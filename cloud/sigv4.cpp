@@ -177,7 +177,7 @@ SignedRequest sign_request(const RequestToSign& request, const Credentials& cred
   const std::string date = scope.amz_date.substr(0, 8);
   const std::string credential_scope = date + "/" + scope.region + "/" + scope.service + "/aws4_request";
   signed_request.string_to_sign = std::string(algorithm) + "\n" + scope.amz_date + "\n" + credential_scope + "\n" +
-                                  core::sha256_hex(signed_request.canonical_request);
+                                  core::db::sha256_hex(signed_request.canonical_request);
   const auto key = signing_key(credentials.secret_access_key, date, scope.region, scope.service);
   const auto signature = hmac_sha256(std::string_view(reinterpret_cast<const char*>(key.data()), key.size()),
                                      signed_request.string_to_sign);

@@ -16,10 +16,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto again = velk::cloud::parse_remote_settings(json::to_text(*settings));
     if (!again || !(*again == *settings)) std::abort();
   }
-  if (auto marker = json::from_text<velk::core::PendingRestore>(text)) {
+  if (auto marker = json::from_text<velk::core::backup::PendingRestore>(text)) {
     std::string written;
     if (json::write_indented_text(*marker, written)) {
-      auto again = json::from_text<velk::core::PendingRestore>(written);
+      auto again = json::from_text<velk::core::backup::PendingRestore>(written);
       if (!again || !(*again == *marker)) std::abort();
     }
   }

@@ -13,13 +13,13 @@ void check(bool ok) {
   if (!ok) std::abort();
 }
 
-void written_reads_back(const velk::core::Command& c) {
+void written_reads_back(const velk::core::protocol::Command& c) {
   std::string again;
-  check(velk::core::write_command(c, again).has_value());
+  check(velk::core::protocol::write_command(c, again).has_value());
   std::uint64_t count = 0;
-  velk::core::command_json_size(c, count);
+  velk::core::protocol::command_json_size(c, count);
   check(count == again.size());
-  auto back = velk::core::command_from_text(again);
+  auto back = velk::core::protocol::command_from_text(again);
   check(back.has_value() && *back == c);
 }
 
@@ -27,7 +27,7 @@ void written_reads_back(const velk::core::Command& c) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
-  auto wire = velk::core::command_from_text(text);
+  auto wire = velk::core::protocol::command_from_text(text);
   if (wire) {
     written_reads_back(*wire);
   } else {
@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   // The page's road reads the parsed value; what it reads must survive the wire too.
   if (auto value = velk::core::json::parsed_value_from_text(text)) {
-    if (auto page = velk::core::command_from_parsed_value(*value)) written_reads_back(*page);
+    if (auto page = velk::core::protocol::command_from_parsed_value(*value)) written_reads_back(*page);
   }
   return 0;
 }

@@ -10,7 +10,7 @@
 #include "import/typed/column_guess.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  namespace ft = velk::core::field_type;
+  namespace ft = velk::core::value::field_type;
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   const auto records = velk::import::parse_csv(text, size > 0 ? text[0] == ';' ? ';' : ',' : ',');
   if (!records) return 0;
@@ -19,9 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (r.line == 0) std::abort();
     rows.push_back(r.fields);
     for (const auto& cell : r.fields) {
-      for (const velk::core::FieldType& type : {velk::core::FieldType{ft::Integer{}}, velk::core::FieldType{ft::Decimal{2, {}}},
-                                                 velk::core::FieldType{ft::Date{}}, velk::core::FieldType{ft::Timestamp{}},
-                                                 velk::core::FieldType{ft::Boolean{}}, velk::core::FieldType{ft::Text{8}}}) {
+      for (const velk::core::value::FieldType& type : {velk::core::value::FieldType{ft::Integer{}}, velk::core::value::FieldType{ft::Decimal{2, {}}},
+                                                 velk::core::value::FieldType{ft::Date{}}, velk::core::value::FieldType{ft::Timestamp{}},
+                                                 velk::core::value::FieldType{ft::Boolean{}}, velk::core::value::FieldType{ft::Text{8}}}) {
         (void)velk::import::text_cell_value(cell, type);
       }
     }

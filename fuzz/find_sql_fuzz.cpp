@@ -47,12 +47,12 @@ constexpr const char* fixture =
     " (NULL, '', NULL, NULL, NULL, NULL, NULL, NULL, NULL);"
     "INSERT INTO o (owner, what) VALUES (1, 'Cook'), (1, 'Tea'), (2, NULL);";
 
-bool is_sqlite_error(const core::CoreError& error) { return error.as<core::errors::Sqlite>() != nullptr; }
+bool is_sqlite_error(const core::value::CoreError& error) { return error.as<core::value::errors::Sqlite>() != nullptr; }
 
 // A find's SQL must prepare over the table, take every value it binds, and run to the end.
-void run_find(const core::Connection& db, const core::TableDef& table, const core::Find& find,
-              const core::RelatedSights& through) {
-  auto sql = core::found_rows_sql(db, table, find, through);
+void run_find(const core::db::Connection& db, const core::schema::TableDef& table, const core::find::Find& find,
+              const core::find::RelatedSights& through) {
+  auto sql = core::find::found_rows_sql(db, table, find, through);
   if (!sql) {
     if (is_sqlite_error(sql.error())) std::abort();
     return;
@@ -62,7 +62,7 @@ void run_find(const core::Connection& db, const core::TableDef& table, const cor
   auto stmt = db.prepare(text);
   if (!stmt) std::abort();
   if (static_cast<std::size_t>(sqlite3_bind_parameter_count(stmt->handle())) != sql->params.size()) std::abort();
-  core::bind_values(*stmt, sql->params);
+  core::db::bind_values(*stmt, sql->params);
   while (true) {
     auto row = stmt->step();
     if (!row) std::abort();
@@ -74,17 +74,17 @@ void run_find(const core::Connection& db, const core::TableDef& table, const cor
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  auto query = json::from_text<core::Query>(text);
+  auto query = json::from_text<core::query::Query>(text);
   if (!query) return 0;
-  auto db = core::Connection::open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-  if (!db || !core::set_up_connection(*db) || !db->exec(core::schema_sql::schema_batch()) || !db->exec(fixture)) std::abort();
-  const core::RelatedSights through{{"orders", core::Sight{}}};
+  auto db = core::db::Connection::open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+  if (!db || !core::db::set_up_connection(*db) || !db->exec(core::db::schema_sql::schema_batch()) || !db->exec(fixture)) std::abort();
+  const core::find::RelatedSights through{{"orders", core::access::Sight{}}};
   if (query->find) {
-    auto table = core::load_table_def(*db, "t");
+    auto table = core::schema::load_table_def(*db, "t");
     if (!table) std::abort();
     run_find(*db, *table, *query->find, through);
   }
-  auto run = core::build_query_sql(*db, *query, core::Sight{}, through);
+  auto run = core::query::build_query_sql(*db, *query, core::access::Sight{}, through);
   if (!run && is_sqlite_error(run.error())) std::abort();
   if (run && run->truncated) std::abort();  // three records make fewer than a thousand groups
   return 0;

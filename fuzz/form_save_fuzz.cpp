@@ -32,18 +32,18 @@ constexpr const char* fixture =
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  auto form = json::from_text<core::Form>(text);
+  auto form = json::from_text<core::design::Form>(text);
   if (!form) return 0;
-  auto db = core::Connection::open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-  if (!db || !core::set_up_connection(*db) || !db->exec(core::schema_sql::schema_batch()) || !db->exec(fixture)) std::abort();
+  auto db = core::db::Connection::open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+  if (!db || !core::db::set_up_connection(*db) || !db->exec(core::db::schema_sql::schema_batch()) || !db->exec(fixture)) std::abort();
   // Half the inputs rename the stored form, so both the insert and the update are reached.
   const std::optional<std::string> rename_from = size % 2 == 0 ? std::optional<std::string>("Card") : std::nullopt;
-  auto stored = core::store_form_definition(*db, "t", *form, rename_from);
+  auto stored = core::design::stored::store_form_definition(*db, "t", *form, rename_from);
   if (!stored) return 0;
   auto row = db->first_text("SELECT definition FROM _sys_forms WHERE table_ident = 't' AND name = ?1", stored->name);
   if (!row || !*row) std::abort();
   if (**row != json::to_text(*stored)) std::abort();
-  auto again = json::from_text<core::Form>(**row);
+  auto again = json::from_text<core::design::Form>(**row);
   if (!again || !(*again == *stored)) std::abort();
   return 0;
 }

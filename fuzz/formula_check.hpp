@@ -18,6 +18,7 @@
 #include "core/people/record_filter_check.hpp"
 
 namespace velk::core::fuzz {
+using namespace engine;
 
 using core::testing::formula_field;
 

@@ -35,11 +35,11 @@ int checked_characters(const std::string& ident) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view name(reinterpret_cast<const char*>(data), size);
-  const std::string ident = core::ident_from_name(name);
+  const std::string ident = core::schema::ident_from_name(name);
   if (checked_characters(ident) > 63) std::abort();
   if (!ident.empty() && ident.front() == '_') std::abort();
   if (!ident.empty() && ident.front() >= '0' && ident.front() <= '9') std::abort();
-  const std::string plain = core::make_plain_ident(name, "");
-  if (plain.empty() || core::is_sql_keyword(plain) || checked_characters(plain) > 63) std::abort();
+  const std::string plain = core::schema::make_plain_ident(name, "");
+  if (plain.empty() || core::schema::is_sql_keyword(plain) || checked_characters(plain) > 63) std::abort();
   return 0;
 }

@@ -58,18 +58,18 @@ void same_as_held(std::string_view text) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
   round_trip<json::Content>(text);
-  round_trip<velk::core::Value>(text);
-  round_trip<velk::core::Notice>(text);
-  round_trip<velk::core::News>(text);
-  round_trip<velk::core::MaintenanceState>(text);
-  round_trip<velk::core::DatabaseInfo>(text);
-  round_trip<velk::core::Said>(text);
-  round_trip<std::vector<velk::core::Shade>>(text);
-  round_trip<std::vector<velk::core::RowEdit>>(text);
+  round_trip<velk::core::value::Value>(text);
+  round_trip<velk::core::protocol::Notice>(text);
+  round_trip<velk::core::protocol::News>(text);
+  round_trip<velk::core::protocol::MaintenanceState>(text);
+  round_trip<velk::core::protocol::DatabaseInfo>(text);
+  round_trip<velk::core::value::Said>(text);
+  round_trip<std::vector<velk::core::protocol::Shade>>(text);
+  round_trip<std::vector<velk::core::data::RowEdit>>(text);
   // Stored field access rules: a crafted file may hold any text in them.
-  round_trip<velk::core::FieldAccess>(text);
-  same_as_held<std::vector<velk::core::RowEdit>>(text);
-  same_as_held<velk::core::Notice>(text);
+  round_trip<velk::core::access::FieldAccess>(text);
+  same_as_held<std::vector<velk::core::data::RowEdit>>(text);
+  same_as_held<velk::core::protocol::Notice>(text);
   // The parsed value must agree with the text road on what a document holds: the held content,
   // settled, is the parsed value, and its text reads back as the same value.
   auto content = json::content_from_text(text);
@@ -81,9 +81,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(settled == *parsed);
     auto again = json::parsed_value_from_text(json::content_text(*parsed));
     check(again.has_value() && *again == *parsed);
-    auto notice = json::from_parsed_value<velk::core::Notice>(*parsed);
+    auto notice = json::from_parsed_value<velk::core::protocol::Notice>(*parsed);
     if (notice) (void)json::to_text(*notice);
-    auto value = json::from_parsed_value<velk::core::Value>(*parsed);
+    auto value = json::from_parsed_value<velk::core::value::Value>(*parsed);
     if (value) (void)json::to_text(*value);
   }
   return 0;

@@ -36,26 +36,26 @@ constexpr const char* fixture =
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  auto macro = json::from_text<core::Macro>(text);
+  auto macro = json::from_text<core::macro::Macro>(text);
   if (!macro) return 0;
-  auto db = core::Connection::open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-  if (!db || !core::set_up_connection(*db) || !db->exec(core::schema_sql::schema_batch()) || !db->exec(fixture)) std::abort();
+  auto db = core::db::Connection::open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+  if (!db || !core::db::set_up_connection(*db) || !db->exec(core::db::schema_sql::schema_batch()) || !db->exec(fixture)) std::abort();
   // Every third input renames a stored macro, so the insert, the update and the rename passes are reached.
   const std::optional<std::string> rename_from = size % 3 == 0   ? std::optional<std::string>("Clear")
                                                  : size % 3 == 1 ? std::optional<std::string>("Outer")
                                                                  : std::nullopt;
-  auto stored = core::save_macro(*db, "t", *macro, rename_from);
+  auto stored = core::design::stored::save_macro(*db, "t", *macro, rename_from);
   if (!stored) return 0;
   auto row = db->first_text("SELECT definition FROM _sys_macros WHERE table_ident = 't' AND name = ?1", stored->name);
   if (!row || !*row) std::abort();
   if (**row != json::to_text(*stored)) std::abort();
-  auto again = json::from_text<core::Macro>(**row);
+  auto again = json::from_text<core::macro::Macro>(**row);
   if (!again || !(*again == *stored)) std::abort();
-  auto all = core::macros_of_table(*db, "t");
+  auto all = core::macro::macros_of_table(*db, "t");
   if (!all) std::abort();
-  const core::TableMacros map = core::macro_map(*all);
-  for (const core::SavedMacro& saved : *all) {
-    if (core::check_macro_chain(saved.macro.name, map)) std::abort();
+  const core::macro::TableMacros map = core::macro::macro_map(*all);
+  for (const core::macro::SavedMacro& saved : *all) {
+    if (core::macro::check_macro_chain(saved.macro.name, map)) std::abort();
   }
   return 0;
 }

@@ -13,7 +13,7 @@
 #include "core/value/utf8.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using namespace velk::core;
+  using namespace velk::core::engine;
   const std::span<const std::uint8_t> bytes(data, size);
   auto content = read_mail_file("fuzz.eml", bytes);
   if (!content) {

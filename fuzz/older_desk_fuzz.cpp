@@ -57,7 +57,7 @@ constexpr const char* fixture =
     "\"variable\":\"_var_rate\",\"variable_test\":{\"test\":\"contains\",\"value\":\"x\"},\"test\":\"is\","
     "\"value\":{\"type\":\"text\",\"value\":\"x\"}}]}]}');";
 
-std::string designs(const core::Connection& db) {
+std::string designs(const core::db::Connection& db) {
   std::string all;
   for (const char* sql : {"SELECT group_concat(definition) FROM _sys_forms", "SELECT group_concat(definition) FROM _sys_macros",
                           "SELECT group_concat(definition) FROM _sys_reports", "SELECT group_concat(rules) FROM _sys_field_meta",
@@ -73,26 +73,26 @@ std::string designs(const core::Connection& db) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  auto shape = core::request_shape_from_text(text);
-  auto request = core::json::from_text<core::Request>(text);
+  auto shape = core::protocol::request_shape_from_text(text);
+  auto request = core::json::from_text<core::protocol::Request>(text);
   if (!shape || !request) return 0;
-  auto db = core::Connection::open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-  if (!db || !core::set_up_connection(*db) || !db->exec(core::schema_sql::schema_batch()) ||
-      !db->exec(core::variables_table_sql) || !db->exec(fixture)) {
+  auto db = core::db::Connection::open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+  if (!db || !core::db::set_up_connection(*db) || !db->exec(core::db::schema_sql::schema_batch()) ||
+      !db->exec(core::variable::variables_table_sql) || !db->exec(fixture)) {
     std::abort();
   }
   const std::string before = designs(*db);
-  core::Command command = request->command;
+  core::protocol::Command command = request->command;
   // Half the inputs come from a desk before 1.7.0, whose placeholders are restored first.
-  if (size % 2 == 0 && !core::restore_older_desk_save(*db, command, core::versions::v1_6_0)) return 0;
+  if (size % 2 == 0 && !core::compat::restore_older_desk_save(*db, command, core::compat::versions::v1_6_0)) return 0;
   // Two thirds come from a desk before 1.7.4, whose variables are put back from the texts it was shown.
-  if (size % 3 != 0 && !core::restore_variables_for_older_desk(*db, command, core::versions::v1_7_3)) return 0;
-  const core::Unsent unsent = core::request_features(command.kind(), shape->command.args);
-  auto checked = core::older_desk_check(*db, command, unsent);
+  if (size % 3 != 0 && !core::compat::restore_variables_for_older_desk(*db, command, core::compat::versions::v1_7_3)) return 0;
+  const core::compat::Unsent unsent = core::compat::request_features(command.kind(), shape->command.args);
+  auto checked = core::compat::older_desk_check(*db, command, unsent);
   if (designs(*db) != before) std::abort();  // the checks read the database and never write it
   if (!checked) return 0;
   // What passes is still a command that writes as text and reads back the same.
-  auto again = core::command_from_text(core::json::to_text(command));
+  auto again = core::protocol::command_from_text(core::json::to_text(command));
   if (!again || !(*again == command)) std::abort();
   return 0;
 }

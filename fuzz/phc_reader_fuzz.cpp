@@ -10,9 +10,9 @@ namespace core = velk::core;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  auto costs = core::read_phc_costs(text);
+  auto costs = core::people::read_phc_costs(text);
   if (!costs) return 0;
-  if (costs->memory_kib > core::max_memory_kib || costs->passes > core::max_passes || costs->lanes > core::max_lanes ||
+  if (costs->memory_kib > core::people::max_memory_kib || costs->passes > core::people::max_passes || costs->lanes > core::people::max_lanes ||
       costs->passes == 0 || costs->lanes == 0) {
     std::abort();
   }

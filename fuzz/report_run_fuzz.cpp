@@ -37,19 +37,19 @@ constexpr const char* fixture =
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  auto report = json::from_text<core::Report>(text);
+  auto report = json::from_text<core::report::Report>(text);
   if (!report) return 0;
   report->table = "t";
-  auto db = core::Connection::open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-  if (!db || !core::set_up_connection(*db) || !db->exec(core::schema_sql::schema_batch()) || !db->exec(fixture)) std::abort();
-  auto def = core::load_table_def(*db, "t");
+  auto db = core::db::Connection::open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+  if (!db || !core::db::set_up_connection(*db) || !db->exec(core::db::schema_sql::schema_batch()) || !db->exec(fixture)) std::abort();
+  auto def = core::schema::load_table_def(*db, "t");
   if (!def) std::abort();
-  core::Report checked = *report;
-  const bool passes = core::check_report(checked, *def).has_value();
+  core::report::Report checked = *report;
+  const bool passes = core::report::check_report(checked, *def).has_value();
   // Half the inputs answer each question with a text, the other half leave them unanswered.
-  const std::vector<core::Value> answers(size % 2 == 0 ? report->parameters.size() : 0, core::Value::text("?1"));
-  auto run = core::build_report_sql(*db, *report, answers, core::ReportSights{});
+  const std::vector<core::value::Value> answers(size % 2 == 0 ? report->parameters.size() : 0, core::value::Value::text("?1"));
+  auto run = core::report::build_report_sql(*db, *report, answers, core::report::ReportSights{});
   if (run && !passes) std::abort();
-  if (!run && run.error().as<core::errors::Sqlite>() != nullptr) std::abort();
+  if (!run && run.error().as<core::value::errors::Sqlite>() != nullptr) std::abort();
   return 0;
 }

@@ -16,13 +16,13 @@ class AppDesk final : public DeskHandle {
  public:
   explicit AppDesk(std::shared_ptr<app::Desk> desk) : desk_(std::move(desk)) {}
 
-  EngineAnswer run_command(const core::Command& command) override {
-    core::Answer answer = desk_->run_window_command(command);
+  EngineAnswer run_command(const core::protocol::Command& command) override {
+    core::engine::Answer answer = desk_->run_window_command(command);
     if (!answer) return std::unexpected(std::move(answer.error()));
     std::string text;
     // Only an answer whose record this build cannot write yet fails here.
-    if (auto written = core::write_response(*answer, text); !written) {
-      return std::unexpected(core::CommandError::internal(written.error().text()));
+    if (auto written = core::protocol::write_response(*answer, text); !written) {
+      return std::unexpected(core::value::CommandError::internal(written.error().text()));
     }
     return text;
   }
@@ -180,12 +180,12 @@ OpenAnswer AppWindowLayer::create_database(std::string_view label, const std::st
 
 std::expected<app::ConnectedHost, app::SharingError> AppWindowLayer::connect_to_host(
     std::string_view label, const app::NearbyHost& host, const std::string& login,
-    const core::PasswordText& password) {
+    const core::people::PasswordText& password) {
   return windows_.desk_connect_to_host(label, host, login, password);
 }
 
 std::expected<app::JoinOutcome, app::JoinRefusal> AppWindowLayer::join_shared_here(
-    std::string_view label, const std::string& path, const std::string& login, const core::PasswordText& password) {
+    std::string_view label, const std::string& path, const std::string& login, const core::people::PasswordText& password) {
   return windows_.desk_join_shared_here(label, path, login, password);
 }
 

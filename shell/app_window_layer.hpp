@@ -40,10 +40,10 @@ class AppWindowLayer final : public WindowLayer {
   std::expected<app::ConnectedHost, app::SharingError> connect_to_host(std::string_view label,
                                                                        const app::NearbyHost& host,
                                                                        const std::string& login,
-                                                                       const core::PasswordText& password) override;
+                                                                       const core::people::PasswordText& password) override;
   std::expected<app::JoinOutcome, app::JoinRefusal> join_shared_here(std::string_view label, const std::string& path,
                                                                      const std::string& login,
-                                                                     const core::PasswordText& password) override;
+                                                                     const core::people::PasswordText& password) override;
   OpenAnswer disconnect_from_host(std::string_view label) override;
   void journal(std::string_view text) override;
   std::vector<std::string> report_journal() override;

@@ -26,7 +26,7 @@ int print_usage(const std::string& why) {
 
 int main(int argc, char** argv) {
   using velk::shell::StartOptions;
-  if (auto checked = velk::core::check_sqlite_build(); !checked) {
+  if (auto checked = velk::core::db::check_sqlite_build(); !checked) {
     fmt::print(stderr, "velkora: {}\n", checked.error());
     return 1;
   }
@@ -39,14 +39,14 @@ int main(int argc, char** argv) {
       fmt::print("{}", usage);
       return 0;
     case StartOptions::Mode::version:
-      fmt::print("Velkora {} (SQLite {})\n", VELK_VERSION, velk::core::sqlite_version_text());
+      fmt::print("Velkora {} (SQLite {})\n", VELK_VERSION, velk::core::db::sqlite_version_text());
       return 0;
     case StartOptions::Mode::check:
       if (velk::shell::find_page_asset("/index.html") == nullptr) {
         fmt::print(stderr, "velkora: the page is missing from this build\n");
         return 1;
       }
-      fmt::print("Velkora {}: SQLite {}, {} page files\n", VELK_VERSION, velk::core::sqlite_version_text(),
+      fmt::print("Velkora {}: SQLite {}, {} page files\n", VELK_VERSION, velk::core::db::sqlite_version_text(),
                  velk::shell::page_assets().size());
       return 0;
     case StartOptions::Mode::serve: {

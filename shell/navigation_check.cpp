@@ -17,7 +17,7 @@ std::string ascii_lower(std::string_view s) {
 }  // namespace
 
 bool navigation_allowed(std::string_view address, std::string_view dev_server) {
-  const std::string_view text = core::trim_white_space(address);
+  const std::string_view text = core::value::trim_white_space(address);
   const std::string lower = ascii_lower(text);
   if (lower == "about:blank" || lower == "about:srcdoc") return true;
 
@@ -51,7 +51,7 @@ bool click_opens_with_system(const LinkClick& click) {
 }
 
 std::string address_scheme(std::string_view address) {
-  const std::string_view text = core::trim_white_space(address);
+  const std::string_view text = core::value::trim_white_space(address);
   return std::string(text.substr(0, text.find(':')));
 }
 

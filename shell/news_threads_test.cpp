@@ -25,7 +25,7 @@ TEST(NewsWatch, NudgesOnlyWhenTheNumberMoved) {
 
 class CountingDesk : public DeskHandle {
  public:
-  EngineAnswer run_command(const core::Command&) override { return std::unexpected(core::CommandError::invalid("no database is open")); }
+  EngineAnswer run_command(const core::protocol::Command&) override { return std::unexpected(core::value::CommandError::invalid("no database is open")); }
   std::optional<std::uint64_t> latest_notice_number() override {
     ++readings;
     return number.load();

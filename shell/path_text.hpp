@@ -10,7 +10,7 @@ namespace velk::shell {
 
 // Each maximal invalid subpart becomes U+FFFD, as core writes the paths it names, so a path the
 // page is handed and one core reports read alike.
-using core::lossy_utf8;
+using core::value::lossy_utf8;
 
 inline std::string path_text(const std::filesystem::path& path) { return lossy_utf8(path.native()); }
 

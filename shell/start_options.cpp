@@ -47,7 +47,7 @@ std::expected<StartOptions, std::string> read_start_options(const std::vector<st
 
 std::optional<std::string> velk_database_variable() {
   const char* value = std::getenv("VELK_DATABASE");
-  if (value == nullptr || !core::is_valid_utf8(value)) return std::nullopt;
+  if (value == nullptr || !core::value::is_valid_utf8(value)) return std::nullopt;
   return std::string(value);
 }
 

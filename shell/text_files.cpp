@@ -109,7 +109,7 @@ std::expected<std::string, std::string> read_template_text(const fs::path& path,
           text.size() / 1'048'576));
     }
   }
-  if (!core::is_valid_utf8(text)) return unreadable("stream did not contain valid UTF-8");
+  if (!core::value::is_valid_utf8(text)) return unreadable("stream did not contain valid UTF-8");
   return text;
 }
 

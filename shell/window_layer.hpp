@@ -25,7 +25,7 @@ namespace velk::shell {
 
 // The engine's answer to one request: its Response as the JSON text the engine wrote, handed to the
 // page unchanged, or its CommandError.
-using EngineAnswer = std::expected<std::string, core::CommandError>;
+using EngineAnswer = std::expected<std::string, core::value::CommandError>;
 
 // One window's desk, held by a command for as long as it runs.
 class DeskHandle {
@@ -33,7 +33,7 @@ class DeskHandle {
   virtual ~DeskHandle() = default;
   // Runs one engine request on the window's database or its sharing host; with nothing open,
   // the CommandError invalid "no database is open".
-  virtual EngineAnswer run_command(const core::Command& command) = 0;
+  virtual EngineAnswer run_command(const core::protocol::Command& command) = 0;
   // The latest notice number of the window's database, or nothing when none is open.
   virtual std::optional<std::uint64_t> latest_notice_number() = 0;
   // The database part of a report's web-page key: the database's identity, else the
@@ -99,14 +99,14 @@ class WindowLayer {
   virtual std::expected<app::ConnectedHost, app::SharingError> connect_to_host(std::string_view label,
                                                                                const app::NearbyHost& host,
                                                                                const std::string& login,
-                                                                               const core::PasswordText& password) {
+                                                                               const core::people::PasswordText& password) {
     (void)label, (void)host, (void)login, (void)password;
     return std::unexpected(app::SharingError{app::sharing_error::NoDatabase{}});
   }
   virtual std::expected<app::JoinOutcome, app::JoinRefusal> join_shared_here(std::string_view label,
                                                                              const std::string& path,
                                                                              const std::string& login,
-                                                                             const core::PasswordText& password) {
+                                                                             const core::people::PasswordText& password) {
     (void)label, (void)path, (void)login, (void)password;
     return std::unexpected(app::JoinRefusal{app::open_error_reply(app::window_error::NothingOpen{}), std::nullopt});
   }

@@ -17,16 +17,16 @@
 namespace velk::app {
 namespace desk_connection_test {
 
-core::Command page_command(std::string_view text) {
+core::protocol::Command page_command(std::string_view text) {
   auto value = core::json::parsed_value_from_text(text);
   EXPECT_TRUE(value) << text;
-  auto command = core::command_from_parsed_value(*value);
+  auto command = core::protocol::command_from_parsed_value(*value);
   EXPECT_TRUE(command) << text << ": " << command.error().text();
   return *command;
 }
 
-std::string said_key(const core::CommandError& error) {
-  const core::Said* said = core::error_said(error);
+std::string said_key(const core::value::CommandError& error) {
+  const core::value::Said* said = core::value::error_said(error);
   return said ? said->key : "";
 }
 
@@ -54,8 +54,8 @@ class ConnectedWindow : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(host_desk->create(shop, "Shop"));
     // The clerk may change the design too, so a table can be made from the desk.
-    ASSERT_TRUE(host_desk->run_window_command(core::Command::make<core::CommandKind::create_user>(
-        {"clerk", "Carl Clerk", core::PasswordText("correct horse"), "Administrator"})));
+    ASSERT_TRUE(host_desk->run_window_command(core::protocol::Command::make<core::protocol::CommandKind::create_user>(
+        {"clerk", "Carl Clerk", core::people::PasswordText("correct horse"), "Administrator"})));
     auto started = host_desk->start_sharing();
     ASSERT_TRUE(started) << sharing_error_text(started.error());
     host.fingerprint = *started->fingerprint;
@@ -75,7 +75,7 @@ class ConnectedWindow : public ::testing::Test {
   }
 
   std::expected<ConnectedHost, SharingError> connect(std::string password = "correct horse") {
-    return desking.windows.desk_connect_to_host("main", host, "clerk", core::PasswordText(std::move(password)));
+    return desking.windows.desk_connect_to_host("main", host, "clerk", core::people::PasswordText(std::move(password)));
   }
 };
 
@@ -116,11 +116,11 @@ TEST_F(ConnectedWindow, PairsConnectsRunsRequestsAndHearsTheNews) {
   const std::uint64_t before = desk->latest_notice_number().value_or(0);
   auto made = desk->run_window_command(page_command(
       R"({"command":"create_table","args":{"display_name":"Customers","fields":[{"display_name":"Name","field_type":{"kind":"text"}}]}})"));
-  ASSERT_TRUE(made) << core::command_error_text(made.error());
+  ASSERT_TRUE(made) << core::value::command_error_text(made.error());
   EXPECT_TRUE(eventually([&] { return desk->latest_notice_number().value_or(0) > before; }));
-  auto tables = host_desk->run_window_command(core::Command::make<core::CommandKind::list_tables>());
+  auto tables = host_desk->run_window_command(core::protocol::Command::make<core::protocol::CommandKind::list_tables>());
   ASSERT_TRUE(tables);
-  ASSERT_EQ(tables->data_if<core::ResponseKind::tables>()->size(), 1u);
+  ASSERT_EQ(tables->data_if<core::protocol::ResponseKind::tables>()->size(), 1u);
 
   // The clerk's desk is listed by the host; backups stay the host's business.
   const auto listed = host_desk->connected_desks();
@@ -158,9 +158,9 @@ TEST_F(ConnectedWindow, ARefusedConnectLeavesTheWindowAsItWas) {
   ASSERT_TRUE(desk->start_sharing());
   auto wrong = connect("wrong horse");
   ASSERT_FALSE(wrong);
-  const core::CommandError reply = sharing_error_reply(wrong.error());
+  const core::value::CommandError reply = sharing_error_reply(wrong.error());
   EXPECT_EQ(said_key(reply), "signIn.wrongPassword");
-  EXPECT_EQ(core::command_error_text(reply), "invalid request: that name and password do not match an active account");
+  EXPECT_EQ(core::value::command_error_text(reply), "invalid request: that name and password do not match an active account");
   EXPECT_TRUE(desk->holds_database(own));
   EXPECT_TRUE(desk->sharing_status().on) << "a failed connect keeps the window's own sharing";
   EXPECT_FALSE(desk->connection_status());
@@ -175,7 +175,7 @@ TEST_F(ConnectedWindow, ASecondWindowOfTheHostsProgramIsSentToTheFirst) {
   auto second = hosting.windows.desk_for_window("window-2");
   auto paired = second->pair_with_host(host, code());
   ASSERT_TRUE(paired) << sharing_error_text(paired.error());
-  auto refused = hosting.windows.desk_connect_to_host("window-2", host, "clerk", core::PasswordText("correct horse"));
+  auto refused = hosting.windows.desk_connect_to_host("window-2", host, "clerk", core::people::PasswordText("correct horse"));
   ASSERT_FALSE(refused);
   const auto* other = std::get_if<sharing_error::OpenElsewhere>(&refused.error());
   ASSERT_NE(other, nullptr);
@@ -183,7 +183,7 @@ TEST_F(ConnectedWindow, ASecondWindowOfTheHostsProgramIsSentToTheFirst) {
   EXPECT_EQ(said_key(sharing_error_reply(refused.error())), "file.openInAnotherWindow");
   EXPECT_EQ(hosting.windows.window_with_host(host.fingerprint, std::nullopt), "main");
 
-  auto closed = hosting.windows.desk_connect_to_host("gone", host, "clerk", core::PasswordText("correct horse"));
+  auto closed = hosting.windows.desk_connect_to_host("gone", host, "clerk", core::people::PasswordText("correct horse"));
   ASSERT_FALSE(closed);
   EXPECT_EQ(said_key(sharing_error_reply(closed.error())), "file.nothingOpen");
 }
@@ -193,7 +193,7 @@ TEST_F(ConnectedWindow, AHostThatStopsSharingLeavesALostConnection) {
   ASSERT_TRUE(connect());
   host_desk->stop_sharing();
   EXPECT_TRUE(eventually([&] { return !desk->connection_status(); }));
-  auto lost = desk->run_window_command(core::Command::make<core::CommandKind::list_tables>());
+  auto lost = desk->run_window_command(core::protocol::Command::make<core::protocol::CommandKind::list_tables>());
   ASSERT_FALSE(lost);
   EXPECT_EQ(said_key(lost.error()), "net.connectionLost");
   EXPECT_TRUE(desking.journal->back().starts_with("refused: ")) << desking.journal->back();
@@ -205,21 +205,21 @@ TEST_F(ConnectedWindow, AHostThatStopsSharingLeavesALostConnection) {
 TEST_F(ConnectedWindow, ARequestTooLargeForTheWireIsRefusedBeforeItIsWrittenAndTheLinkStays) {
   pair();
   ASSERT_TRUE(connect());
-  const core::Command huge =
-      core::Command::make<core::CommandKind::check_formula>({"t", std::string(67108864, 'x')});
+  const core::protocol::Command huge =
+      core::protocol::Command::make<core::protocol::CommandKind::check_formula>({"t", std::string(67108864, 'x')});
   auto refused = desk->run_window_command(huge);
   ASSERT_FALSE(refused);
-  EXPECT_TRUE(core::command_error_text(refused.error())
+  EXPECT_TRUE(core::value::command_error_text(refused.error())
                   .starts_with("internal error: connection to the database failed: protocol: message of "))
-      << core::command_error_text(refused.error());
-  EXPECT_TRUE(desk->run_window_command(core::Command::make<core::CommandKind::ping>()));
+      << core::value::command_error_text(refused.error());
+  EXPECT_TRUE(desk->run_window_command(core::protocol::Command::make<core::protocol::CommandKind::ping>()));
   EXPECT_TRUE(desk->connection_status());
 }
 
 TEST_F(ConnectedWindow, LeavingWithoutAnOwnDatabaseIsRefusedAndKeepsTheConnection) {
   pair();
   auto fresh = desking.windows.desk_for_window("window-2");
-  auto connected = desking.windows.desk_connect_to_host("window-2", host, "clerk", core::PasswordText("correct horse"));
+  auto connected = desking.windows.desk_connect_to_host("window-2", host, "clerk", core::people::PasswordText("correct horse"));
   ASSERT_TRUE(connected) << sharing_error_text(connected.error());
   auto back = desking.windows.desk_disconnect("window-2");
   ASSERT_FALSE(back);
@@ -256,8 +256,8 @@ TEST_F(ConnectedWindow, SharingWritesThePresenceNoteOnlyThisAccountReadsAndStopp
 }
 
 TEST_F(ConnectedWindow, JoinsADatabaseSharedHereWithoutACode) {
-  auto joined = desk->join_shared_here(shop, "clerk", core::PasswordText("correct horse"));
-  ASSERT_TRUE(joined) << core::command_error_text(joined.error());
+  auto joined = desk->join_shared_here(shop, "clerk", core::people::PasswordText("correct horse"));
+  ASSERT_TRUE(joined) << core::value::command_error_text(joined.error());
   ASSERT_TRUE(joined->joined);
   EXPECT_EQ(joined->joined->here, shop.string());
   EXPECT_EQ(joined->joined->signed_in_as, "Carl Clerk");
@@ -266,9 +266,9 @@ TEST_F(ConnectedWindow, JoinsADatabaseSharedHereWithoutACode) {
   std::string written;
   ASSERT_TRUE(core::json::write_text(*joined, written));
   EXPECT_EQ(written.rfind(R"({"joined":{)", 0), 0u) << written;
-  const auto devices = host_desk->run_window_command(core::Command::make<core::CommandKind::list_devices>());
+  const auto devices = host_desk->run_window_command(core::protocol::Command::make<core::protocol::CommandKind::list_devices>());
   ASSERT_TRUE(devices);
-  const auto& listed = *devices->data_if<core::ResponseKind::devices>();
+  const auto& listed = *devices->data_if<core::protocol::ResponseKind::devices>();
   ASSERT_EQ(listed.size(), 1u);
   EXPECT_TRUE(listed[0].name.ends_with(" (" + local_caller().name + ")")) << listed[0].name;
 }
@@ -277,15 +277,15 @@ TEST_F(ConnectedWindow, AJoinWhoseHostForgotThisComputerPairsAgainOnce) {
   net::StoredPairing stale{host.fingerprint, "ZZZZZZZZZZZZZZZZZZZZ", "Shop", "host-pc", std::nullopt, std::nullopt,
                            std::nullopt};
   ASSERT_FALSE(desking.services->pairings->remember(stale)) << "a run without a credential store";
-  auto joined = desk->join_shared_here(shop, "clerk", core::PasswordText("correct horse"));
-  ASSERT_TRUE(joined) << core::command_error_text(joined.error());
+  auto joined = desk->join_shared_here(shop, "clerk", core::people::PasswordText("correct horse"));
+  ASSERT_TRUE(joined) << core::value::command_error_text(joined.error());
   EXPECT_NE(desk->known_hosts()[0].fingerprint, "");
   EXPECT_NE(desking.services->pairings->find(host.fingerprint)->device_token, stale.device_token);
 
   // A wrong password is refused once more after the second pairing, and that refusal is the answer.
   ASSERT_TRUE(desking.windows.desk_disconnect("main"));
   desking.services->pairings->remember(stale);
-  auto wrong = desk->join_shared_here(shop, "clerk", core::PasswordText("wrong horse"));
+  auto wrong = desk->join_shared_here(shop, "clerk", core::people::PasswordText("wrong horse"));
   ASSERT_FALSE(wrong);
   EXPECT_EQ(said_key(wrong.error()), "signIn.wrongPassword");
   EXPECT_TRUE(desk->holds_database(own));
@@ -293,13 +293,13 @@ TEST_F(ConnectedWindow, AJoinWhoseHostForgotThisComputerPairsAgainOnce) {
 
 TEST_F(ConnectedWindow, AJoinOpensTheFileWhenNobodyHoldsItAndRefusesWhenItIsNotShared) {
   host_desk->stop_sharing();
-  auto not_shared = desk->join_shared_here(shop, "clerk", core::PasswordText("correct horse"));
+  auto not_shared = desk->join_shared_here(shop, "clerk", core::people::PasswordText("correct horse"));
   ASSERT_FALSE(not_shared);
   EXPECT_EQ(said_key(not_shared.error()), "here.openNotShared");
   ASSERT_TRUE(hosting.windows.remove_window("main"));
   host_desk.reset();
-  auto opened = desk->join_shared_here(shop, "clerk", core::PasswordText("correct horse"));
-  ASSERT_TRUE(opened) << core::command_error_text(opened.error());
+  auto opened = desk->join_shared_here(shop, "clerk", core::people::PasswordText("correct horse"));
+  ASSERT_TRUE(opened) << core::value::command_error_text(opened.error());
   ASSERT_TRUE(opened->opened);
   EXPECT_TRUE(desk->holds_database(shop));
 }
@@ -316,8 +316,8 @@ TEST(NearbyWindow, FindsTheHostPairsAndConnectsButNeverListsItself) {
   auto host_desk = hosting.windows.desk_for_window("main");
   auto desk = desking.windows.desk_for_window("main");
   ASSERT_TRUE(host_desk->create(hosting.folder / "Shop.vlk", "Shop"));
-  ASSERT_TRUE(host_desk->run_window_command(core::Command::make<core::CommandKind::create_user>(
-      {"clerk", "Carl Clerk", core::PasswordText("correct horse"), "User"})));
+  ASSERT_TRUE(host_desk->run_window_command(core::protocol::Command::make<core::protocol::CommandKind::create_user>(
+      {"clerk", "Carl Clerk", core::people::PasswordText("correct horse"), "User"})));
   auto started = host_desk->start_sharing();
   ASSERT_TRUE(started);
   auto offered = host_desk->begin_pairing();
@@ -335,7 +335,7 @@ TEST(NearbyWindow, FindsTheHostPairsAndConnectsButNeverListsItself) {
   EXPECT_TRUE(own->empty()) << "a window never lists its own host";
 
   ASSERT_TRUE(desk->pair_with_host(shop, offered->pairing->code));
-  auto connected = desking.windows.desk_connect_to_host("main", shop, "clerk", core::PasswordText("correct horse"));
+  auto connected = desking.windows.desk_connect_to_host("main", shop, "clerk", core::people::PasswordText("correct horse"));
   ASSERT_TRUE(connected) << sharing_error_text(connected.error());
   EXPECT_EQ(connected->database, "Shop");
 

@@ -55,7 +55,7 @@ std::expected<PairedHost, SharingError> pair_and_remember(RememberedPairings& pa
 
 std::expected<std::unique_ptr<HostConnection>, SharingError> open_host_connection(
     RememberedPairings& pairings, const NearbyHost& host, const std::string& login,
-    const core::PasswordText& password, const net::DeskTimeouts& timeouts) {
+    const core::people::PasswordText& password, const net::DeskTimeouts& timeouts) {
   const auto pairing = pairings.find(host.fingerprint);
   if (!pairing) return std::unexpected(SharingError{sharing_error::NotPaired{}});
   auto addresses = dial_candidates(host);

@@ -54,6 +54,6 @@ std::expected<PairedHost, SharingError> pair_and_remember(RememberedPairings& pa
 // host's news. Either failure drops both. The pairing learns where the host answered.
 std::expected<std::unique_ptr<HostConnection>, SharingError> open_host_connection(
     RememberedPairings& pairings, const NearbyHost& host, const std::string& login,
-    const core::PasswordText& password, const net::DeskTimeouts& timeouts = {});
+    const core::people::PasswordText& password, const net::DeskTimeouts& timeouts = {});
 
 }  // namespace velk::app

@@ -28,16 +28,16 @@ std::string sharing_error_text(const SharingError& error) {
   return std::visit(Show{}, error);
 }
 
-core::CommandError sharing_error_reply(const SharingError& error) {
-  core::CommandError reply = core::CommandError::invalid(sharing_error_text(error));
+core::value::CommandError sharing_error_reply(const SharingError& error) {
+  core::value::CommandError reply = core::value::CommandError::invalid(sharing_error_text(error));
   if (std::holds_alternative<sharing_error::NoDatabase>(error)) {
-    reply.with_said(core::Said{"file.nothingOpen", {}});
+    reply.with_said(core::value::Said{"file.nothingOpen", {}});
   } else if (std::holds_alternative<sharing_error::OpenElsewhere>(error)) {
-    reply.with_said(core::Said{"file.openInAnotherWindow", {}});
+    reply.with_said(core::value::Said{"file.openInAnotherWindow", {}});
   } else if (const auto* net = std::get_if<sharing_error::Net>(&error)) {
     // A refusal the host answered keeps its words, so the page can say it in the person's language.
     if (const auto* refusal = net->error.as<net::net_error::Refused>()) {
-      reply = core::CommandError::invalid(refusal->message);
+      reply = core::value::CommandError::invalid(refusal->message);
       if (refusal->said) reply.with_said(*refusal->said);
     }
   }

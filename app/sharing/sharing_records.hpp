@@ -162,6 +162,6 @@ using SharingError =
 std::string sharing_error_text(const SharingError& error);
 // The page's error of a pairing or connecting failure: "invalid", with the message key of a
 // window-layer failure or the host's own refusal.
-core::CommandError sharing_error_reply(const SharingError& error);
+core::value::CommandError sharing_error_reply(const SharingError& error);
 
 }  // namespace velk::app

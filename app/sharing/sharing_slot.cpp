@@ -76,7 +76,7 @@ PresenceGuard::~PresenceGuard() {
   if (secret_) clear_sharing_presence(database_, *secret_);
 }
 
-std::expected<SharingStatus, SharingError> SharingSlot::start(std::shared_ptr<core::Engine> engine,
+std::expected<SharingStatus, SharingError> SharingSlot::start(std::shared_ptr<core::engine::Engine> engine,
                                                               const std::filesystem::path& database,
                                                               ShareSetup setup) {
   std::lock_guard hold(lock_);
@@ -90,7 +90,7 @@ std::expected<SharingStatus, SharingError> SharingSlot::start(std::shared_ptr<co
   if (!listener) return net_error(std::move(listener.error()));
   auto state = std::make_shared<net::HostState>(std::move(*identity), net::computer_name(), database, std::move(engine),
                                                 std::move(*tls), std::move(setup.settings));
-  auto secret = core::random_code();
+  auto secret = core::people::random_code();
   if (!secret) return net_error(net::NetError::protocol(secret.error().text()));
   const std::string fingerprint = state->identity.fingerprint;
   auto host = net::start_listener(std::move(*listener), state);

@@ -90,7 +90,7 @@ struct WindowShare {
 class SharingSlot {
  public:
   // Already sharing: the status, unchanged.
-  std::expected<SharingStatus, SharingError> start(std::shared_ptr<core::Engine> engine,
+  std::expected<SharingStatus, SharingError> start(std::shared_ptr<core::engine::Engine> engine,
                                                    const std::filesystem::path& database, ShareSetup setup);
   SharingStatus stop();
   SharingStatus status();

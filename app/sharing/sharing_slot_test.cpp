@@ -48,8 +48,8 @@ TEST_F(SharingWindow, SharesPairsListsAndStops) {
   EXPECT_EQ(core::json::to_text(SharingStatus{}), R"({"on":false,"address":null,"fingerprint":null,"pairing":null})");
 
   // A desk on this computer pairs with the code and signs in as the database's administrator.
-  ASSERT_TRUE(desk->run_window_command(core::Command::make<core::CommandKind::create_user>(
-      {"clerk", "Carl Clerk", core::PasswordText("correct horse"), "User"})));
+  ASSERT_TRUE(desk->run_window_command(core::protocol::Command::make<core::protocol::CommandKind::create_user>(
+      {"clerk", "Carl Clerk", core::people::PasswordText("correct horse"), "User"})));
   const auto port = desk->sharing_port();
   ASSERT_TRUE(port);
   const auto address = *net::parse_socket_address("127.0.0.1:" + std::to_string(*port));
@@ -57,7 +57,7 @@ TEST_F(SharingWindow, SharesPairsListsAndStops) {
   ASSERT_TRUE(paired) << paired.error().text();
   EXPECT_EQ(paired->fingerprint, started->fingerprint);
   EXPECT_FALSE(desk->sharing_status().pairing) << "the code is used up";
-  auto link = net::sign_in({address}, *paired, "clerk", core::PasswordText("correct horse"));
+  auto link = net::sign_in({address}, *paired, "clerk", core::people::PasswordText("correct horse"));
   ASSERT_TRUE(link) << link.error().text();
   const auto desks = desk->connected_desks();
   ASSERT_EQ(desks.size(), 1u);
@@ -72,9 +72,9 @@ TEST_F(SharingWindow, SharesPairsListsAndStops) {
   EXPECT_FALSE(desk->sharing_status().on);
   EXPECT_NE(std::find(journal->begin(), journal->end(), "sharing stopped"), journal->end());
   EXPECT_TRUE(desk->connected_desks().empty());
-  auto lost = link->send_command(core::Command::make<core::CommandKind::list_tables>());
+  auto lost = link->send_command(core::protocol::Command::make<core::protocol::CommandKind::list_tables>());
   ASSERT_FALSE(lost);
-  EXPECT_EQ(core::error_said(lost.error())->key, "net.connectionLost");
+  EXPECT_EQ(core::value::error_said(lost.error())->key, "net.connectionLost");
 }
 
 TEST(SharingWindowNothingOpen, IsRefused) {

@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <string>
 
-namespace velk::core {
+#include "core/namespaces.hpp"
+
+namespace velk::core::access {
 
 struct Caller {
   std::string name;          // display name, shown as the holder of locks and maintenance
@@ -18,4 +20,4 @@ struct Caller {
   }
 };
 
-}  // namespace velk::core
+}  // namespace velk::core::access

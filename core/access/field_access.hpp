@@ -7,7 +7,7 @@
 
 #include "core/json/json.hpp"
 
-namespace velk::core {
+namespace velk::core::access {
 
 // From the more open to the less open kind.
 enum class FieldAccessKind : std::uint8_t { read_only, hidden };
@@ -18,4 +18,4 @@ constexpr auto describe(json::For<FieldAccessKind>) {
 // Field ident to access, in ascending byte order of the idents; a field not named is open.
 using FieldAccess = std::map<std::string, FieldAccessKind>;
 
-}  // namespace velk::core
+}  // namespace velk::core::access

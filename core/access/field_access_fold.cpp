@@ -7,7 +7,7 @@
 
 #include "core/json/json.hpp"
 
-namespace velk::core {
+namespace velk::core::access {
 
 std::expected<std::vector<FieldAccess>, CoreError> field_access_rows(std::span<const GrantRow> rows,
                                                                     std::string_view table) {
@@ -42,4 +42,4 @@ std::uint8_t most_open_field_access(std::uint8_t start, std::span<const FieldAcc
   return code;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::access

@@ -13,7 +13,7 @@
 #include "core/access/field_access.hpp"
 #include "core/value/core_error.hpp"
 
-namespace velk::core {
+namespace velk::core::access {
 
 // One grant of one of the person's roles on the table, as the sight's query reads it.
 struct GrantRow {
@@ -38,4 +38,4 @@ std::uint8_t field_access_code(const FieldAccess& map, std::string_view field);
 // The smallest of `start` and the code each of `others` gives the field.
 std::uint8_t most_open_field_access(std::uint8_t start, std::span<const FieldAccess> others, std::string_view field);
 
-}  // namespace velk::core
+}  // namespace velk::core::access

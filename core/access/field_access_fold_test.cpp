@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace velk::core {
+namespace velk::core::access {
 namespace field_access_fold_test {
 
 std::uint8_t fold(const std::vector<std::optional<std::string>>& stored, std::string_view field) {
@@ -49,4 +49,4 @@ TEST(FieldAccessRows, UnreadableRulesRefuseNamingTheRole) {
 }
 
 }  // namespace field_access_fold_test
-}  // namespace velk::core
+}  // namespace velk::core::access

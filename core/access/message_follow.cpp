@@ -6,7 +6,7 @@
 #include "core/db/quote.hpp"
 #include "core/value/utf8.hpp"
 
-namespace velk::core {
+namespace velk::core::access {
 namespace {
 
 std::expected<bool, CoreError> user_table_exists(const Connection& db, std::string_view name) {
@@ -233,4 +233,4 @@ std::expected<void, CoreError> narrow_to_customer_sight(const Connection& db, st
   return {};
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::access

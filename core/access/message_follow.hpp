@@ -13,7 +13,7 @@
 #include "core/db/connection.hpp"
 #include "core/value/core_error.hpp"
 
-namespace velk::core {
+namespace velk::core::access {
 
 // The row filter that stands for "this role's messages follow a customer table it cannot read
 // whole". It compares two different texts, so a program that applies it as a plain filter shows
@@ -64,4 +64,4 @@ std::expected<void, CoreError> narrow_to_customer_sight(const Connection& db, st
                                                         const MessageFollow& setup, Sight& sight,
                                                         const SightReaders& readers, unsigned depth);
 
-}  // namespace velk::core
+}  // namespace velk::core::access

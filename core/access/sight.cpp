@@ -11,7 +11,7 @@
 #include "core/value/error_said.hpp"
 #include "core/value/said_build.hpp"
 
-namespace velk::core {
+namespace velk::core::access {
 
 namespace {
 
@@ -170,4 +170,4 @@ std::expected<void, CoreError> hide_unseen_summaries(const Connection& db, std::
   return {};
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::access

@@ -13,7 +13,7 @@
 #include "core/db/connection.hpp"
 #include "core/value/core_error.hpp"
 
-namespace velk::core {
+namespace velk::core::access {
 
 struct Sight {
   std::optional<std::string> row_filter;
@@ -60,4 +60,4 @@ std::expected<void, CoreError> hide_unseen_summaries(const Connection& db, std::
                                                      std::string_view table, const SightReaders& readers,
                                                      Sight& sight, unsigned depth);
 
-}  // namespace velk::core
+}  // namespace velk::core::access

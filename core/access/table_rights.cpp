@@ -1,7 +1,7 @@
 // Accounts and the table rights of their roles, read from _sys_users, _sys_roles and _sys_permissions.
 #include "core/access/table_rights.hpp"
 
-namespace velk::core {
+namespace velk::core::access {
 
 std::expected<AccountStanding, CoreError> account_standing(const Connection& db, std::int64_t user_id) {
   auto stmt = db.prepare(
@@ -39,4 +39,4 @@ std::expected<TableRights, CoreError> user_table_rights(const Connection& db, st
                      stmt->column_int64(3) != 0};
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::access

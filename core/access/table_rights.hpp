@@ -8,7 +8,7 @@
 #include "core/db/connection.hpp"
 #include "core/value/core_error.hpp"
 
-namespace velk::core {
+namespace velk::core::access {
 
 struct AccountStanding {
   bool present = false;  // false: the account's row is gone
@@ -34,4 +34,4 @@ std::expected<bool, CoreError> is_admin(const Connection& db, std::int64_t user_
 std::expected<TableRights, CoreError> user_table_rights(const Connection& db, std::int64_t user_id,
                                                         std::string_view table);
 
-}  // namespace velk::core
+}  // namespace velk::core::access

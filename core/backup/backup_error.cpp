@@ -1,7 +1,7 @@
 // The text of a backup error.
 #include "core/backup/backup_error.hpp"
 
-namespace velk::core {
+namespace velk::core::backup {
 
 std::string backup_error_text(const BackupError& error) {
   switch (error.kind) {
@@ -13,4 +13,4 @@ std::string backup_error_text(const BackupError& error) {
   return error.text;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::backup

@@ -6,7 +6,7 @@
 
 #include "core/value/core_error.hpp"
 
-namespace velk::core {
+namespace velk::core::backup {
 
 struct BackupError {
   enum class Kind { io, core, json, message };
@@ -24,4 +24,4 @@ struct BackupError {
 // "io: ", "database: " or "json: " and the cause; a message as it is.
 std::string backup_error_text(const BackupError& error);
 
-}  // namespace velk::core
+}  // namespace velk::core::backup

@@ -11,7 +11,7 @@
 #include <vector>
 #include "core/json/json.hpp"
 
-namespace velk::core {
+namespace velk::core::backup {
 
 
 
@@ -208,5 +208,5 @@ constexpr auto describe(json::For<StagedRestore>) {
                       json::member("can_restore", &StagedRestore::can_restore));
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::backup
 

@@ -3,7 +3,7 @@
 
 #include "core/value/utf8.hpp"
 
-namespace velk::core {
+namespace velk::core::backup {
 
 std::string database_stem(const std::filesystem::path& database) {
   std::string stem = lossy_utf8(database.stem().native());
@@ -21,4 +21,4 @@ BackupSettings default_backup_settings(const std::filesystem::path& database) {
   return settings;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::backup

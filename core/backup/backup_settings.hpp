@@ -13,7 +13,7 @@
 
 #include "core/backup/snapshot_entry.hpp"
 
-namespace velk::core {
+namespace velk::core::backup {
 
 using StoredObject = StoreEntry;
 
@@ -56,4 +56,4 @@ std::filesystem::path backup_folder_for(const std::filesystem::path& database);
 // The settings a window opening the file starts with: its folder, no prefix and no store.
 BackupSettings default_backup_settings(const std::filesystem::path& database);
 
-}  // namespace velk::core
+}  // namespace velk::core::backup

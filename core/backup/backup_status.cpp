@@ -10,7 +10,7 @@
 #include "core/db/open_database.hpp"
 #include "core/value/utf8.hpp"
 
-namespace velk::core {
+namespace velk::core::backup {
 namespace {
 
 std::optional<dev_t> device_of(std::filesystem::path path) {
@@ -84,4 +84,4 @@ std::optional<Fingerprint> latest_snapshot_fingerprint(const std::filesystem::pa
   return std::move(*fingerprint);
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::backup

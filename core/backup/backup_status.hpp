@@ -11,7 +11,7 @@
 #include "core/backup/backup_settings.hpp"
 #include "core/db/fingerprint.hpp"
 
-namespace velk::core {
+namespace velk::core::backup {
 
 // The status an automatic-backup thread shares with its window; changed only under `lock`,
 // which is never held across a listing.
@@ -32,4 +32,4 @@ bool same_device(const std::filesystem::path& a, const std::filesystem::path& b)
 std::optional<Fingerprint> latest_snapshot_fingerprint(const std::filesystem::path& database,
                                                        const BackupSettings& settings);
 
-}  // namespace velk::core
+}  // namespace velk::core::backup

@@ -9,7 +9,7 @@
 #include "core/db/open_database.hpp"
 #include "core/value/utf8.hpp"
 
-namespace velk::core {
+namespace velk::core::backup {
 namespace {
 
 // A connection that only reads the data version between runs; it never holds a transaction.
@@ -103,4 +103,4 @@ BackupStatus BackupThread::status() const {
   return status_->status;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::backup

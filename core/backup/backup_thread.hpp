@@ -12,7 +12,7 @@
 #include "core/backup/backup_settings.hpp"
 #include "core/backup/backup_status.hpp"
 
-namespace velk::core {
+namespace velk::core::backup {
 
 struct BackupLoopHooks {
   // Waits one slice; tests make it return at once so an interval passes without waiting.
@@ -47,4 +47,4 @@ class BackupThread {
   std::thread thread_;
 };
 
-}  // namespace velk::core
+}  // namespace velk::core::backup

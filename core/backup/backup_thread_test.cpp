@@ -9,7 +9,7 @@
 #include "core/backup/backup_test_support.hpp"
 #include "core/backup/snapshot_files.hpp"
 
-namespace velk::core {
+namespace velk::core::backup {
 namespace backup_thread_test {
 
 using testing::make_shop;
@@ -120,4 +120,4 @@ TEST_F(Loop, TheStatusCanBeReadWhileTheStoreIsListed) {
 }
 
 }  // namespace backup_thread_test
-}  // namespace velk::core
+}  // namespace velk::core::backup

@@ -8,7 +8,7 @@
 #include "core/backup/snapshot_names.hpp"
 #include "core/value/utf8.hpp"
 
-namespace velk::core {
+namespace velk::core::backup {
 
 std::string listing_prefix(std::string_view key_prefix) {
   return key_prefix.empty() ? std::string() : object_key(key_prefix, "");
@@ -65,4 +65,4 @@ std::expected<std::vector<Snapshot>, std::string> list_offsite_snapshots(const B
   return offsite_snapshots_of_stem(*listed, prefix, stem);
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::backup

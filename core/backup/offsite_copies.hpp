@@ -11,7 +11,7 @@
 #include "core/backup/backup_settings.hpp"
 #include "core/backup/snapshot_files.hpp"
 
-namespace velk::core {
+namespace velk::core::backup {
 
 namespace upload_outcome {
 struct NotConfigured {
@@ -44,4 +44,4 @@ UploadOutcome upload_snapshot(const BackupSettings& settings, const std::filesys
 std::expected<std::vector<Snapshot>, std::string> list_offsite_snapshots(const BackupSettings& settings,
                                                                          std::string_view stem);
 
-}  // namespace velk::core
+}  // namespace velk::core::backup

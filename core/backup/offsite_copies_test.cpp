@@ -8,7 +8,7 @@
 #include "core/backup/backup_status.hpp"
 #include "core/backup/backup_test_support.hpp"
 
-namespace velk::core {
+namespace velk::core::backup {
 namespace offsite_copies_test {
 
 using testing::TestFolder;
@@ -104,4 +104,4 @@ TEST(SameDisk, FoldersOnOneDeviceAgreeAndAMissingFolderAsksItsParent) {
 }
 
 }  // namespace offsite_copies_test
-}  // namespace velk::core
+}  // namespace velk::core::backup

@@ -13,7 +13,7 @@
 #include "core/db/open_database.hpp"
 #include "core/value/utf8.hpp"
 
-namespace velk::core {
+namespace velk::core::backup {
 namespace {
 
 std::filesystem::path with_suffix(const std::filesystem::path& file, std::string_view suffix) {
@@ -161,4 +161,4 @@ std::expected<std::optional<RestoreOutcome>, BackupError> complete_pending_resto
       fmt::format("the restore could not be completed and {} has been left as it was", database.string())));
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::backup

@@ -10,7 +10,7 @@
 #include "core/backup/backup_error.hpp"
 #include "core/backup/backup_records.hpp"
 
-namespace velk::core {
+namespace velk::core::backup {
 
 // In the database's folder: its whole file name, ".", and the suffix.
 std::filesystem::path sibling_with_suffix(const std::filesystem::path& database, std::string_view suffix);
@@ -49,4 +49,4 @@ struct RestoreOutcome {
 std::expected<std::optional<RestoreOutcome>, BackupError> complete_pending_restore(
     const std::filesystem::path& database);
 
-}  // namespace velk::core
+}  // namespace velk::core::backup

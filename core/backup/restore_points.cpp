@@ -14,7 +14,7 @@
 #include "core/schema/table_view.hpp"
 #include "core/value/utf8.hpp"
 
-namespace velk::core {
+namespace velk::core::backup {
 namespace {
 
 std::int64_t days_between(const std::optional<SnapshotStamp>& today, const SnapshotStamp& at) {
@@ -159,4 +159,4 @@ std::expected<std::vector<std::filesystem::path>, BackupError> remove_fetched_co
   return removed;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::backup

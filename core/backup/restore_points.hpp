@@ -13,7 +13,7 @@
 #include "core/backup/backup_records.hpp"
 #include "core/backup/backup_settings.hpp"
 
-namespace velk::core {
+namespace velk::core::backup {
 
 // Today's stamp from SQLite's clock on a connection of its own; "00000000-000000" on failure.
 std::string current_stamp(const std::filesystem::path& database);
@@ -41,4 +41,4 @@ std::filesystem::path fetched_copy_path(const std::filesystem::path& database, c
 std::expected<std::vector<std::filesystem::path>, BackupError> remove_fetched_copies(
     const BackupSettings& settings, const std::filesystem::path& database);
 
-}  // namespace velk::core
+}  // namespace velk::core::backup

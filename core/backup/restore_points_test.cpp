@@ -7,7 +7,7 @@
 #include "core/backup/offsite_copies.hpp"
 #include "core/backup/take_snapshot.hpp"
 
-namespace velk::core {
+namespace velk::core::backup {
 namespace restore_points_test {
 
 using testing::make_shop;
@@ -145,4 +145,4 @@ TEST_F(Points, ADamagedFileExaminesAsAnErrorOrDamaged) {
 }
 
 }  // namespace restore_points_test
-}  // namespace velk::core
+}  // namespace velk::core::backup

@@ -14,7 +14,7 @@
 #include "core/db/quote.hpp"
 #include "core/schema/table_view.hpp"
 
-namespace velk::core {
+namespace velk::core::backup {
 namespace {
 
 using SchemaObject = std::pair<std::string, std::string>;  // type, name
@@ -144,4 +144,4 @@ std::optional<std::string> verify_snapshot(const std::filesystem::path& path) {
   return bad;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::backup

@@ -13,7 +13,7 @@
 #include "core/backup/backup_records.hpp"
 #include "core/db/connection.hpp"
 
-namespace velk::core {
+namespace velk::core::backup {
 
 // The invariants that make a snapshot unusable. "foreign-schema" is a `_sys_` object or a
 // trigger this program never writes: a copy fetched from a bucket others may write would bring
@@ -38,4 +38,4 @@ std::optional<std::string> verify_snapshot(const std::filesystem::path& path);
 std::string problem_list(const std::vector<IntegrityProblem>& problems, std::string_view indent,
                          std::string_view separator);
 
-}  // namespace velk::core
+}  // namespace velk::core::backup

@@ -1,7 +1,7 @@
 // One entry of an off-machine store's listing read as a snapshot of a database.
 #include "core/backup/snapshot_entry.hpp"
 
-namespace velk::core {
+namespace velk::core::backup {
 namespace {
 
 bool digits(std::string_view text) {
@@ -34,4 +34,4 @@ std::optional<StoredSnapshot> snapshot_from_entry(std::string_view prefix, const
   return StoredSnapshot{entry.key, std::string(stamp), entry.size};
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::backup

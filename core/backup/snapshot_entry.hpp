@@ -8,7 +8,9 @@
 #include <string>
 #include <string_view>
 
-namespace velk::core {
+#include "core/namespaces.hpp"
+
+namespace velk::core::backup {
 
 struct StoreEntry {
   std::string key;          // the object's key in the store
@@ -27,4 +29,4 @@ struct StoredSnapshot {
 // the part after the last "/" is the prefix, a stamp and ".vlk"; otherwise nothing.
 std::optional<StoredSnapshot> snapshot_from_entry(std::string_view prefix, const StoreEntry& entry);
 
-}  // namespace velk::core
+}  // namespace velk::core::backup

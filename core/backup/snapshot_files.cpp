@@ -8,7 +8,7 @@
 
 #include "core/value/utf8.hpp"
 
-namespace velk::core {
+namespace velk::core::backup {
 namespace {
 
 constexpr std::string_view unfinished_suffix = ".unfinished";
@@ -132,4 +132,4 @@ void remove_unfinished_copies(const std::filesystem::path& folder, std::string_v
   });
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::backup

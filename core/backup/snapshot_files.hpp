@@ -12,7 +12,7 @@
 #include "core/backup/backup_error.hpp"
 #include "core/backup/snapshot_entry.hpp"
 
-namespace velk::core {
+namespace velk::core::backup {
 
 // A snapshot here (name: its full path) or in the store (name: its key), with its stamp and size.
 using Snapshot = StoredSnapshot;
@@ -58,4 +58,4 @@ std::uint64_t file_size_or_zero(const std::filesystem::path& file);
 // The file's metadata can be read.
 bool file_is_there(const std::filesystem::path& file);
 
-}  // namespace velk::core
+}  // namespace velk::core::backup

@@ -7,7 +7,7 @@
 
 #include "core/backup/backup_test_support.hpp"
 
-namespace velk::core {
+namespace velk::core::backup {
 namespace snapshot_files_test {
 
 using testing::TestFolder;
@@ -106,4 +106,4 @@ TEST(SnapshotFiles, UnfinishedCopiesAreTidiedAwayButNothingElse) {
 }
 
 }  // namespace snapshot_files_test
-}  // namespace velk::core
+}  // namespace velk::core::backup

@@ -6,7 +6,7 @@
 #include "core/formula/letter_case.hpp"
 #include "core/value/utf8.hpp"
 
-namespace velk::core {
+namespace velk::core::backup {
 namespace {
 
 bool is_separator(char c) { return c == '\\' || c == '/'; }
@@ -86,4 +86,4 @@ std::vector<StoredSnapshot> snapshots_of_stem(const std::vector<StoreEntry>& ent
   return kept;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::backup

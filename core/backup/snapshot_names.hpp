@@ -8,7 +8,7 @@
 
 #include "core/backup/snapshot_entry.hpp"
 
-namespace velk::core {
+namespace velk::core::backup {
 
 // The path's first component, lower-cased: a drive, share or device prefix as written, "\" for
 // the root, "." or "..", or the first name; nothing for the empty path. Two paths lie on the
@@ -23,4 +23,4 @@ std::string object_key(std::string_view key_prefix, std::string_view file_name);
 std::vector<StoredSnapshot> snapshots_of_stem(const std::vector<StoreEntry>& entries,
                                               std::string_view stem);
 
-}  // namespace velk::core
+}  // namespace velk::core::backup

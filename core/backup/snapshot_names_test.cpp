@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace velk::core {
+namespace velk::core::backup {
 namespace snapshot_names_test {
 
 TEST(SnapshotNames, FirstComponentTellsTheDisk) {
@@ -55,4 +55,4 @@ TEST(SnapshotNames, PicksTheStemsSnapshotsInStampOrder) {
 }
 
 }  // namespace snapshot_names_test
-}  // namespace velk::core
+}  // namespace velk::core::backup

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-namespace velk::core {
+namespace velk::core::backup {
 namespace {
 
 bool all_digits(std::string_view s) {
@@ -38,4 +38,4 @@ std::optional<SnapshotStamp> read_snapshot_stamp(std::string_view stamp) {
   return at;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::backup

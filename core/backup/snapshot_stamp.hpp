@@ -6,7 +6,7 @@
 
 #include "core/backup/backup_records.hpp"
 
-namespace velk::core {
+namespace velk::core::backup {
 
 // A stamp is eight digits, "-", six digits, then optionally "-" and two digits from 02 to 99.
 bool is_snapshot_stamp(std::string_view stamp);
@@ -15,4 +15,4 @@ bool is_snapshot_stamp(std::string_view stamp);
 // outside its range (month 1-12, day 1-31, hour 0-23, minute and second 0-59).
 std::optional<SnapshotStamp> read_snapshot_stamp(std::string_view stamp);
 
-}  // namespace velk::core
+}  // namespace velk::core::backup

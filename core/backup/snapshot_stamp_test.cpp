@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace velk::core {
+namespace velk::core::backup {
 namespace snapshot_stamp_test {
 
 TEST(SnapshotStamp, TakesTheStampApart) {
@@ -24,4 +24,4 @@ TEST(SnapshotStamp, RefusesWhatIsNoStamp) {
 }
 
 }  // namespace snapshot_stamp_test
-}  // namespace velk::core
+}  // namespace velk::core::backup

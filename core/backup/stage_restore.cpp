@@ -9,7 +9,7 @@
 #include "core/backup/snapshot_files.hpp"
 #include "core/db/file_ops.hpp"
 
-namespace velk::core {
+namespace velk::core::backup {
 
 std::int64_t system_seconds() {
   return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
@@ -61,4 +61,4 @@ std::expected<void, BackupError> cancel_restore(const std::filesystem::path& dat
   return {};
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::backup

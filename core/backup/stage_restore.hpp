@@ -12,7 +12,7 @@
 #include "core/backup/backup_records.hpp"
 #include "core/backup/backup_settings.hpp"
 
-namespace velk::core {
+namespace velk::core::backup {
 
 // Whole seconds since 1970 by the system clock; tests give their own.
 using SecondsClock = std::function<std::int64_t()>;
@@ -27,4 +27,4 @@ std::expected<PendingRestore, BackupError> stage_restore(const std::filesystem::
 // Removes the pending copy, the marker and the fetched copies.
 std::expected<void, BackupError> cancel_restore(const std::filesystem::path& database, const BackupSettings& settings);
 
-}  // namespace velk::core
+}  // namespace velk::core::backup

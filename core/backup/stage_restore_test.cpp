@@ -10,7 +10,7 @@
 #include "core/db/meta.hpp"
 #include "core/db/test_kill.hpp"
 
-namespace velk::core {
+namespace velk::core::backup {
 namespace stage_restore_test {
 
 using testing::make_shop;
@@ -150,4 +150,4 @@ TEST(ReplacedCopies, OnlyTheNamesStagingWritesCount) {
 }
 
 }  // namespace stage_restore_test
-}  // namespace velk::core
+}  // namespace velk::core::backup

@@ -12,7 +12,7 @@
 #include "core/schema/table_view.hpp"
 #include "core/value/utf8.hpp"
 
-namespace velk::core {
+namespace velk::core::backup {
 namespace {
 
 constexpr std::string_view no_stamp = "00000000-000000";
@@ -157,4 +157,4 @@ std::expected<SnapshotOutcome, BackupError> take_snapshot(const std::filesystem:
   return outcome;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::backup

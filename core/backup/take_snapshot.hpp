@@ -15,7 +15,7 @@
 #include "core/db/database.hpp"
 #include "core/db/fingerprint.hpp"
 
-namespace velk::core {
+namespace velk::core::backup {
 
 // What the last kept snapshot is known by: the fingerprint recorded with it, and the data
 // version the run's watching connection read when it was taken. Fingerprints miss edits of
@@ -76,4 +76,4 @@ std::expected<SnapshotOutcome, BackupError> take_snapshot(const std::filesystem:
                                                           const Connection* watching = nullptr,
                                                           const SnapshotStampClock& stamp_clock = local_snapshot_stamp);
 
-}  // namespace velk::core
+}  // namespace velk::core::backup

@@ -13,7 +13,7 @@
 #include "core/db/meta.hpp"
 #include "core/db/test_kill.hpp"
 
-namespace velk::core {
+namespace velk::core::backup {
 namespace take_snapshot_test {
 
 using testing::make_shop;
@@ -198,4 +198,4 @@ TEST_F(Snapshots, AKilledRunLeavesNoHalfWrittenSnapshot) {
 }
 
 }  // namespace take_snapshot_test
-}  // namespace velk::core
+}  // namespace velk::core::backup

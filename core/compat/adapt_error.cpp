@@ -8,7 +8,7 @@
 #include "core/report/saved_reports.hpp"
 #include "core/value/said_build.hpp"
 
-namespace velk::core {
+namespace velk::core::compat {
 namespace {
 
 constexpr std::array<std::string_view, 8> crosstab_size_keys{
@@ -39,4 +39,4 @@ void adapt_error_for_desk(CommandError& error, DeskVersion desk, const Connectio
   error = older_desk_crosstab_too_large();
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::compat

@@ -9,7 +9,7 @@
 #include "core/db/connection.hpp"
 #include "core/value/command_error.hpp"
 
-namespace velk::core {
+namespace velk::core::compat {
 
 // The report a run_report with a crosstab layout named.
 struct RanCrosstab {
@@ -26,4 +26,4 @@ CommandError older_desk_crosstab_too_large();
 void adapt_error_for_desk(CommandError& error, DeskVersion desk, const Connection& db,
                           const std::optional<RanCrosstab>& report);
 
-}  // namespace velk::core
+}  // namespace velk::core::compat

@@ -5,7 +5,7 @@
 #include "core/compat/older_desk_texts.hpp"
 #include "core/schema/load_table_def.hpp"
 
-namespace velk::core {
+namespace velk::core::compat {
 namespace {
 
 using namespace versions;
@@ -144,4 +144,4 @@ void adapt_answer_for_desk(Response& answer, DeskVersion desk, const Connection&
   }
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::compat

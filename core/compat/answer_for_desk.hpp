@@ -12,7 +12,7 @@
 #include "core/design/form.hpp"
 #include "core/protocol/response.hpp"
 
-namespace velk::core {
+namespace velk::core::compat {
 
 // The formula of the show_message step a desk before 1.7.0 is sent instead; none for a step it can run.
 std::optional<std::string> step_placeholder_formula(const Step& step, const Connection& db);
@@ -27,4 +27,4 @@ void note_related_fields(Form& form, const Connection& db, const std::optional<s
 void adapt_answer_for_desk(Response& answer, DeskVersion desk, const Connection& db,
                            const std::optional<std::string>& table);
 
-}  // namespace velk::core
+}  // namespace velk::core::compat

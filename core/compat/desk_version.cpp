@@ -6,7 +6,7 @@
 
 #include "core/db/format.hpp"
 
-namespace velk::core {
+namespace velk::core::compat {
 namespace {
 
 std::optional<std::uint32_t> version_piece(std::string_view piece) {
@@ -62,4 +62,4 @@ DeskVersion settle_host_version(const std::optional<std::string>& sent) {
   return *parsed;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::compat

@@ -7,7 +7,9 @@
 #include <string>
 #include <string_view>
 
-namespace velk::core {
+#include "core/namespaces.hpp"
+
+namespace velk::core::compat {
 
 struct DeskVersion {
   std::uint32_t major = 0;
@@ -42,4 +44,4 @@ DeskVersion settle_desk_version(const std::optional<std::string>& sent);
 // The desk's reading of its host's answer: none, unreadable or below 1.4.1 gives 1.4.1.
 DeskVersion settle_host_version(const std::optional<std::string>& sent);
 
-}  // namespace velk::core
+}  // namespace velk::core::compat

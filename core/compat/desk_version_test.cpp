@@ -8,10 +8,10 @@
 #include "core/compat/desk_version.hpp"
 #include "core/json/parsed_for_tests.hpp"
 
-namespace velk::core {
+namespace velk::core::compat {
 namespace desk_version_test {
 
-using Json = json::testing::Read;
+using Json = json::road_checks::Read;
 
 Json version_cases() {
   const char* top = std::getenv("VELK_SOURCE_DIR");
@@ -65,4 +65,4 @@ TEST(DeskVersion, WritesWithoutLeadingZerosAndKnowsItsOwn) {
 }
 
 }  // namespace desk_version_test
-}  // namespace velk::core
+}  // namespace velk::core::compat

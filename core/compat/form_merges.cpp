@@ -15,7 +15,7 @@
 #include "core/value/utf8.hpp"
 #include "core/variable/same_name.hpp"
 
-namespace velk::core {
+namespace velk::core::compat {
 namespace {
 
 std::optional<std::string> display_name_in(const Connection& db, std::string_view table, std::string_view field) {
@@ -482,4 +482,4 @@ std::expected<void, CoreError> older_desk_macro(const Connection& db, std::strin
   return {};
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::compat

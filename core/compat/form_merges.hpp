@@ -13,7 +13,7 @@
 #include "core/macro/macro.hpp"
 #include "core/value/core_error.hpp"
 
-namespace velk::core {
+namespace velk::core::compat {
 
 using Positions = std::vector<std::uint32_t>;
 
@@ -58,4 +58,4 @@ std::expected<void, CoreError> older_desk_macro(const Connection& db, std::strin
 std::expected<void, CoreError> merge_certificate_form(const Connection& db, std::string_view table, Form& form,
                                                       const Form& stored, const Unsent& unsent);
 
-}  // namespace velk::core
+}  // namespace velk::core::compat

@@ -13,7 +13,7 @@
 #include "core/schema/table_args.hpp"
 #include "core/value/said_build.hpp"
 
-namespace velk::core {
+namespace velk::core::compat {
 namespace {
 
 using namespace versions;
@@ -238,4 +238,4 @@ std::expected<Command, CommandError> command_for_host(Command command, DeskVersi
   return command;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::compat

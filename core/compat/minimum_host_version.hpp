@@ -9,7 +9,7 @@
 #include "core/protocol/command.hpp"
 #include "core/value/command_error.hpp"
 
-namespace velk::core {
+namespace velk::core::compat {
 
 // Reads the command alone and never fails; a command no test asks more of needs 1.4.1.
 DeskVersion minimum_host_version(const Command& command);
@@ -27,4 +27,4 @@ CommandError older_host_error();
 // Settles what to send: the command as rewritten, or the refusal when the host cannot carry it out.
 std::expected<Command, CommandError> command_for_host(Command command, DeskVersion host);
 
-}  // namespace velk::core
+}  // namespace velk::core::compat

@@ -11,10 +11,10 @@
 #include "core/protocol/command_json.hpp"
 #include "core/report/report_args.hpp"
 
-namespace velk::core {
+namespace velk::core::compat {
 namespace minimum_host_version_test {
 
-using Json = json::testing::Read;
+using Json = json::road_checks::Read;
 
 std::string source_file(const std::string& rel) {
   const char* top = std::getenv("VELK_SOURCE_DIR");
@@ -82,4 +82,4 @@ TEST(MinimumHostVersion, RefusesWhatTheHostCannotCarryOut) {
 }
 
 }  // namespace minimum_host_version_test
-}  // namespace velk::core
+}  // namespace velk::core::compat

@@ -18,7 +18,7 @@
 #include "core/value/said_build.hpp"
 #include "core/value/value_text.hpp"
 
-namespace velk::core {
+namespace velk::core::compat {
 namespace {
 
 const FieldDef* field_named(const TableDef& def, std::string_view ident) {
@@ -144,4 +144,4 @@ std::expected<void, CoreError> older_desk_check(const Connection& db, Command& c
   }
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::compat

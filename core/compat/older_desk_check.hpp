@@ -8,9 +8,9 @@
 #include "core/protocol/command.hpp"
 #include "core/value/core_error.hpp"
 
-namespace velk::core {
+namespace velk::core::compat {
 
 // Changes the command in place; an error means: answer it and do not run the command.
 std::expected<void, CoreError> older_desk_check(const Connection& db, Command& command, const Unsent& unsent);
 
-}  // namespace velk::core
+}  // namespace velk::core::compat

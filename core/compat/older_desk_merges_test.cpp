@@ -7,7 +7,7 @@
 #include "core/compat/older_desk_texts.hpp"
 #include "core/compat/report_merges.hpp"
 
-namespace velk::core {
+namespace velk::core::compat {
 namespace older_desk_merges_test {
 
 TEST(OlderDeskTexts, CounterNotesAreBuiltAsTheDeskWasSentThem) {
@@ -164,4 +164,4 @@ TEST(OlderDeskMerges, LastColumnsNeedOneFieldAcross) {
 }
 
 }  // namespace older_desk_merges_test
-}  // namespace velk::core
+}  // namespace velk::core::compat

@@ -5,7 +5,7 @@
 #include "core/variable/counter_checks.hpp"
 #include "core/variable/counter_value.hpp"
 
-namespace velk::core::older_texts {
+namespace velk::core::compat::older_texts {
 
 std::string related_field_note(std::string_view relationship, std::string_view field, std::string_view suffix) {
   std::string out(relationship);
@@ -98,4 +98,4 @@ bool is_open_table_placeholder(std::string_view formula) {
          inner.ends_with(open_table_tail);
 }
 
-}  // namespace velk::core::older_texts
+}  // namespace velk::core::compat::older_texts

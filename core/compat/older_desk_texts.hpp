@@ -9,7 +9,7 @@
 #include "core/db/counter.hpp"
 #include "core/schema/field_default.hpp"
 
-namespace velk::core::older_texts {
+namespace velk::core::compat::older_texts {
 
 // Between a relationship's name and its field's name in a related-field note: space, U+203A, space.
 inline constexpr std::string_view related_separator = " \u203A ";
@@ -41,4 +41,4 @@ std::string open_table_note(std::string_view table_name, const std::optional<std
 // whose text has the open_table note's fixed beginning and ending around something.
 bool is_open_table_placeholder(std::string_view formula);
 
-}  // namespace velk::core::older_texts
+}  // namespace velk::core::compat::older_texts

@@ -9,7 +9,7 @@
 #include "core/value/said_build.hpp"
 #include "core/value/utf8.hpp"
 
-namespace velk::core {
+namespace velk::core::compat {
 namespace {
 
 bool same_total(const Total& a, const Total& b) {
@@ -145,9 +145,9 @@ std::expected<void, CoreError> older_desk_run_report(const Connection& db, Repor
   return {};
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::compat
 
-namespace velk::core {
+namespace velk::core::compat {
 
 std::expected<void, CoreError> restore_crosstab_totals(const Connection& db, Report& report,
                                                        const std::optional<std::string>& rename_from,
@@ -196,4 +196,4 @@ std::expected<void, CoreError> settle_every_record(const Connection& db, Report&
   return {};
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::compat

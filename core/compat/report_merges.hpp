@@ -11,7 +11,7 @@
 #include "core/report/report.hpp"
 #include "core/value/core_error.hpp"
 
-namespace velk::core {
+namespace velk::core::compat {
 
 // Each changes the request layout in place and answers whether the save must be refused; each
 // answers no and leaves things as they are when either layout is not a crosstab.
@@ -25,9 +25,9 @@ std::expected<void, CoreError> older_desk_save_report(const Connection& db, Repo
                                                       const Unsent& unsent);
 std::expected<void, CoreError> older_desk_run_report(const Connection& db, Report& report, const Unsent& unsent);
 
-}  // namespace velk::core
+}  // namespace velk::core::compat
 
-namespace velk::core {
+namespace velk::core::compat {
 
 // A desk before 1.7.1 saving a crosstab with `more` was shown only three further totals: the
 // stored ones beyond those come back unless the desk's list still holds them.
@@ -39,4 +39,4 @@ std::expected<void, CoreError> settle_every_record(const Connection& db, Report&
                                                    const std::optional<std::string>& rename_from,
                                                    DeskVersion version, const Unsent& unsent);
 
-}  // namespace velk::core
+}  // namespace velk::core::compat

@@ -15,7 +15,7 @@
 #include "core/value/refuse.hpp"
 #include "core/value/said_build.hpp"
 
-namespace velk::core {
+namespace velk::core::compat {
 namespace {
 
 struct PlaceholderGroup {
@@ -151,4 +151,4 @@ std::expected<void, CoreError> restore_older_desk_save(const Connection& db, Com
   }
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::compat

@@ -12,7 +12,7 @@
 #include "core/protocol/command.hpp"
 #include "core/value/core_error.hpp"
 
-namespace velk::core {
+namespace velk::core::compat {
 
 struct PlaceholderSource {
   const Step* step;
@@ -25,4 +25,4 @@ std::optional<std::string> restore_placeholders(const Connection& db, const std:
 
 std::expected<void, CoreError> restore_older_desk_save(const Connection& db, Command& command, DeskVersion desk);
 
-}  // namespace velk::core
+}  // namespace velk::core::compat

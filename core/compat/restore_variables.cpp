@@ -18,7 +18,7 @@
 #include "core/variable/read_variables.hpp"
 #include "core/variable/restore_variable_steps.hpp"
 
-namespace velk::core {
+namespace velk::core::compat {
 namespace {
 
 struct StoredComparison {
@@ -183,4 +183,4 @@ std::expected<void, CoreError> restore_variables_for_older_desk(const Connection
   }
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::compat

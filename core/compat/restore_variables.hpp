@@ -13,7 +13,7 @@
 #include "core/value/core_error.hpp"
 #include "core/variable/variable.hpp"
 
-namespace velk::core {
+namespace velk::core::compat {
 
 // Changes the command in place; an error means: answer it and do not run the command.
 std::expected<void, CoreError> restore_variables_for_older_desk(const Connection& db, Command& command,
@@ -23,4 +23,4 @@ std::expected<void, CoreError> restore_variables_for_older_desk(const Connection
 // back, and an `is` among them the comparison the stored find made with it.
 void restore_find_variables(Find& find, const Find* stored, std::span<const Variable> variables);
 
-}  // namespace velk::core
+}  // namespace velk::core::compat

@@ -6,7 +6,7 @@
 
 #include "core/design/stored/variable_usage.hpp"
 
-namespace velk::core {
+namespace velk::core::compat {
 namespace restore_variables_test {
 
 Variable variable(std::string ident, std::string name) {
@@ -86,4 +86,4 @@ TEST(RestoreFindVariables, WithoutAStoredFindTheTestStaysIs) {
 }
 
 }  // namespace restore_variables_test
-}  // namespace velk::core
+}  // namespace velk::core::compat

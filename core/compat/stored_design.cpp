@@ -4,7 +4,7 @@
 #include "core/json/json.hpp"
 #include "core/value/utf8.hpp"
 
-namespace velk::core {
+namespace velk::core::compat {
 namespace {
 
 template <class T>
@@ -44,4 +44,4 @@ std::expected<std::optional<Report>, CoreError> stored_report(const Connection& 
   return report;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::compat

@@ -12,7 +12,7 @@
 #include "core/report/report.hpp"
 #include "core/value/core_error.hpp"
 
-namespace velk::core {
+namespace velk::core::compat {
 
 // `rename_from` when given, else the design's own name; trimmed at both ends.
 std::string stored_lookup_name(const std::optional<std::string>& rename_from, std::string_view name);
@@ -26,4 +26,4 @@ std::expected<std::optional<Macro>, CoreError> stored_macro(const Connection& db
 std::expected<std::optional<Report>, CoreError> stored_report(const Connection& db, std::string_view table,
                                                               std::string_view name);
 
-}  // namespace velk::core
+}  // namespace velk::core::compat

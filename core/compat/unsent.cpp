@@ -5,7 +5,7 @@
 
 #include "core/report/report_features.hpp"
 
-namespace velk::core {
+namespace velk::core::compat {
 namespace {
 
 // Ordinals count every step of a kind, across all the buttons of a form, button after button.
@@ -126,4 +126,4 @@ Unsent request_features(CommandKind kind, const ArgsShape& shape) {
   return out;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::compat

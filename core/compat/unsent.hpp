@@ -7,7 +7,7 @@
 #include "core/protocol/command.hpp"
 #include "core/protocol/command_shape.hpp"
 
-namespace velk::core {
+namespace velk::core::compat {
 
 // Lists hold 0-based positions in ascending order: item positions, or ordinals among the steps,
 // rules or totals of one kind.
@@ -52,4 +52,4 @@ bool unsent_at(const std::vector<std::uint32_t>& positions, std::size_t position
 // What the request's shape says it left out; only what its command sends can be missing.
 Unsent request_features(CommandKind kind, const ArgsShape& shape);
 
-}  // namespace velk::core
+}  // namespace velk::core::compat

@@ -1,7 +1,7 @@
 // Whether a table keeps who made and changed each record, and when.
 #include "core/data/audit_columns.hpp"
 
-namespace velk::core {
+namespace velk::core::data {
 
 std::expected<bool, CoreError> has_audit_columns(const Connection& db, std::string_view table) {
   auto n = db.first_int64(
@@ -12,4 +12,4 @@ std::expected<bool, CoreError> has_audit_columns(const Connection& db, std::stri
   return n->value_or(0) == 4;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::data

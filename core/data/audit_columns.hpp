@@ -7,9 +7,9 @@
 #include "core/db/connection.hpp"
 #include "core/value/core_error.hpp"
 
-namespace velk::core {
+namespace velk::core::data {
 
 // True only when all four audit columns are there; some of them count as none.
 std::expected<bool, CoreError> has_audit_columns(const Connection& db, std::string_view table);
 
-}  // namespace velk::core
+}  // namespace velk::core::data

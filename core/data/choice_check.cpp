@@ -16,7 +16,7 @@
 #include "core/value/value_text.hpp"
 #include "core/schema/stored_value.hpp"
 
-namespace velk::core {
+namespace velk::core::data {
 namespace {
 
 std::string entry_key(const SqlValue& v) {
@@ -196,4 +196,4 @@ std::expected<SqlValue, CoreError> check_choice_value(const ListCheck& check, Sq
   return SqlValue(std::move(out));
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::data

@@ -16,7 +16,7 @@
 #include "core/value/core_error.hpp"
 #include "core/value/sql_value.hpp"
 
-namespace velk::core {
+namespace velk::core::data {
 
 struct ChoiceSet {
   // Kind letter and payload bytes of a stored value, to its position among distinct entries.
@@ -56,4 +56,4 @@ std::expected<SqlValue, CoreError> check_choice_value(const ListCheck& check, Sq
 // The first one_of rule of the field that takes its values from a table, if any.
 const rule::OneOf* table_list_rule(const FieldDef& field);
 
-}  // namespace velk::core
+}  // namespace velk::core::data

@@ -6,7 +6,7 @@
 
 #include "core/data/edit_support.hpp"
 
-namespace velk::core {
+namespace velk::core::data {
 namespace choice_check_test {
 
 FieldDef field_of(FieldType type, std::string name = "Fruit") {
@@ -104,4 +104,4 @@ TEST(CheckChoiceValue, SeveralValuesAreStoredInListOrder) {
 }
 
 }  // namespace choice_check_test
-}  // namespace velk::core
+}  // namespace velk::core::data

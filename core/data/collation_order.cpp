@@ -10,7 +10,7 @@
 #include "core/schema/table_lookup.hpp"
 #include "core/value/field_kind.hpp"
 
-namespace velk::core {
+namespace velk::core::data {
 namespace {
 
 bool is_text_kind(const FieldType& type) {
@@ -84,4 +84,4 @@ std::vector<std::string> text_sort_columns(const TableDef& visible, const std::v
   return out;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::data

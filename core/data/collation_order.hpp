@@ -14,7 +14,7 @@
 #include "core/schema/table_def.hpp"
 #include "core/value/core_error.hpp"
 
-namespace velk::core {
+namespace velk::core::data {
 
 // True when every text or memo key of `sort` (and there is one) has an index on `table` led by its
 // column under velk_text, and its column holds only texts and empty values: SQLite orders numbers
@@ -29,4 +29,4 @@ std::expected<bool, CoreError> collation_order_serves(const Connection& db, std:
 // the sort key may give differently.
 std::vector<std::string> text_sort_columns(const TableDef& visible, const std::vector<SortKey>& sort);
 
-}  // namespace velk::core
+}  // namespace velk::core::data

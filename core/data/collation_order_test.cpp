@@ -11,7 +11,7 @@
 #include "core/engine/engine_fixture.hpp"
 #include "core/schema/load_table_def.hpp"
 
-namespace velk::core {
+namespace velk::core::data {
 namespace collation_order_test {
 
 namespace t = velk::core::testing;
@@ -134,4 +134,4 @@ TEST_F(RowReadingDeepOrder, ANumberInAColumnWithoutTypeKeepsTheKeyOrder) {
 }
 
 }  // namespace collation_order_test
-}  // namespace velk::core
+}  // namespace velk::core::data

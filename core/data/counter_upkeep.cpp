@@ -12,7 +12,7 @@
 #include "core/value/said_build.hpp"
 #include "core/variable/counter_value.hpp"
 
-namespace velk::core {
+namespace velk::core::data {
 namespace {
 
 std::int64_t saturating_add(std::int64_t a, std::int64_t b) {
@@ -121,4 +121,4 @@ std::expected<void, CoreError> save_counters(const Counters& counters, const Con
   return {};
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::data

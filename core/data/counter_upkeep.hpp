@@ -15,7 +15,7 @@
 #include "core/value/core_error.hpp"
 #include "core/value/sql_value.hpp"
 
-namespace velk::core {
+namespace velk::core::data {
 
 struct CounterState {
   Counter counter;
@@ -44,4 +44,4 @@ std::expected<std::optional<SqlValue>, CoreError> next_counter_value(Counters& c
 
 std::expected<void, CoreError> save_counters(const Counters& counters, const Connection& db);
 
-}  // namespace velk::core
+}  // namespace velk::core::data

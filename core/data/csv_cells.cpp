@@ -12,7 +12,7 @@
 #include "core/value/number_text.hpp"
 #include "core/value/utf8.hpp"
 
-namespace velk::core {
+namespace velk::core::data {
 
 bool csv_reads_as_formula(std::string_view text) {
   if (text.empty()) return false;
@@ -144,4 +144,4 @@ std::vector<std::string> csv_record_fields(const std::vector<Value>& values, con
   return out;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::data

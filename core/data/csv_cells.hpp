@@ -12,7 +12,7 @@
 #include "core/value/field_type.hpp"
 #include "core/value/value.hpp"
 
-namespace velk::core {
+namespace velk::core::data {
 
 // A text that a spreadsheet would run gets an apostrophe in front; plain signed numbers stay.
 bool csv_reads_as_formula(std::string_view text);
@@ -36,4 +36,4 @@ std::vector<std::string> csv_header_fields(const std::vector<FieldDef>& fields, 
 // The chosen values of a record, each made a CSV field; a position past the values gives nothing.
 std::vector<std::string> csv_record_fields(const std::vector<Value>& values, const std::vector<std::size_t>& chosen);
 
-}  // namespace velk::core
+}  // namespace velk::core::data

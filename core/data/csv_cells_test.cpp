@@ -11,7 +11,7 @@
 #include "core/schema/stored_value.hpp"
 #include "core/value/convert.hpp"
 
-namespace velk::core {
+namespace velk::core::data {
 namespace csv_cells_test {
 
 TEST(CsvCells, ValueTextsAndTheFormulaGuard) {
@@ -117,4 +117,4 @@ TEST(CsvCells, GuardedFieldsQuoteAroundTheApostrophe) {
 }
 
 }  // namespace csv_cells_test
-}  // namespace velk::core
+}  // namespace velk::core::data

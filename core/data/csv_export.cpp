@@ -15,7 +15,7 @@
 #include "core/schema/visible_fields.hpp"
 #include "core/value/said_build.hpp"
 
-namespace velk::core {
+namespace velk::core::data {
 namespace {
 
 constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
@@ -162,4 +162,4 @@ std::expected<CsvTextExport, CoreError> export_csv_as_text(const Connection& db,
   return CsvTextExport{std::move(sink.text), *written};
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::data

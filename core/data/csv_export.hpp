@@ -17,7 +17,7 @@
 #include "core/schema/sort_key.hpp"
 #include "core/value/core_error.hpp"
 
-namespace velk::core {
+namespace velk::core::data {
 
 // The most bytes a text export answers, the mark and every line end counted.
 inline constexpr std::size_t most_csv_text_bytes = 33'554'432;
@@ -45,4 +45,4 @@ std::expected<CsvTextExport, CoreError> export_csv_as_text(const Connection& db,
 // The refusal of a text export past most_csv_text_bytes.
 CoreError export_write_error();
 
-}  // namespace velk::core
+}  // namespace velk::core::data

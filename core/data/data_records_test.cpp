@@ -8,7 +8,7 @@
 #include "core/protocol/roads_test_support.hpp"
 #include "core/schema/sort_key.hpp"
 
-namespace velk::core {
+namespace velk::core::data {
 namespace data_records_test {
 
 using testing::content_refusal;
@@ -181,4 +181,4 @@ TEST(ReadAnswers, RoundTripEveryPayload) {
 }
 
 }  // namespace data_records_test
-}  // namespace velk::core
+}  // namespace velk::core::data

@@ -11,7 +11,7 @@
 #include "core/json/json.hpp"
 #include "core/schema/identifier.hpp"
 
-namespace velk::core {
+namespace velk::core::data {
 
 struct CommitEditArgs {
   Identifier table;
@@ -74,4 +74,4 @@ constexpr auto describe(json::For<TableHistoryArgs>) {
                       json::member("page", &TableHistoryArgs::page, json::defaulted));
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::data

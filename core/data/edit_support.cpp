@@ -10,7 +10,7 @@
 #include "core/db/quote.hpp"
 #include "core/db/row_readers.hpp"
 
-namespace velk::core {
+namespace velk::core::data {
 
 std::expected<EditTransaction, CoreError> EditTransaction::begin(const Connection& db) {
   const bool nested = db.in_transaction();
@@ -106,4 +106,4 @@ bool same_stored_value(const SqlValue& a, const SqlValue& b) {
   return a == b;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::data

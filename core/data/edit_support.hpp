@@ -18,7 +18,7 @@
 #include "core/value/error_said.hpp"
 #include "core/value/sql_value.hpp"
 
-namespace velk::core {
+namespace velk::core::data {
 
 // One writing request's transaction. Inside an open transaction (the dispatch frame's savepoint)
 // it nests as a savepoint, so rolling back never reaches past its own request.
@@ -64,4 +64,4 @@ const ListCheck* list_check_for_field(const std::vector<ListCheck>& checks, std:
 // Two stored values are the same when of one storage class and equal (reals as numbers).
 bool same_stored_value(const SqlValue& a, const SqlValue& b);
 
-}  // namespace velk::core
+}  // namespace velk::core::data

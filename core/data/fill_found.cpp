@@ -23,7 +23,7 @@
 #include "core/value/utf8.hpp"
 #include "core/value/value_error.hpp"
 
-namespace velk::core {
+namespace velk::core::data {
 namespace {
 
 CoreError formula_broken_error(const FieldDef& field, std::string_view formula, const std::string& why,
@@ -306,4 +306,4 @@ std::expected<std::vector<std::int64_t>, CoreError> edit_found_records(const Con
   return changed;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::data

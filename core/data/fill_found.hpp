@@ -19,7 +19,7 @@
 #include "core/value/core_error.hpp"
 #include "core/value/sql_value.hpp"
 
-namespace velk::core {
+namespace velk::core::data {
 
 // What a fill sets: one stored value for every record, or a formula read back as `read_as`.
 struct FillSource {
@@ -58,4 +58,4 @@ std::expected<FillSource, CoreError> prepare_fill_source(const FieldDef& field, 
 std::optional<std::string> record_name(const Connection& db, std::string_view table,
                                        const std::vector<FieldDef>& fields, std::int64_t id);
 
-}  // namespace velk::core
+}  // namespace velk::core::data

@@ -14,7 +14,7 @@
 #include "core/db/bind_values.hpp"
 #include "core/db/quote.hpp"
 
-namespace velk::core {
+namespace velk::core::data {
 namespace {
 
 std::string where_of(const FindSql& records) {
@@ -333,4 +333,4 @@ std::expected<std::optional<std::vector<Row>>, CoreError> rows_of_ids(const Conn
   return std::optional<std::vector<Row>>(std::move(rows));
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::data

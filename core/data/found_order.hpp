@@ -20,7 +20,7 @@
 #include "core/schema/table_def.hpp"
 #include "core/value/core_error.hpp"
 
-namespace velk::core {
+namespace velk::core::data {
 
 // Names one found set in one sort: its reading source, its condition and the sort keys; the
 // condition's parameters are kept beside it.
@@ -93,4 +93,4 @@ std::expected<std::optional<std::vector<Row>>, CoreError> rows_of_ids(const Conn
                                                                       std::span<const std::int64_t> ids,
                                                                       KeptStatements* statements);
 
-}  // namespace velk::core
+}  // namespace velk::core::data

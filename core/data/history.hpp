@@ -10,7 +10,7 @@
 #include "core/value/value.hpp"
 #include "core/value/value_json.hpp"
 
-namespace velk::core {
+namespace velk::core::data {
 
 enum class ChangeKind : std::uint8_t { added, changed, deleted, restored };
 
@@ -57,4 +57,4 @@ constexpr auto describe(json::For<History>) {
                       member("nothing_before", &History::nothing_before, json::defaulted));
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::data

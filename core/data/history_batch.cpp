@@ -3,7 +3,7 @@
 
 #include <fmt/format.h>
 
-namespace velk::core {
+namespace velk::core::data {
 namespace {
 
 constexpr std::string_view insert_head =
@@ -99,4 +99,4 @@ std::expected<void, CoreError> HistoryBatch::finish() {
   return {};
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::data

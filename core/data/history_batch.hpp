@@ -17,7 +17,7 @@
 #include "core/value/core_error.hpp"
 #include "core/value/value.hpp"
 
-namespace velk::core {
+namespace velk::core::data {
 
 class HistoryBatch {
  public:
@@ -67,4 +67,4 @@ class HistoryBatch {
   std::vector<Pending> pending_;
 };
 
-}  // namespace velk::core
+}  // namespace velk::core::data

@@ -12,7 +12,7 @@
 #include "core/schema/load_table_def.hpp"
 #include "core/schema/table_lookup.hpp"
 
-namespace velk::core {
+namespace velk::core::data {
 namespace {
 
 // A stored value that is absent or does not read back shows as the null value.
@@ -126,4 +126,4 @@ std::expected<History, CoreError> read_record_history(const Connection& db, std:
   return read_history(db, *def, sight, "table_ident = ?1 AND row_id = ?2", {std::string(table), id}, 0);
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::data

@@ -15,7 +15,7 @@
 #include "core/schema/table_def.hpp"
 #include "core/value/core_error.hpp"
 
-namespace velk::core {
+namespace velk::core::data {
 
 inline constexpr std::uint32_t history_page_size = 500;
 
@@ -38,4 +38,4 @@ std::expected<History, CoreError> read_table_history(const Connection& db, std::
 std::expected<History, CoreError> read_record_history(const Connection& db, std::string_view table, std::int64_t id,
                                                       const Sight& sight);
 
-}  // namespace velk::core
+}  // namespace velk::core::data

@@ -8,7 +8,7 @@
 #include "core/json/json.hpp"
 #include "core/value/utf8.hpp"
 
-namespace velk::core {
+namespace velk::core::data {
 namespace {
 
 // "-N days" for SQLite's date modifiers.
@@ -113,4 +113,4 @@ std::expected<std::set<std::string>, CoreError> remembered_field_idents(const Co
   return idents;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::data

@@ -12,7 +12,7 @@
 #include "core/db/connection.hpp"
 #include "core/value/core_error.hpp"
 
-namespace velk::core {
+namespace velk::core::data {
 
 // The `history_keep_days` text read as days: trimmed, an optional "+", decimal digits that fit
 // 32 bits unsigned; anything else reads as 0 (keep everything).
@@ -30,4 +30,4 @@ std::expected<std::uint64_t, CoreError> forget_table_history(const Connection& d
 // comes to inherit them.
 std::expected<std::set<std::string>, CoreError> remembered_field_idents(const Connection& db, std::string_view table);
 
-}  // namespace velk::core
+}  // namespace velk::core::data

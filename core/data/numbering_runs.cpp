@@ -17,7 +17,7 @@
 #include "core/variable/counter_checks.hpp"
 #include "core/variable/counter_value.hpp"
 
-namespace velk::core {
+namespace velk::core::data {
 namespace {
 
 std::int64_t saturating_add(std::int64_t a, std::int64_t b) {
@@ -239,4 +239,4 @@ std::expected<NumberedRecords, CoreError> number_records(const Connection& db, s
   return out;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::data

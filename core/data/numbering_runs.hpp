@@ -17,7 +17,7 @@
 #include "core/value/core_error.hpp"
 #include "core/variable/numbering.hpp"
 
-namespace velk::core {
+namespace velk::core::data {
 
 // The copy both commands work on: no next, and zeros in front only on a text field.
 Counter working_counter(const Counter& counter, const FieldDef& field);
@@ -48,4 +48,4 @@ std::expected<NumberedRecords, CoreError> number_records(const Connection& db, s
                                                          std::string_view field, const Caller& caller,
                                                          const HeldRecords& held);
 
-}  // namespace velk::core
+}  // namespace velk::core::data

@@ -11,7 +11,9 @@
 #include <utility>
 #include <vector>
 
-namespace velk::core {
+#include "core/namespaces.hpp"
+
+namespace velk::core::data {
 
 // One byte per list position: 0 not matched yet, 1 matched (or marked).
 using MatchedFlags = std::vector<std::uint8_t>;
@@ -147,4 +149,4 @@ std::vector<std::uint64_t> positions_with_part_count_2(std::uint64_t from, std::
   return positions_with_part_count(from, to, keys, count);
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::data

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace velk::core {
+namespace velk::core::data {
 namespace position_matching_test {
 
 using Positions = std::vector<std::uint64_t>;
@@ -93,4 +93,4 @@ TEST(PositionMatchingDeathTest, PositionPastTheListEndsTheRun) {
 }
 
 }  // namespace position_matching_test
-}  // namespace velk::core
+}  // namespace velk::core::data

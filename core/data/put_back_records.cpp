@@ -16,7 +16,7 @@
 #include "core/value/convert.hpp"
 #include "core/value/said_build.hpp"
 
-namespace velk::core {
+namespace velk::core::data {
 
 std::expected<CommitOutcome, CoreError> put_back_deleted_record(const Connection& db, std::string_view table,
                                                                 const std::vector<RemovedRecord>& records,
@@ -104,4 +104,4 @@ std::expected<CommitOutcome, CoreError> put_back_deleted_record(const Connection
   return outcome;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::data

@@ -13,7 +13,7 @@
 #include "core/db/connection.hpp"
 #include "core/value/core_error.hpp"
 
-namespace velk::core {
+namespace velk::core::data {
 
 // Every record of the list comes back, in order, or none does.
 std::expected<CommitOutcome, CoreError> put_back_deleted_record(const Connection& db, std::string_view table,
@@ -21,4 +21,4 @@ std::expected<CommitOutcome, CoreError> put_back_deleted_record(const Connection
                                                                 const std::optional<std::string>& row_filter,
                                                                 const Caller& caller);
 
-}  // namespace velk::core
+}  // namespace velk::core::data

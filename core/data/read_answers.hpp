@@ -9,7 +9,7 @@
 #include "core/data/row.hpp"
 #include "core/json/json.hpp"
 
-namespace velk::core {
+namespace velk::core::data {
 
 struct Records {
   std::vector<std::string> columns;
@@ -58,4 +58,4 @@ constexpr auto describe(json::For<CsvText>) {
   return json::record("CsvText", json::member("text", &CsvText::text), json::member("records", &CsvText::records));
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::data

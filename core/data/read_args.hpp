@@ -11,7 +11,7 @@
 #include "core/schema/identifier.hpp"
 #include "core/schema/sort_key.hpp"
 
-namespace velk::core {
+namespace velk::core::data {
 
 struct QueryRowsArgs {
   Identifier table;
@@ -122,4 +122,4 @@ constexpr auto describe(json::For<ExportCsvTextArgs>) {
                       member("sort", &E::sort, json::defaulted), member("columns", &E::columns, json::omit_default));
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::data

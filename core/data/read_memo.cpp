@@ -9,7 +9,7 @@
 #include <string>
 #include <utility>
 
-namespace velk::core {
+namespace velk::core::data {
 namespace {
 
 std::optional<DatabaseMark> read_mark(const Connection& db, Statement& stmt) {
@@ -195,4 +195,4 @@ void ReadMemo::forget() {
 
 void ReadMemo::keep_fact(std::string key, bool value) { facts_.insert_or_assign(std::move(key), value); }
 
-}  // namespace velk::core
+}  // namespace velk::core::data

@@ -23,7 +23,7 @@
 #include "core/schema/table_def.hpp"
 #include "core/value/sql_value.hpp"
 
-namespace velk::core {
+namespace velk::core::data {
 
 // Moves whenever the file's content or schema may have changed: another connection's commit
 // (data_version), a schema change by anyone (schema_version) or a row written by this connection.
@@ -157,4 +157,4 @@ class ReadMemo {
   KeptStatements statements_;
 };
 
-}  // namespace velk::core
+}  // namespace velk::core::data

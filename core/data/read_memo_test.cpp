@@ -9,7 +9,7 @@
 #include "core/engine/engine_fixture.hpp"
 #include "core/schema/table_view.hpp"
 
-namespace velk::core {
+namespace velk::core::data {
 namespace read_memo_test {
 
 namespace t = velk::core::testing;
@@ -98,4 +98,4 @@ TEST(ReadMemoSteadiness, ClockChanceAndViewsAreNeverKept) {
 }
 
 }  // namespace read_memo_test
-}  // namespace velk::core
+}  // namespace velk::core::data

@@ -1,7 +1,7 @@
 // Beginning and ending the read transaction of a reading request through kept statements.
 #include "core/data/read_snapshot.hpp"
 
-namespace velk::core {
+namespace velk::core::data {
 
 ReadSnapshot::ReadSnapshot(const Connection& db, ReadMemo& memo) : db_(db), memo_(memo) {
   if (db.in_transaction()) return;
@@ -22,4 +22,4 @@ ReadSnapshot::~ReadSnapshot() {
   if (!ended || db_.in_transaction()) (void)db_.exec("ROLLBACK");
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::data

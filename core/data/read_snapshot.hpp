@@ -4,7 +4,7 @@
 #include "core/data/read_memo.hpp"
 #include "core/db/connection.hpp"
 
-namespace velk::core {
+namespace velk::core::data {
 
 // Every statement of the request sees one state of the file and the file's read lock is taken
 // once instead of once a statement; the memo is checked against the file once for it. Nothing
@@ -22,4 +22,4 @@ class ReadSnapshot {
   bool began_ = false;
 };
 
-}  // namespace velk::core
+}  // namespace velk::core::data

@@ -12,7 +12,7 @@
 #include "core/schema/table_lookup.hpp"
 #include "core/schema/visible_fields.hpp"
 
-namespace velk::core {
+namespace velk::core::data {
 
 std::expected<Records, CoreError> read_records_by_id(const Connection& db, std::string_view table,
                                                      const std::vector<std::int64_t>& ids, const Sight& sight) {
@@ -56,4 +56,4 @@ std::expected<Records, CoreError> read_records_by_id(const Connection& db, std::
   return out;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::data

@@ -12,7 +12,7 @@
 #include "core/db/connection.hpp"
 #include "core/value/core_error.hpp"
 
-namespace velk::core {
+namespace velk::core::data {
 
 // One statement reads at most this many records; a longer list is cut, not refused.
 inline constexpr std::size_t most_records_by_id = 1000;
@@ -22,4 +22,4 @@ inline constexpr std::size_t most_records_by_id = 1000;
 std::expected<Records, CoreError> read_records_by_id(const Connection& db, std::string_view table,
                                                      const std::vector<std::int64_t>& ids, const Sight& sight);
 
-}  // namespace velk::core
+}  // namespace velk::core::data

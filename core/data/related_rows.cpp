@@ -26,7 +26,7 @@
 #include "core/value/said_build.hpp"
 #include "core/value/saturating_sum.hpp"
 
-namespace velk::core {
+namespace velk::core::data {
 namespace {
 
 CoreError not_from_error(std::string_view name, std::string_view table) {
@@ -195,4 +195,4 @@ std::expected<RowPage, CoreError> read_related_rows(const Connection& db, const 
   return page;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::data

@@ -14,7 +14,7 @@
 #include "core/schema/sort_key.hpp"
 #include "core/value/core_error.hpp"
 
-namespace velk::core {
+namespace velk::core::data {
 
 struct RelatedRequest {
   std::string_view table;  // the near table: the one the record on screen belongs to
@@ -31,4 +31,4 @@ std::expected<RowPage, CoreError> read_related_rows(const Connection& db, const 
                                                     const RelatedRequest& request, const Sight& near_sight,
                                                     const Sight& far_sight);
 
-}  // namespace velk::core
+}  // namespace velk::core::data

@@ -7,7 +7,7 @@
 
 #include "core/json/json.hpp"
 
-namespace velk::core {
+namespace velk::core::data {
 namespace {
 
 constexpr char hex_digits[] = "0123456789abcdef";
@@ -114,4 +114,4 @@ std::optional<RemovedRecord> removed_record_from_text(std::string_view text) {
   return out;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::data

@@ -10,7 +10,7 @@
 
 #include "core/value/sql_value.hpp"
 
-namespace velk::core {
+namespace velk::core::data {
 
 struct RemovedRecord {
   std::vector<std::string> columns;  // _id, _version, the audit columns when present, the stored fields
@@ -23,4 +23,4 @@ struct RemovedRecord {
 std::string removed_record_text(const RemovedRecord& record);
 std::optional<RemovedRecord> removed_record_from_text(std::string_view text);
 
-}  // namespace velk::core
+}  // namespace velk::core::data

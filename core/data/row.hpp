@@ -10,7 +10,7 @@
 #include "core/value/value.hpp"
 #include "core/value/value_json.hpp"
 
-namespace velk::core {
+namespace velk::core::data {
 
 // The four audit columns; a member is none when its column holds NULL (or the table lacks them).
 struct Audit {
@@ -60,4 +60,4 @@ constexpr auto describe(json::For<RowPage>) {
                       member("table_total", &RowPage::table_total));
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::data

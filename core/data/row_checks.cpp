@@ -16,7 +16,7 @@
 #include "core/value/utf8.hpp"
 #include "core/value/value_text.hpp"
 
-namespace velk::core {
+namespace velk::core::data {
 namespace {
 
 const FieldDef* field_of(const TableDef& def, std::string_view ident) {
@@ -258,4 +258,4 @@ std::expected<bool, CoreError> record_in_filter(const std::optional<std::string>
   return n->value_or(0) > 0;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::data

@@ -17,7 +17,7 @@
 #include "core/value/core_error.hpp"
 #include "core/value/sql_value.hpp"
 
-namespace velk::core {
+namespace velk::core::data {
 
 // One value of a record in its stored form; `field` points into the definition it was typed against.
 struct TypedValue {
@@ -57,4 +57,4 @@ std::expected<bool, CoreError> record_in_filter(const std::optional<std::string>
 // "text, up to 5 characters", "whole numbers", "a date": what a field of the type holds.
 std::string type_holds_wording(const FieldType& type);
 
-}  // namespace velk::core
+}  // namespace velk::core::data

@@ -8,7 +8,7 @@
 #include "core/db/create_database.hpp"
 #include "core/db/test_folder.hpp"
 
-namespace velk::core {
+namespace velk::core::data {
 namespace row_checks_test {
 
 TableDef orders() {
@@ -125,4 +125,4 @@ TEST(CounterUpkeep, WrittenValuesMoveTheCounterOnlyForward) {
 }
 
 }  // namespace row_checks_test
-}  // namespace velk::core
+}  // namespace velk::core::data

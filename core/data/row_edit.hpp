@@ -11,7 +11,7 @@
 #include "core/value/value.hpp"
 #include "core/value/value_json.hpp"
 
-namespace velk::core {
+namespace velk::core::data {
 
 // Field ident to new value, ordered by ident byte by byte (the order `values` is written in); a
 // field given twice keeps the later value.
@@ -64,4 +64,4 @@ constexpr auto describe(json::For<CommitOutcome>) {
                       json::member("deleted", &CommitOutcome::deleted, json::usize));
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::data

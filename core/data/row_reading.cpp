@@ -26,7 +26,7 @@
 #include "core/value/said_build.hpp"
 #include "core/value/saturating_sum.hpp"
 
-namespace velk::core {
+namespace velk::core::data {
 namespace {
 
 constexpr std::array<std::string_view, 4> audit_columns{"_created_at", "_created_by", "_updated_at", "_updated_by"};
@@ -442,4 +442,4 @@ std::expected<LocateOutcome, CoreError> locate_in_found(const Connection& db, st
   return locate::InFound{static_cast<std::uint64_t>(place->column_int64(0))};
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::data

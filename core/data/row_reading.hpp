@@ -22,7 +22,7 @@
 #include "core/schema/table_def.hpp"
 #include "core/value/core_error.hpp"
 
-namespace velk::core {
+namespace velk::core::data {
 
 // A page holds at most this many records; a limit of 0 counts as 1.
 inline constexpr std::uint32_t most_page_rows = 1000;
@@ -104,4 +104,4 @@ std::expected<LocateOutcome, CoreError> locate_in_found(const Connection& db, st
 // The refusal of a found set larger than `most` ids.
 CoreError too_many_ids_error(std::uint64_t most);
 
-}  // namespace velk::core
+}  // namespace velk::core::data

@@ -12,7 +12,7 @@
 #include "core/engine/engine_fixture.hpp"
 #include "core/value/said.hpp"
 
-namespace velk::core {
+namespace velk::core::data {
 namespace row_reading_test {
 
 namespace t = velk::core::testing;
@@ -259,4 +259,4 @@ TEST_P(RowReading, FoundIdsPastTheLimitAreRefusedNotCut) {
 INSTANTIATE_TEST_SUITE_P(PlainAndKept, RowReading, t::all_memo_modes, t::memo_mode_name);
 
 }  // namespace row_reading_test
-}  // namespace velk::core
+}  // namespace velk::core::data

@@ -8,7 +8,7 @@
 #include "core/schema/load_table_def.hpp"
 #include "core/schema/table_lookup.hpp"
 
-namespace velk::core {
+namespace velk::core::data {
 
 std::expected<TableShape, CoreError> table_shape(const Connection& db, std::string_view table, ReadMemo* memo) {
   if (memo != nullptr) {
@@ -25,4 +25,4 @@ std::expected<TableShape, CoreError> table_shape(const Connection& db, std::stri
   return shape;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::data

@@ -9,9 +9,9 @@
 #include "core/db/connection.hpp"
 #include "core/value/core_error.hpp"
 
-namespace velk::core {
+namespace velk::core::data {
 
 // The kept shape when `memo` (may be null) holds one, else read afresh and kept there.
 std::expected<TableShape, CoreError> table_shape(const Connection& db, std::string_view table, ReadMemo* memo);
 
-}  // namespace velk::core
+}  // namespace velk::core::data

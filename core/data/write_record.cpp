@@ -24,7 +24,7 @@
 #include "core/value/convert.hpp"
 #include "core/value/said_build.hpp"
 
-namespace velk::core {
+namespace velk::core::data {
 namespace {
 
 struct Writer {
@@ -341,4 +341,4 @@ std::expected<WrittenEdits, CoreError> write_record(const Connection& db, std::s
   return std::move(w.out);
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::data

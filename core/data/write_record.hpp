@@ -14,7 +14,7 @@
 #include "core/db/connection.hpp"
 #include "core/value/core_error.hpp"
 
-namespace velk::core {
+namespace velk::core::data {
 
 struct WrittenEdits {
   CommitOutcome outcome;
@@ -30,4 +30,4 @@ std::expected<WrittenEdits, CoreError> write_record(const Connection& db, std::s
                                                     const Caller& caller,
                                                     const std::vector<std::string>& unlogged = {});
 
-}  // namespace velk::core
+}  // namespace velk::core::data

@@ -7,7 +7,7 @@
 #include "core/db/statement.hpp"
 #include "core/value/sql_value.hpp"
 
-namespace velk::core {
+namespace velk::core::db {
 
 inline Statement& bind_value(Statement& stmt, int index, const SqlValue& value) {
   std::visit(
@@ -30,4 +30,4 @@ inline Statement& bind_values(Statement& stmt, const std::vector<SqlValue>& valu
   return stmt;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::db

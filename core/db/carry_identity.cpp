@@ -8,7 +8,7 @@
 
 #include "core/db/connection.hpp"
 
-namespace velk::core {
+namespace velk::core::db {
 namespace {
 
 // Short-lived connections with SQLite's defaults and the busy timeout: a file may be busy for
@@ -151,4 +151,4 @@ std::expected<void, CoreError> carry_last_ids(const std::filesystem::path& sourc
   });
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::db

@@ -10,7 +10,7 @@
 
 #include "core/value/core_error.hpp"
 
-namespace velk::core {
+namespace velk::core::db {
 
 // The _sys_meta value of `key` in a file that is not open; none on any failure.
 std::optional<std::string> read_file_meta_value(const std::filesystem::path& path, std::string_view key);
@@ -32,4 +32,4 @@ std::expected<bool, CoreError> carry_identity_meta(const std::filesystem::path& 
 std::expected<void, CoreError> carry_last_ids(const std::filesystem::path& source,
                                               const std::filesystem::path& target);
 
-}  // namespace velk::core
+}  // namespace velk::core::db

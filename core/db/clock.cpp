@@ -5,7 +5,7 @@
 
 #include "core/db/connection.hpp"
 
-namespace velk::core {
+namespace velk::core::db {
 
 std::expected<DatabaseClock, SqliteError> database_clock() {
   auto db = Connection::open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
@@ -19,4 +19,4 @@ std::expected<DatabaseClock, SqliteError> database_clock() {
   return DatabaseClock{stmt->column_text(0), stmt->column_text(1)};
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::db

@@ -6,7 +6,7 @@
 
 #include "core/value/sqlite_error.hpp"
 
-namespace velk::core {
+namespace velk::core::db {
 
 struct DatabaseClock {
   std::string local;  // YYYY-MM-DD HH:MM:SS
@@ -16,4 +16,4 @@ struct DatabaseClock {
 // Both texts come from one statement, so they describe the same instant.
 std::expected<DatabaseClock, SqliteError> database_clock();
 
-}  // namespace velk::core
+}  // namespace velk::core::db

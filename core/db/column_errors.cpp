@@ -7,7 +7,7 @@
 #include <array>
 #include <string_view>
 
-namespace velk::core {
+namespace velk::core::db {
 
 SqliteError column_out_of_range(int index) {
   return SqliteError{SQLITE_RANGE, fmt::format("column index {} is out of range", index)};
@@ -33,4 +33,4 @@ SqliteError invalid_parameter_count(int expected, int actual) {
 
 SqliteError no_rows() { return SqliteError{SQLITE_DONE, "no rows returned"}; }
 
-}  // namespace velk::core
+}  // namespace velk::core::db

@@ -6,7 +6,7 @@
 #include "core/db/statement.hpp"
 #include "core/value/sqlite_error.hpp"
 
-namespace velk::core {
+namespace velk::core::db {
 
 // A column asked for past the row's columns.
 SqliteError column_out_of_range(int index);
@@ -26,4 +26,4 @@ SqliteError invalid_parameter_count(int expected, int actual);
 // A single-row statement that gave no row.
 SqliteError no_rows();
 
-}  // namespace velk::core
+}  // namespace velk::core::db

@@ -5,7 +5,7 @@
 
 #include <utility>
 
-namespace velk::core {
+namespace velk::core::db {
 
 std::expected<Connection, SqliteError> Connection::open(std::string_view target, int flags) {
   if (target.find('\0') != std::string_view::npos) {
@@ -75,4 +75,4 @@ SqliteError Connection::error_of(int rc) const {
   return SqliteError{(extended & 0xFF) == (rc & 0xFF) ? extended : rc, sqlite3_errmsg(db_)};
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::db

@@ -12,7 +12,7 @@
 
 struct sqlite3;
 
-namespace velk::core {
+namespace velk::core::db {
 
 // How long a statement waits for another connection's lock before it fails as busy.
 inline constexpr int busy_timeout_ms = 5000;
@@ -84,4 +84,4 @@ class Connection {
   sqlite3* db_ = nullptr;
 };
 
-}  // namespace velk::core
+}  // namespace velk::core::db

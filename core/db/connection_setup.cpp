@@ -9,7 +9,7 @@
 #include "core/value/number_text.hpp"
 #include "core/value/utf8.hpp"
 
-namespace velk::core {
+namespace velk::core::db {
 namespace {
 
 std::expected<void, CoreError> db_config(const Connection& connection, int option, int value) {
@@ -107,4 +107,4 @@ std::expected<void, CoreError> set_connection_pragmas(const Connection& connecti
   return {};
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::db

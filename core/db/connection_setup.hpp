@@ -9,7 +9,7 @@
 
 struct sqlite3_value;
 
-namespace velk::core {
+namespace velk::core::db {
 
 // Defensive mode on, trusted schema off, double-quoted strings refused, foreign keys on, and
 // the text functions registered. Enough for read-only connections.
@@ -25,4 +25,4 @@ std::expected<void, CoreError> register_text_functions(const Connection& connect
 // How a non-NULL argument of velk_fold and velk_key becomes text.
 std::string sql_value_text(sqlite3_value* value);
 
-}  // namespace velk::core
+}  // namespace velk::core::db

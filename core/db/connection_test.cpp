@@ -7,7 +7,7 @@
 
 #include "core/db/quote.hpp"
 
-namespace velk::core {
+namespace velk::core::db {
 namespace connection_test {
 
 Connection memory() {
@@ -89,4 +89,4 @@ TEST(Connection, RefusesAPathWithAZeroByte) {
 }
 
 }  // namespace connection_test
-}  // namespace velk::core
+}  // namespace velk::core::db

@@ -7,7 +7,7 @@
 
 #include "core/json/json.hpp"
 
-namespace velk::core {
+namespace velk::core::db {
 
 struct Counter {
   std::int64_t start = 0;
@@ -25,4 +25,4 @@ constexpr auto describe(json::For<Counter>) {
                       json::member("next", &Counter::next, json::omit_default));
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::db

@@ -5,7 +5,7 @@
 
 #include "core/db/schema_queries.hpp"
 
-namespace velk::core {
+namespace velk::core::db {
 namespace {
 
 constexpr std::string_view select_counts =
@@ -90,4 +90,4 @@ std::expected<std::optional<std::int64_t>, CoreError> read_counter_checked(
   return std::optional<std::int64_t>(entry->second);
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::db

@@ -14,7 +14,7 @@
 #include "core/db/field_meta.hpp"
 #include "core/value/core_error.hpp"
 
-namespace velk::core {
+namespace velk::core::db {
 
 // Stores the field's counter, or clears it, keeping the history. `field` is the row written
 // when the field has no catalog row yet. Runs in the caller's transaction, if any.
@@ -35,4 +35,4 @@ std::expected<CounterHistory, CoreError> read_counter_history(const Connection& 
                                                               std::string_view table_ident,
                                                               std::string_view field_ident);
 
-}  // namespace velk::core
+}  // namespace velk::core::db

@@ -8,7 +8,7 @@
 #include "core/db/test_folder.hpp"
 #include "core/value/name_filters.hpp"
 
-namespace velk::core {
+namespace velk::core::db {
 namespace counter_storage_test {
 
 using testing::TestFolder;
@@ -176,4 +176,4 @@ TEST(NameFilters, KeepOnlyWhatMatches) {
 }
 
 }  // namespace counter_storage_test
-}  // namespace velk::core
+}  // namespace velk::core::db

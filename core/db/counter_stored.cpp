@@ -3,7 +3,7 @@
 
 #include "core/json/parsed_value.hpp"
 
-namespace velk::core {
+namespace velk::core::db {
 
 StoredCounter read_stored_counter(std::string_view text) {
   StoredCounter stored;
@@ -40,4 +40,4 @@ std::string stored_counter_text(const std::optional<Counter>& counter, const Cou
   return json::content_text(stored);
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::db

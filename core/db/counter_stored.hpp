@@ -11,7 +11,7 @@
 
 #include "core/db/counter.hpp"
 
-namespace velk::core {
+namespace velk::core::db {
 
 // Prefix (the counter's letters) to the highest next number stored with it.
 using CounterHistory = std::map<std::string, std::int64_t>;
@@ -26,4 +26,4 @@ StoredCounter read_stored_counter(std::string_view text);
 
 std::string stored_counter_text(const std::optional<Counter>& counter, const CounterHistory& was);
 
-}  // namespace velk::core
+}  // namespace velk::core::db

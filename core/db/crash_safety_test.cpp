@@ -18,7 +18,7 @@
 #include "core/db/test_folder.hpp"
 #include "core/db/test_kill.hpp"
 
-namespace velk::core {
+namespace velk::core::db {
 namespace crash_safety_test {
 
 using testing::layout;
@@ -140,4 +140,4 @@ TEST(CrashSafety, MigrationLeavesEachFileAtAFormatItWasMeantToHave) {
 }
 
 }  // namespace crash_safety_test
-}  // namespace velk::core
+}  // namespace velk::core::db

@@ -12,7 +12,7 @@
 #include "core/db/place_check.hpp"
 #include "core/value/utf8.hpp"
 
-namespace velk::core {
+namespace velk::core::db {
 namespace {
 
 // Builds the complete file at `work`. It keeps the rollback journal while it is built, so once
@@ -77,4 +77,4 @@ std::expected<Database, CoreError> create_database_file(const std::filesystem::p
   return db;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::db

@@ -8,7 +8,7 @@
 #include "core/db/database.hpp"
 #include "core/value/core_error.hpp"
 
-namespace velk::core {
+namespace velk::core::db {
 
 // Checks the place, refuses a path where anything exists, builds the file (application id,
 // format, _sys_ schema, roles and identity) in one transaction under a hidden sibling name,
@@ -17,4 +17,4 @@ namespace velk::core {
 std::expected<Database, CoreError> create_database_file(const std::filesystem::path& path,
                                                         std::string_view display_name);
 
-}  // namespace velk::core
+}  // namespace velk::core::db

@@ -13,7 +13,7 @@
 #include "core/db/schema_queries.hpp"
 #include "core/db/test_folder.hpp"
 
-namespace velk::core {
+namespace velk::core::db {
 namespace create_database_test {
 
 using testing::TestFolder;
@@ -183,4 +183,4 @@ TEST(Digest, Sha256OfKnownTexts) {
 }
 
 }  // namespace create_database_test
-}  // namespace velk::core
+}  // namespace velk::core::db

@@ -5,7 +5,7 @@
 #include "core/db/meta.hpp"
 #include "core/db/schema_sql.hpp"
 
-namespace velk::core {
+namespace velk::core::db {
 
 std::expected<void, CoreError> create_schema(const Connection& db, std::string_view display_name) {
   for (const std::string& batch : {schema_sql::schema_batch(), schema_sql::history_batch()}) {
@@ -25,4 +25,4 @@ std::expected<void, CoreError> create_schema(const Connection& db, std::string_v
   return {};
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::db

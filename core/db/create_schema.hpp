@@ -7,11 +7,11 @@
 #include "core/db/connection.hpp"
 #include "core/value/core_error.hpp"
 
-namespace velk::core {
+namespace velk::core::db {
 
 // Runs on the caller's connection inside the caller's transaction: the schema batch, the
 // history batch, then display_name, created_by, database_id and created_at in _sys_meta.
 // The first failing step ends it with its error.
 std::expected<void, CoreError> create_schema(const Connection& db, std::string_view display_name);
 
-}  // namespace velk::core
+}  // namespace velk::core::db

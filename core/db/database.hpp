@@ -5,7 +5,7 @@
 
 #include "core/db/connection.hpp"
 
-namespace velk::core {
+namespace velk::core::db {
 
 // Used by one thread at a time (the engine lock sees to it), so connections are opened
 // without SQLite's own mutex. Dropping it closes the connection.
@@ -14,4 +14,4 @@ struct Database {
   Connection connection;
 };
 
-}  // namespace velk::core
+}  // namespace velk::core::db

@@ -8,7 +8,7 @@
 
 #include "core/value/text_routines.hpp"
 
-namespace velk::core {
+namespace velk::core::db {
 
 std::string sha256_hex(std::string_view bytes) {
   std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
@@ -22,4 +22,4 @@ std::string sha256_hex(std::string_view bytes) {
   return out;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::db

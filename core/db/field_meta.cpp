@@ -6,7 +6,7 @@
 
 #include "core/db/quote.hpp"
 
-namespace velk::core {
+namespace velk::core::db {
 
 std::expected<void, CoreError> insert_field_meta(const Connection& db, const FieldMetaRow& row) {
   auto done = db.run(
@@ -48,4 +48,4 @@ FieldType column_affinity(std::string_view declared_type) {
   return field_type::Text{};
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::db

@@ -15,7 +15,7 @@
 #include "core/value/core_error.hpp"
 #include "core/value/field_kind.hpp"
 
-namespace velk::core {
+namespace velk::core::db {
 
 // The row as it is written. The field records fill it from a field and the type its column
 // will have: type_tag is the type's kind name, type_json its JSON with the field's display
@@ -52,4 +52,4 @@ std::expected<std::vector<std::string>, CoreError> column_constraints_sql(
 // INT: integer; REAL, FLOA, DOUB: number; anything else text without a maximum length.
 FieldType column_affinity(std::string_view declared_type);
 
-}  // namespace velk::core
+}  // namespace velk::core::db

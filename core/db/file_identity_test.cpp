@@ -14,7 +14,7 @@
 #include "core/db/share_on_open.hpp"
 #include "core/db/test_folder.hpp"
 
-namespace velk::core {
+namespace velk::core::db {
 namespace file_identity_test {
 
 using testing::TestFolder;
@@ -209,4 +209,4 @@ TEST_F(CarryIdentity, LastIdsOnlyRise) {
 }
 
 }  // namespace file_identity_test
-}  // namespace velk::core
+}  // namespace velk::core::db

@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace velk::core {
+namespace velk::core::db {
 
 std::expected<void, std::string> rename_no_replace(const std::filesystem::path& from,
                                                    const std::filesystem::path& to) {
@@ -75,4 +75,4 @@ bool anything_at(const std::filesystem::path& path) {
   return ::lstat(path.c_str(), &info) == 0;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::db

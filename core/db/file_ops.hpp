@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <string>
 
-namespace velk::core {
+#include "core/namespaces.hpp"
+
+namespace velk::core::db {
 
 // Moves `from` to `to` only when nothing exists at `to`; the failure is the system's text.
 std::expected<void, std::string> rename_no_replace(const std::filesystem::path& from,
@@ -25,4 +27,4 @@ void remove_database_files(const std::filesystem::path& path);
 // Whether anything (a file, a folder, a dangling link) exists at the path.
 bool anything_at(const std::filesystem::path& path);
 
-}  // namespace velk::core
+}  // namespace velk::core::db

@@ -7,7 +7,7 @@
 
 #include "core/db/quote.hpp"
 
-namespace velk::core {
+namespace velk::core::db {
 namespace {
 
 bool declared_integer(std::string type) {
@@ -92,4 +92,4 @@ std::expected<Fingerprint, CoreError> database_fingerprint(const Connection& db)
   return fingerprint;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::db

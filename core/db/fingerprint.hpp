@@ -12,7 +12,7 @@
 #include "core/db/integrity.hpp"
 #include "core/value/core_error.hpp"
 
-namespace velk::core {
+namespace velk::core::db {
 
 struct Fingerprint {
   std::map<std::string, std::int64_t> row_counts;
@@ -27,4 +27,4 @@ struct Fingerprint {
 // so such a column still fingerprints the same in equal copies.
 std::expected<Fingerprint, CoreError> database_fingerprint(const Connection& db);
 
-}  // namespace velk::core
+}  // namespace velk::core::db

@@ -5,7 +5,7 @@
 #include "core/db/fingerprint.hpp"
 #include "core/json/json.hpp"
 
-namespace velk::core {
+namespace velk::core::db {
 
 constexpr auto describe(json::For<ColumnShape>) {
   return json::record("ColumnShape",
@@ -24,21 +24,21 @@ constexpr auto describe(json::For<Fingerprint>) {
                       json::member("catalog", &Fingerprint::catalog));
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::db
 
 namespace velk::core::json {
 
 template <>
-struct Codec<FieldTag> {
+struct Codec<db::FieldTag> {
   template <class W>
-  static void write(W& w, const FieldTag& v) {
+  static void write(W& w, const db::FieldTag& v) {
     w.begin_array();
     w.string(v.ident);
     w.string(v.type);
     w.end_array();
   }
   template <class R>
-  static bool read(R r, FieldTag& out) {
+  static bool read(R r, db::FieldTag& out) {
     typename R::Seq seq;
     if (r.open(nullptr, &seq, Expect{"a tuple of size 2"}) < 0) return false;
     std::string* parts[] = {&out.ident, &out.type};

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace velk::core {
+namespace velk::core::db {
 namespace fingerprint_json_test {
 
 std::string written(const Fingerprint& value) {
@@ -31,4 +31,4 @@ TEST(FingerprintJson, WritesMapsInKeyOrderAndReadsBack) {
 }
 
 }  // namespace fingerprint_json_test
-}  // namespace velk::core
+}  // namespace velk::core::db

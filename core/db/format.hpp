@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <string_view>
 
-namespace velk::core {
+#include "core/namespaces.hpp"
+
+namespace velk::core::db {
 
 // "VLK" and a zero byte in file order.
 inline constexpr std::int32_t velk_application_id = 0x564C4B00;
@@ -13,4 +15,4 @@ inline constexpr std::int32_t current_format = 19;
 // The version written as created_by into new files.
 inline constexpr std::string_view program_version = "1.7.5";
 
-}  // namespace velk::core
+}  // namespace velk::core::db

@@ -8,7 +8,7 @@
 
 #include "core/db/schema_queries.hpp"
 
-namespace velk::core {
+namespace velk::core::db {
 namespace {
 
 struct SystemColumn {
@@ -159,4 +159,4 @@ std::expected<std::vector<IntegrityFinding>, CoreError> check_integrity(const Co
   return findings;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::db

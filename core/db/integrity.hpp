@@ -12,7 +12,7 @@
 #include "core/db/connection.hpp"
 #include "core/value/core_error.hpp"
 
-namespace velk::core {
+namespace velk::core::db {
 
 struct IntegrityFinding {
   std::string kind;  // "storage", "references", "catalog" or "system-columns"
@@ -49,4 +49,4 @@ std::expected<std::vector<ColumnShape>, CoreError> table_columns(const Connectio
 // The findings in the order they are found; empty for a sound file. Reads only.
 std::expected<std::vector<IntegrityFinding>, CoreError> check_integrity(const Connection& db);
 
-}  // namespace velk::core
+}  // namespace velk::core::db

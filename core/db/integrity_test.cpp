@@ -9,7 +9,7 @@
 #include "core/db/fingerprint.hpp"
 #include "core/db/test_folder.hpp"
 
-namespace velk::core {
+namespace velk::core::db {
 namespace integrity_test {
 
 using testing::TestFolder;
@@ -171,4 +171,4 @@ TEST(Fingerprint, OverflowsAndRealsInIntegerColumnsDoNotSinkIt) {
 }
 
 }  // namespace integrity_test
-}  // namespace velk::core
+}  // namespace velk::core::db

@@ -3,7 +3,7 @@
 
 #include <utility>
 
-namespace velk::core {
+namespace velk::core::db {
 
 LentStatement::LentStatement(LentStatement&& other) noexcept
     : owned_(std::move(other.owned_)), stmt_(owned_ ? &*owned_ : other.stmt_), lent_(other.lent_) {
@@ -45,4 +45,4 @@ std::expected<LentStatement, SqliteError> prepare_for_reading(const Connection& 
   return LentStatement(std::move(*made));
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::db

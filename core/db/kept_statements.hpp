@@ -12,7 +12,7 @@
 #include "core/db/statement.hpp"
 #include "core/value/sqlite_error.hpp"
 
-namespace velk::core {
+namespace velk::core::db {
 
 // A statement for one reading: either prepared for it alone, or a kept one lent out and reset,
 // bindings cleared, when this goes, so it never holds a read open between requests.
@@ -58,4 +58,4 @@ class KeptStatements {
 std::expected<LentStatement, SqliteError> prepare_for_reading(const Connection& db, std::string_view sql,
                                                               KeptStatements* kept);
 
-}  // namespace velk::core
+}  // namespace velk::core::db

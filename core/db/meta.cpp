@@ -8,7 +8,7 @@
 #include "core/db/random_bytes.hpp"
 #include "core/json/json.hpp"
 
-namespace velk::core {
+namespace velk::core::db {
 
 std::expected<std::optional<std::string>, CoreError> meta_value(const Connection& db,
                                                                 std::string_view key) {
@@ -110,4 +110,4 @@ std::expected<std::vector<std::string>, CoreError> read_retired_tables(const Con
   return names;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::db

@@ -11,7 +11,7 @@
 #include "core/db/connection.hpp"
 #include "core/value/core_error.hpp"
 
-namespace velk::core {
+namespace velk::core::db {
 
 std::expected<std::optional<std::string>, CoreError> meta_value(const Connection& db,
                                                                 std::string_view key);
@@ -33,4 +33,4 @@ std::expected<std::int32_t, CoreError> user_version(const Connection& db);
 // The identifiers of removed tables; a missing or malformed value reads as none.
 std::expected<std::vector<std::string>, CoreError> read_retired_tables(const Connection& db);
 
-}  // namespace velk::core
+}  // namespace velk::core::db

@@ -15,7 +15,7 @@
 #include "core/value/file_place.hpp"
 #include "core/value/utf8.hpp"
 
-namespace velk::core {
+namespace velk::core::db {
 namespace {
 
 using schema_sql::create_table;
@@ -306,4 +306,4 @@ std::expected<void, CoreError> migrate_schema(const Connection& db,
 #undef VELK_FLAG
 #undef VELK_NOW
 
-}  // namespace velk::core
+}  // namespace velk::core::db

@@ -10,7 +10,7 @@
 #include "core/db/connection.hpp"
 #include "core/value/core_error.hpp"
 
-namespace velk::core {
+namespace velk::core::db {
 
 // Migrates the file open on `db` from `from_format` to the current format, one committed step
 // per format, after a complete copy of the file has been set aside at migration_copy_path.
@@ -29,4 +29,4 @@ bool parse_migration_copy_name(const std::filesystem::path& path);
 std::expected<std::optional<std::string>, CoreError> migration_step_sql(const Connection& db,
                                                                         std::int32_t format);
 
-}  // namespace velk::core
+}  // namespace velk::core::db

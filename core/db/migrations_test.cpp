@@ -17,7 +17,7 @@
 #include "core/db/schema_queries.hpp"
 #include "core/db/test_folder.hpp"
 
-namespace velk::core {
+namespace velk::core::db {
 namespace migrations_test {
 
 using testing::TestFolder;
@@ -288,4 +288,4 @@ TEST(Migrations, RecognisesCopyNames) {
 }
 
 }  // namespace migrations_test
-}  // namespace velk::core
+}  // namespace velk::core::db

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <system_error>
 
-namespace velk::core {
+namespace velk::core::db {
 namespace {
 
 // mountinfo writes a space, tab, newline and backslash in a name as \040, \011, \012, \134.
@@ -159,4 +159,4 @@ PlaceSystem this_system() {
   return system;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::db

@@ -11,7 +11,7 @@
 
 #include "core/value/file_place.hpp"
 
-namespace velk::core {
+namespace velk::core::db {
 
 struct MountEntry {
   std::string mount_point;  // unescaped
@@ -44,4 +44,4 @@ struct PlaceSystem {
 // The running system: stat, realpath, /proc/self/mountinfo and statfs.
 PlaceSystem this_system();
 
-}  // namespace velk::core
+}  // namespace velk::core::db

@@ -10,6 +10,8 @@
 
 #include <fmt/format.h>
 
+#include "core/namespaces.hpp"
+
 namespace velk::core::testing {
 
 inline std::string old_format_sql(int format) {

@@ -15,7 +15,7 @@
 #include "core/db/schema_queries.hpp"
 #include "core/value/utf8.hpp"
 
-namespace velk::core {
+namespace velk::core::db {
 namespace {
 
 constexpr std::string_view folder_why = "it is a folder, not a file";
@@ -162,4 +162,4 @@ void repair_table_views(const Database& db, const ViewRebuilder& rebuild) {
   }
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::db

@@ -10,7 +10,7 @@
 #include "core/db/database.hpp"
 #include "core/value/core_error.hpp"
 
-namespace velk::core {
+namespace velk::core::db {
 
 // Opens one connection with the given SQLite flags and a busy timeout of 5 seconds.
 std::expected<Connection, SqliteError> open_connection(std::string_view target, int flags);
@@ -38,4 +38,4 @@ void repair_table_views(const Database& db, const ViewRebuilder& rebuild);
 std::expected<Database, CoreError> open_database_file(const std::filesystem::path& path,
                                                       const ViewRebuilder& rebuild);
 
-}  // namespace velk::core
+}  // namespace velk::core::db

@@ -13,7 +13,7 @@
 #include "core/db/test_folder.hpp"
 #include "core/schema/table_view.hpp"
 
-namespace velk::core {
+namespace velk::core::db {
 namespace open_database_test {
 
 using testing::TestFolder;
@@ -149,7 +149,7 @@ TEST(OpenDatabase, OpenForUseGivesAnIdAndRefusesBadPlaces) {
     ASSERT_TRUE(db);
     ASSERT_TRUE(db->connection.exec("DELETE FROM _sys_meta WHERE key = 'database_id'"));
   }
-  auto db = open_database_file(path, rebuild_view_at_opening);
+  auto db = open_database_file(path, schema::rebuild_view_at_opening);
   ASSERT_TRUE(db) << db.error().text();
   EXPECT_TRUE(read_database_id(db->connection)->has_value());
   EXPECT_EQ(db->path, path);
@@ -157,7 +157,7 @@ TEST(OpenDatabase, OpenForUseGivesAnIdAndRefusesBadPlaces) {
   std::filesystem::create_directories(folder / "OneDrive - Example Ltd");
   const auto synced = folder / "OneDrive - Example Ltd" / "s.vlk";
   std::filesystem::copy_file(path, synced);
-  const auto bad = error_as<errors::BadPlace>(open_database_file(synced, rebuild_view_at_opening));
+  const auto bad = error_as<errors::BadPlace>(open_database_file(synced, schema::rebuild_view_at_opening));
   EXPECT_EQ(bad.place, FilePlace(SyncFolder{"OneDrive"}));
 }
 
@@ -202,4 +202,4 @@ TEST(OpenDatabase, BrokenViewsAreRebuiltOnlyWhereBrokenAndWritable) {
 }
 
 }  // namespace open_database_test
-}  // namespace velk::core
+}  // namespace velk::core::db

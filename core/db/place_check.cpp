@@ -4,7 +4,7 @@
 #include "core/db/text_collation.hpp"
 #include "core/value/utf8.hpp"
 
-namespace velk::core {
+namespace velk::core::db {
 namespace {
 
 std::optional<std::string> service_of_folder(const std::string& lowered) {
@@ -88,4 +88,4 @@ std::optional<FilePlace> check_file_place(const std::filesystem::path& path,
   return place_of_resolved(*resolved, system);
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::db

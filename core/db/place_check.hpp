@@ -8,7 +8,7 @@
 #include "core/db/mount_table.hpp"
 #include "core/value/file_place.hpp"
 
-namespace velk::core {
+namespace velk::core::db {
 
 // None when the place is fine. Never fails: file system errors on the way count as fine.
 std::optional<FilePlace> check_file_place(const std::filesystem::path& path);
@@ -23,4 +23,4 @@ std::optional<std::string> sync_folder_service(const std::filesystem::path& path
 // do not continue with UNC.
 bool is_network_path(const std::filesystem::path& path);
 
-}  // namespace velk::core
+}  // namespace velk::core::db

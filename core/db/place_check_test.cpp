@@ -7,7 +7,7 @@
 
 #include "core/value/core_error.hpp"
 
-namespace velk::core {
+namespace velk::core::db {
 namespace place_check_test {
 
 TEST(PlaceCheck, SyncFoldersByWholeFolderNames) {
@@ -185,4 +185,4 @@ TEST(PlaceWords, TextsAndMessages) {
 }
 
 }  // namespace place_check_test
-}  // namespace velk::core
+}  // namespace velk::core::db

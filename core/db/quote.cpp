@@ -1,7 +1,7 @@
 // The quoting every name and literal goes through before it becomes part of SQL text.
 #include "core/db/quote.hpp"
 
-namespace velk::core {
+namespace velk::core::db {
 namespace {
 
 std::string wrap(std::string_view text, char quote) {
@@ -22,4 +22,4 @@ std::string quote_ident(std::string_view name) { return wrap(name, '"'); }
 
 std::string quote_literal(std::string_view text) { return wrap(text, '\''); }
 
-}  // namespace velk::core
+}  // namespace velk::core::db

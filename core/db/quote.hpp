@@ -4,7 +4,9 @@
 #include <string>
 #include <string_view>
 
-namespace velk::core {
+#include "core/namespaces.hpp"
+
+namespace velk::core::db {
 
 // A name as an SQL identifier: wrapped in double quotes, each double quote inside doubled.
 // Every table, column, index, view and constraint name put into SQL text goes through this.
@@ -14,4 +16,4 @@ std::string quote_ident(std::string_view name);
 // Only for statement batches that cannot take bound parameters (a migration step's SQL).
 std::string quote_literal(std::string_view text);
 
-}  // namespace velk::core
+}  // namespace velk::core::db

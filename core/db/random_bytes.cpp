@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-namespace velk::core {
+namespace velk::core::db {
 
 std::expected<void, CoreError> fill_random(std::span<unsigned char> bytes) {
   std::size_t filled = 0;
@@ -20,4 +20,4 @@ std::expected<void, CoreError> fill_random(std::span<unsigned char> bytes) {
   return {};
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::db

@@ -6,9 +6,9 @@
 
 #include "core/value/core_error.hpp"
 
-namespace velk::core {
+namespace velk::core::db {
 
 // Fills every byte or fails: a caller never goes on with a short, zero or guessable buffer.
 std::expected<void, CoreError> fill_random(std::span<unsigned char> bytes);
 
-}  // namespace velk::core
+}  // namespace velk::core::db

@@ -8,7 +8,7 @@
 #include "core/db/column_errors.hpp"
 #include "core/value/utf8.hpp"
 
-namespace velk::core {
+namespace velk::core::db {
 namespace {
 
 std::expected<void, SqliteError> in_row(const Statement& stmt, int column) {
@@ -97,4 +97,4 @@ std::expected<std::vector<std::optional<std::string>>, SqliteError> read_optiona
   return read_row<std::optional<std::string>>(stmt, read_optional_text);
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::db

@@ -12,7 +12,7 @@
 #include "core/value/sql_value.hpp"
 #include "core/value/sqlite_error.hpp"
 
-namespace velk::core {
+namespace velk::core::db {
 
 // Refuses a statement whose parameter count is not `bound`, before anything runs.
 std::expected<void, SqliteError> check_parameter_count(const Statement& stmt, int bound);
@@ -28,4 +28,4 @@ std::expected<SqlValue, SqliteError> read_stored_value(const Statement& stmt, in
 std::expected<std::vector<SqlValue>, SqliteError> read_value_row(const Statement& stmt);
 std::expected<std::vector<std::optional<std::string>>, SqliteError> read_optional_text_row(const Statement& stmt);
 
-}  // namespace velk::core
+}  // namespace velk::core::db

@@ -7,7 +7,7 @@
 
 #include "core/db/connection.hpp"
 
-namespace velk::core {
+namespace velk::core::db {
 namespace row_readers_test {
 
 Connection memory() {
@@ -89,4 +89,4 @@ TEST(RowReaders, TheParameterCountIsCheckedBeforeAnythingRuns) {
 }
 
 }  // namespace row_readers_test
-}  // namespace velk::core
+}  // namespace velk::core::db

@@ -1,7 +1,7 @@
 // Small questions about an open file's schema that several parts of the engine share.
 #include "core/db/schema_queries.hpp"
 
-namespace velk::core {
+namespace velk::core::db {
 
 std::expected<std::vector<std::string>, CoreError> user_table_names(const Connection& db) {
   auto stmt = db.prepare(
@@ -50,4 +50,4 @@ std::expected<bool, CoreError> has_counts_column(const Connection& db) {
   return count->value_or(0) > 0;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::db

@@ -9,7 +9,7 @@
 #include "core/db/connection.hpp"
 #include "core/value/core_error.hpp"
 
-namespace velk::core {
+namespace velk::core::db {
 
 // The person's tables: every table but SQLite's own and the _sys_ tables, by name (BINARY).
 std::expected<std::vector<std::string>, CoreError> user_table_names(const Connection& db);
@@ -30,4 +30,4 @@ std::expected<bool, CoreError> uses_autoincrement(const Connection& db, std::str
 // Whether _sys_field_meta has the counts column that counter storage adds on first use.
 std::expected<bool, CoreError> has_counts_column(const Connection& db);
 
-}  // namespace velk::core
+}  // namespace velk::core::db

@@ -3,7 +3,7 @@
 
 #include <fmt/format.h>
 
-namespace velk::core::schema_sql {
+namespace velk::core::db::schema_sql {
 
 #define VELK_NOW "(datetime('now'))"
 #define VELK_FLAG(column, fallback) \
@@ -142,4 +142,4 @@ std::string history_batch() {
 
 #undef VELK_NOW
 
-}  // namespace velk::core::schema_sql
+}  // namespace velk::core::db::schema_sql

@@ -4,7 +4,9 @@
 #include <string>
 #include <string_view>
 
-namespace velk::core::schema_sql {
+#include "core/namespaces.hpp"
+
+namespace velk::core::db::schema_sql {
 
 // A table's column list (with table constraints), without CREATE and STRICT around it.
 struct TableBody {
@@ -39,4 +41,4 @@ extern const TableBody app_tables;
 std::string schema_batch();
 std::string history_batch();
 
-}  // namespace velk::core::schema_sql
+}  // namespace velk::core::db::schema_sql

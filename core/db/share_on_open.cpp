@@ -12,7 +12,7 @@
 #include "core/value/file_place.hpp"
 #include "core/value/utf8.hpp"
 
-namespace velk::core {
+namespace velk::core::db {
 namespace {
 
 std::optional<std::filesystem::path> canonical_of(const std::filesystem::path& path) {
@@ -81,4 +81,4 @@ std::expected<void, CoreError> store_share_on_open(const Database& db, bool on) 
   return {};
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::db

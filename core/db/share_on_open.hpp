@@ -9,7 +9,7 @@
 #include "core/db/database.hpp"
 #include "core/value/core_error.hpp"
 
-namespace velk::core {
+namespace velk::core::db {
 
 // Whether sharing should start now that this database is open here; every error reads false.
 bool share_on_open_setting(const Database& db);
@@ -26,4 +26,4 @@ std::string computer_name_from(std::string_view reported);
 // separator make no difference).
 bool same_path_text(const std::filesystem::path& a, const std::filesystem::path& b);
 
-}  // namespace velk::core
+}  // namespace velk::core::db

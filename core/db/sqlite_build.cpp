@@ -4,7 +4,7 @@
 #include <fmt/format.h>
 #include <sqlite3.h>
 
-namespace velk::core {
+namespace velk::core::db {
 
 std::string sqlite_version_text() { return sqlite3_libversion(); }
 
@@ -22,4 +22,4 @@ std::expected<void, std::string> check_sqlite_build() {
   return {};
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::db

@@ -5,7 +5,9 @@
 #include <string>
 #include <string_view>
 
-namespace velk::core {
+#include "core/namespaces.hpp"
+
+namespace velk::core::db {
 
 // Oldest SQLite whose real-to-text and round() behaviour the system's results are built on.
 inline constexpr int minimum_sqlite_version = 3046000;
@@ -22,4 +24,4 @@ std::string sqlite_version_text();
 // Fails with a sentence naming what is missing when the library is too old or lacks an option.
 std::expected<void, std::string> check_sqlite_build();
 
-}  // namespace velk::core
+}  // namespace velk::core::db

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-namespace velk::core {
+namespace velk::core::db {
 namespace sqlite_build_test {
 
 struct CloseDb {
@@ -67,4 +67,4 @@ TEST(SqliteBuild, HasFullTextSearchAndSpatialIndexes) {
 }
 
 }  // namespace sqlite_build_test
-}  // namespace velk::core
+}  // namespace velk::core::db

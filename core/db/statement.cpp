@@ -7,7 +7,7 @@
 
 #include "core/value/utf8.hpp"
 
-namespace velk::core {
+namespace velk::core::db {
 
 Statement::Statement(Statement&& other) noexcept
     : db_(std::exchange(other.db_, nullptr)),
@@ -121,4 +121,4 @@ std::optional<std::string> Statement::column_optional_text(int column) const {
   return column_text(column);
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::db

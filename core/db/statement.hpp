@@ -14,7 +14,7 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
-namespace velk::core {
+namespace velk::core::db {
 
 // The five storage classes a column value can have.
 enum class ColumnType { integer, real, text, blob, null };
@@ -79,4 +79,4 @@ class Statement {
   void note_bind(int rc);
 };
 
-}  // namespace velk::core
+}  // namespace velk::core::db

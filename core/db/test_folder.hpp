@@ -7,6 +7,8 @@
 #include <string>
 #include <system_error>
 
+#include "core/namespaces.hpp"
+
 namespace velk::core::testing {
 
 class TestFolder {

@@ -10,6 +10,8 @@
 #include <chrono>
 #include <thread>
 
+#include "core/namespaces.hpp"
+
 namespace velk::core::testing {
 
 // Runs `work` in a child process, which reports each operation it finishes through a pipe.

@@ -12,7 +12,7 @@
 
 #include "core/value/utf8.hpp"
 
-namespace velk::core {
+namespace velk::core::db {
 namespace {
 
 // The one collator of the process. It is built on first use under the language's once-only
@@ -113,4 +113,4 @@ std::string fold_text(std::string_view text) {
   return out;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::db

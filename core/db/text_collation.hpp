@@ -6,7 +6,9 @@
 #include <string_view>
 #include <vector>
 
-namespace velk::core {
+#include "core/namespaces.hpp"
+
+namespace velk::core::db {
 
 // Compares two UTF-8 texts (invalid sequences read as U+FFFD) under the CLDR root collation at
 // tertiary strength: base letters first, then accents, then case; digits are not numeric.
@@ -23,4 +25,4 @@ std::string fold_text(std::string_view text);
 // Full Unicode lower-casing under the root locale, nothing else (invalid UTF-8 read leniently).
 std::string lower_text(std::string_view text);
 
-}  // namespace velk::core
+}  // namespace velk::core::db

@@ -7,7 +7,7 @@
 
 #include "core/db/connection_setup.hpp"
 
-namespace velk::core {
+namespace velk::core::db {
 namespace text_collation_test {
 
 int sign(int v) { return (v > 0) - (v < 0); }
@@ -140,4 +140,4 @@ TEST_F(SqlFunctions, DoubleQuotesNameIdentifiersOnly) {
 }
 
 }  // namespace text_collation_test
-}  // namespace velk::core
+}  // namespace velk::core::db

@@ -6,7 +6,7 @@
 #include "core/json/json.hpp"
 #include "core/json/strict_names.hpp"
 
-namespace velk::core {
+namespace velk::core::design {
 
 struct App {
   std::string name;
@@ -20,4 +20,4 @@ constexpr auto describe(json::For<App>) {
   return j::record("App", j::member("name", &App::name), j::member("tables", &App::tables));
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::design

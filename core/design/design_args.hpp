@@ -11,7 +11,7 @@
 #include "core/design/style.hpp"
 #include "core/json/json.hpp"
 
-namespace velk::core {
+namespace velk::core::design {
 
 struct ListFormsArgs {
   std::string table;
@@ -56,7 +56,7 @@ struct DeleteStyleArgs {
 };
 
 struct SaveAppArgs {
-  App app;
+  design::App app;
   std::optional<std::string> rename_from{};
   bool operator==(const SaveAppArgs&) const = default;
 };
@@ -117,4 +117,4 @@ constexpr auto describe(json::For<ReorderAppsArgs>) {
   return json::record("ReorderApps", json::member("names", &ReorderAppsArgs::names));
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::design

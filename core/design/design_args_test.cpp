@@ -5,10 +5,10 @@
 
 #include "core/json/roads_testing.hpp"
 
-namespace velk::core {
+namespace velk::core::design {
 namespace design_args_test {
 
-using namespace json::testing;
+using namespace json::road_checks;
 
 constexpr std::string_view kCard = R"({"name":"Card","width":96,"items":[],"when_opened":null,"when_new":null})";
 
@@ -92,4 +92,4 @@ TEST(DesignArgsJson, Refusals) {
 }
 
 }  // namespace design_args_test
-}  // namespace velk::core
+}  // namespace velk::core::design

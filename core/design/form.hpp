@@ -9,7 +9,7 @@
 #include "core/design/item.hpp"
 #include "core/json/json.hpp"
 
-namespace velk::core {
+namespace velk::core::design {
 
 struct Form {
   std::string name;
@@ -43,4 +43,4 @@ constexpr auto describe(json::For<SavedForm>) {
                    j::member("created_at", &SavedForm::created_at), j::member("updated_at", &SavedForm::updated_at));
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::design

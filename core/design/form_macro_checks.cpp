@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-namespace velk::core {
+namespace velk::core::design {
 namespace {
 
 struct Named {
@@ -113,4 +113,4 @@ std::expected<void, CoreError> check_form_macro_leaves(const Form& form, const T
   return {};
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::design

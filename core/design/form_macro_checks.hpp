@@ -11,7 +11,7 @@
 #include "core/macro/macro_checks.hpp"
 #include "core/value/core_error.hpp"
 
-namespace velk::core {
+namespace velk::core::design {
 
 // The buttons of the forms in order, each labelled with its label as written.
 std::vector<StepList> button_lists(std::span<const Form> forms);
@@ -25,4 +25,4 @@ std::expected<void, CoreError> check_form_macro_loops(const Form& form, const Ta
 // Neither may leave the form through find_again or open_table.
 std::expected<void, CoreError> check_form_macro_leaves(const Form& form, const TableMacros& macros);
 
-}  // namespace velk::core
+}  // namespace velk::core::design

@@ -6,6 +6,7 @@
 #include "core/json/probe_object.hpp"
 
 namespace velk::core::json {
+using namespace design;
 namespace {
 
 constexpr std::array<std::string_view, 7> item_keys{"item",      "style_name", "via",  "label_width",

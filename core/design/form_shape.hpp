@@ -7,7 +7,7 @@
 #include "core/macro/macro_shape.hpp"
 #include "core/json/json.hpp"
 
-namespace velk::core {
+namespace velk::core::design {
 
 // A flag is set when its key was written at all, whatever its value (null included).
 struct ItemShape {
@@ -26,19 +26,19 @@ struct FormShape {
   bool operator==(const FormShape&) const = default;
 };
 
-}  // namespace velk::core
+}  // namespace velk::core::design
 
 namespace velk::core::json {
 
 // Read from JSON text only and never written; a failed probe turns the older-desk filling off.
 template <>
-struct Codec<ItemShape> {
-  static bool read(TextRoad r, ItemShape& out);
+struct Codec<design::ItemShape> {
+  static bool read(TextRoad r, design::ItemShape& out);
 };
 
 template <>
-struct Codec<FormShape> {
-  static bool read(TextRoad r, FormShape& out);
+struct Codec<design::FormShape> {
+  static bool read(TextRoad r, design::FormShape& out);
 };
 
 }  // namespace velk::core::json

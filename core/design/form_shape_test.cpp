@@ -5,7 +5,7 @@
 
 #include "core/design/shape_findings.hpp"
 
-namespace velk::core {
+namespace velk::core::design {
 namespace form_shape_test {
 
 template <class T>
@@ -71,4 +71,4 @@ TEST(FormShapeJson, FindingsOfAnOlderDesksForm) {
 }
 
 }  // namespace form_shape_test
-}  // namespace velk::core
+}  // namespace velk::core::design

@@ -6,10 +6,10 @@
 
 #include "core/json/roads_testing.hpp"
 
-namespace velk::core {
+namespace velk::core::design {
 namespace form_test {
 
-using namespace json::testing;
+using namespace json::road_checks;
 
 TEST(FormJson, RoundTrips) {
   expect_round_trip(Form{"Card"}, R"({"name":"Card","width":96,"items":[],"when_opened":null,"when_new":null})");
@@ -95,4 +95,4 @@ TEST(FormJson, ErrorsFromTextCarryThePosition) {
 }
 
 }  // namespace form_test
-}  // namespace velk::core
+}  // namespace velk::core::design

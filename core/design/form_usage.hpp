@@ -5,7 +5,7 @@
 
 #include "core/json/json.hpp"
 
-namespace velk::core {
+namespace velk::core::design {
 
 struct FormOnTable {
   std::string form;
@@ -30,4 +30,4 @@ constexpr auto describe(json::For<ButtonUse>) {
   return j::record("ButtonUse", j::member("form", &ButtonUse::form), j::member("label", &ButtonUse::label));
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::design

@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace velk::core {
+namespace velk::core::design {
 
 std::expected<std::vector<SavedForm>, CoreError> forms_of_table(const Connection& db, std::string_view table) {
   auto stmt = db.prepare(
@@ -24,4 +24,4 @@ std::expected<std::vector<SavedForm>, CoreError> forms_of_table(const Connection
   return forms;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::design

@@ -9,9 +9,9 @@
 #include "core/design/form.hpp"
 #include "core/value/core_error.hpp"
 
-namespace velk::core {
+namespace velk::core::design {
 
 // A form whose definition does not read is left out without a word.
 std::expected<std::vector<SavedForm>, CoreError> forms_of_table(const Connection& db, std::string_view table);
 
-}  // namespace velk::core
+}  // namespace velk::core::design

@@ -8,7 +8,7 @@
 #include "core/json/json.hpp"
 #include "core/json/strict_names.hpp"
 
-namespace velk::core {
+namespace velk::core::design {
 
 struct GridColumn {
   std::string field;
@@ -61,4 +61,4 @@ constexpr auto describe(json::For<GridDeleted>) {
   return j::record("GridDeleted", j::member("steps", &GridDeleted::steps));
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::design

@@ -7,10 +7,10 @@
 
 #include "core/json/roads_testing.hpp"
 
-namespace velk::core {
+namespace velk::core::design {
 namespace grid_style_app_test {
 
-using namespace json::testing;
+using namespace json::road_checks;
 
 TEST(GridJson, RoundTripsAndReads) {
   expect_round_trip(Grid{"Phone list", {{"surname", 160}, {"phone", {}}}},
@@ -143,4 +143,4 @@ TEST(AppJson, RoundTripsAndRefusals) {
 }
 
 }  // namespace grid_style_app_test
-}  // namespace velk::core
+}  // namespace velk::core::design

@@ -15,7 +15,7 @@
 #include "core/macro/step.hpp"
 #include "core/schema/sort_key.hpp"
 
-namespace velk::core {
+namespace velk::core::design {
 
 namespace item {
 struct Field {
@@ -61,9 +61,9 @@ struct Button {
 using Item = std::variant<item::Field, item::Text, item::Box, item::Related, item::Button>;
 inline constexpr std::array<std::string_view, 5> item_kind_names{"field", "text", "box", "related", "button"};
 
-}  // namespace velk::core
+}  // namespace velk::core::design
 
-namespace velk::core::item {
+namespace velk::core::design::item {
 
 // Every optional key is written (null when absent) so that a host can tell an older desk's
 // item by the keys it lacks; `several` (only when true) and a text's `variable` (only when
@@ -89,5 +89,5 @@ constexpr auto describe(json::For<Item>) {
                      j::member("steps", &Button::steps, j::defaulted)));
 }
 
-}  // namespace velk::core::item
+}  // namespace velk::core::design::item
 

@@ -1,7 +1,7 @@
 // The JSON forms of TextStyle, LabelAt and LabelWidth.
 #include "core/design/item_looks.hpp"
 
-namespace velk::core {
+namespace velk::core::design {
 
 bool read_label_width(json::ContentRoad r, LabelWidth& out) {
   const json::NameSet set{"LabelWidth", label_width_names};
@@ -30,4 +30,4 @@ bool read_label_width(json::ContentRoad r, LabelWidth& out) {
   return true;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::design

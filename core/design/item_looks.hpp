@@ -8,7 +8,7 @@
 #include "core/json/json.hpp"
 #include "core/json/strict_names.hpp"
 
-namespace velk::core {
+namespace velk::core::design {
 
 enum class TextStyle : std::uint8_t { heading, subheading, normal };
 inline constexpr std::array<std::string_view, 3> text_style_names{"heading", "subheading", "normal"};
@@ -43,40 +43,40 @@ constexpr auto describe(json::For<LabelAt>) { return json::names<LabelAt>("Label
 // lacks its count and is refused.
 bool read_label_width(json::ContentRoad r, LabelWidth& out);
 
-}  // namespace velk::core
+}  // namespace velk::core::design
 
 namespace velk::core::json {
 
 // Plain names: buffered content may not give them by position.
 template <>
-struct Codec<TextStyle> : StrictNamesCodec<TextStyle> {};
+struct Codec<design::TextStyle> : StrictNamesCodec<design::TextStyle> {};
 template <>
-struct Codec<LabelAt> : StrictNamesCodec<LabelAt> {};
+struct Codec<design::LabelAt> : StrictNamesCodec<design::LabelAt> {};
 
 // "third", "fit", or {"cells": count}. Items are always read through buffered content; the
 // other roads hold the value whole first and read it the same way.
 template <>
-struct Codec<LabelWidth> {
+struct Codec<design::LabelWidth> {
   template <class W>
-  static void write(W& w, const LabelWidth& v) {
-    if (const auto* cells = std::get_if<label_width::Cells>(&v)) {
+  static void write(W& w, const design::LabelWidth& v) {
+    if (const auto* cells = std::get_if<design::label_width::Cells>(&v)) {
       w.begin_object();
       w.key("cells");
       w.u64(cells->count);
       w.end_object();
     } else {
-      w.string(label_width_names[v.index()]);
+      w.string(design::label_width_names[v.index()]);
     }
   }
   template <class R>
-  static bool read(R r, LabelWidth& out) {
+  static bool read(R r, design::LabelWidth& out) {
     if constexpr (R::is_content) {
-      return read_label_width(r.as_held(), out);
+      return design::read_label_width(r.as_held(), out);
     } else {
       Content held;
       if (!r.buffer(held)) return false;
       Failure failure;
-      if (read_label_width(ContentRoad{&held, &failure}, out)) return true;
+      if (design::read_label_width(ContentRoad{&held, &failure}, out)) return true;
       return r.fail(std::move(failure.error.message));
     }
   }

@@ -5,10 +5,10 @@
 
 #include "core/json/roads_testing.hpp"
 
-namespace velk::core {
+namespace velk::core::design {
 namespace item_test {
 
-using namespace json::testing;
+using namespace json::road_checks;
 
 constexpr Rect kAt{2, 10, 60, 20};
 constexpr std::string_view kAtText = R"({"x":2,"y":10,"w":60,"h":20})";
@@ -188,4 +188,4 @@ TEST(ItemLooksJson, NullIsNotAbsentInAnItem) {
 }
 
 }  // namespace item_test
-}  // namespace velk::core
+}  // namespace velk::core::design

@@ -5,10 +5,10 @@
 
 #include "core/json/roads_testing.hpp"
 
-namespace velk::core {
+namespace velk::core::design {
 namespace list_from_test {
 
-using namespace json::testing;
+using namespace json::road_checks;
 
 constexpr std::string_view kPlain = R"({"table":"cities","field":"name","when":null,"order_by":null,"only":false})";
 
@@ -53,4 +53,4 @@ TEST(ListFromJson, Refusals) {
 }
 
 }  // namespace list_from_test
-}  // namespace velk::core
+}  // namespace velk::core::design

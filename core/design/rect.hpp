@@ -4,7 +4,7 @@
 #include <cstdint>
 #include "core/json/json.hpp"
 
-namespace velk::core {
+namespace velk::core::design {
 
 struct Rect {
   std::uint16_t x = 0;
@@ -21,4 +21,4 @@ constexpr auto describe(json::For<Rect>) {
                    j::member("h", &Rect::h));
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::design

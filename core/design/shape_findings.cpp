@@ -4,7 +4,7 @@
 #include <span>
 #include <string_view>
 
-namespace velk::core {
+namespace velk::core::design {
 namespace {
 
 struct StepCounters {
@@ -66,4 +66,4 @@ MacroFindings macro_findings(const MacroShape& macro) {
   return out;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::design

@@ -7,7 +7,7 @@
 #include "core/design/form_shape.hpp"
 #include "core/macro/macro_shape.hpp"
 
-namespace velk::core {
+namespace velk::core::design {
 
 // Step numbers count only the steps of one kind, from 0, in the order written.
 struct StepFindings {
@@ -41,4 +41,4 @@ struct MacroFindings {
 FormFindings form_findings(const FormShape& form);
 MacroFindings macro_findings(const MacroShape& macro);
 
-}  // namespace velk::core
+}  // namespace velk::core::design

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace velk::core {
+namespace velk::core::design {
 namespace shape_findings_test {
 
 using Positions = std::vector<std::size_t>;
@@ -68,4 +68,4 @@ TEST(MacroFindings, KeyAndSteps) {
 }
 
 }  // namespace shape_findings_test
-}  // namespace velk::core
+}  // namespace velk::core::design

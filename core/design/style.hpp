@@ -8,7 +8,7 @@
 #include "core/json/json.hpp"
 #include "core/json/strict_names.hpp"
 
-namespace velk::core {
+namespace velk::core::design {
 
 enum class Align : std::uint8_t { left, center, right };
 inline constexpr std::array<std::string_view, 3> align_names{"left", "center", "right"};
@@ -47,12 +47,12 @@ constexpr auto describe(json::For<SavedStyle>) {
                    j::member("created_at", &SavedStyle::created_at), j::member("updated_at", &SavedStyle::updated_at));
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::design
 
 namespace velk::core::json {
 
 // Plain names: buffered content may not give them by position.
 template <>
-struct Codec<Align> : StrictNamesCodec<Align> {};
+struct Codec<design::Align> : StrictNamesCodec<design::Align> {};
 
 }  // namespace velk::core::json

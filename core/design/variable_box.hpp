@@ -7,7 +7,7 @@
 #include "core/design/item_looks.hpp"
 #include "core/json/json.hpp"
 
-namespace velk::core {
+namespace velk::core::design {
 
 struct VariableBox {
   std::string ident;                 // the variable's ident ("_var_...")
@@ -26,4 +26,4 @@ constexpr auto describe(json::For<VariableBox>) {
                    j::member("label_width", &VariableBox::label_width, j::defaulted));
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::design

@@ -7,7 +7,7 @@
 #include "core/engine/dispatch.hpp"
 #include "core/value/to_command_error.hpp"
 
-namespace velk::core {
+namespace velk::core::engine {
 
 // The response `make` builds from the value, or the core error as the command error it becomes.
 template <class T>
@@ -16,4 +16,4 @@ Answer answer_with(std::expected<T, CoreError> read, auto make) {
   return make(std::move(*read));
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::engine

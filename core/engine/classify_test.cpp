@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace velk::core {
+namespace velk::core::engine {
 namespace classify_test {
 
 using K = CommandKind;
@@ -40,4 +40,4 @@ TEST(ClassifyCommand, ReportsAndQueriesAreGatedOnTheirDesignsTable) {
 }
 
 }  // namespace classify_test
-}  // namespace velk::core
+}  // namespace velk::core::engine

@@ -1,7 +1,7 @@
 // Copying named parts out of a command, leaving it as it is.
 #include "core/engine/command_parts.hpp"
 
-namespace velk::core {
+namespace velk::core::engine {
 
 std::optional<std::string> form_command_table(const Command& command) {
   switch (command.kind()) {
@@ -21,4 +21,4 @@ std::optional<ReportNames> run_report_names(const Command& command) {
   return ReportNames{args.report.name, args.report.table};
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::engine

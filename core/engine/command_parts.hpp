@@ -6,7 +6,7 @@
 
 #include "core/protocol/command.hpp"
 
-namespace velk::core {
+namespace velk::core::engine {
 
 // The table of a `list_forms` or `save_form`; none for every other command.
 std::optional<std::string> form_command_table(const Command& command);
@@ -20,4 +20,4 @@ struct ReportNames {
 // The report's name and table of a `run_report` that carries a found set; none otherwise.
 std::optional<ReportNames> run_report_names(const Command& command);
 
-}  // namespace velk::core
+}  // namespace velk::core::engine

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace velk::core {
+namespace velk::core::engine {
 namespace command_parts_test {
 
 Report sales() {
@@ -49,4 +49,4 @@ TEST(CommandParts, RunReportNamesOnlyWithAFoundSet) {
 }
 
 }  // namespace command_parts_test
-}  // namespace velk::core
+}  // namespace velk::core::engine

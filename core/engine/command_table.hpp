@@ -10,7 +10,7 @@
 #include "core/protocol/command.hpp"
 #include "core/protocol/response.hpp"
 
-namespace velk::core {
+namespace velk::core::engine {
 
 enum class ClassKind : std::uint8_t { Open, ReadTable, ChangeTable, Schema, TypeCheck, Styles, Administer };
 
@@ -77,4 +77,4 @@ inline constexpr const std::array<CommandRow, command_kind_count>& command_table
 
 constexpr const CommandRow& command_row(CommandKind kind) { return command_table[static_cast<std::size_t>(kind)]; }
 
-}  // namespace velk::core
+}  // namespace velk::core::engine

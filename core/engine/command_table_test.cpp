@@ -8,7 +8,7 @@
 #include "core/engine/engine_fixture.hpp"
 #include "core/engine/handlers.hpp"
 
-namespace velk::core {
+namespace velk::core::engine {
 namespace command_table_test {
 
 using testing::EngineFixture;
@@ -147,4 +147,4 @@ TEST_F(EngineFixture, EveryRowUnderAnotherCallersMaintenance) {
 }
 
 }  // namespace command_table_test
-}  // namespace velk::core
+}  // namespace velk::core::engine

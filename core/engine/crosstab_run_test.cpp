@@ -16,7 +16,7 @@
 #include "core/schema/load_table_def.hpp"
 #include "core/value/error_said.hpp"
 
-namespace velk::core {
+namespace velk::core::engine {
 namespace crosstab_run_test {
 
 namespace t = velk::core::testing;
@@ -367,4 +367,4 @@ TEST_F(CrosstabRuns, SummedUpCellsAreTheGroupedQueriesCells) {
 }
 
 }  // namespace crosstab_run_test
-}  // namespace velk::core
+}  // namespace velk::core::engine

@@ -11,7 +11,7 @@
 #include "core/json/json.hpp"
 #include "core/schema/field_meta_write.hpp"
 
-namespace velk::core {
+namespace velk::core::engine {
 namespace design_carry_test {
 
 namespace t = velk::core::testing;
@@ -714,4 +714,4 @@ TEST_F(ReportsThroughOrders, ADropBrokenAtAnyStatementLeavesTheReportsAsTheyWere
 }
 
 }  // namespace design_carry_test
-}  // namespace velk::core
+}  // namespace velk::core::engine

@@ -2,7 +2,7 @@
 // carried into the designs that name them, wearers guarding a style, damaged rows.
 #include "core/engine/engine_fixture.hpp"
 
-namespace velk::core {
+namespace velk::core::engine {
 namespace design_commands_test {
 
 using testing::data_of;
@@ -256,9 +256,9 @@ TEST_F(DesignCommands, ADamagedStyleRowIsPassedOverByExistenceChecks) {
 }
 
 }  // namespace design_commands_test
-}  // namespace velk::core
+}  // namespace velk::core::engine
 
-namespace velk::core {
+namespace velk::core::engine {
 namespace design_commands_test {
 
 using K = CommandKind;
@@ -306,9 +306,9 @@ TEST_F(HighlightCommands, HighlightsAreCheckedBeforeTheyAreStored) {
 }
 
 }  // namespace design_commands_test
-}  // namespace velk::core
+}  // namespace velk::core::engine
 
-namespace velk::core {
+namespace velk::core::engine {
 namespace design_commands_test {
 
 using K = CommandKind;
@@ -477,12 +477,12 @@ TEST_F(AppCommands, AFailedRewriteLeavesTheOldName) {
 }
 
 }  // namespace design_commands_test
-}  // namespace velk::core
+}  // namespace velk::core::engine
 
 #include "core/db/open_database.hpp"
 #include "core/schema/table_view.hpp"
 
-namespace velk::core {
+namespace velk::core::engine {
 namespace design_commands_test {
 
 using K = CommandKind;
@@ -595,4 +595,4 @@ TEST_F(DesignRenames, TwoEnginesNeverLeaveAFormWearingAVanishedStyle) {
 }
 
 }  // namespace design_commands_test
-}  // namespace velk::core
+}  // namespace velk::core::engine

@@ -5,7 +5,7 @@
 #include "core/formula/formula_references.hpp"
 #include "core/formula/rename_in_formula.hpp"
 
-namespace velk::core {
+namespace velk::core::engine {
 namespace {
 
 std::expected<FormulaScope, CoreError> scope_for(const Connection& db, const TableDef& table, FormulaReach reach) {
@@ -35,4 +35,4 @@ FormulaRenamerAcross formula_renamer_across_over(const Connection& db) {
   };
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::engine

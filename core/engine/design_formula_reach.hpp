@@ -4,10 +4,10 @@
 #include "core/db/connection.hpp"
 #include "core/schema/formula_compiler.hpp"
 
-namespace velk::core {
+namespace velk::core::engine {
 
 // Scopes read from `db` at each call (related reach) or the table alone; `db` must outlive them.
 FormulaReads formula_reads_over(const Connection& db);
 FormulaRenamerAcross formula_renamer_across_over(const Connection& db);
 
-}  // namespace velk::core
+}  // namespace velk::core::engine

@@ -15,7 +15,7 @@
 #include "core/value/said_build.hpp"
 #include "core/value/utf8.hpp"
 
-namespace velk::core {
+namespace velk::core::engine {
 namespace {
 
 Answer done_or(std::expected<void, CoreError> done) {
@@ -147,4 +147,4 @@ Answer handle_delete_style(Engine& engine, const Caller&, const Command& c) {
   return done_or(remove_style(engine.database.connection, c.args<CommandKind::delete_style>().name));
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::engine

@@ -4,7 +4,7 @@
 #include "core/design/stored/styles.hpp"
 #include "core/engine/dispatch.hpp"
 
-namespace velk::core {
+namespace velk::core::engine {
 
 // Each stored style that does not read, written to the engine's journal.
 UnreadableStyle journal_unreadable_style(Engine& engine);
@@ -24,4 +24,4 @@ Answer handle_list_styles(Engine&, const Caller&, const Command&);
 Answer handle_save_style(Engine&, const Caller&, const Command&);
 Answer handle_delete_style(Engine&, const Caller&, const Command&);
 
-}  // namespace velk::core
+}  // namespace velk::core::engine

@@ -15,7 +15,7 @@
 #include "core/value/to_command_error.hpp"
 #include "core/value/utf8.hpp"
 
-namespace velk::core {
+namespace velk::core::engine {
 namespace {
 
 std::unexpected<CommandError> refused(std::string text, Said message) {
@@ -113,4 +113,4 @@ std::expected<void, CommandError> check_design_steps(Engine& engine, std::int64_
   return {};
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::engine

@@ -16,7 +16,7 @@
 #include "core/macro/macro_checks.hpp"
 #include "core/value/command_error.hpp"
 
-namespace velk::core {
+namespace velk::core::engine {
 
 std::expected<void, CommandError> check_form_fields(Engine& engine, std::int64_t user_id, bool full_rights,
                                                     std::string_view table, const Form& form,
@@ -26,4 +26,4 @@ std::expected<void, CommandError> check_form_fields(Engine& engine, std::int64_t
 std::expected<void, CommandError> check_design_steps(Engine& engine, std::int64_t user_id, std::string_view table,
                                                      std::span<const StepList> lists, std::span<const Step> stored);
 
-}  // namespace velk::core
+}  // namespace velk::core::engine

@@ -4,7 +4,7 @@
 
 #include "core/engine/engine_fixture.hpp"
 
-namespace velk::core {
+namespace velk::core::engine {
 namespace design_work_test {
 
 namespace t = velk::core::testing;
@@ -98,4 +98,4 @@ TEST_F(DesignWork, StylesFormsGridsAndAppsThroughTheTextRoad) {
 }
 
 }  // namespace design_work_test
-}  // namespace velk::core
+}  // namespace velk::core::engine

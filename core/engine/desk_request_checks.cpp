@@ -18,7 +18,7 @@
 #include "core/report/report_args.hpp"
 #include "core/value/to_command_error.hpp"
 
-namespace velk::core {
+namespace velk::core::engine {
 namespace {
 
 // Only these commands are looked at; the designs only when the caller may read their table, so a
@@ -104,4 +104,4 @@ void prepare_error_for_desk(Engine& engine, const Command& command, DeskVersion 
   adapt_error_for_desk(error, version, engine.database.connection, ran);
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::engine

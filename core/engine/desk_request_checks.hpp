@@ -12,7 +12,7 @@
 #include "core/protocol/response.hpp"
 #include "core/value/command_error.hpp"
 
-namespace velk::core {
+namespace velk::core::engine {
 
 // Takes the command as decoded and the whole request frame as received; gives the command to run
 // (possibly changed) or the error to answer instead. Runs under the engine lock. `note` is told
@@ -27,4 +27,4 @@ void prepare_answer_for_desk(Engine& engine, const Command& command, DeskVersion
 // The error as a desk of this version can show it, for every request of a desk that failed.
 void prepare_error_for_desk(Engine& engine, const Command& command, DeskVersion version, CommandError& error);
 
-}  // namespace velk::core
+}  // namespace velk::core::engine

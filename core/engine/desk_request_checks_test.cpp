@@ -11,13 +11,13 @@
 #include "core/protocol/command_json.hpp"
 #include "core/protocol/response_json.hpp"
 
-namespace velk::core {
+namespace velk::core::engine {
 namespace desk_request_checks_test {
 
 using testing::EngineFixture;
 using testing::said_key;
 namespace t = velk::core::testing;
-using Json = json::testing::Read;
+using Json = json::road_checks::Read;
 
 Json older_desk_cases(const std::string& file = "cases.json") {
   const char* top = std::getenv("VELK_SOURCE_DIR");
@@ -127,9 +127,9 @@ TEST_F(OlderDeskRequests, OtherCommandsAreNeverLookedAt) {
 }
 
 }  // namespace desk_request_checks_test
-}  // namespace velk::core
+}  // namespace velk::core::engine
 
-namespace velk::core {
+namespace velk::core::engine {
 namespace desk_request_checks_test {
 
 TEST_F(OlderDeskRequests, ADeskBefore170ReadsPlaceholderStepsAndCounterNotes) {
@@ -152,4 +152,4 @@ TEST_F(OlderDeskRequests, ADeskBefore170ReadsPlaceholderStepsAndCounterNotes) {
 }
 
 }  // namespace desk_request_checks_test
-}  // namespace velk::core
+}  // namespace velk::core::engine

@@ -17,7 +17,7 @@
 #include "core/value/sqlite_error.hpp"
 #include "core/value/to_command_error.hpp"
 
-namespace velk::core {
+namespace velk::core::engine {
 
 CommandClass classify_command(const Command& command) {
   const CommandRow& row = command_row(command.kind());
@@ -203,4 +203,4 @@ Answer execute_command(Engine& engine, const Caller& caller, const Command& comm
   return answer;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::engine

@@ -8,7 +8,7 @@
 #include "core/protocol/command.hpp"
 #include "core/protocol/response.hpp"
 
-namespace velk::core {
+namespace velk::core::engine {
 
 using Answer = std::expected<Response, CommandError>;
 
@@ -22,4 +22,4 @@ std::expected<void, CommandError> gate_remote_request(Engine& engine, const Call
 // True when the caller may read the table; a failure to read the rights counts as no.
 bool remote_table_gate(Engine& engine, const Caller& caller, std::string_view table);
 
-}  // namespace velk::core
+}  // namespace velk::core::engine

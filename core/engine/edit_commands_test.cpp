@@ -11,7 +11,7 @@
 #include "core/engine/engine_fixture.hpp"
 #include "core/schema/table_view.hpp"
 
-namespace velk::core {
+namespace velk::core::engine {
 namespace edit_commands_test {
 
 using testing::EngineFixture;
@@ -630,4 +630,4 @@ TEST_P(EditCommands, OnlyTheLatestFiveHundredDeletionsAreKept) {
 INSTANTIATE_TEST_SUITE_P(EveryMemo, EditCommands, t::all_memo_modes, t::memo_mode_name);
 
 }  // namespace edit_commands_test
-}  // namespace velk::core
+}  // namespace velk::core::engine

@@ -20,7 +20,7 @@
 #include "core/value/said_build.hpp"
 #include "core/value/to_command_error.hpp"
 
-namespace velk::core {
+namespace velk::core::engine {
 namespace {
 
 std::expected<void, CommandError> require_right(Engine& engine, const Caller& caller, std::string_view table,
@@ -191,4 +191,4 @@ Answer handle_fill_field(Engine& engine, const Caller& caller, const Command& c)
   return Response::make<ResponseKind::filled>(Filled{changed->size()});
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::engine

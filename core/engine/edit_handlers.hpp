@@ -3,10 +3,10 @@
 
 #include "core/engine/dispatch.hpp"
 
-namespace velk::core {
+namespace velk::core::engine {
 
 Answer handle_commit_edit(Engine&, const Caller&, const Command&);
 Answer handle_restore_deleted(Engine&, const Caller&, const Command&);
 Answer handle_fill_field(Engine&, const Caller&, const Command&);
 
-}  // namespace velk::core
+}  // namespace velk::core::engine

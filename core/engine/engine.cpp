@@ -13,7 +13,7 @@
 #include "core/variable/read_variables.hpp"
 #include "core/variable/variable_not_in_calculation.hpp"
 
-namespace velk::core {
+namespace velk::core::engine {
 
 std::unique_ptr<Engine> new_engine(Database db, EngineClock clock, EngineHooks hooks) {
   return std::make_unique<Engine>(std::move(db), std::move(clock), std::move(hooks));
@@ -109,4 +109,4 @@ std::string handle_request_text(Engine& engine, const Caller& caller, std::strin
   return out;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::engine

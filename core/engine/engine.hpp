@@ -10,7 +10,7 @@
 #include "core/engine/dispatch.hpp"
 #include "core/engine/engine_core.hpp"
 
-namespace velk::core {
+namespace velk::core::engine {
 
 // Takes the database over; the history purge runs first (through the hook) and its failure is dropped.
 std::unique_ptr<Engine> new_engine(Database db, EngineClock clock = {}, EngineHooks hooks = {});
@@ -33,4 +33,4 @@ std::uint64_t table_version(const Engine& engine, const std::string& table);
 // 120 whole seconds old or more, or built before the generation or a table it names moved.
 bool cached_answer_stale(const Engine& engine, const CachedAnswer& entry);
 
-}  // namespace velk::core
+}  // namespace velk::core::engine

@@ -11,7 +11,7 @@
 #include "core/data/history_upkeep.hpp"
 #include "core/mail/message_upkeep.hpp"
 
-namespace velk::core {
+namespace velk::core::engine {
 
 std::int64_t local_day_now() {
   const std::time_t t = std::time(nullptr);
@@ -125,4 +125,4 @@ void remember_deleted(Engine& engine, const std::string& table, std::vector<Dele
   while (engine.recently_deleted.size() > Engine::deleted_capacity) engine.recently_deleted.pop_front();
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::engine

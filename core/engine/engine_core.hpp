@@ -25,7 +25,7 @@
 #include "core/protocol/notice.hpp"
 #include "core/schema/change_run.hpp"
 
-namespace velk::core {
+namespace velk::core::engine {
 
 using MonoClock = std::chrono::steady_clock;
 
@@ -180,4 +180,4 @@ void release_user_locks(Engine& engine, std::int64_t user_id);
 void expire_lock(Engine& engine, const LockKey& key);
 void remember_deleted(Engine& engine, const std::string& table, std::vector<DeletedRecord> records);
 
-}  // namespace velk::core
+}  // namespace velk::core::engine

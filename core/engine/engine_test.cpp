@@ -7,7 +7,7 @@
 #include "core/engine/engine_fixture.hpp"
 #include "core/value/said_build.hpp"
 
-namespace velk::core {
+namespace velk::core::engine {
 namespace engine_test {
 
 using testing::EngineFixture;
@@ -346,9 +346,9 @@ TEST(EngineHelpers, FieldsNotAmongKeepsTheFirstListsOrder) {
   EXPECT_EQ(out[1].ident, "c");
 }
 }  // namespace engine_test
-}  // namespace velk::core
+}  // namespace velk::core::engine
 
-namespace velk::core {
+namespace velk::core::engine {
 namespace engine_test {
 
 TEST_F(EngineFixture, RecordGateRefusesTheFirstEditWithoutItsRight) {
@@ -362,9 +362,9 @@ TEST_F(EngineFixture, RecordGateRefusesTheFirstEditWithoutItsRight) {
 }
 
 }  // namespace engine_test
-}  // namespace velk::core
+}  // namespace velk::core::engine
 
-namespace velk::core {
+namespace velk::core::engine {
 namespace engine_test {
 
 TEST_F(EngineFixture, RemoteGatesForTheSharingHost) {
@@ -377,9 +377,9 @@ TEST_F(EngineFixture, RemoteGatesForTheSharingHost) {
 }
 
 }  // namespace engine_test
-}  // namespace velk::core
+}  // namespace velk::core::engine
 
-namespace velk::core {
+namespace velk::core::engine {
 namespace engine_test {
 
 DeletedRecord deleted(std::int64_t id) { return DeletedRecord{"", id, "{}", {}}; }
@@ -432,4 +432,4 @@ TEST_F(EngineFixture, ExpireLockRemovesOnlyARunOutLockAndTellsNobody) {
 }
 
 }  // namespace engine_test
-}  // namespace velk::core
+}  // namespace velk::core::engine

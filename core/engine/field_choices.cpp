@@ -5,7 +5,7 @@
 #include "core/engine/gates.hpp"
 #include "core/schema/table_lookup.hpp"
 
-namespace velk::core {
+namespace velk::core::engine {
 
 std::vector<Value> field_choices(Engine& engine, std::int64_t user_id, bool full_rights, const FieldDef& field) {
   const rule::OneOf* list = nullptr;
@@ -26,4 +26,4 @@ std::vector<Value> field_choices(Engine& engine, std::int64_t user_id, bool full
   return std::move(**values);
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::engine

@@ -9,7 +9,7 @@
 #include "core/schema/table_def.hpp"
 #include "core/value/value.hpp"
 
-namespace velk::core {
+namespace velk::core::engine {
 
 // A list drawn from another table offers at most this many values.
 inline constexpr std::size_t choice_limit = 2000;
@@ -19,4 +19,4 @@ inline constexpr std::size_t choice_limit = 2000;
 // field, a failed read) offers an empty list, so a choice list never reveals or refuses anything.
 std::vector<Value> field_choices(Engine& engine, std::int64_t user_id, bool full_rights, const FieldDef& field);
 
-}  // namespace velk::core
+}  // namespace velk::core::engine

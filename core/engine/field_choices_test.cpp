@@ -3,7 +3,7 @@
 
 #include "core/engine/engine_fixture.hpp"
 
-namespace velk::core {
+namespace velk::core::engine {
 namespace field_choices_test {
 
 using testing::EngineFixture;
@@ -147,4 +147,4 @@ TEST_F(FieldChoices, TheCommandAnswersTheChoicesOfAFieldTheCallerSees) {
 }
 
 }  // namespace field_choices_test
-}  // namespace velk::core
+}  // namespace velk::core::engine

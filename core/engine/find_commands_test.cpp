@@ -16,7 +16,7 @@
 #include "core/json/json.hpp"
 #include "core/schema/table_view.hpp"
 
-namespace velk::core {
+namespace velk::core::engine {
 namespace find_commands_test {
 
 namespace t = velk::core::testing;
@@ -318,4 +318,4 @@ TEST_F(FindCommands, AWriteLockHeldPastTheBusyWaitRefusesTheSaveAndWritesNothing
 }
 
 }  // namespace find_commands_test
-}  // namespace velk::core
+}  // namespace velk::core::engine

@@ -29,7 +29,7 @@
 #include "core/variable/read_variables.hpp"
 #include "core/variable/variable.hpp"
 
-namespace velk::core {
+namespace velk::core::engine {
 namespace {
 
 CoreError find_taken(std::string_view name, std::string_view table) {
@@ -168,4 +168,4 @@ Answer handle_find_usage(Engine& engine, const Caller& caller, const Command& c)
                      [](FindUsage usage) { return Response::make<ResponseKind::find_usage>(std::move(usage)); });
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::engine

@@ -4,11 +4,11 @@
 
 #include "core/engine/dispatch.hpp"
 
-namespace velk::core {
+namespace velk::core::engine {
 
 Answer handle_list_finds(Engine&, const Caller&, const Command&);
 Answer handle_save_find(Engine&, const Caller&, const Command&);
 Answer handle_delete_find(Engine&, const Caller&, const Command&);
 Answer handle_find_usage(Engine&, const Caller&, const Command&);
 
-}  // namespace velk::core
+}  // namespace velk::core::engine

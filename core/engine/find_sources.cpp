@@ -12,7 +12,7 @@
 #include "core/value/said_build.hpp"
 #include "core/value/to_command_error.hpp"
 
-namespace velk::core {
+namespace velk::core::engine {
 
 std::expected<void, CommandError> check_search_sight(Engine& engine, std::int64_t user_id, bool full_rights,
                                                      std::string_view table, const std::vector<FindRequest>& requests) {
@@ -94,4 +94,4 @@ std::expected<ReadSight, CommandError> sight_for_find(Engine& engine, const Call
   return check_find_sources(engine, caller.user_id, caller.full_rights, table, find, std::move(*sight));
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::engine

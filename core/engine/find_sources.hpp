@@ -15,7 +15,7 @@
 #include "core/find/find.hpp"
 #include "core/value/command_error.hpp"
 
-namespace velk::core {
+namespace velk::core::engine {
 
 // Refuses the first criterion (without a relationship) on a field the caller's role hides;
 // a caller with full rights passes without any reading.
@@ -33,4 +33,4 @@ std::expected<ReadSight, CommandError> check_find_sources(Engine& engine, std::i
 std::expected<ReadSight, CommandError> sight_for_find(Engine& engine, const Caller& caller, std::string_view table,
                                                       const std::optional<Find>& find);
 
-}  // namespace velk::core
+}  // namespace velk::core::engine

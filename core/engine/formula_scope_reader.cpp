@@ -9,7 +9,7 @@
 #include "core/schema/load_table_def.hpp"
 #include "core/formula/compile_formula.hpp"
 
-namespace velk::core {
+namespace velk::core::engine {
 namespace {
 
 struct StoredRelationship {
@@ -89,4 +89,4 @@ FormulaRenamer formula_renamer_over(const Connection& db) {
   };
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::engine

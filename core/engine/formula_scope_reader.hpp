@@ -12,7 +12,7 @@
 #include "core/schema/table_def.hpp"
 #include "core/value/core_error.hpp"
 
-namespace velk::core {
+namespace velk::core::engine {
 
 // The table's own definition, and one Reach per saved relationship that names the table on its
 // from side or its to side (the from side tried first), in stored order. A relationship whose
@@ -28,4 +28,4 @@ std::function<std::expected<CompiledFormula, CoreError>(const TableDef&, std::st
 // a formula that does not name the field, or does not tokenize, comes back as written.
 FormulaRenamer formula_renamer_over(const Connection& db);
 
-}  // namespace velk::core
+}  // namespace velk::core::engine

@@ -5,7 +5,7 @@
 #include "core/schema/load_table_def.hpp"
 #include "core/formula/compile_formula.hpp"
 
-namespace velk::core {
+namespace velk::core::engine {
 namespace formula_scope_reader_test {
 
 using testing::EngineFixture;
@@ -131,4 +131,4 @@ TEST_F(FormulaScopeFixture, CompilerOverTheFileSummarisesAcrossItsRelationships)
 }
 
 }  // namespace formula_scope_reader_test
-}  // namespace velk::core
+}  // namespace velk::core::engine

@@ -15,7 +15,7 @@
 #include "core/value/said_build.hpp"
 #include "core/value/to_command_error.hpp"
 
-namespace velk::core {
+namespace velk::core::engine {
 
 CommandError denied_error(std::string action, Said s) { return CommandError::denied(std::move(action)).with_said(std::move(s)); }
 
@@ -245,4 +245,4 @@ DeskStanding desk_standing(Engine& engine, std::int64_t device_id, std::int64_t 
   return *standing;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::engine

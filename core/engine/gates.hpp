@@ -18,7 +18,7 @@
 #include "core/schema/visible_fields.hpp"
 #include "core/value/command_error.hpp"
 
-namespace velk::core {
+namespace velk::core::engine {
 
 // The rights class of a command; `table` is set for ReadTable and ChangeTable.
 struct CommandClass {
@@ -60,4 +60,4 @@ std::expected<std::vector<FieldDef>, CommandError> hidden_fields_for(Engine& eng
 // The table's display name, or the ident as given when the definition cannot be read.
 std::string table_display_name(Engine& engine, std::string_view table);
 
-}  // namespace velk::core
+}  // namespace velk::core::engine

@@ -6,7 +6,7 @@
 #include "core/formula/formula_meaning.hpp"
 #include "core/value/to_command_error.hpp"
 
-namespace velk::core {
+namespace velk::core::engine {
 
 Answer handle_check_formula(Engine& engine, const Caller&, const Command& command) {
   const auto& args = command.args<CommandKind::check_formula>();
@@ -20,4 +20,4 @@ Answer handle_check_formula(Engine& engine, const Caller&, const Command& comman
   return Response::make<ResponseKind::formula>(std::move(*meaning));
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::engine

@@ -8,7 +8,7 @@
 #include "core/schema/table_lookup.hpp"
 #include "core/value/to_command_error.hpp"
 
-namespace velk::core {
+namespace velk::core::engine {
 
 Answer handle_list_choices(Engine& engine, const Caller& caller, const Command& command) {
   const auto& args = command.args<CommandKind::list_choices>();
@@ -22,4 +22,4 @@ Answer handle_list_choices(Engine& engine, const Caller& caller, const Command& 
   return Response::make<ResponseKind::choices>(field_choices(engine, caller.user_id, caller.full_rights, *field));
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::engine

@@ -3,9 +3,9 @@
 
 #include "core/engine/dispatch.hpp"
 
-namespace velk::core {
+namespace velk::core::engine {
 
 // A field hidden from the caller is answered as one that does not exist.
 Answer handle_list_choices(Engine& engine, const Caller& caller, const Command& command);
 
-}  // namespace velk::core
+}  // namespace velk::core::engine

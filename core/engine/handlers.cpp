@@ -33,7 +33,7 @@
 #include "core/value/said_build.hpp"
 #include "core/value/utf8.hpp"
 
-namespace velk::core {
+namespace velk::core::engine {
 namespace {
 
 template <class T>
@@ -166,4 +166,4 @@ const std::array<Handler, command_kind_count>& handler_table() { return handlers
 
 bool has_handler(CommandKind kind) { return handlers[static_cast<std::size_t>(kind)] != &not_built; }
 
-}  // namespace velk::core
+}  // namespace velk::core::engine

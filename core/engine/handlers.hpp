@@ -5,7 +5,7 @@
 
 #include "core/engine/dispatch.hpp"
 
-namespace velk::core {
+namespace velk::core::engine {
 
 using Handler = Answer (*)(Engine&, const Caller&, const Command&);
 
@@ -15,4 +15,4 @@ const std::array<Handler, command_kind_count>& handler_table();
 // Whether the kind has a working handler in this build.
 bool has_handler(CommandKind kind);
 
-}  // namespace velk::core
+}  // namespace velk::core::engine

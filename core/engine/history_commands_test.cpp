@@ -6,7 +6,7 @@
 #include "core/engine/engine_fixture.hpp"
 #include "core/people/sign_in_log.hpp"
 
-namespace velk::core {
+namespace velk::core::engine {
 namespace history_commands_test {
 
 using testing::EngineFixture;
@@ -167,4 +167,4 @@ TEST_F(HistoryCommands, LocksNeedAChangeRightAndHonourTheRowFilter) {
 }
 
 }  // namespace history_commands_test
-}  // namespace velk::core
+}  // namespace velk::core::engine

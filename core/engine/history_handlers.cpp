@@ -6,7 +6,7 @@
 #include "core/people/sign_in_log.hpp"
 #include "core/value/to_command_error.hpp"
 
-namespace velk::core {
+namespace velk::core::engine {
 
 Answer handle_record_history(Engine& engine, const Caller& caller, const Command& c) {
   const auto& args = c.args<CommandKind::record_history>();
@@ -31,4 +31,4 @@ Answer handle_sign_ins(Engine& engine, const Caller&, const Command& c) {
                      [](SignIns s) { return Response::make<ResponseKind::sign_ins>(std::move(s)); });
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::engine

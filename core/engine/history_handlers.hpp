@@ -3,10 +3,10 @@
 
 #include "core/engine/dispatch.hpp"
 
-namespace velk::core {
+namespace velk::core::engine {
 
 Answer handle_record_history(Engine&, const Caller&, const Command&);
 Answer handle_table_history(Engine&, const Caller&, const Command&);
 Answer handle_sign_ins(Engine&, const Caller&, const Command&);
 
-}  // namespace velk::core
+}  // namespace velk::core::engine

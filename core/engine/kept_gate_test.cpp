@@ -9,7 +9,7 @@
 #include "core/engine/engine_fixture.hpp"
 #include "core/schema/table_view.hpp"
 
-namespace velk::core {
+namespace velk::core::engine {
 namespace kept_gate_test {
 
 namespace t = velk::core::testing;
@@ -89,4 +89,4 @@ TEST_F(KeptGates, EveryChangeToAccountsGrantsAndDefinitionsShowsInTheNextRequest
 }
 
 }  // namespace kept_gate_test
-}  // namespace velk::core
+}  // namespace velk::core::engine

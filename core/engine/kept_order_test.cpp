@@ -12,7 +12,7 @@
 #include "core/engine/engine_fixture.hpp"
 #include "core/schema/table_view.hpp"
 
-namespace velk::core {
+namespace velk::core::engine {
 namespace kept_order_test {
 
 namespace t = velk::core::testing;
@@ -183,4 +183,4 @@ INSTANTIATE_TEST_SUITE_P(WholeAndStretches, KeptOrders,
                          t::memo_mode_name);
 
 }  // namespace kept_order_test
-}  // namespace velk::core
+}  // namespace velk::core::engine

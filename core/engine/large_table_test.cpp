@@ -5,7 +5,7 @@
 
 #include "core/engine/engine_fixture.hpp"
 
-namespace velk::core {
+namespace velk::core::engine {
 namespace large_table_test {
 
 using testing::data_of;
@@ -60,4 +60,4 @@ TEST_F(LargeTable, OneCommitOfTwentyThousandAndDeepSortedPagesMatchPlainSql) {
 }
 
 }  // namespace large_table_test
-}  // namespace velk::core
+}  // namespace velk::core::engine

@@ -8,7 +8,7 @@
 #include "core/value/said_build.hpp"
 #include "core/value/to_command_error.hpp"
 
-namespace velk::core {
+namespace velk::core::engine {
 
 Answer handle_lock_record(Engine& engine, const Caller& caller, const Command& c) {
   const auto& args = c.args<CommandKind::lock_record>();
@@ -60,4 +60,4 @@ Answer handle_unlock_record(Engine& engine, const Caller& caller, const Command&
   return Response::make<ResponseKind::done>();
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::engine

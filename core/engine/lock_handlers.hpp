@@ -3,9 +3,9 @@
 
 #include "core/engine/dispatch.hpp"
 
-namespace velk::core {
+namespace velk::core::engine {
 
 Answer handle_lock_record(Engine&, const Caller&, const Command&);
 Answer handle_unlock_record(Engine&, const Caller&, const Command&);
 
-}  // namespace velk::core
+}  // namespace velk::core::engine

@@ -2,7 +2,7 @@
 // into forms and macros, listing, usage and deleting.
 #include "core/engine/engine_fixture.hpp"
 
-namespace velk::core {
+namespace velk::core::engine {
 namespace macro_commands_test {
 
 using testing::data_of;
@@ -216,4 +216,4 @@ TEST_F(MacroCommands, StepsThatReadAVariableAreStoredWrapped) {
 }
 
 }  // namespace macro_commands_test
-}  // namespace velk::core
+}  // namespace velk::core::engine

@@ -10,7 +10,7 @@
 #include "core/macro/macros_of_table.hpp"
 #include "core/value/utf8.hpp"
 
-namespace velk::core {
+namespace velk::core::engine {
 namespace {
 
 std::expected<MacroUsage, CoreError> macro_usage_of(const Connection& db, std::string_view table,
@@ -72,4 +72,4 @@ Answer handle_macro_usage(Engine& engine, const Caller&, const Command& c) {
                      [](MacroUsage u) { return Response::make<ResponseKind::macro_usage>(std::move(u)); });
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::engine

@@ -3,11 +3,11 @@
 
 #include "core/engine/dispatch.hpp"
 
-namespace velk::core {
+namespace velk::core::engine {
 
 Answer handle_list_macros(Engine&, const Caller&, const Command&);
 Answer handle_save_macro(Engine&, const Caller&, const Command&);
 Answer handle_delete_macro(Engine&, const Caller&, const Command&);
 Answer handle_macro_usage(Engine&, const Caller&, const Command&);
 
-}  // namespace velk::core
+}  // namespace velk::core::engine

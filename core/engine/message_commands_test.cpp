@@ -14,7 +14,7 @@
 #include "core/protocol/debug_text.hpp"
 #include "core/schema/table_view.hpp"
 
-namespace velk::core {
+namespace velk::core::engine {
 namespace message_commands_test {
 namespace t = testing;
 using K = CommandKind;
@@ -466,4 +466,4 @@ TEST(MessageFilters, TheMarkerIsTakenOffAndPutBack) {
 }
 
 }  // namespace message_commands_test
-}  // namespace velk::core
+}  // namespace velk::core::engine

@@ -29,7 +29,7 @@
 #include "core/value/said_build.hpp"
 #include "core/value/to_command_error.hpp"
 
-namespace velk::core {
+namespace velk::core::engine {
 namespace {
 
 constexpr std::size_t most_files = 500;
@@ -413,4 +413,4 @@ std::expected<void, CoreError> keep_message_originals(const Connection& db, cons
   return {};
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::engine

@@ -10,7 +10,7 @@
 #include "core/engine/engine_core.hpp"
 #include "core/value/core_error.hpp"
 
-namespace velk::core {
+namespace velk::core::engine {
 
 Answer handle_read_messages(Engine&, const Caller&, const Command&);
 Answer handle_add_messages(Engine&, const Caller&, const Command&);
@@ -20,4 +20,4 @@ Answer handle_add_messages(Engine&, const Caller&, const Command&);
 std::expected<void, CoreError> keep_message_originals(const Connection& db, const FilingSlot& slot,
                                                       std::span<const std::int64_t> inserted);
 
-}  // namespace velk::core
+}  // namespace velk::core::engine

@@ -8,7 +8,7 @@
 #include "core/engine/engine_fixture.hpp"
 #include "core/protocol/debug_text.hpp"
 
-namespace velk::core {
+namespace velk::core::engine {
 namespace message_filing_test {
 namespace t = testing;
 using K = CommandKind;
@@ -188,4 +188,4 @@ TEST_F(MessageFiling, TheOtherCallerSeesOnlyRecordsInsideTheirFilter) {
 }
 
 }  // namespace message_filing_test
-}  // namespace velk::core
+}  // namespace velk::core::engine

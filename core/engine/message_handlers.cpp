@@ -13,7 +13,7 @@
 #include "core/value/said_build.hpp"
 #include "core/value/to_command_error.hpp"
 
-namespace velk::core {
+namespace velk::core::engine {
 namespace {
 
 CommandError plain_refusal(std::string text, std::string_view key) {
@@ -101,4 +101,4 @@ Answer handle_set_up_messages(Engine& engine, const Caller& caller, const Comman
   return handle_list_message_tables(engine, caller, c);
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::engine

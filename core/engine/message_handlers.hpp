@@ -9,7 +9,7 @@
 #include "core/mail/message_reading_records.hpp"
 #include "core/mail/message_setup_records.hpp"
 
-namespace velk::core {
+namespace velk::core::engine {
 
 Answer handle_list_message_tables(Engine&, const Caller&, const Command&);
 Answer handle_set_up_messages(Engine&, const Caller&, const Command&);
@@ -25,4 +25,4 @@ CommandError no_original_error();
 // Every message table the caller may read, the adoptable tables and whether they may set one up.
 std::expected<MessageTables, CommandError> list_message_table_setups(Engine& engine, const Caller& caller);
 
-}  // namespace velk::core
+}  // namespace velk::core::engine

@@ -27,7 +27,7 @@
 #include "core/value/to_command_error.hpp"
 #include "core/value/utf8.hpp"
 
-namespace velk::core {
+namespace velk::core::engine {
 namespace {
 
 CommandError invalid_said(std::string text, Said s) { return CommandError::invalid(std::move(text)).with_said(std::move(s)); }
@@ -365,4 +365,4 @@ std::expected<void, CommandError> set_up_message_table(Engine& engine, const Cal
   return set_up_new_table(engine, setup, *customers);
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::engine

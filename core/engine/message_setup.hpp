@@ -9,7 +9,7 @@
 #include "core/mail/message_setup_records.hpp"
 #include "core/schema/new_field.hpp"
 
-namespace velk::core {
+namespace velk::core::engine {
 
 std::expected<void, CommandError> set_up_message_table(Engine& engine, const Caller& caller, const MessageSetup& setup);
 
@@ -32,4 +32,4 @@ std::expected<MessageTable, CommandError> require_message_setup(Engine& engine, 
 
 NewField new_message_field(std::string name, FieldType type);
 
-}  // namespace velk::core
+}  // namespace velk::core::engine

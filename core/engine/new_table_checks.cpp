@@ -15,7 +15,7 @@
 #include "core/value/to_command_error.hpp"
 #include "core/value/utf8.hpp"
 
-namespace velk::core {
+namespace velk::core::engine {
 
 std::expected<TableDef, CommandError> validate_new_table(Engine& engine, std::string_view display_name,
                                                          const std::vector<NewField>& fields) {
@@ -99,4 +99,4 @@ void drop_legacy_numbering_default(std::optional<FieldDefault>& value) {
   }
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::engine

@@ -12,7 +12,7 @@
 #include "core/schema/table_def.hpp"
 #include "core/value/command_error.hpp"
 
-namespace velk::core {
+namespace velk::core::engine {
 
 // Names trimmed and tested, idents made (never one a dropped table had), fields numbered from 0.
 std::expected<TableDef, CommandError> validate_new_table(Engine& engine, std::string_view display_name,
@@ -27,4 +27,4 @@ bool names_differ(std::string_view name, std::string_view other);
 // A counter description an older version left as an expression default is no default.
 void drop_legacy_numbering_default(std::optional<FieldDefault>& value);
 
-}  // namespace velk::core
+}  // namespace velk::core::engine

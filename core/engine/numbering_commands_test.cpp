@@ -5,7 +5,7 @@
 
 #include "core/engine/engine_fixture.hpp"
 
-namespace velk::core {
+namespace velk::core::engine {
 namespace numbering_commands_test {
 
 using testing::data_of;
@@ -186,4 +186,4 @@ TEST_F(Numbering, AWholeNumberFieldCountsFromItsLargestValue) {
 }
 
 }  // namespace numbering_commands_test
-}  // namespace velk::core
+}  // namespace velk::core::engine

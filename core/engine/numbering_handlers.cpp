@@ -6,7 +6,7 @@
 #include "core/engine/answer_with.hpp"
 #include "core/engine/gates.hpp"
 
-namespace velk::core {
+namespace velk::core::engine {
 
 Answer handle_check_numbering(Engine& engine, const Caller& caller, const Command& c) {
   const auto& args = c.args<CommandKind::check_numbering>();
@@ -29,4 +29,4 @@ Answer handle_number_records(Engine& engine, const Caller& caller, const Command
   return Response::make<ResponseKind::numbered>(std::move(done->numbered));
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::engine

@@ -3,9 +3,9 @@
 
 #include "core/engine/dispatch.hpp"
 
-namespace velk::core {
+namespace velk::core::engine {
 
 Answer handle_check_numbering(Engine&, const Caller&, const Command&);
 Answer handle_number_records(Engine&, const Caller&, const Command&);
 
-}  // namespace velk::core
+}  // namespace velk::core::engine

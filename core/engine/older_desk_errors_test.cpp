@@ -12,7 +12,7 @@
 #include "core/value/error_said.hpp"
 #include "core/value/said_build.hpp"
 
-namespace velk::core {
+namespace velk::core::engine {
 namespace older_desk_errors_test {
 
 namespace t = velk::core::testing;
@@ -113,4 +113,4 @@ TEST_F(OlderDeskErrors, ARunThatFailsOnTheHostReachesTheDeskWorded) {
 }
 
 }  // namespace older_desk_errors_test
-}  // namespace velk::core
+}  // namespace velk::core::engine

@@ -6,7 +6,7 @@
 #include "core/engine/gates.hpp"
 #include "core/json/json.hpp"
 
-namespace velk::core {
+namespace velk::core::engine {
 namespace people_commands_test {
 
 using testing::data_of;
@@ -300,4 +300,4 @@ TEST_F(PeopleCommands, UnreadableFieldAccessClosesTheTable) {
 }
 
 }  // namespace people_commands_test
-}  // namespace velk::core
+}  // namespace velk::core::engine

@@ -15,7 +15,7 @@
 #include "core/schema/table_lookup.hpp"
 #include "core/value/to_command_error.hpp"
 
-namespace velk::core {
+namespace velk::core::engine {
 namespace {
 
 Answer done_or(const std::expected<void, CoreError>& result) {
@@ -148,4 +148,4 @@ Answer handle_revoke_device(Engine& engine, const Caller&, const Command& c) {
   return done_or(revoke_device_by_id(engine.database.connection, c.args<CommandKind::revoke_device>().device_id));
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::engine

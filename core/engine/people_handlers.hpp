@@ -3,7 +3,7 @@
 
 #include "core/engine/dispatch.hpp"
 
-namespace velk::core {
+namespace velk::core::engine {
 
 Answer handle_list_users(Engine&, const Caller&, const Command&);
 Answer handle_create_user(Engine&, const Caller&, const Command&);
@@ -19,4 +19,4 @@ Answer handle_grant_app(Engine&, const Caller&, const Command&);
 Answer handle_list_devices(Engine&, const Caller&, const Command&);
 Answer handle_revoke_device(Engine&, const Caller&, const Command&);
 
-}  // namespace velk::core
+}  // namespace velk::core::engine

@@ -10,7 +10,7 @@
 #include "core/json/json.hpp"
 #include "core/query/query_pins.hpp"
 
-namespace velk::core {
+namespace velk::core::engine {
 namespace query_commands_test {
 
 namespace t = velk::core::testing;
@@ -235,4 +235,4 @@ TEST_F(QueryCommands, RunningKeepsToWhatTheCallerSees) {
 }
 
 }  // namespace query_commands_test
-}  // namespace velk::core
+}  // namespace velk::core::engine

@@ -15,7 +15,7 @@
 #include "core/query/saved_queries.hpp"
 #include "core/value/to_command_error.hpp"
 
-namespace velk::core {
+namespace velk::core::engine {
 namespace {
 
 std::expected<void, CommandError> stored_query_gate(Engine& engine, const Caller& caller, ClassKind kind,
@@ -95,4 +95,4 @@ Answer handle_run_query(Engine& engine, const Caller& caller, const Command& c) 
                      [](QueryRun run) { return Response::make<ResponseKind::tabulated>(std::move(run)); });
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::engine

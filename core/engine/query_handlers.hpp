@@ -3,7 +3,7 @@
 
 #include "core/engine/dispatch.hpp"
 
-namespace velk::core {
+namespace velk::core::engine {
 
 Answer handle_list_queries(Engine&, const Caller&, const Command&);
 Answer handle_save_query(Engine&, const Caller&, const Command&);
@@ -13,4 +13,4 @@ Answer handle_pin_query(Engine&, const Caller&, const Command&);
 Answer handle_unpin_query(Engine&, const Caller&, const Command&);
 Answer handle_run_query(Engine&, const Caller&, const Command&);
 
-}  // namespace velk::core
+}  // namespace velk::core::engine

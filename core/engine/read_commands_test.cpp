@@ -11,7 +11,7 @@
 #include "core/data/memo_modes.hpp"
 #include "core/engine/engine_fixture.hpp"
 
-namespace velk::core {
+namespace velk::core::engine {
 namespace read_commands_test {
 
 using testing::data_of;
@@ -41,7 +41,7 @@ struct ReadCommandsBase : EngineFixture {
         "INSERT INTO _sys_relationship_fields (relationship, position, from_field, to_field) VALUES"
         " (1, 0, 'code', 'who'), (2, 0, 'who', 'who');"));
   }
-  static Find on(std::string field, velk::core::Test test, std::optional<std::string> via = std::nullopt) {
+  static Find on(std::string field, velk::core::find::Test test, std::optional<std::string> via = std::nullopt) {
     return Find{{FindRequest{{Criterion{.field = std::move(field), .via = std::move(via), .test = std::move(test)}}}}};
   }
   Answer rows(const Caller& who, std::optional<Find> find, std::vector<SortKey> sort = {}, std::uint64_t offset = 0,
@@ -231,9 +231,9 @@ TEST_P(ReadCommands, TextExportPastTheLimitIsRefused) {
 INSTANTIATE_TEST_SUITE_P(PlainAndKept, ReadCommands, t::all_memo_modes, t::memo_mode_name);
 
 }  // namespace read_commands_test
-}  // namespace velk::core
+}  // namespace velk::core::engine
 
-namespace velk::core {
+namespace velk::core::engine {
 namespace read_commands_test {
 
 using testing::data_of;
@@ -297,4 +297,4 @@ TEST_P(ReadCommands, AnUnreadableFieldRuleRefusesInsteadOfShowingTheField) {
 }
 
 }  // namespace read_commands_test
-}  // namespace velk::core
+}  // namespace velk::core::engine

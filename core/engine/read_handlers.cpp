@@ -14,7 +14,7 @@
 #include "core/value/said_build.hpp"
 #include "core/value/to_command_error.hpp"
 
-namespace velk::core {
+namespace velk::core::engine {
 namespace {
 
 const Find& find_or_all(const std::optional<Find>& find) {
@@ -121,4 +121,4 @@ Answer handle_ensure_sort_index(Engine& engine, const Caller&, const Command& c)
   return Response::make<ResponseKind::done>();
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::engine

@@ -4,7 +4,7 @@
 
 #include "core/engine/dispatch.hpp"
 
-namespace velk::core {
+namespace velk::core::engine {
 
 Answer handle_query_rows(Engine&, const Caller&, const Command&);
 Answer handle_found_ids(Engine&, const Caller&, const Command&);
@@ -14,4 +14,4 @@ Answer handle_export_csv_text(Engine&, const Caller&, const Command&);
 Answer handle_read_records(Engine&, const Caller&, const Command&);
 Answer handle_ensure_sort_index(Engine&, const Caller&, const Command&);
 
-}  // namespace velk::core
+}  // namespace velk::core::engine

@@ -6,7 +6,7 @@
 #include "core/db/quote.hpp"
 #include "core/schema/table_lookup.hpp"
 
-namespace velk::core {
+namespace velk::core::engine {
 
 const LockEntry* find_lock(const Engine& engine, const LockKey& key) {
   auto it = engine.locks.find(key);
@@ -34,4 +34,4 @@ std::expected<bool, CoreError> record_visible(const Connection& db, std::string_
   return found->has_value();
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::engine

@@ -11,7 +11,7 @@
 #include "core/engine/engine_core.hpp"
 #include "core/value/core_error.hpp"
 
-namespace velk::core {
+namespace velk::core::engine {
 
 const LockEntry* find_lock(const Engine& engine, const LockKey& key);
 // Returns the entry it replaced, if any.
@@ -23,4 +23,4 @@ void drop_lock(Engine& engine, const LockKey& key);
 std::expected<bool, CoreError> record_visible(const Connection& db, std::string_view table, std::int64_t id,
                                               const std::optional<std::string>& row_filter);
 
-}  // namespace velk::core
+}  // namespace velk::core::engine

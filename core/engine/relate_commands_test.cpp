@@ -5,7 +5,7 @@
 #include "core/engine/engine_fixture.hpp"
 #include "core/relate/join_index.hpp"
 
-namespace velk::core {
+namespace velk::core::engine {
 namespace relate_commands_test {
 
 using testing::data_of;
@@ -251,4 +251,4 @@ TEST_F(RelateCommands, EveryKeyPairMustMatch) {
 }
 
 }  // namespace relate_commands_test
-}  // namespace velk::core
+}  // namespace velk::core::engine

@@ -17,7 +17,7 @@
 #include "core/schema/table_view.hpp"
 #include "core/value/to_command_error.hpp"
 
-namespace velk::core {
+namespace velk::core::engine {
 
 Answer handle_list_relationships(Engine& engine, const Caller&, const Command&) {
   return answer_with(read_relationships(engine.database.connection), [](std::vector<Related> list) {
@@ -75,4 +75,4 @@ Answer handle_delete_relationship(Engine& engine, const Caller&, const Command& 
   return Response::make<ResponseKind::done>();
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::engine

@@ -4,11 +4,11 @@
 
 #include "core/engine/dispatch.hpp"
 
-namespace velk::core {
+namespace velk::core::engine {
 
 Answer handle_list_relationships(Engine&, const Caller&, const Command&);
 Answer handle_related_rows(Engine&, const Caller&, const Command&);
 Answer handle_save_relationship(Engine&, const Caller&, const Command&);
 Answer handle_delete_relationship(Engine&, const Caller&, const Command&);
 
-}  // namespace velk::core
+}  // namespace velk::core::engine

@@ -10,7 +10,7 @@
 #include "core/engine/engine_fixture.hpp"
 #include "core/json/json.hpp"
 
-namespace velk::core {
+namespace velk::core::engine {
 namespace relationship_changes_test {
 
 namespace t = velk::core::testing;
@@ -525,4 +525,4 @@ TEST_F(RelationshipChanges, ARelationshipWithoutUsesGoesWhateverTakeDependantsSa
 }
 
 }  // namespace relationship_changes_test
-}  // namespace velk::core
+}  // namespace velk::core::engine

@@ -10,7 +10,7 @@
 #include "core/json/json.hpp"
 #include "core/query/query_pins.hpp"
 
-namespace velk::core {
+namespace velk::core::engine {
 namespace report_commands_test {
 
 namespace t = velk::core::testing;
@@ -234,4 +234,4 @@ TEST_F(ReportCommands, ACertificateCarryingAVariableIsRefused) {
 }
 
 }  // namespace report_commands_test
-}  // namespace velk::core
+}  // namespace velk::core::engine

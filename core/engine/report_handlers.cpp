@@ -25,7 +25,7 @@
 #include "core/value/to_command_error.hpp"
 #include "core/value/utf8.hpp"
 
-namespace velk::core {
+namespace velk::core::engine {
 namespace {
 
 std::expected<void, CommandError> stored_report_gate(Engine& engine, const Caller& caller, ClassKind kind,
@@ -193,4 +193,4 @@ Answer handle_run_report(Engine& engine, const Caller& caller, const Command& c)
   return answer;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::engine

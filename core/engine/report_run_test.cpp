@@ -9,7 +9,7 @@
 #include "core/engine/engine_fixture.hpp"
 #include "core/json/json.hpp"
 
-namespace velk::core {
+namespace velk::core::engine {
 namespace report_run_test {
 
 namespace t = velk::core::testing;
@@ -282,4 +282,4 @@ TEST_F(ReportRuns, ChartsFigureEachLabelAndRefuseTooManyOrANegativePie) {
 }
 
 }  // namespace report_run_test
-}  // namespace velk::core
+}  // namespace velk::core::engine

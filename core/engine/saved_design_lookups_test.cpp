@@ -11,7 +11,7 @@
 #include "core/json/json.hpp"
 #include "core/report/saved_reports.hpp"
 
-namespace velk::core {
+namespace velk::core::engine {
 namespace saved_design_lookups_test {
 
 namespace t = velk::core::testing;
@@ -91,4 +91,4 @@ TEST_F(SavedDesignLookups, NewerCrosstabOnlyForACrosstabOfThatTable) {
 }
 
 }  // namespace saved_design_lookups_test
-}  // namespace velk::core
+}  // namespace velk::core::engine

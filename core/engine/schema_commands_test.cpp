@@ -11,7 +11,7 @@
 #include "core/engine/new_table_checks.hpp"
 #include "core/schema/table_lookup.hpp"
 
-namespace velk::core {
+namespace velk::core::engine {
 namespace schema_commands_test {
 
 using testing::data_of;
@@ -894,4 +894,4 @@ TEST(NewTableChecks, NamesDifferOnlyBeyondCaseAndBlanks) {
 }
 
 }  // namespace schema_commands_test
-}  // namespace velk::core
+}  // namespace velk::core::engine

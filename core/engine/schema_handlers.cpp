@@ -33,7 +33,7 @@
 #include "core/value/utf8.hpp"
 #include "core/variable/variable_name_taken.hpp"
 
-namespace velk::core {
+namespace velk::core::engine {
 namespace {
 
 // The table's stored definition as the answer, not narrowed to the caller.
@@ -270,4 +270,4 @@ Answer handle_change_field_type(Engine& engine, const Caller& caller, const Comm
   return Response::make<ResponseKind::conversion>(std::move(*change));
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::engine

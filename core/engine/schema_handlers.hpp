@@ -3,7 +3,7 @@
 
 #include "core/engine/dispatch.hpp"
 
-namespace velk::core {
+namespace velk::core::engine {
 
 Answer handle_create_table(Engine&, const Caller&, const Command&);
 Answer handle_add_field(Engine&, const Caller&, const Command&);
@@ -26,4 +26,4 @@ Answer handle_field_usage(Engine&, const Caller&, const Command&);
 Answer handle_check_field_type(Engine&, const Caller&, const Command&);
 Answer handle_change_field_type(Engine&, const Caller&, const Command&);
 
-}  // namespace velk::core
+}  // namespace velk::core::engine

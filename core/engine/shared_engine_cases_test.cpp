@@ -16,11 +16,11 @@
 #include "core/json/parsed_for_tests.hpp"
 #include "core/json/parsed_value.hpp"
 
-namespace velk::core {
+namespace velk::core::engine {
 namespace shared_engine_cases_test {
 
 using json::Content;
-using json::testing::Read;
+using json::road_checks::Read;
 
 Read read_engine_cases() {
   // CTest names the source folder in the environment, so no object holds the path of one clone.
@@ -70,7 +70,7 @@ class CaseRun {
   bool ready() const { return engine_ != nullptr; }
 
   Read send(const Caller& who, const Content& command) {
-    return json::testing::parsed(handle_request_text(*engine_, who, json::content_text(command)));
+    return json::road_checks::parsed(handle_request_text(*engine_, who, json::content_text(command)));
   }
 
   Read by_owner(const Content& command) { return send(owner_, command); }
@@ -78,7 +78,7 @@ class CaseRun {
   // The colleague's account is made the first time a case needs it.
   Read by_colleague(const Content& command) {
     if (!colleague_) {
-      const Read made = by_owner(json::testing::parsed(
+      const Read made = by_owner(json::road_checks::parsed(
           R"({"command":"create_user","args":{"login":"mo","display_name":"Mo Colleague","password":"a long password","role":"Administrator"}})")
                                      .content());
       EXPECT_EQ(made["response"], "user_id") << made;
@@ -89,7 +89,7 @@ class CaseRun {
 
   // An account holding the role User, made after the owner's setup.
   Caller user() {
-    const Read made = by_owner(json::testing::parsed(
+    const Read made = by_owner(json::road_checks::parsed(
         R"({"command":"create_user","args":{"login":"uma","display_name":"Uma User","password":"a long password","role":"User"}})")
                                    .content());
     EXPECT_EQ(made["response"], "user_id") << made;
@@ -97,12 +97,12 @@ class CaseRun {
   }
 
   std::uint64_t high() {
-    return by_owner(json::testing::parsed(R"({"command":"catch_up","args":{"seen":0}})").content())["data"]["high"].whole();
+    return by_owner(json::road_checks::parsed(R"({"command":"catch_up","args":{"seen":0}})").content())["data"]["high"].whole();
   }
 
   Read notices_since(std::uint64_t seen) {
     const std::string request = R"({"command":"catch_up","args":{"seen":)" + std::to_string(seen) + "}}";
-    return Read(set_aside(by_owner(json::testing::parsed(request).content())["data"]["notices"].content(), aside_));
+    return Read(set_aside(by_owner(json::road_checks::parsed(request).content())["data"]["notices"].content(), aside_));
   }
 
   Read aside(const Read& answer) const { return Read(set_aside(answer.content(), aside_)); }
@@ -145,4 +145,4 @@ TEST(SharedEngineCases, EveryStepAnswersAsTheTableSays) {
 }
 
 }  // namespace shared_engine_cases_test
-}  // namespace velk::core
+}  // namespace velk::core::engine

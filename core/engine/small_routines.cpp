@@ -13,7 +13,7 @@
 #include "core/value/utf8.hpp"
 #include "core/variable/counter_value.hpp"
 
-namespace velk::core {
+namespace velk::core::engine {
 
 bool step_runs_macro(const Step& step, std::string_view macro) {
   const std::vector<std::string> names = macros_run_by_step(step);
@@ -125,4 +125,4 @@ std::expected<void, CommandError> check_storage_name(const std::vector<FieldDef>
   return {};
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::engine

@@ -17,7 +17,7 @@
 #include "core/value/core_error.hpp"
 #include "core/value/value.hpp"
 
-namespace velk::core {
+namespace velk::core::engine {
 
 // Whether a step runs the macro: run_macro, for_each_record, run_macro_if (then or otherwise),
 // looking through only_if wrappers however deep.
@@ -49,4 +49,4 @@ std::expected<void, CommandError> check_storage_name(const std::vector<FieldDef>
                                                      std::string_view renamed_ident,
                                                      std::string_view new_display_name);
 
-}  // namespace velk::core
+}  // namespace velk::core::engine

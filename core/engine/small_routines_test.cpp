@@ -8,7 +8,7 @@
 
 #include "core/value/said_build.hpp"
 
-namespace velk::core {
+namespace velk::core::engine {
 namespace small_routines_test {
 
 Step wrapped(Step inner) {
@@ -108,9 +108,9 @@ TEST(SmallRoutines, StorageNameCheck) {
 }
 
 }  // namespace small_routines_test
-}  // namespace velk::core
+}  // namespace velk::core::engine
 
-namespace velk::core {
+namespace velk::core::engine {
 namespace small_routines_test {
 
 TEST(SmallRoutines, CsvWriteFailedNamesThePathAndTheSystemsReason) {
@@ -124,4 +124,4 @@ TEST(SmallRoutines, CsvWriteFailedNamesThePathAndTheSystemsReason) {
 }
 
 }  // namespace small_routines_test
-}  // namespace velk::core
+}  // namespace velk::core::engine

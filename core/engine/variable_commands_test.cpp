@@ -3,7 +3,7 @@
 #include "core/engine/engine_fixture.hpp"
 #include "core/variable/read_variables.hpp"
 
-namespace velk::core {
+namespace velk::core::engine {
 namespace variable_commands_test {
 
 using testing::data_of;
@@ -186,4 +186,4 @@ TEST_F(VariableCommands, DroppingTheTableTakesItsVariables) {
 }
 
 }  // namespace variable_commands_test
-}  // namespace velk::core
+}  // namespace velk::core::engine

@@ -8,7 +8,7 @@
 #include "core/schema/table_lookup.hpp"
 #include "core/variable/read_variables.hpp"
 
-namespace velk::core {
+namespace velk::core::engine {
 
 Answer handle_list_variables(Engine& engine, const Caller&, const Command& c) {
   const std::string& table = c.args<CommandKind::list_variables>().table;
@@ -41,4 +41,4 @@ Answer handle_variable_usage(Engine& engine, const Caller&, const Command& c) {
                      [](VariableUsage u) { return Response::make<ResponseKind::variable_usage>(std::move(u)); });
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::engine

@@ -3,11 +3,11 @@
 
 #include "core/engine/dispatch.hpp"
 
-namespace velk::core {
+namespace velk::core::engine {
 
 Answer handle_list_variables(Engine&, const Caller&, const Command&);
 Answer handle_save_variable(Engine&, const Caller&, const Command&);
 Answer handle_delete_variable(Engine&, const Caller&, const Command&);
 Answer handle_variable_usage(Engine&, const Caller&, const Command&);
 
-}  // namespace velk::core
+}  // namespace velk::core::engine

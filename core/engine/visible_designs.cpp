@@ -11,7 +11,7 @@
 #include "core/value/to_command_error.hpp"
 #include "core/value/utf8.hpp"
 
-namespace velk::core {
+namespace velk::core::engine {
 namespace {
 
 const std::string& design_table(const SavedReport& r) { return r.report.table; }
@@ -125,4 +125,4 @@ std::expected<Response, CommandError> pins_for(Engine& engine, const Caller& cal
   return pins_answer(engine, caller.user_id, caller.full_rights, std::move(*board));
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::engine

@@ -17,7 +17,7 @@
 #include "core/report/report_answers.hpp"
 #include "core/value/command_error.hpp"
 
-namespace velk::core {
+namespace velk::core::engine {
 
 // The designs whose table the caller may read, in stored order; a full-rights caller reads no rights.
 std::expected<std::vector<SavedReport>, CommandError> visible_reports(Engine& engine, std::int64_t user_id,
@@ -49,4 +49,4 @@ std::expected<void, CommandError> stored_design_gate(Engine& engine, const Calle
 std::expected<Response, CommandError> pins_for(Engine& engine, const Caller& caller,
                                                std::expected<PinBoard, CoreError> board);
 
-}  // namespace velk::core
+}  // namespace velk::core::engine

@@ -11,7 +11,7 @@
 #include "core/engine/gates.hpp"
 #include "core/value/said_build.hpp"
 
-namespace velk::core {
+namespace velk::core::engine {
 namespace visible_designs_test {
 
 using testing::EngineFixture;
@@ -185,4 +185,4 @@ TEST_F(VisibleDesigns, TheTableOfASavedDesignIsFoundByItsTrimmedNameWithCaseCoun
 }
 
 }  // namespace visible_designs_test
-}  // namespace velk::core
+}  // namespace velk::core::engine

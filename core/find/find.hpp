@@ -9,7 +9,7 @@
 #include "core/json/json.hpp"
 #include "core/value/value_json.hpp"
 
-namespace velk::core {
+namespace velk::core::find {
 
 // The test's two keys ("test", "value") stand in the criterion's own object.
 struct Criterion {
@@ -44,16 +44,16 @@ constexpr auto describe(json::For<Find>) {
   return json::record("Find", json::member("requests", &Find::requests, json::defaulted));
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::find
 
 namespace velk::core::json {
 
 // The test's two keys stand in the criterion's own object. The criterion's own keys are read as
 // they come; every other key is held and, when the object ends, read as the test.
 template <>
-struct Codec<Criterion> {
+struct Codec<find::Criterion> {
   template <class W>
-  static void write(W& w, const Criterion& v) {
+  static void write(W& w, const find::Criterion& v) {
     w.begin_object();
     w.key("field");
     w.string(v.field);
@@ -67,14 +67,14 @@ struct Codec<Criterion> {
     }
     if (v.variable_test) {
       w.key("variable_test");
-      Codec<Test>::write(w, *v.variable_test);
+      Codec<find::Test>::write(w, *v.variable_test);
     }
     write_test_members(w, v.test);
     w.end_object();
   }
 
   template <class R>
-  static bool read(R r, Criterion& out) {
+  static bool read(R r, find::Criterion& out) {
     typename R::Obj obj;
     if (r.open(&obj, nullptr, Expect{"struct ", "Criterion"}) < 0) return false;
     bool seen[4] = {};
@@ -107,25 +107,25 @@ struct Codec<Criterion> {
     if (!seen[2]) out.variable.reset();
     if (!seen[3]) out.variable_test.reset();
     Failure failure;
-    if (read_adjacent(ContentRoad{&held, &failure}, out.test, desc_of<Test>)) return true;
+    if (read_adjacent(ContentRoad{&held, &failure}, out.test, desc_of<find::Test>)) return true;
     return r.fail(std::move(failure.error.message));
   }
 
  private:
   template <class W>
-  static void write_test_members(W& w, const Test& t) {
+  static void write_test_members(W& w, const find::Test& t) {
     w.key("test");
-    w.string(test_names[t.index()]);
+    w.string(find::test_names[t.index()]);
     std::visit(
         [&](const auto& kind) {
           using K = std::remove_cvref_t<decltype(kind)>;
-          if constexpr (std::is_same_v<K, test::Between>) {
+          if constexpr (std::is_same_v<K, find::test::Between>) {
             w.key("value");
             w.begin_object();
             w.key("from");
-            Codec<Value>::write(w, kind.from);
+            Codec<value::Value>::write(w, kind.from);
             w.key("to");
-            Codec<Value>::write(w, kind.to);
+            Codec<value::Value>::write(w, kind.to);
             w.end_object();
           } else if constexpr (requires { kind.value; }) {
             w.key("value");
@@ -137,7 +137,7 @@ struct Codec<Criterion> {
 
   // A test of its own, read from the value held whole, as the criterion's own test is.
   template <class R>
-  static bool read_variable_test(R v, std::optional<Test>& out) {
+  static bool read_variable_test(R v, std::optional<find::Test>& out) {
     int null = v.take_null();
     if (null < 0) return false;
     if (null == 1) {
@@ -147,7 +147,7 @@ struct Codec<Criterion> {
     Content held;
     if (!v.buffer(held)) return false;
     Failure failure;
-    if (Codec<Test>::read(ContentRoad{&held, &failure}, out.emplace())) return true;
+    if (Codec<find::Test>::read(ContentRoad{&held, &failure}, out.emplace())) return true;
     return v.fail(std::move(failure.error.message));
   }
 };

@@ -8,7 +8,7 @@
 #include "core/json/json.hpp"
 #include "core/value/value_json.hpp"
 
-namespace velk::core {
+namespace velk::core::find {
 
 struct ListFindsArgs {
   std::string table;
@@ -50,4 +50,4 @@ constexpr auto describe(json::For<FindUsageArgs>) {
   return j::record("FindUsage", j::member("table", &FindUsageArgs::table), j::member("name", &FindUsageArgs::name));
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::find

@@ -17,7 +17,7 @@
 #include "core/value/value_error.hpp"
 #include "core/value/value_text.hpp"
 
-namespace velk::core {
+namespace velk::core::find {
 namespace {
 
 bool is_text_type(const FieldType& type) {
@@ -342,4 +342,4 @@ std::expected<void, CoreError> check_find_keepable(const Find& find) {
   return {};
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::find

@@ -16,7 +16,7 @@
 #include "core/value/field_type.hpp"
 #include "core/value/sql_value.hpp"
 
-namespace velk::core {
+namespace velk::core::find {
 
 // What a find needs of one relationship its criteria go through.
 struct JoinPlan {
@@ -90,4 +90,4 @@ std::expected<void, CoreError> check_find_keepable(const Find& find);
 // Only each person's own screen knows a variable's value.
 CoreError find_sent_error();
 
-}  // namespace velk::core
+}  // namespace velk::core::find

@@ -9,7 +9,7 @@
 #include "core/db/create_database.hpp"
 #include "core/db/test_folder.hpp"
 
-namespace velk::core {
+namespace velk::core::find {
 namespace find_sql_test {
 
 std::string key_of(const CoreError& e) {
@@ -236,4 +236,4 @@ TEST(FindSql, ConditionsMatchTheRightRecords) {
 }
 
 }  // namespace find_sql_test
-}  // namespace velk::core
+}  // namespace velk::core::find

@@ -6,12 +6,12 @@
 
 #include "core/json/roads_testing.hpp"
 
-namespace velk::core {
+namespace velk::core::find {
 namespace find_test {
 
-using namespace json::testing;
+using namespace json::road_checks;
 // Inside a test body `Test` names the test framework's base class.
-using FindTest = velk::core::Test;
+using FindTest = velk::core::find::Test;
 
 Criterion criterion(std::string field, FindTest t) {
   Criterion c;
@@ -218,4 +218,4 @@ TEST(FindArgsJson, RoundTripsAndRefusals) {
 }
 
 }  // namespace find_test
-}  // namespace velk::core
+}  // namespace velk::core::find

@@ -13,7 +13,7 @@
 #include "core/schema/visible_fields.hpp"
 #include "core/value/said_build.hpp"
 
-namespace velk::core {
+namespace velk::core::find {
 std::expected<FindSql, CoreError> found_rows_sql(const Connection& db, const TableDef& table, const Find& find,
                                                  const RelatedSights& through) {
   std::set<std::string> names;  // byte order, each once
@@ -80,4 +80,4 @@ std::expected<FindSql, CoreError> records_sql(const Connection& db, const TableD
   return and_where(std::move(*found), sight.row_filter);
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::find

@@ -12,7 +12,7 @@
 #include "core/relate/relationship.hpp"
 #include "core/relate/stored_relationships.hpp"
 
-namespace velk::core {
+namespace velk::core::find {
 
 // The sights of the tables a find reaches, by relationship name: exactly the relationships cleared for the request.
 using RelatedSights = std::map<std::string, Sight>;
@@ -27,4 +27,4 @@ FindSql and_where(FindSql source, const std::optional<std::string>& filter);
 std::expected<FindSql, CoreError> records_sql(const Connection& db, const TableDef& table, const Find& find,
                                               const Sight& sight, const RelatedSights& through);
 
-}  // namespace velk::core
+}  // namespace velk::core::find

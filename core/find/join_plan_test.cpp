@@ -10,7 +10,7 @@
 #include "core/db/test_folder.hpp"
 #include "core/schema/load_table_def.hpp"
 
-namespace velk::core {
+namespace velk::core::find {
 namespace join_plan_test {
 
 constexpr const char* setup =
@@ -132,4 +132,4 @@ TEST(AndWhere, AddsTheRowFilter) {
 }
 
 }  // namespace join_plan_test
-}  // namespace velk::core
+}  // namespace velk::core::find

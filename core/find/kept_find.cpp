@@ -8,7 +8,7 @@
 #include "core/find/variable_note.hpp"
 #include "core/value/field_kind.hpp"
 
-namespace velk::core {
+namespace velk::core::find {
 namespace {
 
 bool is_text_kind(FieldKind kind) { return kind == FieldKind::text || kind == FieldKind::memo; }
@@ -138,4 +138,4 @@ bool variable_test_allowed(const Criterion& criterion, const FieldType& field, c
   return true;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::find

@@ -10,7 +10,7 @@
 #include "core/value/core_error.hpp"
 #include "core/value/field_type.hpp"
 
-namespace velk::core {
+namespace velk::core::find {
 
 // No criterion through a relationship, every field on the table, every value converting for its
 // field, no variable: the checks a find passes before it is kept with a worksheet.
@@ -36,4 +36,4 @@ bool uses_variables(const Find& find);
 // Whether the criterion may compare a field of that type with a variable of that type.
 bool variable_test_allowed(const Criterion& criterion, const FieldType& field, const FieldType& variable);
 
-}  // namespace velk::core
+}  // namespace velk::core::find

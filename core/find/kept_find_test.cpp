@@ -15,12 +15,12 @@
 #include "core/value/error_said.hpp"
 #include "core/value/to_command_error.hpp"
 
-namespace velk::core {
+namespace velk::core::find {
 namespace kept_find_test {
 
 const std::string shown = "(the variable “Who”: needs Velkora 1.7.4)";
 
-Criterion variable_criterion(core::Test t) { return Criterion{.field = "name", .variable = "_var_who", .test = std::move(t)}; }
+Criterion variable_criterion(core::find::Test t) { return Criterion{.field = "name", .variable = "_var_who", .test = std::move(t)}; }
 Criterion town_is(std::string town) { return Criterion{.field = "town", .test = test::Is{Value::text(std::move(town))}}; }
 Criterion note_on(std::string field) {
   return Criterion{.field = std::move(field), .test = test::Is{Value::text(std::string(variable_note_text))}};
@@ -34,9 +34,9 @@ TEST(KeptFind, SharedCasesReadBackAsThePageReadsThem) {
   text << in.rdbuf();
   const auto held = json::content_from_text(text.str());
   ASSERT_TRUE(held) << held.error().text();
-  const json::testing::Read cases(*held);
+  const json::road_checks::Read cases(*held);
   ASSERT_FALSE(cases["cases"].empty());
-  for (const json::testing::Read& c : cases["cases"].items()) {
+  for (const json::road_checks::Read& c : cases["cases"].items()) {
     SCOPED_TRACE(c["name"].str());
     auto stored = json::from_text<Find>(c["stored"].text());
     auto working = json::from_text<Find>(c["working"].text());
@@ -47,8 +47,8 @@ TEST(KeptFind, SharedCasesReadBackAsThePageReadsThem) {
 
 TEST(KeptFind, MaskingKeepsTheRealTestAside) {
   struct Case {
-    core::Test test;
-    std::optional<core::Test> variable_test;
+    core::find::Test test;
+    std::optional<core::find::Test> variable_test;
   };
   const Case cases[] = {
       {test::Is{Value::null()}, std::nullopt},
@@ -59,7 +59,7 @@ TEST(KeptFind, MaskingKeepsTheRealTestAside) {
   for (const Case& c : cases) {
     Criterion criterion = variable_criterion(c.test);
     mask_variable_criterion(criterion, shown);
-    EXPECT_EQ(criterion.test, core::Test{test::Is{Value::text(shown)}});
+    EXPECT_EQ(criterion.test, core::find::Test{test::Is{Value::text(shown)}});
     EXPECT_EQ(criterion.variable_test, c.variable_test);
     EXPECT_EQ(criterion.variable, "_var_who");
   }
@@ -105,7 +105,7 @@ TEST(KeptFind, VariableTestsFitByTypeAndTest) {
   const FieldType number = field_type::Number{};
   const FieldType boolean = field_type::Boolean{};
   struct Case {
-    core::Test test;
+    core::find::Test test;
     FieldType field;
     FieldType variable;
     bool allowed;
@@ -163,4 +163,4 @@ TEST(KeptFind, TableCheckRefusesRelationshipsMissingFieldsAndBadValues) {
 }
 
 }  // namespace kept_find_test
-}  // namespace velk::core
+}  // namespace velk::core::find

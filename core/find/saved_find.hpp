@@ -10,7 +10,7 @@
 #include "core/schema/field_usage.hpp"
 #include "core/value/value_json.hpp"
 
-namespace velk::core {
+namespace velk::core::find {
 
 struct SavedFind {
   std::string name;
@@ -39,4 +39,4 @@ constexpr auto describe(json::For<FindUsage>) {
                    j::member("macros", &FindUsage::macros, j::defaulted));
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::find

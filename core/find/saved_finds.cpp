@@ -3,7 +3,7 @@
 
 #include "core/json/json.hpp"
 
-namespace velk::core {
+namespace velk::core::find {
 
 std::expected<std::vector<SavedFind>, CoreError> read_saved_finds(const Connection& db, std::string_view table) {
   auto stmt = db.prepare(
@@ -54,4 +54,4 @@ std::expected<void, CoreError> delete_saved_find(const Connection& db, std::stri
   return {};
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::find

@@ -10,7 +10,7 @@
 #include "core/find/saved_find.hpp"
 #include "core/value/core_error.hpp"
 
-namespace velk::core {
+namespace velk::core::find {
 
 // Ordered by name ignoring ASCII case; a row whose definition does not read is left out.
 std::expected<std::vector<SavedFind>, CoreError> read_saved_finds(const Connection& db, std::string_view table);
@@ -28,4 +28,4 @@ std::expected<std::int64_t, CoreError> rename_saved_find_row(const Connection& d
 // A name that is not saved deletes nothing and is no error.
 std::expected<void, CoreError> delete_saved_find(const Connection& db, std::string_view table, std::string_view name);
 
-}  // namespace velk::core
+}  // namespace velk::core::find

@@ -10,7 +10,7 @@
 #include "core/json/json.hpp"
 #include "core/value/value_json.hpp"
 
-namespace velk::core {
+namespace velk::core::find {
 
 namespace test {
 struct Is {
@@ -76,9 +76,9 @@ inline constexpr std::array<std::string_view, 13> test_names{
     "is",       "is_not",      "less_than", "at_most", "more_than", "at_least", "between",
     "contains", "starts_with", "ends_with", "matches", "empty",     "not_empty"};
 
-}  // namespace velk::core
+}  // namespace velk::core::find
 
-namespace velk::core::test {
+namespace velk::core::find::test {
 
 // {"test": name, "value": payload}; empty and not_empty carry no value.
 constexpr auto describe(json::For<Test>) {
@@ -93,4 +93,4 @@ constexpr auto describe(json::For<Test>) {
       j::alt<Empty>("empty"), j::alt<NotEmpty>("not_empty"));
 }
 
-}  // namespace velk::core::test
+}  // namespace velk::core::find::test

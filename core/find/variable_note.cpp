@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-namespace velk::core {
+namespace velk::core::find {
 
 bool is_variable_note(const Criterion& criterion) {
   if (criterion.via || criterion.variable) return false;
@@ -15,4 +15,4 @@ void remove_variable_note(std::vector<Criterion>& criteria) {
   std::erase_if(criteria, is_variable_note);
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::find

@@ -7,7 +7,7 @@
 
 #include "core/find/find.hpp"
 
-namespace velk::core {
+namespace velk::core::find {
 
 inline constexpr std::string_view variable_note_text = "(this find uses a variable: needs Velkora 1.7.4)";
 
@@ -17,4 +17,4 @@ bool is_variable_note(const Criterion& criterion);
 // Removes every stand-in from one request's criteria; the others keep their order.
 void remove_variable_note(std::vector<Criterion>& criteria);
 
-}  // namespace velk::core
+}  // namespace velk::core::find

@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace velk::core {
+namespace velk::core::find {
 namespace variable_note_test {
 
 Criterion note() { return Criterion{"f1", {}, {}, {}, test::Is{Value::text(std::string(variable_note_text))}}; }
@@ -36,4 +36,4 @@ TEST(RemoveVariableNote, OnlyCriterionLeavesNone) {
 }
 
 }  // namespace variable_note_test
-}  // namespace velk::core
+}  // namespace velk::core::find

@@ -9,7 +9,7 @@
 
 #include "core/formula/operand_forms.hpp"
 
-namespace velk::core {
+namespace velk::core::formula {
 namespace {
 
 FormulaProblem works_on_numbers(std::string_view op, const Fragment& left, const Fragment& right,
@@ -181,4 +181,4 @@ Parsed divide_values(FormulaParser&, std::string_view op, const Fragment& left,
   return std::unexpected(works_on_numbers(op, left, right, at));
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::formula

@@ -7,7 +7,7 @@
 
 #include "core/formula/formula_parser.hpp"
 
-namespace velk::core {
+namespace velk::core::formula {
 
 Parsed add_or_subtract(FormulaParser& parser, std::string_view op, const Fragment& left,
                        const Fragment& right, std::size_t at);
@@ -25,4 +25,4 @@ std::string shift_date(std::string_view date, std::string_view days, bool subtra
 // SQL levels shift_date adds.
 inline constexpr std::size_t shift_date_levels = 5;
 
-}  // namespace velk::core
+}  // namespace velk::core::formula

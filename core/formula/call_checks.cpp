@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-namespace velk::core {
+namespace velk::core::formula {
 
 bool is_summary_function(std::string_view name) {
   return name == "COUNTOF" || name == "SUMOF" || name == "AVERAGEOF" || name == "LEASTOF" ||
@@ -62,4 +62,4 @@ Fragment call_result(std::string sql, FormulaType kind, const CallArguments& arg
   return Fragment{std::nullopt, std::move(sql), kind, deepest + levels};
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::formula

@@ -11,7 +11,7 @@
 
 #include "core/formula/formula_parser.hpp"
 
-namespace velk::core {
+namespace velk::core::formula {
 
 // A call being compiled: its upper-cased name and the position of the name.
 struct FormulaCall {
@@ -46,4 +46,4 @@ FormulaProblem call_problem(std::string message, const FormulaCall& call);
 Fragment call_result(std::string sql, FormulaType kind, const CallArguments& arguments,
                      std::size_t levels = 1);
 
-}  // namespace velk::core
+}  // namespace velk::core::formula

@@ -5,7 +5,7 @@
 
 #include "core/formula/operand_forms.hpp"
 
-namespace velk::core {
+namespace velk::core::formula {
 
 Parsed compile_if(const CallArguments& arguments, const FormulaCall& call) {
   if (auto arity = check_arity(arguments, 3, call); !arity) return std::unexpected(arity.error());
@@ -50,4 +50,4 @@ Parsed compile_isblank(const CallArguments& arguments, const FormulaCall& call) 
   }
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::formula

@@ -3,9 +3,9 @@
 
 #include "core/formula/call_checks.hpp"
 
-namespace velk::core {
+namespace velk::core::formula {
 
 Parsed compile_if(const CallArguments& arguments, const FormulaCall& call);
 Parsed compile_isblank(const CallArguments& arguments, const FormulaCall& call);
 
-}  // namespace velk::core
+}  // namespace velk::core::formula

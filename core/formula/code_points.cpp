@@ -5,7 +5,7 @@
 
 #include "core/value/utf8.hpp"
 
-namespace velk::core {
+namespace velk::core::formula {
 
 std::u32string formula_code_points(std::string_view text) {
   const std::string valid = lossy_utf8(text);
@@ -49,4 +49,4 @@ bool is_name_part(char32_t c) {
          (c > 0x7F && (is_alphabetic(c) || is_numeric(c)));
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::formula

@@ -5,7 +5,9 @@
 #include <string_view>
 #include <vector>
 
-namespace velk::core {
+#include "core/namespaces.hpp"
+
+namespace velk::core::formula {
 
 // Each invalid UTF-8 sequence becomes one U+FFFD, so positions stay well defined.
 std::u32string formula_code_points(std::string_view text);
@@ -15,4 +17,4 @@ bool is_formula_space(char32_t c);
 bool is_name_start(char32_t c);
 bool is_name_part(char32_t c);
 
-}  // namespace velk::core
+}  // namespace velk::core::formula

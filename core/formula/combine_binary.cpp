@@ -8,7 +8,7 @@
 #include "core/formula/arithmetic.hpp"
 #include "core/formula/operand_forms.hpp"
 
-namespace velk::core {
+namespace velk::core::formula {
 namespace {
 
 bool is_comparison(std::string_view op) {
@@ -59,4 +59,4 @@ Parsed combine_binary(FormulaParser& parser, std::string_view op, Fragment left,
   return divide_values(parser, op, left, right, at);
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::formula

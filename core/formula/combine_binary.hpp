@@ -6,9 +6,9 @@
 
 #include "core/formula/formula_parser.hpp"
 
-namespace velk::core {
+namespace velk::core::formula {
 
 Parsed combine_binary(FormulaParser& parser, std::string_view op, Fragment left, Fragment right,
                       std::size_t at);
 
-}  // namespace velk::core
+}  // namespace velk::core::formula

@@ -13,7 +13,7 @@
 #include "core/formula/summaries.hpp"
 #include "core/formula/text_functions.hpp"
 
-namespace velk::core {
+namespace velk::core::formula {
 namespace {
 
 using CompileFunction = Parsed (*)(const CallArguments&, const FormulaCall&);
@@ -92,4 +92,4 @@ Parsed compile_call(FormulaParser& parser, std::string_view name, std::size_t at
       call));
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::formula

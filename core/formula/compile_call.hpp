@@ -6,8 +6,8 @@
 
 #include "core/formula/formula_parser.hpp"
 
-namespace velk::core {
+namespace velk::core::formula {
 
 Parsed compile_call(FormulaParser& parser, std::string_view name, std::size_t at);
 
-}  // namespace velk::core
+}  // namespace velk::core::formula

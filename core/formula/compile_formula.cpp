@@ -3,7 +3,7 @@
 
 #include "core/formula/parse_formula.hpp"
 
-namespace velk::core {
+namespace velk::core::formula {
 
 CoreError formula_problem_error(FormulaProblem problem) {
   CoreError error = CoreError::invalid(std::move(problem.message));
@@ -21,4 +21,4 @@ std::expected<CompiledFormula, CoreError> compile_table_formula(const TableDef& 
   return compile_formula(FormulaScope{table, {}, false}, formula);
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::formula

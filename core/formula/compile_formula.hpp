@@ -10,7 +10,7 @@
 #include "core/schema/table_def.hpp"
 #include "core/value/core_error.hpp"
 
-namespace velk::core {
+namespace velk::core::formula {
 
 // Invalid with the problem's English text, with its Said attached when it carries one; the
 // position stays with the formula editor, which reads it from the problem itself.
@@ -23,4 +23,4 @@ std::expected<CompiledFormula, CoreError> compile_formula(const FormulaScope& sc
 // no worked-out fields read. Shaped as the compiler schema changes take.
 std::expected<CompiledFormula, CoreError> compile_table_formula(const TableDef& table, std::string_view formula);
 
-}  // namespace velk::core
+}  // namespace velk::core::formula

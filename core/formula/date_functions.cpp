@@ -3,7 +3,7 @@
 
 #include <fmt/format.h>
 
-namespace velk::core {
+namespace velk::core::formula {
 
 Parsed compile_date_part(const CallArguments& arguments, const FormulaCall& call) {
   if (auto arity = check_arity(arguments, 1, call); !arity) return std::unexpected(arity.error());
@@ -19,4 +19,4 @@ Parsed compile_date_part(const CallArguments& arguments, const FormulaCall& call
                      FormulaType{FormulaTag::integer}, arguments, 2);
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::formula

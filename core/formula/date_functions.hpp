@@ -3,9 +3,9 @@
 
 #include "core/formula/call_checks.hpp"
 
-namespace velk::core {
+namespace velk::core::formula {
 
 // YEAR, MONTH and DAY, by the call's name.
 Parsed compile_date_part(const CallArguments& arguments, const FormulaCall& call);
 
-}  // namespace velk::core
+}  // namespace velk::core::formula

@@ -3,7 +3,9 @@
 
 #include <cstddef>
 
-namespace velk::core {
+#include "core/namespaces.hpp"
+
+namespace velk::core::formula {
 
 // Code points; far beyond any formula a person writes by hand.
 inline constexpr std::size_t max_formula_length = 10000;
@@ -20,4 +22,4 @@ inline constexpr std::size_t max_formula_sql_depth = 500;
 // form five times), so nesting them grows the SQL geometrically; this keeps memory bounded.
 inline constexpr std::size_t max_formula_sql_length = 1000000;
 
-}  // namespace velk::core
+}  // namespace velk::core::formula

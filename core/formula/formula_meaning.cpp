@@ -3,7 +3,7 @@
 
 #include "core/formula/parse_formula.hpp"
 
-namespace velk::core {
+namespace velk::core::formula {
 
 std::expected<FormulaMeaning, FormulaProblem> formula_meaning(std::string_view text,
                                                               const FormulaScope& scope) {
@@ -23,4 +23,4 @@ std::expected<FormulaMeaning, CommandError> check_formula(std::string_view formu
       std::move(problem.message), std::move(problem.said), std::nullopt}});
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::formula

@@ -10,7 +10,7 @@
 #include "core/schema/formula_type.hpp"
 #include "core/value/command_error.hpp"
 
-namespace velk::core {
+namespace velk::core::formula {
 
 std::expected<FormulaMeaning, FormulaProblem> formula_meaning(std::string_view text,
                                                               const FormulaScope& scope);
@@ -20,4 +20,4 @@ std::expected<FormulaMeaning, FormulaProblem> formula_meaning(std::string_view t
 std::expected<FormulaMeaning, CommandError> check_formula(std::string_view formula,
                                                           const FormulaScope& scope);
 
-}  // namespace velk::core
+}  // namespace velk::core::formula

@@ -14,7 +14,7 @@
 #include "core/formula/text_literal.hpp"
 #include "core/value/said_build.hpp"
 
-namespace velk::core {
+namespace velk::core::formula {
 namespace {
 
 FormulaProblem problem(std::string message, std::size_t at) {
@@ -256,4 +256,4 @@ FormulaProblem no_such_field_problem(std::string_view name, std::string_view tab
       at};
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::formula

@@ -14,7 +14,7 @@
 #include "core/formula/token.hpp"
 #include "core/schema/formula_scope.hpp"
 
-namespace velk::core {
+namespace velk::core::formula {
 
 struct FormulaParser {
   std::vector<Token> tokens;
@@ -45,4 +45,4 @@ const FieldDef* find_formula_field(const TableDef& table, std::string_view name)
 FormulaProblem no_such_field_problem(std::string_view name, std::string_view table_name,
                                      std::size_t at);
 
-}  // namespace velk::core
+}  // namespace velk::core::formula

@@ -8,7 +8,7 @@
 
 #include "core/value/said.hpp"
 
-namespace velk::core {
+namespace velk::core::formula {
 
 struct FormulaProblem {
   std::string message;        // English text shown to the person who wrote the formula
@@ -22,4 +22,4 @@ inline FormulaProblem formula_problem(std::string message, std::size_t at) {
   return FormulaProblem{std::move(message), std::nullopt, at};
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::formula

@@ -6,7 +6,7 @@
 #include "core/formula/letter_case.hpp"
 #include "core/formula/tokenize.hpp"
 
-namespace velk::core {
+namespace velk::core::formula {
 namespace {
 
 bool is_symbol_at(const std::vector<Token>& tokens, std::size_t i, std::string_view symbol) {
@@ -100,4 +100,4 @@ std::vector<std::size_t> refs_to_field(const std::vector<FormulaRef>& references
   return out;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::formula

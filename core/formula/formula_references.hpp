@@ -9,7 +9,7 @@
 #include "core/formula/token.hpp"
 #include "core/schema/formula_scope.hpp"
 
-namespace velk::core {
+namespace velk::core::formula {
 
 // One reference: the table and field named, and the index of the naming token.
 struct FormulaRef {
@@ -33,4 +33,4 @@ bool formula_summarises_over(std::string_view text, std::string_view relationshi
 std::vector<std::size_t> refs_to_field(const std::vector<FormulaRef>& references,
                                        std::string_view table, std::string_view field);
 
-}  // namespace velk::core
+}  // namespace velk::core::formula

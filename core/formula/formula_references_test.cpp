@@ -15,7 +15,7 @@
 
 #include "core/formula/test_fields.hpp"
 
-namespace velk::core {
+namespace velk::core::formula {
 namespace formula_references_test {
 
 using testing::formula_field;
@@ -147,4 +147,4 @@ TEST(FormulaMeaning, AnswersTypeUsesAndSummaries) {
 }
 
 }  // namespace formula_references_test
-}  // namespace velk::core
+}  // namespace velk::core::formula

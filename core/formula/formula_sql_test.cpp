@@ -10,7 +10,7 @@
 
 #include "core/formula/test_fields.hpp"
 
-namespace velk::core {
+namespace velk::core::formula {
 namespace formula_sql_test {
 
 using testing::formula_field;
@@ -154,4 +154,4 @@ TEST(FormulaSql, BoundsTheSqlThatRepeatedFormsGrow) {
 }
 
 }  // namespace formula_sql_test
-}  // namespace velk::core
+}  // namespace velk::core::formula

@@ -9,7 +9,7 @@
 #include "core/formula/token.hpp"
 #include "core/schema/formula_type.hpp"
 
-namespace velk::core {
+namespace velk::core::formula {
 
 // A number written into the formula; operators that need a written number read it.
 struct Literal {
@@ -26,4 +26,4 @@ struct Fragment {
   std::size_t depth = 1;
 };
 
-}  // namespace velk::core
+}  // namespace velk::core::formula

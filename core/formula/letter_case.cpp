@@ -4,7 +4,7 @@
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
-namespace velk::core {
+namespace velk::core::formula {
 
 std::string ascii_lower(std::string_view text) {
   std::string out(text);
@@ -44,4 +44,4 @@ std::string unicode_lower(std::string_view text) {
   return out;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::formula

@@ -4,7 +4,9 @@
 #include <string>
 #include <string_view>
 
-namespace velk::core {
+#include "core/namespaces.hpp"
+
+namespace velk::core::formula {
 
 std::string ascii_lower(std::string_view text);
 std::string ascii_upper(std::string_view text);
@@ -14,4 +16,4 @@ bool equal_ignoring_ascii_case(std::string_view a, std::string_view b);
 std::string unicode_upper(std::string_view text);
 std::string unicode_lower(std::string_view text);
 
-}  // namespace velk::core
+}  // namespace velk::core::formula

@@ -6,7 +6,7 @@
 #include "core/formula/letter_case.hpp"
 #include "core/formula/operand_forms.hpp"
 
-namespace velk::core {
+namespace velk::core::formula {
 
 Parsed compile_round(const CallArguments& arguments, const FormulaCall& call) {
   if (arguments.size() != 1 && arguments.size() != 2) {
@@ -73,4 +73,4 @@ Parsed compile_min_max(const CallArguments& arguments, const FormulaCall& call) 
       arguments, 2);
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::formula

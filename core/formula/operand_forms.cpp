@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <limits>
 
-namespace velk::core {
+namespace velk::core::formula {
 namespace {
 
 bool fits_int64(FormulaInt value) {
@@ -165,4 +165,4 @@ Fragment made(std::string sql, FormulaType kind, std::initializer_list<const Fra
   return Fragment{std::nullopt, std::move(sql), kind, deepest + levels};
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::formula

@@ -12,7 +12,7 @@
 #include "core/formula/formula_problem.hpp"
 #include "core/formula/fragment.hpp"
 
-namespace velk::core {
+namespace velk::core::formula {
 
 // Scales beyond this make ten to their power leave SQLite's 64-bit integers, where it would
 // silently turn to an inexact real; such formulas are refused instead.
@@ -59,4 +59,4 @@ std::size_t text_form_levels(FormulaType type);
 // SQL levels a rounded division adds, at most.
 inline constexpr std::size_t rounded_division_levels = 6;
 
-}  // namespace velk::core
+}  // namespace velk::core::formula

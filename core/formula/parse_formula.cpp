@@ -6,7 +6,7 @@
 #include "core/formula/formula_parser.hpp"
 #include "core/formula/tokenize.hpp"
 
-namespace velk::core {
+namespace velk::core::formula {
 
 std::expected<CompiledFormula, FormulaProblem> parse_formula(std::string_view text,
                                                              const FormulaScope& scope) {
@@ -33,4 +33,4 @@ std::expected<CompiledFormula, FormulaProblem> parse_formula(std::string_view te
                          std::move(parser.summarises), std::move(parser.reads_far), result->kind};
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::formula

@@ -9,10 +9,10 @@
 #include "core/schema/formula_scope.hpp"
 #include "core/schema/formula_type.hpp"
 
-namespace velk::core {
+namespace velk::core::formula {
 
 // The only entry the rest of the engine compiles through; reads nothing but `scope`.
 std::expected<CompiledFormula, FormulaProblem> parse_formula(std::string_view text,
                                                              const FormulaScope& scope);
 
-}  // namespace velk::core
+}  // namespace velk::core::formula

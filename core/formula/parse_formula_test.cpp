@@ -8,7 +8,7 @@
 
 #include "core/formula/formula_limits.hpp"
 
-namespace velk::core {
+namespace velk::core::formula {
 namespace parse_formula_test {
 
 FieldDef field(std::string ident, std::string display, FieldType type, bool worked_out = false) {
@@ -196,4 +196,4 @@ TEST(ParseFormula, RefusesNestingBeyondTheDepthLimit) {
 }
 
 }  // namespace parse_formula_test
-}  // namespace velk::core
+}  // namespace velk::core::formula

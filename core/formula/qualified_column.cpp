@@ -3,10 +3,10 @@
 
 #include "core/db/quote.hpp"
 
-namespace velk::core {
+namespace velk::core::formula {
 
 std::string qualified_column(std::string_view alias, std::string_view column) {
   return quote_ident(alias) + "." + quote_ident(column);
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::formula

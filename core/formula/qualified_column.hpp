@@ -4,8 +4,10 @@
 #include <string>
 #include <string_view>
 
-namespace velk::core {
+#include "core/namespaces.hpp"
+
+namespace velk::core::formula {
 
 std::string qualified_column(std::string_view alias, std::string_view column);
 
-}  // namespace velk::core
+}  // namespace velk::core::formula

@@ -4,7 +4,7 @@
 
 #include "fuzz/formula_check.hpp"
 
-namespace velk::core {
+namespace velk::core::formula {
 namespace random_formulas_test {
 
 TEST(RandomFormulas, EachFailsWithAMessageOrIsOneSqlExpression) {
@@ -71,4 +71,4 @@ TEST(RandomFormulas, DeepFormsStayWithinWhatSqliteTakes) {
 }
 
 }  // namespace random_formulas_test
-}  // namespace velk::core
+}  // namespace velk::core::formula

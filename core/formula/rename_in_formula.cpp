@@ -10,7 +10,7 @@
 #include "core/formula/tokenize.hpp"
 #include "core/value/utf8.hpp"
 
-namespace velk::core {
+namespace velk::core::formula {
 namespace {
 
 bool is_keyword(std::string_view name) {
@@ -78,4 +78,4 @@ std::optional<std::string> rename_in_formula(std::string_view text, const Formul
   return out;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::formula

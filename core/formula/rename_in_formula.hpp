@@ -7,7 +7,7 @@
 
 #include "core/schema/formula_scope.hpp"
 
-namespace velk::core {
+namespace velk::core::formula {
 
 // The formula with every token naming the field replaced by the new name, everything else as
 // written; nothing when it does not name the field or cannot be tokenized.
@@ -18,4 +18,4 @@ std::optional<std::string> rename_in_formula(std::string_view text, const Formul
 // The name bare when it reads back as the same name, otherwise in brackets with "]" doubled.
 std::string quote_formula_name(std::string_view name);
 
-}  // namespace velk::core
+}  // namespace velk::core::formula

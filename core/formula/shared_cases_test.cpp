@@ -22,11 +22,11 @@
 
 #include <sqlite3.h>
 
-namespace velk::core {
+namespace velk::core::formula {
 namespace shared_cases_test {
 
-using Json = json::testing::Read;
-using json::testing::Arg;
+using Json = json::road_checks::Read;
+using json::road_checks::Arg;
 
 Json read_cases() {
   // CTest names the source folder in the environment, so no object holds the path of one clone.
@@ -41,7 +41,7 @@ Json read_cases() {
 }
 
 // A value the test works out, as the parsed value the cases would hold for it.
-Json written(const Arg& value) { return json::testing::settled(value); }
+Json written(const Arg& value) { return json::road_checks::settled(value); }
 
 FieldType field_type_named(const std::string& name, const Json& field) {
   if (name == "memo") return field_type::Memo{};
@@ -313,4 +313,4 @@ TEST(SharedFormulaCases, RenamesAndSummariesAnswerAlike) {
 }
 
 }  // namespace shared_cases_test
-}  // namespace velk::core
+}  // namespace velk::core::formula

@@ -11,7 +11,7 @@
 #include "core/formula/qualified_column.hpp"
 #include "core/value/said_build.hpp"
 
-namespace velk::core {
+namespace velk::core::formula {
 namespace {
 
 struct SummaryName {
@@ -151,4 +151,4 @@ Parsed compile_summary(FormulaParser& parser, const FormulaCall& call) {
                   aggregate->kind, 8};
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::formula

@@ -3,9 +3,9 @@
 
 #include "core/formula/call_checks.hpp"
 
-namespace velk::core {
+namespace velk::core::formula {
 
 // Entered just after the call's "("; on success the parser stands after its ")".
 Parsed compile_summary(FormulaParser& parser, const FormulaCall& call);
 
-}  // namespace velk::core
+}  // namespace velk::core::formula

@@ -8,7 +8,7 @@
 #include "core/formula/letter_case.hpp"
 #include "core/formula/operand_forms.hpp"
 
-namespace velk::core {
+namespace velk::core::formula {
 namespace {
 
 constexpr FormulaType text_kind{FormulaTag::text};
@@ -88,4 +88,4 @@ Parsed compile_text(const CallArguments& arguments, const FormulaCall& call) {
   return call_result(std::move(*t), text_kind, arguments, text_form_levels(arguments[0].kind));
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::formula

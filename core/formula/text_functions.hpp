@@ -3,7 +3,7 @@
 
 #include "core/formula/call_checks.hpp"
 
-namespace velk::core {
+namespace velk::core::formula {
 
 // UPPER, LOWER and TRIM, by the call's name.
 Parsed compile_change_text(const CallArguments& arguments, const FormulaCall& call);
@@ -14,4 +14,4 @@ Parsed compile_length(const CallArguments& arguments, const FormulaCall& call);
 Parsed compile_replace(const CallArguments& arguments, const FormulaCall& call);
 Parsed compile_text(const CallArguments& arguments, const FormulaCall& call);
 
-}  // namespace velk::core
+}  // namespace velk::core::formula

@@ -6,7 +6,7 @@
 
 #include "core/db/quote.hpp"
 
-namespace velk::core {
+namespace velk::core::formula {
 namespace {
 
 TextLiteralSql joined(const std::vector<std::string>& parts, std::size_t from, std::size_t to) {
@@ -36,4 +36,4 @@ TextLiteralSql text_literal_sql(std::string_view text) {
   return joined(parts, 0, parts.size());
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::formula

@@ -5,7 +5,9 @@
 #include <string>
 #include <string_view>
 
-namespace velk::core {
+#include "core/namespaces.hpp"
+
+namespace velk::core::formula {
 
 struct TextLiteralSql {
   std::string sql;
@@ -17,4 +19,4 @@ struct TextLiteralSql {
 // in a balanced tree that stays shallow however many there are.
 TextLiteralSql text_literal_sql(std::string_view text);
 
-}  // namespace velk::core
+}  // namespace velk::core::formula

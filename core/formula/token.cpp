@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-namespace velk::core {
+namespace velk::core::formula {
 
 std::string formula_int_text(FormulaInt value) {
   if (value == 0) return "0";
@@ -34,4 +34,4 @@ std::string describe_token(const Token& token) {
   return token.text;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::formula

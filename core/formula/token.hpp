@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <string>
 
-namespace velk::core {
+#include "core/namespaces.hpp"
+
+namespace velk::core::formula {
 
 // Written numbers keep every digit exactly; 128 bits leave room beyond any 64-bit result.
 __extension__ using FormulaInt = __int128;
@@ -29,4 +31,4 @@ std::string formula_int_text(FormulaInt value);
 // How messages show a token: 125e-1 for 12.5, a text in double quotes, a name or symbol as is.
 std::string describe_token(const Token& token);
 
-}  // namespace velk::core
+}  // namespace velk::core::formula

@@ -10,7 +10,7 @@
 #include "core/json/code_point_text.hpp"
 #include "core/formula/formula_limits.hpp"
 
-namespace velk::core {
+namespace velk::core::formula {
 namespace {
 
 constexpr FormulaInt max_mantissa = static_cast<FormulaInt>(~static_cast<FormulaUint>(0) >> 1);
@@ -163,4 +163,4 @@ std::expected<std::vector<Token>, FormulaProblem> tokenize_formula(std::string_v
   return Reader(std::move(cps)).run();
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::formula

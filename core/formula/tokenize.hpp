@@ -8,10 +8,10 @@
 #include "core/formula/formula_problem.hpp"
 #include "core/formula/token.hpp"
 
-namespace velk::core {
+namespace velk::core::formula {
 
 // The tokens of the formula, or the first problem found. A formula longer than
 // max_formula_length code points is refused before it is read.
 std::expected<std::vector<Token>, FormulaProblem> tokenize_formula(std::string_view text);
 
-}  // namespace velk::core
+}  // namespace velk::core::formula

@@ -8,7 +8,7 @@
 
 #include "core/formula/formula_limits.hpp"
 
-namespace velk::core {
+namespace velk::core::formula {
 namespace tokenize_test {
 
 // One token as kind letter, shown value and span: N(125e-1)0-4, T(text), W(name), S(symbol).
@@ -162,4 +162,4 @@ TEST(DescribeToken, ShowsTokensTheWayMessagesDo) {
 }
 
 }  // namespace tokenize_test
-}  // namespace velk::core
+}  // namespace velk::core::formula

@@ -4,7 +4,7 @@
 #include "core/formula/letter_case.hpp"
 #include "core/value/utf8.hpp"
 
-namespace velk::core {
+namespace velk::core::formula {
 namespace {
 
 // Names are the same once trimmed and lower-cased.
@@ -37,4 +37,4 @@ std::optional<std::size_t> variable_named_by_problem(const Said& said,
   return std::nullopt;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::formula

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/namespaces.hpp"
+
 namespace velk::core::json {
 
 // Appends the code point `c` (at most U+10FFFF) as UTF-8.

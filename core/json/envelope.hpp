@@ -7,7 +7,7 @@
 
 #include "core/json/json.hpp"
 
-namespace velk::core::envelope {
+namespace velk::core::json::envelope {
 
 // A Kinds policy says what the envelope holds:
 //   static constexpr std::string_view type, tag, content;
@@ -129,4 +129,4 @@ bool read_unit_payload(R r, std::string_view type, std::string_view variant) {
   return r.invalid_type(json::Expect{"unit variant ", type, "::", variant}.text());
 }
 
-}  // namespace velk::core::envelope
+}  // namespace velk::core::json::envelope

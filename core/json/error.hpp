@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/namespaces.hpp"
+
 namespace velk::core::json {
 
 // A failure: the message alone, and where in the text it was found (line 0: no position, as on the

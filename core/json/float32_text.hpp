@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <string>
 
+#include "core/namespaces.hpp"
+
 namespace velk::core::json {
 
 // Appends the shortest decimal text that reads back as `value`, laid out by its decimal exponent E:

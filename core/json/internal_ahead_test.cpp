@@ -20,7 +20,7 @@ struct Note {
 constexpr auto describe(For<Note>) { return record("Note", member("text", &Note::text)); }
 
 struct Insert {
-  std::map<std::string, Value> values;
+  std::map<std::string, value::Value> values;
   bool operator==(const Insert&) const = default;
 };
 struct Update {
@@ -28,7 +28,7 @@ struct Update {
   std::uint32_t version = 0;
   std::optional<std::string> why;
   std::vector<double> weights;
-  std::map<std::string, Value> values;
+  std::map<std::string, value::Value> values;
   bool operator==(const Update&) const = default;
 };
 struct Clear {
@@ -60,7 +60,7 @@ namespace internal_ahead_test {
 using ahead_sample::Edit;
 using Edits = std::vector<Edit>;
 
-static_assert(reads_alike<std::map<std::string, Value>>() && reads_alike<std::optional<std::string>>());
+static_assert(reads_alike<std::map<std::string, value::Value>>() && reads_alike<std::optional<std::string>>());
 static_assert(!reads_alike<ahead_sample::Note>() && !reads_alike<Content>());
 
 // The record read from text with every internally tagged record held first, as it was read before
@@ -92,21 +92,21 @@ struct Case {
 template <class T>
 void expect_roads_agree(const Case& c) {
   SCOPED_TRACE(c.text);
-  Result<T> ahead = testing::via_text<T>(c.text);
+  Result<T> ahead = road_checks::via_text<T>(c.text);
   Result<T> held = via_held_text<T>(c.text);
   EXPECT_EQ(outcome(ahead), c.on_text);
   EXPECT_EQ(outcome(held), outcome(ahead));
   if (ahead && held) {
     EXPECT_EQ(to_text(*ahead), to_text(*held));
   }
-  Result<T> content = testing::via_content<T>(c.text);
-  EXPECT_EQ(testing::refusal(content), c.held);
+  Result<T> content = road_checks::via_content<T>(c.text);
+  EXPECT_EQ(road_checks::refusal(content), c.held);
   if (ahead && content) {
     EXPECT_EQ(to_text(*ahead), to_text(*content));
   }
-  if (!testing::has_repeated_key(c.text)) {
-    Result<T> tree = testing::via_parsed<T>(c.text);
-    EXPECT_EQ(testing::refusal(tree), c.held);
+  if (!road_checks::has_repeated_key(c.text)) {
+    Result<T> tree = road_checks::via_parsed<T>(c.text);
+    EXPECT_EQ(road_checks::refusal(tree), c.held);
     if (content && tree) {
       EXPECT_EQ(to_text(*content), to_text(*tree));
     }

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <string>
 
+#include "core/namespaces.hpp"
+
 namespace velk::core::json {
 
 // Longest layout of a finite double: sign, 17 digits, point, padding zeros or "e-308".

@@ -15,7 +15,7 @@
 
 #include "core/json/parsed_value.hpp"
 
-namespace velk::core::json::testing {
+namespace velk::core::json::road_checks {
 
 // A parsed value to look into: a missing member or item reads as null.
 class Read {
@@ -208,4 +208,4 @@ inline Read parsed(std::string_view text) {
 // A value built in place as the parsed value it reads as, to compare with a reply's value.
 inline Read settled(const Arg& value) { return parsed(value.text()); }
 
-}  // namespace velk::core::json::testing
+}  // namespace velk::core::json::road_checks

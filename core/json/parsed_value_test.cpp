@@ -107,7 +107,7 @@ TEST(ParsedValue, RecordsAndNames) {
       {R"({"yours":true,"yours":false,"holder":"A"})", "read"},  // the later key stands
       {R"(7)", "invalid type: integer `7`, expected struct Lock"},
   };
-  for (const auto& c : locks) EXPECT_EQ(outcome<Lock>(c.text), c.outcome) << c.text;
+  for (const auto& c : locks) EXPECT_EQ(outcome<protocol::Lock>(c.text), c.outcome) << c.text;
   const Case aligns[] = {
       {R"("center")", "read"},
       {R"({"center":null})", "read"},
@@ -122,8 +122,8 @@ TEST(ParsedValue, RecordsAndNames) {
   // parsed value itself may not be, nor a key with an empty object.
   EXPECT_EQ(outcome<parsed_sample::Align>(R"({"center":{}})"), "invalid type: map, expected unit");
   EXPECT_EQ(outcome<Command>(R"([1,{"table":"t","field":"f"}])"), "invalid type: integer `1`, expected variant identifier");
-  EXPECT_EQ(outcome<Notice>(R"({"notice":2})"), "read");
-  EXPECT_EQ(outcome<Notice>(R"({"notice":"row_changed","table":"t"})"), "missing field `id`");
+  EXPECT_EQ(outcome<protocol::Notice>(R"({"notice":2})"), "read");
+  EXPECT_EQ(outcome<protocol::Notice>(R"({"notice":"row_changed","table":"t"})"), "missing field `id`");
 }
 
 TEST(ParsedValue, WritingARecordSortsKeys) {
@@ -141,7 +141,7 @@ TEST(ParsedValue, WritingARecordSortsKeys) {
   EXPECT_TRUE(numbers[1].is_null());
   EXPECT_TRUE(std::holds_alternative<std::uint64_t>(to_parsed_value(std::int64_t{5})->node));
   EXPECT_TRUE(std::holds_alternative<std::int64_t>(to_parsed_value(std::int64_t{-5})->node));
-  EXPECT_EQ(content_text(*to_parsed_value(Value::integer(9007199254740992))), R"({"type":"integer","value":"9007199254740992"})");
+  EXPECT_EQ(content_text(*to_parsed_value(value::Value::integer(9007199254740992))), R"({"type":"integer","value":"9007199254740992"})");
 }
 
 TEST(ParsedValue, KeysInByteOrderAndTheLaterOfTwoStands) {

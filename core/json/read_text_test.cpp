@@ -33,7 +33,7 @@ constexpr auto describe(For<Field>) {
 
 }  // namespace velk::core::json::text_sample
 
-namespace velk::core {
+namespace velk::core::json {
 namespace read_text_test {
 
 template <class T>
@@ -73,7 +73,7 @@ TEST(ReadText, LockMembers) {
       {R"({"yours":true,"holder":"A"} x)", "trailing characters at line 1 column 29"},
       {"{\"yours\":true,\n\"holder\":\"A\"", "EOF while parsing an object at line 2 column 12"},
   };
-  for (const auto& c : cases) EXPECT_EQ(failure<Lock>(c.text), c.failure) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(failure<protocol::Lock>(c.text), c.failure) << c.text;
 }
 
 TEST(ReadText, SyntaxFailures) {
@@ -122,9 +122,9 @@ TEST(ReadText, SyntaxFailures) {
 }
 
 }  // namespace read_text_test
-}  // namespace velk::core
+}  // namespace velk::core::json
 
-namespace velk::core {
+namespace velk::core::json {
 namespace read_text_test {
 
 using json::text_sample::Field;
@@ -209,4 +209,4 @@ TEST(ReadText, SkippedMembersAreCheckedForSyntaxOnly) {
 }
 
 }  // namespace read_text_test
-}  // namespace velk::core
+}  // namespace velk::core::json

@@ -10,7 +10,7 @@
 #include "core/json/json.hpp"
 #include "core/json/parsed_value.hpp"
 
-namespace velk::core::json::testing {
+namespace velk::core::json::road_checks {
 
 // The text or the failure's text (with its position on the text road).
 template <class T>
@@ -58,4 +58,4 @@ void expect_round_trip(const T& value) {
   EXPECT_TRUE(*held == value) << text;
 }
 
-}  // namespace velk::core::json::testing
+}  // namespace velk::core::json::road_checks

@@ -10,7 +10,7 @@
 #include "core/json/json.hpp"
 #include "core/json/parsed_value.hpp"
 
-namespace velk::core::json::testing {
+namespace velk::core::json::road_checks {
 
 // The record read from JSON text and from the same text held as buffered content.
 template <class T>
@@ -171,4 +171,4 @@ void expect_args_refused(std::string_view input, std::string_view variant, std::
   }
 }
 
-}  // namespace velk::core::json::testing
+}  // namespace velk::core::json::road_checks

@@ -3,6 +3,8 @@
 
 #include <string_view>
 
+#include "core/namespaces.hpp"
+
 namespace velk::core::json {
 
 // True when the bytes are well-formed UTF-8: no stray continuation bytes, no overlong forms, no

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "core/namespaces.hpp"
+
 namespace velk::core::json {
 
 // One character read from UTF-8 text.

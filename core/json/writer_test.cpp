@@ -101,7 +101,7 @@ TEST(Writer, IntegersNeverCarrySignsTheyDoNotHave) {
 }
 
 TEST(Writer, OptionalsAreNullWithTheirKey) {
-  MaintenanceState m{false, std::nullopt, {"Office", "Sales"}};
+  protocol::MaintenanceState m{false, std::nullopt, {"Office", "Sales"}};
   EXPECT_EQ(to_text(m), R"({"on":false,"holder":null,"blocking":["Office","Sales"]})");
   EXPECT_EQ(to_text(std::optional<bool>{}), "null");
   EXPECT_EQ(to_text(std::optional<std::uint16_t>{}), "null");
@@ -130,7 +130,7 @@ TEST(Writer, IndentedLayoutPutsMembersOnTheirOwnLines) {
   EXPECT_EQ(out, "[\n  {\n    \"display_name\": \"Shop\",\n    \"exists\": true,\n    \"tables\": []\n  }\n]");
   (void)Entry{};
   EXPECT_EQ(to_indented_text(std::vector<int>{}), "[]");
-  EXPECT_EQ(to_indented_text(Lock{true, "A"}), "{\n  \"yours\": true,\n  \"holder\": \"A\"\n}");
+  EXPECT_EQ(to_indented_text(protocol::Lock{true, "A"}), "{\n  \"yours\": true,\n  \"holder\": \"A\"\n}");
 }
 
 TEST(Writer, PathsThatAreNotUnicodeCannotBeWritten) {
@@ -151,7 +151,7 @@ namespace velk::core::json::count_sample {
 
 // A stand-in for the request that carries a file's rows: {"command":"commit_edit","args":{...}}.
 struct Insert {
-  std::map<std::string, Value> values;
+  std::map<std::string, value::Value> values;
 };
 struct Delete {
   std::int64_t id = 0;
@@ -194,24 +194,24 @@ void expect_count_equals_text(const T& value) {
 
 TEST(Counter, EqualsTheCompactTextForEveryKindOfRecord) {
   const std::string awkward = std::string("q\"b\\s/\x01\x1f\x7f\b\f\n\r\t é€😀\0z", 25);
-  expect_count_equals_text(Lock{true, awkward});
-  expect_count_equals_text(News{UINT64_MAX, false,
-                                {notice::RowChanged{awkward, INT64_MIN}, notice::SchemaChanged{},
-                                 notice::RecordBusy{"t", -1, "Zoë"}, notice::DatabaseRenamed{""}}});
-  expect_count_equals_text(MaintenanceState{true, awkward, {"a", "\"b\""}});
-  expect_count_equals_text(MaintenanceState{false, std::nullopt, {}});
-  expect_count_equals_text(RecordRights{true, false, true, std::nullopt});
-  expect_count_equals_text(DatabaseInfo{awkward, INT32_MIN, UINT64_MAX, awkward, std::nullopt, true});
-  expect_count_equals_text(std::vector<Value>{
-      Value::null(), Value::integer(INT64_MIN), Value::integer(INT64_MAX), Value::integer(9007199254740991),
-      Value::integer(-9007199254740992), Value::integer(0), Value::number(-0.0), Value::number(5e-324),
-      Value::number(1.7976931348623157e308), Value::number(1e15), Value::number(1e16), Value::number(0.1),
-      Value::number(std::nan("")), Value::boolean(false), Value::text(awkward), Value::decimal("-0.00"),
-      Value::date("2026-01-01"), Value::time("00:00:00"), Value::timestamp("2026-01-01 00:00:00")});
-  expect_count_equals_text(Said{"k.x", {{awkward, awkward}, {"", ""}}});
+  expect_count_equals_text(protocol::Lock{true, awkward});
+  expect_count_equals_text(protocol::News{UINT64_MAX, false,
+                                {protocol::notice::RowChanged{awkward, INT64_MIN}, protocol::notice::SchemaChanged{},
+                                 protocol::notice::RecordBusy{"t", -1, "Zoë"}, protocol::notice::DatabaseRenamed{""}}});
+  expect_count_equals_text(protocol::MaintenanceState{true, awkward, {"a", "\"b\""}});
+  expect_count_equals_text(protocol::MaintenanceState{false, std::nullopt, {}});
+  expect_count_equals_text(protocol::RecordRights{true, false, true, std::nullopt});
+  expect_count_equals_text(protocol::DatabaseInfo{awkward, INT32_MIN, UINT64_MAX, awkward, std::nullopt, true});
+  expect_count_equals_text(std::vector<value::Value>{
+      value::Value::null(), value::Value::integer(INT64_MIN), value::Value::integer(INT64_MAX), value::Value::integer(9007199254740991),
+      value::Value::integer(-9007199254740992), value::Value::integer(0), value::Value::number(-0.0), value::Value::number(5e-324),
+      value::Value::number(1.7976931348623157e308), value::Value::number(1e15), value::Value::number(1e16), value::Value::number(0.1),
+      value::Value::number(std::nan("")), value::Value::boolean(false), value::Value::text(awkward), value::Value::decimal("-0.00"),
+      value::Value::date("2026-01-01"), value::Value::time("00:00:00"), value::Value::timestamp("2026-01-01 00:00:00")});
+  expect_count_equals_text(value::Said{"k.x", {{awkward, awkward}, {"", ""}}});
   expect_count_equals_text(std::vector<std::optional<std::uint16_t>>{std::nullopt, 0, 65535});
   expect_count_equals_text(std::vector<std::vector<std::int64_t>>{{}, {-1, 0, 1}, {}});
-  expect_count_equals_text(std::vector<Shade>{Shade::yellow, Shade::grey});
+  expect_count_equals_text(std::vector<protocol::Shade>{protocol::Shade::yellow, protocol::Shade::grey});
   expect_count_equals_text(std::map<std::string, double>{{"a", 1e-7}, {"b", -1.5e300}});
 }
 
@@ -223,7 +223,7 @@ TEST(Counter, MeasuresACommitRequestEditByEdit) {
   EXPECT_EQ(to_text(empty), R"({"command":"commit_edit","args":{"table":"people","edits":[]}})");
   EXPECT_EQ(byte_count(empty), 62u);
   std::vector<RowEdit> edits{
-      count_sample::Insert{{{"name", Value::text("Ann \"A\"")}, {"n", Value::integer(1LL << 60)}}},
+      count_sample::Insert{{{"name", value::Value::text("Ann \"A\"")}, {"n", value::Value::integer(1LL << 60)}}},
       count_sample::Delete{-7}, count_sample::Insert{{}}};
   for (std::size_t n = 0; n <= edits.size(); ++n) {
     std::uint64_t total = byte_count(empty);

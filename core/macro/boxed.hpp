@@ -4,7 +4,9 @@
 #include <memory>
 #include <utility>
 
-namespace velk::core {
+#include "core/namespaces.hpp"
+
+namespace velk::core::macro {
 
 template <class T>
 class Boxed;
@@ -54,4 +56,4 @@ class Boxed {
   std::unique_ptr<T> held_;
 };
 
-}  // namespace velk::core
+}  // namespace velk::core::macro

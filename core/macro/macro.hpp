@@ -8,7 +8,7 @@
 #include "core/macro/step.hpp"
 #include "core/json/json.hpp"
 
-namespace velk::core {
+namespace velk::core::macro {
 
 struct Macro {
   std::string name;
@@ -51,4 +51,4 @@ constexpr auto describe(json::For<MacroUsage>) {
   return j::record("MacroUsage", j::member("forms", &MacroUsage::forms), j::member("macros", &MacroUsage::macros));
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::macro

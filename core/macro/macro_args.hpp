@@ -7,7 +7,7 @@
 #include "core/macro/macro.hpp"
 #include "core/json/json.hpp"
 
-namespace velk::core {
+namespace velk::core::macro {
 
 struct ListMacrosArgs {
   std::string table;
@@ -58,4 +58,4 @@ constexpr auto describe(json::For<MacroUsageArgs>) {
                    j::member("name", &MacroUsageArgs::name));
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::macro

@@ -5,7 +5,7 @@
 
 #include "core/value/said_build.hpp"
 
-namespace velk::core {
+namespace velk::core::macro {
 namespace {
 
 using StepTest = std::function<bool(const Step&)>;
@@ -153,4 +153,4 @@ std::vector<SaidItem> macro_loop_items(std::span<const std::string> names) {
   return items;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::macro

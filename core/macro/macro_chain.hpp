@@ -14,7 +14,7 @@
 #include "core/macro/step.hpp"
 #include "core/value/said_build.hpp"
 
-namespace velk::core {
+namespace velk::core::macro {
 
 // A table's macros by exact name.
 using TableMacros = std::map<std::string, std::vector<Step>, std::less<>>;
@@ -62,4 +62,4 @@ std::optional<Step> first_leaving_step(std::span<const std::string> names, Visit
 // The items of a loop's chain, from the names after its first: 'B', which runs 'C', ...
 std::vector<SaidItem> macro_loop_items(std::span<const std::string> names);
 
-}  // namespace velk::core
+}  // namespace velk::core::macro

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace velk::core {
+namespace velk::core::macro {
 namespace macro_chain_test {
 
 using Names = std::vector<std::string>;
@@ -127,4 +127,4 @@ TEST(MacroLoopItems, FirstNamedThenWhichRuns) {
 }
 
 }  // namespace macro_chain_test
-}  // namespace velk::core
+}  // namespace velk::core::macro

@@ -10,7 +10,7 @@
 
 #include <map>
 
-namespace velk::core {
+namespace velk::core::macro {
 namespace {
 
 constexpr std::array<std::string_view, 11> offered_keys{"F1", "F2", "F3", "F4",  "F5", "F6",
@@ -275,4 +275,4 @@ std::expected<void, CoreError> check_leaving_last(std::span<const StepList> list
   return {};
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::macro

@@ -14,7 +14,7 @@
 #include "core/value/core_error.hpp"
 #include "core/value/said_build.hpp"
 
-namespace velk::core {
+namespace velk::core::macro {
 
 // A list of steps with the text that names it in messages: a button's label or a macro's name.
 struct StepList {
@@ -44,4 +44,4 @@ std::expected<void, CoreError> check_loops(std::span<const StepList> lists, cons
 // does, may only be the last of its list.
 std::expected<void, CoreError> check_leaving_last(std::span<const StepList> lists, const TableMacros& macros);
 
-}  // namespace velk::core
+}  // namespace velk::core::macro

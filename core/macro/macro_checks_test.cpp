@@ -7,7 +7,7 @@
 #include "core/json/json.hpp"
 #include "core/value/core_error.hpp"
 
-namespace velk::core {
+namespace velk::core::macro {
 namespace macro_checks_test {
 
 Step runs(std::string name) { return step::RunMacro{std::move(name)}; }
@@ -84,4 +84,4 @@ TEST(DeepSteps, ReadWithinTheBudget) {
 }
 
 }  // namespace macro_checks_test
-}  // namespace velk::core
+}  // namespace velk::core::macro

@@ -6,6 +6,7 @@
 #include "core/json/probe_object.hpp"
 
 namespace velk::core::json {
+using namespace macro;
 namespace {
 
 constexpr std::array<std::string_view, 5> step_keys{"step", "web_page", "form", "app", "grid"};

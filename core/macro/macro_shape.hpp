@@ -5,7 +5,7 @@
 #include <vector>
 #include "core/json/json.hpp"
 
-namespace velk::core {
+namespace velk::core::macro {
 
 // A flag is set when its key was written at all, whatever its value (null included).
 struct StepShape {
@@ -23,19 +23,19 @@ struct MacroShape {
   bool operator==(const MacroShape&) const = default;
 };
 
-}  // namespace velk::core
+}  // namespace velk::core::macro
 
 namespace velk::core::json {
 
 // The probes are read from JSON text only and never written. A flag's value is read over unseen.
 template <>
-struct Codec<StepShape> {
-  static bool read(TextRoad r, StepShape& out);
+struct Codec<macro::StepShape> {
+  static bool read(TextRoad r, macro::StepShape& out);
 };
 
 template <>
-struct Codec<MacroShape> {
-  static bool read(TextRoad r, MacroShape& out);
+struct Codec<macro::MacroShape> {
+  static bool read(TextRoad r, macro::MacroShape& out);
 };
 
 }  // namespace velk::core::json

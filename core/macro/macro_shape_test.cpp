@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace velk::core {
+namespace velk::core::macro {
 namespace macro_shape_test {
 
 template <class T>
@@ -77,4 +77,4 @@ TEST(MacroShapeJson, SkippedValuesMayNestDeeperThanTheBudget) {
 }
 
 }  // namespace macro_shape_test
-}  // namespace velk::core
+}  // namespace velk::core::macro

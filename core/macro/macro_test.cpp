@@ -5,10 +5,10 @@
 
 #include "core/json/roads_testing.hpp"
 
-namespace velk::core {
+namespace velk::core::macro {
 namespace macro_test {
 
-using namespace json::testing;
+using namespace json::road_checks;
 
 TEST(MacroJson, RoundTrips) {
   expect_round_trip(Macro{"M", {}, std::nullopt}, R"({"name":"M","steps":[],"key":null})");
@@ -99,4 +99,4 @@ TEST(MacroArgsJson, ExtraMembersAreSkipped) {
 }
 
 }  // namespace macro_test
-}  // namespace velk::core
+}  // namespace velk::core::macro

@@ -5,7 +5,7 @@
 
 #include "core/value/utf8.hpp"
 
-namespace velk::core {
+namespace velk::core::macro {
 
 std::expected<std::vector<SavedMacro>, CoreError> macros_of_table(const Connection& db, std::string_view table) {
   auto stmt = db.prepare(
@@ -40,4 +40,4 @@ std::expected<void, CoreError> delete_saved_macro(const Connection& db, std::str
   return {};
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::macro

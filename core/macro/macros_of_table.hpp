@@ -10,7 +10,7 @@
 #include "core/macro/macro_chain.hpp"
 #include "core/value/core_error.hpp"
 
-namespace velk::core {
+namespace velk::core::macro {
 
 // By name, ASCII letters folded; a definition that does not read is left out without a word, and
 // every check and the save then pass it over.
@@ -25,4 +25,4 @@ TableMacros macro_map(const std::vector<SavedMacro>& macros);
 std::expected<void, CoreError> delete_saved_macro(const Connection& db, std::string_view table,
                                                   std::string_view name);
 
-}  // namespace velk::core
+}  // namespace velk::core::macro

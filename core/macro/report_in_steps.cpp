@@ -4,7 +4,7 @@
 #include <string>
 #include <variant>
 
-namespace velk::core {
+namespace velk::core::macro {
 
 bool rename_report_in_step(Step& step, std::string_view old_name, std::string_view new_name) {
   if (auto* s = std::get_if<step::PreviewReport>(&step.kind()); s && s->name == old_name) {
@@ -22,4 +22,4 @@ bool rename_report_in_step(Step& step, std::string_view old_name, std::string_vi
   return false;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::macro

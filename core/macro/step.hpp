@@ -13,7 +13,7 @@
 #include "core/json/json.hpp"
 #include "core/json/strict_names.hpp"
 
-namespace velk::core {
+namespace velk::core::macro {
 
 // The target of a go_to_record step; the order is each target's position.
 enum class GoTo : std::uint8_t { first, previous, next, last, new_record };
@@ -220,37 +220,37 @@ constexpr auto describe(json::For<Step>) {
                         j::member("find", &OpenTable::find, j::defaulted), j::member("app", &OpenTable::app, j::omit_default)));
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::macro
 
 
 namespace velk::core::json {
 
 // Plain names: buffered content may not give them by position.
 template <>
-struct Codec<GoTo> : StrictNamesCodec<GoTo> {};
+struct Codec<macro::GoTo> : StrictNamesCodec<macro::GoTo> {};
 
 // The step an only_if carries: null reads as none; the writer leaves the member out when absent.
 template <>
-struct Codec<Boxed<Step>> {
+struct Codec<macro::Boxed<macro::Step>> {
   template <class W>
-  static void write(W& w, const Boxed<Step>& v) {
+  static void write(W& w, const macro::Boxed<macro::Step>& v) {
     if (v) {
-      Codec<Step>::write(w, *v);
+      Codec<macro::Step>::write(w, *v);
     } else {
       w.null();
     }
   }
   template <class R>
-  static bool read(R r, Boxed<Step>& out) {
+  static bool read(R r, macro::Boxed<macro::Step>& out) {
     int null = r.take_null();
     if (null < 0) return false;
     if (null == 1) {
       out.reset();
       return true;
     }
-    Step inner;
-    if (!Codec<Step>::read(r, inner)) return false;
-    out = Boxed<Step>(std::move(inner));
+    macro::Step inner;
+    if (!Codec<macro::Step>::read(r, inner)) return false;
+    out = macro::Boxed<macro::Step>(std::move(inner));
     return true;
   }
 };

@@ -5,10 +5,10 @@
 
 #include "core/json/roads_testing.hpp"
 
-namespace velk::core {
+namespace velk::core::macro {
 namespace step_test {
 
-using namespace json::testing;
+using namespace json::road_checks;
 using namespace step;
 
 struct Written {
@@ -200,4 +200,4 @@ TEST(StepJson, DeepChainIsFreedWithoutRecursion) {
 }
 
 }  // namespace step_test
-}  // namespace velk::core
+}  // namespace velk::core::macro

@@ -6,7 +6,7 @@
 #include "core/json/json.hpp"
 #include "core/json/strict_names.hpp"
 
-namespace velk::core {
+namespace velk::core::macro {
 
 struct WebPageExport {
   std::string report;  // a saved report's name
@@ -21,4 +21,4 @@ constexpr auto describe(json::For<WebPageExport>) {
                    j::member("path", &WebPageExport::path));
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::macro

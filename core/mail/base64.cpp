@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-namespace velk::core {
+namespace velk::core::mail {
 namespace {
 
 constexpr std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -93,4 +93,4 @@ std::expected<ByteList, std::string> base64_decode(std::string_view text) {
   return out;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::mail

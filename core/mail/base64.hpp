@@ -8,7 +8,9 @@
 #include <string_view>
 #include <vector>
 
-namespace velk::core {
+#include "core/namespaces.hpp"
+
+namespace velk::core::mail {
 
 using ByteList = std::vector<std::uint8_t>;
 
@@ -22,4 +24,4 @@ std::size_t base64_size(std::size_t byte_count);
 // "Invalid last symbol {byte}, offset {i}.".
 std::expected<ByteList, std::string> base64_decode(std::string_view text);
 
-}  // namespace velk::core
+}  // namespace velk::core::mail

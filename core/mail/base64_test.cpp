@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace velk::core {
+namespace velk::core::mail {
 namespace base64_test {
 
 ByteList bytes_of(std::string_view s) { return ByteList(s.begin(), s.end()); }
@@ -44,4 +44,4 @@ TEST(Base64, RefusesWhatIsNotStrict) {
 }
 
 }  // namespace base64_test
-}  // namespace velk::core
+}  // namespace velk::core::mail

@@ -10,7 +10,7 @@
 #include "core/mail/mail_text.hpp"
 #include "core/value/decode_bytes.hpp"
 
-namespace velk::core {
+namespace velk::core::mail {
 namespace {
 
 const char* converter_of(std::int64_t code_page) {
@@ -71,4 +71,4 @@ std::string utf16le_text(std::span<const std::uint8_t> bytes) {
   return out;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::mail

@@ -5,7 +5,9 @@
 #include <span>
 #include <string>
 
-namespace velk::core {
+#include "core/namespaces.hpp"
+
+namespace velk::core::mail {
 
 // A byte-order mark decides first (EF BB BF for UTF-8; FF FE or FE FF, with two bytes or more,
 // for UTF-16), then the code page; a code page without a known encoding reads as windows-1252.
@@ -16,4 +18,4 @@ std::string decode_code_page(std::span<const std::uint8_t> bytes, std::int64_t c
 // U+FFFD.
 std::string utf16le_text(std::span<const std::uint8_t> bytes);
 
-}  // namespace velk::core
+}  // namespace velk::core::mail

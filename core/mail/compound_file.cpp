@@ -9,7 +9,7 @@
 #include <gsf/gsf-input.h>
 #include <gsf/gsf-utils.h>
 
-namespace velk::core {
+namespace velk::core::mail {
 namespace {
 
 struct Unref {
@@ -102,4 +102,4 @@ bool CompoundFile::is_stream(std::string_view path) const {
   return entry && !is_storage(entry.get());
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::mail

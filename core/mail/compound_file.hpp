@@ -11,7 +11,9 @@
 #include <string_view>
 #include <vector>
 
-namespace velk::core {
+#include "core/namespaces.hpp"
+
+namespace velk::core::mail {
 
 struct CompoundEntry {
   std::string name;
@@ -43,4 +45,4 @@ class CompoundFile {
   std::unique_ptr<Handles> handles_;
 };
 
-}  // namespace velk::core
+}  // namespace velk::core::mail

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-namespace velk::core {
+namespace velk::core::mail {
 namespace {
 
 constexpr std::uint32_t highest_regular_sector = 0xFFFFFFFA;
@@ -156,4 +156,4 @@ std::optional<std::uint32_t> compound_tree_depth(std::span<const std::uint8_t> b
   return deepest_level(*entries);
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::mail

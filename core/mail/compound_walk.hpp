@@ -8,7 +8,9 @@
 #include <optional>
 #include <span>
 
-namespace velk::core {
+#include "core/namespaces.hpp"
+
+namespace velk::core::mail {
 
 // Bounds beyond which a directory is no message's: 1,000 recipients, 1,000 attachments and the
 // message's own properties fit in one storage many times over.
@@ -19,4 +21,4 @@ inline constexpr std::size_t most_compound_entries = 65'536;
 // of n entries gives n); none when the file's structure is broken or beyond the bounds above.
 std::optional<std::uint32_t> compound_tree_depth(std::span<const std::uint8_t> bytes);
 
-}  // namespace velk::core
+}  // namespace velk::core::mail

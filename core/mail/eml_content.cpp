@@ -12,7 +12,7 @@
 #include "core/mail/message_texts.hpp"
 #include "core/value/utf8.hpp"
 
-namespace velk::core {
+namespace velk::core::mail {
 namespace {
 
 std::string text_of(const char* value) { return value ? lossy_utf8(value) : std::string(); }
@@ -157,4 +157,4 @@ std::expected<MessageContent, EmlProblem> eml_content(gmime::MessageHandle messa
   return content;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::mail

@@ -13,7 +13,7 @@
 #include "core/mail/gmime_parse.hpp"
 #include "core/mail/message_content.hpp"
 
-namespace velk::core {
+namespace velk::core::mail {
 
 enum class EmlProblem { not_a_message, too_many_parts };
 
@@ -37,4 +37,4 @@ struct HeaderBlock {
 // The headers of `block` (ending in an empty line); none when the parser finds no message.
 std::optional<HeaderBlock> parse_header_block(std::string_view block);
 
-}  // namespace velk::core
+}  // namespace velk::core::mail

@@ -7,7 +7,7 @@
 
 #include "core/value/utf8.hpp"
 
-namespace velk::core::gmime {
+namespace velk::core::mail::gmime {
 namespace {
 
 // GMime keeps its character-set tables process-wide; they are set up once and only read after.
@@ -176,4 +176,4 @@ std::uint64_t written_size(GMimeObject* object) {
 
 GMimeObject* as_object(GMimeMessage* message) { return GMIME_OBJECT(message); }
 
-}  // namespace velk::core::gmime
+}  // namespace velk::core::mail::gmime

@@ -11,10 +11,12 @@
 #include <string_view>
 #include <vector>
 
+#include "core/namespaces.hpp"
+
 typedef struct _GMimeMessage GMimeMessage;
 typedef struct _GMimeObject GMimeObject;
 
-namespace velk::core::gmime {
+namespace velk::core::mail::gmime {
 
 struct ObjectUnref {
   void operator()(void* object) const;
@@ -72,4 +74,4 @@ std::uint64_t written_size(GMimeObject* object);
 
 GMimeObject* as_object(GMimeMessage* message);
 
-}  // namespace velk::core::gmime
+}  // namespace velk::core::mail::gmime

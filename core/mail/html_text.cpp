@@ -10,7 +10,7 @@
 #include <libxml/HTMLparser.h>
 #include <libxml/tree.h>
 
-namespace velk::core {
+namespace velk::core::mail {
 namespace {
 
 struct DocFree {
@@ -130,4 +130,4 @@ std::string html_to_text(std::string_view html) {
   return sink.finish();
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::mail

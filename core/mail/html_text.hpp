@@ -6,9 +6,11 @@
 #include <string>
 #include <string_view>
 
-namespace velk::core {
+#include "core/namespaces.hpp"
+
+namespace velk::core::mail {
 
 // `html` is UTF-8; the answer is UTF-8 without trailing white space on its lines.
 std::string html_to_text(std::string_view html);
 
-}  // namespace velk::core
+}  // namespace velk::core::mail

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace velk::core {
+namespace velk::core::mail {
 namespace html_text_test {
 
 TEST(HtmlToText, BlocksLinesAndSpaces) {
@@ -33,4 +33,4 @@ TEST(HtmlToText, DeepNestingIsNoCrash) {
 }
 
 }  // namespace html_text_test
-}  // namespace velk::core
+}  // namespace velk::core::mail

@@ -3,7 +3,7 @@
 
 #include "core/mail/message_files.hpp"
 
-namespace velk::core {
+namespace velk::core::mail {
 
 std::expected<void, CoreError> prune_kept_originals(ChangeRun& run) {
   // Inside the run's transaction, so a drop that fails later takes the tidying back too.
@@ -12,4 +12,4 @@ std::expected<void, CoreError> prune_kept_originals(ChangeRun& run) {
   return {};
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::mail

@@ -9,7 +9,7 @@
 #include "core/db/text_collation.hpp"
 #include "core/value/utf8.hpp"
 
-namespace velk::core {
+namespace velk::core::mail {
 namespace {
 
 // Calls `chunk` with each run of the text between separators; invalid UTF-8 counts as text.
@@ -109,4 +109,4 @@ std::string address_list_text(std::span<const MessageAddress> entries) {
   return text;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::mail

@@ -10,7 +10,7 @@
 
 #include "core/mail/message_content.hpp"
 
-namespace velk::core {
+namespace velk::core::mail {
 
 // The bare address of a display form, a mailto link or a plain address, lower-cased; none when
 // what is left is no address (no "@" inside it, or white space in it).
@@ -30,4 +30,4 @@ std::string address_label(const MessageAddress& entry);
 // The labels of the entries, empty ones left out, joined with ", ".
 std::string address_list_text(std::span<const MessageAddress> entries);
 
-}  // namespace velk::core
+}  // namespace velk::core::mail

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace velk::core {
+namespace velk::core::mail {
 namespace mail_addresses_test {
 
 TEST(NormalizeAddress, TakesTheBareAddressOrNothing) {
@@ -53,4 +53,4 @@ TEST(AddressLabel, NameAndAddressOrWhicheverIsThere) {
 }
 
 }  // namespace mail_addresses_test
-}  // namespace velk::core
+}  // namespace velk::core::mail

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace velk::core {
+namespace velk::core::mail {
 namespace {
 
 // A header longer than this is no date; the bound keeps the scan short on hostile input.
@@ -184,4 +184,4 @@ std::optional<SentTime> header_date_time(const HeaderDate& date) {
   return SentTime{local, offset};
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::mail

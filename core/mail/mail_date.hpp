@@ -6,7 +6,7 @@
 
 #include "core/mail/message_content.hpp"
 
-namespace velk::core {
+namespace velk::core::mail {
 
 struct HeaderDate {
   int year = 0;
@@ -28,4 +28,4 @@ std::optional<HeaderDate> parse_header_date(std::string_view text);
 // or second past 59, an offset beyond ±86,399 seconds or a year outside 1 to 9999.
 std::optional<SentTime> header_date_time(const HeaderDate& date);
 
-}  // namespace velk::core
+}  // namespace velk::core::mail

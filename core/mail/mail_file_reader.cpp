@@ -11,7 +11,7 @@
 #include "core/mail/outlook_msg.hpp"
 #include "core/value/said_build.hpp"
 
-namespace velk::core {
+namespace velk::core::mail {
 namespace {
 
 CoreError refusal(std::string_view key, std::string_view name, std::string_view text) {
@@ -85,4 +85,4 @@ std::expected<MessageContent, CoreError> read_mail_file(std::string_view name, s
   return std::move(*content);
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::mail

@@ -15,10 +15,10 @@
 #include "core/mail/message_texts.hpp"
 #include "core/value/said.hpp"
 
-namespace velk::core {
+namespace velk::core::mail {
 namespace mail_file_reader_test {
 
-using Json = json::testing::Read;
+using Json = json::road_checks::Read;
 using Bytes = std::vector<std::uint8_t>;
 
 std::string sample_path(const std::string& name) {
@@ -285,4 +285,4 @@ TEST(MailFileReader, AddressesOfAMessageOnceEach) {
 }
 
 }  // namespace mail_file_reader_test
-}  // namespace velk::core
+}  // namespace velk::core::mail

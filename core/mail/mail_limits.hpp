@@ -5,7 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace velk::core {
+#include "core/namespaces.hpp"
+
+namespace velk::core::mail {
 
 inline constexpr std::uint64_t largest_mail_file = 26'214'400;  // 25 × 1,024 × 1,024, inclusive
 
@@ -16,4 +18,4 @@ inline constexpr std::size_t most_embedded_messages = 1'000;
 // Entries kept of one To or Cc header (groups flattened); the rest are left out.
 inline constexpr std::size_t most_recipients = 5'000;
 
-}  // namespace velk::core
+}  // namespace velk::core::mail

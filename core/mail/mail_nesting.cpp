@@ -10,7 +10,7 @@
 #include "core/mail/gmime_parse.hpp"
 #include "core/mail/mail_limits.hpp"
 
-namespace velk::core {
+namespace velk::core::mail {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -154,4 +154,4 @@ NestingCheck check_mail_nesting(std::span<const std::uint8_t> bytes) {
   return out;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::mail

@@ -7,7 +7,7 @@
 
 #include "core/mail/gmime_parse.hpp"
 
-namespace velk::core {
+namespace velk::core::mail {
 
 inline constexpr int deepest_embedded_message = 20;
 inline constexpr int deepest_part = 64;
@@ -24,4 +24,4 @@ struct NestingCheck {
 };
 NestingCheck check_mail_nesting(std::span<const std::uint8_t> bytes);
 
-}  // namespace velk::core
+}  // namespace velk::core::mail

@@ -5,13 +5,13 @@
 #include "core/mail/message_reading_args.hpp"
 #include "core/mail/message_setup_records.hpp"
 
-namespace velk::core {
+namespace velk::core::mail {
 namespace mail_records_test {
 
-using json::testing::expect_round_trip;
-using json::testing::via_content;
-using json::testing::via_text;
-using json::testing::via_parsed;
+using json::road_checks::expect_round_trip;
+using json::road_checks::via_content;
+using json::road_checks::via_text;
+using json::road_checks::via_parsed;
 
 template <class T>
 std::string on_text(const char* input) {
@@ -215,4 +215,4 @@ TEST(MailSetup, FolderListing) {
 }
 
 }  // namespace mail_records_test
-}  // namespace velk::core
+}  // namespace velk::core::mail

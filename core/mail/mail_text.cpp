@@ -6,7 +6,7 @@
 
 #include "core/value/utf8.hpp"
 
-namespace velk::core {
+namespace velk::core::mail {
 
 Attachment attachment_name(const AttachmentPart& part) {
   std::string name;
@@ -73,4 +73,4 @@ std::vector<std::uint16_t> utf16_units(std::span<const std::uint8_t> bytes) {
   return units;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::mail

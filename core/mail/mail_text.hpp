@@ -10,7 +10,9 @@
 #include <utility>
 #include <vector>
 
-namespace velk::core {
+#include "core/namespaces.hpp"
+
+namespace velk::core::mail {
 
 // An attachment as the mail reader lists it.
 struct Attachment {
@@ -52,4 +54,4 @@ std::vector<std::string> semicolon_list(std::string_view text);
 // The 16-bit units of UTF-16LE bytes; an odd last byte is dropped.
 std::vector<std::uint16_t> utf16_units(std::span<const std::uint8_t> bytes);
 
-}  // namespace velk::core
+}  // namespace velk::core::mail

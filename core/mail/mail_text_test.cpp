@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace velk::core {
+namespace velk::core::mail {
 namespace mail_text_test {
 
 TEST(AttachmentName, FilenameThenTypeNameThenSubject) {
@@ -84,4 +84,4 @@ TEST(Utf16Units, LowByteFirstAndOddByteDropped) {
 }
 
 }  // namespace mail_text_test
-}  // namespace velk::core
+}  // namespace velk::core::mail

@@ -14,7 +14,7 @@
 #include "core/value/utf8.hpp"
 #include "core/value/value_text.hpp"
 
-namespace velk::core {
+namespace velk::core::mail {
 namespace {
 
 std::string field_name_in(const TableDef& def, std::string_view ident) {
@@ -203,4 +203,4 @@ std::expected<std::optional<JoinedFields>, CoreError> joined_fields_of(const Con
   return (*stored)->joined;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::mail

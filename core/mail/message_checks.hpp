@@ -14,7 +14,7 @@
 #include "core/schema/table_def.hpp"
 #include "core/value/core_error.hpp"
 
-namespace velk::core {
+namespace velk::core::mail {
 
 // The display name of a table, or its ident when its definition does not load.
 std::string message_table_name(const Connection& db, std::string_view table);
@@ -54,4 +54,4 @@ std::expected<std::optional<JoinedFields>, CoreError> joined_fields_of(const Con
 // The side whose table is `table` (from tried first) and the other side; none when on neither.
 std::optional<std::pair<Side, Side>> relationship_sides_from(const Relationship& relationship, std::string_view table);
 
-}  // namespace velk::core
+}  // namespace velk::core::mail

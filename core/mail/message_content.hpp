@@ -10,7 +10,7 @@
 
 #include "core/mail/mail_text.hpp"
 
-namespace velk::core {
+namespace velk::core::mail {
 
 struct MessageAddress {
   std::string name;
@@ -39,4 +39,4 @@ struct MessageContent {
   bool from_outlook = false;
 };
 
-}  // namespace velk::core
+}  // namespace velk::core::mail

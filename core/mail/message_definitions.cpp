@@ -6,7 +6,7 @@
 #include "core/schema/load_table_def.hpp"
 #include "core/schema/table_lookup.hpp"
 
-namespace velk::core {
+namespace velk::core::mail {
 namespace {
 
 constexpr std::string_view create_messages_table =
@@ -118,4 +118,4 @@ std::expected<void, CoreError> refresh_part_names(const Connection& db) {
   return {};
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::mail

@@ -13,7 +13,7 @@
 #include "core/mail/message_setup_records.hpp"
 #include "core/value/core_error.hpp"
 
-namespace velk::core {
+namespace velk::core::mail {
 
 // The stored definition of the table; none without one, or when its text does not read.
 std::expected<std::optional<StoredMessageTable>, CoreError> read_message_definition(const Connection& db,
@@ -36,4 +36,4 @@ std::string part_field_name(const Connection& db, std::string_view table, std::s
 // Saves again every definition whose existing part fields now carry another display name.
 std::expected<void, CoreError> refresh_part_names(const Connection& db);
 
-}  // namespace velk::core
+}  // namespace velk::core::mail

@@ -7,7 +7,7 @@
 #include "core/db/test_folder.hpp"
 #include "core/schema/change/add_table.hpp"
 
-namespace velk::core {
+namespace velk::core::mail {
 namespace message_definitions_test {
 
 FieldDef text_field(std::string ident, std::string name, std::int64_t order) {
@@ -32,7 +32,7 @@ struct MessageDefinitions : ::testing::Test {
       t.ident = name;
       t.display_name = name;
       t.fields = {text_field("subject", "Subject", 0)};
-      ASSERT_TRUE(add_table(*db, t));
+      ASSERT_TRUE(schema::change::add_table(*db, t));
     }
   }
 
@@ -94,4 +94,4 @@ TEST_F(MessageDefinitions, SavingAgainKeepsWhenItWasFirstSetUpAndRemembersGoneFi
 }
 
 }  // namespace message_definitions_test
-}  // namespace velk::core
+}  // namespace velk::core::mail

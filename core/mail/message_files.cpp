@@ -5,7 +5,7 @@
 #include "core/mail/message_definitions.hpp"
 #include "core/schema/table_lookup.hpp"
 
-namespace velk::core {
+namespace velk::core::mail {
 namespace {
 
 constexpr std::string_view create_tables =
@@ -139,4 +139,4 @@ std::expected<std::optional<std::pair<std::string, ByteList>>, CoreError> read_k
   return Found(std::pair{stmt->column_text(0), stmt->column_blob(1)});
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::mail

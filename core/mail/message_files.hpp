@@ -13,7 +13,7 @@
 #include "core/mail/message_reading_records.hpp"
 #include "core/value/core_error.hpp"
 
-namespace velk::core {
+namespace velk::core::mail {
 
 // Makes the two tables and their index when they are not there.
 std::expected<void, CoreError> create_message_file_tables(const Connection& db);
@@ -38,4 +38,4 @@ std::expected<std::optional<std::pair<std::string, ByteList>>, CoreError> read_k
                                                                                             std::string_view table,
                                                                                             std::int64_t row_id);
 
-}  // namespace velk::core
+}  // namespace velk::core::mail

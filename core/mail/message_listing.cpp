@@ -14,7 +14,7 @@
 #include "core/schema/table_lookup.hpp"
 #include "core/value/field_kind.hpp"
 
-namespace velk::core {
+namespace velk::core::mail {
 
 std::expected<std::vector<std::string>, CoreError> missing_message_parts(const Connection& db, const MessageTable& setup) {
   auto def = load_table_def(db, setup.table);
@@ -112,4 +112,4 @@ std::expected<std::vector<MessagesUse>, CoreError> message_field_usage(const Con
   return uses;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::mail

@@ -12,7 +12,7 @@
 #include "core/schema/field_usage.hpp"
 #include "core/value/core_error.hpp"
 
-namespace velk::core {
+namespace velk::core::mail {
 
 // The names of the parts whose fields are gone, then the join's name when it no longer holds.
 std::expected<std::vector<std::string>, CoreError> missing_message_parts(const Connection& db, const MessageTable& setup);
@@ -28,4 +28,4 @@ std::expected<std::vector<Adoptable>, CoreError> adoptable_message_tables(const 
 std::expected<std::vector<MessagesUse>, CoreError> message_field_usage(const Connection& db, std::string_view table,
                                                                        std::string_view field);
 
-}  // namespace velk::core
+}  // namespace velk::core::mail

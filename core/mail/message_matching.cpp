@@ -18,7 +18,7 @@
 #include "core/value/number_text.hpp"
 #include "core/value/utf8.hpp"
 
-namespace velk::core {
+namespace velk::core::mail {
 namespace {
 
 constexpr std::size_t ids_per_statement = 500;
@@ -368,4 +368,4 @@ bool key_values_empty(std::span<const Value> values) {
   return true;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::mail

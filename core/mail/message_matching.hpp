@@ -21,7 +21,7 @@
 #include "core/value/core_error.hpp"
 #include "core/value/value.hpp"
 
-namespace velk::core {
+namespace velk::core::mail {
 
 // Normalised address to the customer record ids it was found on, each id once, in order met.
 using AddressIndex = std::unordered_map<std::string, std::vector<std::int64_t>>;
@@ -87,4 +87,4 @@ std::expected<bool, CoreError> record_in_reach(const Connection& db, std::string
 // Null, or text that is empty once trimmed; any other kind counts as filled.
 bool key_values_empty(std::span<const Value> values);
 
-}  // namespace velk::core
+}  // namespace velk::core::mail

@@ -7,7 +7,7 @@
 #include "core/db/create_database.hpp"
 #include "core/db/test_folder.hpp"
 
-namespace velk::core {
+namespace velk::core::mail {
 namespace message_matching_test {
 
 // A customer table and a field whose identifiers hold a double quote: every name is quoted.
@@ -146,4 +146,4 @@ TEST_F(MessageMatching, RecordInReachUnderTheFilter) {
 }
 
 }  // namespace message_matching_test
-}  // namespace velk::core
+}  // namespace velk::core::mail

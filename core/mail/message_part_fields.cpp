@@ -1,7 +1,7 @@
 // The fields of a table that can hold the parts of a filed message.
 #include "core/mail/message_part_fields.hpp"
 
-namespace velk::core {
+namespace velk::core::mail {
 
 std::vector<FieldDef> other_stored_fields(std::span<const FieldDef> fields, std::string_view ident) {
   std::vector<FieldDef> kept;
@@ -11,4 +11,4 @@ std::vector<FieldDef> other_stored_fields(std::span<const FieldDef> fields, std:
   return kept;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::mail

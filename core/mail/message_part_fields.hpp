@@ -7,9 +7,9 @@
 
 #include "core/schema/field_def.hpp"
 
-namespace velk::core {
+namespace velk::core::mail {
 
 // In field order, the stored fields (neither calculated nor summaries) other than `ident`.
 std::vector<FieldDef> other_stored_fields(std::span<const FieldDef> fields, std::string_view ident);
 
-}  // namespace velk::core
+}  // namespace velk::core::mail

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace velk::core {
+namespace velk::core::mail {
 namespace message_part_fields_test {
 
 FieldDef field(std::string ident, bool calculated = false, bool summarises = false) {
@@ -34,4 +34,4 @@ TEST(OtherStoredFields, EveryOtherFieldCalculatedGivesNone) {
 }
 
 }  // namespace message_part_fields_test
-}  // namespace velk::core
+}  // namespace velk::core::mail

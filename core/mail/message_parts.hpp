@@ -8,7 +8,7 @@
 
 #include "core/mail/message_reading_records.hpp"
 
-namespace velk::core {
+namespace velk::core::mail {
 
 inline constexpr std::array<std::string_view, 8> message_part_names = {
     "sent", "from", "to", "cc", "subject", "text", "attachments", "message_id"};
@@ -22,4 +22,4 @@ inline const std::string& part_of(const MessageFields& f, std::size_t i) {
   return part_of(const_cast<MessageFields&>(f), i);
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::mail

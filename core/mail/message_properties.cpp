@@ -1,7 +1,7 @@
 // Typed values read out of a message file's fixed-length properties: code pages and times.
 #include "core/mail/message_properties.hpp"
 
-namespace velk::core {
+namespace velk::core::mail {
 namespace {
 
 std::uint64_t little_endian(const std::array<std::uint8_t, 8>& bytes, std::size_t count) {
@@ -44,4 +44,4 @@ std::optional<MessageTime> message_time_property(const MessageProperties& proper
                      static_cast<std::uint32_t>((ticks % ticks_per_second) * 100)};
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::mail

@@ -7,7 +7,9 @@
 #include <map>
 #include <optional>
 
-namespace velk::core {
+#include "core/namespaces.hpp"
+
+namespace velk::core::mail {
 
 // One fixed-length property entry: its type and its 8-byte value field, little-endian.
 struct MessageProperty {
@@ -36,4 +38,4 @@ std::optional<std::int32_t> message_long_property(const MessageProperties& prope
 // when missing, of another type, zero, or on a day beyond the years 1 to 9999.
 std::optional<MessageTime> message_time_property(const MessageProperties& properties, std::uint16_t id);
 
-}  // namespace velk::core
+}  // namespace velk::core::mail

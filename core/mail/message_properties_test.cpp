@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace velk::core {
+namespace velk::core::mail {
 namespace message_properties_test {
 
 using namespace std::chrono;
@@ -51,4 +51,4 @@ TEST(MessageProperties, EachReaderTakesOnlyItsOwnTypeAndAMissingPropertyIsNothin
 }
 
 }  // namespace message_properties_test
-}  // namespace velk::core
+}  // namespace velk::core::mail

@@ -10,7 +10,7 @@
 #include "core/mail/message_reading_records.hpp"
 #include "core/report/neighbour_records.hpp"
 
-namespace velk::core {
+namespace velk::core::mail {
 
 struct MessageRead {
   std::string name;
@@ -60,4 +60,4 @@ constexpr auto describe(json::For<ReadOriginalArgs>) {
                       json::member("id", &ReadOriginalArgs::id));
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::mail

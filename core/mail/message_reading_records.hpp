@@ -10,7 +10,7 @@
 #include "core/json/json.hpp"
 #include "core/mail/base64.hpp"
 
-namespace velk::core {
+namespace velk::core::mail {
 
 // The content of a mail file; travels as one base64 string.
 struct Base64Bytes {
@@ -90,23 +90,23 @@ constexpr auto describe(json::For<Original>) {
                       json::member("bytes", &Original::bytes));
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::mail
 
 namespace velk::core::json {
 
 // Written in the standard alphabet with "=" padding; read strictly, the decoder's message failing
 // the record.
 template <>
-struct Codec<Base64Bytes> {
+struct Codec<mail::Base64Bytes> {
   template <class W>
-  static void write(W& w, const Base64Bytes& v) {
-    w.string(base64_encode(v.bytes));
+  static void write(W& w, const mail::Base64Bytes& v) {
+    w.string(mail::base64_encode(v.bytes));
   }
   template <class R>
-  static bool read(R r, Base64Bytes& out) {
+  static bool read(R r, mail::Base64Bytes& out) {
     std::string_view text;
     if (!r.read_str(text)) return false;
-    auto bytes = base64_decode(text);
+    auto bytes = mail::base64_decode(text);
     if (!bytes) return r.fail(bytes.error());
     out.bytes = std::move(*bytes);
     return true;

@@ -1,7 +1,7 @@
 // The stored definition of a message table's set-up.
 #include "core/mail/message_setup_records.hpp"
 
-namespace velk::core {
+namespace velk::core::mail {
 
 StoredMessageTable stored_message_table(const MessageTable& t, std::map<std::string, std::string> names,
                                         std::optional<JoinedFields> joined) {
@@ -22,4 +22,4 @@ json::Result<StoredMessageTable> read_stored_message_table(std::string_view text
   return out;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::mail

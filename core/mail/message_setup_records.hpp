@@ -14,7 +14,7 @@
 #include "core/json/json.hpp"
 #include "core/mail/message_reading_records.hpp"
 
-namespace velk::core {
+namespace velk::core::mail {
 
 // The existing table chosen to keep a customers table's messages.
 struct Adopted {
@@ -239,21 +239,21 @@ constexpr auto describe(json::For<MessageFolderListing>) {
                       json::member("others", &MessageFolderListing::others));
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::mail
 
 namespace velk::core::json {
 
 template <>
-struct Codec<JoinedFields> {
+struct Codec<mail::JoinedFields> {
   template <class W>
-  static void write(W& w, const JoinedFields& v) {
+  static void write(W& w, const mail::JoinedFields& v) {
     w.begin_array();
     Codec<std::vector<std::string>>::write(w, v.customers_side);
     Codec<std::vector<std::string>>::write(w, v.message_side);
     w.end_array();
   }
   template <class R>
-  static bool read(R r, JoinedFields& out) {
+  static bool read(R r, mail::JoinedFields& out) {
     typename R::Seq seq;
     if (r.open(nullptr, &seq, Expect{"a tuple of size 2"}) < 0) return false;
     std::vector<std::string>* sides[] = {&out.customers_side, &out.message_side};

@@ -9,7 +9,7 @@
 
 #include "core/value/utf8.hpp"
 
-namespace velk::core {
+namespace velk::core::mail {
 
 std::string clean_message_id(std::string_view text) {
   text = trim_white_space(text);
@@ -93,4 +93,4 @@ std::string attachments_text(std::span<const AttachmentEntry> attachments) {
   return text;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::mail

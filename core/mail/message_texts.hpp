@@ -9,7 +9,7 @@
 
 #include "core/mail/message_content.hpp"
 
-namespace velk::core {
+namespace velk::core::mail {
 
 // The Message-ID without surrounding white space and angle brackets.
 std::string clean_message_id(std::string_view text);
@@ -34,4 +34,4 @@ std::string sent_text(const SentTime& sent);
 // "name (size)" for every attachment, one a line.
 std::string attachments_text(std::span<const AttachmentEntry> attachments);
 
-}  // namespace velk::core
+}  // namespace velk::core::mail

@@ -5,7 +5,7 @@
 #include "core/mail/message_definitions.hpp"
 #include "core/mail/message_files.hpp"
 
-namespace velk::core {
+namespace velk::core::mail {
 namespace {
 
 std::expected<void, CoreError> upkeep_steps(const Connection& db) {
@@ -41,4 +41,4 @@ void retire_message_originals(const Database& database) {
   (void)db.exec("ROLLBACK");
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::mail

@@ -3,7 +3,7 @@
 
 #include "core/db/database.hpp"
 
-namespace velk::core {
+namespace velk::core::mail {
 
 // In one transaction: message grants aligned with their customer tables, remembered part names
 // refreshed, stray kept files tidied and the earlier originals table dropped. Nothing on a
@@ -11,4 +11,4 @@ namespace velk::core {
 // and never stops the opening.
 void retire_message_originals(const Database& db);
 
-}  // namespace velk::core
+}  // namespace velk::core::mail

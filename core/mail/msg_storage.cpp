@@ -8,7 +8,7 @@
 #include "core/mail/code_pages.hpp"
 #include "core/value/utf8.hpp"
 
-namespace velk::core {
+namespace velk::core::mail {
 namespace {
 
 constexpr std::uint16_t type_unicode = 0x001F;
@@ -107,4 +107,4 @@ std::expected<std::optional<std::string>, OverBudget> read_msg_string(MsgReader&
   return text;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::mail

@@ -14,7 +14,7 @@
 #include "core/mail/compound_file.hpp"
 #include "core/mail/message_properties.hpp"
 
-namespace velk::core {
+namespace velk::core::mail {
 
 // One file being read: the open compound file and what may still be read from its streams.
 struct MsgReader {
@@ -57,4 +57,4 @@ std::expected<std::optional<std::string>, OverBudget> read_msg_string(MsgReader&
 // "__substg1.0_" with the id and the type as upper-case hexadecimal.
 std::string property_stream_name(std::uint16_t id, std::uint16_t type);
 
-}  // namespace velk::core
+}  // namespace velk::core::mail

@@ -17,7 +17,7 @@
 #include "core/mail/msg_storage.hpp"
 #include "core/value/utf8.hpp"
 
-namespace velk::core {
+namespace velk::core::mail {
 namespace {
 
 constexpr std::uint64_t most_short_text = 4'096;
@@ -297,4 +297,4 @@ std::expected<MessageContent, MsgProblem> read_outlook_msg(std::span<const std::
   return std::move(*content);
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::mail

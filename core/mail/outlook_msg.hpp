@@ -10,7 +10,7 @@
 
 #include "core/mail/message_content.hpp"
 
-namespace velk::core {
+namespace velk::core::mail {
 
 enum class MsgProblem { not_a_message, damaged };
 
@@ -27,4 +27,4 @@ std::vector<MessageAddress> split_display_list(std::string_view text);
 inline constexpr std::size_t most_msg_recipients = 1'000;
 inline constexpr std::size_t most_msg_attachments = 1'000;
 
-}  // namespace velk::core
+}  // namespace velk::core::mail

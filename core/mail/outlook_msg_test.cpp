@@ -15,10 +15,10 @@
 #include "core/mail/message_texts.hpp"
 #include "core/value/said.hpp"
 
-namespace velk::core {
+namespace velk::core::mail {
 namespace outlook_msg_test {
 
-using Json = json::testing::Read;
+using Json = json::road_checks::Read;
 using Bytes = std::vector<std::uint8_t>;
 
 Bytes sample(const std::string& name) {
@@ -253,4 +253,4 @@ TEST(OutlookMsg, DisplayListsSplitAtSemicolons) {
 }
 
 }  // namespace outlook_msg_test
-}  // namespace velk::core
+}  // namespace velk::core::mail

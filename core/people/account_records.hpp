@@ -7,7 +7,7 @@
 
 #include "core/json/json.hpp"
 
-namespace velk::core {
+namespace velk::core::people {
 
 struct Role {
   std::int64_t id = 0;
@@ -58,4 +58,4 @@ constexpr auto describe(json::For<Device>) {
                       json::member("revoked", &Device::revoked));
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::people

@@ -10,7 +10,7 @@
 #include "core/value/said_build.hpp"
 #include "core/value/utf8.hpp"
 
-namespace velk::core {
+namespace velk::core::people {
 namespace {
 
 template <class T>
@@ -135,4 +135,4 @@ std::expected<void, CoreError> change_user_role(const Connection& db, std::int64
   return savepoint->release();
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::people

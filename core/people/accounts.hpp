@@ -11,7 +11,7 @@
 #include "core/people/password_text.hpp"
 #include "core/value/core_error.hpp"
 
-namespace velk::core {
+namespace velk::core::people {
 
 // Administrator roles first, then by name in byte order.
 std::expected<std::vector<Role>, CoreError> read_roles(const Connection& db);
@@ -33,4 +33,4 @@ std::expected<std::int64_t, CoreError> role_id_by_name(const Connection& db, std
 CoreError no_such_user(std::int64_t user_id);
 CoreError no_such_role(std::string_view role);
 
-}  // namespace velk::core
+}  // namespace velk::core::people

@@ -4,7 +4,7 @@
 #include "core/people/people_test_db.hpp"
 #include "core/people/sign_in_check.hpp"
 
-namespace velk::core {
+namespace velk::core::people {
 namespace accounts_test {
 
 using testing::refusal_key;
@@ -127,4 +127,4 @@ TEST_F(Accounts, DeleteSuspendAndReRole) {
 }
 
 }  // namespace accounts_test
-}  // namespace velk::core
+}  // namespace velk::core::people

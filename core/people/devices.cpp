@@ -8,7 +8,7 @@
 #include "core/value/said_build.hpp"
 #include "core/value/utf8.hpp"
 
-namespace velk::core {
+namespace velk::core::people {
 namespace {
 
 constexpr const char* device_columns = "SELECT id, name, paired_at, last_seen, revoked FROM _sys_devices";
@@ -105,4 +105,4 @@ std::expected<DeskStanding, CoreError> read_desk_standing(const Connection& db, 
   return DeskStanding::holds;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::people

@@ -14,7 +14,7 @@
 #include "core/people/password_hash.hpp"
 #include "core/value/core_error.hpp"
 
-namespace velk::core {
+namespace velk::core::people {
 
 // SHA-256 of the token as 64 lower-case hexadecimal digits; only this is stored.
 std::string hash_token(std::string_view token);
@@ -43,4 +43,4 @@ std::expected<DeskStanding, CoreError> read_desk_standing(const Connection& db, 
                                                           const std::optional<std::string>& created_at,
                                                           KeptStatements* kept);
 
-}  // namespace velk::core
+}  // namespace velk::core::people

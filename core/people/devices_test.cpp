@@ -5,7 +5,7 @@
 #include "core/people/people_test_db.hpp"
 #include "core/people/sign_in_check.hpp"
 
-namespace velk::core {
+namespace velk::core::people {
 namespace devices_test {
 
 using testing::refusal_key;
@@ -91,4 +91,4 @@ TEST_F(Devices, DeskStandingReadsDeviceAndAccountTogether) {
 }
 
 }  // namespace devices_test
-}  // namespace velk::core
+}  // namespace velk::core::people

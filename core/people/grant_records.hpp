@@ -11,7 +11,7 @@
 #include "core/json/json.hpp"
 #include "core/people/account_records.hpp"
 
-namespace velk::core {
+namespace velk::core::people {
 
 struct TablePermissions {
   bool read = false;
@@ -56,4 +56,4 @@ constexpr auto describe(json::For<RoleDef>) {
                       json::member("grants", &RoleDef::grants));
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::people

@@ -7,7 +7,7 @@
 #include "core/json/json.hpp"
 #include "core/people/password_text.hpp"
 
-namespace velk::core {
+namespace velk::core::people {
 
 struct CreateUserArgs {
   std::string login;
@@ -47,4 +47,4 @@ constexpr auto describe(json::For<SetOwnPasswordArgs>) {
                       json::member("password", &SetOwnPasswordArgs::password));
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::people

@@ -12,7 +12,7 @@
 #include "core/value/said_build.hpp"
 #include "core/value/utf8.hpp"
 
-namespace velk::core {
+namespace velk::core::people {
 namespace {
 
 // Salt and hash drawn from the random source once, when this was written: they are the hash of no
@@ -150,4 +150,4 @@ CoreError short_password_error() {
   return with_said(CoreError::invalid("a password needs at least 8 characters"), said("people.shortPassword"));
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::people

@@ -10,7 +10,7 @@
 #include "core/people/password_text.hpp"
 #include "core/value/core_error.hpp"
 
-namespace velk::core {
+namespace velk::core::people {
 
 // Where random bytes come from; tests hand in a source that fails.
 using RandomSource = std::expected<void, CoreError> (*)(std::span<unsigned char>);
@@ -59,4 +59,4 @@ std::expected<std::string, CoreError> short_random_code();
 bool password_long_enough(const PasswordText& password);
 CoreError short_password_error();
 
-}  // namespace velk::core
+}  // namespace velk::core::people

@@ -8,7 +8,7 @@
 #include <array>
 #include <string>
 
-namespace velk::core {
+namespace velk::core::people {
 namespace password_hash_test {
 
 std::expected<void, CoreError> failing_source(std::span<unsigned char>) {
@@ -123,4 +123,4 @@ TEST(PasswordHash, LengthCountsScalarValues) {
 }
 
 }  // namespace password_hash_test
-}  // namespace velk::core
+}  // namespace velk::core::people

@@ -11,7 +11,7 @@
 #include "core/json/debug_text.hpp"
 #include "core/json/json.hpp"
 
-namespace velk::core {
+namespace velk::core::people {
 
 // The text is reachable only through `reveal()`, which the JSON codec and the account handlers
 // call; every way of printing the wrapper shows a fixed mark instead of the content.
@@ -31,13 +31,13 @@ class PasswordText {
 
 inline std::ostream& operator<<(std::ostream& out, const PasswordText&) { return out << PasswordText::shown; }
 
-}  // namespace velk::core
+}  // namespace velk::core::people
 
 template <>
-struct fmt::formatter<velk::core::PasswordText> : fmt::formatter<std::string_view> {
+struct fmt::formatter<velk::core::people::PasswordText> : fmt::formatter<std::string_view> {
   template <typename Context>
-  auto format(const velk::core::PasswordText&, Context& ctx) const {
-    return fmt::formatter<std::string_view>::format(velk::core::PasswordText::shown, ctx);
+  auto format(const velk::core::people::PasswordText&, Context& ctx) const {
+    return fmt::formatter<std::string_view>::format(velk::core::people::PasswordText::shown, ctx);
   }
 };
 
@@ -45,24 +45,24 @@ namespace velk::core::json {
 
 // On the wire a password is a plain string, read and written like any text.
 template <>
-struct Codec<PasswordText> {
+struct Codec<people::PasswordText> {
   template <class W>
-  static void write(W& w, const PasswordText& v) {
+  static void write(W& w, const people::PasswordText& v) {
     w.string(v.reveal());
   }
   template <class R>
-  static bool read(R r, PasswordText& out) {
+  static bool read(R r, people::PasswordText& out) {
     std::string text;
     if (!r.read_string(text)) return false;
-    out = PasswordText(std::move(text));
+    out = people::PasswordText(std::move(text));
     return true;
   }
 };
 
 // Debug texts of commands show the mark, never the password.
 template <>
-struct DebugText<PasswordText> {
-  static void append(std::string& out, const PasswordText&) { out += PasswordText::shown; }
+struct DebugText<people::PasswordText> {
+  static void append(std::string& out, const people::PasswordText&) { out += people::PasswordText::shown; }
 };
 
 }  // namespace velk::core::json

@@ -9,7 +9,7 @@
 #include "core/json/json.hpp"
 #include "core/people/grant_records.hpp"
 
-namespace velk::core {
+namespace velk::core::people {
 
 struct SetUserActiveArgs {
   std::int64_t user_id = 0;
@@ -110,4 +110,4 @@ constexpr auto describe(json::For<SignInsArgs>) {
                       json::member("page", &SignInsArgs::page, json::defaulted));
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::people

@@ -10,13 +10,13 @@
 #include "core/people/people_args.hpp"
 #include "core/people/sign_in_records.hpp"
 
-namespace velk::core {
+namespace velk::core::people {
 namespace people_records_test {
 
-using json::testing::expect_round_trip;
-using json::testing::via_content;
-using json::testing::via_text;
-using json::testing::via_parsed;
+using json::road_checks::expect_round_trip;
+using json::road_checks::via_content;
+using json::road_checks::via_text;
+using json::road_checks::via_parsed;
 
 template <class T>
 std::string on_text(const char* input) {
@@ -192,4 +192,4 @@ TEST(PasswordText, NeverShowsItsContent) {
 }
 
 }  // namespace people_records_test
-}  // namespace velk::core
+}  // namespace velk::core::people

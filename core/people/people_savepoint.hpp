@@ -6,7 +6,7 @@
 #include "core/db/connection.hpp"
 #include "core/value/core_error.hpp"
 
-namespace velk::core {
+namespace velk::core::people {
 
 // A savepoint rather than BEGIN, so the operation also nests inside the engine's own savepoint.
 class PeopleSavepoint {
@@ -35,4 +35,4 @@ class PeopleSavepoint {
   const Connection* db_;
 };
 
-}  // namespace velk::core
+}  // namespace velk::core::people

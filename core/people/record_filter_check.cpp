@@ -8,7 +8,7 @@
 #include "core/formula/compile_formula.hpp"
 #include "core/value/said_build.hpp"
 
-namespace velk::core {
+namespace velk::core::people {
 
 std::expected<CompiledFormula, CoreError> check_record_filter(const TableDef& table, std::string_view filter) {
   auto compiled = compile_formula(FormulaScope{table, {}, true}, filter);
@@ -41,4 +41,4 @@ bool record_filter_works(const TableDef& table, std::string_view filter) {
   return compiled && compiled->kind.tag == FormulaTag::boolean;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::people

@@ -10,7 +10,7 @@
 #include "core/schema/table_def.hpp"
 #include "core/value/core_error.hpp"
 
-namespace velk::core {
+namespace velk::core::people {
 
 // The compiled filter, or the refusal: a text the formula language will not take in the table
 // alone (filter.wontDo), one that reads a field summarising other records (filter.summary), or one
@@ -27,4 +27,4 @@ std::expected<std::string, CoreError> record_filter_sql(const TableDef& table, s
 // A filter that passes the check and decides yes or no.
 bool record_filter_works(const TableDef& table, std::string_view filter);
 
-}  // namespace velk::core
+}  // namespace velk::core::people

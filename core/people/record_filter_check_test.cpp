@@ -5,7 +5,7 @@
 
 #include "fuzz/formula_check.hpp"
 
-namespace velk::core {
+namespace velk::core::people {
 namespace record_filter_check_test {
 
 FieldDef field(std::string ident, std::string name, FieldType type) {
@@ -90,4 +90,4 @@ TEST(RecordFilterCheck, RandomFiltersAreRefusedOrPrepareWithNothingLeftOpen) {
 }
 
 }  // namespace record_filter_check_test
-}  // namespace velk::core
+}  // namespace velk::core::people

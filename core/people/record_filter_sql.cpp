@@ -5,7 +5,7 @@
 #include "core/schema/load_table_def.hpp"
 #include "core/value/said_build.hpp"
 
-namespace velk::core {
+namespace velk::core::people {
 
 std::expected<std::string, CoreError> record_filter_sql(const Connection& db, std::string_view table,
                                                         std::string_view filter) {
@@ -28,4 +28,4 @@ std::expected<std::string, CoreError> record_filter_sql(const TableDef& table, s
   return std::move(compiled->sql);
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::people

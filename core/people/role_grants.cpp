@@ -17,7 +17,7 @@
 #include "core/value/said_build.hpp"
 #include "core/value/utf8.hpp"
 
-namespace velk::core {
+namespace velk::core::people {
 namespace {
 
 constexpr TablePermissions all_rights{true, true, true, true};
@@ -161,4 +161,4 @@ std::expected<void, CoreError> grant_app(const Connection& db, std::string_view 
   return savepoint->release();
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::people

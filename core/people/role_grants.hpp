@@ -11,7 +11,7 @@
 #include "core/people/grant_records.hpp"
 #include "core/value/core_error.hpp"
 
-namespace velk::core {
+namespace velk::core::people {
 
 // Every user table in byte order of ident, with what the role may do there.
 std::expected<RoleDef, CoreError> describe_role(const Connection& db, std::string_view role);
@@ -34,4 +34,4 @@ std::expected<void, CoreError> grant_table(const Connection& db, const TableGran
 std::expected<void, CoreError> grant_app(const Connection& db, std::string_view role, std::string_view app,
                                          TablePermissions permissions);
 
-}  // namespace velk::core
+}  // namespace velk::core::people

@@ -3,7 +3,7 @@
 
 #include "core/people/people_test_db.hpp"
 
-namespace velk::core {
+namespace velk::core::people {
 namespace role_grants_test {
 
 using testing::refusal_key;
@@ -142,4 +142,4 @@ TEST_F(RoleGrants, GrantAppSetsRightsAndKeepsFilters) {
 }
 
 }  // namespace role_grants_test
-}  // namespace velk::core
+}  // namespace velk::core::people

@@ -5,7 +5,7 @@
 #include "core/people/password_hash.hpp"
 #include "core/value/utf8.hpp"
 
-namespace velk::core {
+namespace velk::core::people {
 
 std::expected<bool, CoreError> verify_password(const Connection& db, std::int64_t user_id,
                                                const PasswordText& password) {
@@ -81,4 +81,4 @@ std::expected<std::optional<std::string>, CoreError> user_created_at(const Conne
   return *at;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::people

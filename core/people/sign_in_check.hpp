@@ -13,7 +13,7 @@
 #include "core/people/password_text.hpp"
 #include "core/value/core_error.hpp"
 
-namespace velk::core {
+namespace velk::core::people {
 
 namespace sign_in {
 struct SignedIn {
@@ -42,4 +42,4 @@ std::expected<SignInCheck, CoreError> check_sign_in(const Connection& db, std::s
 // The account's created_at, or none when it is gone.
 std::expected<std::optional<std::string>, CoreError> user_created_at(const Connection& db, std::int64_t user_id);
 
-}  // namespace velk::core
+}  // namespace velk::core::people

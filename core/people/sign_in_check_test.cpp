@@ -4,7 +4,7 @@
 #include "core/people/accounts.hpp"
 #include "core/people/people_test_db.hpp"
 
-namespace velk::core {
+namespace velk::core::people {
 namespace sign_in_check_test {
 
 using testing::refusal_key;
@@ -76,4 +76,4 @@ TEST_F(SignInChecks, CreatedAtOfAnAccount) {
 }
 
 }  // namespace sign_in_check_test
-}  // namespace velk::core
+}  // namespace velk::core::people

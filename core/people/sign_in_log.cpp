@@ -7,7 +7,7 @@
 
 #include "core/value/utf8.hpp"
 
-namespace velk::core {
+namespace velk::core::people {
 
 std::expected<void, CoreError> log_signin(const Connection& db, std::string_view login,
                                           std::optional<std::int64_t> user_id,
@@ -71,4 +71,4 @@ std::expected<SignIns, CoreError> read_sign_ins(const Connection& db, const std:
   return out;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::people

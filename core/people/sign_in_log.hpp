@@ -11,7 +11,7 @@
 #include "core/people/sign_in_records.hpp"
 #include "core/value/core_error.hpp"
 
-namespace velk::core {
+namespace velk::core::people {
 
 inline constexpr std::uint32_t sign_in_page_size = 50;
 
@@ -31,4 +31,4 @@ std::expected<void, CoreError> log_signin(const Connection& db, std::string_view
 std::expected<SignIns, CoreError> read_sign_ins(const Connection& db, const std::optional<std::string>& since,
                                                 std::uint32_t page);
 
-}  // namespace velk::core
+}  // namespace velk::core::people

@@ -3,7 +3,7 @@
 
 #include "core/people/sign_in_records.hpp"
 
-namespace velk::core {
+namespace velk::core::people {
 namespace {
 
 constexpr std::array<std::string_view, 6> outcome_names{"ok",        "wrong_password", "unknown_login",
@@ -20,4 +20,4 @@ std::optional<SignInOutcome> parse_signin_outcome(std::string_view text) {
   return std::nullopt;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::people

@@ -3,7 +3,7 @@
 
 #include "core/people/sign_in_records.hpp"
 
-namespace velk::core {
+namespace velk::core::people {
 namespace sign_in_outcome_test {
 
 TEST(SignInOutcome, ParsesOnlyTheExactNames) {
@@ -20,4 +20,4 @@ TEST(SignInOutcome, ParsesOnlyTheExactNames) {
 }
 
 }  // namespace sign_in_outcome_test
-}  // namespace velk::core
+}  // namespace velk::core::people

@@ -9,7 +9,7 @@
 
 #include "core/json/json.hpp"
 
-namespace velk::core {
+namespace velk::core::people {
 
 enum class SignInOutcome : std::uint8_t { ok, wrong_password, unknown_login, suspended, device_revoked, throttled };
 constexpr auto describe(json::For<SignInOutcome>) {
@@ -55,4 +55,4 @@ constexpr auto describe(json::For<SignIns>) {
                       json::member("more", &SignIns::more));
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::people

@@ -10,7 +10,7 @@
 #include "core/design/grid.hpp"
 #include "core/json/json.hpp"
 
-namespace velk::core {
+namespace velk::core::protocol {
 
 struct Pong {
   std::string token;  // the ping's token, unchanged
@@ -31,4 +31,4 @@ struct NoData {
   bool operator==(const NoData&) const = default;
 };
 
-}  // namespace velk::core
+}  // namespace velk::core::protocol

@@ -1,7 +1,7 @@
 // Command's members and every kind's make, args and args_if, compiled once for the whole program.
 #include "core/protocol/command.hpp"
 
-namespace velk::core {
+namespace velk::core::protocol {
 
 Command::Command() : Command(make<CommandKind::describe_database>()) {}
 Command::Command(const Command&) = default;
@@ -37,4 +37,4 @@ const CommandArgsOf<K>* Command::args_if() const {
 VELK_COMMAND_CATALOGUE(VELK_INSTANTIATE)
 #undef VELK_INSTANTIATE
 
-}  // namespace velk::core
+}  // namespace velk::core::protocol

@@ -12,7 +12,7 @@
 
 #include "core/protocol/command_catalogue.hpp"
 
-namespace velk::core {
+namespace velk::core::protocol {
 
 enum class CommandKind : std::uint8_t {
 #define VELK_KIND(name, variant, args, ...) name,
@@ -109,4 +109,4 @@ inline constexpr auto unit_kinds = kinds_whose_args_are(
 
 constexpr bool command_is_unit(CommandKind kind) { return detail::unit_kinds[static_cast<std::size_t>(kind)]; }
 
-}  // namespace velk::core
+}  // namespace velk::core::protocol

@@ -20,7 +20,7 @@
 #include "core/variable/numbering.hpp"
 #include "core/variable/variable_args.hpp"
 
-namespace velk::core {
+namespace velk::core::protocol {
 
 // The thirteen kinds without arguments carry this.
 struct NoArgs {
@@ -160,4 +160,4 @@ constexpr auto describe(json::For<PingArgs>) {
   X(add_messages, AddMessages, MessageFilesArgs, messages_read, table_change, none, handle_add_messages)                                 \
   X(read_original, ReadOriginal, ReadOriginalArgs, original, table_read, none, handle_read_original)
 
-}  // namespace velk::core
+}  // namespace velk::core::protocol

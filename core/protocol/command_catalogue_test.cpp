@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-namespace velk::core {
+namespace velk::core::protocol {
 namespace command_catalogue_test {
 
 std::string camel(std::string_view snake) {
@@ -67,4 +67,4 @@ TEST(CommandCatalogue, KindsOfOneShapeShareTheirRecord) {
 }
 
 }  // namespace command_catalogue_test
-}  // namespace velk::core
+}  // namespace velk::core::protocol

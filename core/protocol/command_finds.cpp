@@ -4,7 +4,7 @@
 #include <optional>
 #include <variant>
 
-namespace velk::core {
+namespace velk::core::protocol {
 namespace {
 
 const Find* given(const std::optional<Find>& find) { return find ? &*find : nullptr; }
@@ -40,4 +40,4 @@ CommandFinds finds_of_command(const Command& command) {
   return out;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::protocol

@@ -7,7 +7,7 @@
 #include "core/find/find.hpp"
 #include "core/protocol/command.hpp"
 
-namespace velk::core {
+namespace velk::core::protocol {
 
 // At most two finds, borrowed from the command they came from; iterating yields each find.
 class CommandFinds {
@@ -47,4 +47,4 @@ class CommandFinds {
 // the "only" form); every other kind carries none. The command must outlive the result.
 CommandFinds finds_of_command(const Command& command);
 
-}  // namespace velk::core
+}  // namespace velk::core::protocol

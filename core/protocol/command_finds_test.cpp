@@ -6,7 +6,7 @@
 #include <set>
 #include <vector>
 
-namespace velk::core {
+namespace velk::core::protocol {
 namespace command_finds_test {
 
 using K = CommandKind;
@@ -88,4 +88,4 @@ TEST(CommandFinds, EveryOtherKindCarriesNone) {
 }
 
 }  // namespace command_finds_test
-}  // namespace velk::core
+}  // namespace velk::core::protocol

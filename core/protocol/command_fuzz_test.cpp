@@ -10,7 +10,7 @@
 #include "core/protocol/command_json.hpp"
 #include "core/protocol/response_json.hpp"
 
-namespace velk::core {
+namespace velk::core::protocol {
 namespace command_fuzz_test {
 
 const std::vector<std::string> seeds = {
@@ -81,4 +81,4 @@ TEST(CommandFuzz, MutatedTextsReadCleanly) {
 }
 
 }  // namespace command_fuzz_test
-}  // namespace velk::core
+}  // namespace velk::core::protocol

@@ -7,7 +7,7 @@
 
 #include "core/json/envelope.hpp"
 
-namespace velk::core {
+namespace velk::core::protocol {
 
 std::size_t command_kind_from_name(std::string_view name) {
   // Names are 4 to 20 bytes; any other length is no name at all.
@@ -60,9 +60,10 @@ json::Result<Command> command_from_content(const json::Content& content) {
   return out;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::protocol
 
 namespace velk::core::json {
+using namespace protocol;
 
 template <class R>
 bool Codec<Command>::read(R r, Command& out) {

@@ -7,7 +7,7 @@
 #include "core/json/json.hpp"
 #include "core/protocol/command.hpp"
 
-namespace velk::core {
+namespace velk::core::protocol {
 
 // The kind of a name, compared exactly; no_name when it is none of the 109.
 std::size_t command_kind_from_name(std::string_view name);
@@ -44,18 +44,18 @@ json::Result<Command> command_from_text(std::string_view text);
 // Buffered content (a command held before it could be read).
 json::Result<Command> command_from_content(const json::Content& content);
 
-}  // namespace velk::core
+}  // namespace velk::core::protocol
 
 namespace velk::core::json {
 
 template <>
-struct Codec<Command> {
+struct Codec<protocol::Command> {
   template <class W>
-  static void write(W& w, const Command& c) {
-    command_json::write(w, c);
+  static void write(W& w, const protocol::Command& c) {
+    protocol::command_json::write(w, c);
   }
   template <class R>
-  static bool read(R r, Command& out);
+  static bool read(R r, protocol::Command& out);
 };
 
 }  // namespace velk::core::json

@@ -6,7 +6,7 @@
 #include "core/json/parsed_value.hpp"
 #include "core/protocol/roads_test_support.hpp"
 
-namespace velk::core {
+namespace velk::core::protocol {
 namespace command_json_test {
 
 using testing::without_position;
@@ -616,4 +616,4 @@ TEST(CommandArgs, WhatTheReadersFillIn) {
 }
 
 }  // namespace command_json_test
-}  // namespace velk::core
+}  // namespace velk::core::protocol

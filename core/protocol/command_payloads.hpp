@@ -8,7 +8,7 @@
 #include "core/json/envelope.hpp"
 #include "core/protocol/command_json.hpp"
 
-namespace velk::core::command_json {
+namespace velk::core::protocol::command_json {
 namespace payload_readers {
 
 template <std::size_t I, class R>
@@ -60,4 +60,4 @@ void write(W& w, const Command& c) {
   w.end_object();
 }
 
-}  // namespace velk::core::command_json
+}  // namespace velk::core::protocol::command_json

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <array>
 
-namespace velk::core {
+namespace velk::core::protocol {
 
 bool command_needs_shape(CommandKind kind) {
   static constexpr std::array kinds{CommandKind::set_field_rules, CommandKind::set_field_default,
@@ -30,4 +30,4 @@ std::expected<RequestShape, CommandError> shape_for_desk_check(std::string_view 
   return std::move(*shape);
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::protocol

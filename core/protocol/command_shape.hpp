@@ -14,7 +14,7 @@
 #include "core/report/report_shapes.hpp"
 #include "core/schema/type_shapes.hpp"
 
-namespace velk::core {
+namespace velk::core::protocol {
 
 struct ArgsShape {
   std::optional<FormShape> form;                // save_form
@@ -71,4 +71,4 @@ json::Result<RequestShape> request_shape_from_text(std::string_view text);
 // as decoded, an older desk's defaults could overwrite what the database keeps.
 std::expected<RequestShape, CommandError> shape_for_desk_check(std::string_view text);
 
-}  // namespace velk::core
+}  // namespace velk::core::protocol

@@ -7,6 +7,7 @@
 #include "core/protocol/response_json.hpp"
 
 namespace velk::core::json {
+using namespace protocol;
 
 // A cell value shows its JSON form.
 template <>
@@ -20,7 +21,7 @@ struct DebugText<Value> {
 
 }  // namespace velk::core::json
 
-namespace velk::core {
+namespace velk::core::protocol {
 
 std::string debug_text(const Command& c) {
   std::string out = "Command::";
@@ -64,4 +65,4 @@ std::string debug_text(const CommandError& e) {
   return out;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::protocol

@@ -7,7 +7,7 @@
 #include "core/value/command_error.hpp"
 #include "core/protocol/response.hpp"
 
-namespace velk::core {
+namespace velk::core::protocol {
 
 // "Command::DropField { table: \"t\", field: \"f\" }", "Command::ListTables".
 std::string debug_text(const Command& c);
@@ -16,4 +16,4 @@ std::string debug_text(const Response& r);
 // "CommandError::NotFound { what: \"t\", said: None }".
 std::string debug_text(const CommandError& e);
 
-}  // namespace velk::core
+}  // namespace velk::core::protocol

@@ -9,7 +9,7 @@
 
 #include "core/protocol/command_json.hpp"
 
-namespace velk::core {
+namespace velk::core::protocol {
 namespace debug_text_test {
 
 TEST(DebugText, NamesTheVariantAndItsMembers) {
@@ -55,4 +55,4 @@ TEST(DebugText, PasswordsNeverShow) {
 }
 
 }  // namespace debug_text_test
-}  // namespace velk::core
+}  // namespace velk::core::protocol

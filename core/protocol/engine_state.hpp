@@ -9,7 +9,7 @@
 #include "core/json/json.hpp"
 #include "core/protocol/notice.hpp"
 
-namespace velk::core {
+namespace velk::core::protocol {
 
 // The outcome of locking a record.
 struct Lock {
@@ -83,4 +83,4 @@ constexpr auto describe(json::For<DatabaseInfo>) {
 enum class Shade : std::uint8_t { yellow, green, blue, grey };
 constexpr auto describe(json::For<Shade>) { return json::names<Shade>("Shade", "yellow", "green", "blue", "grey"); }
 
-}  // namespace velk::core
+}  // namespace velk::core::protocol

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace velk::core {
+namespace velk::core::protocol {
 namespace engine_state_test {
 
 template <class T>
@@ -116,4 +116,4 @@ TEST(EngineState, NoticesThroughBufferedContent) {
 }
 
 }  // namespace engine_state_test
-}  // namespace velk::core
+}  // namespace velk::core::protocol

@@ -1,7 +1,7 @@
 // Notice: its writer and readers on the text and buffered-content roads.
 #include "core/protocol/notice.hpp"
 
-namespace velk::core {
+namespace velk::core::protocol {
 
 void write_notice(const Notice& n, std::string& out) {
   json::CompactWriter w(out);
@@ -24,4 +24,4 @@ json::Result<std::size_t> notice_kind_from_name(std::string_view name) {
   return i;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::protocol

@@ -9,7 +9,7 @@
 
 #include "core/json/json.hpp"
 
-namespace velk::core {
+namespace velk::core::protocol {
 
 namespace notice {
 struct RowChanged {
@@ -85,4 +85,4 @@ json::Result<std::vector<Notice>> notice_list_from_buffered(const json::Content&
 // The kind's index 0..8 for its exact name.
 json::Result<std::size_t> notice_kind_from_name(std::string_view name);
 
-}  // namespace velk::core
+}  // namespace velk::core::protocol

@@ -1,7 +1,7 @@
 // Response's members and every kind's make, data and data_if, compiled once for the whole program.
 #include "core/protocol/response.hpp"
 
-namespace velk::core {
+namespace velk::core::protocol {
 
 Response::Response() : Response(make<ResponseKind::done>()) {}
 Response::Response(const Response&) = default;
@@ -37,4 +37,4 @@ const ResponseDataOf<K>* Response::data_if() const {
 VELK_RESPONSE_CATALOGUE(VELK_INSTANTIATE)
 #undef VELK_INSTANTIATE
 
-}  // namespace velk::core
+}  // namespace velk::core::protocol

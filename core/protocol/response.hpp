@@ -12,7 +12,7 @@
 
 #include "core/protocol/response_catalogue.hpp"
 
-namespace velk::core {
+namespace velk::core::protocol {
 
 enum class ResponseKind : std::uint8_t {
 #define VELK_KIND(name, variant, data) name,
@@ -88,4 +88,4 @@ class Response {
   ResponseData data_;
 };
 
-}  // namespace velk::core
+}  // namespace velk::core::protocol

@@ -35,7 +35,7 @@
 #include "core/variable/numbering.hpp"
 #include "core/variable/variable.hpp"
 
-namespace velk::core {
+namespace velk::core::protocol {
 
 using RecordIds = std::vector<std::int64_t>;
 using TableSummaries = std::vector<TableSummary>;
@@ -115,4 +115,4 @@ using MessagesRead = std::vector<MessageRead>;
   X(original, Original, Original)                  \
   X(done, Done, NoData)
 
-}  // namespace velk::core
+}  // namespace velk::core::protocol

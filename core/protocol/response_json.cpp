@@ -7,7 +7,7 @@
 
 #include "core/json/envelope.hpp"
 
-namespace velk::core {
+namespace velk::core::protocol {
 
 std::size_t response_kind_from_name(std::string_view name) { return response_json::Kinds::names().find(name); }
 
@@ -38,9 +38,10 @@ json::Result<Response> response_from_text(std::string_view text) {
   return out;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::protocol
 
 namespace velk::core::json {
+using namespace protocol;
 
 template <class R>
 bool Codec<Response>::read(R r, Response& out) {

@@ -6,7 +6,7 @@
 #include "core/json/json.hpp"
 #include "core/protocol/response.hpp"
 
-namespace velk::core {
+namespace velk::core::protocol {
 
 // The kind of a name, compared exactly; json::no_name when it is none of the 57.
 std::size_t response_kind_from_name(std::string_view name);
@@ -36,18 +36,18 @@ json::Result<std::string> response_to_json_text(const Response& v);
 bool response_from_json(json::TextReader& rd, Response& out);
 json::Result<Response> response_from_text(std::string_view text);
 
-}  // namespace velk::core
+}  // namespace velk::core::protocol
 
 namespace velk::core::json {
 
 template <>
-struct Codec<Response> {
+struct Codec<protocol::Response> {
   template <class W>
-  static void write(W& w, const Response& v) {
-    response_json::write(w, v);
+  static void write(W& w, const protocol::Response& v) {
+    protocol::response_json::write(w, v);
   }
   template <class R>
-  static bool read(R r, Response& out);
+  static bool read(R r, protocol::Response& out);
 };
 
 }  // namespace velk::core::json

@@ -8,7 +8,7 @@
 #include "core/protocol/command_json.hpp"
 #include "core/protocol/roads_test_support.hpp"
 
-namespace velk::core {
+namespace velk::core::protocol {
 namespace response_json_test {
 
 using testing::without_position;
@@ -226,4 +226,4 @@ TEST(ResponseJson, Refusals) {
 }
 
 }  // namespace response_json_test
-}  // namespace velk::core
+}  // namespace velk::core::protocol

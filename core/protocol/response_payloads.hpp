@@ -8,7 +8,7 @@
 #include "core/json/envelope.hpp"
 #include "core/protocol/response_json.hpp"
 
-namespace velk::core::response_json {
+namespace velk::core::protocol::response_json {
 namespace payload_readers {
 
 template <std::size_t I, class R>
@@ -64,4 +64,4 @@ void write(W& w, const Response& v) {
   w.end_object();
 }
 
-}  // namespace velk::core::response_json
+}  // namespace velk::core::protocol::response_json

@@ -1,8 +1,8 @@
 // Response payloads read straight from text.
 #include "core/protocol/response_payloads.hpp"
 
-namespace velk::core::response_json {
+namespace velk::core::protocol::response_json {
 
 template bool Kinds::read_payload(json::TextRoad, std::size_t, Response&);
 
-}  // namespace velk::core::response_json
+}  // namespace velk::core::protocol::response_json

@@ -1,9 +1,9 @@
 // Responses written as compact text, and counted.
 #include "core/protocol/response_payloads.hpp"
 
-namespace velk::core::response_json {
+namespace velk::core::protocol::response_json {
 
 template void write(json::CompactWriter&, const Response&);
 template void write(json::CountingWriter&, const Response&);
 
-}  // namespace velk::core::response_json
+}  // namespace velk::core::protocol::response_json

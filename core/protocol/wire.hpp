@@ -9,7 +9,7 @@
 #include "core/protocol/command_json.hpp"
 #include "core/protocol/response_json.hpp"
 
-namespace velk::core {
+namespace velk::core::protocol {
 
 // Desk to host: the desk numbers its requests 1, 2, 3 ...; 0 is never a request number.
 struct Request {
@@ -54,38 +54,38 @@ constexpr auto describe(json::For<Envelope>) {
   return json::record("Envelope", json::member("id", &Envelope::id), json::member("command", &Envelope::command));
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::protocol
 
 namespace velk::core::json {
 
 template <>
-struct Codec<AnyValue> {
+struct Codec<protocol::AnyValue> {
   template <class W>
-  static void write(W& w, const AnyValue&) {
+  static void write(W& w, const protocol::AnyValue&) {
     w.null();
   }
   template <class R>
-  static bool read(R r, AnyValue&) {
+  static bool read(R r, protocol::AnyValue&) {
     return r.skip();
   }
 };
 
 template <>
-struct Codec<ReplyResult> {
+struct Codec<protocol::ReplyResult> {
   template <class W>
-  static void write(W& w, const ReplyResult& v) {
+  static void write(W& w, const protocol::ReplyResult& v) {
     w.begin_object();
-    if (const auto* ok = std::get_if<Response>(&v)) {
+    if (const auto* ok = std::get_if<protocol::Response>(&v)) {
       w.key("Ok");
       json::write(w, *ok);
     } else {
       w.key("Err");
-      json::write(w, std::get<CommandError>(v));
+      json::write(w, std::get<value::CommandError>(v));
     }
     w.end_object();
   }
   template <class R>
-  static bool read(R r, ReplyResult& out) {
+  static bool read(R r, protocol::ReplyResult& out) {
     static constexpr std::array<std::string_view, 2> names{"Ok", "Err"};
     typename R::Obj obj;
     if (r.open(&obj, nullptr, Expect{"enum Result"}) < 0) return false;
@@ -98,9 +98,9 @@ struct Codec<ReplyResult> {
     R v;
     if (!obj.value(v)) return false;
     if (which == 0) {
-      if (!Codec<Response>::read(v, out.emplace<Response>())) return false;
+      if (!Codec<protocol::Response>::read(v, out.emplace<protocol::Response>())) return false;
     } else {
-      if (!Codec<CommandError>::read(v, out.emplace<CommandError>())) return false;
+      if (!Codec<value::CommandError>::read(v, out.emplace<value::CommandError>())) return false;
     }
     more = obj.next(key);
     if (more < 0) return false;

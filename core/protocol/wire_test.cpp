@@ -8,7 +8,7 @@
 #include "core/protocol/command_shape.hpp"
 #include "core/protocol/roads_test_support.hpp"
 
-namespace velk::core {
+namespace velk::core::protocol {
 namespace wire_test {
 
 using testing::without_position;
@@ -127,4 +127,4 @@ TEST(CommandShape, AShapeThatCannotBeReadRefusesTheRequest) {
 }
 
 }  // namespace wire_test
-}  // namespace velk::core
+}  // namespace velk::core::protocol

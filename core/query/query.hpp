@@ -9,7 +9,7 @@
 #include "core/json/json.hpp"
 #include "core/report/report_parts.hpp"
 
-namespace velk::core {
+namespace velk::core::query {
 
 struct Query {
   std::string table;
@@ -43,4 +43,4 @@ constexpr auto describe(json::For<SavedQuery>) {
                    j::member("updated_at", &SavedQuery::updated_at));
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::query

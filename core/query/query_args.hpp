@@ -7,7 +7,7 @@
 #include "core/json/json.hpp"
 #include "core/query/query.hpp"
 
-namespace velk::core {
+namespace velk::core::query {
 
 struct RunQueryArgs {
   Query query;
@@ -41,4 +41,4 @@ constexpr auto describe(json::For<QueryNameArgs>) {
   return json::record("QueryName", json::member("name", &QueryNameArgs::name));
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::query

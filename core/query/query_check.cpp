@@ -9,7 +9,7 @@
 #include "core/value/field_kind.hpp"
 #include "core/value/said_build.hpp"
 
-namespace velk::core {
+namespace velk::core::query {
 namespace {
 
 bool total_fits(Summary summary, FieldKind kind) {
@@ -52,4 +52,4 @@ std::expected<void, CoreError> check_query(const Query& query, const TableDef& t
   return {};
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::query

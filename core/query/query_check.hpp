@@ -9,11 +9,11 @@
 #include "core/schema/table_def.hpp"
 #include "core/value/core_error.hpp"
 
-namespace velk::core {
+namespace velk::core::query {
 
 // The field of that ident; the record number is no field of a query.
 std::expected<const FieldDef*, CoreError> query_field(const TableDef& table, std::string_view ident);
 
 std::expected<void, CoreError> check_query(const Query& query, const TableDef& table);
 
-}  // namespace velk::core
+}  // namespace velk::core::query

@@ -12,7 +12,7 @@
 #include "core/schema/refusals.hpp"
 #include "core/value/said_build.hpp"
 
-namespace velk::core {
+namespace velk::core::query {
 namespace {
 
 std::vector<std::string> pins_naming(const std::vector<std::string>& pins, const std::vector<std::string>& names) {
@@ -116,4 +116,4 @@ std::expected<PinBoard, CoreError> unpin_saved_query(const Connection& db, std::
   return read_pin_board(db);
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::query

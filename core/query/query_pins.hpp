@@ -10,7 +10,7 @@
 #include "core/report/report_answers.hpp"
 #include "core/value/core_error.hpp"
 
-namespace velk::core {
+namespace velk::core::query {
 
 inline constexpr std::string_view report_pin_key = "pinned_reports";
 inline constexpr std::string_view query_pin_key = "pinned_queries";
@@ -33,4 +33,4 @@ std::expected<PinBoard, CoreError> read_pin_board(const Connection& db);
 std::expected<PinBoard, CoreError> pin_saved_query(const Connection& db, std::string_view name);
 std::expected<PinBoard, CoreError> unpin_saved_query(const Connection& db, std::string_view name);
 
-}  // namespace velk::core
+}  // namespace velk::core::query

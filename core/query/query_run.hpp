@@ -12,7 +12,7 @@
 #include "core/value/field_type.hpp"
 #include "core/value/value_json.hpp"
 
-namespace velk::core {
+namespace velk::core::query {
 
 struct QueryColumn {
   std::string label;
@@ -54,4 +54,4 @@ constexpr auto describe(json::For<QueryUsage>) {
   return json::record("QueryUsage", json::member("forms", &QueryUsage::forms, json::defaulted));
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::query

@@ -20,7 +20,7 @@
 #include "core/value/field_kind.hpp"
 #include "core/value/text_kind.hpp"
 
-namespace velk::core {
+namespace velk::core::query {
 namespace {
 
 std::string joined(const std::vector<std::string>& parts, std::string_view glue) {
@@ -125,4 +125,4 @@ std::expected<QueryRun, CoreError> build_query_sql(const Connection& db, const Q
   return run;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::query

@@ -11,7 +11,7 @@
 #include "core/query/query_run.hpp"
 #include "core/value/core_error.hpp"
 
-namespace velk::core {
+namespace velk::core::query {
 
 inline constexpr std::size_t query_row_limit = 1000;
 
@@ -20,4 +20,4 @@ inline constexpr std::size_t query_row_limit = 1000;
 std::expected<QueryRun, CoreError> build_query_sql(const Connection& db, const Query& query, const Sight& sight,
                                                    const RelatedSights& through);
 
-}  // namespace velk::core
+}  // namespace velk::core::query

@@ -7,10 +7,10 @@
 #include "core/query/query_args.hpp"
 #include "core/query/query_run.hpp"
 
-namespace velk::core {
+namespace velk::core::query {
 namespace query_test {
 
-using namespace json::testing;
+using namespace json::road_checks;
 
 constexpr std::string_view kBare = R"({"table":"orders","group_by":[],"summaries":[],"find":null,"sort":[]})";
 
@@ -155,4 +155,4 @@ TEST(QueryArgsJson, RoundTripsAndRefusals) {
 }
 
 }  // namespace query_test
-}  // namespace velk::core
+}  // namespace velk::core::query

@@ -10,7 +10,7 @@
 #include "core/schema/refusals.hpp"
 #include "core/value/said_build.hpp"
 
-namespace velk::core {
+namespace velk::core::query {
 namespace {
 
 struct ReportPins {
@@ -56,4 +56,4 @@ std::expected<PinBoard, CoreError> unpin_saved_report(const Connection& db, std:
   return read_pin_board(db);
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::query

@@ -8,7 +8,7 @@
 #include "core/report/report_answers.hpp"
 #include "core/value/core_error.hpp"
 
-namespace velk::core {
+namespace velk::core::query {
 
 // Refuses a name no readable saved report has exactly; pinning twice keeps one pin. Both answer
 // the whole board, and both write the list without the pins that name nothing any more.
@@ -16,4 +16,4 @@ std::expected<PinBoard, CoreError> pin_saved_report(const Connection& db, std::s
 // A name that is not pinned changes nothing and is no failure.
 std::expected<PinBoard, CoreError> unpin_saved_report(const Connection& db, std::string_view name);
 
-}  // namespace velk::core
+}  // namespace velk::core::query

@@ -6,7 +6,7 @@
 #include "core/json/json.hpp"
 #include "core/query/query_pins.hpp"
 
-namespace velk::core {
+namespace velk::core::query {
 
 std::expected<std::vector<SavedQuery>, CoreError> read_saved_queries(const Connection& db,
                                                                      const UnreadableQuery& unreadable) {
@@ -49,4 +49,4 @@ std::expected<void, CoreError> delete_saved_query(const Connection& db, std::str
   return drop_stored_pin(db, query_pin_key, name);
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::query

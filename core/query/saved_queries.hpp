@@ -12,7 +12,7 @@
 #include "core/query/query.hpp"
 #include "core/value/core_error.hpp"
 
-namespace velk::core {
+namespace velk::core::query {
 
 // Told the name of each stored query whose definition does not read, and why.
 using UnreadableQuery = std::function<void(std::string_view name, std::string_view why)>;
@@ -31,4 +31,4 @@ std::vector<std::string> keep_listed_names(const std::vector<std::string>& names
 // The name as given (not trimmed); also unpinned, so a worksheet saved later under it starts unpinned.
 std::expected<void, CoreError> delete_saved_query(const Connection& db, std::string_view name);
 
-}  // namespace velk::core
+}  // namespace velk::core::query

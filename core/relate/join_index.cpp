@@ -14,7 +14,7 @@
 #include "core/schema/load_table_def.hpp"
 #include "core/schema/table_lookup.hpp"
 
-namespace velk::core {
+namespace velk::core::relate {
 namespace {
 
 struct IndexColumn {
@@ -111,4 +111,4 @@ void drop_join_index_if_unused(const Connection& db, const Side& side) {
   (void)db.run(fmt::format("DROP INDEX IF EXISTS {}", quote_ident(name)));
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::relate

@@ -6,7 +6,7 @@
 #include "core/db/connection.hpp"
 #include "core/relate/relationship.hpp"
 
-namespace velk::core {
+namespace velk::core::relate {
 
 // "idx_" + table + "_" + the key fields joined by "_" + "_join", unquoted.
 std::string join_index_name(const Side& side);
@@ -20,4 +20,4 @@ void ensure_join_index(const Connection& db, const Side& side);
 // creation it never fails. A relationship list that cannot be read counts as empty.
 void drop_join_index_if_unused(const Connection& db, const Side& side);
 
-}  // namespace velk::core
+}  // namespace velk::core::relate

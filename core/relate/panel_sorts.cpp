@@ -3,7 +3,7 @@
 
 #include "core/schema/table_lookup.hpp"
 
-namespace velk::core {
+namespace velk::core::relate {
 
 bool clear_stale_panel_sorts(std::vector<Item>& items, std::string_view form_table, const SavedJoin& join) {
   // On a table joined to itself the from comparison wins, so the far end is the to table.
@@ -24,4 +24,4 @@ bool clear_stale_panel_sorts(std::vector<Item>& items, std::string_view form_tab
   return changed;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::relate

@@ -8,7 +8,7 @@
 #include "core/relate/relationship.hpp"
 #include "core/schema/table_def.hpp"
 
-namespace velk::core {
+namespace velk::core::relate {
 
 // The relationship as saved, with the definitions of its from and to tables.
 struct SavedJoin {
@@ -22,4 +22,4 @@ struct SavedJoin {
 // side). True when a panel changed; nothing else is touched.
 bool clear_stale_panel_sorts(std::vector<Item>& items, std::string_view form_table, const SavedJoin& join);
 
-}  // namespace velk::core
+}  // namespace velk::core::relate

@@ -7,7 +7,7 @@
 #include "core/json/json.hpp"
 #include "core/json/strict_names.hpp"
 
-namespace velk::core {
+namespace velk::core::relate {
 
 struct SaveRelationshipArgs {
   Relationship relationship;
@@ -32,4 +32,4 @@ constexpr auto describe(json::For<DeleteRelationshipArgs>) {
                    j::member("take_dependants", &DeleteRelationshipArgs::take_dependants, j::defaulted));
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::relate

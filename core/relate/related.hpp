@@ -11,7 +11,7 @@
 #include "core/json/json.hpp"
 #include "core/json/strict_names.hpp"
 
-namespace velk::core {
+namespace velk::core::relate {
 
 enum class Several : std::uint8_t { one, several };
 inline constexpr std::array<std::string_view, 2> several_names{"one", "several"};
@@ -31,28 +31,28 @@ struct Related {
 
 constexpr auto describe(json::For<Several>) { return json::names<Several>("Several", "one", "several"); }
 
-}  // namespace velk::core
+}  // namespace velk::core::relate
 
 namespace velk::core::json {
 
 // Plain names: buffered content may not give them by position.
 template <>
-struct Codec<Several> : StrictNamesCodec<Several> {};
+struct Codec<relate::Several> : StrictNamesCodec<relate::Several> {};
 
 // The relationship's own keys stand at the listing's top level. The six listing keys are read as
 // they come; the others are held and, once all six are there, read as the relationship.
 template <>
-struct Codec<Related> {
+struct Codec<relate::Related> {
   template <class W>
-  static void write(W& w, const Related& v) {
+  static void write(W& w, const relate::Related& v) {
     w.begin_object();
-    write_members(w, v.relationship, desc_of<Relationship>.members);
+    write_members(w, v.relationship, desc_of<relate::Relationship>.members);
     write_members(w, v, listing);
     w.end_object();
   }
 
   template <class R>
-  static bool read(R r, Related& out) {
+  static bool read(R r, relate::Related& out) {
     typename R::Obj obj;
     if (r.open(&obj, nullptr, Expect{"struct ", "Related"}) < 0) return false;
     std::array<bool, 6> seen{};
@@ -84,7 +84,7 @@ struct Codec<Related> {
       if (!seen[i]) return r.fail(missing_field(member_name(listing, i)));
     }
     Failure failure;
-    if (read_fields(ContentRoad{&held, &failure}, out.relationship, desc_of<Relationship>.members,
+    if (read_fields(ContentRoad{&held, &failure}, out.relationship, desc_of<relate::Relationship>.members,
                     Expect{"struct ", "Relationship"}, false)) {
       return true;
     }
@@ -93,9 +93,9 @@ struct Codec<Related> {
 
   // The six listing keys (the page's types are printed from them too).
   static constexpr auto listing = std::tuple{
-      member("from_table_name", &Related::from_table_name), member("to_table_name", &Related::to_table_name),
-      member("from_field_names", &Related::from_field_names), member("to_field_names", &Related::to_field_names),
-      member("to_many", &Related::to_many), member("from_many", &Related::from_many)};
+      member("from_table_name", &relate::Related::from_table_name), member("to_table_name", &relate::Related::to_table_name),
+      member("from_field_names", &relate::Related::from_field_names), member("to_field_names", &relate::Related::to_field_names),
+      member("to_many", &relate::Related::to_many), member("from_many", &relate::Related::from_many)};
 };
 
 }  // namespace velk::core::json

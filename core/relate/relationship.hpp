@@ -6,7 +6,7 @@
 #include "core/json/json.hpp"
 #include "core/json/strict_names.hpp"
 
-namespace velk::core {
+namespace velk::core::relate {
 
 struct Side {
   std::string table;                // table ident
@@ -33,4 +33,4 @@ constexpr auto describe(json::For<Relationship>) {
                    j::member("to", &Relationship::to));
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::relate

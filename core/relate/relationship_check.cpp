@@ -15,7 +15,7 @@
 #include "core/value/said_build.hpp"
 #include "core/value/utf8.hpp"
 
-namespace velk::core {
+namespace velk::core::relate {
 namespace {
 
 // What a key holds, in the words a join refusal uses: a text's length or a decimal's scale does
@@ -108,4 +108,4 @@ std::expected<void, CoreError> check_relationship(Relationship& relationship, co
   return {};
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::relate

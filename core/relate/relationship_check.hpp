@@ -9,7 +9,7 @@
 #include "core/schema/table_def.hpp"
 #include "core/value/core_error.hpp"
 
-namespace velk::core {
+namespace velk::core::relate {
 
 inline constexpr std::size_t max_join_pairs = 8;
 
@@ -18,4 +18,4 @@ inline constexpr std::size_t max_join_pairs = 8;
 std::expected<void, CoreError> check_relationship(Relationship& relationship, const TableDef& from,
                                                   const TableDef& to);
 
-}  // namespace velk::core
+}  // namespace velk::core::relate

@@ -8,10 +8,10 @@
 #include "core/relate/related.hpp"
 #include "core/value/core_error.hpp"
 
-namespace velk::core {
+namespace velk::core::relate {
 
 // Every stored relationship whose tables and key fields still exist, ordered by name without
 // regard to case; the others stay stored but are read as gone.
 std::expected<std::vector<Related>, CoreError> read_relationships(const Connection& db);
 
-}  // namespace velk::core
+}  // namespace velk::core::relate

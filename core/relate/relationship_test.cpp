@@ -6,10 +6,10 @@
 
 #include "core/json/roads_testing.hpp"
 
-namespace velk::core {
+namespace velk::core::relate {
 namespace relationship_test {
 
-using namespace json::testing;
+using namespace json::road_checks;
 
 const Relationship kOrders{"Orders", Side{"people", {"_id"}}, Side{"orders", {"person"}}};
 constexpr std::string_view kOrdersText =
@@ -136,4 +136,4 @@ TEST(RelateArgsJson, RoundTripsAndRefusals) {
 }
 
 }  // namespace relationship_test
-}  // namespace velk::core
+}  // namespace velk::core::relate

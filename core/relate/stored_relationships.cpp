@@ -13,7 +13,7 @@
 #include "core/schema/table_lookup.hpp"
 #include "core/value/said_build.hpp"
 
-namespace velk::core {
+namespace velk::core::relate {
 namespace {
 
 constexpr std::string_view record_id = "_id";
@@ -136,4 +136,4 @@ bool fields_pick_one_record(const TableDef& def, const std::vector<std::string>&
   return std::ranges::find(fields, record_id) != fields.end() || fields_unique_by_definition(def, fields);
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::relate

@@ -14,7 +14,7 @@
 #include "core/schema/table_def.hpp"
 #include "core/value/core_error.hpp"
 
-namespace velk::core {
+namespace velk::core::relate {
 
 // How listings and refusals name the built-in record id a side may join on.
 inline constexpr std::string_view record_number_name = "Record number";
@@ -37,4 +37,4 @@ CoreError missing_key_field_error(const std::vector<std::string>& fields, std::s
 bool fields_unique_by_definition(const TableDef& def, const std::vector<std::string>& fields);
 bool fields_pick_one_record(const TableDef& def, const std::vector<std::string>& fields);
 
-}  // namespace velk::core
+}  // namespace velk::core::relate

@@ -13,7 +13,7 @@
 #include "core/value/convert.hpp"
 #include "core/value/field_kind.hpp"
 
-namespace velk::core {
+namespace velk::core::report {
 namespace {
 
 bool negative(const Value& v) {
@@ -78,4 +78,4 @@ std::expected<RunReport, CoreError> run_chart(const Connection& db, RunReport ru
   return run;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::report

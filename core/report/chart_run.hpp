@@ -10,7 +10,7 @@
 #include "core/schema/table_def.hpp"
 #include "core/value/core_error.hpp"
 
-namespace velk::core {
+namespace velk::core::report {
 
 inline constexpr std::size_t most_chart_labels = 40;
 
@@ -19,4 +19,4 @@ std::expected<RunReport, CoreError> run_chart(const Connection& db, RunReport ru
                                               const TableDef& table, std::string_view source,
                                               const Selection& selection);
 
-}  // namespace velk::core
+}  // namespace velk::core::report

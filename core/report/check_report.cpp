@@ -16,7 +16,7 @@
 #include "core/value/said_build.hpp"
 #include "core/value/utf8.hpp"
 
-namespace velk::core {
+namespace velk::core::report {
 namespace {
 
 using Checked = std::expected<void, CoreError>;
@@ -66,7 +66,7 @@ Checked check_certificate(layout::Certificate& certificate, const Report& report
                               field->field, report.name, *field->via),
                   said("design.certificateReach", {{"field", field->field}, {"report", report.name}, {"name", *field->via}}));
   }
-  return check_form_definition(certificate.form, table);
+  return design::stored::check_form_definition(certificate.form, table);
 }
 
 bool sensible_mm(float mm, bool above_zero) {
@@ -256,4 +256,4 @@ std::expected<void, CoreError> check_report_text_size(const Report& report) {
   return {};
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::report

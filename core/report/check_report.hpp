@@ -8,7 +8,7 @@
 #include "core/schema/table_def.hpp"
 #include "core/value/core_error.hpp"
 
-namespace velk::core {
+namespace velk::core::report {
 
 inline constexpr std::size_t most_questions = 6;
 inline constexpr std::uint16_t widest_report_column = 12;
@@ -33,4 +33,4 @@ std::expected<void, CoreError> check_report_text_size(const Report& report);
 // Whether the summary may total a field of that type.
 bool summary_fits(Summary summary, const FieldType& type);
 
-}  // namespace velk::core
+}  // namespace velk::core::report

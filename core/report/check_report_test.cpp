@@ -7,7 +7,7 @@
 #include "core/value/error_said.hpp"
 #include "core/value/to_command_error.hpp"
 
-namespace velk::core {
+namespace velk::core::report {
 namespace check_report_test {
 
 FieldDef field(std::string ident, FieldType type) {
@@ -183,4 +183,4 @@ TEST(CheckReport, CertificateFieldThroughARelationshipIsRefused) {
 }
 
 }  // namespace check_report_test
-}  // namespace velk::core
+}  // namespace velk::core::report

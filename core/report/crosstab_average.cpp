@@ -7,7 +7,7 @@
 
 #include "core/value/field_kind.hpp"
 
-namespace velk::core {
+namespace velk::core::report {
 namespace {
 
 ExactFraction reduced(Int128 numerator, Int128 denominator) {
@@ -234,4 +234,4 @@ Value crosstab_line_average(const CrosstabAverages& figures, std::string_view li
   return average_over_columns(values, values.size(), kind.floating, kind.scale);
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::report

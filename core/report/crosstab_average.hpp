@@ -16,7 +16,7 @@
 #include "core/schema/field_def.hpp"
 #include "core/value/value.hpp"
 
-namespace velk::core {
+namespace velk::core::report {
 
 // Line key text → the ascending positions, among all keys across, of the full columns in which
 // the line has records.
@@ -51,4 +51,4 @@ Value average_over_columns(std::span<const Value> values, std::size_t columns, b
 // The average per column of one total for the line of that key text ("[]" for the total row).
 Value crosstab_line_average(const CrosstabAverages& figures, std::string_view line_key, std::size_t total);
 
-}  // namespace velk::core
+}  // namespace velk::core::report

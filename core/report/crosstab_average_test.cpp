@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace velk::core {
+namespace velk::core::report {
 namespace crosstab_average_test {
 
 using Values = std::vector<Value>;
@@ -127,4 +127,4 @@ TEST(LineAverage, LeastAndGreatestAverageTheFiguresThereAre) {
 }
 
 }  // namespace crosstab_average_test
-}  // namespace velk::core
+}  // namespace velk::core::report

@@ -5,7 +5,7 @@
 
 #include "core/report/heading_label.hpp"
 
-namespace velk::core {
+namespace velk::core::report {
 namespace {
 
 // Positions come from the crosstab's own lists; one past them is a broken caller.
@@ -121,4 +121,4 @@ std::vector<Total> crosstab_totals(const std::optional<Total>& cell, std::span<c
   return out;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::report

@@ -16,7 +16,7 @@
 #include "core/schema/field_def.hpp"
 #include "core/value/value.hpp"
 
-namespace velk::core {
+namespace velk::core::report {
 
 // The figures of each group, one value per figure, under the line's and the column's key texts
 // joined by U+0001 (totals under a fixed key text standing for all lines or all columns).
@@ -80,4 +80,4 @@ std::vector<CrosstabFigures> build_figure_records(std::size_t from, std::size_t 
 // The cell figure first, when there is one, then the further figures.
 std::vector<Total> crosstab_totals(const std::optional<Total>& cell, std::span<const Total> more);
 
-}  // namespace velk::core
+}  // namespace velk::core::report

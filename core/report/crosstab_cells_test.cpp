@@ -5,7 +5,7 @@
 
 #include "core/report/heading_label.hpp"
 
-namespace velk::core {
+namespace velk::core::report {
 namespace crosstab_cells_test {
 
 using Values = std::vector<Value>;
@@ -128,4 +128,4 @@ TEST(CrosstabTotals, CellFirstThenMore) {
 }
 
 }  // namespace crosstab_cells_test
-}  // namespace velk::core
+}  // namespace velk::core::report

@@ -12,7 +12,7 @@
 #include "core/value/convert.hpp"
 #include "core/value/value_json.hpp"
 
-namespace velk::core {
+namespace velk::core::report {
 
 std::string key_text(std::span<const Value> key) {
   std::string out = "[";
@@ -79,4 +79,4 @@ std::vector<std::size_t> key_depths(std::span<const CrosstabKey> keys) {
   return depths;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::report

@@ -15,7 +15,7 @@
 #include "core/value/core_error.hpp"
 #include "core/value/value.hpp"
 
-namespace velk::core {
+namespace velk::core::report {
 
 // One value per level, outermost first; a leading part of a full key is a subtotal key, and the
 // empty key stands for the total row or column.
@@ -39,4 +39,4 @@ std::vector<CrosstabKey> with_subtotal_keys(std::span<const CrosstabKey> keys, b
 // 0 first, then each depth of the keys in order of first appearance.
 std::vector<std::size_t> key_depths(std::span<const CrosstabKey> keys);
 
-}  // namespace velk::core
+}  // namespace velk::core::report

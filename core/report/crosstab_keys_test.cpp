@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace velk::core {
+namespace velk::core::report {
 namespace crosstab_keys_test {
 
 CrosstabKey key(std::initializer_list<const char*> parts) {
@@ -42,4 +42,4 @@ TEST(KeyText, JsonListOfTheValues) {
 }
 
 }  // namespace crosstab_keys_test
-}  // namespace velk::core
+}  // namespace velk::core::report

@@ -8,7 +8,7 @@
 #include "core/schema/refusals.hpp"
 #include "core/value/said_build.hpp"
 
-namespace velk::core {
+namespace velk::core::report {
 namespace {
 
 std::string digits(std::uint64_t n) { return std::to_string(n); }
@@ -125,4 +125,4 @@ std::expected<void, CoreError> check_crosstab_rows(const CrosstabSize& size) {
   return {};
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::report

@@ -10,7 +10,7 @@
 
 #include "core/value/core_error.hpp"
 
-namespace velk::core {
+namespace velk::core::report {
 
 inline constexpr std::uint64_t most_worked_out_columns = 400;
 inline constexpr std::uint64_t most_crosstab_columns = 40;
@@ -49,4 +49,4 @@ std::expected<void, CoreError> check_crosstab_columns(const CrosstabSize& size);
 // The limits that the rows decide, tested once the columns have passed.
 std::expected<void, CoreError> check_crosstab_rows(const CrosstabSize& size);
 
-}  // namespace velk::core
+}  // namespace velk::core::report

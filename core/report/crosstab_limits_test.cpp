@@ -9,7 +9,7 @@
 #include "core/value/said_json.hpp"
 #include "core/value/to_command_error.hpp"
 
-namespace velk::core {
+namespace velk::core::report {
 namespace crosstab_limits_test {
 
 // The key and parameters of the refusal, or "passes".
@@ -107,4 +107,4 @@ TEST(CrosstabLimits, EnglishTextsGroupTheirNumbers) {
 }
 
 }  // namespace crosstab_limits_test
-}  // namespace velk::core
+}  // namespace velk::core::report

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-namespace velk::core {
+namespace velk::core::report {
 
 bool crosstab_needs_newer_desk(const Layout& layout) {
   const auto* x = std::get_if<layout::Crosstab>(&layout);
@@ -14,4 +14,4 @@ bool crosstab_needs_newer_desk(const Layout& layout) {
          shaded(x->cell) || std::any_of(x->more.begin(), x->more.end(), shaded);
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::report

@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-namespace velk::core {
+namespace velk::core::report {
 namespace crosstab_looks_test {
 
-Total figure(std::optional<Shade> shade = std::nullopt) { return Total{"amount", Summary::sum, std::nullopt, shade}; }
+Total figure(std::optional<protocol::Shade> shade = std::nullopt) { return Total{"amount", Summary::sum, std::nullopt, shade}; }
 
 TEST(CrosstabLooks, EachNewerLookAloneNeedsANewerDesk) {
   const struct {
@@ -31,9 +31,9 @@ TEST(CrosstabLooks, EachNewerLookAloneNeedsANewerDesk) {
       {"row totals as averages", [](layout::Crosstab& x) { x.row_totals = TotalKind::average; }, true},
       {"no row totals", [](layout::Crosstab& x) { x.row_totals = TotalKind::neither; }, true},
       {"an average label alone", [](layout::Crosstab& x) { x.average_label = "Mean"; }, false},
-      {"shaded total rows", [](layout::Crosstab& x) { x.shade_total_rows = Shade::grey; }, true},
-      {"a shaded cell", [](layout::Crosstab& x) { x.cell = figure(Shade::yellow); }, true},
-      {"a shaded more figure", [](layout::Crosstab& x) { x.more = {figure(), figure(Shade::blue)}; }, true},
+      {"shaded total rows", [](layout::Crosstab& x) { x.shade_total_rows = protocol::Shade::grey; }, true},
+      {"a shaded cell", [](layout::Crosstab& x) { x.cell = figure(protocol::Shade::yellow); }, true},
+      {"a shaded more figure", [](layout::Crosstab& x) { x.more = {figure(), figure(protocol::Shade::blue)}; }, true},
       {"inner groups and no subtotals",
        [](layout::Crosstab& x) {
          x.down_inner = {"city"};
@@ -54,8 +54,8 @@ TEST(CrosstabLooks, EachNewerLookAloneNeedsANewerDesk) {
 
 TEST(CrosstabLooks, OtherLayoutsNeverDo) {
   EXPECT_FALSE(crosstab_needs_newer_desk(Layout{layout::List{}}));
-  EXPECT_FALSE(crosstab_needs_newer_desk(Layout{layout::Chart{ChartKind::pie, "region", figure(Shade::green)}}));
+  EXPECT_FALSE(crosstab_needs_newer_desk(Layout{layout::Chart{ChartKind::pie, "region", figure(protocol::Shade::green)}}));
 }
 
 }  // namespace crosstab_looks_test
-}  // namespace velk::core
+}  // namespace velk::core::report

@@ -7,7 +7,7 @@
 #include "core/db/column_errors.hpp"
 #include "core/value/utf8.hpp"
 
-namespace velk::core {
+namespace velk::core::report {
 namespace {
 
 constexpr std::size_t most_digits = 36;
@@ -67,4 +67,4 @@ std::optional<ExactFraction> exact_fraction(const Value& value) {
   return ExactFraction{negative ? -numerator : numerator, denominator};
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::report

@@ -10,7 +10,7 @@
 #include "core/value/core_error.hpp"
 #include "core/value/value.hpp"
 
-namespace velk::core {
+namespace velk::core::report {
 
 __extension__ using Int128 = __int128;
 
@@ -34,4 +34,4 @@ std::expected<std::vector<double>, CoreError> read_crosstab_rows(const Statement
 // kind and for a decimal text that is not plain digits with at most one point (36 digits at most).
 std::optional<ExactFraction> exact_fraction(const Value& value);
 
-}  // namespace velk::core
+}  // namespace velk::core::report

@@ -6,7 +6,7 @@
 
 #include "core/db/connection.hpp"
 
-namespace velk::core {
+namespace velk::core::report {
 namespace crosstab_numbers_test {
 
 TEST(ReadCrosstabRows, MagnitudesAndWrongStorageClass) {
@@ -62,4 +62,4 @@ TEST(ExactFraction, DecimalTextsAndWholeNumbers) {
 }
 
 }  // namespace crosstab_numbers_test
-}  // namespace velk::core
+}  // namespace velk::core::report

@@ -16,7 +16,7 @@
 #include "core/report/crosstab_sql.hpp"
 #include "core/value/field_kind.hpp"
 
-namespace velk::core {
+namespace velk::core::report {
 namespace {
 
 bool stored_whole(const FieldType& type) {
@@ -205,4 +205,4 @@ std::optional<CrosstabCells> CrosstabRollup::finish() {
   return out;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::report

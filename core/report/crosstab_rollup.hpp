@@ -21,7 +21,7 @@
 #include "core/value/sql_value.hpp"
 #include "core/value/value.hpp"
 
-namespace velk::core {
+namespace velk::core::report {
 
 // How one figure of the finest groups adds up into a coarser group.
 enum class RollupCombine { add, least, greatest };
@@ -103,4 +103,4 @@ class CrosstabRollup {
   bool exact_ = true;
 };
 
-}  // namespace velk::core
+}  // namespace velk::core::report

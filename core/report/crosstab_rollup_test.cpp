@@ -8,7 +8,7 @@
 
 #include "core/report/crosstab_keys.hpp"
 
-namespace velk::core {
+namespace velk::core::report {
 namespace crosstab_rollup_test {
 
 FieldDef field(std::string ident, FieldType type) {
@@ -96,4 +96,4 @@ TEST_F(Rollup, FiguresItLeavesToTheGroupedQueries) {
 }
 
 }  // namespace crosstab_rollup_test
-}  // namespace velk::core
+}  // namespace velk::core::report

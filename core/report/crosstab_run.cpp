@@ -27,7 +27,7 @@
 #include "core/value/convert.hpp"
 #include "core/value/field_kind.hpp"
 
-namespace velk::core {
+namespace velk::core::report {
 namespace {
 
 constexpr std::string_view all_key = "[]";
@@ -438,4 +438,4 @@ std::expected<RunReport, CoreError> crosstab_figures(const Connection& db, RunRe
   return run;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::report

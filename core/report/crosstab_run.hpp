@@ -14,7 +14,7 @@
 #include "core/schema/table_def.hpp"
 #include "core/value/core_error.hpp"
 
-namespace velk::core {
+namespace velk::core::report {
 
 // How the cells of the coarser key depths are worked out: summed up in memory from the finest
 // groups wherever that is exact (the same answer, with one pass over the records), or always by
@@ -37,4 +37,4 @@ std::expected<std::vector<bool>, CoreError> find_overflowing_sums(const Connecti
                                                                   std::span<const FieldDef> fields,
                                                                   const std::vector<bool>& exact, std::int64_t records);
 
-}  // namespace velk::core
+}  // namespace velk::core::report

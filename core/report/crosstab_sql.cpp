@@ -9,7 +9,7 @@
 #include "core/db/quote.hpp"
 #include "core/value/text_kind.hpp"
 
-namespace velk::core {
+namespace velk::core::report {
 namespace {
 
 // The callers only pass positions and idents they checked; anything else is a broken caller.
@@ -117,4 +117,4 @@ std::vector<std::string> equal_pairs(std::span<const std::string> left, std::spa
   return out;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::report

@@ -13,7 +13,7 @@
 #include "core/report/report_parts.hpp"
 #include "core/schema/field_def.hpp"
 
-namespace velk::core {
+namespace velk::core::report {
 
 // A field's column read through the alias `source`: source."ident".
 std::string column_of(std::string_view source, const FieldDef& field);
@@ -51,4 +51,4 @@ std::vector<std::string> report_column_sql(std::span<const ReportColumn> columns
 // "left = right" for each pair, stopping at the shorter list.
 std::vector<std::string> equal_pairs(std::span<const std::string> left, std::span<const std::string> right);
 
-}  // namespace velk::core
+}  // namespace velk::core::report

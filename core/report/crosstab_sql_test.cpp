@@ -6,7 +6,7 @@
 
 #include "core/db/connection.hpp"
 
-namespace velk::core {
+namespace velk::core::report {
 namespace crosstab_sql_test {
 
 using Texts = std::vector<std::string>;
@@ -87,4 +87,4 @@ TEST(QualifiedColumnsAndEqualPairs, PairsStopAtTheShorterList) {
 }
 
 }  // namespace crosstab_sql_test
-}  // namespace velk::core
+}  // namespace velk::core::report

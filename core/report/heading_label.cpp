@@ -5,7 +5,7 @@
 
 #include "core/value/value_text.hpp"
 
-namespace velk::core {
+namespace velk::core::report {
 namespace {
 
 constexpr std::string_view em_dash = "\xE2\x80\x94";
@@ -50,4 +50,4 @@ std::string joined_heading_labels(std::span<const Value> parts) {
   return out;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::report

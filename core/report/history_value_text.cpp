@@ -3,7 +3,7 @@
 
 #include "core/value/value_json.hpp"
 
-namespace velk::core {
+namespace velk::core::report {
 
 std::optional<std::string> history_value_text(const std::optional<Value>& value) {
   if (!value || value->is_null()) return std::nullopt;
@@ -13,4 +13,4 @@ std::optional<std::string> history_value_text(const std::optional<Value>& value)
   return out;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::report

@@ -6,10 +6,10 @@
 
 #include "core/value/value.hpp"
 
-namespace velk::core {
+namespace velk::core::report {
 
 // None for no value and for the null value; otherwise {"type":kind,"value":...} as the value
 // writer writes it. Writing a value cannot fail, so neither can this.
 std::optional<std::string> history_value_text(const std::optional<Value>& value);
 
-}  // namespace velk::core
+}  // namespace velk::core::report

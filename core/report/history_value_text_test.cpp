@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace velk::core {
+namespace velk::core::report {
 namespace history_value_text_test {
 
 TEST(HistoryValueText, WritesTheValuesOwnForm) {
@@ -14,4 +14,4 @@ TEST(HistoryValueText, WritesTheValuesOwnForm) {
 }
 
 }  // namespace history_value_text_test
-}  // namespace velk::core
+}  // namespace velk::core::report

@@ -10,7 +10,7 @@
 #include "core/report/neighbour_records.hpp"
 #include "core/report/report_parts.hpp"
 
-namespace velk::core {
+namespace velk::core::report {
 
 // Labels across and down one sheet, their size and place, and the order records fill them.
 struct LabelSheet {
@@ -69,7 +69,7 @@ struct Crosstab {
   std::optional<std::uint16_t> last_columns;  // left out when absent, as are the three below
   std::optional<TotalKind> row_totals;
   std::optional<std::string> average_label;
-  std::optional<Shade> shade_total_rows;
+  std::optional<protocol::Shade> shade_total_rows;
   bool operator==(const Crosstab&) const = default;
 };
 struct Chart {
@@ -108,4 +108,4 @@ constexpr auto describe(json::For<Layout>) {
                        json::member("cell", &Chart::cell)));
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::report

@@ -10,7 +10,7 @@
 #include "core/report/layout.hpp"
 #include "core/report/report_parts.hpp"
 
-namespace velk::core {
+namespace velk::core::report {
 
 // A report's text size: written as an integer when it is a whole number below 10^15 in magnitude
 // (12, not 12.0), in the shortest double form otherwise (10.5).
@@ -59,14 +59,14 @@ constexpr auto describe(json::For<Report>) {
                       json::member("web_saved_to", &Report::web_saved_to, json::omit_default));
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::report
 
 namespace velk::core::json {
 
 template <>
-struct Codec<TextPoints> {
+struct Codec<report::TextPoints> {
   template <class W>
-  static void write(W& w, const TextPoints& v) {
+  static void write(W& w, const report::TextPoints& v) {
     double x = v.value;
     if (std::isfinite(x) && std::fabs(x) < 1e15 && std::trunc(x) == x) {
       w.i64(static_cast<std::int64_t>(x));  // negative zero is written 0
@@ -75,19 +75,19 @@ struct Codec<TextPoints> {
     }
   }
   template <class R>
-  static bool read(R r, TextPoints& out) {
+  static bool read(R r, report::TextPoints& out) {
     return Codec<double>::read(r, out.value);
   }
 };
 
 template <>
-struct Codec<HeldPath> {
+struct Codec<report::HeldPath> {
   template <class W>
-  static void write(W& w, const HeldPath& v) {
+  static void write(W& w, const report::HeldPath& v) {
     Codec<std::optional<std::string>>::write(w, v.path);
   }
   template <class R>
-  static bool read(R r, HeldPath& out) {
+  static bool read(R r, report::HeldPath& out) {
     return Codec<std::optional<std::string>>::read(r, out.path);
   }
 };

@@ -11,7 +11,7 @@
 #include "core/report/neighbour_records.hpp"
 #include "core/value/value_json.hpp"
 
-namespace velk::core {
+namespace velk::core::report {
 
 struct SavedReport {
   Report report;
@@ -204,4 +204,4 @@ constexpr auto describe(json::For<PinBoard>) {
                       json::member("queries", &PinBoard::queries));
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::report

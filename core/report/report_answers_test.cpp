@@ -6,13 +6,13 @@
 #include "core/report/report_answers.hpp"
 #include "core/report/report_args.hpp"
 
-namespace velk::core {
+namespace velk::core::report {
 namespace report_answers_test {
 
-using json::testing::expect_round_trip;
-using json::testing::via_content;
-using json::testing::via_text;
-using json::testing::via_parsed;
+using json::road_checks::expect_round_trip;
+using json::road_checks::via_content;
+using json::road_checks::via_text;
+using json::road_checks::via_parsed;
 
 template <class T>
 std::string text_outcome(const char* input) {
@@ -177,4 +177,4 @@ TEST(ReportArgs, ReadAndWrite) {
 }
 
 }  // namespace report_answers_test
-}  // namespace velk::core
+}  // namespace velk::core::report

@@ -9,7 +9,7 @@
 #include "core/report/report.hpp"
 #include "core/value/value_json.hpp"
 
-namespace velk::core {
+namespace velk::core::report {
 
 struct SaveReportArgs {
   Report report;
@@ -52,4 +52,4 @@ constexpr auto describe(json::For<ReportNameArgs>) {
   return json::record("ReportNameArgs", json::member("name", &ReportNameArgs::name));
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::report

@@ -8,7 +8,7 @@
 
 #include "core/json/json.hpp"
 
-namespace velk::core {
+namespace velk::core::report {
 
 enum class Summary : std::uint8_t { count, sum, average, least, greatest };
 enum class TotalKind : std::uint8_t { total, average, both, neither };
@@ -43,4 +43,4 @@ inline constexpr std::array<std::string_view, 3> paper_debug_names{"A4", "Letter
 inline constexpr std::array<std::string_view, 2> orientation_debug_names{"Portrait", "Landscape"};
 inline constexpr std::array<std::string_view, 6> asks_debug_names{"Is", "Contains", "AtLeast", "AtMost", "MoreThan", "LessThan"};
 
-}  // namespace velk::core
+}  // namespace velk::core::report

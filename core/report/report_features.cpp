@@ -1,7 +1,7 @@
 // What a desk's report request left out.
 #include "core/report/report_features.hpp"
 
-namespace velk::core {
+namespace velk::core::report {
 
 ReportFeatures report_features(const ReportShape& shape) {
   ReportFeatures f;
@@ -27,4 +27,4 @@ ReportFeatures report_features(const ReportShape& shape) {
   return f;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::report

@@ -6,7 +6,7 @@
 
 #include "core/report/report_shapes.hpp"
 
-namespace velk::core {
+namespace velk::core::report {
 
 // Each flag or position marks a member the request did NOT send.
 struct ReportFeatures {
@@ -33,4 +33,4 @@ struct ReportFeatures {
 // and the totals that came without a shade.
 ReportFeatures report_features(const ReportShape& shape);
 
-}  // namespace velk::core
+}  // namespace velk::core::report

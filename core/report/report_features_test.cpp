@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace velk::core {
+namespace velk::core::report {
 namespace report_features_test {
 
 TEST(ReportFeatures, ReportKeysLeftOut) {
@@ -39,4 +39,4 @@ TEST(ReportFeatures, CrosstabSettingsAndShadesLeftOut) {
 }
 
 }  // namespace report_features_test
-}  // namespace velk::core
+}  // namespace velk::core::report

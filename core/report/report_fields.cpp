@@ -3,7 +3,7 @@
 
 #include <fmt/format.h>
 
-namespace velk::core {
+namespace velk::core::report {
 namespace {
 
 std::expected<FieldDef, CoreError> field_of(std::string_view ident, std::span<const FieldDef> fields) {
@@ -73,4 +73,4 @@ std::expected<std::vector<FieldDef>, CoreError> report_column_fields(std::span<c
   return out;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::report

@@ -13,7 +13,7 @@
 #include "core/schema/field_def.hpp"
 #include "core/value/core_error.hpp"
 
-namespace velk::core {
+namespace velk::core::report {
 
 // The key of a related field: the relationship's name and the field's ident joined by U+0001.
 std::string related_field_key(std::string_view via, std::string_view field);
@@ -38,4 +38,4 @@ std::expected<std::vector<FieldDef>, CoreError> report_column_fields(std::span<c
                                                                      std::span<const FieldDef> fields,
                                                                      const RelatedFields& related);
 
-}  // namespace velk::core
+}  // namespace velk::core::report

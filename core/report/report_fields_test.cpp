@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace velk::core {
+namespace velk::core::report {
 namespace report_fields_test {
 
 FieldDef field(std::string ident) {
@@ -51,4 +51,4 @@ TEST(ReportColumnFields, OwnAndRelatedFields) {
 }
 
 }  // namespace report_fields_test
-}  // namespace velk::core
+}  // namespace velk::core::report

@@ -12,7 +12,7 @@
 #include "core/report/neighbour_records.hpp"
 #include "core/report/report_enums.hpp"
 
-namespace velk::core {
+namespace velk::core::report {
 
 // Paper, orientation and one margin on all four sides; every member may be left out.
 struct Page {
@@ -78,7 +78,7 @@ struct Total {
   std::string field;
   Summary summary = Summary::count;
   std::optional<std::string> label;  // written as null when absent
-  std::optional<Shade> shade;        // left out when absent
+  std::optional<protocol::Shade> shade;        // left out when absent
   bool operator==(const Total&) const = default;
 };
 constexpr auto describe(json::For<Total>) {
@@ -101,4 +101,4 @@ constexpr auto describe(json::For<ReportColumn>) {
                       json::member("width", &ReportColumn::width, json::defaulted));
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::report

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-namespace velk::core {
+namespace velk::core::report {
 namespace {
 
 bool is_name_char(char c) {
@@ -92,4 +92,4 @@ std::vector<std::string> report_relationships(const Report& report) {
   return out;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::report

@@ -7,7 +7,7 @@
 
 #include "core/report/report.hpp"
 
-namespace velk::core {
+namespace velk::core::report {
 
 // The names a wording puts in braces: a "{" up to the next "}" holding one or more ASCII
 // letters, digits or "_", each once in order of first use. A "{" with no "}" after it ends the scan.
@@ -23,4 +23,4 @@ std::vector<std::string> report_read_fields(const Report& report);
 // The relationships a list report's columns read through, each once in order of first use.
 std::vector<std::string> report_relationships(const Report& report);
 
-}  // namespace velk::core
+}  // namespace velk::core::report

@@ -5,7 +5,7 @@
 
 #include "core/json/json.hpp"
 
-namespace velk::core {
+namespace velk::core::report {
 namespace report_read_fields_test {
 
 using Names = std::vector<std::string>;
@@ -51,4 +51,4 @@ TEST(ReportRelationships, ListColumnsOnlyEachOnce) {
 }
 
 }  // namespace report_read_fields_test
-}  // namespace velk::core
+}  // namespace velk::core::report

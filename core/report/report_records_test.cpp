@@ -9,13 +9,13 @@
 #include "core/json/roads_for_tests.hpp"
 #include "core/report/report.hpp"
 
-namespace velk::core {
+namespace velk::core::report {
 namespace report_records_test {
 
-using json::testing::expect_round_trip;
-using json::testing::via_content;
-using json::testing::via_text;
-using json::testing::via_parsed;
+using json::road_checks::expect_round_trip;
+using json::road_checks::via_content;
+using json::road_checks::via_text;
+using json::road_checks::via_parsed;
 
 enum class Road { text, parsed, content };
 
@@ -320,14 +320,14 @@ TEST(ReportRecords, ReportRoundTripsAndNeverWritesItsPagePath) {
   layout::Crosstab x;
   x.down = "region";
   x.across = "year";
-  x.cell = Total{"qty", Summary::sum, "Qty", Shade::green};
+  x.cell = Total{"qty", Summary::sum, "Qty", protocol::Shade::green};
   x.down_inner = {"city"};
   x.more = {Total{"qty", Summary::average, std::nullopt, std::nullopt}};
   x.side_by_side = true;
   x.last_columns = 3;
   x.row_totals = TotalKind::both;
   x.average_label = "Mean";
-  x.shade_total_rows = Shade::yellow;
+  x.shade_total_rows = protocol::Shade::yellow;
   r.layout = x;
   r.records = records::Saved{"Late"};
   r.found_set = true;
@@ -358,4 +358,4 @@ TEST(ReportRecords, ReportRoundTripsAndNeverWritesItsPagePath) {
 }
 
 }  // namespace report_records_test
-}  // namespace velk::core
+}  // namespace velk::core::report

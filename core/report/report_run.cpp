@@ -27,7 +27,7 @@
 #include "core/value/said_build.hpp"
 #include "core/value/text_kind.hpp"
 
-namespace velk::core {
+namespace velk::core::report {
 namespace {
 
 template <class T>
@@ -402,4 +402,4 @@ std::expected<RunReport, CoreError> build_report_sql(const Connection& db, const
   return run;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::report

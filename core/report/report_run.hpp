@@ -14,7 +14,7 @@
 #include "core/report/report_answers.hpp"
 #include "core/value/core_error.hpp"
 
-namespace velk::core {
+namespace velk::core::report {
 
 inline constexpr std::int64_t most_listed_rows = 20000;
 
@@ -30,4 +30,4 @@ struct ReportSights {
 std::expected<RunReport, CoreError> build_report_sql(const Connection& db, const Report& report,
                                                      const std::vector<Value>& answers, const ReportSights& sights);
 
-}  // namespace velk::core
+}  // namespace velk::core::report

@@ -8,7 +8,7 @@
 #include "core/json/json.hpp"
 #include "core/report/neighbour_records.hpp"
 
-namespace velk::core {
+namespace velk::core::report {
 
 // True when the key was there, whatever its value (null included); its value is skipped unread.
 struct Present {
@@ -78,32 +78,32 @@ constexpr auto describe(json::For<ReportShape>) {
                       json::member("layout", &ReportShape::layout, json::defaulted));
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::report
 
 namespace velk::core::json {
 
 // Probes are read only; nothing writes them back.
 template <>
-struct Codec<Present> {
+struct Codec<report::Present> {
   template <class W>
-  static void write(W& w, const Present& v) {
+  static void write(W& w, const report::Present& v) {
     w.boolean(v.sent);
   }
   template <class R>
-  static bool read(R r, Present& out) {
+  static bool read(R r, report::Present& out) {
     out.sent = true;
     return r.skip();
   }
 };
 
 template <>
-struct Codec<SentTotals> {
+struct Codec<report::SentTotals> {
   template <class W>
-  static void write(W& w, const SentTotals& v) {
-    Codec<std::vector<TotalShape>>::write(w, v.totals);
+  static void write(W& w, const report::SentTotals& v) {
+    Codec<std::vector<report::TotalShape>>::write(w, v.totals);
   }
   template <class R>
-  static bool read(R r, SentTotals& out) {
+  static bool read(R r, report::SentTotals& out) {
     out.sent = true;
     int null = r.take_null();
     if (null < 0) return false;
@@ -111,7 +111,7 @@ struct Codec<SentTotals> {
       out.totals.clear();
       return true;
     }
-    return Codec<std::vector<TotalShape>>::read(r, out.totals);
+    return Codec<std::vector<report::TotalShape>>::read(r, out.totals);
   }
 };
 

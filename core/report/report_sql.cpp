@@ -16,7 +16,7 @@
 #include "core/value/text_kind.hpp"
 #include "core/value/value_error.hpp"
 
-namespace velk::core {
+namespace velk::core::report {
 namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -160,4 +160,4 @@ Value read_figure(Summary summary, const FieldType& type, const SqlValue& column
   return value_from_column(type, column);
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::report

@@ -16,7 +16,7 @@
 #include "core/schema/table_def.hpp"
 #include "core/value/core_error.hpp"
 
-namespace velk::core {
+namespace velk::core::report {
 
 // The records a report covers: a condition naming ?1 .. ?n and its n values.
 using Selection = FindSql;
@@ -51,4 +51,4 @@ std::expected<std::vector<Figure>, CoreError> total_figures(const Connection& db
 // to their scale); the others under the field's own type.
 Value read_figure(Summary summary, const FieldType& type, const SqlValue& column);
 
-}  // namespace velk::core
+}  // namespace velk::core::report

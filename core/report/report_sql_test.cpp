@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace velk::core {
+namespace velk::core::report {
 namespace report_sql_test {
 
 TEST(MergeSelections, RenumbersOnlyOutsideQuotes) {
@@ -55,4 +55,4 @@ TEST(ReportSqlPieces, OrderTermsAndGroupConditions) {
 }
 
 }  // namespace report_sql_test
-}  // namespace velk::core
+}  // namespace velk::core::report

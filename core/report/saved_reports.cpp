@@ -5,7 +5,7 @@
 #include "core/report/crosstab_looks.hpp"
 #include "core/value/utf8.hpp"
 
-namespace velk::core {
+namespace velk::core::report {
 
 std::expected<std::vector<SavedReport>, CoreError> read_saved_reports(const Connection& db) {
   auto stmt = db.prepare(
@@ -44,4 +44,4 @@ std::expected<bool, CoreError> report_needs_newer_crosstab(const Connection& db,
   return report->has_value() && crosstab_needs_newer_desk((*report)->layout);
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::report

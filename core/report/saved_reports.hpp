@@ -10,7 +10,7 @@
 #include "core/report/report_answers.hpp"
 #include "core/value/core_error.hpp"
 
-namespace velk::core {
+namespace velk::core::report {
 
 // Reports without a folder first, then by folder and by name, both ignoring ASCII case. A row
 // whose definition does not read is left out, so one damaged design never hides the others.
@@ -26,4 +26,4 @@ std::expected<std::optional<Report>, CoreError> read_report_definition(const Con
 std::expected<bool, CoreError> report_needs_newer_crosstab(const Connection& db, std::string_view name,
                                                            std::string_view table);
 
-}  // namespace velk::core
+}  // namespace velk::core::report

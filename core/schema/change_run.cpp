@@ -3,7 +3,7 @@
 
 #include <utility>
 
-namespace velk::core {
+namespace velk::core::schema {
 
 std::expected<ForeignKeysOff, CoreError> ForeignKeysOff::begin(const Connection& db) {
   auto on = db.first_int64("PRAGMA foreign_keys");
@@ -72,4 +72,4 @@ std::expected<void, CoreError> ChangeRun::commit() {
   return {};
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::schema

@@ -13,7 +13,7 @@
 #include "core/schema/formula_compiler.hpp"
 #include "core/value/core_error.hpp"
 
-namespace velk::core {
+namespace velk::core::schema {
 
 // Asked before each statement of a change with its number (from 1) and text; true makes that
 // statement fail, so tests can break a change at any step.
@@ -90,4 +90,4 @@ class ChangeRun {
   std::size_t statements_ = 0;
 };
 
-}  // namespace velk::core
+}  // namespace velk::core::schema

@@ -7,7 +7,7 @@
 #include "core/value/said.hpp"
 #include "core/value/said_build.hpp"
 
-namespace velk::core {
+namespace velk::core::schema {
 
 struct ChangeUse {
   std::string text;  // English wording
@@ -33,4 +33,4 @@ inline std::string joined_texts(const std::vector<ChangeUse>& uses) {
   return out;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::schema

@@ -9,7 +9,7 @@
 #include "core/value/value.hpp"
 #include "core/value/value_json.hpp"
 
-namespace velk::core {
+namespace velk::core::schema {
 
 // Narrows the records of the list's table that contribute to the list.
 struct ListWhen {
@@ -47,4 +47,4 @@ struct OneOf {
   bool operator==(const OneOf&) const = default;
 };
 
-}  // namespace velk::core
+}  // namespace velk::core::schema

@@ -14,7 +14,7 @@
 #include "core/value/said_build.hpp"
 #include "core/value/value_error.hpp"
 
-namespace velk::core {
+namespace velk::core::schema {
 namespace {
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
@@ -238,4 +238,4 @@ std::optional<FieldDefault> default_from_column_sql(std::string_view text, const
   return field_default::Value{value_from_column(type, column)};
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::schema

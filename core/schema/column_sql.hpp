@@ -13,7 +13,7 @@
 #include "core/value/core_error.hpp"
 #include "core/value/sql_value.hpp"
 
-namespace velk::core {
+namespace velk::core::schema {
 
 // TEXT, INTEGER or REAL; no collation is declared.
 std::string_view storage_type(const FieldType& type);
@@ -55,4 +55,4 @@ std::string generated_column_sql(const FieldDef& field, std::string_view formula
 // The reverse of the DEFAULT texts written here: a column's dflt_value read back as a default.
 std::optional<FieldDefault> default_from_column_sql(std::string_view text, const FieldType& type);
 
-}  // namespace velk::core
+}  // namespace velk::core::schema

@@ -9,7 +9,7 @@
 #include "core/schema/identifier.hpp"
 #include "core/value/field_type.hpp"
 
-namespace velk::core {
+namespace velk::core::schema {
 
 // `sql` and `field_type` come first: schema changes read only those two and may build the record
 // from them alone.
@@ -22,4 +22,4 @@ struct CompiledFormula {
   FormulaType kind;
 };
 
-}  // namespace velk::core
+}  // namespace velk::core::schema

@@ -6,7 +6,7 @@
 #include "core/schema/refusals.hpp"
 #include "core/value/utf8.hpp"
 
-namespace velk::core {
+namespace velk::core::schema {
 namespace {
 
 constexpr std::size_t most_symbol = 8;
@@ -71,4 +71,4 @@ std::expected<void, CoreError> check_type_currency(const FieldType& type, std::s
   return {};
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::schema

@@ -7,7 +7,7 @@
 #include "core/value/core_error.hpp"
 #include "core/value/field_type.hpp"
 
-namespace velk::core {
+namespace velk::core::schema {
 
 // A decimal's currency symbol loses the white space around it; every other type is unchanged.
 FieldType tidy_field_type(FieldType type);
@@ -19,4 +19,4 @@ std::expected<void, CoreError> check_currency(const Currency& currency, std::str
 // check_currency for a decimal type with a currency; nothing for every other type.
 std::expected<void, CoreError> check_type_currency(const FieldType& type, std::string_view name);
 
-}  // namespace velk::core
+}  // namespace velk::core::schema

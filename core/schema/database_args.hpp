@@ -5,7 +5,7 @@
 
 #include "core/json/json.hpp"
 
-namespace velk::core {
+namespace velk::core::schema {
 
 struct RenameDatabaseArgs {
   std::string display_name;  // as typed; the window layer trims it when it records the name
@@ -25,4 +25,4 @@ constexpr auto describe(json::For<SetShareOnOpenArgs>) {
   return json::record("SetShareOnOpenArgs", json::member("on", &SetShareOnOpenArgs::on));
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::schema

@@ -15,7 +15,7 @@
 #include "core/schema/shown.hpp"
 #include "core/value/field_type.hpp"
 
-namespace velk::core {
+namespace velk::core::schema {
 
 // drop_field, set_field_unique, clear_field_unique, list_choices, number_records, field_usage
 // and ensure_sort_index: which table, and which field of it.
@@ -150,4 +150,4 @@ constexpr auto describe(json::For<FieldTypeChangeArgs>) {
                       json::member("keep_values", &FieldTypeChangeArgs::keep_values, json::omit_default));
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::schema

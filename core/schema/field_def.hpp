@@ -15,7 +15,7 @@
 #include "core/schema/shown.hpp"
 #include "core/value/field_type.hpp"
 
-namespace velk::core {
+namespace velk::core::schema {
 
 // The first six members are required on reading; the rest have defaults.
 struct FieldDef {
@@ -54,4 +54,4 @@ constexpr auto describe(json::For<FieldDef>) {
                       member("shown", &FieldDef::shown, json::omit_default));
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::schema

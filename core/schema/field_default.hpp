@@ -10,11 +10,11 @@
 #include "core/value/value.hpp"
 #include "core/value/value_json.hpp"
 
-namespace velk::core {
+namespace velk::core::schema {
 
 namespace field_default {
 struct Value {
-  core::Value value;  // the value a new record starts with
+  core::value::Value value;  // the value a new record starts with
   bool operator==(const Value&) const = default;
 };
 struct Today {  // the local date (date fields)
@@ -44,4 +44,4 @@ constexpr auto describe(json::For<FieldDefault>) {
                                                alt<d::Expression>("expression", member("sql", &d::Expression::sql)));
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::schema

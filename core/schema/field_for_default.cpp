@@ -7,7 +7,7 @@
 #include "core/schema/refusals.hpp"
 #include "core/schema/table_lookup.hpp"
 
-namespace velk::core {
+namespace velk::core::schema {
 
 std::expected<std::pair<TableDef, FieldDef>, CoreError> field_for_default(const Connection& db, std::string_view table,
                                                                           std::string_view ident) {
@@ -26,4 +26,4 @@ std::expected<std::pair<TableDef, FieldDef>, CoreError> field_for_default(const 
   return std::pair{std::move(*def), std::move(copy)};
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::schema

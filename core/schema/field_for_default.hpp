@@ -9,10 +9,10 @@
 #include "core/schema/table_def.hpp"
 #include "core/value/core_error.hpp"
 
-namespace velk::core {
+namespace velk::core::schema {
 
 // Nothing can start or number a field worked out from others.
 std::expected<std::pair<TableDef, FieldDef>, CoreError> field_for_default(const Connection& db, std::string_view table,
                                                                           std::string_view ident);
 
-}  // namespace velk::core
+}  // namespace velk::core::schema

@@ -1,7 +1,7 @@
 // The stored JSON of a field's metadata row.
 #include "core/schema/field_meta_json.hpp"
 
-namespace velk::core {
+namespace velk::core::schema {
 namespace {
 
 // Reads an object's "shown" member and skips every other one.
@@ -68,4 +68,4 @@ std::vector<Highlight> highlights_from_stored(std::optional<std::string_view> te
   return list_from_stored<Highlight>(text);
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::schema

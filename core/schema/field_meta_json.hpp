@@ -12,7 +12,7 @@
 #include "core/schema/shown.hpp"
 #include "core/value/field_type.hpp"
 
-namespace velk::core {
+namespace velk::core::schema {
 
 // The display format reduced to the settings that suit the type: no separator only for an
 // integer, a number or a decimal without currency; a date other than day only for a date.
@@ -33,4 +33,4 @@ std::optional<std::string> highlights_to_json(const std::vector<Highlight>& high
 std::vector<Rule> rules_from_stored(std::optional<std::string_view> text);
 std::vector<Highlight> highlights_from_stored(std::optional<std::string_view> text);
 
-}  // namespace velk::core
+}  // namespace velk::core::schema

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace velk::core {
+namespace velk::core::schema {
 namespace field_meta_json_test {
 
 TEST(StoredFieldType, CarriesOnlyTheDisplaySettingsThatSuitTheType) {
@@ -49,4 +49,4 @@ TEST(StoredLists, EmptyIsNullAndUnreadableIsEmpty) {
 }
 
 }  // namespace field_meta_json_test
-}  // namespace velk::core
+}  // namespace velk::core::schema

@@ -4,7 +4,7 @@
 #include "core/json/parsed_value.hpp"
 #include "core/schema/load_table_def.hpp"
 
-namespace velk::core {
+namespace velk::core::schema {
 
 std::string type_json(const FieldType& type, const Shown& shown) {
   const Shown applies = shown_for_type(shown, type);
@@ -38,4 +38,4 @@ FieldMetaRow field_meta_row_of(std::string_view table_ident, const FieldDef& fie
   return row;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::schema

@@ -7,7 +7,7 @@
 #include "core/db/field_meta.hpp"
 #include "core/schema/field_def.hpp"
 
-namespace velk::core {
+namespace velk::core::schema {
 
 // The type's JSON, with a "shown" member holding only the display settings that apply to the
 // type and differ from the plain display.
@@ -18,4 +18,4 @@ FieldMetaRow field_meta_row_of(std::string_view table_ident, const FieldDef& fie
 // The rule list as stored: none without rules.
 std::optional<std::string> rules_json(const std::vector<Rule>& rules);
 
-}  // namespace velk::core
+}  // namespace velk::core::schema

@@ -9,7 +9,7 @@
 #include "core/schema/rule.hpp"
 #include "core/schema/shown.hpp"
 
-namespace velk::core {
+namespace velk::core::schema {
 namespace field_type_test {
 
 using testing::content_refusal;
@@ -325,4 +325,4 @@ TEST(Shown, Refusals) {
 }
 
 }  // namespace field_type_test
-}  // namespace velk::core
+}  // namespace velk::core::schema

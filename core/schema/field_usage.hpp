@@ -7,7 +7,7 @@
 
 #include "core/json/json.hpp"
 
-namespace velk::core {
+namespace velk::core::schema {
 
 // A worked-out field of another table that reads the field across a relationship.
 struct SummaryUse {
@@ -82,4 +82,4 @@ constexpr auto describe(json::For<FieldUsage>) {
                       member("messages", &U::messages, json::omit_default));
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::schema

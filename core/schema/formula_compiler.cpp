@@ -1,7 +1,7 @@
 // The compiler used where none is wired in.
 #include "core/schema/formula_compiler.hpp"
 
-namespace velk::core {
+namespace velk::core::schema {
 
 FormulaCompiler no_formula_compiler() {
   return [](const TableDef&, std::string_view) -> std::expected<CompiledFormula, CoreError> {
@@ -27,4 +27,4 @@ ScopeReader table_alone_scope() {
   return [](const TableDef& table) -> std::expected<FormulaScope, CoreError> { return FormulaScope{table, {}, false}; };
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::schema

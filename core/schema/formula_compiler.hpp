@@ -12,7 +12,7 @@
 #include "core/value/core_error.hpp"
 #include "core/value/field_type.hpp"
 
-namespace velk::core {
+namespace velk::core::schema {
 
 // Compiles `formula` as a formula of `scope` (the fields it may name).
 using FormulaCompiler =
@@ -53,4 +53,4 @@ using ScopeReader = std::function<std::expected<FormulaScope, CoreError>(const T
 // The table alone, with nothing to reach; for where no file is wired in.
 ScopeReader table_alone_scope();
 
-}  // namespace velk::core
+}  // namespace velk::core::schema

@@ -7,7 +7,7 @@
 #include "core/json/json.hpp"
 #include "core/value/field_type.hpp"
 
-namespace velk::core {
+namespace velk::core::schema {
 
 struct FormulaMeaning {
   FieldType field_type;
@@ -24,4 +24,4 @@ constexpr auto describe(json::For<FormulaMeaning>) {
                       member("summarises", &FormulaMeaning::summarises, json::defaulted));
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::schema

@@ -7,7 +7,7 @@
 #include "core/schema/identifier.hpp"
 #include "core/schema/table_def.hpp"
 
-namespace velk::core {
+namespace velk::core::schema {
 
 // One relationship from the table, for summaries across it.
 struct Reach {
@@ -27,4 +27,4 @@ struct FormulaScope {
   bool operator==(const FormulaScope&) const = default;
 };
 
-}  // namespace velk::core
+}  // namespace velk::core::schema

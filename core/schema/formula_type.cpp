@@ -3,7 +3,7 @@
 
 #include "core/value/overload.hpp"
 
-namespace velk::core {
+namespace velk::core::schema {
 
 FormulaType formula_type_of(const FieldType& type) {
   return std::visit(
@@ -35,4 +35,4 @@ FieldType field_type_of_formula(FormulaType type) {
   return field_type::Text{};
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::schema

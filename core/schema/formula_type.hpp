@@ -8,7 +8,7 @@
 
 #include "core/value/field_type.hpp"
 
-namespace velk::core {
+namespace velk::core::schema {
 
 // The tags stand in this fixed order; every table indexed by a tag follows it.
 enum class FormulaTag : std::uint8_t { text, integer, number, money, boolean, date, time, timestamp };
@@ -34,4 +34,4 @@ FormulaType formula_type_of(const FieldType& type);
 // decimals of their scale without a currency.
 FieldType field_type_of_formula(FormulaType type);
 
-}  // namespace velk::core
+}  // namespace velk::core::schema

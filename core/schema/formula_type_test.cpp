@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-namespace velk::core {
+namespace velk::core::schema {
 namespace formula_type_test {
 
 TEST(FormulaType, FollowsTheFieldTypeAndKeepsTheScale) {
@@ -29,4 +29,4 @@ TEST(FormulaType, FollowsTheFieldTypeAndKeepsTheScale) {
 }
 
 }  // namespace formula_type_test
-}  // namespace velk::core
+}  // namespace velk::core::schema

@@ -5,7 +5,7 @@
 
 #include "core/json/json.hpp"
 
-namespace velk::core {
+namespace velk::core::schema {
 
 // A field's highlights are an ordered list: the first whose condition holds decides the style.
 struct Highlight {
@@ -18,4 +18,4 @@ constexpr auto describe(json::For<Highlight>) {
   return json::record("Highlight", json::member("when", &Highlight::when), json::member("style", &Highlight::style));
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::schema

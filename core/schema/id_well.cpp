@@ -7,7 +7,7 @@
 #include "core/schema/refusals.hpp"
 #include "core/value/value_json.hpp"
 
-namespace velk::core {
+namespace velk::core::schema {
 
 std::expected<IdWell, CoreError> IdWell::read(const Connection& db, std::string_view table) {
   auto high = db.first_int64(
@@ -42,4 +42,4 @@ std::expected<void, CoreError> IdWell::store(const Connection& db) const {
   return {};
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::schema

@@ -9,7 +9,7 @@
 #include "core/db/connection.hpp"
 #include "core/value/core_error.hpp"
 
-namespace velk::core {
+namespace velk::core::schema {
 
 // Read inside an edit's transaction, moved by its inserts, stored before it commits.
 class IdWell {
@@ -35,4 +35,4 @@ class IdWell {
   bool dirty_ = false;
 };
 
-}  // namespace velk::core
+}  // namespace velk::core::schema

@@ -6,7 +6,7 @@
 #include "core/db/create_database.hpp"
 #include "core/db/test_folder.hpp"
 
-namespace velk::core {
+namespace velk::core::schema {
 namespace id_well_test {
 
 struct IdWellTest : ::testing::Test {
@@ -69,4 +69,4 @@ TEST_F(IdWellTest, NoIdIsGivenPastWhatThePageHoldsExactly) {
 }
 
 }  // namespace id_well_test
-}  // namespace velk::core
+}  // namespace velk::core::schema

@@ -3,9 +3,11 @@
 
 #include <string>
 
-namespace velk::core {
+#include "core/namespaces.hpp"
+
+namespace velk::core::schema {
 
 // An ident never changes, unlike the display name people see; on the wire it is a plain string.
 using Identifier = std::string;
 
-}  // namespace velk::core
+}  // namespace velk::core::schema

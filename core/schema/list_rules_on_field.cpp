@@ -4,7 +4,7 @@
 #include "core/schema/load_table_def.hpp"
 #include "core/schema/table_view.hpp"
 
-namespace velk::core {
+namespace velk::core::schema {
 
 const ListFrom* list_source_of(const FieldDef& field) {
   for (const Rule& rule : field.rules) {
@@ -32,4 +32,4 @@ std::expected<std::vector<std::pair<TableDef, FieldDef>>, CoreError> list_rules_
   return found;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::schema

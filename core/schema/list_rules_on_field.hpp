@@ -11,7 +11,7 @@
 #include "core/schema/table_def.hpp"
 #include "core/value/core_error.hpp"
 
-namespace velk::core {
+namespace velk::core::schema {
 
 // The first one_of rule of the field that takes its list from a table, if any.
 const ListFrom* list_source_of(const FieldDef& field);
@@ -23,4 +23,4 @@ std::expected<std::vector<std::pair<TableDef, FieldDef>>, CoreError> list_rules_
                                                                                       std::string_view table,
                                                                                       std::string_view field);
 
-}  // namespace velk::core
+}  // namespace velk::core::schema

@@ -15,7 +15,7 @@
 #include "core/schema/table_lookup.hpp"
 #include "core/value/field_kind.hpp"
 
-namespace velk::core {
+namespace velk::core::schema {
 namespace {
 
 struct MetaRow {
@@ -235,4 +235,4 @@ std::expected<TableDef, CoreError> load_table_def(const Connection& db, std::str
   return def;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::schema

@@ -8,7 +8,7 @@
 #include "core/schema/table_def.hpp"
 #include "core/value/core_error.hpp"
 
-namespace velk::core {
+namespace velk::core::schema {
 
 // The table's fields from its columns and catalog rows, reconciled so that a table made or
 // altered outside the program still reads. Runs in the caller's transaction, if any.
@@ -21,4 +21,4 @@ Shown shown_from_type_json(std::string_view type_json);
 // the date setting only for dates.
 Shown shown_for_type(Shown shown, const FieldType& type);
 
-}  // namespace velk::core
+}  // namespace velk::core::schema

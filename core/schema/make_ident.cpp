@@ -10,7 +10,7 @@
 
 #include "core/value/utf8.hpp"
 
-namespace velk::core {
+namespace velk::core::schema {
 namespace {
 
 constexpr std::size_t most_chars = 63;
@@ -151,4 +151,4 @@ std::string make_ident(std::string_view name, std::string_view fallback, const s
                            [&](std::string_view c) { return taken.contains(std::string(c)); });
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::schema

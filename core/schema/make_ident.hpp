@@ -8,7 +8,9 @@
 #include <string_view>
 #include <vector>
 
-namespace velk::core {
+#include "core/namespaces.hpp"
+
+namespace velk::core::schema {
 
 // Lower-cased character by character; every run of other characters becomes one "_"; no "_" at
 // either end; "f_" before a leading digit; cut to 63 characters. May be empty.
@@ -34,4 +36,4 @@ std::string make_table_ident(std::string_view name, std::string_view fallback, c
 // A field identifier equal to no entry of the list.
 std::string make_ident(std::string_view name, std::string_view fallback, const std::set<std::string>& taken);
 
-}  // namespace velk::core
+}  // namespace velk::core::schema

@@ -6,7 +6,7 @@
 
 #include "core/value/utf8.hpp"
 
-namespace velk::core {
+namespace velk::core::schema {
 namespace make_ident_test {
 
 TEST(IdentFromName, GivesTheBaseOfEachName) {
@@ -72,4 +72,4 @@ TEST(MakeIdent, HoldsItsShapeForOddNames) {
 }
 
 }  // namespace make_ident_test
-}  // namespace velk::core
+}  // namespace velk::core::schema

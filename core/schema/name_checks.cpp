@@ -3,7 +3,7 @@
 
 #include "core/value/utf8.hpp"
 
-namespace velk::core {
+namespace velk::core::schema {
 namespace {
 
 bool same_name(std::string_view stored, std::string_view wanted) {
@@ -33,4 +33,4 @@ bool other_field_named(std::span<const FieldDef> fields, std::string_view ident,
   return false;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::schema

@@ -7,7 +7,7 @@
 #include "core/schema/field_def.hpp"
 #include "core/schema/table_def.hpp"
 
-namespace velk::core {
+namespace velk::core::schema {
 
 // The taken-name tests compare a stored name, trimmed of white space, with the wanted name as
 // given, folding only the ASCII letters; the entry of `ident` itself is passed over.
@@ -24,4 +24,4 @@ bool contains_name(std::span<const Entry> entries, std::string_view field, Field
   return false;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::schema

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace velk::core {
+namespace velk::core::schema {
 namespace name_checks_test {
 
 TableSummary table(std::string ident, std::string name) { return TableSummary{std::move(ident), std::move(name), 0, {}}; }
@@ -72,4 +72,4 @@ TEST(ContainsName, ExactBytesOnly) {
 }
 
 }  // namespace name_checks_test
-}  // namespace velk::core
+}  // namespace velk::core::schema

@@ -8,7 +8,7 @@
 #include "core/schema/system_columns.hpp"
 #include "core/value/convert.hpp"
 
-namespace velk::core {
+namespace velk::core::schema {
 namespace {
 
 // The record id column every user table has; it is not among the field definitions.
@@ -101,4 +101,4 @@ std::vector<std::uint64_t> zero_positions(std::optional<std::uint8_t> first, std
   return out;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::schema

@@ -17,7 +17,7 @@
 #include "core/value/core_error.hpp"
 #include "core/value/value.hpp"
 
-namespace velk::core {
+namespace velk::core::schema {
 
 // The display name of the field with that ident, or the ident itself.
 std::string display_name_of(std::string_view ident, std::span<const FieldDef> fields);
@@ -71,4 +71,4 @@ std::vector<std::uint64_t> zero_positions(std::optional<std::uint8_t> first, std
                                           const std::optional<std::vector<std::uint8_t>>& second,
                                           std::span<const std::uint8_t> last);
 
-}  // namespace velk::core
+}  // namespace velk::core::schema

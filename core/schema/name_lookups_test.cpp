@@ -7,7 +7,7 @@
 #include "core/db/connection.hpp"
 #include "core/schema/change/change_reason.hpp"
 
-namespace velk::core {
+namespace velk::core::schema {
 namespace name_lookups_test {
 
 FieldDef field(std::string ident, std::string name, FieldType type = field_type::Text{}) {
@@ -98,15 +98,15 @@ TEST(ZeroPositions, CountedOverTheWholeChain) {
 
 TEST(NamedChangeReason, FirstOtherFieldByItsName) {
   const std::vector<Identifier> ab{"f1", "f3"};
-  auto reason = named_change_reason(ab, "f1", fields);
+  auto reason = schema::change::named_change_reason(ab, "f1", fields);
   ASSERT_TRUE(reason.has_value());
   EXPECT_EQ(reason->text, "'Paid'");
   EXPECT_EQ(reason->said, said("change.named", {{"field", "Paid"}}));
   const std::vector<Identifier> aa{"f1", "f1"};
-  EXPECT_FALSE(named_change_reason(aa, "f1", fields).has_value());
+  EXPECT_FALSE(schema::change::named_change_reason(aa, "f1", fields).has_value());
   const std::vector<Identifier> gone{"f1", "old"};
-  EXPECT_EQ(named_change_reason(gone, "f1", fields)->text, "'old'");
+  EXPECT_EQ(schema::change::named_change_reason(gone, "f1", fields)->text, "'old'");
 }
 
 }  // namespace name_lookups_test
-}  // namespace velk::core
+}  // namespace velk::core::schema

@@ -8,7 +8,7 @@
 #include "core/schema/field_default.hpp"
 #include "core/value/field_type.hpp"
 
-namespace velk::core {
+namespace velk::core::schema {
 
 // Only carries the six values; the engine trims, checks and makes the ident.
 struct NewField {
@@ -30,4 +30,4 @@ constexpr auto describe(json::For<NewField>) {
                       json::member("default_value", &NewField::default_value, json::defaulted));
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::schema

@@ -6,7 +6,7 @@
 #include "core/schema/load_table_def.hpp"
 #include "core/schema/table_lookup.hpp"
 
-namespace velk::core {
+namespace velk::core::schema {
 
 CoreError no_such_field(std::string_view field, std::string_view table) {
   return refusal(fmt::format("no field '{}' in '{}'", field, table),
@@ -93,4 +93,4 @@ std::string item_texts(const std::vector<SaidItem>& items) {
   return out;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::schema

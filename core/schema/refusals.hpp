@@ -15,7 +15,7 @@
 #include "core/value/core_error.hpp"
 #include "core/value/said_build.hpp"
 
-namespace velk::core {
+namespace velk::core::schema {
 
 // "no field '{field}' in '{table}'" with schema.noSuchField; `table` is whatever name the caller
 // shows (an ident or a display name).
@@ -50,4 +50,4 @@ inline CoreError conflict_refusal(std::string text, Said said) {
   return with_said(CoreError::conflict(std::move(text)), std::move(said));
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::schema

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace velk::core {
+namespace velk::core::schema {
 namespace refusals_test {
 
 std::string param(const Said& said, const std::string& name) {
@@ -45,4 +45,4 @@ TEST(ReadByTestRefusal, NamesEachPlaceAndSaysTestOrTests) {
 }
 
 }  // namespace refusals_test
-}  // namespace velk::core
+}  // namespace velk::core::schema

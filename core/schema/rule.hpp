@@ -12,7 +12,7 @@
 #include "core/schema/choice_list.hpp"
 #include "core/value/value.hpp"
 
-namespace velk::core {
+namespace velk::core::schema {
 
 namespace rule {
 struct Between {
@@ -20,7 +20,7 @@ struct Between {
   std::optional<Value> to;    // none: no top
   bool operator==(const Between&) const = default;
 };
-using OneOf = core::OneOf;
+using OneOf = core::schema::OneOf;
 struct MustBeTrue {
   std::string formula;
   bool operator==(const MustBeTrue&) const = default;
@@ -47,4 +47,4 @@ constexpr auto describe(json::For<Rule>) {
       alt<MustBeTrue>("must_be_true", member("formula", &MustBeTrue::formula)));
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::schema

@@ -12,7 +12,7 @@
 #include "core/value/field_kind.hpp"
 #include "core/value/value_error.hpp"
 
-namespace velk::core {
+namespace velk::core::schema {
 namespace {
 
 std::expected<std::string, std::string> bound_literal(const Value& value, const FieldDef& field) {
@@ -86,4 +86,4 @@ std::expected<std::vector<std::string>, CoreError> rule_constraints_sql(std::str
                                 [&](std::size_t position) { return rule_test_sql(field.rules[position], field, scope, compile); });
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::schema

@@ -10,7 +10,7 @@
 #include "core/schema/table_def.hpp"
 #include "core/value/core_error.hpp"
 
-namespace velk::core {
+namespace velk::core::schema {
 
 // The rule's yes-or-no test on the field's column, or the refusal's English text.
 std::expected<std::string, std::string> rule_test_sql(const Rule& rule, const FieldDef& field, const TableDef& scope,
@@ -21,4 +21,4 @@ std::expected<std::vector<std::string>, CoreError> rule_constraints_sql(std::str
                                                                         const FieldDef& field, const TableDef& scope,
                                                                         const FormulaCompiler& compile);
 
-}  // namespace velk::core
+}  // namespace velk::core::schema

@@ -10,7 +10,7 @@
 #include "core/value/utf8.hpp"
 #include "core/value/value_text.hpp"
 
-namespace velk::core {
+namespace velk::core::schema {
 namespace {
 
 constexpr std::size_t most_several = 200;
@@ -107,4 +107,4 @@ std::expected<void, CoreError> check_rule(const Rule& rule, const FieldDef& fiel
   return {};
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::schema

@@ -9,7 +9,7 @@
 #include "core/value/core_error.hpp"
 #include "core/value/said.hpp"
 
-namespace velk::core {
+namespace velk::core::schema {
 
 // "nothing", "a", "a or b", "a, b or c".
 std::string or_list(const std::vector<std::string>& words);
@@ -21,4 +21,4 @@ Said rule_said(const Rule& rule, const FieldDef& field);
 // Refuses a several-values list the field cannot hold; every other rule passes.
 std::expected<void, CoreError> check_rule(const Rule& rule, const FieldDef& field);
 
-}  // namespace velk::core
+}  // namespace velk::core::schema

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace velk::core {
+namespace velk::core::schema {
 namespace rule_words_test {
 
 FieldDef field_of(FieldType type) {
@@ -110,4 +110,4 @@ TEST(RuleWords, ASeveralValuesListMustHoldFewNonEmptySingleLineValues) {
 }
 
 }  // namespace rule_words_test
-}  // namespace velk::core
+}  // namespace velk::core::schema

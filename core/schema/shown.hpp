@@ -8,7 +8,7 @@
 #include "core/json/debug_text.hpp"
 #include "core/json/json.hpp"
 
-namespace velk::core {
+namespace velk::core::schema {
 
 enum class DateShown : std::uint8_t { year, month_year, day };
 
@@ -30,36 +30,36 @@ inline constexpr auto members = std::tuple{json::member("separator", &Shown::sep
                                            json::member("date", &Shown::date, json::defaulted)};
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::schema
 
 namespace velk::core::json {
 
 // Only the settings that differ from the plain display are written: {}, {"separator":false},
 // {"date":"year"}, {"separator":false,"date":"month_year"}.
 template <>
-struct Codec<Shown> {
+struct Codec<schema::Shown> {
   template <class W>
-  static void write(W& w, const Shown& v) {
+  static void write(W& w, const schema::Shown& v) {
     w.begin_object();
     if (!v.separator) {
       w.key("separator");
       w.boolean(false);
     }
-    if (v.date != DateShown::day) {
+    if (v.date != schema::DateShown::day) {
       w.key("date");
-      Codec<DateShown>::write(w, v.date);
+      Codec<schema::DateShown>::write(w, v.date);
     }
     w.end_object();
   }
   template <class R>
-  static bool read(R r, Shown& out) {
-    return read_fields(r, out, shown_detail::members, Expect{"struct ", "Shown"}, true);
+  static bool read(R r, schema::Shown& out) {
+    return read_fields(r, out, schema::shown_detail::members, Expect{"struct ", "Shown"}, true);
   }
 };
 
 template <>
-struct DebugText<Shown> {
-  static void append(std::string& out, const Shown& v) { debug_members(out, "Shown", v, shown_detail::members); }
+struct DebugText<schema::Shown> {
+  static void append(std::string& out, const schema::Shown& v) { debug_members(out, "Shown", v, schema::shown_detail::members); }
 };
 
 }  // namespace velk::core::json

@@ -8,7 +8,7 @@
 #include "core/schema/refusals.hpp"
 #include "core/value/field_kind.hpp"
 
-namespace velk::core {
+namespace velk::core::schema {
 
 std::expected<void, CoreError> make_sort_index(const Connection& db, std::string_view table, std::string_view field) {
   auto def = load_table_def(db, table);
@@ -29,4 +29,4 @@ std::expected<void, CoreError> make_sort_index(const Connection& db, std::string
   return {};
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::schema

@@ -5,7 +5,7 @@
 
 #include "core/json/json.hpp"
 
-namespace velk::core {
+namespace velk::core::schema {
 
 struct SortKey {
   std::string field;  // a field ident, compared byte for byte
@@ -18,4 +18,4 @@ constexpr auto describe(json::For<SortKey>) {
                       json::member("descending", &SortKey::descending, json::defaulted));
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::schema

@@ -10,7 +10,7 @@
 #include "core/value/convert.hpp"
 #include "core/value/value_error.hpp"
 
-namespace velk::core {
+namespace velk::core::schema {
 
 std::vector<std::string> qualified_pairs(std::span<const std::string> left, std::span<const std::string> right,
                                          std::string_view left_alias, std::string_view right_alias) {
@@ -113,4 +113,4 @@ std::expected<std::vector<std::string>, std::string> rule_literals(std::span<con
   return out;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::schema

@@ -14,7 +14,7 @@
 #include "core/schema/field_def.hpp"
 #include "core/value/value.hpp"
 
-namespace velk::core {
+namespace velk::core::schema {
 
 // "la"."l" = "ra"."r" for each pair, stopping at the shorter list.
 std::vector<std::string> qualified_pairs(std::span<const std::string> left, std::span<const std::string> right,
@@ -54,4 +54,4 @@ std::expected<std::vector<std::string>, std::string> rule_literals(std::span<con
                                                                    const FieldType& type,
                                                                    std::string_view field_name);
 
-}  // namespace velk::core
+}  // namespace velk::core::schema

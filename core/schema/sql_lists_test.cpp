@@ -5,7 +5,7 @@
 
 #include <climits>
 
-namespace velk::core {
+namespace velk::core::schema {
 namespace sql_lists_test {
 
 using Texts = std::vector<std::string>;
@@ -82,4 +82,4 @@ TEST(SqlLists, RuleLiteralsRefuseTheListAtTheFirstMisfit) {
 }
 
 }  // namespace sql_lists_test
-}  // namespace velk::core
+}  // namespace velk::core::schema

@@ -8,7 +8,7 @@
 
 #include "core/db/quote.hpp"
 
-namespace velk::core {
+namespace velk::core::schema {
 namespace {
 
 // The shortest digits that read back as the same number: as a decimal with at least one digit
@@ -62,4 +62,4 @@ struct Writer {
 
 std::optional<std::string> sql_literal(const SqlValue& value) { return std::visit(Writer{}, value); }
 
-}  // namespace velk::core
+}  // namespace velk::core::schema

@@ -7,7 +7,7 @@
 
 #include "core/value/sql_value.hpp"
 
-namespace velk::core {
+namespace velk::core::schema {
 
 // NULL, an integer, a real (infinities as 9e999 and -9e999, which SQLite reads back as them; NaN
 // as NULL, which is what SQLite stores for it), or text in single quotes with quotes doubled;
@@ -16,4 +16,4 @@ std::optional<std::string> sql_literal(const SqlValue& value);
 
 inline constexpr std::string_view nul_text_refusal = "a text holding the character U+0000 cannot be stored in a table's design";
 
-}  // namespace velk::core
+}  // namespace velk::core::schema

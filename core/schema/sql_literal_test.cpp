@@ -10,7 +10,7 @@
 
 #include "core/db/connection.hpp"
 
-namespace velk::core {
+namespace velk::core::schema {
 namespace sql_literal_test {
 
 TEST(SqlLiteral, WritesEachKind) {
@@ -55,4 +55,4 @@ TEST(SqlLiteral, ReadsBackAsTheSameValue) {
 }
 
 }  // namespace sql_literal_test
-}  // namespace velk::core
+}  // namespace velk::core::schema

@@ -4,7 +4,7 @@
 #include "core/db/statement.hpp"
 #include "core/value/sql_value.hpp"
 
-namespace velk::core {
+namespace velk::core::schema {
 
 inline SqlValue stored_value(const Statement& stmt, int column) {
   switch (stmt.column_type(column)) {
@@ -16,4 +16,4 @@ inline SqlValue stored_value(const Statement& stmt, int column) {
   }
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::schema

@@ -4,7 +4,9 @@
 #include <array>
 #include <string_view>
 
-namespace velk::core {
+#include "core/namespaces.hpp"
+
+namespace velk::core::schema {
 
 inline constexpr std::array<std::string_view, 6> system_columns{"_id",         "_version",    "_created_at",
                                                                 "_created_by", "_updated_at", "_updated_by"};
@@ -16,4 +18,4 @@ inline bool is_system_column(std::string_view name) {
   return false;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::schema

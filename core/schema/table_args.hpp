@@ -9,7 +9,7 @@
 #include "core/schema/identifier.hpp"
 #include "core/schema/new_field.hpp"
 
-namespace velk::core {
+namespace velk::core::schema {
 
 // describe_table, drop_table.
 struct TableArgs {
@@ -66,4 +66,4 @@ constexpr auto describe(json::For<TableFieldsArgs>) {
                       json::member("fields", &TableFieldsArgs::fields));
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::schema

@@ -11,7 +11,7 @@
 #include "core/schema/field_def.hpp"
 #include "core/schema/identifier.hpp"
 
-namespace velk::core {
+namespace velk::core::schema {
 
 struct TableDef {
   Identifier ident;
@@ -19,7 +19,7 @@ struct TableDef {
   std::vector<FieldDef> fields;  // the fields the asking caller may see
   std::vector<std::vector<Identifier>> unique_together;
   // A sender that leaves the rights out (an older host) is read as giving full rights.
-  RecordRights rights{.create = true, .update = true, .del = true, .narrowed = std::nullopt};
+  protocol::RecordRights rights{.create = true, .update = true, .del = true, .narrowed = std::nullopt};
   bool operator==(const TableDef&) const = default;
 };
 
@@ -47,4 +47,4 @@ constexpr auto describe(json::For<TableSummary>) {
                       member("folder", &TableSummary::folder, json::defaulted));
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::schema

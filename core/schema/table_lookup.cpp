@@ -3,7 +3,7 @@
 
 #include "core/db/quote.hpp"
 
-namespace velk::core {
+namespace velk::core::schema {
 
 std::expected<bool, CoreError> table_exists(const Connection& db, std::string_view name) {
   if (name.starts_with("_sys_") || name.starts_with("sqlite_")) return false;
@@ -46,4 +46,4 @@ std::expected<std::optional<std::string>, CoreError> table_create_sql(const Conn
   return *text;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::schema

@@ -11,7 +11,7 @@
 #include "core/schema/table_def.hpp"
 #include "core/value/core_error.hpp"
 
-namespace velk::core {
+namespace velk::core::schema {
 
 // A name beginning "_sys_" or "sqlite_" is never a user table.
 std::expected<bool, CoreError> table_exists(const Connection& db, std::string_view name);
@@ -30,4 +30,4 @@ std::expected<std::optional<std::string>, CoreError> table_create_sql(const Conn
 
 inline std::string view_name(std::string_view table) { return "_view_" + std::string(table); }
 
-}  // namespace velk::core
+}  // namespace velk::core::schema

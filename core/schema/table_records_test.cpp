@@ -8,7 +8,7 @@
 #include "core/schema/formula_meaning.hpp"
 #include "core/schema/new_field.hpp"
 
-namespace velk::core {
+namespace velk::core::schema {
 namespace table_records_test {
 
 using testing::content_refusal;
@@ -145,7 +145,7 @@ TEST(TableDef, FullRightsWhenTheSenderSaysNothing) {
   EXPECT_EQ(json::from_text<TableDef>(R"(["t1","Clients",[]])"), t);
   EXPECT_EQ(json::from_text<TableDef>(R"({"ident":"t1","display_name":"Clients","fields":[],"rights":{"create":true,"update":true,"delete":true,"narrowed":null}})"), t);
 
-  TableDef narrow{"t2", "Orders", {qty()}, {{"a", "b"}, {"c"}}, RecordRights{false, true, false, true}};
+  TableDef narrow{"t2", "Orders", {qty()}, {{"a", "b"}, {"c"}}, protocol::RecordRights{false, true, false, true}};
   expect_round_trip(narrow, R"({"ident":"t2","display_name":"Orders","fields":[)" + std::string(qty_text) +
                                 R"(],"unique_together":[["a","b"],["c"]],"rights":{"create":false,"update":true,"delete":false,"narrowed":true}})");
   expect_refusals<TableDef>({
@@ -158,18 +158,18 @@ TEST(TableDef, FullRightsWhenTheSenderSaysNothing) {
 }
 
 TEST(TableSummary, FolderIsNullWhenNone) {
-  expect_round_trip(TableSummary{"t1", "Clients", 0, {}}, R"({"ident":"t1","display_name":"Clients","field_count":0,"folder":null})");
+  testing::expect_round_trip(TableSummary{"t1", "Clients", 0, {}}, R"({"ident":"t1","display_name":"Clients","field_count":0,"folder":null})");
   expect_round_trip(TableSummary{"t1", "Clients", 4, "Sales"},
                     R"({"ident":"t1","display_name":"Clients","field_count":4,"folder":"Sales"})");
   EXPECT_EQ(json::from_text<TableSummary>(R"({"ident":"t1","display_name":"Clients","field_count":0})"),
             (TableSummary{"t1", "Clients", 0, {}}));
-  expect_refusals<TableSummary>({
+  schema::table_records_test::expect_refusals<TableSummary>({
       {R"({"ident":"t1","display_name":"Clients","field_count":-1})", "invalid value: integer `-1`, expected usize"},
       {R"({"ident":"t1","display_name":"Clients","field_count":3.0})", "invalid type: floating point `3.0`, expected usize"},
       {R"({"ident":"t1","display_name":"Clients"})", "missing field `field_count`"},
       {R"(["t1","Clients"])", "invalid length 2, expected struct TableSummary with 4 elements"},
   });
-  EXPECT_EQ(without_position(wire_refusal<TableSummary>(R"({"ident":"t1","display_name":"C","field_count":1,"folder":null,"folder":"x"})")),
+  EXPECT_EQ(testing::without_position(testing::wire_refusal<TableSummary>(R"({"ident":"t1","display_name":"C","field_count":1,"folder":null,"folder":"x"})")),
             "duplicate field `folder`");
   expect_round_trip(std::vector<TableSummary>{}, "[]");
 }
@@ -186,7 +186,7 @@ FieldUsage some_usage() {
 TEST(FieldUsage, LeavesOutEmptyGridsAndMessages) {
   const std::string empty =
       R"({"relationships":[],"calculations":[],"checks":[],"unique_together":[],"saved_finds":[],"forms":[],"reports":[],"worksheets":[],"highlights":[],"roles":[],"summaries":[],"macros":[],"tests":[]})";
-  expect_round_trip(FieldUsage{}, empty);
+  testing::expect_round_trip(FieldUsage{}, empty);
   FieldUsage one_grid;
   one_grid.grids = {"All"};
   expect_round_trip(one_grid, empty.substr(0, empty.size() - 1) + R"(,"grids":["All"]})");
@@ -197,7 +197,7 @@ TEST(FieldUsage, LeavesOutEmptyGridsAndMessages) {
       R"({"relationships":["Orders"],"calculations":[],"checks":[],"unique_together":[["Name","Town"]],"saved_finds":[],"forms":[],"reports":[],"worksheets":[],"highlights":[],"roles":[],"summaries":[{"table":"Orders","field":"Total"}],"macros":[],"tests":[{"form":"Main","name":"Check"},{"form":null,"name":"Nightly"}],"messages":[{"customers":"Clients","part":"address"}]})");
   EXPECT_EQ(json::from_text<FieldUsage>(R"({"relationships":[],"saved_finds":[],"forms":[],"reports":[]})"), FieldUsage{});
   EXPECT_EQ(json::from_text<FieldUsage>("[[],[],[],[],[],[],[]]"), FieldUsage{});
-  expect_refusals<FieldUsage>({
+  schema::table_records_test::expect_refusals<FieldUsage>({
       {R"({"relationships":[],"forms":[],"reports":[]})", "missing field `saved_finds`"},
       {"{}", "missing field `relationships`"},
       {R"({"relationships":[],"saved_finds":[],"forms":[],"reports":[],"grids":null})", "invalid type: null, expected a sequence"},
@@ -211,7 +211,7 @@ TEST(FieldUsage, LeavesOutEmptyGridsAndMessages) {
 }
 
 TEST(TypeChange, WritesAllFifteenAndReadsTheRequiredEight) {
-  TypeChange t;
+  schema::change::TypeChange t;
   t.field = "Qty";
   t.from = field_type::Integer{};
   t.to = field_type::Text{};
@@ -222,19 +222,19 @@ TEST(TypeChange, WritesAllFifteenAndReadsTheRequiredEight) {
   const std::string lean =
       R"({"field":"Qty","from":{"kind":"integer"},"to":{"kind":"text","max_len":null},"records":3,"kept":2,"lost":1,"examples":["x"],)";
   const std::string usage = R"("usage":{"relationships":[],"saved_finds":[],"forms":[],"reports":[]})";
-  EXPECT_EQ(json::from_text<TypeChange>(lean + usage + "}"), t);
-  expect_round_trip(
+  EXPECT_EQ(json::from_text<schema::change::TypeChange>(lean + usage + "}"), t);
+  testing::expect_round_trip(
       t,
       lean + R"("blocked":null,"blocked_said":null,"usage":{"relationships":[],"calculations":[],"checks":[],"unique_together":[],"saved_finds":[],"forms":[],"reports":[],"worksheets":[],"highlights":[],"roles":[],"summaries":[],"macros":[],"tests":[]},"formula":null,"differ":0,"filled":0,"differences":[],"hidden_from":[]})");
 
-  TypeChange full = t;
+  schema::change::TypeChange full = t;
   full.blocked = "'Qty' is worked out";
   full.blocked_said = Said{"change.formula", {{"field", "Qty"}}};
   full.usage = some_usage();
   full.formula = "A + B";
   full.differ = 2;
   full.filled = 1;
-  full.differences = {Difference{-7, Value(), Value::integer(4)}};
+  full.differences = {schema::change::Difference{-7, Value(), Value::integer(4)}};
   full.hidden_from = {"Clerk"};
   std::string text = json::to_text(full);
   expect_round_trip(full, text);
@@ -243,10 +243,10 @@ TEST(TypeChange, WritesAllFifteenAndReadsTheRequiredEight) {
 
   // The array form: n counts to the first required member the array does not reach.
   const std::string seven = R"(["Qty",{"kind":"integer"},{"kind":"memo"},3,2,1,[])";
-  EXPECT_EQ(without_position(wire_refusal<TypeChange>(seven + "]")),
+  EXPECT_EQ(without_position(wire_refusal<schema::change::TypeChange>(seven + "]")),
             "invalid length 9, expected struct TypeChange with 15 elements");
-  EXPECT_TRUE(json::from_text<TypeChange>(seven + R"(,null,null,{"relationships":[],"saved_finds":[],"forms":[],"reports":[]}])"));
-  expect_refusals<TypeChange>({
+  EXPECT_TRUE(json::from_text<schema::change::TypeChange>(seven + R"(,null,null,{"relationships":[],"saved_finds":[],"forms":[],"reports":[]}])"));
+  expect_refusals<schema::change::TypeChange>({
       {lean.substr(0, lean.size() - 1) + "}", "missing field `usage`"},
       {R"({"field":"Qty","from":{"kind":"integer"},"to":{"kind":"memo"},"kept":2,"lost":1,"examples":[]})", "missing field `records`"},
       {lean + usage + R"(,"differ":null})", "invalid type: null, expected u64"},
@@ -256,17 +256,17 @@ TEST(TypeChange, WritesAllFifteenAndReadsTheRequiredEight) {
        "invalid type: floating point `2.0`, expected u64"},
       {"[]", "invalid length 0, expected struct TypeChange with 15 elements"},
   });
-  EXPECT_EQ(without_position(wire_refusal<TypeChange>(R"({"kept":1,"kept":1})")), "duplicate field `kept`");
-  expect_refusals<Difference>({{R"(["1",null])", "invalid type: string \"1\", expected i64"},
+  EXPECT_EQ(without_position(wire_refusal<schema::change::TypeChange>(R"({"kept":1,"kept":1})")), "duplicate field `kept`");
+  expect_refusals<schema::change::Difference>({{R"(["1",null])", "invalid type: string \"1\", expected i64"},
                                {R"([1])", "invalid length 1, expected struct Difference with 3 elements"}});
 }
 
 TEST(FormulaMeaning, SummarisesDefaultsToEmpty) {
-  FormulaMeaning m{field_type::Decimal{2, {}}, "an amount", {"f1"}, {}};
-  expect_round_trip(m, R"({"field_type":{"kind":"decimal","scale":2},"describes":"an amount","uses":["f1"],"summarises":[]})");
+  schema::FormulaMeaning m{field_type::Decimal{2, {}}, "an amount", {"f1"}, {}};
+  testing::expect_round_trip(m, R"({"field_type":{"kind":"decimal","scale":2},"describes":"an amount","uses":["f1"],"summarises":[]})");
   EXPECT_EQ(json::from_text<FormulaMeaning>(R"({"field_type":{"kind":"decimal","scale":2},"describes":"an amount","uses":["f1"]})"), m);
   EXPECT_EQ(json::from_text<FormulaMeaning>(R"([{"kind":"decimal","scale":2},"an amount",["f1"]])"), m);
-  expect_refusals<FormulaMeaning>({
+  schema::table_records_test::expect_refusals<FormulaMeaning>({
       {R"({"field_type":{"kind":"integer"},"describes":"a whole number"})", "missing field `uses`"},
       {R"({"field_type":{"kind":"integer"}})", "missing field `describes`"},
       {R"([{"kind":"integer"},"x"])", "invalid length 2, expected struct FormulaMeaning with 4 elements"},
@@ -276,4 +276,4 @@ TEST(FormulaMeaning, SummarisesDefaultsToEmpty) {
 }
 
 }  // namespace table_records_test
-}  // namespace velk::core
+}  // namespace velk::core::schema

@@ -13,7 +13,7 @@
 #include "core/schema/system_columns.hpp"
 #include "core/schema/table_lookup.hpp"
 
-namespace velk::core {
+namespace velk::core::schema {
 
 std::expected<void, CoreError> rebuild_view(const Connection& db, std::string_view table,
                                             const FormulaCompiler& compile) {
@@ -84,4 +84,4 @@ std::expected<std::vector<TableSummary>, CoreError> table_summaries(const Connec
   return out;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::schema

@@ -11,7 +11,7 @@
 #include "core/schema/table_def.hpp"
 #include "core/value/core_error.hpp"
 
-namespace velk::core {
+namespace velk::core::schema {
 
 // Drops and, while the table has summary fields, recreates "_view_" + table. A summary whose
 // formula no longer compiles reads as null. Runs in the caller's transaction, if any.
@@ -30,4 +30,4 @@ std::expected<void, CoreError> rebuild_view_at_opening(const Database& db, std::
 
 std::expected<std::vector<TableSummary>, CoreError> table_summaries(const Connection& db);
 
-}  // namespace velk::core
+}  // namespace velk::core::schema

@@ -5,7 +5,7 @@
 
 #include "core/json/json.hpp"
 
-namespace velk::core {
+namespace velk::core::schema {
 
 // A member whose value is skipped unread: it only notes that the key was there (null included).
 struct Presence {
@@ -40,19 +40,19 @@ constexpr auto describe(json::For<RuleShape>) {
                       json::member("from", &RuleShape::from, json::defaulted));
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::schema
 
 namespace velk::core::json {
 
 template <>
-struct Codec<Presence> {
+struct Codec<schema::Presence> {
   // Probes are never written; a present mark stands for any value.
   template <class W>
-  static void write(W& w, const Presence&) {
+  static void write(W& w, const schema::Presence&) {
     w.null();
   }
   template <class R>
-  static bool read(R r, Presence& out) {
+  static bool read(R r, schema::Presence& out) {
     out.present = true;
     return r.skip();
   }

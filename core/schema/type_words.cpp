@@ -6,7 +6,7 @@
 #include "core/value/field_kind.hpp"
 #include "core/value/said_build.hpp"
 
-namespace velk::core {
+namespace velk::core::schema {
 
 std::string type_plural(const FieldType& type) {
   switch (field_kind(type)) {
@@ -60,4 +60,4 @@ bool same_storage(const FieldType& a, const FieldType& b) {
   return true;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::schema

@@ -6,7 +6,7 @@
 #include "core/value/field_type.hpp"
 #include "core/value/said.hpp"
 
-namespace velk::core {
+namespace velk::core::schema {
 
 std::string type_plural(const FieldType& type);
 Said holds_said(const FieldType& type);
@@ -15,4 +15,4 @@ Said holds_said(const FieldType& type);
 // is only display).
 bool same_storage(const FieldType& a, const FieldType& b);
 
-}  // namespace velk::core
+}  // namespace velk::core::schema

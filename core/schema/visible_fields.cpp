@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-namespace velk::core {
+namespace velk::core::schema {
 
 TableDef remove_hidden_fields(TableDef def, const Sight& sight) {
   std::erase_if(def.fields, [&](const FieldDef& f) { return sight.hidden.contains(f.ident); });
@@ -21,4 +21,4 @@ std::vector<FieldDef> fields_not_among(const std::vector<FieldDef>& all, const s
   return out;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::schema

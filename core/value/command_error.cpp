@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-namespace velk::core {
+namespace velk::core::value {
 
 CommandError& CommandError::with_said(Said said) {
   std::visit(
@@ -51,4 +51,4 @@ std::string command_error_text(const CommandError& error) {
   return std::visit(Text{}, error.kind);
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::value

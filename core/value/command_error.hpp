@@ -13,7 +13,7 @@
 
 #include "core/value/said.hpp"
 
-namespace velk::core {
+namespace velk::core::value {
 
 namespace command_error {
 // `what` is worded to follow "not found: ".
@@ -89,4 +89,4 @@ struct CommandError {
 // The English text: "not found: ...", "3 row(s) in 't' changed since you read them", ...
 std::string command_error_text(const CommandError& error);
 
-}  // namespace velk::core
+}  // namespace velk::core::value

@@ -6,7 +6,7 @@
 
 #include "core/json/envelope.hpp"
 
-namespace velk::core {
+namespace velk::core::value {
 namespace {
 
 struct Kinds {
@@ -61,9 +61,10 @@ json::Result<CommandError> command_error_from_buffered(const json::Content& cont
   return out;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::value
 
 namespace velk::core::json {
+using namespace value;
 
 template <class W>
 void Codec<CommandError>::write(W& w, const CommandError& e) {

@@ -8,7 +8,7 @@
 #include "core/value/command_error.hpp"
 #include "core/value/said_json.hpp"
 
-namespace velk::core {
+namespace velk::core::value {
 
 namespace command_error {
 constexpr auto describe(json::For<NotFound>) {
@@ -38,16 +38,16 @@ bool command_error_from_json(json::TextReader& rd, CommandError& out);
 json::Result<CommandError> command_error_from_text(std::string_view text);
 json::Result<CommandError> command_error_from_buffered(const json::Content& content);
 
-}  // namespace velk::core
+}  // namespace velk::core::value
 
 namespace velk::core::json {
 
 template <>
-struct Codec<CommandError> {
+struct Codec<value::CommandError> {
   template <class W>
-  static void write(W& w, const CommandError& e);
+  static void write(W& w, const value::CommandError& e);
   template <class R>
-  static bool read(R r, CommandError& out);
+  static bool read(R r, value::CommandError& out);
 };
 
 }  // namespace velk::core::json

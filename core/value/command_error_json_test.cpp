@@ -7,7 +7,7 @@
 
 #include "core/protocol/roads_test_support.hpp"
 
-namespace velk::core {
+namespace velk::core::value {
 namespace command_error_json_test {
 
 using testing::without_position;
@@ -110,4 +110,4 @@ TEST(CommandErrorJson, RefusalsOnEachRoad) {
 }
 
 }  // namespace command_error_json_test
-}  // namespace velk::core
+}  // namespace velk::core::value

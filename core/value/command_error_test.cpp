@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace velk::core {
+namespace velk::core::value {
 namespace command_error_test {
 
 TEST(CommandError, EnglishTextByKind) {
@@ -42,4 +42,4 @@ TEST(CommandError, SaidAndAtGoOnlyWhereTheKindHasThem) {
 }
 
 }  // namespace command_error_test
-}  // namespace velk::core
+}  // namespace velk::core::value

@@ -5,8 +5,8 @@
 
 #include "core/value/to_command_error.hpp"
 
-namespace velk::core {
+namespace velk::core::value {
 
 inline std::unexpected<CommandError> failed(const CoreError& error) { return std::unexpected(to_command_error(error)); }
 
-}  // namespace velk::core
+}  // namespace velk::core::value

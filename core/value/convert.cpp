@@ -7,7 +7,7 @@
 #include "core/value/utf8.hpp"
 #include "core/value/value_text.hpp"
 
-namespace velk::core {
+namespace velk::core::value {
 namespace {
 
 constexpr std::int64_t exact_double_limit = 9007199254740992;  // 2^53
@@ -158,4 +158,4 @@ Value value_from_column(const FieldType& type, const SqlValue& column) {
   return as_text();
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::value

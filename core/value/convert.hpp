@@ -9,7 +9,7 @@
 #include "core/value/value.hpp"
 #include "core/value/value_error.hpp"
 
-namespace velk::core {
+namespace velk::core::value {
 
 // The stored form of `value` in a field of `type`, or the refusal naming `field` (the field's
 // display name). Nothing is rounded, truncated or trimmed into fitting.
@@ -27,4 +27,4 @@ Value value_from_column(const FieldType& type, const SqlValue& column);
 // The debug form of a stored value: Integer(5), Real(1.5), Blob([1, 2, 3]).
 std::string sql_value_debug_text(const SqlValue& column);
 
-}  // namespace velk::core
+}  // namespace velk::core::value

@@ -6,7 +6,7 @@
 #include "core/value/text_forms.hpp"
 #include "core/value/value_text.hpp"
 
-namespace velk::core {
+namespace velk::core::value {
 namespace convert_test {
 
 const FieldType text_field = FieldType{field_type::Text{}};
@@ -178,4 +178,4 @@ TEST(TextForms, DecimalTexts) {
 }
 
 }  // namespace convert_test
-}  // namespace velk::core
+}  // namespace velk::core::value

@@ -5,7 +5,7 @@
 
 #include "core/value/overload.hpp"
 
-namespace velk::core {
+namespace velk::core::value {
 
 std::string CoreError::text() const {
   return std::visit(
@@ -66,4 +66,4 @@ CoreError with_position(CoreError source, std::uint64_t at) {
   return errors::At{std::make_shared<const CoreError>(std::move(source)), at};
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::value

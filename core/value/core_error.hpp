@@ -12,7 +12,7 @@
 #include "core/value/said.hpp"
 #include "core/value/sqlite_error.hpp"
 
-namespace velk::core {
+namespace velk::core::value {
 
 class CoreError;
 
@@ -69,7 +69,7 @@ struct Invalid {
 };
 // Wraps another error with the message the person should see.
 struct Said {
-  core::Said said;
+  core::value::Said said;
   std::shared_ptr<const CoreError> source;  // never null; shared because it is never changed
 };
 // Wraps another error with the position, in the caller's request, of the item that caused it.
@@ -114,4 +114,4 @@ CoreError with_said(CoreError source, Said said);
 // Wraps `source` with the position of the item of the request that caused it.
 CoreError with_position(CoreError source, std::uint64_t at);
 
-}  // namespace velk::core
+}  // namespace velk::core::value

@@ -5,7 +5,7 @@
 
 #include "core/value/said_build.hpp"
 
-namespace velk::core {
+namespace velk::core::value {
 namespace core_error_test {
 
 using Params = std::map<std::string, std::string>;
@@ -83,4 +83,4 @@ TEST(CoreErrorText, WrappersShowTheirSourceAndNest) {
 }
 
 }  // namespace core_error_test
-}  // namespace velk::core
+}  // namespace velk::core::value

@@ -6,7 +6,7 @@
 
 #include "core/json/json.hpp"
 
-namespace velk::core {
+namespace velk::core::value {
 
 // Only the look of amounts; the stored values and their scale stay as they are.
 struct Currency {
@@ -24,4 +24,4 @@ constexpr auto describe(json::For<Currency>) {
                       json::member("brackets", &Currency::brackets, json::defaulted));
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::value

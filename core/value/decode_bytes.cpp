@@ -10,7 +10,7 @@
 
 #include "core/value/utf8.hpp"
 
-namespace velk::core {
+namespace velk::core::value {
 namespace {
 
 void replacement_character(const void*, UConverterToUnicodeArgs* args, const char*, int32_t, UConverterCallbackReason reason,
@@ -43,4 +43,4 @@ std::string decode_bytes(std::string_view bytes, const char* converter_name) {
   return out;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::value

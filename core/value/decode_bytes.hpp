@@ -4,11 +4,13 @@
 #include <string>
 #include <string_view>
 
-namespace velk::core {
+#include "core/namespaces.hpp"
+
+namespace velk::core::value {
 
 // The bytes decoded by the converter of that name; malformed and unmapped sequences become
 // U+FFFD, never a control character. No byte-order mark is looked for. An unknown converter name
 // reads the bytes as UTF-8, each invalid sequence made U+FFFD.
 std::string decode_bytes(std::string_view bytes, const char* converter);
 
-}  // namespace velk::core
+}  // namespace velk::core::value

@@ -1,7 +1,7 @@
 // Looking into a failure through the messages and positions wrapped round it.
 #include "core/value/error_said.hpp"
 
-namespace velk::core {
+namespace velk::core::value {
 
 std::optional<Said> said_of(const CoreError& error) {
   if (const auto* s = error.as<errors::Said>()) return s->said;
@@ -15,4 +15,4 @@ const CoreError& innermost_error(const CoreError& error) {
   return error;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::value

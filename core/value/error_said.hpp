@@ -6,7 +6,7 @@
 #include "core/value/command_error.hpp"
 #include "core/value/core_error.hpp"
 
-namespace velk::core {
+namespace velk::core::value {
 
 // The Said of the four kinds that carry one, when it is set; nothing for stale and internal.
 const Said* error_said(const CommandError& error);
@@ -17,4 +17,4 @@ std::optional<Said> said_of(const CoreError& error);
 // The error at the heart of a failure, under the messages and positions wrapped round it.
 const CoreError& innermost_error(const CoreError& error);
 
-}  // namespace velk::core
+}  // namespace velk::core::value

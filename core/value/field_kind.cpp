@@ -1,7 +1,7 @@
 // A field type built from its bare kind.
 #include "core/value/field_kind.hpp"
 
-namespace velk::core {
+namespace velk::core::value {
 
 FieldType field_type_of(FieldKind kind) {
   using namespace field_type;
@@ -19,4 +19,4 @@ FieldType field_type_of(FieldKind kind) {
   return Text{};
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::value

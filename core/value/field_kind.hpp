@@ -7,7 +7,7 @@
 
 #include "core/value/field_type.hpp"
 
-namespace velk::core {
+namespace velk::core::value {
 
 // In the order of FieldType's alternatives, so a kind is the variant's index.
 enum class FieldKind : std::uint8_t { text, memo, integer, number, decimal, boolean, date, time, timestamp };
@@ -39,4 +39,4 @@ inline const Currency* decimal_currency(const FieldType& type) {
   return decimal != nullptr && decimal->currency ? &*decimal->currency : nullptr;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::value

@@ -10,7 +10,7 @@
 #include "core/json/json.hpp"
 #include "core/value/currency.hpp"
 
-namespace velk::core {
+namespace velk::core::value {
 
 namespace field_type {
 struct Text {
@@ -72,4 +72,4 @@ constexpr auto describe(json::For<FieldType>) {
       alt<Boolean>("boolean"), alt<Date>("date"), alt<Time>("time"), alt<Timestamp>("timestamp"));
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::value

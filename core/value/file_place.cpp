@@ -5,7 +5,7 @@
 #include "core/value/said_build.hpp"
 #include "core/value/utf8.hpp"
 
-namespace velk::core {
+namespace velk::core::value {
 namespace {
 
 constexpr std::string_view remedy_sharing =
@@ -84,4 +84,4 @@ Said place_said(const std::filesystem::path& path, const FilePlace& place) {
 
 std::string display_path(const std::filesystem::path& path) { return lossy_utf8(path.native()); }
 
-}  // namespace velk::core
+}  // namespace velk::core::value

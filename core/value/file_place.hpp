@@ -9,7 +9,7 @@
 
 #include "core/value/said.hpp"
 
-namespace velk::core {
+namespace velk::core::value {
 
 enum class FilesystemKind { nfs, smb, cifs, coda, fuse, network_share };
 
@@ -40,4 +40,4 @@ Said place_said(const std::filesystem::path& path, const FilePlace& place);
 // A path's text as it is shown: invalid UTF-8 becomes U+FFFD.
 std::string display_path(const std::filesystem::path& path);
 
-}  // namespace velk::core
+}  // namespace velk::core::value

@@ -10,7 +10,7 @@
 #include "core/value/utf8.hpp"
 #include "core/value/value_text.hpp"
 
-namespace velk::core {
+namespace velk::core::value {
 namespace {
 
 constexpr std::int64_t exact_double_limit = 9007199254740992;  // 2^53
@@ -292,4 +292,4 @@ std::optional<std::string> read_currency_text(std::string_view input, const Curr
   return out;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::value

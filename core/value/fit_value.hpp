@@ -8,7 +8,7 @@
 #include "core/value/field_kind.hpp"
 #include "core/value/value.hpp"
 
-namespace velk::core {
+namespace velk::core::value {
 
 // The value of the field's kind that `value` becomes there, the null value for null, or none
 // when it cannot be carried. Never refuses with an error.
@@ -18,4 +18,4 @@ std::optional<Value> fit_value(const Value& value, const FieldType& type);
 // text ("-1234.50"), or none. Only the currency's symbol is read.
 std::optional<std::string> read_currency_text(std::string_view text, const Currency& currency);
 
-}  // namespace velk::core
+}  // namespace velk::core::value

@@ -7,7 +7,9 @@
 #include <string_view>
 #include <vector>
 
-namespace velk::core {
+#include "core/namespaces.hpp"
+
+namespace velk::core::value {
 
 // The names unchanged when every one is the ident of a field; otherwise none. A missing list
 // stays missing; an empty list is kept.
@@ -36,4 +38,4 @@ std::string field_display_name_or(const Field* field, std::string_view text) {
   return field != nullptr ? std::string(field->display_name) : std::string(text);
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::value

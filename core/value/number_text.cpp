@@ -5,7 +5,7 @@
 #include <charconv>
 #include <cmath>
 
-namespace velk::core {
+namespace velk::core::value {
 
 std::string shortest_number_text(double value) {
   if (std::isnan(value)) return "NaN";
@@ -19,4 +19,4 @@ std::string shortest_number_text(double value) {
   return std::string(buffer.data(), result.ptr);
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::value

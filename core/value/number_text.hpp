@@ -3,10 +3,12 @@
 
 #include <string>
 
-namespace velk::core {
+#include "core/namespaces.hpp"
+
+namespace velk::core::value {
 
 // 2.0 gives "2", 0.1 gives "0.1", 1e21 gives "1" and 21 zeros, 1.5e-7 gives "0.00000015";
 // the special values give "NaN", "inf" and "-inf".
 std::string shortest_number_text(double value);
 
-}  // namespace velk::core
+}  // namespace velk::core::value

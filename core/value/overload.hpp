@@ -1,7 +1,9 @@
 // Overload: a set of lambdas as one visitor for std::visit.
 #pragma once
 
-namespace velk::core {
+#include "core/namespaces.hpp"
+
+namespace velk::core::value {
 
 template <class... F>
 struct Overload : F... {
@@ -10,4 +12,4 @@ struct Overload : F... {
 template <class... F>
 Overload(F...) -> Overload<F...>;
 
-}  // namespace velk::core
+}  // namespace velk::core::value

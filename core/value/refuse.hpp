@@ -6,7 +6,7 @@
 
 #include "core/value/core_error.hpp"
 
-namespace velk::core {
+namespace velk::core::value {
 
 template <class E>
 std::unexpected<CoreError> fail(E&& error) {
@@ -21,4 +21,4 @@ inline std::unexpected<CoreError> refuse(std::string text, Said message) {
   return std::unexpected(with_said(CoreError::invalid(std::move(text)), std::move(message)));
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::value

@@ -4,7 +4,9 @@
 #include <map>
 #include <string>
 
-namespace velk::core {
+#include "core/namespaces.hpp"
+
+namespace velk::core::value {
 
 struct Said {
   std::string key;                            // dotted camelCase with an area prefix: "schema.noSuchField"
@@ -13,4 +15,4 @@ struct Said {
   bool operator==(const Said&) const = default;
 };
 
-}  // namespace velk::core
+}  // namespace velk::core::value

@@ -3,7 +3,7 @@
 
 #include <fmt/format.h>
 
-namespace velk::core {
+namespace velk::core::value {
 
 Said said(std::string_view key,
           std::initializer_list<std::pair<std::string_view, std::string>> params) {
@@ -32,4 +32,4 @@ Said add_said_list(Said base, std::string_view name, const std::vector<SaidItem>
   return base;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::value

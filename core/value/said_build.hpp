@@ -10,7 +10,7 @@
 
 #include "core/value/said.hpp"
 
-namespace velk::core {
+namespace velk::core::value {
 
 // A message with its parameters sorted by name; when a name is given twice the last pair wins.
 Said said(std::string_view key,
@@ -31,4 +31,4 @@ struct SaidItem {
 // Every list shares the one "count" parameter, whatever its name.
 Said add_said_list(Said base, std::string_view name, const std::vector<SaidItem>& items);
 
-}  // namespace velk::core
+}  // namespace velk::core::value

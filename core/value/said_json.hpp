@@ -4,11 +4,11 @@
 #include "core/json/json.hpp"
 #include "core/value/said.hpp"
 
-namespace velk::core {
+namespace velk::core::value {
 
 // `params` may be left out (and left off the array form): no parameters.
 constexpr auto describe(json::For<Said>) {
   return json::record("Said", json::member("key", &Said::key), json::member("params", &Said::params, json::defaulted));
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::value

@@ -4,11 +4,13 @@
 #include <cstdint>
 #include <limits>
 
-namespace velk::core {
+#include "core/namespaces.hpp"
+
+namespace velk::core::value {
 
 // An offset near the top of the range still reads as past the last record.
 inline std::uint64_t saturating_sum(std::uint64_t a, std::uint64_t b) {
   return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::value

@@ -6,7 +6,9 @@
 #include <variant>
 #include <vector>
 
-namespace velk::core {
+#include "core/namespaces.hpp"
+
+namespace velk::core::value {
 
 struct SqlNull {
   bool operator==(const SqlNull&) const = default;
@@ -19,4 +21,4 @@ struct SqlBlob {
 // TEXT is UTF-8 in a std::string.
 using SqlValue = std::variant<SqlNull, std::int64_t, double, std::string, SqlBlob>;
 
-}  // namespace velk::core
+}  // namespace velk::core::value

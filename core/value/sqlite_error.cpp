@@ -3,11 +3,11 @@
 
 #include <sqlite3.h>
 
-namespace velk::core {
+namespace velk::core::value {
 
 std::string sqlite_error_text(const SqliteError& error) {
   if (!error.message.empty()) return error.message;
   return sqlite3_errstr(error.code);
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::value

@@ -3,7 +3,9 @@
 
 #include <string>
 
-namespace velk::core {
+#include "core/namespaces.hpp"
+
+namespace velk::core::value {
 
 struct SqliteError {
   int code = 1;         // extended result code (SQLITE_ERROR when nothing better is known)
@@ -16,4 +18,4 @@ struct SqliteError {
 // SQLite's own message when the error carries one; otherwise the result code's description.
 std::string sqlite_error_text(const SqliteError& error);
 
-}  // namespace velk::core
+}  // namespace velk::core::value

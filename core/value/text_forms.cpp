@@ -8,7 +8,7 @@
 
 #include "core/value/utf8.hpp"
 
-namespace velk::core {
+namespace velk::core::value {
 namespace {
 
 bool all_digits(std::string_view text) {
@@ -132,4 +132,4 @@ std::string decimal_text(std::int64_t scaled, std::uint8_t scale) {
   return out;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::value

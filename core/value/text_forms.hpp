@@ -9,7 +9,7 @@
 
 #include "core/value/value_error.hpp"
 
-namespace velk::core {
+namespace velk::core::value {
 
 // The date unchanged when it is a real date written YYYY-MM-DD.
 std::optional<std::string> read_date_text(std::string_view text);
@@ -28,4 +28,4 @@ std::string decimal_text(std::int64_t scaled, std::uint8_t scale);
 // Where a timestamp's text splits into date and time: the first " " or "T".
 std::size_t timestamp_split(std::string_view text);
 
-}  // namespace velk::core
+}  // namespace velk::core::value

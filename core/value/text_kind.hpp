@@ -3,11 +3,11 @@
 
 #include "core/value/field_kind.hpp"
 
-namespace velk::core {
+namespace velk::core::value {
 
 inline bool is_text(const FieldType& type) {
   const FieldKind kind = field_kind(type);
   return kind == FieldKind::text || kind == FieldKind::memo;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::value

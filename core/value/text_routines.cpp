@@ -1,7 +1,7 @@
 // Small text routines: pairing-code characters, hexadecimal digits and file-name-safe text.
 #include "core/value/text_routines.hpp"
 
-namespace velk::core {
+namespace velk::core::value {
 
 void keep_code_characters(std::string_view text, std::string& out) {
   for (const char c : text) {
@@ -43,4 +43,4 @@ void safe_file_name(std::string_view text, std::string& out) {
   }
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::value

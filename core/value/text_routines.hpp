@@ -6,7 +6,9 @@
 #include <string>
 #include <string_view>
 
-namespace velk::core {
+#include "core/namespaces.hpp"
+
+namespace velk::core::value {
 
 // Appends each ASCII letter (in capitals) and each ASCII digit of the text; everything else,
 // accented letters included, is dropped.
@@ -19,4 +21,4 @@ void hex_text(std::span<const std::uint8_t> bytes, std::string& out);
 // made "_"; slashes stay, since cutting a path is the caller's work.
 void safe_file_name(std::string_view text, std::string& out);
 
-}  // namespace velk::core
+}  // namespace velk::core::value

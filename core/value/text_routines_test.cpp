@@ -5,7 +5,7 @@
 
 #include <vector>
 
-namespace velk::core {
+namespace velk::core::value {
 namespace text_routines_test {
 
 std::string code_of(std::string_view text) {
@@ -62,4 +62,4 @@ TEST(SafeFileName, ReplacesControlAndReservedCharacters) {
 }
 
 }  // namespace text_routines_test
-}  // namespace velk::core
+}  // namespace velk::core::value

@@ -4,7 +4,7 @@
 #include "core/value/overload.hpp"
 #include "core/value/said_build.hpp"
 
-namespace velk::core {
+namespace velk::core::value {
 
 using namespace command_error;
 
@@ -68,4 +68,4 @@ CommandError to_command_error(const CoreError& error) {
       error.variant());
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::value

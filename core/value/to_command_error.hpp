@@ -4,7 +4,7 @@
 #include "core/value/command_error.hpp"
 #include "core/value/core_error.hpp"
 
-namespace velk::core {
+namespace velk::core::value {
 
 // Picks the kind, keeps the English text, and gives the failures a person can act on their
 // message. Loses no failure; drops only what the kind cannot hold.
@@ -14,4 +14,4 @@ CommandError to_command_error(const CoreError& error);
 // stale and internal errors are returned unchanged.
 CommandError command_error_with_said(CommandError error, Said said);
 
-}  // namespace velk::core
+}  // namespace velk::core::value

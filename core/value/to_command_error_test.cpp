@@ -5,7 +5,7 @@
 
 #include "core/value/said_build.hpp"
 
-namespace velk::core {
+namespace velk::core::value {
 namespace to_command_error_test {
 
 using namespace command_error;
@@ -67,4 +67,4 @@ TEST(ToCommandError, WrappersAddTheirPartWhateverTheirOrder) {
 }
 
 }  // namespace to_command_error_test
-}  // namespace velk::core
+}  // namespace velk::core::value

@@ -6,7 +6,7 @@
 
 #include "core/value/core_error.hpp"
 
-namespace velk::core {
+namespace velk::core::value {
 
 inline bool is_unique_violation(const CoreError& error) {
   constexpr int constraint_unique = 2067;  // SQLITE_CONSTRAINT_UNIQUE
@@ -14,4 +14,4 @@ inline bool is_unique_violation(const CoreError& error) {
   return sqlite != nullptr && sqlite->error.code == constraint_unique;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::value

@@ -7,7 +7,7 @@
 #include "core/json/utf8_char.hpp"
 #include "core/value/white_space.hpp"
 
-namespace velk::core {
+namespace velk::core::value {
 
 bool is_valid_utf8(std::string_view bytes) { return json::valid_utf8(bytes); }
 
@@ -71,4 +71,4 @@ bool same_ignoring_ascii_case(std::string_view a, std::string_view b) {
   return true;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::value

@@ -5,7 +5,9 @@
 #include <string>
 #include <string_view>
 
-namespace velk::core {
+#include "core/namespaces.hpp"
+
+namespace velk::core::value {
 
 bool is_valid_utf8(std::string_view bytes);
 
@@ -22,4 +24,4 @@ std::string_view trim_white_space(std::string_view text);
 // Equal when the letters A to Z are compared without regard to case and every other byte exactly.
 bool same_ignoring_ascii_case(std::string_view a, std::string_view b);
 
-}  // namespace velk::core
+}  // namespace velk::core::value

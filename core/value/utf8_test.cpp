@@ -6,7 +6,7 @@
 #include "core/json/utf8.hpp"
 #include "core/json/utf8_char.hpp"
 
-namespace velk::core {
+namespace velk::core::value {
 namespace utf8_test {
 
 TEST(Utf8, DecodesOneCharacterOrTheMaximalInvalidSubpart) {
@@ -68,4 +68,4 @@ TEST(Utf8, TrimsUnicodeWhiteSpaceAndStopsAtBytesThatAreNotText) {
 }
 
 }  // namespace utf8_test
-}  // namespace velk::core
+}  // namespace velk::core::value

@@ -8,7 +8,9 @@
 #include <utility>
 #include <variant>
 
-namespace velk::core {
+#include "core/namespaces.hpp"
+
+namespace velk::core::value {
 
 // The nine kinds in declaration order; the order is each kind's index on the wire.
 enum class ValueKind : std::uint8_t { null, text, integer, number, boolean, decimal, date, time, timestamp };
@@ -57,4 +59,4 @@ class Value {
   Payload payload_;
 };
 
-}  // namespace velk::core
+}  // namespace velk::core::value

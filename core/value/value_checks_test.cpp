@@ -6,7 +6,7 @@
 #include "core/value/value_error.hpp"
 #include "core/value/value_text.hpp"
 
-namespace velk::core {
+namespace velk::core::value {
 namespace value_checks_test {
 
 using Params = std::map<std::string, std::string>;
@@ -151,4 +151,4 @@ TEST(FitValue, CurrencyTexts) {
 }
 
 }  // namespace value_checks_test
-}  // namespace velk::core
+}  // namespace velk::core::value

@@ -10,7 +10,7 @@
 #include "core/value/said_build.hpp"
 #include "core/value/value_text.hpp"
 
-namespace velk::core {
+namespace velk::core::value {
 namespace {
 
 constexpr std::array<std::pair<std::string_view, std::string_view>, 11> holds_keys{{
@@ -82,4 +82,4 @@ CoreError value_error_to_core(const ValueError& error) {
   return with_said(CoreError::invalid(value_error_text(error)), value_error_said(error));
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::value

@@ -10,7 +10,7 @@
 #include "core/value/said.hpp"
 #include "core/value/value.hpp"
 
-namespace velk::core {
+namespace velk::core::value {
 
 // The value's kind or form does not belong in the field; `holds` is a fixed phrase such as
 // "whole numbers".
@@ -49,4 +49,4 @@ Said value_error_said(const ValueError& error);
 // Invalid with the English text and the Said attached, as the engine answers refused values.
 CoreError value_error_to_core(const ValueError& error);
 
-}  // namespace velk::core
+}  // namespace velk::core::value

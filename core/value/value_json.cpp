@@ -1,7 +1,7 @@
 // Reading cell values on both roads, through the adjacently tagged form of their nine kinds.
 #include "core/value/value_json.hpp"
 
-namespace velk::core {
+namespace velk::core::value {
 namespace {
 
 // The nine kinds as a tagged record, so that the shared rules of tag and content decide the reading.
@@ -132,9 +132,10 @@ bool read_written(const json::Content& c, std::int64_t& out, json::Failure& fail
   return failure.fail(json::no_untagged_match("Written"));
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::value
 
 namespace velk::core::json {
+using namespace value;
 
 // The integer payload is held whole first, as a value that may be a number or a text.
 template <>
@@ -294,7 +295,7 @@ bool Codec<Value>::read(ContentRoad r, Value& out) { return read_value(r, out); 
 
 }  // namespace velk::core::json
 
-namespace velk::core {
+namespace velk::core::value {
 
 void serialize_value(const Value& v, std::string& out) {
   json::CompactWriter w(out);
@@ -307,4 +308,4 @@ bool json_read_opt_value(json::TextReader& rd, std::optional<Value>& out) { retu
 
 json::Result<Value> content_read_value(const json::Content& content) { return json::from_content<Value>(content); }
 
-}  // namespace velk::core
+}  // namespace velk::core::value

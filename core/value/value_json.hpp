@@ -8,21 +8,21 @@
 #include "core/json/json.hpp"
 #include "core/value/value.hpp"
 
-namespace velk::core {
-
-namespace json {
+namespace velk::core::json {
 // Every writer takes a value through this; every road reads one.
 template <>
-struct Codec<Value> {
+struct Codec<value::Value> {
   // The kind and its payload read from text only as they read held (held content also takes the
   // kind as an index or as a key with an empty object).
   static constexpr bool reads_alike = true;
   template <class W>
-  static void write(W& w, const Value& v);
-  static bool read(TextRoad r, Value& out);
-  static bool read(ContentRoad r, Value& out);
+  static void write(W& w, const value::Value& v);
+  static bool read(TextRoad r, value::Value& out);
+  static bool read(ContentRoad r, value::Value& out);
 };
-}  // namespace json
+}  // namespace velk::core::json
+
+namespace velk::core::value {
 
 // Whole numbers up to this magnitude travel as JSON numbers, larger ones as their digits.
 inline constexpr std::int64_t exact_integer_limit = 9007199254740991;
@@ -42,8 +42,12 @@ struct Written {
 };
 bool read_written(const json::Content& c, std::int64_t& out, json::Failure& failure);
 
+}  // namespace velk::core::value
+
+namespace velk::core::json {
 template <class W>
-void json::Codec<Value>::write(W& w, const Value& v) {
+void Codec<value::Value>::write(W& w, const value::Value& v) {
+  using namespace value;
   w.begin_object();
   w.key("type");
   w.string(value_kind_name(v.kind()));
@@ -67,5 +71,4 @@ void json::Codec<Value>::write(W& w, const Value& v) {
   }
   w.end_object();
 }
-
-}  // namespace velk::core
+}  // namespace velk::core::json

@@ -9,7 +9,7 @@
 #include "core/json/parsed_value.hpp"
 #include "core/value/said_json.hpp"
 
-namespace velk::core {
+namespace velk::core::value {
 namespace value_json_test {
 
 TEST(ValueJson, WrittenForms) {
@@ -176,4 +176,4 @@ TEST(SaidJson, WrittenAndRead) {
 }
 
 }  // namespace value_json_test
-}  // namespace velk::core
+}  // namespace velk::core::value

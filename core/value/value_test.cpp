@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace velk::core {
+namespace velk::core::value {
 namespace value_test {
 
 TEST(Value, KeepsKindAndPayload) {
@@ -18,4 +18,4 @@ TEST(Value, KeepsKindAndPayload) {
 }
 
 }  // namespace value_test
-}  // namespace velk::core
+}  // namespace velk::core::value

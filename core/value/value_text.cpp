@@ -3,7 +3,7 @@
 
 #include "core/value/number_text.hpp"
 
-namespace velk::core {
+namespace velk::core::value {
 
 std::string value_text(const Value& value) {
   switch (value.kind()) {
@@ -15,4 +15,4 @@ std::string value_text(const Value& value) {
   }
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::value

@@ -5,10 +5,10 @@
 
 #include "core/value/value.hpp"
 
-namespace velk::core {
+namespace velk::core::value {
 
 // null is "null"; integers and numbers in decimal (numbers in their shortest round-trip form,
 // never with an exponent); booleans "true" or "false"; the text kinds their text.
 std::string value_text(const Value& value);
 
-}  // namespace velk::core
+}  // namespace velk::core::value

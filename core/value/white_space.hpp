@@ -3,7 +3,9 @@
 
 #include <string_view>
 
-namespace velk::core {
+#include "core/namespaces.hpp"
+
+namespace velk::core::value {
 
 // The Unicode White_Space property: U+0009-000D, U+0020, U+0085, U+00A0, U+1680, U+2000-200A,
 // U+2028, U+2029, U+202F, U+205F, U+3000.
@@ -13,4 +15,4 @@ bool is_white_space(char32_t c);
 // not well formed is never space, so trimming stops at it.
 std::string_view trim_code_points(std::string_view text, bool (*is_space)(char32_t));
 
-}  // namespace velk::core
+}  // namespace velk::core::value

@@ -13,7 +13,7 @@
 #include "core/value/utf8.hpp"
 #include "core/variable/counter_value.hpp"
 
-namespace velk::core {
+namespace velk::core::variable {
 namespace {
 
 constexpr std::uint64_t start_bound = 1'000'000'000'000;
@@ -130,4 +130,4 @@ std::expected<void, CoreError> check_counter_for_field(const Counter& counter, c
   return {};
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::variable

@@ -11,7 +11,7 @@
 #include "core/value/core_error.hpp"
 #include "core/value/field_type.hpp"
 
-namespace velk::core {
+namespace velk::core::variable {
 
 struct CounterFit {
   bool too_long = false;
@@ -34,4 +34,4 @@ std::expected<void, CoreError> check_counter_settings(const Counter& counter, st
 std::expected<void, CoreError> check_counter_for_field(const Counter& counter, const FieldDef& field,
                                                        std::int64_t first, std::int64_t count);
 
-}  // namespace velk::core
+}  // namespace velk::core::variable

@@ -3,7 +3,7 @@
 
 #include "core/value/convert.hpp"
 
-namespace velk::core {
+namespace velk::core::variable {
 
 std::string counter_text(const Counter& counter, std::int64_t n) {
   std::string number = std::to_string(n);  // safe for the lowest value, unlike negating it first
@@ -17,4 +17,4 @@ Value counter_value(const Counter& counter, const FieldType& type, std::int64_t 
   return value_from_column(type, SqlValue(counter_text(counter, n)));
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::variable

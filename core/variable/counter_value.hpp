@@ -8,7 +8,7 @@
 #include "core/value/field_type.hpp"
 #include "core/value/value.hpp"
 
-namespace velk::core {
+namespace velk::core::variable {
 
 // The letters, then n in decimal with zeros in front up to `digits` characters. A minus sign stays
 // in front of the zeros and counts towards the width.
@@ -18,4 +18,4 @@ std::string counter_text(const Counter& counter, std::int64_t n);
 // the field's type.
 Value counter_value(const Counter& counter, const FieldType& type, std::int64_t n);
 
-}  // namespace velk::core
+}  // namespace velk::core::variable

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace velk::core {
+namespace velk::core::variable {
 namespace counter_value_test {
 
 Counter counter(std::string letters, std::uint8_t digits) {
@@ -46,4 +46,4 @@ TEST(CounterValue, IntegerFieldsGetTheNumberOthersTheText) {
 }
 
 }  // namespace counter_value_test
-}  // namespace velk::core
+}  // namespace velk::core::variable

@@ -9,7 +9,7 @@
 #include "core/json/json.hpp"
 #include "core/value/value_json.hpp"
 
-namespace velk::core {
+namespace velk::core::variable {
 
 // What numbering the waiting records would meet.
 struct NumberingCheck {
@@ -54,4 +54,4 @@ constexpr auto describe(json::For<CheckNumberingArgs>) {
                    j::member("field", &CheckNumberingArgs::field), j::member("counts", &CheckNumberingArgs::counts));
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::variable

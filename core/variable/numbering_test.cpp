@@ -6,10 +6,10 @@
 #include "core/db/counter_stored.hpp"
 #include "core/json/roads_testing.hpp"
 
-namespace velk::core {
+namespace velk::core::variable {
 namespace numbering_test {
 
-using namespace json::testing;
+using namespace json::road_checks;
 
 Counter counter(std::int64_t start, std::int64_t step, std::string letters = "", std::uint8_t digits = 0,
                 std::optional<std::int64_t> next = std::nullopt) {
@@ -113,4 +113,4 @@ TEST(CheckNumberingArgsJson, RoundTripsAndRefusals) {
 }
 
 }  // namespace numbering_test
-}  // namespace velk::core
+}  // namespace velk::core::variable

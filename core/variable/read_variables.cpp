@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace velk::core {
+namespace velk::core::variable {
 
 const char* const variables_table_sql =
     "CREATE TABLE IF NOT EXISTS _sys_variables (\n"
@@ -41,4 +41,4 @@ std::expected<std::vector<Variable>, CoreError> read_variables(const Connection&
   return variables;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::variable

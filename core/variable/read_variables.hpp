@@ -9,7 +9,7 @@
 #include "core/value/core_error.hpp"
 #include "core/variable/variable.hpp"
 
-namespace velk::core {
+namespace velk::core::variable {
 
 // Issued by every save of a variable, so the first save creates the table.
 extern const char* const variables_table_sql;
@@ -22,4 +22,4 @@ std::expected<std::vector<Variable>, CoreError> read_variables(const Connection&
 // A text is taken for a variable reference by its first five bytes alone.
 bool is_variable_reference(std::string_view text);
 
-}  // namespace velk::core
+}  // namespace velk::core::variable

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-namespace velk::core {
+namespace velk::core::variable {
 namespace {
 
 struct WrapperGroup {
@@ -72,4 +72,4 @@ std::optional<std::string> restore_form_variable_steps(const Form& stored, Form&
   return restore_variable_steps(pairs, run);
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::variable

@@ -8,7 +8,7 @@
 #include "core/design/form.hpp"
 #include "core/macro/macro.hpp"
 
-namespace velk::core {
+namespace velk::core::variable {
 
 // One step of a stored design with the text that owns it (a macro's name, a button's label).
 struct OwnedStep {
@@ -28,4 +28,4 @@ std::optional<std::string> restore_macro_variable_steps(const Macro& stored, Mac
 // steps of all buttons are taken as one run.
 std::optional<std::string> restore_form_variable_steps(const Form& stored, Form& arrived);
 
-}  // namespace velk::core
+}  // namespace velk::core::variable

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace velk::core {
+namespace velk::core::variable {
 namespace restore_variable_steps_test {
 
 Step wrapper(std::string note, Step inner) { return step::OnlyIf{std::move(note), std::move(inner)}; }
@@ -75,4 +75,4 @@ TEST(RestoreVariableSteps, FormStepsMatchAcrossButtons) {
 }
 
 }  // namespace restore_variable_steps_test
-}  // namespace velk::core
+}  // namespace velk::core::variable

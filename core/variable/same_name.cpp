@@ -4,10 +4,10 @@
 #include "core/db/text_collation.hpp"
 #include "core/value/utf8.hpp"
 
-namespace velk::core {
+namespace velk::core::variable {
 
 bool same_name(std::string_view a, std::string_view b) {
   return lower_text(trim_white_space(a)) == lower_text(trim_white_space(b));
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::variable

@@ -3,8 +3,10 @@
 
 #include <string_view>
 
-namespace velk::core {
+#include "core/namespaces.hpp"
+
+namespace velk::core::variable {
 
 bool same_name(std::string_view a, std::string_view b);
 
-}  // namespace velk::core
+}  // namespace velk::core::variable

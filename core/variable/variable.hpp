@@ -10,7 +10,7 @@
 #include "core/value/field_type.hpp"
 #include "core/value/value_json.hpp"
 
-namespace velk::core {
+namespace velk::core::variable {
 
 // Only each person's screen holds a variable's value; the database keeps its definition.
 struct Variable {
@@ -43,4 +43,4 @@ constexpr auto describe(json::For<VariableUsage>) {
                    j::member("finds", &VariableUsage::finds));
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::variable

@@ -7,7 +7,7 @@
 #include "core/json/json.hpp"
 #include "core/variable/variable.hpp"
 
-namespace velk::core {
+namespace velk::core::variable {
 
 // Without an ident the engine makes a new variable; a null starting value means none.
 struct SaveVariableArgs {
@@ -50,4 +50,4 @@ constexpr auto describe(json::For<TableVariableArgs>) {
                    j::member("ident", &TableVariableArgs::ident));
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::variable

@@ -7,7 +7,7 @@
 #include "core/variable/read_variables.hpp"
 #include "core/variable/same_name.hpp"
 
-namespace velk::core {
+namespace velk::core::variable {
 
 std::expected<void, CoreError> variable_name_taken(const Connection& db, std::string_view table,
                                                    std::string_view table_name, std::string_view field_name) {
@@ -24,4 +24,4 @@ std::expected<void, CoreError> variable_name_taken(const Connection& db, std::st
   return {};
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::variable

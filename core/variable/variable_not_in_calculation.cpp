@@ -5,7 +5,7 @@
 
 #include "core/value/said_build.hpp"
 
-namespace velk::core {
+namespace velk::core::variable {
 
 CoreError variable_not_in_calculation(std::string_view name) {
   return with_said(CoreError::invalid(fmt::format(
@@ -15,4 +15,4 @@ CoreError variable_not_in_calculation(std::string_view name) {
                    said("variable.notInCalculation", {{"name", std::string(name)}}));
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::variable

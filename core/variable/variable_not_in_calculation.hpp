@@ -5,9 +5,9 @@
 
 #include "core/value/core_error.hpp"
 
-namespace velk::core {
+namespace velk::core::variable {
 
 // Invalid, carrying "variable.notInCalculation" with the variable's name.
 CoreError variable_not_in_calculation(std::string_view name);
 
-}  // namespace velk::core
+}  // namespace velk::core::variable

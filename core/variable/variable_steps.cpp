@@ -8,7 +8,7 @@
 #include "core/value/utf8.hpp"
 #include "core/variable/read_variables.hpp"
 
-namespace velk::core {
+namespace velk::core::variable {
 namespace {
 
 constexpr std::string_view prefix = "Update to Velkora 1.7.4:";
@@ -153,4 +153,4 @@ void wrap_variable_steps(std::vector<Step>& steps, const TableDef& with_variable
   }
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::variable

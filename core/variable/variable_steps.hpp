@@ -10,7 +10,7 @@
 #include "core/schema/table_def.hpp"
 #include "core/variable/variable.hpp"
 
-namespace velk::core {
+namespace velk::core::variable {
 
 // The step a wrapper stands for: variable_step followed while the step reached is an only_if
 // carrying one. Walked with a loop, so no depth can exhaust the stack.
@@ -38,4 +38,4 @@ void wrap_variable_steps(std::vector<Step>& steps, const TableDef& with_variable
 // The top-level wrappers replaced by the steps they stand for.
 void unwrap_variable_steps(std::vector<Step>& steps);
 
-}  // namespace velk::core
+}  // namespace velk::core::variable

@@ -7,10 +7,10 @@
 #include "core/json/roads_testing.hpp"
 #include "core/variable/variable_args.hpp"
 
-namespace velk::core {
+namespace velk::core::variable {
 namespace variable_test {
 
-using namespace json::testing;
+using namespace json::road_checks;
 
 TEST(VariableJson, RoundTripsAndReads) {
   Variable plain{"_var_limit", "Limit", field_type::Integer{}, std::nullopt};
@@ -101,4 +101,4 @@ TEST(VariableArgsJson, RoundTripsAndRefusals) {
 }
 
 }  // namespace variable_test
-}  // namespace velk::core
+}  // namespace velk::core::variable

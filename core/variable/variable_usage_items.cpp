@@ -3,7 +3,7 @@
 
 #include <fmt/format.h>
 
-namespace velk::core {
+namespace velk::core::variable {
 
 std::vector<SaidItem> variable_usage_items(const VariableUsage& usage) {
   std::vector<SaidItem> items;
@@ -21,4 +21,4 @@ std::vector<SaidItem> variable_usage_items(const VariableUsage& usage) {
   return items;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::variable

@@ -6,10 +6,10 @@
 #include "core/value/said_build.hpp"
 #include "core/variable/variable.hpp"
 
-namespace velk::core {
+namespace velk::core::variable {
 
 // One item per button, then per macro, then per saved find; forms that only show the variable
 // block nothing and give no item.
 std::vector<SaidItem> variable_usage_items(const VariableUsage& usage);
 
-}  // namespace velk::core
+}  // namespace velk::core::variable

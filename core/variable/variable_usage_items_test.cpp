@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace velk::core {
+namespace velk::core::variable {
 namespace variable_usage_items_test {
 
 std::vector<std::string> texts(const std::vector<SaidItem>& items) {
@@ -33,4 +33,4 @@ TEST(VariableUsageItems, SameLabelOnTwoFormsAndApostrophesKept) {
 }
 
 }  // namespace variable_usage_items_test
-}  // namespace velk::core
+}  // namespace velk::core::variable

@@ -1,7 +1,7 @@
 // A table's variables with one of them replaced by its saved form.
 #include "core/variable/variables_with.hpp"
 
-namespace velk::core {
+namespace velk::core::variable {
 
 std::vector<Variable> variables_with(std::span<const Variable> variables, const Variable& saved) {
   std::vector<Variable> out;
@@ -10,4 +10,4 @@ std::vector<Variable> variables_with(std::span<const Variable> variables, const 
   return out;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::variable

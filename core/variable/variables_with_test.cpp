@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace velk::core {
+namespace velk::core::variable {
 namespace variables_with_test {
 
 TEST(VariablesWith, ReplacesByIdentAndNeverAdds) {
@@ -15,4 +15,4 @@ TEST(VariablesWith, ReplacesByIdentAndNeverAdds) {
 }
 
 }  // namespace variables_with_test
-}  // namespace velk::core
+}  // namespace velk::core::variable

@@ -18,12 +18,12 @@
 namespace velk::import {
 namespace {
 
-namespace ft = core::field_type;
+namespace ft = core::value::field_type;
 using Kind = SheetCell::Kind;
 
 void sort_names(std::vector<std::string>& names) {
   std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-    const std::string la = core::lower_text(a), lb = core::lower_text(b);
+    const std::string la = core::db::lower_text(a), lb = core::db::lower_text(b);
     return la != lb ? la < lb : a < b;
   });
 }
@@ -52,7 +52,7 @@ SheetCell from_day_count(double days) {
 }
 
 SheetCell from_date_text(const std::string& text) {
-  const std::string_view trimmed = core::trim_white_space(text);
+  const std::string_view trimmed = core::value::trim_white_space(text);
   if (const auto space = trimmed.find(' '); space != std::string_view::npos) {
     const auto date = read_date(trimmed.substr(0, space));
     std::string_view clock = trimmed.substr(space + 1);
@@ -64,7 +64,7 @@ SheetCell from_date_text(const std::string& text) {
   return convert_cell(raw_cell::Text{text});
 }
 
-core::FieldType date_kind(const std::vector<SheetCell>& values) {
+core::value::FieldType date_kind(const std::vector<SheetCell>& values) {
   const bool dates = std::all_of(values.begin(), values.end(), [](const SheetCell& c) {
     return !c.holds_something() || (c.kind == Kind::date && !c.time);
   });
@@ -72,7 +72,7 @@ core::FieldType date_kind(const std::vector<SheetCell>& values) {
   const bool times = std::all_of(values.begin(), values.end(), [](const SheetCell& c) {
     return !c.holds_something() || c.kind == Kind::time;
   });
-  return times ? core::FieldType{ft::Time{}} : core::FieldType{ft::Timestamp{}};
+  return times ? core::value::FieldType{ft::Time{}} : core::value::FieldType{ft::Timestamp{}};
 }
 
 struct ReadTable {
@@ -202,7 +202,7 @@ AccessColumn describe_access_column(const AccessColumnDef& column, const std::ve
 }
 
 SheetCell convert_access_value(const AccessValue& value) {
-  return std::visit(core::Overload{
+  return std::visit(core::value::Overload{
                         [](const access_value::Null&) { return SheetCell{}; },
                         [](const access_value::YesNo& v) { return convert_cell(raw_cell::Boolean{v.value}); },
                         [](const access_value::Whole& v) { return convert_cell(raw_cell::Integer{v.value}); },
@@ -254,7 +254,7 @@ ImportResult<SourcePreview> preview_access(const AccessSource& source, std::size
   for (std::size_t k = 0; k < table->kept.size(); ++k) {
     const auto& column = table->columns[table->kept[k]];
     SourceColumn out;
-    out.source_name = core::trim_white_space(column.name).empty() ? "Column " + std::to_string(k + 1) : column.name;
+    out.source_name = core::value::trim_white_space(column.name).empty() ? "Column " + std::to_string(k + 1) : column.name;
     out.source_type = column.source_type;
     out.field_type = *column.kind;
     out.money = column.money;
@@ -266,7 +266,7 @@ ImportResult<SourcePreview> preview_access(const AccessSource& source, std::size
   return preview;
 }
 
-ImportResult<SourceRows> read_access(const AccessSource& source, const std::vector<core::FieldType>& types) {
+ImportResult<SourceRows> read_access(const AccessSource& source, const std::vector<core::value::FieldType>& types) {
   auto table = read_table(source);
   if (!table) return std::unexpected(std::move(table.error()));
   if (table->unreadable > 0)

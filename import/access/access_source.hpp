@@ -38,7 +38,7 @@ ImportResult<AccessSource> open_access_source(const std::filesystem::path& path,
 struct AccessColumn {
   std::string name;
   std::string source_type;
-  std::optional<core::FieldType> kind;
+  std::optional<core::value::FieldType> kind;
   bool money = false;
 };
 
@@ -47,6 +47,6 @@ AccessColumn describe_access_column(const AccessColumnDef& column, const std::ve
 SheetCell convert_access_value(const AccessValue& value);
 
 ImportResult<SourcePreview> preview_access(const AccessSource& source, std::size_t limit);
-ImportResult<SourceRows> read_access(const AccessSource& source, const std::vector<core::FieldType>& types);
+ImportResult<SourceRows> read_access(const AccessSource& source, const std::vector<core::value::FieldType>& types);
 
 }  // namespace velk::import

@@ -11,7 +11,7 @@
 namespace velk::import {
 namespace access_source_test {
 
-namespace ft = core::field_type;
+namespace ft = core::value::field_type;
 using Kind = SheetCell::Kind;
 
 std::filesystem::path shared(const std::string& name) {
@@ -44,7 +44,7 @@ TEST(SharedAccessFiles, TablesColumnsAndValuesAsMdbtoolsPrintsThem) {
     EXPECT_EQ(preview->encoding, "UTF-16");
     EXPECT_TRUE(preview->warnings.empty());
     std::vector<std::string> types;
-    std::vector<core::FieldType> kinds;
+    std::vector<core::value::FieldType> kinds;
     std::vector<bool> money;
     for (const auto& f : preview->fields) {
       types.push_back(f.source_type);
@@ -54,7 +54,7 @@ TEST(SharedAccessFiles, TablesColumnsAndValuesAsMdbtoolsPrintsThem) {
     EXPECT_EQ(types, (std::vector<std::string>{"Short Text (50)", "Short Text (100)", "Byte", "Integer", "Long Integer",
                                                "Double", "Date/Time", "Currency", "Yes/No"}))
         << file;
-    EXPECT_EQ(kinds, (std::vector<core::FieldType>{ft::Text{50}, ft::Text{100}, ft::Integer{}, ft::Integer{}, ft::Integer{},
+    EXPECT_EQ(kinds, (std::vector<core::value::FieldType>{ft::Text{50}, ft::Text{100}, ft::Integer{}, ft::Integer{}, ft::Integer{},
                                                    ft::Number{}, ft::Date{}, ft::Decimal{4, {}}, ft::Boolean{}}));
     EXPECT_EQ(money, (std::vector<bool>{false, false, false, false, false, false, false, true, false}));
 
@@ -82,7 +82,7 @@ TEST(SharedAccessFiles, TablesColumnsAndValuesAsMdbtoolsPrintsThem) {
     EXPECT_EQ(four->rows, 0u);
     ASSERT_EQ(four->fields.size(), 2u);
     EXPECT_EQ(four->fields[1].source_type, "Replication ID");
-    EXPECT_EQ(four->fields[1].field_type, core::FieldType{ft::Text{38}});
+    EXPECT_EQ(four->fields[1].field_type, core::value::FieldType{ft::Text{38}});
 
     source->part = "MSysObjects";
     auto system = preview_access(*source, 5);
@@ -112,7 +112,7 @@ TEST(AccessColumns, TypesInWordsAndTheFieldTypesProposed) {
     AccessColumnDef column;
     bool access97;
     std::string words;
-    std::optional<core::FieldType> kind;
+    std::optional<core::value::FieldType> kind;
   };
   const std::vector<Case> cases = {
       {{"N", long_integer, true, 4, 0, 0}, false, "AutoNumber", ft::Integer{}},
@@ -143,10 +143,10 @@ TEST(AccessColumns, TypesInWordsAndTheFieldTypesProposed) {
     for (const double d : days) cells.push_back(convert_access_value(access_value::DayCount{d}));
     return describe_access_column({"W", date_time, false, 8, 0, 0}, cells, false).kind;
   };
-  EXPECT_EQ(kind_of({}), core::FieldType{ft::Date{}});
-  EXPECT_EQ(kind_of({45000, 45001}), core::FieldType{ft::Date{}});
-  EXPECT_EQ(kind_of({0.25, 0.5}), core::FieldType{ft::Time{}});
-  EXPECT_EQ(kind_of({45000, 45000.5}), core::FieldType{ft::Timestamp{}});
+  EXPECT_EQ(kind_of({}), core::value::FieldType{ft::Date{}});
+  EXPECT_EQ(kind_of({45000, 45001}), core::value::FieldType{ft::Date{}});
+  EXPECT_EQ(kind_of({0.25, 0.5}), core::value::FieldType{ft::Time{}});
+  EXPECT_EQ(kind_of({45000, 45000.5}), core::value::FieldType{ft::Timestamp{}});
 }
 
 TEST(AccessColumns, ValuesBecomeCells) {

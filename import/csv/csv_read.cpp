@@ -35,7 +35,7 @@ ImportResult<CsvRows> read_rows_of(const DelimitedSource& source) {
   for (auto& r : *records) {
     std::vector<std::string> cells;
     cells.reserve(width);
-    for (auto& f : r.fields) cells.emplace_back(core::trim_white_space(f));
+    for (auto& f : r.fields) cells.emplace_back(core::value::trim_white_space(f));
     cells.resize(width);
     out.rows.push_back(std::move(cells));
     out.lines.push_back(r.line);
@@ -107,14 +107,14 @@ ImportResult<SourcePreview> preview_csv(const DelimitedSource& source, std::size
       const std::string& cell = read->rows[r][j];
       column.samples.push_back(cell.empty() ? "\u2014" : cell);
     }
-    column.shown.separator = !(std::holds_alternative<core::field_type::Integer>(column.field_type) &&
+    column.shown.separator = !(std::holds_alternative<core::value::field_type::Integer>(column.field_type) &&
                                is_year_column(read->names[j], read->rows, j));
     preview.fields.push_back(std::move(column));
   }
   return preview;
 }
 
-ImportResult<SourceRows> read_csv_values(const DelimitedSource& source, const std::vector<core::FieldType>& types) {
+ImportResult<SourceRows> read_csv_values(const DelimitedSource& source, const std::vector<core::value::FieldType>& types) {
   auto shared = read_csv_rows(source);
   if (!shared) return std::unexpected(std::move(shared.error()));
   const CsvRows* read = shared->get();
@@ -124,7 +124,7 @@ ImportResult<SourceRows> read_csv_values(const DelimitedSource& source, const st
   out.row_numbers = read->lines;
   out.rows.reserve(read->rows.size());
   for (std::size_t r = 0; r < read->rows.size(); ++r) {
-    std::vector<core::Value> values;
+    std::vector<core::value::Value> values;
     values.reserve(types.size());
     for (std::size_t j = 0; j < types.size(); ++j) {
       const std::string& cell = read->rows[r][j];
@@ -133,7 +133,7 @@ ImportResult<SourceRows> read_csv_values(const DelimitedSource& source, const st
         ++out.emptied[j];
         out.emptied_cells.insert({r, j});
       }
-      values.push_back(value ? std::move(*value) : core::Value::null());
+      values.push_back(value ? std::move(*value) : core::value::Value::null());
     }
     out.rows.push_back(std::move(values));
   }

@@ -20,7 +20,7 @@ std::vector<std::string_view> non_blank_lines(std::string_view text, std::size_t
     const std::size_t cut = text.find('\n');
     std::string_view line = text.substr(0, cut);
     if (line.ends_with('\r')) line.remove_suffix(1);
-    if (!core::trim_white_space(line).empty()) lines.push_back(line);
+    if (!core::value::trim_white_space(line).empty()) lines.push_back(line);
     if (cut == std::string_view::npos) break;
     text.remove_prefix(cut + 1);
   }
@@ -63,7 +63,7 @@ bool guess_header(std::string_view text, char delimiter) {
   auto records = parse_csv(text, delimiter, 1);
   if (!records || records->empty()) return true;
   for (const auto& field : records->front().fields) {
-    const std::string_view t = core::trim_white_space(field);
+    const std::string_view t = core::value::trim_white_space(field);
     if (!t.empty() && is_number_form(t)) return false;
   }
   return true;

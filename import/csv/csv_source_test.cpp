@@ -146,18 +146,18 @@ TEST_F(CsvSource, PreviewsColumnsSamplesAndWarnings) {
 
 TEST_F(CsvSource, ReadsTypedValuesAndCountsWhatDidNotConvert) {
   const auto source = settle("Name,Qty\nPens,12\n  Ink  ,lots\nTape,\n");
-  auto values = read_csv_values(source, {core::field_type::Text{}, core::field_type::Integer{}});
+  auto values = read_csv_values(source, {core::value::field_type::Text{}, core::value::field_type::Integer{}});
   ASSERT_TRUE(values);
   ASSERT_EQ(values->rows.size(), 3u);
-  EXPECT_EQ(values->rows[1][0], core::Value::text("Ink"));
-  EXPECT_EQ(values->rows[0][1], core::Value::integer(12));
+  EXPECT_EQ(values->rows[1][0], core::value::Value::text("Ink"));
+  EXPECT_EQ(values->rows[0][1], core::value::Value::integer(12));
   EXPECT_TRUE(values->rows[1][1].is_null());
   EXPECT_TRUE(values->rows[2][1].is_null());
   EXPECT_EQ(values->emptied, (std::vector<std::uint64_t>{0, 1}));
   EXPECT_EQ(values->emptied_cells, (std::set<std::pair<std::size_t, std::size_t>>{{1, 1}}));
   EXPECT_EQ(values->row_numbers, (std::vector<std::uint64_t>{2, 3, 4}));
 
-  auto grew = read_csv_values(source, {core::field_type::Text{}, core::field_type::Text{}, core::field_type::Text{}});
+  auto grew = read_csv_values(source, {core::value::field_type::Text{}, core::value::field_type::Text{}, core::value::field_type::Text{}});
   ASSERT_FALSE(grew);
   EXPECT_EQ(import_error_text(grew.error()), "The file has 2 columns now and had 3 when it was opened — open it again.");
 }

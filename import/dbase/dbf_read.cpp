@@ -92,10 +92,10 @@ void memo_words(const DbfTable& table, const DbfRecords& all, SourcePreview& pre
   const std::string file = file_name_text(table.path);
   const auto memo = MemoFile::open(table);
   if (!memo) {
-    const std::string ext = core::lossy_utf8(table.path.extension().native());
+    const std::string ext = core::value::lossy_utf8(table.path.extension().native());
     const bool capitals = ext.size() > 1 && std::all_of(ext.begin() + 1, ext.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
-    const std::string name = core::lossy_utf8(table.path.stem().native()) + (capitals ? ".DBT" : ".dbt");
-    core::Said said = add_names(core::said("import.memoMissing", {{"file", file}, {"memo", name}}), "fields", fields);
+    const std::string name = core::value::lossy_utf8(table.path.stem().native()) + (capitals ? ".DBT" : ".dbt");
+    core::value::Said said = add_names(core::value::said("import.memoMissing", {{"file", file}, {"memo", name}}), "fields", fields);
     preview.remarks.push_back({"The long text in " + names_text(fields) + " is kept in a separate file ('" + name +
                                    "') that is not beside '" + file +
                                    "', so it will not be brought in. To bring it in, copy that file beside this one and open it again.",
@@ -114,7 +114,7 @@ void memo_words(const DbfTable& table, const DbfRecords& all, SourcePreview& pre
   }
   if (bad == 0) return;
   const std::string count = std::to_string(bad);
-  core::Said said = add_names(core::said("import.memoUnreadable", {{"file", file}, {"memo", name}}), "fields", fields);
+  core::value::Said said = add_names(core::value::said("import.memoUnreadable", {{"file", file}, {"memo", name}}), "fields", fields);
   said.params["count"] = count;
   const std::string head = bad == 1 ? "1 long-text value in " + names_text(fields) + " points at text that '" + name +
                                           "' does not hold, so it will arrive empty."
@@ -167,7 +167,7 @@ ImportResult<SourcePreview> preview_dbf(const DbfTable& table, std::size_t limit
   return preview;
 }
 
-ImportResult<SourceRows> read_dbf(const DbfTable& table, const std::vector<core::FieldType>& types) {
+ImportResult<SourceRows> read_dbf(const DbfTable& table, const std::vector<core::value::FieldType>& types) {
   const auto& fields = table.header.fields;
   if (types.size() != fields.size()) return std::unexpected(stopping(words::grew(fields.size(), types.size())));
   const DbfEncoding code = dbf_code_page(table);
@@ -177,14 +177,14 @@ ImportResult<SourceRows> read_dbf(const DbfTable& table, const std::vector<core:
   SourceRows out;
   out.emptied.assign(fields.size(), 0);
   for (std::size_t r = 0; r < records->rows.size(); ++r) {
-    std::vector<core::Value> row;
+    std::vector<core::value::Value> row;
     for (std::size_t i = 0; i < fields.size(); ++i) {
       const DbfCell cell = convert_dbf_value(records->rows[r][i], types[i]);
       if ((!cell.value && cell.held) || unread.contains({r, i})) {
         ++out.emptied[i];
         out.emptied_cells.insert({r, i});
       }
-      row.push_back(cell.value.value_or(core::Value::null()));
+      row.push_back(cell.value.value_or(core::value::Value::null()));
     }
     out.rows.push_back(std::move(row));
     out.row_numbers.push_back(r + 1);

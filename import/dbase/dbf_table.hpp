@@ -53,6 +53,6 @@ struct DbfEncoding {
 DbfEncoding dbf_code_page(const DbfTable& table);
 
 ImportResult<SourcePreview> preview_dbf(const DbfTable& table, std::size_t limit);
-ImportResult<SourceRows> read_dbf(const DbfTable& table, const std::vector<core::FieldType>& types);
+ImportResult<SourceRows> read_dbf(const DbfTable& table, const std::vector<core::value::FieldType>& types);
 
 }  // namespace velk::import

@@ -15,8 +15,8 @@
 namespace velk::import {
 namespace dbf_table_test {
 
-namespace ft = core::field_type;
-using core::Value;
+namespace ft = core::value::field_type;
+using core::value::Value;
 
 std::filesystem::path fixtures() {
   const char* source = std::getenv("VELK_SOURCE_DIR");
@@ -50,7 +50,7 @@ TEST(DbfFixtures, PeopleAndMemotestReadAsAnIndependentReaderReadsThem) {
     ASSERT_EQ(preview->fields.size(), memos ? 3u : 2u);
     EXPECT_EQ(preview->fields[0].source_name, "NAME");
     EXPECT_EQ(preview->fields[0].source_type, "C(16)");
-    EXPECT_EQ(preview->fields[0].field_type, core::FieldType{ft::Text{16}});
+    EXPECT_EQ(preview->fields[0].field_type, core::value::FieldType{ft::Text{16}});
     EXPECT_EQ(preview->fields[1].source_type, "D(8)");
     EXPECT_EQ(preview->fields[0].samples, (std::vector<std::string>{"Alice", "Bob"}));
     EXPECT_EQ(preview->fields[1].samples, (std::vector<std::string>{"1987-03-01", "1980-11-12"}));
@@ -60,7 +60,7 @@ TEST(DbfFixtures, PeopleAndMemotestReadAsAnIndependentReaderReadsThem) {
       EXPECT_EQ(preview->warnings, std::vector<std::string>{
                                        "The long text in 'MEMO' is stored in 'memotest.FPT', which was found and will be imported."});
     }
-    std::vector<core::FieldType> types{ft::Text{16}, ft::Date{}};
+    std::vector<core::value::FieldType> types{ft::Text{16}, ft::Date{}};
     if (memos) types.push_back(ft::Memo{});
     auto rows = read_dbf(table, types);
     ASSERT_TRUE(rows);
@@ -178,7 +178,7 @@ TEST_F(DbfBytes, FieldValuesConvertToTheirTargets) {
   auto preview = preview_dbf(table, 5);
   ASSERT_TRUE(preview);
   EXPECT_EQ(preview->fields[1].source_type, "N(6,2)");
-  EXPECT_EQ(preview->fields[1].field_type, (core::FieldType{ft::Decimal{2, std::nullopt}}));
+  EXPECT_EQ(preview->fields[1].field_type, (core::value::FieldType{ft::Decimal{2, std::nullopt}}));
   EXPECT_EQ(preview->fields[0].samples, (std::vector<std::string>{"  abc", " 12a", "\u2014"}));
   EXPECT_EQ(preview->fields[2].samples, (std::vector<std::string>{"true", "\u2014", "false"}));
   EXPECT_FALSE(preview->fields[3].shown.separator);  // years, the deleted 1850 not counted

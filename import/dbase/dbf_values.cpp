@@ -51,7 +51,7 @@ void civil_from_julian(std::int64_t jd, DbfValue& v) {
 std::string iso_date(const DbfValue& v) { return fmt::format("{:04}-{:02}-{:02}", v.year, v.month, v.day); }
 
 std::string number_text(double x) {
-  if (!std::isfinite(x)) return core::shortest_number_text(x);
+  if (!std::isfinite(x)) return core::value::shortest_number_text(x);
   // Shortest round trip, written out without an exponent.
   std::string s = fmt::format("{}", x);
   if (s.find_first_of("eE") == std::string::npos) return s;
@@ -62,10 +62,10 @@ std::string number_text(double x) {
   return s;
 }
 
-std::optional<core::Value> decimal_of(double x, std::uint8_t scale) {
+std::optional<core::value::Value> decimal_of(double x, std::uint8_t scale) {
   const double scaled = std::fabs(x) * std::pow(10.0, scale);
-  if (!std::isfinite(x) || scaled >= 9007199254740992.0) return core::Value::text(number_text(x));
-  return core::Value::decimal(fmt::format("{:.{}f}", x, scale));
+  if (!std::isfinite(x) || scaled >= 9007199254740992.0) return core::value::Value::text(number_text(x));
+  return core::value::Value::decimal(fmt::format("{:.{}f}", x, scale));
 }
 
 }  // namespace
@@ -146,7 +146,7 @@ std::string dbf_sample_text(const DbfValue& v) {
     case Kind::absent: return dash;
     case Kind::character:
     case Kind::memo: {
-      if (core::trim_white_space(v.text).empty()) return dash;
+      if (core::value::trim_white_space(v.text).empty()) return dash;
       return trim_end(v.text);
     }
     case Kind::numeric:
@@ -161,8 +161,8 @@ std::string dbf_sample_text(const DbfValue& v) {
   return dash;
 }
 
-DbfCell convert_dbf_value(const DbfValue& v, const core::FieldType& type) {
-  using namespace core::field_type;
+DbfCell convert_dbf_value(const DbfValue& v, const core::value::FieldType& type) {
+  using namespace core::value::field_type;
   const auto* decimal = std::get_if<Decimal>(&type);
   DbfCell cell;
   switch (v.kind) {
@@ -175,42 +175,42 @@ DbfCell convert_dbf_value(const DbfValue& v, const core::FieldType& type) {
       if (decimal) cell.value = decimal_of(v.number, decimal->scale);
       else if (v.kind == Kind::numeric && std::holds_alternative<Integer>(type)) {
         const double x = std::isnan(v.number) ? 0 : std::trunc(v.number);
-        cell.value = core::Value::integer(x >= 9.2233720368547758e18 ? INT64_MAX : x <= -9.2233720368547758e18 ? INT64_MIN : static_cast<std::int64_t>(x));
-      } else cell.value = core::Value::number(v.number);
+        cell.value = core::value::Value::integer(x >= 9.2233720368547758e18 ? INT64_MAX : x <= -9.2233720368547758e18 ? INT64_MIN : static_cast<std::int64_t>(x));
+      } else cell.value = core::value::Value::number(v.number);
       return cell;
     case Kind::integer:
       cell.held = true;
-      cell.value = decimal ? decimal_of(static_cast<double>(v.whole), decimal->scale) : core::Value::integer(v.whole);
+      cell.value = decimal ? decimal_of(static_cast<double>(v.whole), decimal->scale) : core::value::Value::integer(v.whole);
       return cell;
     case Kind::logical:
       cell.held = true;
-      cell.value = core::Value::boolean(v.flag);
+      cell.value = core::value::Value::boolean(v.flag);
       return cell;
     case Kind::date:
       cell.held = true;
-      cell.value = core::Value::date(iso_date(v));
+      cell.value = core::value::Value::date(iso_date(v));
       return cell;
     case Kind::date_time:
       cell.held = true;
-      cell.value = core::Value::timestamp(iso_date(v) + fmt::format(" {:02}:{:02}:{:02}", v.hour, v.minute, v.second));
+      cell.value = core::value::Value::timestamp(iso_date(v) + fmt::format(" {:02}:{:02}:{:02}", v.hour, v.minute, v.second));
       return cell;
     case Kind::memo:
     case Kind::character: {
       const std::string t = trim_end(v.text);
-      cell.held = !core::trim_white_space(v.text).empty();
+      cell.held = !core::value::trim_white_space(v.text).empty();
       if (t.empty()) return cell;
       if (v.kind == Kind::memo || std::holds_alternative<Text>(type) || std::holds_alternative<Memo>(type)) {
-        if (const auto* text = std::get_if<Text>(&type); text && text->max_len && core::utf8_length(t) > *text->max_len) return cell;
-        cell.value = core::Value::text(t);
+        if (const auto* text = std::get_if<Text>(&type); text && text->max_len && core::value::utf8_length(t) > *text->max_len) return cell;
+        cell.value = core::value::Value::text(t);
         return cell;
       }
       if (std::holds_alternative<Integer>(type)) {
-        if (auto n = read_integer(t)) cell.value = core::Value::integer(*n);
+        if (auto n = read_integer(t)) cell.value = core::value::Value::integer(*n);
         return cell;
       }
       if (decimal || std::holds_alternative<Number>(type)) {
         auto x = read_number(t);
-        if (x) cell.value = decimal ? decimal_of(*x, decimal->scale) : core::Value::number(*x);
+        if (x) cell.value = decimal ? decimal_of(*x, decimal->scale) : core::value::Value::number(*x);
         return cell;
       }
       cell.value = text_cell_value(t, type);  // yes/no words, dates and times
@@ -220,12 +220,12 @@ DbfCell convert_dbf_value(const DbfValue& v, const core::FieldType& type) {
   return cell;
 }
 
-core::FieldType dbf_field_type(const DbfField& f) {
-  using namespace core::field_type;
+core::value::FieldType dbf_field_type(const DbfField& f) {
+  using namespace core::value::field_type;
   switch (f.kind) {
     case 'C': return Text{std::max<std::uint32_t>(f.length, 1)};
-    case 'N': return f.decimals == 0 ? core::FieldType{Integer{}} : core::FieldType{Decimal{f.decimals, std::nullopt}};
-    case 'F': return f.decimals == 0 ? core::FieldType{Number{}} : core::FieldType{Decimal{f.decimals, std::nullopt}};
+    case 'N': return f.decimals == 0 ? core::value::FieldType{Integer{}} : core::value::FieldType{Decimal{f.decimals, std::nullopt}};
+    case 'F': return f.decimals == 0 ? core::value::FieldType{Number{}} : core::value::FieldType{Decimal{f.decimals, std::nullopt}};
     case 'I': return Integer{};
     case 'Y': return Decimal{4, std::nullopt};
     case 'B':
@@ -240,7 +240,7 @@ core::FieldType dbf_field_type(const DbfField& f) {
 }
 
 std::string dbf_source_type(const DbfField& f) {
-  const std::string letter = core::lossy_utf8(std::string(1, f.kind));
+  const std::string letter = core::value::lossy_utf8(std::string(1, f.kind));
   if (f.decimals == 0) return fmt::format("{}({})", letter, f.length);
   return fmt::format("{}({},{})", letter, f.length, f.decimals);
 }

@@ -31,13 +31,13 @@ std::string dbf_sample_text(const DbfValue& value);
 // The value for a target field type; none when it cannot be held. `held` says whether the file
 // held something, so that an unconverted value counts as emptied.
 struct DbfCell {
-  std::optional<core::Value> value;
+  std::optional<core::value::Value> value;
   bool held = false;
 };
-DbfCell convert_dbf_value(const DbfValue& value, const core::FieldType& type);
+DbfCell convert_dbf_value(const DbfValue& value, const core::value::FieldType& type);
 
 // The type proposed for a field, and how its type reads in the preview: C(40), N(12,2).
-core::FieldType dbf_field_type(const DbfField& field);
+core::value::FieldType dbf_field_type(const DbfField& field);
 std::string dbf_source_type(const DbfField& field);
 
 }  // namespace velk::import

@@ -47,7 +47,7 @@ bool is_plain_file_in_folder(const fs::path& entry, const fs::path& folder) {
 
 std::optional<fs::path> find_memo_file(const DbfTable& table) {
   if (!has_memo_field(table)) return std::nullopt;
-  const std::string stem = lower(core::lossy_utf8(table.path.stem().native()));
+  const std::string stem = lower(core::value::lossy_utf8(table.path.stem().native()));
   const fs::path folder = table.path.has_parent_path() ? table.path.parent_path() : fs::path(".");
   std::error_code ec;
   fs::directory_iterator it(folder, ec);
@@ -55,7 +55,7 @@ std::optional<fs::path> find_memo_file(const DbfTable& table) {
   std::optional<fs::path> fpt;
   for (; it != fs::directory_iterator(); it.increment(ec)) {
     if (ec) break;
-    const std::string name = lower(core::lossy_utf8(it->path().filename().native()));
+    const std::string name = lower(core::value::lossy_utf8(it->path().filename().native()));
     const std::size_t dot = name.rfind('.');
     if (dot == std::string::npos || name.substr(0, dot) != stem) continue;
     if (!is_plain_file_in_folder(it->path(), folder)) continue;
@@ -79,7 +79,7 @@ std::optional<MemoFile> MemoFile::open(const DbfTable& table) {
   char head[22];
   const std::size_t got = std::fread(head, 1, sizeof head, memo.file_.get());
   const std::string_view bytes(head, got);
-  memo.foxpro_ = lower(core::lossy_utf8(path->extension().native())) == ".fpt";
+  memo.foxpro_ = lower(core::value::lossy_utf8(path->extension().native())) == ".fpt";
   if (memo.foxpro_) {
     memo.block_size_ = got >= 8 ? be(bytes, 6, 2) : 0;
     if (memo.block_size_ == 0) memo.block_size_ = 64;

@@ -10,11 +10,11 @@ ImportPlan proposed_plan(const SourcePreview& preview) {
   plan.widen = true;
   std::vector<std::string> given;
   const auto taken = [&](const std::string& name) {
-    for (const auto& g : given) if (core::same_ignoring_ascii_case(g, name)) return true;
+    for (const auto& g : given) if (core::value::same_ignoring_ascii_case(g, name)) return true;
     return false;
   };
   for (const SourceColumn& column : preview.fields) {
-    std::string base(core::trim_white_space(column.source_name));
+    std::string base(core::value::trim_white_space(column.source_name));
     if (base.empty()) base = "Column";
     std::string name = base;
     for (int n = 2; taken(name); ++n) name = base + " (" + std::to_string(n) + ")";
@@ -24,8 +24,8 @@ ImportPlan proposed_plan(const SourcePreview& preview) {
   return plan;
 }
 
-std::vector<core::FieldType> planned_types(const ImportPlan& plan) {
-  std::vector<core::FieldType> types;
+std::vector<core::value::FieldType> planned_types(const ImportPlan& plan) {
+  std::vector<core::value::FieldType> types;
   for (const auto& f : plan.fields) types.push_back(f.field_type);
   return types;
 }

@@ -10,17 +10,17 @@
 namespace velk::import {
 namespace {
 
-const core::FieldDef* field_by_ident(const core::TableDef& table, const std::string& ident) {
+const core::schema::FieldDef* field_by_ident(const core::schema::TableDef& table, const std::string& ident) {
   for (const auto& f : table.fields) if (f.ident == ident) return &f;
   return nullptr;
 }
 
-std::string value_text(const core::Value& v) {
+std::string value_text(const core::value::Value& v) {
   switch (v.kind()) {
-    case core::ValueKind::null: return "null";
-    case core::ValueKind::integer: return std::to_string(v.as_integer());
-    case core::ValueKind::number: return core::shortest_number_text(v.as_number());
-    case core::ValueKind::boolean: return v.as_boolean() ? "true" : "false";
+    case core::value::ValueKind::null: return "null";
+    case core::value::ValueKind::integer: return std::to_string(v.as_integer());
+    case core::value::ValueKind::number: return core::value::shortest_number_text(v.as_number());
+    case core::value::ValueKind::boolean: return v.as_boolean() ? "true" : "false";
     default: return v.as_text();
   }
 }
@@ -31,17 +31,17 @@ bool digits_only(std::string_view s) {
 
 }  // namespace
 
-ImportResult<TablePlan> check_plan_against_table(const core::TableDef& table, const ImportPlan& plan) {
+ImportResult<TablePlan> check_plan_against_table(const core::schema::TableDef& table, const ImportPlan& plan) {
   TablePlan out;
   out.table = table;
   std::vector<std::pair<std::string, std::string>> filled;  // target ident, the planned field's name
   for (const PlannedField& planned : plan.fields) {
     if (!planned.target) {
-      out.types.push_back(core::field_type::Memo{});
+      out.types.push_back(core::value::field_type::Memo{});
       out.targets.push_back(std::nullopt);
       continue;
     }
-    const core::FieldDef* field = field_by_ident(table, *planned.target);
+    const core::schema::FieldDef* field = field_by_ident(table, *planned.target);
     if (!field) return std::unexpected(stopping(words::field_gone(planned.display_name, table.display_name)));
     if (field->calculated || field->summarises)
       return std::unexpected(stopping(words::worked_out(field->display_name, table.display_name, planned.display_name)));
@@ -70,23 +70,23 @@ ImportResult<TablePlan> check_plan_against_table(const core::TableDef& table, co
   return out;
 }
 
-core::RowEdit insert_edit_for_row(const TablePlan& plan, const std::vector<core::Value>& row) {
-  core::row_edit::Insert insert;
+core::data::RowEdit insert_edit_for_row(const TablePlan& plan, const std::vector<core::value::Value>& row) {
+  core::data::row_edit::Insert insert;
   for (std::size_t i = 0; i < plan.targets.size() && i < row.size(); ++i) {
     if (plan.targets[i] && !row[i].is_null()) insert.values[*plan.targets[i]] = row[i];
   }
   return insert;
 }
 
-std::optional<RowPlace> locate_failing_row(const NamedColumns& columns, const std::vector<std::vector<core::Value>>& rows,
+std::optional<RowPlace> locate_failing_row(const NamedColumns& columns, const std::vector<std::vector<core::value::Value>>& rows,
                                            const std::vector<std::uint64_t>& row_numbers, std::size_t first,
-                                           const core::CommandError& refusal) {
+                                           const core::value::CommandError& refusal) {
   std::optional<std::uint64_t> at;
-  const core::Said* said = nullptr;
-  if (const auto* c = std::get_if<core::command_error::Conflict>(&refusal.kind)) {
+  const core::value::Said* said = nullptr;
+  if (const auto* c = std::get_if<core::value::command_error::Conflict>(&refusal.kind)) {
     at = c->at;
     if (c->said) said = &*c->said;
-  } else if (const auto* i = std::get_if<core::command_error::Invalid>(&refusal.kind)) {
+  } else if (const auto* i = std::get_if<core::value::command_error::Invalid>(&refusal.kind)) {
     at = i->at;
     if (i->said) said = &*i->said;
   }

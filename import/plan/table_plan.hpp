@@ -17,20 +17,20 @@
 namespace velk::import {
 
 struct TablePlan {
-  core::TableDef table;
-  std::vector<core::FieldType> types;            // per column: the type it is read in
+  core::schema::TableDef table;
+  std::vector<core::value::FieldType> types;            // per column: the type it is read in
   std::vector<std::optional<std::string>> targets;  // per column: the field it fills, or none
 };
 
 // Each column under its own name (repeats made unique), into a new table named as suggested.
 ImportPlan proposed_plan(const SourcePreview& preview);
-std::vector<core::FieldType> planned_types(const ImportPlan& plan);
+std::vector<core::value::FieldType> planned_types(const ImportPlan& plan);
 
 // The first misfit of the plan with the table ends the check with its message.
-ImportResult<TablePlan> check_plan_against_table(const core::TableDef& table, const ImportPlan& plan);
+ImportResult<TablePlan> check_plan_against_table(const core::schema::TableDef& table, const ImportPlan& plan);
 
 // The non-null cells of the columns that fill a field, under the fields' idents.
-core::RowEdit insert_edit_for_row(const TablePlan& plan, const std::vector<core::Value>& row);
+core::data::RowEdit insert_edit_for_row(const TablePlan& plan, const std::vector<core::value::Value>& row);
 
 // (field name, column index) of the columns whose values a refusal may name.
 using NamedColumns = std::vector<std::pair<std::string, std::size_t>>;
@@ -41,8 +41,8 @@ struct RowPlace {
 };
 
 // The file row of a refused edit of a batch that began at `first`, with the values the refusal names.
-std::optional<RowPlace> locate_failing_row(const NamedColumns& columns, const std::vector<std::vector<core::Value>>& rows,
+std::optional<RowPlace> locate_failing_row(const NamedColumns& columns, const std::vector<std::vector<core::value::Value>>& rows,
                                            const std::vector<std::uint64_t>& row_numbers, std::size_t first,
-                                           const core::CommandError& refusal);
+                                           const core::value::CommandError& refusal);
 
 }  // namespace velk::import

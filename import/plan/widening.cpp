@@ -31,15 +31,15 @@ std::uint32_t power_of_two_at_least(std::uint64_t n) {
   return static_cast<std::uint32_t>(p);
 }
 
-const core::FieldDef* field_named(const core::TableDef& table, const std::string& ident) {
+const core::schema::FieldDef* field_named(const core::schema::TableDef& table, const std::string& ident) {
   for (const auto& f : table.fields) if (f.ident == ident) return &f;
   return nullptr;
 }
 
 // The wider type a column needs and how many of its values it saves; none when all fit.
-std::optional<std::pair<core::FieldType, std::uint64_t>> widening_of(const core::FieldType& type, const SourceRows& texts,
+std::optional<std::pair<core::value::FieldType, std::uint64_t>> widening_of(const core::value::FieldType& type, const SourceRows& texts,
                                                                       std::size_t column) {
-  using namespace core::field_type;
+  using namespace core::value::field_type;
   std::uint64_t n = 0;
   std::uint64_t longest = 0;
   std::uint8_t places = 0;
@@ -51,19 +51,19 @@ std::optional<std::pair<core::FieldType, std::uint64_t>> widening_of(const core:
   if (const auto* text = std::get_if<Text>(&type)) {
     if (!text->max_len) return std::nullopt;
     each_text([&](const std::string& s) {
-      const std::uint64_t length = core::is_valid_utf8(s) ? core::utf8_length(s) : core::utf8_length(core::lossy_utf8(s));
+      const std::uint64_t length = core::value::is_valid_utf8(s) ? core::value::utf8_length(s) : core::value::utf8_length(core::value::lossy_utf8(s));
       if (length > *text->max_len) {
         ++n;
         longest = std::max(longest, length);
       }
     });
     if (n == 0) return std::nullopt;
-    if (longest <= longest_text_kept) return std::pair{core::FieldType{Text{power_of_two_at_least(longest)}}, n};
-    return std::pair{core::FieldType{Memo{}}, n};
+    if (longest <= longest_text_kept) return std::pair{core::value::FieldType{Text{power_of_two_at_least(longest)}}, n};
+    return std::pair{core::value::FieldType{Memo{}}, n};
   }
   if (std::holds_alternative<Integer>(type)) {
     each_text([&](const std::string& s) {
-      const std::string_view trimmed = core::trim_white_space(s);
+      const std::string_view trimmed = core::value::trim_white_space(s);
       if (is_whole_number(trimmed)) return;
       if (const auto p = decimal_text_places(trimmed)) {
         ++n;
@@ -71,7 +71,7 @@ std::optional<std::pair<core::FieldType, std::uint64_t>> widening_of(const core:
       }
     });
     if (n == 0) return std::nullopt;
-    return std::pair{core::FieldType{Decimal{std::max(places, whole_number_widened_scale), std::nullopt}}, n};
+    return std::pair{core::value::FieldType{Decimal{std::max(places, whole_number_widened_scale), std::nullopt}}, n};
   }
   if (const auto* decimal = std::get_if<Decimal>(&type)) {
     each_text([&](const std::string& s) {
@@ -81,7 +81,7 @@ std::optional<std::pair<core::FieldType, std::uint64_t>> widening_of(const core:
       }
     });
     if (n == 0) return std::nullopt;
-    return std::pair{core::FieldType{Decimal{places, std::nullopt}}, n};
+    return std::pair{core::value::FieldType{Decimal{places, std::nullopt}}, n};
   }
   return std::nullopt;
 }
@@ -89,7 +89,7 @@ std::optional<std::pair<core::FieldType, std::uint64_t>> widening_of(const core:
 }  // namespace
 
 std::optional<std::uint8_t> decimal_text_places(std::string_view text) {
-  std::string_view s = core::trim_white_space(text);
+  std::string_view s = core::value::trim_white_space(text);
   if (!s.empty() && (s.front() == '+' || s.front() == '-')) s.remove_prefix(1);
   const std::size_t point = s.find('.');
   if (point == std::string_view::npos) return std::nullopt;
@@ -116,10 +116,10 @@ std::vector<Widening> widenings_for_file(const TablePlan& plan, const SourceRows
   return out;
 }
 
-ImportResult<std::vector<Widening>> plan_widenings(const core::Caller& caller, const ImportPlan& plan,
+ImportResult<std::vector<Widening>> plan_widenings(const core::access::Caller& caller, const ImportPlan& plan,
                                                    const OpenedSource& source, const TablePlan& table_plan) {
   if (!plan.widen || !(caller.admin || caller.full_rights)) return std::vector<Widening>{};
-  const std::vector<core::FieldType> as_texts(table_plan.targets.size(), core::field_type::Memo{});
+  const std::vector<core::value::FieldType> as_texts(table_plan.targets.size(), core::value::field_type::Memo{});
   auto texts = read_source_rows(source, as_texts);
   if (!texts) return std::unexpected(std::move(texts.error()));
   return widenings_for_file(table_plan, *texts);

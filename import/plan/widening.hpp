@@ -22,7 +22,7 @@ std::vector<Widening> widenings_for_file(const TablePlan& plan, const SourceRows
 
 // Nothing unless the plan asks to widen and the caller may change the table's design; otherwise
 // every row is read once as text.
-ImportResult<std::vector<Widening>> plan_widenings(const core::Caller& caller, const ImportPlan& plan,
+ImportResult<std::vector<Widening>> plan_widenings(const core::access::Caller& caller, const ImportPlan& plan,
                                                    const OpenedSource& source, const TablePlan& table_plan);
 
 // A copy of the table plan whose columns and fields take the widened types.

@@ -8,8 +8,8 @@
 namespace velk::import {
 namespace widening_test {
 
-using core::Value;
-namespace ft = core::field_type;
+using core::value::Value;
+namespace ft = core::value::field_type;
 
 TEST(DecimalTextPlaces, CountsOneToNineDigitsAfterThePoint) {
   const std::vector<std::pair<std::string, std::optional<std::uint8_t>>> cases = {
@@ -21,7 +21,7 @@ TEST(DecimalTextPlaces, CountsOneToNineDigitsAfterThePoint) {
 }
 
 struct Column {
-  core::FieldType type;
+  core::value::FieldType type;
   std::vector<std::optional<std::string>> cells;
 };
 
@@ -29,7 +29,7 @@ std::vector<Widening> widenings_of(const std::vector<Column>& columns, bool aime
   TablePlan plan;
   SourceRows texts;
   for (std::size_t c = 0; c < columns.size(); ++c) {
-    core::FieldDef f;
+    core::schema::FieldDef f;
     f.ident = "f" + std::to_string(c);
     f.display_name = "Field " + std::to_string(c);
     f.field_type = columns[c].type;
@@ -48,7 +48,7 @@ TEST(WideningsForFile, WidensToWhatTheLongestOrMostExactValueNeeds) {
   struct Case {
     std::string name;
     Column column;
-    std::optional<core::FieldType> to;
+    std::optional<core::value::FieldType> to;
     std::uint64_t saves;
   };
   const std::vector<Case> cases = {
@@ -61,7 +61,7 @@ TEST(WideningsForFile, WidensToWhatTheLongestOrMostExactValueNeeds) {
       {"integer with many places", {ft::Integer{}, {"1.2345"}}, ft::Decimal{4, {}}, 1},
       {"one past the 64-bit range", {ft::Integer{}, {"9223372036854775808"}}, std::nullopt, 0},
       {"ten places do not count", {ft::Decimal{2, {}}, {"0.1234567891"}}, std::nullopt, 0},
-      {"currency dropped", {ft::Decimal{2, core::Currency{}}, {"1.2345", "1.5"}}, ft::Decimal{4, {}}, 1},
+      {"currency dropped", {ft::Decimal{2, core::value::Currency{}}, {"1.2345", "1.5"}}, ft::Decimal{4, {}}, 1},
       {"a boolean never", {ft::Boolean{}, {"maybe"}}, std::nullopt, 0},
   };
   for (const auto& c : cases) {
@@ -81,14 +81,14 @@ TEST(WideningsForFile, WidensToWhatTheLongestOrMostExactValueNeeds) {
 TEST(WideningsForFile, NamesTheFieldAndWhatItWillHold) {
   const auto found = widenings_of({{ft::Integer{}, {"1.5", "2.25"}}});
   ASSERT_EQ(found.size(), 1u);
-  EXPECT_EQ(found[0].message, "'Field 0' will be widened to hold " + core::type_plural(ft::Decimal{2, {}}) +
+  EXPECT_EQ(found[0].message, "'Field 0' will be widened to hold " + core::schema::type_plural(ft::Decimal{2, {}}) +
                                   ", so that 2 values fit.");
   EXPECT_EQ(found[0].said.params.at("holdsKey"), "holds.decimal");
 }
 
 TEST(ApplyWidenings, GivesColumnsAndFieldsTheWiderType) {
   TablePlan plan;
-  core::FieldDef f;
+  core::schema::FieldDef f;
   f.ident = "f_qty";
   f.field_type = ft::Integer{};
   plan.table.fields = {f};
@@ -96,11 +96,11 @@ TEST(ApplyWidenings, GivesColumnsAndFieldsTheWiderType) {
   plan.targets = {"f_qty", std::nullopt};
   const Widening w{"f_qty", "Qty", ft::Integer{}, ft::Decimal{2, {}}, 1, "", {}};
   const TablePlan wider = apply_widenings(plan, {w});
-  const core::FieldType decimal = ft::Decimal{2, {}};
+  const core::value::FieldType decimal = ft::Decimal{2, {}};
   EXPECT_EQ(wider.types[0], decimal);
-  EXPECT_EQ(wider.types[1], core::FieldType{ft::Memo{}});
+  EXPECT_EQ(wider.types[1], core::value::FieldType{ft::Memo{}});
   EXPECT_EQ(wider.table.fields[0].field_type, decimal);
-  EXPECT_EQ(plan.types[0], core::FieldType{ft::Integer{}});
+  EXPECT_EQ(plan.types[0], core::value::FieldType{ft::Integer{}});
 }
 
 }  // namespace widening_test

@@ -24,7 +24,7 @@ constexpr auto describe(json::For<SourceKind>) {
 // One message about an import: the English text and the same as key and parameters.
 struct Remark {
   std::string message;
-  core::Said said;
+  core::value::Said said;
   bool operator==(const Remark&) const = default;
 };
 
@@ -35,10 +35,10 @@ constexpr auto describe(json::For<Remark>) {
 struct SourceColumn {
   std::string source_name;
   std::string source_type;
-  core::FieldType field_type;
+  core::value::FieldType field_type;
   std::vector<std::string> samples;
   bool money = false;
-  core::Shown shown;
+  core::schema::Shown shown;
 };
 
 constexpr auto describe(json::For<SourceColumn>) {
@@ -91,11 +91,11 @@ constexpr auto describe(json::For<ImportPreview>) {
 struct Widening {
   std::string field;
   std::string display_name;
-  core::FieldType from;
-  core::FieldType to;
+  core::value::FieldType from;
+  core::value::FieldType to;
   std::uint64_t saves = 0;
   std::string message;
-  core::Said said;
+  core::value::Said said;
 };
 
 constexpr auto describe(json::For<Widening>) {

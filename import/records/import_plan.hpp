@@ -79,9 +79,9 @@ struct Updating {
 
 struct PlannedField {
   std::string display_name;
-  core::FieldType field_type;
+  core::value::FieldType field_type;
   std::optional<std::string> target;
-  core::Shown shown;
+  core::schema::Shown shown;
 };
 
 constexpr auto describe(json::For<PlannedField>) {

@@ -12,12 +12,12 @@
 
 namespace velk::import {
 
-using TargetAnswer = std::expected<core::Response, core::CommandError>;
+using TargetAnswer = std::expected<core::protocol::Response, core::value::CommandError>;
 
 class CommandTarget {
  public:
   virtual ~CommandTarget() = default;
-  virtual TargetAnswer run_command(const core::Caller& caller, const core::Command& command) = 0;
+  virtual TargetAnswer run_command(const core::access::Caller& caller, const core::protocol::Command& command) = 0;
   // None: no limit (a database open here).
   virtual std::optional<std::uint64_t> request_limit() const = 0;
 };

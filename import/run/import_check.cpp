@@ -12,7 +12,7 @@ namespace velk::import {
 namespace {
 
 // Adding rows may bring a record in twice unless something unique is filled from the file.
-std::vector<Remark> doubles_remarks(CommandTarget& target, const core::Caller& caller, const TablePlan& plan) {
+std::vector<Remark> doubles_remarks(CommandTarget& target, const core::access::Caller& caller, const TablePlan& plan) {
   const auto filled = [&](const std::string& ident) {
     return std::any_of(plan.targets.begin(), plan.targets.end(), [&](const auto& t) { return t && *t == ident; });
   };
@@ -20,19 +20,19 @@ std::vector<Remark> doubles_remarks(CommandTarget& target, const core::Caller& c
   for (const auto& group : plan.table.unique_together) {
     if (std::all_of(group.begin(), group.end(), filled)) return {};
   }
-  core::QueryRowsArgs query;
+  core::data::QueryRowsArgs query;
   query.table = plan.table.ident;
   query.limit = 1;
-  auto answer = target.run_command(caller, core::Command::make<core::CommandKind::query_rows>(std::move(query)));
+  auto answer = target.run_command(caller, core::protocol::Command::make<core::protocol::CommandKind::query_rows>(std::move(query)));
   if (!answer) return {};
-  const auto* page = answer->data_if<core::ResponseKind::rows>();
+  const auto* page = answer->data_if<core::protocol::ResponseKind::rows>();
   if (!page || page->table_total == 0) return {};
   return {words::doubles(plan.table.display_name, page->table_total)};
 }
 
 }  // namespace
 
-ImportResult<ImportCheck> check_import_in_database(CommandTarget& target, const core::Caller& caller,
+ImportResult<ImportCheck> check_import_in_database(CommandTarget& target, const core::access::Caller& caller,
                                                    const std::filesystem::path& path, const ReadOptions& options,
                                                    const ImportPlan& plan) {
   auto source = open_source(path, options);

@@ -11,28 +11,28 @@
 
 namespace velk::import::testing {
 
-using core::CommandKind;
+using core::protocol::CommandKind;
 
 // The engine as a target that counts what it is sent and can refuse chosen commands.
 class EngineTarget final : public CommandTarget {
  public:
-  explicit EngineTarget(core::Engine& engine) : engine_(engine) {}
-  TargetAnswer run_command(const core::Caller& caller, const core::Command& command) override {
+  explicit EngineTarget(core::engine::Engine& engine) : engine_(engine) {}
+  TargetAnswer run_command(const core::access::Caller& caller, const core::protocol::Command& command) override {
     sent.push_back(command.kind());
     if (refuse) {
       if (auto refusal = refuse(command)) return std::unexpected(*refusal);
     }
-    return core::handle_request(engine_, caller, command);
+    return core::engine::handle_request(engine_, caller, command);
   }
   std::optional<std::uint64_t> request_limit() const override { return limit; }
 
-  std::function<std::optional<core::CommandError>(const core::Command&)> refuse;
+  std::function<std::optional<core::value::CommandError>(const core::protocol::Command&)> refuse;
   std::optional<std::uint64_t> limit;
   std::vector<CommandKind> sent;
   std::size_t count(CommandKind kind) const { return std::count(sent.begin(), sent.end(), kind); }
 
  private:
-  core::Engine& engine_;
+  core::engine::Engine& engine_;
 };
 
 struct ImportRun : core::testing::EngineFixture {
@@ -55,9 +55,9 @@ struct ImportRun : core::testing::EngineFixture {
     return engine->database.connection.first_int64(sql).value().value_or(-1);
   }
   std::vector<std::string> tables() {
-    auto answer = core::handle_request(*engine, core::testing::full_caller, core::Command::make<CommandKind::list_tables>());
+    auto answer = core::engine::handle_request(*engine, core::testing::full_caller, core::protocol::Command::make<CommandKind::list_tables>());
     std::vector<std::string> names;
-    for (const auto& t : answer->data<core::ResponseKind::tables>()) names.push_back(t.display_name);
+    for (const auto& t : answer->data<core::protocol::ResponseKind::tables>()) names.push_back(t.display_name);
     return names;
   }
 };

@@ -38,13 +38,13 @@ TEST_F(ImportRun, AKillDuringAnImportLeavesTheFileWholeAndTheTableUntouched) {
     ASSERT_GE(child, 0);
     if (child == 0) {
       ::close(tell[0]);
-      auto db = core::open_database_file(file, [](const core::Database&, std::string_view) {
-        return std::expected<void, core::CoreError>{};
+      auto db = core::db::open_database_file(file, [](const core::db::Database&, std::string_view) {
+        return std::expected<void, core::value::CoreError>{};
       });
       if (!db) ::_exit(2);
-      core::EngineClock clock;
+      core::engine::EngineClock clock;
       clock.local_day = [] { return std::int64_t{20000}; };
-      auto own = core::new_engine(std::move(*db), std::move(clock), core::EngineHooks{});
+      auto own = core::engine::new_engine(std::move(*db), std::move(clock), core::engine::EngineHooks{});
       testing::EngineTarget target(*own);
       const char begun = 'g';
       (void)::write(tell[1], &begun, 1);
@@ -60,7 +60,7 @@ TEST_F(ImportRun, AKillDuringAnImportLeavesTheFileWholeAndTheTableUntouched) {
     ::waitpid(child, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended by itself: " << status;
 
-    auto db = core::open_read_only(file);
+    auto db = core::db::open_read_only(file);
     ASSERT_TRUE(db) << db.error().text();
     EXPECT_EQ(db->connection.first_text("PRAGMA integrity_check").value().value_or(""), "ok");
     // Each run adds every row or none; the codes are unique, so a second run of the same file is

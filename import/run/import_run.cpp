@@ -16,23 +16,23 @@ namespace {
 
 constexpr std::size_t batch_rows = 5000;
 
-bool is_older_host(const core::CommandError& error) {
-  const auto* invalid = std::get_if<core::command_error::Invalid>(&error.kind);
+bool is_older_host(const core::value::CommandError& error) {
+  const auto* invalid = std::get_if<core::value::command_error::Invalid>(&error.kind);
   return invalid && invalid->said && invalid->said->key == "net.olderHost";
 }
 
 // What display setting a planned Shown asks of a new field of this type, if any.
-std::optional<core::Shown> shown_to_send(const core::FieldType& type, const core::Shown& planned) {
-  using namespace core::field_type;
-  if (std::holds_alternative<Date>(type) && planned.date != core::DateShown::day) return core::Shown{true, planned.date};
+std::optional<core::schema::Shown> shown_to_send(const core::value::FieldType& type, const core::schema::Shown& planned) {
+  using namespace core::value::field_type;
+  if (std::holds_alternative<Date>(type) && planned.date != core::schema::DateShown::day) return core::schema::Shown{true, planned.date};
   const auto* decimal = std::get_if<Decimal>(&type);
   const bool plain_number = std::holds_alternative<Integer>(type) || std::holds_alternative<Number>(type) ||
                             (decimal && !decimal->currency);
-  if (plain_number && !planned.separator) return core::Shown{false, core::DateShown::day};
+  if (plain_number && !planned.separator) return core::schema::Shown{false, core::schema::DateShown::day};
   return std::nullopt;
 }
 
-NamedColumns columns_of_new_table(const core::TableDef& table) {
+NamedColumns columns_of_new_table(const core::schema::TableDef& table) {
   NamedColumns out;
   for (std::size_t i = 0; i < table.fields.size(); ++i) out.emplace_back(table.fields[i].display_name, i);
   return out;
@@ -56,51 +56,51 @@ MessagePart place_text(const std::optional<RowPlace>& place) {
 
 // Drops a new table that could not be filled. When the drop itself fails, the person is told that
 // the partly filled table remains, and the journal keeps why.
-ImportError not_kept(CommandTarget& target, const core::Caller& caller, const core::TableDef& table,
-                     const core::CommandError& cause, const MessagePart& where, const ImportNote& note) {
-  auto dropped = target.run_command(caller, core::Command::make<core::CommandKind::drop_table>({table.ident}));
+ImportError not_kept(CommandTarget& target, const core::access::Caller& caller, const core::schema::TableDef& table,
+                     const core::value::CommandError& cause, const MessagePart& where, const ImportNote& note) {
+  auto dropped = target.run_command(caller, core::protocol::Command::make<core::protocol::CommandKind::drop_table>({table.ident}));
   if (dropped) return failure_wrapper(Wrapper::not_kept, table.display_name, cause, where);
   if (note) {
     note("import left the table '" + table.display_name + "' behind: it could not be removed: " +
-         core::command_error_text(dropped.error()));
+         core::value::command_error_text(dropped.error()));
   }
   return failure_wrapper(Wrapper::not_kept_left_behind, table.display_name, cause, where);
 }
 
-ImportResult<ImportOutcome> fill_new_table(CommandTarget& target, const core::Caller& caller, const ImportPlan& plan,
+ImportResult<ImportOutcome> fill_new_table(CommandTarget& target, const core::access::Caller& caller, const ImportPlan& plan,
                                            const SourcePreview& preview, SourceRows rows, const ImportNote& note) {
-  core::CreateTableArgs create;
+  core::schema::CreateTableArgs create;
   create.display_name = plan.table_name;
   for (const auto& f : plan.fields) {
-    core::NewField field;
+    core::schema::NewField field;
     field.display_name = f.display_name;
     field.field_type = f.field_type;
     create.fields.push_back(std::move(field));
   }
-  auto created = target.run_command(caller, core::Command::make<core::CommandKind::create_table>(create));
+  auto created = target.run_command(caller, core::protocol::Command::make<core::protocol::CommandKind::create_table>(create));
   if (!created && is_older_host(created.error())) {
     bool had_currency = false;
     for (auto& f : create.fields) {
-      if (auto* d = std::get_if<core::field_type::Decimal>(&f.field_type); d && d->currency) {
+      if (auto* d = std::get_if<core::value::field_type::Decimal>(&f.field_type); d && d->currency) {
         d->currency.reset();
         had_currency = true;
       }
     }
-    if (had_currency) created = target.run_command(caller, core::Command::make<core::CommandKind::create_table>(create));
+    if (had_currency) created = target.run_command(caller, core::protocol::Command::make<core::protocol::CommandKind::create_table>(create));
   }
   if (!created) return std::unexpected(EngineError{std::move(created.error())});
-  const auto* made = created->data_if<core::ResponseKind::table>();
+  const auto* made = created->data_if<core::protocol::ResponseKind::table>();
   if (!made) return std::unexpected(plain_error("unexpected response"));
-  const core::TableDef table = *made;
+  const core::schema::TableDef table = *made;
 
   for (std::size_t i = 0; i < plan.fields.size() && i < table.fields.size(); ++i) {
     auto shown = shown_to_send(table.fields[i].field_type, plan.fields[i].shown);
     if (!shown) continue;
-    auto set = target.run_command(caller, core::Command::make<core::CommandKind::set_field_shown>(
+    auto set = target.run_command(caller, core::protocol::Command::make<core::protocol::CommandKind::set_field_shown>(
                                               {table.ident, table.fields[i].ident, *shown}));
     if (set) continue;
     if (is_older_host(set.error())) break;
-    auto dropped = target.run_command(caller, core::Command::make<core::CommandKind::drop_table>({table.ident}));
+    auto dropped = target.run_command(caller, core::protocol::Command::make<core::protocol::CommandKind::drop_table>({table.ident}));
     (void)dropped;
     return std::unexpected(EngineError{std::move(set.error())});
   }
@@ -109,18 +109,18 @@ ImportResult<ImportOutcome> fill_new_table(CommandTarget& target, const core::Ca
   outcome.table = table.display_name;
   for (std::size_t first = 0; first < rows.rows.size(); first += batch_rows) {
     const std::size_t end = std::min(rows.rows.size(), first + batch_rows);
-    core::CommitEditArgs commit;
+    core::data::CommitEditArgs commit;
     commit.table = table.ident;
     commit.edits.reserve(end - first);
     for (std::size_t r = first; r < end; ++r) {
-      core::row_edit::Insert insert;
+      core::data::row_edit::Insert insert;
       const auto& cells = rows.rows[r];
       for (std::size_t i = 0; i < table.fields.size() && i < cells.size(); ++i) {
         if (!cells[i].is_null()) insert.values[table.fields[i].ident] = cells[i];
       }
       commit.edits.emplace_back(std::move(insert));
     }
-    auto committed = target.run_command(caller, core::Command::make<core::CommandKind::commit_edit>(std::move(commit)));
+    auto committed = target.run_command(caller, core::protocol::Command::make<core::protocol::CommandKind::commit_edit>(std::move(commit)));
     if (!committed) {
       const auto place =
           locate_failing_row(columns_of_new_table(table), rows.rows, rows.row_numbers, first, committed.error());
@@ -134,10 +134,10 @@ ImportResult<ImportOutcome> fill_new_table(CommandTarget& target, const core::Ca
   return outcome;
 }
 
-ImportResult<ImportOutcome> add_rows_to_table(CommandTarget& target, const core::Caller& caller, const TablePlan& plan,
+ImportResult<ImportOutcome> add_rows_to_table(CommandTarget& target, const core::access::Caller& caller, const TablePlan& plan,
                                               const SourcePreview& preview, SourceRows rows,
                                               const std::vector<std::string>& widened) {
-  core::CommitEditArgs commit;
+  core::data::CommitEditArgs commit;
   commit.table = plan.table.ident;
   for (const auto& row : rows.rows) {
     if (row.size() != plan.targets.size()) {
@@ -153,7 +153,7 @@ ImportResult<ImportOutcome> add_rows_to_table(CommandTarget& target, const core:
   }
   const std::uint64_t sent = commit.edits.size();
   if (sent > 0) {
-    auto committed = target.run_command(caller, core::Command::make<core::CommandKind::commit_edit>(std::move(commit)));
+    auto committed = target.run_command(caller, core::protocol::Command::make<core::protocol::CommandKind::commit_edit>(std::move(commit)));
     if (!committed) {
       const auto place = locate_failing_row(columns_of_plan(plan), rows.rows, rows.row_numbers, 0, committed.error());
       return std::unexpected(
@@ -185,7 +185,7 @@ ImportResult<ImportPreview> preview_import(const std::filesystem::path& path, co
   return out;
 }
 
-ImportResult<ImportOutcome> import_into_database(CommandTarget& target, const core::Caller& caller,
+ImportResult<ImportOutcome> import_into_database(CommandTarget& target, const core::access::Caller& caller,
                                                  const std::filesystem::path& path, const ReadOptions& options,
                                                  const ImportPlan& plan, const ImportNote& note) {
   auto source = open_source(path, options);

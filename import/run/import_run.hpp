@@ -19,11 +19,11 @@ using ImportNote = std::function<void(std::string_view)>;
 // The preview of a file with its proposed plan.
 ImportResult<ImportPreview> preview_import(const std::filesystem::path& path, const ReadOptions& options);
 
-ImportResult<ImportCheck> check_import_in_database(CommandTarget& target, const core::Caller& caller,
+ImportResult<ImportCheck> check_import_in_database(CommandTarget& target, const core::access::Caller& caller,
                                                    const std::filesystem::path& path, const ReadOptions& options,
                                                    const ImportPlan& plan);
 
-ImportResult<ImportOutcome> import_into_database(CommandTarget& target, const core::Caller& caller,
+ImportResult<ImportOutcome> import_into_database(CommandTarget& target, const core::access::Caller& caller,
                                                  const std::filesystem::path& path, const ReadOptions& options,
                                                  const ImportPlan& plan, const ImportNote& note = {});
 

@@ -10,8 +10,8 @@
 namespace velk::import {
 namespace import_run_test {
 
-namespace ft = core::field_type;
-using core::CommandKind;
+namespace ft = core::value::field_type;
+using core::protocol::CommandKind;
 using ImportRun = testing::ImportRun;
 
 std::string message_of(const ImportError& error) { return import_error_text(error); }
@@ -24,7 +24,7 @@ TEST_F(ImportRun, FillsANewTableInBatchesOfFiveThousand) {
   const ImportPlan plan = planned(path);
   ASSERT_EQ(plan.fields.size(), 3u);
   EXPECT_EQ(plan.table_name, "Stock");
-  EXPECT_EQ(plan.fields[1].field_type, core::FieldType{ft::Integer{}});
+  EXPECT_EQ(plan.fields[1].field_type, core::value::FieldType{ft::Integer{}});
 
   auto check = check_import_in_database(*target, core::testing::full_caller, path, {}, plan);
   ASSERT_TRUE(check) << message_of(check.error());
@@ -46,9 +46,9 @@ TEST_F(ImportRun, ARefusedBatchDropsTheNewTable) {
   for (int i = 0; i < 5020; ++i) text += "n" + std::to_string(i) + "\n";
   const auto path = write("Names.csv", text);
   int commits = 0;
-  target->refuse = [&](const core::Command& c) -> std::optional<core::CommandError> {
+  target->refuse = [&](const core::protocol::Command& c) -> std::optional<core::value::CommandError> {
     if (c.kind() != CommandKind::commit_edit || ++commits < 2) return std::nullopt;
-    core::CommandError e = core::CommandError::invalid("too long");
+    core::value::CommandError e = core::value::CommandError::invalid("too long");
     e.with_at(12);
     return e;
   };
@@ -62,9 +62,9 @@ TEST_F(ImportRun, ARefusedBatchDropsTheNewTable) {
 
 TEST_F(ImportRun, ATableThatCannotBeDroppedIsSaidToRemain) {
   const auto path = write("Names.csv", "Name\nAnn\n");
-  target->refuse = [](const core::Command& c) -> std::optional<core::CommandError> {
-    if (c.kind() == CommandKind::commit_edit) return core::CommandError::invalid("full");
-    if (c.kind() == CommandKind::drop_table) return core::CommandError::internal("disk I/O error");
+  target->refuse = [](const core::protocol::Command& c) -> std::optional<core::value::CommandError> {
+    if (c.kind() == CommandKind::commit_edit) return core::value::CommandError::invalid("full");
+    if (c.kind() == CommandKind::drop_table) return core::value::CommandError::internal("disk I/O error");
     return std::nullopt;
   };
   std::vector<std::string> notes;
@@ -72,7 +72,7 @@ TEST_F(ImportRun, ATableThatCannotBeDroppedIsSaidToRemain) {
                                       [&](std::string_view line) { notes.emplace_back(line); });
   ASSERT_FALSE(outcome);
   const auto& error = std::get<EngineError>(outcome.error()).error;
-  EXPECT_EQ(std::get<core::command_error::Invalid>(error.kind).said->key, "import.notKeptLeftBehind");
+  EXPECT_EQ(std::get<core::value::command_error::Invalid>(error.kind).said->key, "import.notKeptLeftBehind");
   EXPECT_EQ(notes, std::vector<std::string>{
                        "import left the table 'Names' behind: it could not be removed: internal error: disk I/O error"});
   EXPECT_EQ(tables(), (std::vector<std::string>{"Names", "People"}));
@@ -92,10 +92,10 @@ TEST_F(ImportRun, AddsToAnExistingTableInOneCommitOrNotAtAll) {
   EXPECT_EQ(check->remarks[0].said.key, "import.doubles");
   EXPECT_EQ(check->remarks[0].said.params.at("count"), "2");
 
-  target->refuse = [](const core::Command& c) -> std::optional<core::CommandError> {
+  target->refuse = [](const core::protocol::Command& c) -> std::optional<core::value::CommandError> {
     if (c.kind() != CommandKind::commit_edit) return std::nullopt;
-    core::CommandError e = core::CommandError::invalid("no");
-    e.with_at(1).with_said(core::Said{"data.x", {{"field", "Name"}}});
+    core::value::CommandError e = core::value::CommandError::invalid("no");
+    e.with_at(1).with_said(core::value::Said{"data.x", {{"field", "Name"}}});
     return e;
   };
   auto refused = import_into_database(*target, core::testing::full_caller, path, {}, plan);
@@ -159,7 +159,7 @@ TEST_F(ImportRun, AHostTargetRefusesARequestTooBigToSend) {
   EXPECT_EQ(check->stops[0].said.key, "import.tooBig");
   auto outcome = import_into_database(*target, core::testing::full_caller, path, {}, plan);
   ASSERT_FALSE(outcome);
-  EXPECT_EQ(std::get<core::command_error::Invalid>(std::get<EngineError>(outcome.error()).error.kind).said->key,
+  EXPECT_EQ(std::get<core::value::command_error::Invalid>(std::get<EngineError>(outcome.error()).error.kind).said->key,
             "import.tooBig");
   EXPECT_EQ(target->count(CommandKind::commit_edit), 0u);
   target->limit.reset();  // a database open here takes it

@@ -11,12 +11,12 @@
 namespace velk::import {
 
 RequestSize::RequestSize(const std::string& table) {
-  core::CommitEditArgs args;
+  core::data::CommitEditArgs args;
   args.table = table;
-  core::command_json_size(core::Command::make<core::CommandKind::commit_edit>(std::move(args)), bytes_);
+  core::protocol::command_json_size(core::protocol::Command::make<core::protocol::CommandKind::commit_edit>(std::move(args)), bytes_);
 }
 
-void RequestSize::add(const core::RowEdit& edit) {
+void RequestSize::add(const core::data::RowEdit& edit) {
   bytes_ += core::json::byte_count(edit) + (edits_ > 0 ? 1 : 0);
   ++edits_;
 }

@@ -13,7 +13,7 @@ namespace velk::import {
 class RequestSize {
  public:
   explicit RequestSize(const std::string& table);
-  void add(const core::RowEdit& edit);
+  void add(const core::data::RowEdit& edit);
   std::uint64_t bytes() const { return bytes_; }
   std::uint64_t edits() const { return edits_; }
 

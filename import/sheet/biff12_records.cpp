@@ -80,7 +80,7 @@ std::optional<std::string> Fields::nullable_wide_string() {
     rest_ = {};
     return std::nullopt;
   }
-  return core::decode_bytes(take(std::size_t{count} * 2), "UTF-16LE");
+  return core::value::decode_bytes(take(std::size_t{count} * 2), "UTF-16LE");
 }
 
 std::string Fields::wide_string() { return nullable_wide_string().value_or(""); }

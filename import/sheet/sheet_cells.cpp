@@ -26,7 +26,7 @@ SheetCell of_kind(Kind kind, std::string text = {}) {
 }
 
 SheetCell text_rule(std::string_view text) {
-  const std::string_view trimmed = core::trim_white_space(text);
+  const std::string_view trimmed = core::value::trim_white_space(text);
   if (trimmed.empty()) return {};
   return of_kind(Kind::text, std::string(trimmed));
 }
@@ -42,7 +42,7 @@ SheetCell date_cell(std::string date, std::optional<std::string> time) {
 }
 
 SheetCell from_serial(const raw_cell::Serial& serial) {
-  if (!std::isfinite(serial.days)) return of_kind(Kind::error, core::shortest_number_text(serial.days));
+  if (!std::isfinite(serial.days)) return of_kind(Kind::error, core::value::shortest_number_text(serial.days));
   if (serial.duration) {
     const std::int64_t s = std::max<std::int64_t>(0, std::llround(std::min(serial.days, 1e12) * 86400.0));
     if (serial.days < 1) return of_kind(Kind::time, clock_text(std::min<std::int64_t>(s, 86399)));
@@ -53,14 +53,14 @@ SheetCell from_serial(const raw_cell::Serial& serial) {
     return of_kind(Kind::time, clock_text(std::min<std::int64_t>(s, 86399)));
   }
   const DateParts p = ole_date_parts(serial.days);
-  if (p.year < 1 || p.year > 9999) return of_kind(Kind::error, core::shortest_number_text(serial.days));
+  if (p.year < 1 || p.year > 9999) return of_kind(Kind::error, core::value::shortest_number_text(serial.days));
   std::optional<std::string> time;
   if (p.hour || p.minute || p.second) time = fmt::format("{:02}:{:02}:{:02}", p.hour, p.minute, p.second);
   return date_cell(fmt::format("{:04}-{:02}-{:02}", p.year, p.month, p.day), std::move(time));
 }
 
 SheetCell from_iso_date_time(std::string_view text) {
-  const std::string_view trimmed = core::trim_white_space(text);
+  const std::string_view trimmed = core::value::trim_white_space(text);
   if (const auto t = trimmed.find('T'); t != std::string_view::npos) {
     const auto date = read_date(trimmed.substr(0, t));
     std::string_view clock = trimmed.substr(t + 1);
@@ -75,7 +75,7 @@ SheetCell from_iso_date_time(std::string_view text) {
 }
 
 SheetCell from_iso_duration(std::string_view text) {
-  const std::string_view trimmed = core::trim_white_space(text);
+  const std::string_view trimmed = core::value::trim_white_space(text);
   if (!trimmed.starts_with("PT")) return text_rule(text);
   std::int64_t hours = 0, minutes = 0, seconds = 0;
   std::string number;
@@ -103,8 +103,8 @@ std::uint64_t longest_text(const CellRows& rows, std::size_t column) {
   std::uint64_t longest = 0;
   for (const auto& row : rows) {
     if (column >= row.size()) continue;
-    if (const auto text = cell_text(row[column], core::field_type::Memo{}))
-      longest = std::max<std::uint64_t>(longest, core::utf8_length(core::lossy_utf8(*text)));
+    if (const auto text = cell_text(row[column], core::value::field_type::Memo{}))
+      longest = std::max<std::uint64_t>(longest, core::value::utf8_length(core::value::lossy_utf8(*text)));
   }
   return longest;
 }
@@ -148,7 +148,7 @@ DateParts ole_date_parts(double days) {
 
 SheetCell convert_cell(const RawCell& cell) {
   return std::visit(
-      core::Overload{
+      core::value::Overload{
           [](const raw_cell::Empty&) { return SheetCell{}; },
           [](const raw_cell::Integer& c) {
             SheetCell out = of_kind(Kind::integer);
@@ -157,7 +157,7 @@ SheetCell convert_cell(const RawCell& cell) {
           },
           [](const raw_cell::Float& c) {
             const double x = c.value;
-            if (!std::isfinite(x)) return of_kind(Kind::error, core::shortest_number_text(x));
+            if (!std::isfinite(x)) return of_kind(Kind::error, core::value::shortest_number_text(x));
             SheetCell out;
             if (x != std::trunc(x)) {
               out = of_kind(Kind::number);
@@ -185,17 +185,17 @@ SheetCell convert_cell(const RawCell& cell) {
       cell);
 }
 
-std::optional<std::string> cell_text(const SheetCell& cell, const core::FieldType& target) {
+std::optional<std::string> cell_text(const SheetCell& cell, const core::value::FieldType& target) {
   switch (cell.kind) {
     case Kind::empty:
     case Kind::error:
     case Kind::big_whole: return std::nullopt;
     case Kind::boolean: return cell.boolean ? "true" : "false";
     case Kind::integer: return std::to_string(cell.integer);
-    case Kind::number: return core::shortest_number_text(cell.number);
+    case Kind::number: return core::value::shortest_number_text(cell.number);
     case Kind::date:
       if (cell.time) return cell.text + " " + *cell.time;
-      if (std::holds_alternative<core::field_type::Timestamp>(target)) return cell.text + " 00:00:00";
+      if (std::holds_alternative<core::value::field_type::Timestamp>(target)) return cell.text + " 00:00:00";
       return cell.text;
     case Kind::text:
     case Kind::decimal_text:
@@ -208,7 +208,7 @@ std::string cell_sample_text(const SheetCell& cell) {
   if (cell.kind == Kind::empty) return "\u2014";
   if (cell.kind == Kind::error) return cell.text;
   if (cell.kind == Kind::big_whole) return fmt::format("{:.0f}", cell.number);
-  return cell_text(cell, core::field_type::Memo{}).value_or("\u2014");
+  return cell_text(cell, core::value::field_type::Memo{}).value_or("\u2014");
 }
 
 std::string column_words(const CellRows& rows, std::size_t column) {
@@ -243,16 +243,16 @@ std::string column_words(const CellRows& rows, std::size_t column) {
   return out;
 }
 
-core::FieldType text_type_for_column(const CellRows& rows, std::size_t column) {
+core::value::FieldType text_type_for_column(const CellRows& rows, std::size_t column) {
   const std::uint64_t longest = longest_text(rows, column);
-  if (longest >= 256) return core::field_type::Memo{};
+  if (longest >= 256) return core::value::field_type::Memo{};
   std::uint32_t size = 64;
   while (size < longest) size *= 2;
-  return core::field_type::Text{size};
+  return core::value::field_type::Text{size};
 }
 
-core::FieldType guess_sheet_column_type(const CellRows& rows, std::size_t column) {
-  namespace ft = core::field_type;
+core::value::FieldType guess_sheet_column_type(const CellRows& rows, std::size_t column) {
+  namespace ft = core::value::field_type;
   bool any = false, all_boolean = true, all_numeric = true, all_whole = true, all_dates = true, any_time = false,
        all_times = true;
   std::vector<std::string> numeric_texts;
@@ -280,13 +280,13 @@ core::FieldType guess_sheet_column_type(const CellRows& rows, std::size_t column
     if (const auto scale = decimal_scale(numeric_texts)) return ft::Decimal{std::max<std::uint8_t>(*scale, 2), {}};
     return ft::Number{};
   }
-  if (all_dates) return any_time ? core::FieldType{ft::Timestamp{}} : core::FieldType{ft::Date{}};
+  if (all_dates) return any_time ? core::value::FieldType{ft::Timestamp{}} : core::value::FieldType{ft::Date{}};
   if (all_times) return ft::Time{};
   return text_type_for_column(rows, column);
 }
 
 SheetCell normalise_decimal_text(std::string_view text) {
-  std::string s(core::trim_white_space(text));
+  std::string s(core::value::trim_white_space(text));
   if (const auto point = s.find('.'); point != std::string::npos) {
     while (s.size() > point + 1 && s.back() == '0') s.pop_back();
     if (s.size() == point + 1) s.resize(point);

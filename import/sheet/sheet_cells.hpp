@@ -44,7 +44,7 @@ struct SheetCell {
 SheetCell convert_cell(const RawCell& cell);
 
 // The text a field of the type would show; none for empty, error and too large cells.
-std::optional<std::string> cell_text(const SheetCell& cell, const core::FieldType& target);
+std::optional<std::string> cell_text(const SheetCell& cell, const core::value::FieldType& target);
 // What the preview shows for the cell.
 std::string cell_sample_text(const SheetCell& cell);
 
@@ -53,9 +53,9 @@ using CellRows = std::vector<std::vector<SheetCell>>;
 // "whole numbers, numbers and text", "dates, some with a time", "empty".
 std::string column_words(const CellRows& rows, std::size_t column);
 // Text up to 64, 128 or 256 characters by the longest cell, or memo from 256 on.
-core::FieldType text_type_for_column(const CellRows& rows, std::size_t column);
+core::value::FieldType text_type_for_column(const CellRows& rows, std::size_t column);
 // The proposed type of a column, from the kinds of the cells that hold something.
-core::FieldType guess_sheet_column_type(const CellRows& rows, std::size_t column);
+core::value::FieldType guess_sheet_column_type(const CellRows& rows, std::size_t column);
 
 // A column with at least one value, every value (an error included) a whole number from 1900 to 2100.
 bool is_year_cells(const CellRows& rows, std::size_t column);

@@ -16,7 +16,7 @@ inline std::string shown(const SheetCell& c) {
     case Kind::text: return "T " + c.text;
     case Kind::boolean: return c.boolean ? "Y" : "N";
     case Kind::integer: return "I " + std::to_string(c.integer);
-    case Kind::number: return "F " + *cell_text(c, core::field_type::Memo{});
+    case Kind::number: return "F " + *cell_text(c, core::value::field_type::Memo{});
     case Kind::decimal_text: return "X " + c.text;
     case Kind::date: return "D " + c.text + (c.time ? " " + *c.time : "");
     case Kind::time: return "H " + c.text;

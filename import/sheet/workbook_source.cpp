@@ -53,7 +53,7 @@ std::optional<SheetRows> sheet_rows_of(const UsedArea& area, const std::string& 
   out.header_taken = has_header.value_or(names_the_columns(out.rows.front()));
   std::vector<std::optional<std::string>> names(area.width);
   if (out.header_taken) {
-    for (std::size_t c = 0; c < area.width; ++c) names[c] = cell_text(out.rows.front()[c], core::field_type::Memo{});
+    for (std::size_t c = 0; c < area.width; ++c) names[c] = cell_text(out.rows.front()[c], core::value::field_type::Memo{});
     out.rows.erase(out.rows.begin());
     out.row_numbers.erase(out.row_numbers.begin());
   }
@@ -145,7 +145,7 @@ ImportResult<SourcePreview> preview_workbook(const WorkbookSource& source, std::
     column.field_type = guess_sheet_column_type(sheet->rows, c);
     column.source_type = column_words(sheet->rows, c);
     for (std::size_t r = 0; r < sheet->rows.size() && r < limit; ++r) column.samples.push_back(cell_sample_text(sheet->rows[r][c]));
-    column.shown.separator = !(std::holds_alternative<core::field_type::Integer>(column.field_type) &&
+    column.shown.separator = !(std::holds_alternative<core::value::field_type::Integer>(column.field_type) &&
                                is_year_name(column.source_name) && is_year_cells(sheet->rows, c));
     preview.fields.push_back(std::move(column));
   }
@@ -153,31 +153,31 @@ ImportResult<SourcePreview> preview_workbook(const WorkbookSource& source, std::
 }
 
 SourceRows rows_to_source_rows(const CellRows& rows, const std::vector<std::uint64_t>& row_numbers,
-                               const std::vector<core::FieldType>& types) {
+                               const std::vector<core::value::FieldType>& types) {
   SourceRows out;
   out.emptied.assign(types.size(), 0);
   out.row_numbers = row_numbers;
   out.rows.reserve(rows.size());
   for (std::size_t r = 0; r < rows.size(); ++r) {
-    std::vector<core::Value> values;
+    std::vector<core::value::Value> values;
     values.reserve(types.size());
     for (std::size_t j = 0; j < types.size(); ++j) {
       const SheetCell empty;
       const SheetCell& cell = j < rows[r].size() ? rows[r][j] : empty;
-      std::optional<core::Value> value;
+      std::optional<core::value::Value> value;
       if (const auto text = cell_text(cell, types[j])) value = text_cell_value(*text, types[j]);
       if (!value && cell.holds_something()) {
         ++out.emptied[j];
         out.emptied_cells.insert({r, j});
       }
-      values.push_back(value ? std::move(*value) : core::Value::null());
+      values.push_back(value ? std::move(*value) : core::value::Value::null());
     }
     out.rows.push_back(std::move(values));
   }
   return out;
 }
 
-ImportResult<SourceRows> read_workbook(const WorkbookSource& source, const std::vector<core::FieldType>& types) {
+ImportResult<SourceRows> read_workbook(const WorkbookSource& source, const std::vector<core::value::FieldType>& types) {
   auto sheet = open_workbook(source);
   if (!sheet) return std::unexpected(std::move(sheet.error()));
   if (sheet->names.size() != types.size()) return std::unexpected(stopping(words::grew(sheet->names.size(), types.size())));

@@ -38,11 +38,11 @@ std::optional<SheetRows> sheet_rows_of(const UsedArea& area, const std::string& 
 
 ImportResult<SheetRows> open_workbook(const WorkbookSource& source);
 ImportResult<SourcePreview> preview_workbook(const WorkbookSource& source, std::size_t limit);
-ImportResult<SourceRows> read_workbook(const WorkbookSource& source, const std::vector<core::FieldType>& types);
+ImportResult<SourceRows> read_workbook(const WorkbookSource& source, const std::vector<core::value::FieldType>& types);
 
 // Every cell converted to its column's type; a cell holding what the type cannot take becomes null
 // and is counted as emptied.
 SourceRows rows_to_source_rows(const CellRows& rows, const std::vector<std::uint64_t>& row_numbers,
-                               const std::vector<core::FieldType>& types);
+                               const std::vector<core::value::FieldType>& types);
 
 }  // namespace velk::import

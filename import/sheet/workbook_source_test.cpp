@@ -13,7 +13,7 @@
 namespace velk::import {
 namespace workbook_source_test {
 
-namespace ft = core::field_type;
+namespace ft = core::value::field_type;
 using Kind = SheetCell::Kind;
 
 std::filesystem::path source_dir() {
@@ -147,14 +147,14 @@ TEST(WrittenWorkbooks, XlsxHeaderBlankRowsErrorsDatesAndDurations) {
             (std::vector<std::string>{"1 value in 'Big' is a whole number past 9,007,199,254,740,992, which a workbook "
                                       "cannot carry exactly; it will be left empty."}));
   std::vector<std::string> words;
-  std::vector<core::FieldType> types;
+  std::vector<core::value::FieldType> types;
   for (const auto& f : preview->fields) {
     words.push_back(f.source_type);
     types.push_back(f.field_type);
   }
   EXPECT_EQ(words, (std::vector<std::string>{"text and yes/no", "whole numbers, numbers and text", "dates, some with a time",
                                              "whole numbers and dates", "numbers and whole numbers", "text and times"}));
-  EXPECT_EQ(types, (std::vector<core::FieldType>{ft::Text{64}, ft::Text{64}, ft::Timestamp{}, ft::Text{64}, ft::Number{},
+  EXPECT_EQ(types, (std::vector<core::value::FieldType>{ft::Text{64}, ft::Text{64}, ft::Timestamp{}, ft::Text{64}, ft::Number{},
                                                  ft::Text{64}}));
   EXPECT_EQ(preview->fields[4].samples[0], "9007199254740992");
   EXPECT_EQ(preview->fields[5].samples, (std::vector<std::string>{"36:00:00", "06:00:00", "01:30:00", "\u2014"}));
@@ -163,8 +163,8 @@ TEST(WrittenWorkbooks, XlsxHeaderBlankRowsErrorsDatesAndDurations) {
   // column are emptied, the empty cells are not.
   auto read = read_workbook(book, {ft::Text{}, ft::Number{}, ft::Timestamp{}, ft::Integer{}, ft::Number{}, ft::Time{}});
   ASSERT_TRUE(read) << import_error_text(read.error());
-  EXPECT_EQ(read->rows[0][2], core::Value::timestamp("2024-01-15 00:00:00"));
-  EXPECT_EQ(read->rows[3][1], core::Value::number(12));
+  EXPECT_EQ(read->rows[0][2], core::value::Value::timestamp("2024-01-15 00:00:00"));
+  EXPECT_EQ(read->rows[3][1], core::value::Value::number(12));
   EXPECT_EQ(read->emptied, (std::vector<std::uint64_t>{0, 0, 0, 1, 1, 1}));
   EXPECT_TRUE(read->emptied_cells.contains({0, 4}));
   EXPECT_EQ(read->row_numbers, rows->row_numbers);
@@ -292,14 +292,14 @@ TEST(SheetCells, ProposeTypesFromTheKindsOfCells) {
     for (auto& c : cells) rows.push_back({cell(std::move(c))});
     return guess_sheet_column_type(rows, 0);
   };
-  EXPECT_EQ(column({raw_cell::Float{2019}, raw_cell::Float{2020}}), core::FieldType{ft::Integer{}});
-  EXPECT_EQ(column({raw_cell::Float{12.5}, raw_cell::Float{3}}), core::FieldType(ft::Decimal{2, {}}));
-  EXPECT_EQ(column({raw_cell::Float{1.0 / 3}}), core::FieldType{ft::Number{}});
-  EXPECT_EQ(column({raw_cell::Serial{45000, false}, raw_cell::Serial{45000.5, false}}), core::FieldType{ft::Timestamp{}});
-  EXPECT_EQ(column({raw_cell::Boolean{true}, raw_cell::Error{"#N/A"}}), core::FieldType{ft::Boolean{}});
-  EXPECT_EQ(column({raw_cell::Text{std::string(100, 'a')}}), core::FieldType{ft::Text{128}});
-  EXPECT_EQ(column({raw_cell::Text{std::string(300, 'a')}}), core::FieldType{ft::Memo{}});
-  EXPECT_EQ(column({}), core::FieldType{ft::Text{}});
+  EXPECT_EQ(column({raw_cell::Float{2019}, raw_cell::Float{2020}}), core::value::FieldType{ft::Integer{}});
+  EXPECT_EQ(column({raw_cell::Float{12.5}, raw_cell::Float{3}}), core::value::FieldType(ft::Decimal{2, {}}));
+  EXPECT_EQ(column({raw_cell::Float{1.0 / 3}}), core::value::FieldType{ft::Number{}});
+  EXPECT_EQ(column({raw_cell::Serial{45000, false}, raw_cell::Serial{45000.5, false}}), core::value::FieldType{ft::Timestamp{}});
+  EXPECT_EQ(column({raw_cell::Boolean{true}, raw_cell::Error{"#N/A"}}), core::value::FieldType{ft::Boolean{}});
+  EXPECT_EQ(column({raw_cell::Text{std::string(100, 'a')}}), core::value::FieldType{ft::Text{128}});
+  EXPECT_EQ(column({raw_cell::Text{std::string(300, 'a')}}), core::value::FieldType{ft::Memo{}});
+  EXPECT_EQ(column({}), core::value::FieldType{ft::Text{}});
 }
 
 }  // namespace workbook_source_test

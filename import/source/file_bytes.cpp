@@ -28,7 +28,7 @@ ImportResult<std::string> read_file_bytes(const std::filesystem::path& path, std
   return out;
 }
 
-std::string path_text(const std::filesystem::path& path) { return core::lossy_utf8(path.native()); }
+std::string path_text(const std::filesystem::path& path) { return core::value::lossy_utf8(path.native()); }
 
 std::string file_name_text(const std::filesystem::path& path) {
   const std::filesystem::path name = path.filename();

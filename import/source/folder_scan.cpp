@@ -29,20 +29,20 @@ struct Entry {
 };
 
 bool name_before(const std::string& a, const std::string& b) {
-  const std::string la = core::lower_text(a), lb = core::lower_text(b);
+  const std::string la = core::db::lower_text(a), lb = core::db::lower_text(b);
   return la != lb ? la < lb : a < b;
 }
 
 std::string stem_of(const std::string& name) {
   const auto dot = name.rfind('.');
-  return core::lower_text(dot == std::string::npos ? name : name.substr(0, dot));
+  return core::db::lower_text(dot == std::string::npos ? name : name.substr(0, dot));
 }
 
 // None for a name that begins with ".", has no ".", or is a folder's thumbnail cache.
 std::string extension_of(const std::string& name) {
   const auto dot = name.rfind('.');
   if (name.starts_with('.') || dot == std::string::npos) return {};
-  const std::string lower = core::ascii_lower(name);
+  const std::string lower = core::formula::ascii_lower(name);
   if (lower == "thumbs.db" || lower == "ehthumbs.db") return {};
   return lower.substr(dot + 1);
 }
@@ -75,8 +75,8 @@ ImportResult<FolderScan> scan_approach_folder(const fs::path& folder) {
   for (; it != fs::directory_iterator(); it.increment(ec)) {
     if (ec) return unreadable();
     const std::string raw = it->path().filename().native();
-    if (!core::is_valid_utf8(raw)) {
-      left[LeftOutReason::unreadable_name].push_back(core::lossy_utf8(raw));
+    if (!core::value::is_valid_utf8(raw)) {
+      left[LeftOutReason::unreadable_name].push_back(core::value::lossy_utf8(raw));
       continue;
     }
     std::error_code look;
@@ -106,7 +106,7 @@ ImportResult<FolderScan> scan_approach_folder(const fs::path& folder) {
   for (const auto& f : files) {
     if (f.outside || !table_stems.contains(f.stem)) continue;
     auto found = memo_of.find(f.stem);
-    const bool has_dbt = found != memo_of.end() && core::ascii_lower(found->second).ends_with(".dbt");
+    const bool has_dbt = found != memo_of.end() && core::formula::ascii_lower(found->second).ends_with(".dbt");
     if (f.ext == "dbt" && !has_dbt) memo_of[f.stem] = f.name;
     if (f.ext == "fpt" && !has_dbt) memo_of[f.stem] = f.name;
   }

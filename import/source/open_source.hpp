@@ -29,6 +29,6 @@ ImportResult<SourcePreview> preview_source(const OpenedSource& source);
 // What a run reports of the preview: its warnings and the records skipped as deleted (the rest of
 // the preview is left empty, so a delimited file's columns are not typed again).
 ImportResult<SourcePreview> run_preview(const OpenedSource& source);
-ImportResult<SourceRows> read_source_rows(const OpenedSource& source, const std::vector<core::FieldType>& types);
+ImportResult<SourceRows> read_source_rows(const OpenedSource& source, const std::vector<core::value::FieldType>& types);
 
 }  // namespace velk::import

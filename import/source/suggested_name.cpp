@@ -6,8 +6,8 @@
 namespace velk::import {
 
 std::string suggested_table_name(const std::filesystem::path& path) {
-  const std::string stem = core::lossy_utf8(path.stem().native());
-  if (core::trim_white_space(stem).empty()) return "Imported";
+  const std::string stem = core::value::lossy_utf8(path.stem().native());
+  if (core::value::trim_white_space(stem).empty()) return "Imported";
   return stem;
 }
 

@@ -100,7 +100,7 @@ struct ChardetFree {
 TextEncoding utf8_encoding() { return {"UTF-8", "UTF-8"}; }
 
 std::optional<TextEncoding> encoding_for_label(std::string_view label) {
-  const std::string_view trimmed = core::trim_white_space(label);
+  const std::string_view trimmed = core::value::trim_white_space(label);
   if (auto dos = dos_page(trimmed)) return dos;
   if (ascii_lower(trimmed) == "utf-16be" || ascii_lower(trimmed) == "unicodefffe") return TextEncoding{"UTF-16BE", "UTF-16BE"};
   const std::string lower = ascii_lower(trimmed);
@@ -111,7 +111,7 @@ std::optional<TextEncoding> encoding_for_label(std::string_view label) {
 }
 
 EncodingGuess guess_encoding(std::string_view sample) {
-  if (core::is_valid_utf8(sample)) return {utf8_encoding(), false};
+  if (core::value::is_valid_utf8(sample)) return {utf8_encoding(), false};
   std::unique_ptr<std::remove_pointer_t<uchardet_t>, ChardetFree> detector(uchardet_new());
   std::optional<TextEncoding> found;
   if (detector && uchardet_handle_data(detector.get(), sample.data(), sample.size()) == 0) {
@@ -131,7 +131,7 @@ std::optional<ByteOrderMark> byte_order_mark(std::string_view bytes) {
 }
 
 std::string decode_text(std::string_view bytes, const TextEncoding& encoding) {
-  return core::decode_bytes(bytes, encoding.converter.c_str());
+  return core::value::decode_bytes(bytes, encoding.converter.c_str());
 }
 
 }  // namespace velk::import

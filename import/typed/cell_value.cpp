@@ -8,7 +8,7 @@
 namespace velk::import {
 namespace {
 
-std::optional<core::Value> decimal_value(std::string_view t, std::uint8_t scale) {
+std::optional<core::value::Value> decimal_value(std::string_view t, std::uint8_t scale) {
   if (!is_plain_decimal(t)) return std::nullopt;
   std::string sign;
   if (t.front() == '-') sign = "-";
@@ -19,20 +19,20 @@ std::optional<core::Value> decimal_value(std::string_view t, std::uint8_t scale)
   if (fraction.size() > scale) return std::nullopt;
   if (whole.empty()) whole = "0";
   fraction.append(scale - fraction.size(), '0');
-  return core::Value::decimal(scale == 0 ? sign + whole : sign + whole + "." + fraction);
+  return core::value::Value::decimal(scale == 0 ? sign + whole : sign + whole + "." + fraction);
 }
 
 }  // namespace
 
-std::optional<core::Value> text_cell_value(std::string_view raw, const core::FieldType& type) {
-  const std::string_view t = core::trim_white_space(raw);
+std::optional<core::value::Value> text_cell_value(std::string_view raw, const core::value::FieldType& type) {
+  const std::string_view t = core::value::trim_white_space(raw);
   if (t.empty()) return std::nullopt;
-  using namespace core::field_type;
-  using core::Value;
+  using namespace core::value::field_type;
+  using core::value::Value;
   return std::visit(
-      core::Overload{
+      core::value::Overload{
           [&](const Text& x) -> std::optional<Value> {
-            if (x.max_len && core::utf8_length(t) > *x.max_len) return std::nullopt;
+            if (x.max_len && core::value::utf8_length(t) > *x.max_len) return std::nullopt;
             return Value::text(std::string(t));
           },
           [&](const Memo&) -> std::optional<Value> { return Value::text(std::string(t)); },
@@ -62,7 +62,7 @@ std::optional<core::Value> text_cell_value(std::string_view raw, const core::Fie
             return std::nullopt;
           },
       },
-      static_cast<const core::FieldType::variant&>(type));
+      static_cast<const core::value::FieldType::variant&>(type));
 }
 
 }  // namespace velk::import

@@ -11,6 +11,6 @@ namespace velk::import {
 
 // The text is trimmed first; an empty text gives nothing. A decimal is read only from plain digits
 // with an optional point, so "1e5" or "inf" is not an amount.
-std::optional<core::Value> text_cell_value(std::string_view text, const core::FieldType& type);
+std::optional<core::value::Value> text_cell_value(std::string_view text, const core::value::FieldType& type);
 
 }  // namespace velk::import

@@ -8,13 +8,13 @@
 namespace velk::import {
 namespace cell_value_test {
 
-using core::Value;
-namespace ft = core::field_type;
+using core::value::Value;
+namespace ft = core::value::field_type;
 
 TEST(CellValue, ConvertsByTheFieldType) {
   struct Case {
     std::string text;
-    core::FieldType type;
+    core::value::FieldType type;
     std::optional<Value> value;
   };
   const Case cases[] = {
@@ -62,7 +62,7 @@ TEST(CellValue, ConvertsByTheFieldType) {
 TEST(ColumnGuess, ProposesTypes) {
   struct Case {
     std::vector<std::string> cells;
-    core::FieldType type;
+    core::value::FieldType type;
   };
   const Case cases[] = {
       {{}, ft::Text{}},
@@ -88,8 +88,8 @@ TEST(ColumnGuess, ProposesTypes) {
   // The kind is decided by the first 500 rows; the size of a text by all of them.
   TextRows late(500, std::vector<std::string>{"1"});
   late.push_back({"abc"});
-  EXPECT_EQ(guess_column_type(late, 0), core::FieldType{ft::Integer{}});
-  for (const auto& [length, type] : std::vector<std::pair<std::size_t, core::FieldType>>{
+  EXPECT_EQ(guess_column_type(late, 0), core::value::FieldType{ft::Integer{}});
+  for (const auto& [length, type] : std::vector<std::pair<std::size_t, core::value::FieldType>>{
            {64, ft::Text{64}}, {65, ft::Text{128}}, {255, ft::Text{256}}, {256, ft::Memo{}}}) {
     TextRows rows{{"x"}};
     for (int i = 0; i < 600; ++i) rows.push_back({"y"});

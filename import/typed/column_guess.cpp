@@ -57,33 +57,33 @@ std::optional<std::uint8_t> decimal_scale(const std::vector<std::string>& values
   return static_cast<std::uint8_t>(most);
 }
 
-core::FieldType text_field_size(const TextRows& rows, std::size_t column) {
+core::value::FieldType text_field_size(const TextRows& rows, std::size_t column) {
   std::size_t longest = 0;
   for (const auto& row : rows) {
-    if (column < row.size()) longest = std::max(longest, core::utf8_length(row[column]));
+    if (column < row.size()) longest = std::max(longest, core::value::utf8_length(row[column]));
   }
-  if (longest >= 256) return core::field_type::Memo{};
+  if (longest >= 256) return core::value::field_type::Memo{};
   std::uint32_t size = 64;
   while (size < longest) size *= 2;
-  return core::field_type::Text{size};
+  return core::value::field_type::Text{size};
 }
 
-core::FieldType guess_column_type(const TextRows& rows, std::size_t column) {
+core::value::FieldType guess_column_type(const TextRows& rows, std::size_t column) {
   const std::vector<std::string> values = column_values(rows, column, guess_rows);
-  if (values.empty()) return core::field_type::Text{};
-  if (every(values, is_boolean_word)) return core::field_type::Boolean{};
+  if (values.empty()) return core::value::field_type::Text{};
+  if (every(values, is_boolean_word)) return core::value::field_type::Boolean{};
   if (std::any_of(values.begin(), values.end(), [](const std::string& v) { return is_code(v); }))
     return text_field_size(rows, column);
-  if (every(values, has_date_shape)) return core::field_type::Date{};
-  if (every(values, [](const std::string& v) { return read_integer(v).has_value(); })) return core::field_type::Integer{};
-  if (auto scale = decimal_scale(values)) return core::field_type::Decimal{*scale, std::nullopt};
-  if (every(values, is_number_form)) return core::field_type::Number{};
+  if (every(values, has_date_shape)) return core::value::field_type::Date{};
+  if (every(values, [](const std::string& v) { return read_integer(v).has_value(); })) return core::value::field_type::Integer{};
+  if (auto scale = decimal_scale(values)) return core::value::field_type::Decimal{*scale, std::nullopt};
+  if (every(values, is_number_form)) return core::value::field_type::Number{};
   return text_field_size(rows, column);
 }
 
-std::string field_type_name(const core::FieldType& type) {
-  using namespace core::field_type;
-  return std::visit(core::Overload{
+std::string field_type_name(const core::value::FieldType& type) {
+  using namespace core::value::field_type;
+  return std::visit(core::value::Overload{
                         [](const Text& t) {
                           return t.max_len ? "text (up to " + std::to_string(*t.max_len) + ")" : std::string("text");
                         },
@@ -98,7 +98,7 @@ std::string field_type_name(const core::FieldType& type) {
                         [](const Time&) { return std::string("time"); },
                         [](const Timestamp&) { return std::string("timestamp"); },
                     },
-                    static_cast<const core::FieldType::variant&>(type));
+                    static_cast<const core::value::FieldType::variant&>(type));
 }
 
 bool is_year_column(std::string_view name, const TextRows& rows, std::size_t column) {

@@ -14,16 +14,16 @@ namespace velk::import {
 using TextRows = std::vector<std::vector<std::string>>;  // cells already trimmed
 
 // Decided from the non-empty cells of the first 500 rows; a text is sized over all rows.
-core::FieldType guess_column_type(const TextRows& rows, std::size_t column);
+core::value::FieldType guess_column_type(const TextRows& rows, std::size_t column);
 
 // The most places after a point among plain decimal numerals, when it is from 1 to 9.
 std::optional<std::uint8_t> decimal_scale(const std::vector<std::string>& values);
 
 // Text up to 64, 128 or 256 characters by the longest cell, or memo from 256 on.
-core::FieldType text_field_size(const TextRows& rows, std::size_t column);
+core::value::FieldType text_field_size(const TextRows& rows, std::size_t column);
 
 // "text (up to 64)", "number with 2 decimal place(s)", "date", ...
-std::string field_type_name(const core::FieldType& type);
+std::string field_type_name(const core::value::FieldType& type);
 
 // An integer column named like a year whose cells are all years from 1900 to 2100.
 bool is_year_column(std::string_view name, const TextRows& rows, std::size_t column);

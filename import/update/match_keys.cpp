@@ -10,9 +10,9 @@
 namespace velk::import {
 namespace {
 
-bool holds_several(const core::FieldDef& field) {
-  return std::any_of(field.rules.begin(), field.rules.end(), [](const core::Rule& rule) {
-    const auto* one_of = std::get_if<core::OneOf>(&rule);
+bool holds_several(const core::schema::FieldDef& field) {
+  return std::any_of(field.rules.begin(), field.rules.end(), [](const core::schema::Rule& rule) {
+    const auto* one_of = std::get_if<core::schema::OneOf>(&rule);
     return one_of && one_of->several;
   });
 }
@@ -51,7 +51,7 @@ std::size_t MatchKeyHash::operator()(const MatchKey& key) const {
 }
 
 std::string canonical_decimal(std::string_view text) {
-  std::string_view s = core::trim_white_space(text);
+  std::string_view s = core::value::trim_white_space(text);
   if (std::none_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; })) return "0";
   bool minus = false;
   if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
@@ -74,13 +74,13 @@ std::string canonical_decimal(std::string_view text) {
   return out;
 }
 
-std::optional<KeyPart> value_key_part(const core::Value& value, const core::FieldDef& field) {
-  using core::ValueKind;
+std::optional<KeyPart> value_key_part(const core::value::Value& value, const core::schema::FieldDef& field) {
+  using core::value::ValueKind;
   switch (value.kind()) {
     case ValueKind::null: return std::nullopt;
     case ValueKind::text: {
       const std::string& text = value.as_text();
-      if (core::trim_white_space(text).empty()) return std::nullopt;
+      if (core::value::trim_white_space(text).empty()) return std::nullopt;
       if (holds_several(field)) return part(KeyPart::Kind::text, sorted_lines(text));
       return part(KeyPart::Kind::text, text);
     }
@@ -99,14 +99,14 @@ std::optional<KeyPart> value_key_part(const core::Value& value, const core::Fiel
   return std::nullopt;
 }
 
-std::optional<KeyPart> match_key_part(const core::Value& value, const core::FieldDef& field) {
+std::optional<KeyPart> match_key_part(const core::value::Value& value, const core::schema::FieldDef& field) {
   auto p = value_key_part(value, field);
-  if (p && p->kind == KeyPart::Kind::text) p->text = std::string(core::trim_white_space(p->text));
+  if (p && p->kind == KeyPart::Kind::text) p->text = std::string(core::value::trim_white_space(p->text));
   return p;
 }
 
-std::optional<MatchKey> match_key(const std::vector<core::Value>& values, const std::vector<std::size_t>& positions,
-                                  const std::vector<core::FieldDef>& fields) {
+std::optional<MatchKey> match_key(const std::vector<core::value::Value>& values, const std::vector<std::size_t>& positions,
+                                  const std::vector<core::schema::FieldDef>& fields) {
   MatchKey key;
   key.reserve(positions.size());
   for (std::size_t i = 0; i < positions.size() && i < fields.size(); ++i) {
@@ -125,7 +125,7 @@ std::vector<UpdateCell> update_cells(const TablePlan& plan, const std::vector<st
     if (!plan.targets[c]) continue;
     if (std::find(match_columns.begin(), match_columns.end(), c) != match_columns.end()) continue;
     const auto field = std::find_if(plan.table.fields.begin(), plan.table.fields.end(),
-                                    [&](const core::FieldDef& f) { return f.ident == *plan.targets[c]; });
+                                    [&](const core::schema::FieldDef& f) { return f.ident == *plan.targets[c]; });
     if (field == plan.table.fields.end()) continue;
     UpdateCell cell{*field, c, false, 0};
     const auto at = std::find(record_columns.begin(), record_columns.end(), field->ident);
@@ -138,9 +138,9 @@ std::vector<UpdateCell> update_cells(const TablePlan& plan, const std::vector<st
   return cells;
 }
 
-bool cell_changes(const SourceRows& rows, std::size_t row, const core::Row& record, const UpdateCell& cell,
+bool cell_changes(const SourceRows& rows, std::size_t row, const core::data::Row& record, const UpdateCell& cell,
                   bool empty_clears) {
-  const core::Value& v = rows.rows[row][cell.column];
+  const core::value::Value& v = rows.rows[row][cell.column];
   if (v.is_null() && (!empty_clears || rows.emptied_cells.contains({row, cell.column}))) return false;
   std::optional<KeyPart> held;
   if (cell.in_records && cell.record_column < record.values.size())

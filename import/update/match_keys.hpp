@@ -33,18 +33,18 @@ struct MatchKeyHash {
 std::string canonical_decimal(std::string_view text);
 
 // None for null and for a text that is empty or white space only; texts stay untrimmed.
-std::optional<KeyPart> value_key_part(const core::Value& value, const core::FieldDef& field);
+std::optional<KeyPart> value_key_part(const core::value::Value& value, const core::schema::FieldDef& field);
 // As value_key_part, with a text part trimmed of white space at both ends.
-std::optional<KeyPart> match_key_part(const core::Value& value, const core::FieldDef& field);
+std::optional<KeyPart> match_key_part(const core::value::Value& value, const core::schema::FieldDef& field);
 
 // The key of a row or record: the value at each position, read with its match field. None when a
 // position is past the values or a value has no part.
-std::optional<MatchKey> match_key(const std::vector<core::Value>& values, const std::vector<std::size_t>& positions,
-                                  const std::vector<core::FieldDef>& fields);
+std::optional<MatchKey> match_key(const std::vector<core::value::Value>& values, const std::vector<std::size_t>& positions,
+                                  const std::vector<core::schema::FieldDef>& fields);
 
 // One column of the file that an update may write into the record it matches.
 struct UpdateCell {
-  core::FieldDef field;
+  core::schema::FieldDef field;
   std::size_t column = 0;
   bool in_records = false;
   std::size_t record_column = 0;
@@ -56,7 +56,7 @@ std::vector<UpdateCell> update_cells(const TablePlan& plan, const std::vector<st
 
 // Whether the row's cell would change the record. An empty cell changes something only when empty
 // cells clear, and never when it is empty because its value could not be read.
-bool cell_changes(const SourceRows& rows, std::size_t row, const core::Row& record, const UpdateCell& cell,
+bool cell_changes(const SourceRows& rows, std::size_t row, const core::data::Row& record, const UpdateCell& cell,
                   bool empty_clears);
 
 }  // namespace velk::import

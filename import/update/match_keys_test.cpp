@@ -8,11 +8,11 @@
 namespace velk::import {
 namespace match_keys_test {
 
-using core::Value;
-namespace ft = core::field_type;
+using core::value::Value;
+namespace ft = core::value::field_type;
 
-core::FieldDef field(std::string ident, core::FieldType type = ft::Text{}) {
-  core::FieldDef f;
+core::schema::FieldDef field(std::string ident, core::value::FieldType type = ft::Text{}) {
+  core::schema::FieldDef f;
   f.ident = std::move(ident);
   f.display_name = f.ident;
   f.field_type = std::move(type);
@@ -30,12 +30,12 @@ TEST(CanonicalDecimal, WritesEachAmountOneWay) {
 TEST(MatchKeyPart, MatchesAsTheFieldComparesValues) {
   const auto text = field("name");
   const auto number = field("n", ft::Number{});
-  core::FieldDef colours = field("colours");
-  colours.rules.push_back(core::OneOf{{}, true, std::nullopt});
+  core::schema::FieldDef colours = field("colours");
+  colours.rules.push_back(core::schema::OneOf{{}, true, std::nullopt});
   struct Case {
     Value file;
     Value record;
-    const core::FieldDef* field;
+    const core::schema::FieldDef* field;
     bool same;
   };
   const std::vector<Case> cases = {
@@ -55,15 +55,15 @@ TEST(MatchKeyPart, MatchesAsTheFieldComparesValues) {
   for (const auto& c : cases) {
     const auto a = match_key_part(c.file, *c.field);
     const auto b = match_key_part(c.record, *c.field);
-    ASSERT_TRUE(a && b) << core::value_text(c.file);
-    EXPECT_EQ(*a == *b, c.same) << core::value_text(c.file) << " against " << core::value_text(c.record);
+    ASSERT_TRUE(a && b) << core::value::value_text(c.file);
+    EXPECT_EQ(*a == *b, c.same) << core::value::value_text(c.file) << " against " << core::value::value_text(c.record);
   }
   for (const auto& empty : {Value::null(), Value::text(""), Value::text(" \t\u3000")})
     EXPECT_FALSE(match_key_part(empty, text));
 }
 
 TEST(MatchKey, NeedsAPartForEveryFieldMatchedOn) {
-  const std::vector<core::FieldDef> fields = {field("code"), field("name")};
+  const std::vector<core::schema::FieldDef> fields = {field("code"), field("name")};
   const std::vector<Value> row = {Value::text("A1"), Value::text(" ")};
   EXPECT_FALSE(match_key(row, {0, 1}, fields));
   EXPECT_FALSE(match_key(row, {0, 2}, fields));
@@ -78,8 +78,8 @@ TEST(CellChanges, EmptyCellsClearOnlyWhenAskedAndNeverWhenUnreadable) {
   rows.emptied_cells = {{1, 1}};
   const UpdateCell name{field("name"), 0, true, 0};
   const UpdateCell city{field("city"), 1, true, 1};
-  const core::Row holds{1, 1, {Value::text("Smith"), Value::text("Oslo")}, {}};
-  const core::Row empty{2, 1, {Value::text("Smith"), Value::null()}, {}};
+  const core::data::Row holds{1, 1, {Value::text("Smith"), Value::text("Oslo")}, {}};
+  const core::data::Row empty{2, 1, {Value::text("Smith"), Value::null()}, {}};
   EXPECT_TRUE(cell_changes(rows, 0, holds, name, false));  // a trailing space is a change
   EXPECT_FALSE(cell_changes(rows, 1, holds, name, false));
   EXPECT_FALSE(cell_changes(rows, 0, holds, city, false));

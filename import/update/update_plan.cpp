@@ -14,12 +14,12 @@
 namespace velk::import {
 namespace {
 
-const core::FieldDef* field_named(const core::TableDef& table, const std::string& ident) {
+const core::schema::FieldDef* field_named(const core::schema::TableDef& table, const std::string& ident) {
   for (const auto& f : table.fields) if (f.ident == ident) return &f;
   return nullptr;
 }
 
-std::string name_for_messages(const core::TableDef& table, const std::string& ident) {
+std::string name_for_messages(const core::schema::TableDef& table, const std::string& ident) {
   const auto* f = field_named(table, ident);
   return f ? f->display_name : ident;
 }
@@ -75,10 +75,10 @@ std::string file_fingerprint(const SourceRows& rows) {
     add_u64(hash, row_number(rows, r));
     add_u64(hash, rows.rows[r].size());
     for (std::size_t c = 0; c < rows.rows[r].size(); ++c) {
-      const core::Value& v = rows.rows[r][c];
+      const core::value::Value& v = rows.rows[r][c];
       std::uint8_t kind = static_cast<std::uint8_t>(v.kind());
       if (v.is_null()) kind = rows.emptied_cells.contains({r, c}) ? 9 : 0;
-      const std::string text = core::value_text(v);
+      const std::string text = core::value::value_text(v);
       add_bytes(hash, std::string_view(reinterpret_cast<const char*>(&kind), 1));
       add_u64(hash, text.size());
       add_bytes(hash, text);
@@ -92,22 +92,22 @@ std::uint64_t row_number(const SourceRows& rows, std::size_t row) {
 }
 
 std::vector<Held> held_conditions(const TablePlan& plan, const Updating& updating,
-                                  const std::vector<std::size_t>& match_columns, const std::vector<core::Value>& row) {
+                                  const std::vector<std::size_t>& match_columns, const std::vector<core::value::Value>& row) {
   std::vector<Held> held;
   for (std::size_t m = 0; m < match_columns.size() && m < updating.match_on.size(); ++m) {
     if (match_columns[m] >= row.size() || row[match_columns[m]].is_null()) continue;
-    held.emplace_back(name_for_messages(plan.table, updating.match_on[m]), core::value_text(row[match_columns[m]]));
+    held.emplace_back(name_for_messages(plan.table, updating.match_on[m]), core::value::value_text(row[match_columns[m]]));
   }
   return held;
 }
 
-std::optional<core::RowEdit> update_row_edit(const TablePlan& plan, const SourceRows& rows, std::size_t row,
+std::optional<core::data::RowEdit> update_row_edit(const TablePlan& plan, const SourceRows& rows, std::size_t row,
                                              const RowAction& action, const RecordsRead& records,
                                              const std::vector<UpdateCell>& cells, bool empty_clears) {
   const auto& values = rows.rows[row];
   if (action.kind == RowActionKind::update) {
-    const core::Row& record = records.rows[action.index];
-    core::row_edit::Update update{record.id, record.version, {}};
+    const core::data::Row& record = records.rows[action.index];
+    core::data::row_edit::Update update{record.id, record.version, {}};
     for (const auto& cell : cells) {
       if (cell_changes(rows, row, record, cell, empty_clears)) update.values[cell.field.ident] = values[cell.column];
     }
@@ -122,7 +122,7 @@ ImportResult<UpdatePlan> plan_update_rows(const TablePlan& plan, const Updating&
   auto match_columns = check_match_fields(plan, updating);
   if (!match_columns) return std::unexpected(std::move(match_columns.error()));
 
-  std::vector<core::FieldDef> match_fields;
+  std::vector<core::schema::FieldDef> match_fields;
   std::vector<std::size_t> record_positions;
   for (const auto& ident : updating.match_on) {
     const auto* field = field_named(plan.table, ident);
@@ -208,7 +208,7 @@ ImportResult<UpdatePlan> plan_update_rows(const TablePlan& plan, const Updating&
   for (std::size_t j = 0; j < out.actions.size(); ++j) {
     auto& action = out.actions[j];
     if (action.kind != RowActionKind::update) continue;
-    const core::Row& record = records.rows[action.index];
+    const core::data::Row& record = records.rows[action.index];
     const bool changes = std::any_of(cells.begin(), cells.end(), [&](const UpdateCell& cell) {
       return cell_changes(rows, j, record, cell, updating.empty_clears);
     });
@@ -260,7 +260,7 @@ ImportResult<UpdatePlan> plan_update_rows(const TablePlan& plan, const Updating&
   for (std::size_t j = 0; j < out.actions.size(); ++j) {
     const auto& action = out.actions[j];
     if (action.kind != RowActionKind::update && action.kind != RowActionKind::unchanged) continue;
-    const core::Row& record = records.rows[action.index];
+    const core::data::Row& record = records.rows[action.index];
     check.reading.records.push_back({record.id, record.version, row_number(rows, j)});
   }
   check.reading.choice = update_choice_of(updating);

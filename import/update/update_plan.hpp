@@ -29,7 +29,7 @@ struct RowAction {
 // Every record of the table the caller may see; each record's values stand in the order of `columns`.
 struct RecordsRead {
   std::vector<std::string> columns;
-  std::vector<core::Row> rows;
+  std::vector<core::data::Row> rows;
 };
 
 struct UpdatePlan {
@@ -50,10 +50,10 @@ std::uint64_t row_number(const SourceRows& rows, std::size_t row);
 
 // The names of the fields matched on with the row's values in them, skipping empty ones.
 std::vector<Held> held_conditions(const TablePlan& plan, const Updating& updating,
-                                  const std::vector<std::size_t>& match_columns, const std::vector<core::Value>& row);
+                                  const std::vector<std::size_t>& match_columns, const std::vector<core::value::Value>& row);
 
 // The edit a row's action makes: an update of the changing cells, an insert of an added row, or none.
-std::optional<core::RowEdit> update_row_edit(const TablePlan& plan, const SourceRows& rows, std::size_t row,
+std::optional<core::data::RowEdit> update_row_edit(const TablePlan& plan, const SourceRows& rows, std::size_t row,
                                              const RowAction& action, const RecordsRead& records,
                                              const std::vector<UpdateCell>& cells, bool empty_clears);
 

@@ -6,11 +6,11 @@
 namespace velk::import {
 namespace update_plan_test {
 
-using core::Value;
-namespace ft = core::field_type;
+using core::value::Value;
+namespace ft = core::value::field_type;
 
-core::FieldDef field(std::string ident, std::string name, core::FieldType type = ft::Text{}) {
-  core::FieldDef f;
+core::schema::FieldDef field(std::string ident, std::string name, core::value::FieldType type = ft::Text{}) {
+  core::schema::FieldDef f;
   f.ident = std::move(ident);
   f.display_name = std::move(name);
   f.field_type = std::move(type);
@@ -53,7 +53,7 @@ RecordsRead records(std::vector<std::vector<Value>> values) {
 std::string key_of(const ImportError& error) {
   const auto* engine = std::get_if<EngineError>(&error);
   if (!engine) return import_error_text(error);
-  const auto* invalid = std::get_if<core::command_error::Invalid>(&engine->error.kind);
+  const auto* invalid = std::get_if<core::value::command_error::Invalid>(&engine->error.kind);
   return invalid && invalid->said ? invalid->said->key : "?";
 }
 

@@ -12,10 +12,10 @@
 namespace velk::import {
 namespace {
 
-const core::Said* said_of(const core::CommandError& error) {
-  using namespace core::command_error;
+const core::value::Said* said_of(const core::value::CommandError& error) {
+  using namespace core::value::command_error;
   return std::visit(
-      [](const auto& e) -> const core::Said* {
+      [](const auto& e) -> const core::value::Said* {
         if constexpr (requires { e.said; }) {
           return e.said ? &*e.said : nullptr;
         } else {
@@ -25,9 +25,9 @@ const core::Said* said_of(const core::CommandError& error) {
       error.kind);
 }
 
-std::optional<std::uint64_t> at_of(const core::CommandError& error) {
-  if (const auto* c = std::get_if<core::command_error::Conflict>(&error.kind)) return c->at;
-  if (const auto* i = std::get_if<core::command_error::Invalid>(&error.kind)) return i->at;
+std::optional<std::uint64_t> at_of(const core::value::CommandError& error) {
+  if (const auto* c = std::get_if<core::value::command_error::Conflict>(&error.kind)) return c->at;
+  if (const auto* i = std::get_if<core::value::command_error::Invalid>(&error.kind)) return i->at;
   return std::nullopt;
 }
 
@@ -44,10 +44,10 @@ NamedColumns columns_of(const TablePlan& plan) {
 
 // The field names a refusal is about, with the row's values in them.
 std::vector<Held> refused_held(const TablePlan& plan, const SourceRows& rows, std::size_t row,
-                               const core::CommandError& refusal) {
-  const core::Said* said = said_of(refusal);
-  if (!said || std::holds_alternative<core::command_error::Stale>(refusal.kind) ||
-      std::holds_alternative<core::command_error::Internal>(refusal.kind) || row >= rows.rows.size())
+                               const core::value::CommandError& refusal) {
+  const core::value::Said* said = said_of(refusal);
+  if (!said || std::holds_alternative<core::value::command_error::Stale>(refusal.kind) ||
+      std::holds_alternative<core::value::command_error::Internal>(refusal.kind) || row >= rows.rows.size())
     return {};
   std::vector<Held> held;
   const auto columns = columns_of(plan);
@@ -56,7 +56,7 @@ std::vector<Held> refused_held(const TablePlan& plan, const SourceRows& rows, st
     if (name != "field" && !(name.starts_with("fields.") && digits)) continue;
     for (const auto& [field, column] : columns) {
       if (field == value && column < rows.rows[row].size() && !rows.rows[row][column].is_null()) {
-        held.emplace_back(field, core::value_text(rows.rows[row][column]));
+        held.emplace_back(field, core::value::value_text(rows.rows[row][column]));
         break;
       }
     }
@@ -65,17 +65,17 @@ std::vector<Held> refused_held(const TablePlan& plan, const SourceRows& rows, st
 }
 
 ImportError update_commit_error(const TablePlan& plan, const Updating& updating, const SourceRows& rows,
-                                const PreparedUpdate& prepared, const core::CommandError& error,
+                                const PreparedUpdate& prepared, const core::value::CommandError& error,
                                 const std::vector<std::string>& widened) {
   const std::string& table = plan.table.display_name;
-  if (const auto* stale = std::get_if<core::command_error::Stale>(&error.kind); stale && !stale->rows.empty()) {
+  if (const auto* stale = std::get_if<core::value::command_error::Stale>(&error.kind); stale && !stale->rows.empty()) {
     const std::int64_t id = stale->rows.front();
     for (const auto& e : prepared.edits) {
       if (e.record == id) return stopping(words::record_changed(table, id, row_number(rows, e.row)));
     }
   }
   const auto at = at_of(error);
-  if (const core::Said* said = said_of(error); said && said->key == "lock.held") {
+  if (const core::value::Said* said = said_of(error); said && said->key == "lock.held") {
     const auto holder = said->params.find("holder");
     if (holder != said->params.end() && at && *at < prepared.edits.size() && prepared.edits[*at].record) {
       const auto& e = prepared.edits[*at];
@@ -98,27 +98,27 @@ ImportError update_commit_error(const TablePlan& plan, const Updating& updating,
 ImportResult<void> check_update_rights(const TablePlan& plan) {
   if (plan.table.rights.update) return {};
   const std::string& table = plan.table.display_name;
-  core::CommandError error = core::CommandError::denied("change records in '" + table + "'");
-  error.with_said(core::said("denied.changeRecords", {{"table", table}}));
+  core::value::CommandError error = core::value::CommandError::denied("change records in '" + table + "'");
+  error.with_said(core::value::said("denied.changeRecords", {{"table", table}}));
   return std::unexpected(EngineError{std::move(error)});
 }
 
-ImportResult<RecordsRead> read_table_records(CommandTarget& target, const core::Caller& caller, const std::string& table) {
-  core::FoundIdsArgs found;
+ImportResult<RecordsRead> read_table_records(CommandTarget& target, const core::access::Caller& caller, const std::string& table) {
+  core::data::FoundIdsArgs found;
   found.table = table;
-  auto answer = target.run_command(caller, core::Command::make<core::CommandKind::found_ids>(std::move(found)));
+  auto answer = target.run_command(caller, core::protocol::Command::make<core::protocol::CommandKind::found_ids>(std::move(found)));
   if (!answer) return std::unexpected(EngineError{std::move(answer.error())});
-  const auto* ids = answer->data_if<core::ResponseKind::ids>();
+  const auto* ids = answer->data_if<core::protocol::ResponseKind::ids>();
   if (!ids) return std::unexpected(plain_error("unexpected response"));
   RecordsRead out;
   std::size_t first = 0;
   do {
     const std::size_t end = std::min(ids->size(), first + ids_per_read);
-    core::TableIdsArgs chunk{table, std::vector<std::int64_t>(ids->begin() + static_cast<std::ptrdiff_t>(first),
+    core::data::TableIdsArgs chunk{table, std::vector<std::int64_t>(ids->begin() + static_cast<std::ptrdiff_t>(first),
                                                               ids->begin() + static_cast<std::ptrdiff_t>(end))};
-    auto read = target.run_command(caller, core::Command::make<core::CommandKind::read_records>(std::move(chunk)));
+    auto read = target.run_command(caller, core::protocol::Command::make<core::protocol::CommandKind::read_records>(std::move(chunk)));
     if (!read) return std::unexpected(EngineError{std::move(read.error())});
-    auto* records = read->data_if<core::ResponseKind::records>();
+    auto* records = read->data_if<core::protocol::ResponseKind::records>();
     if (!records) return std::unexpected(plain_error("unexpected response"));
     out.columns = records->columns;
     for (auto& row : records->rows) out.rows.push_back(std::move(row));
@@ -127,7 +127,7 @@ ImportResult<RecordsRead> read_table_records(CommandTarget& target, const core::
   return out;
 }
 
-ImportResult<UpdateCheck> check_update(CommandTarget& target, const core::Caller& caller, const TablePlan& plan,
+ImportResult<UpdateCheck> check_update(CommandTarget& target, const core::access::Caller& caller, const TablePlan& plan,
                                        const Updating& updating, const SourceRows& rows) {
   if (auto rights = check_update_rights(plan); !rights) return std::unexpected(std::move(rights.error()));
   if (auto match = check_match_fields(plan, updating); !match) return std::unexpected(std::move(match.error()));
@@ -138,7 +138,7 @@ ImportResult<UpdateCheck> check_update(CommandTarget& target, const core::Caller
   return std::move(planned->check);
 }
 
-std::vector<Remark> narrowed_remarks(const core::Caller& caller, const core::TableDef& table) {
+std::vector<Remark> narrowed_remarks(const core::access::Caller& caller, const core::schema::TableDef& table) {
   const auto& narrowed = table.rights.narrowed;
   if (narrowed) {
     if (*narrowed) return {words::narrowed(table.display_name)};
@@ -148,7 +148,7 @@ std::vector<Remark> narrowed_remarks(const core::Caller& caller, const core::Tab
   return {words::narrowed_unsaid(table.display_name)};
 }
 
-ImportResult<PreparedUpdate> prepare_update(CommandTarget& target, const core::Caller& caller, const TablePlan& plan,
+ImportResult<PreparedUpdate> prepare_update(CommandTarget& target, const core::access::Caller& caller, const TablePlan& plan,
                                             const Updating& updating, const SourceRows& rows) {
   const std::string& table = plan.table.display_name;
   if (auto rights = check_update_rights(plan); !rights) return std::unexpected(std::move(rights.error()));
@@ -201,15 +201,15 @@ ImportResult<PreparedUpdate> prepare_update(CommandTarget& target, const core::C
   return out;
 }
 
-ImportResult<ImportOutcome> apply_update(CommandTarget& target, const core::Caller& caller, const TablePlan& plan,
+ImportResult<ImportOutcome> apply_update(CommandTarget& target, const core::access::Caller& caller, const TablePlan& plan,
                                          const Updating& updating, const SourcePreview& preview, const SourceRows& rows,
                                          const PreparedUpdate& prepared, const std::vector<std::string>& widened) {
   if (!prepared.edits.empty()) {
-    core::CommitEditArgs commit;
+    core::data::CommitEditArgs commit;
     commit.table = plan.table.ident;
     commit.edits.reserve(prepared.edits.size());
     for (const auto& e : prepared.edits) commit.edits.push_back(e.edit);
-    auto committed = target.run_command(caller, core::Command::make<core::CommandKind::commit_edit>(std::move(commit)));
+    auto committed = target.run_command(caller, core::protocol::Command::make<core::protocol::CommandKind::commit_edit>(std::move(commit)));
     if (!committed)
       return std::unexpected(update_commit_error(plan, updating, rows, prepared, committed.error(), widened));
   }

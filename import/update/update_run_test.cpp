@@ -10,14 +10,14 @@
 namespace velk::import {
 namespace update_run_test {
 
-namespace ft = core::field_type;
-using core::CommandKind;
+namespace ft = core::value::field_type;
+using core::protocol::CommandKind;
 using core::testing::full_caller;
 
 std::string said_key_of(const ImportError& error) {
   const auto* engine = std::get_if<EngineError>(&error);
   if (!engine) return import_error_text(error);
-  const core::Said* said = core::error_said(engine->error);
+  const core::value::Said* said = core::value::error_said(engine->error);
   return said ? said->key : "(no said)";
 }
 
@@ -35,7 +35,7 @@ struct UpdateImport : testing::ImportRun {
     plan.fields[2].target = "salary";
     plan.update = Updating{{"code"}, true, false, std::nullopt};
   }
-  ImportResult<ImportCheck> check(const core::Caller& who = full_caller) {
+  ImportResult<ImportCheck> check(const core::access::Caller& who = full_caller) {
     return check_import_in_database(*target, who, path, {}, plan);
   }
   // The plan as the page sends it to run: with the reading its check answered.
@@ -46,7 +46,7 @@ struct UpdateImport : testing::ImportRun {
     if (c && c->update) p.update->read = c->update->reading;
     return p;
   }
-  ImportResult<ImportOutcome> run(const ImportPlan& p, const core::Caller& who = full_caller) {
+  ImportResult<ImportOutcome> run(const ImportPlan& p, const core::access::Caller& who = full_caller) {
     return import_into_database(*target, who, path, {}, p);
   }
 };
@@ -131,15 +131,15 @@ TEST_F(UpdateImport, SaysWhoSeesWhatAndWhoMayUpdate) {
 TEST_F(UpdateImport, ARefusedCommitNamesTheRecordAndRow) {
   const ImportPlan p = checked();
   struct Case {
-    core::CommandError refusal;
+    core::value::CommandError refusal;
     std::string message;
   };
-  core::CommandError held = core::CommandError::conflict("held");
-  held.with_at(0).with_said(core::Said{"lock.held", {{"holder", "Rita Reader"}}});
-  core::CommandError other = core::CommandError::invalid("too long");
+  core::value::CommandError held = core::value::CommandError::conflict("held");
+  held.with_at(0).with_said(core::value::Said{"lock.held", {{"holder", "Rita Reader"}}});
+  core::value::CommandError other = core::value::CommandError::invalid("too long");
   other.with_at(1);
   const std::vector<Case> cases = {
-      {core::CommandError::stale("t_people", {1}),
+      {core::value::CommandError::stale("t_people", {1}),
        "Record 1, which row 2 of the file matches, has changed since the preview read it, so nothing was changed in "
        "'People'. Look at the preview again, then start the import again."},
       {held,
@@ -148,7 +148,7 @@ TEST_F(UpdateImport, ARefusedCommitNamesTheRecordAndRow) {
       {other, "too long, at row 4 of the file where Code is c — nothing was changed in 'People'."},
   };
   for (const auto& c : cases) {
-    target->refuse = [&](const core::Command& command) -> std::optional<core::CommandError> {
+    target->refuse = [&](const core::protocol::Command& command) -> std::optional<core::value::CommandError> {
       if (command.kind() == CommandKind::commit_edit) return c.refusal;
       return std::nullopt;
     };
@@ -187,7 +187,7 @@ TEST_F(Widen, WidensAWholeNumberFieldSoThatEveryAmountFits) {
   auto c = check_import_in_database(*target, full_caller, path, {}, plan);
   ASSERT_TRUE(c) << import_error_text(c.error());
   ASSERT_EQ(c->widenings.size(), 1u);
-  const core::FieldType wider = ft::Decimal{3, {}};
+  const core::value::FieldType wider = ft::Decimal{3, {}};
   EXPECT_EQ(c->widenings[0].to, wider);
   EXPECT_EQ(c->widenings[0].saves, 2u);
   EXPECT_EQ(c->emptied, (std::vector<std::uint64_t>{0, 0}));
@@ -210,8 +210,8 @@ TEST_F(Widen, OnlyForCallersWhoMayChangeTheDesign) {
 }
 
 TEST_F(Widen, ARefusedWideningAddsNothing) {
-  target->refuse = [](const core::Command& c) -> std::optional<core::CommandError> {
-    if (c.kind() == CommandKind::change_field_type) return core::CommandError::conflict("the field is in use");
+  target->refuse = [](const core::protocol::Command& c) -> std::optional<core::value::CommandError> {
+    if (c.kind() == CommandKind::change_field_type) return core::value::CommandError::conflict("the field is in use");
     return std::nullopt;
   };
   auto outcome = import_into_database(*target, full_caller, path, {}, plan);

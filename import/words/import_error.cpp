@@ -12,7 +12,7 @@ namespace velk::import {
 std::string import_error_text(const ImportError& error) {
   static constexpr std::array<std::string_view, 6> prefixes{"io: ",          "dbase: ",  "csv: ",
                                                             "spreadsheet: ", "access: ", "database: "};
-  return std::visit(core::Overload{
+  return std::visit(core::value::Overload{
                         [](const ReaderError& e) { return std::string(prefixes[static_cast<int>(e.reader)]) + e.text; },
                         [](const PlainError& e) { return e.text; },
                         [](const EngineError& e) { return engine_error_words(e.error).text; },
@@ -20,9 +20,9 @@ std::string import_error_text(const ImportError& error) {
                     error);
 }
 
-core::CommandError import_error_reply(const ImportError& error) {
+core::value::CommandError import_error_reply(const ImportError& error) {
   if (const auto* engine = std::get_if<EngineError>(&error)) return engine->error;
-  return core::CommandError::invalid(import_error_text(error));
+  return core::value::CommandError::invalid(import_error_text(error));
 }
 
 }  // namespace velk::import

@@ -24,7 +24,7 @@ struct PlainError {
 };
 
 struct EngineError {
-  core::CommandError error;
+  core::value::CommandError error;
 };
 
 using ImportError = std::variant<ReaderError, PlainError, EngineError>;
@@ -39,6 +39,6 @@ inline ImportError reader_error(Reader reader, std::string text) { return Reader
 std::string import_error_text(const ImportError& error);
 
 // An engine error as it is; every other kind as invalid with its text and nothing more.
-core::CommandError import_error_reply(const ImportError& error);
+core::value::CommandError import_error_reply(const ImportError& error);
 
 }  // namespace velk::import

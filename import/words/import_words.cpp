@@ -11,7 +11,7 @@ std::string in_quotes(std::string_view name) { return "'" + std::string(name) + 
 
 Remark remark(std::string_view key, std::string text,
               std::initializer_list<std::pair<std::string_view, std::string>> params) {
-  return {std::move(text), core::said(key, params)};
+  return {std::move(text), core::value::said(key, params)};
 }
 
 std::string count_text(std::uint64_t n) { return std::to_string(n); }
@@ -33,33 +33,33 @@ std::string names_text(const std::vector<std::string>& names) {
   return list_text(items);
 }
 
-core::Said add_names(core::Said said, std::string_view name, const std::vector<std::string>& names) {
-  std::vector<core::SaidItem> items;
-  for (const auto& n : names) items.push_back({in_quotes(n), core::said("import.named", {{"name", n}})});
-  return core::add_said_list(std::move(said), name, items);
+core::value::Said add_names(core::value::Said said, std::string_view name, const std::vector<std::string>& names) {
+  std::vector<core::value::SaidItem> items;
+  for (const auto& n : names) items.push_back({in_quotes(n), core::value::said("import.named", {{"name", n}})});
+  return core::value::add_said_list(std::move(said), name, items);
 }
 
 MessagePart row_place(std::optional<std::uint64_t> row, const std::vector<Held>& held) {
   if (!row) return {};
   const std::string number = count_text(*row);
-  if (held.empty()) return {", at row " + number + " of the file", core::said("import.atRow", {{"row", number}})};
+  if (held.empty()) return {", at row " + number + " of the file", core::value::said("import.atRow", {{"row", number}})};
   std::vector<std::string> texts;
-  std::vector<core::SaidItem> items;
+  std::vector<core::value::SaidItem> items;
   for (const auto& [field, value] : held) {
     texts.push_back(field + " is " + value);
-    items.push_back({texts.back(), core::said("import.holds", {{"field", field}, {"value", value}})});
+    items.push_back({texts.back(), core::value::said("import.holds", {{"field", field}, {"value", value}})});
   }
-  core::Said said = core::add_said_list(core::said("import.atRowWhere", {{"row", number}}), "held", items);
+  core::value::Said said = core::value::add_said_list(core::value::said("import.atRowWhere", {{"row", number}}), "held", items);
   return {", at row " + number + " of the file where " + list_text(texts), std::move(said)};
 }
 
-MessagePart engine_error_words(const core::CommandError& error) {
-  using namespace core::command_error;
+MessagePart engine_error_words(const core::value::CommandError& error) {
+  using namespace core::value::command_error;
   return std::visit(
-      core::Overload{
+      core::value::Overload{
           [](const NotFound& e) {
             return MessagePart{"There is no " + e.what,
-                               core::add_said_part(core::said("import.missing"), "what", e.what, e.said)};
+                               core::value::add_said_part(core::value::said("import.missing"), "what", e.what, e.said)};
           },
           [](const Conflict& e) { return MessagePart{e.what, e.said}; },
           [](const Stale& e) {
@@ -70,7 +70,7 @@ MessagePart engine_error_words(const core::CommandError& error) {
           [](const Invalid& e) { return MessagePart{e.message, e.said}; },
           [](const Denied& e) {
             return MessagePart{"You are not allowed to " + e.action,
-                               core::add_said_part(core::said("import.denied"), "action", e.action, e.said)};
+                               core::value::add_said_part(core::value::said("import.denied"), "action", e.action, e.said)};
           },
           [](const Internal& e) {
             return MessagePart{"Something went wrong inside the database: " + e.message, std::nullopt};
@@ -80,12 +80,12 @@ MessagePart engine_error_words(const core::CommandError& error) {
 }
 
 ImportError stopping(const Remark& remark) {
-  core::CommandError error = core::CommandError::invalid(remark.message);
+  core::value::CommandError error = core::value::CommandError::invalid(remark.message);
   error.with_said(remark.said);
   return EngineError{std::move(error)};
 }
 
-ImportError failure_wrapper(Wrapper wrapper, std::string_view table, const core::CommandError& cause,
+ImportError failure_wrapper(Wrapper wrapper, std::string_view table, const core::value::CommandError& cause,
                             const MessagePart& where, const std::vector<std::string>& widened) {
   const MessagePart why = engine_error_words(cause);
   const std::string head = why.text + where.text + " — ";
@@ -111,17 +111,17 @@ ImportError failure_wrapper(Wrapper wrapper, std::string_view table, const core:
       text = head + "nothing was changed in " + name + ".";
       break;
   }
-  core::Said said = core::said(key, {{"table", std::string(table)}});
-  said = core::add_said_part(std::move(said), "why", why.text, why.said);
-  said = core::add_said_part(std::move(said), "where", where.text, where.said);
+  core::value::Said said = core::value::said(key, {{"table", std::string(table)}});
+  said = core::value::add_said_part(std::move(said), "why", why.text, why.said);
+  said = core::value::add_said_part(std::move(said), "where", where.text, where.said);
   if (!widened.empty()) {
     text += " " + names_text(widened) + (widened.size() == 1 ? " was" : " were") + " widened all the same, which lost nothing.";
     said = add_names(std::move(said), "fields", widened);
   }
-  core::CommandError error = core::CommandError::invalid(std::move(text));
+  core::value::CommandError error = core::value::CommandError::invalid(std::move(text));
   error.with_said(std::move(said));
-  if (const auto* c = std::get_if<core::command_error::Conflict>(&cause.kind); c && c->at) error.with_at(*c->at);
-  if (const auto* i = std::get_if<core::command_error::Invalid>(&cause.kind); i && i->at) error.with_at(*i->at);
+  if (const auto* c = std::get_if<core::value::command_error::Conflict>(&cause.kind); c && c->at) error.with_at(*c->at);
+  if (const auto* i = std::get_if<core::value::command_error::Invalid>(&cause.kind); i && i->at) error.with_at(*i->at);
   return EngineError{std::move(error)};
 }
 
@@ -203,7 +203,7 @@ Remark unfilled(std::string_view table, const std::vector<std::string>& fields) 
   const bool one = fields.size() == 1;
   std::string text = names_text(fields) + (one ? " has" : " have") + " to have a value in every record of " +
                      in_quotes(table) + ", and no column of the file fills " + (one ? "it." : "them.");
-  return {std::move(text), add_names(core::said("import.unfilled", {{"table", std::string(table)}}), "fields", fields)};
+  return {std::move(text), add_names(core::value::said("import.unfilled", {{"table", std::string(table)}}), "fields", fields)};
 }
 
 Remark doubles(std::string_view table, std::uint64_t count) {

@@ -19,7 +19,7 @@ namespace velk::import {
 // A piece of a message: its English text and, when it has one, its own Said.
 struct MessagePart {
   std::string text;
-  std::optional<core::Said> said;
+  std::optional<core::value::Said> said;
 };
 
 // "", "a", "a and b", "a, b and c".
@@ -27,7 +27,7 @@ std::string list_text(const std::vector<std::string>& items);
 // Each name in single quotes, as a list text.
 std::string names_text(const std::vector<std::string>& names);
 // Adds the list `name` of names (items "import.named") to the Said.
-core::Said add_names(core::Said said, std::string_view name, const std::vector<std::string>& names);
+core::value::Said add_names(core::value::Said said, std::string_view name, const std::vector<std::string>& names);
 
 // A field's name and the value a row holds for it.
 using Held = std::pair<std::string, std::string>;
@@ -36,14 +36,14 @@ using Held = std::pair<std::string, std::string>;
 MessagePart row_place(std::optional<std::uint64_t> row, const std::vector<Held>& held = {});
 
 // The words of an engine error, as a cause inside a message.
-MessagePart engine_error_words(const core::CommandError& error);
+MessagePart engine_error_words(const core::value::CommandError& error);
 
 // A remark that stops an import, carried as the engine error invalid holding it.
 ImportError stopping(const Remark& remark);
 
 // The wrappers of a failed write: a new table not kept, nothing added, nothing changed.
 enum class Wrapper : std::uint8_t { not_kept, not_kept_left_behind, nothing_added, nothing_changed };
-ImportError failure_wrapper(Wrapper wrapper, std::string_view table, const core::CommandError& cause,
+ImportError failure_wrapper(Wrapper wrapper, std::string_view table, const core::value::CommandError& cause,
                             const MessagePart& where, const std::vector<std::string>& widened = {});
 
 namespace words {

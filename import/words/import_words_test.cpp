@@ -9,7 +9,7 @@
 namespace velk::import {
 namespace import_words_test {
 
-std::string params_text(const core::Said& said) {
+std::string params_text(const core::value::Said& said) {
   std::string out = said.key;
   for (const auto& [k, v] : said.params) out += " " + k + "=" + v;
   return out;
@@ -32,24 +32,24 @@ TEST(ImportWords, ListsAndRowPlaces) {
 }
 
 TEST(ImportWords, WrappersSayWhatBecameOfTheTable) {
-  core::CommandError cause = core::CommandError::invalid("Qty must be a whole number");
+  core::value::CommandError cause = core::value::CommandError::invalid("Qty must be a whole number");
   cause.with_at(3);
   const auto added = failure_wrapper(Wrapper::nothing_added, "Orders", cause, row_place(9), {"Price", "Cost"});
   const auto& error = std::get<EngineError>(added).error;
-  const auto& invalid = std::get<core::command_error::Invalid>(error.kind);
+  const auto& invalid = std::get<core::value::command_error::Invalid>(error.kind);
   EXPECT_EQ(invalid.message,
             "Qty must be a whole number, at row 9 of the file — nothing was added to 'Orders'. 'Price' and 'Cost' were "
             "widened all the same, which lost nothing.");
   EXPECT_EQ(invalid.at, 3u);
   EXPECT_EQ(invalid.said->key, "import.nothingAddedWidened");
 
-  const auto kept = failure_wrapper(Wrapper::not_kept, "Orders", core::CommandError::stale("Orders", {4}), row_place({}));
-  const auto& kept_error = std::get<core::command_error::Invalid>(std::get<EngineError>(kept).error.kind);
+  const auto kept = failure_wrapper(Wrapper::not_kept, "Orders", core::value::CommandError::stale("Orders", {4}), row_place({}));
+  const auto& kept_error = std::get<core::value::command_error::Invalid>(std::get<EngineError>(kept).error.kind);
   EXPECT_EQ(kept_error.message, "1 record in 'Orders' changed since you read them — nothing was imported, and 'Orders' was not kept.");
   EXPECT_EQ(params_text(*kept_error.said),
             "import.notKept table=Orders where= why=1 record in 'Orders' changed since you read them");
 
-  const auto denied = engine_error_words(core::CommandError::denied("add records to 'Orders'"));
+  const auto denied = engine_error_words(core::value::CommandError::denied("add records to 'Orders'"));
   EXPECT_EQ(denied.text, "You are not allowed to add records to 'Orders'");
   EXPECT_EQ(denied.said->key, "import.denied");
 }
@@ -78,15 +78,15 @@ TEST(TooBig, SuggestsRowsPerFileToTwoDigits) {
     // Sizes are reached by one large edit and empty ones; the envelope is part of the bytes.
     RequestSize size("t");
     const std::uint64_t envelope = size.bytes();
-    const core::row_edit::Insert empty;
-    for (std::uint64_t i = 1; i < c.edits; ++i) size.add(core::RowEdit{empty});
+    const core::data::row_edit::Insert empty;
+    for (std::uint64_t i = 1; i < c.edits; ++i) size.add(core::data::RowEdit{empty});
     const std::uint64_t used = size.bytes() - envelope;
     const std::uint64_t rest = c.bytes - envelope - used - (c.edits > 1 ? 1 : 0);
-    core::row_edit::Insert big;
-    big.values["f"] = core::Value::text("");
-    const std::uint64_t bare = core::json::byte_count(core::RowEdit{big});
-    big.values["f"] = core::Value::text(std::string(rest - bare, 'x'));
-    size.add(core::RowEdit{big});
+    core::data::row_edit::Insert big;
+    big.values["f"] = core::value::Value::text("");
+    const std::uint64_t bare = core::json::byte_count(core::data::RowEdit{big});
+    big.values["f"] = core::value::Value::text(std::string(rest - bare, 'x'));
+    size.add(core::data::RowEdit{big});
     ASSERT_EQ(size.bytes(), c.bytes);
     auto stop = check_too_big(62'914'560, size, 5);
     ASSERT_TRUE(stop);

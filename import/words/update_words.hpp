@@ -31,8 +31,8 @@ Remark record_busy(std::string_view table, std::int64_t record, std::uint64_t ro
 Remark stopped(std::string_view table, std::uint64_t count);
 
 // "'{field}' will be widened to hold {holds}, so that n values fit."
-Remark widen(std::string_view field, const core::FieldType& to, std::uint64_t count);
+Remark widen(std::string_view field, const core::value::FieldType& to, std::uint64_t count);
 // "'{field}' could not be widened to hold {holds}: {why}", as the cause of a failure wrapper.
-core::CommandError widen_refused(std::string_view field, const core::FieldType& to, const core::CommandError& why);
+core::value::CommandError widen_refused(std::string_view field, const core::value::FieldType& to, const core::value::CommandError& why);
 
 }  // namespace velk::import::words

@@ -80,7 +80,7 @@ std::expected<StoredPairing, NetError> pair_with_sharing_window(std::uint16_t po
     return std::unexpected(NetError::refused(
         "the window sharing this database pairs only with the code on its screen — it runs an older Velkora, or has "
         "stopped sharing",
-        core::said("here.olderHost")));
+        core::value::said("here.olderHost")));
   }
   auto nonce = pairing_nonce();
   if (!nonce) return std::unexpected(NetError::protocol(nonce.error().text()));
@@ -94,7 +94,7 @@ std::expected<StoredPairing, NetError> pair_with_sharing_window(std::uint16_t po
 }
 
 std::expected<HostLink, NetError> sign_in(const std::vector<SocketAddress>& addresses, const StoredPairing& pairing,
-                                          const std::string& login, const core::PasswordText& password,
+                                          const std::string& login, const core::people::PasswordText& password,
                                           const DeskTimeouts& timeouts, std::string_view desk_version) {
   auto dialed = dial_host(addresses, pairing.fingerprint, timeouts);
   if (!dialed) return std::unexpected(std::move(dialed.error()));
@@ -102,7 +102,7 @@ std::expected<HostLink, NetError> sign_in(const std::vector<SocketAddress>& addr
   auto welcome = greet_host(*dialed, Greeting{std::move(hi)});
   if (!welcome) return std::unexpected(std::move(welcome.error()));
   if (auto* ok = std::get_if<welcome::Authenticated>(&*welcome)) {
-    core::Caller caller{ok->display_name, ok->user_id, ok->is_admin, false};
+    core::access::Caller caller{ok->display_name, ok->user_id, ok->is_admin, false};
     return HostLink(std::move(*dialed), std::move(caller), std::move(ok->host_version), timeouts);
   }
   if (auto* refused = std::get_if<welcome::Refused>(&*welcome)) {

@@ -26,9 +26,9 @@ std::expected<StoredPairing, NetError> pair_with_sharing_window(std::uint16_t po
                                                                 const std::optional<StoredPairing>& earlier,
                                                                 const DeskTimeouts& timeouts = {});
 std::expected<HostLink, NetError> sign_in(const std::vector<SocketAddress>& addresses, const StoredPairing& pairing,
-                                          const std::string& login, const core::PasswordText& password,
+                                          const std::string& login, const core::people::PasswordText& password,
                                           const DeskTimeouts& timeouts = {},
-                                          std::string_view desk_version = core::program_version);
+                                          std::string_view desk_version = core::db::program_version);
 
 // The system's host name, "This computer" when it is empty.
 std::string computer_name();

@@ -80,27 +80,27 @@ std::expected<DialedHost, NetError> dial_host(const std::vector<SocketAddress>& 
 
 std::optional<SocketAddress> HostLink::peer_address() const { return peer_of(link_.stream->socket()); }
 
-core::CommandError HostLink::connection_lost() const {
-  return core::CommandError{core::command_error::Invalid{
+core::value::CommandError HostLink::connection_lost() const {
+  return core::value::CommandError{core::value::command_error::Invalid{
       fmt::format("The connection to {} was lost — the host may have stopped sharing or closed the database. "
                   "Disconnect to go back to your own database, or connect again from the Sharing screen.",
                   hello_.server),
-      core::said("net.connectionLost", {{"host", hello_.server}}), std::nullopt}};
+      core::value::said("net.connectionLost", {{"host", hello_.server}}), std::nullopt}};
 }
 
-void HostLink::absorb_push(const core::ReplyResult& result) {
-  const auto* response = std::get_if<core::Response>(&result);
+void HostLink::absorb_push(const core::protocol::ReplyResult& result) {
+  const auto* response = std::get_if<core::protocol::Response>(&result);
   if (response == nullptr) return;
-  if (const auto* news = response->data_if<core::ResponseKind::news>()) {
+  if (const auto* news = response->data_if<core::protocol::ResponseKind::news>()) {
     highest_news_ = std::max(highest_news_, news->high);
   }
 }
 
-std::expected<core::ReplyResult, NetError> HostLink::await_reply(std::uint64_t id) {
+std::expected<core::protocol::ReplyResult, NetError> HostLink::await_reply(std::uint64_t id) {
   for (;;) {
     auto body = link_.next_frame();
     if (!body) return std::unexpected(std::move(body.error()));
-    auto reply = record_from_body<core::Reply>(*body);
+    auto reply = record_from_body<core::protocol::Reply>(*body);
     if (!reply) return std::unexpected(std::move(reply.error()));
     if (reply->id == 0) {
       absorb_push(reply->result);
@@ -113,28 +113,28 @@ std::expected<core::ReplyResult, NetError> HostLink::await_reply(std::uint64_t i
   }
 }
 
-std::uint64_t request_json_size(std::uint64_t id, const core::Command& command) {
+std::uint64_t request_json_size(std::uint64_t id, const core::protocol::Command& command) {
   // {"id":N,"command":C}
   std::uint64_t count = std::string_view(R"({"id":,"command":})").size() + fmt::formatted_size("{}", id);
-  core::command_json_size(command, count);
+  core::protocol::command_json_size(command, count);
   return count;
 }
 
-core::Answer HostLink::answer_failure(NetError error) {
+core::engine::Answer HostLink::answer_failure(NetError error) {
   if (error.as<net_error::Io>() != nullptr || error.as<net_error::Tls>() != nullptr) {
     broken_ = true;
     return std::unexpected(connection_lost());
   }
-  return std::unexpected(core::CommandError::internal("connection to the database failed: " + error.text()));
+  return std::unexpected(core::value::CommandError::internal("connection to the database failed: " + error.text()));
 }
 
-core::Answer HostLink::send_command(const core::Command& asked) {
+core::engine::Answer HostLink::send_command(const core::protocol::Command& asked) {
   if (broken_) return std::unexpected(connection_lost());
   // Settled before a request number is taken: a command the host is too old for never reaches
   // the wire and uses up no number.
-  auto settled = core::command_for_host(asked, core::settle_host_version(host_version_));
+  auto settled = core::compat::command_for_host(asked, core::compat::settle_host_version(host_version_));
   if (!settled) return std::unexpected(std::move(settled.error()));
-  const core::Command& command = *settled;
+  const core::protocol::Command& command = *settled;
   const std::uint64_t id = next_request_++;
   auto failed = [&](NetError error) { return answer_failure(std::move(error)); };
   // Measured before anything is written, so a request the host could never take is not built.
@@ -143,26 +143,26 @@ core::Answer HostLink::send_command(const core::Command& asked) {
   if (size > frame_limit) {
     return failed(NetError::protocol(fmt::format("message of {} bytes exceeds the {} byte limit", size, frame_limit)));
   }
-  if (auto r = write_record(*link_.stream, core::Request{id, command}); !r) return failed(std::move(r.error()));
+  if (auto r = write_record(*link_.stream, core::protocol::Request{id, command}); !r) return failed(std::move(r.error()));
   auto result = await_reply(id);
   if (!result) return failed(std::move(result.error()));
-  if (auto* error = std::get_if<core::CommandError>(&*result)) return std::unexpected(std::move(*error));
-  return std::move(std::get<core::Response>(*result));
+  if (auto* error = std::get_if<core::value::CommandError>(&*result)) return std::unexpected(std::move(*error));
+  return std::move(std::get<core::protocol::Response>(*result));
 }
 
-core::Answer HostLink::send_command_text(std::string_view command_text) {
+core::engine::Answer HostLink::send_command_text(std::string_view command_text) {
   if (broken_) return std::unexpected(connection_lost());
   const std::uint64_t id = next_request_++;
   const std::string body = fmt::format(R"({{"id":{},"command":{}}})", id, command_text);
   if (body.size() > frame_limit) {
-    return std::unexpected(core::CommandError::internal(
+    return std::unexpected(core::value::CommandError::internal(
         fmt::format("message of {} bytes exceeds the {} byte limit", body.size(), frame_limit)));
   }
   if (auto r = write_frame(*link_.stream, body); !r) return answer_failure(std::move(r.error()));
   auto result = await_reply(id);
   if (!result) return answer_failure(std::move(result.error()));
-  if (auto* error = std::get_if<core::CommandError>(&*result)) return std::unexpected(std::move(*error));
-  return std::move(std::get<core::Response>(*result));
+  if (auto* error = std::get_if<core::value::CommandError>(&*result)) return std::unexpected(std::move(*error));
+  return std::move(std::get<core::protocol::Response>(*result));
 }
 
 std::expected<std::optional<std::uint64_t>, NetError> HostLink::wait_for_push() {
@@ -177,7 +177,7 @@ std::expected<std::optional<std::uint64_t>, NetError> HostLink::wait_for_push() 
     return std::unexpected(std::move(body.error()));
   }
   if (!reset) return std::unexpected(std::move(reset.error()));
-  auto reply = record_from_body<core::Reply>(*body);
+  auto reply = record_from_body<core::protocol::Reply>(*body);
   if (!reply) return std::unexpected(std::move(reply.error()));
   if (reply->id != 0) {
     return std::unexpected(NetError::protocol(fmt::format("an answer nobody asked for: reply {}", reply->id)));

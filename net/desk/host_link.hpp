@@ -54,7 +54,7 @@ std::expected<DialedHost, NetError> dial_host(const std::vector<SocketAddress>& 
 
 class HostLink {
  public:
-  HostLink(DialedHost dialed, core::Caller caller, std::optional<std::string> host_version, DeskTimeouts timeouts)
+  HostLink(DialedHost dialed, core::access::Caller caller, std::optional<std::string> host_version, DeskTimeouts timeouts)
       : link_(std::move(dialed.link)),
         hello_(std::move(dialed.hello)),
         caller_(std::move(caller)),
@@ -63,15 +63,15 @@ class HostLink {
 
   // The host's answer; a lost connection is answered "net.connectionLost" from then on. A command
   // the host's version cannot carry out is refused here with "net.olderHost" and never sent.
-  core::Answer send_command(const core::Command& command);
+  core::engine::Answer send_command(const core::protocol::Command& command);
   // Sends a command's JSON text as it is, unchecked: the test desk's way to play an older desk,
   // whose requests lack the keys this version's writer puts in.
-  core::Answer send_command_text(std::string_view command_text);
+  core::engine::Answer send_command_text(std::string_view command_text);
   // The highest pushed number after a push, none when nothing came within the wait.
   std::expected<std::optional<std::uint64_t>, NetError> wait_for_push();
 
   const Hello& hello() const { return hello_; }
-  const core::Caller& caller() const { return caller_; }
+  const core::access::Caller& caller() const { return caller_; }
   const std::optional<std::string>& host_version() const { return host_version_; }
   std::uint64_t highest_news() const { return highest_news_; }
   // How many request numbers have been used on this link.
@@ -80,14 +80,14 @@ class HostLink {
   std::optional<SocketAddress> peer_address() const;
 
  private:
-  std::expected<core::ReplyResult, NetError> await_reply(std::uint64_t id);
-  core::Answer answer_failure(NetError error);
-  void absorb_push(const core::ReplyResult& result);
-  core::CommandError connection_lost() const;
+  std::expected<core::protocol::ReplyResult, NetError> await_reply(std::uint64_t id);
+  core::engine::Answer answer_failure(NetError error);
+  void absorb_push(const core::protocol::ReplyResult& result);
+  core::value::CommandError connection_lost() const;
 
   FramedStream link_;
   Hello hello_;
-  core::Caller caller_;
+  core::access::Caller caller_;
   std::optional<std::string> host_version_;
   DeskTimeouts timeouts_;
   std::uint64_t next_request_ = 1;
@@ -114,6 +114,6 @@ class ClientWatcher {
 
 // The bytes of the request text that carries `command` as request number `id`, counted without
 // writing it.
-std::uint64_t request_json_size(std::uint64_t id, const core::Command& command);
+std::uint64_t request_json_size(std::uint64_t id, const core::protocol::Command& command);
 
 }  // namespace velk::net

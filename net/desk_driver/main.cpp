@@ -17,7 +17,7 @@ struct Options {
   std::string fingerprint;
   std::optional<std::string> code;
   std::string login;
-  std::string desk_version{velk::core::program_version};
+  std::string desk_version{velk::core::db::program_version};
 };
 
 std::optional<Options> read_options(int argc, char** argv) {
@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
     pairing.fingerprint = options->fingerprint;
     pairing.device_token = token;
   }
-  auto link = net::sign_in({*address}, pairing, options->login, core::PasswordText(password), {},
+  auto link = net::sign_in({*address}, pairing, options->login, core::people::PasswordText(password), {},
                            options->desk_version);
   if (!link) return fail(link.error().text());
   // The first line says who signed in; the device token, a secret, is never printed.
@@ -81,20 +81,20 @@ int main(int argc, char** argv) {
   while (std::getline(std::cin, line)) {
     if (line.starts_with(raw_prefix)) {
       auto answer = link->send_command_text(std::string_view(line).substr(raw_prefix.size()));
-      core::ReplyResult raw_result = answer ? core::ReplyResult{std::move(*answer)}
-                                            : core::ReplyResult{std::move(answer.error())};
+      core::protocol::ReplyResult raw_result = answer ? core::protocol::ReplyResult{std::move(*answer)}
+                                            : core::protocol::ReplyResult{std::move(answer.error())};
       std::printf("%s\n", core::json::to_text(raw_result).c_str());
       std::fflush(stdout);
       continue;
     }
-    auto command = core::command_from_text(line);
-    core::ReplyResult result{core::CommandError::invalid("invalid request")};
+    auto command = core::protocol::command_from_text(line);
+    core::protocol::ReplyResult result{core::value::CommandError::invalid("invalid request")};
     if (!command) {
-      result = core::ReplyResult{core::CommandError::invalid("invalid request: " + command.error().text())};
+      result = core::protocol::ReplyResult{core::value::CommandError::invalid("invalid request: " + command.error().text())};
     } else if (auto answer = link->send_command(*command)) {
-      result = core::ReplyResult{std::move(*answer)};
+      result = core::protocol::ReplyResult{std::move(*answer)};
     } else {
-      result = core::ReplyResult{std::move(answer.error())};
+      result = core::protocol::ReplyResult{std::move(answer.error())};
     }
     std::printf("%s\n", core::json::to_text(result).c_str());
     std::fflush(stdout);

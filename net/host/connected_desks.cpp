@@ -77,7 +77,7 @@ void DeskGuard::release() {
   }
   if (last_of_person) {
     std::lock_guard engine_lock(host->engine->mutex());
-    core::release_user_locks(*host->engine, key_.first);
+    core::engine::release_user_locks(*host->engine, key_.first);
   }
 }
 
@@ -100,7 +100,7 @@ std::vector<ConnectedDesk> host_connected_desks(HostState& host) {
   return out;
 }
 
-std::expected<std::string, core::CoreError> new_pairing_code(HostState& host) {
+std::expected<std::string, core::value::CoreError> new_pairing_code(HostState& host) {
   auto made = open_pairing(host.now());
   if (!made) return std::unexpected(std::move(made.error()));
   std::lock_guard lock(host.pairing_lock);

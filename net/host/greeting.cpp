@@ -15,10 +15,10 @@
 namespace velk::net {
 namespace {
 
-using core::SignInOutcome;
+using core::people::SignInOutcome;
 
 std::expected<std::optional<SignedInDesk>, NetError> refuse(ByteStream& stream, std::string reason,
-                                                            std::optional<core::Said> said = {}) {
+                                                            std::optional<core::value::Said> said = {}) {
   if (auto r = write_record(stream, Welcome{welcome::Refused{std::move(reason), std::move(said)}}); !r) {
     return std::unexpected(std::move(r.error()));
   }
@@ -28,7 +28,7 @@ std::expected<std::optional<SignedInDesk>, NetError> refuse(ByteStream& stream, 
 // Logs one try, unless this address has logged too many lately; the tries left out are told
 // beside the next row that is written. The engine lock is held.
 void log_try(HostState& host, std::string_view login, std::optional<std::int64_t> user_id,
-             const std::optional<core::SignInDevice>& device, SignInOutcome outcome,
+             const std::optional<core::people::SignInDevice>& device, SignInOutcome outcome,
              const std::optional<std::string>& address) {
   const auto decision = host.sign_in_log.admit(address.value_or(""), host.now());
   if (!decision.write) return;
@@ -36,7 +36,7 @@ void log_try(HostState& host, std::string_view login, std::optional<std::int64_t
     host.report(fmt::format("velk: {} sign-in tries from {} were not logged", decision.skipped_before,
                             address.value_or("an unknown address")));
   }
-  (void)core::log_signin(host.engine->database.connection, login, user_id, device, outcome, address);
+  (void)core::people::log_signin(host.engine->database.connection, login, user_id, device, outcome, address);
 }
 
 // Stores the new device (revoking the one it replaces) and writes the Welcome; the engine lock is
@@ -45,12 +45,12 @@ std::expected<std::optional<SignedInDesk>, NetError> store_device(HostState& hos
                                                                   std::string_view device_name,
                                                                   const std::optional<std::string>& replaces,
                                                                   std::string host_proof) {
-  std::expected<std::string, core::CoreError> token = std::unexpected(core::CoreError::invalid(""));
+  std::expected<std::string, core::value::CoreError> token = std::unexpected(core::value::CoreError::invalid(""));
   {
     std::lock_guard lock(host.engine->mutex());
     const auto& db = host.engine->database.connection;
-    if (replaces) (void)core::revoke_device_by_token(db, *replaces);
-    token = core::add_device(db, device_name);
+    if (replaces) (void)core::people::revoke_device_by_token(db, *replaces);
+    token = core::people::add_device(db, device_name);
   }
   if (!token) return refuse(stream, token.error().text());
   if (auto r = write_record(stream, Welcome{welcome::Paired{std::move(*token), std::move(host_proof)}}); !r) {
@@ -73,10 +73,10 @@ std::expected<std::optional<SignedInDesk>, NetError> pair_with_code(HostState& h
     // The keys let a desk show the refusal in its person's language; the reason stays as older desks read it.
     if (wrong->attempts_left > 0) {
       return refuse(stream, fmt::format("that code is not right — {} attempt(s) left", wrong->attempts_left),
-                    core::said("pairing.wrongCode", {{"count", std::to_string(wrong->attempts_left)}}));
+                    core::value::said("pairing.wrongCode", {{"count", std::to_string(wrong->attempts_left)}}));
     }
     return refuse(stream, "that code is not right, and there are no attempts left — ask for a new one",
-                  core::said("pairing.codeUsedUp"));
+                  core::value::said("pairing.codeUsedUp"));
   }
   std::string proof = pairing_proof(ProofLabel::host_pairing, host.pairing->code_key, host.identity.fingerprint,
                                     g.nonce);
@@ -91,7 +91,7 @@ std::expected<std::optional<SignedInDesk>, NetError> pair_here(HostState& host, 
     return refuse(stream,
                   "pairing without a code works only on the computer that has the database open — pair with the "
                   "code its screen shows",
-                  core::said("here.notThisComputer"));
+                  core::value::said("here.notThisComputer"));
   }
   std::optional<std::string> secret;
   {
@@ -100,14 +100,14 @@ std::expected<std::optional<SignedInDesk>, NetError> pair_here(HostState& host, 
   }
   if (!secret) {
     return refuse(stream, "the window sharing this database has stopped sharing it — open it again",
-                  core::said("here.closed"));
+                  core::value::said("here.closed"));
   }
   const std::string expected = here_proof(ProofLabel::desk_here, *secret, host.identity.fingerprint, g.nonce);
   if (!proofs_equal(g.proof, expected)) {
     return refuse(stream,
                   "this window could not join without a code — pair with the code from the screen of the window "
                   "that shares it",
-                  core::said("here.proof"));
+                  core::value::said("here.proof"));
   }
   std::string proof = here_proof(ProofLabel::host_here, *secret, host.identity.fingerprint, g.nonce);
   return store_device(host, stream, g.device_name, g.replaces, std::move(proof));
@@ -123,77 +123,77 @@ std::expected<std::optional<SignedInDesk>, NetError> authenticate(const std::sha
       log_try(*host, g.login, std::nullopt, std::nullopt, SignInOutcome::throttled, address);
     }
     return refuse(stream, fmt::format("too many sign-in attempts — wait {} second(s) and try again", *wait),
-                  core::said("signIn.throttled", {{"count", std::to_string(*wait)}}));
+                  core::value::said("signIn.throttled", {{"count", std::to_string(*wait)}}));
   }
 
-  std::optional<core::Device> device;
-  core::SignInCheck outcome = core::sign_in::UnknownLogin{};
+  std::optional<core::people::Device> device;
+  core::people::SignInCheck outcome = core::people::sign_in::UnknownLogin{};
   std::optional<std::string> created_at;
   bool has_accounts = true;
   {
     std::lock_guard lock(host->engine->mutex());
     const auto& db = host->engine->database.connection;
-    auto touched = core::touch_device(db, g.device_token);
+    auto touched = core::people::touch_device(db, g.device_token);
     if (!touched || !*touched) {
-      std::optional<core::SignInDevice> named;
-      if (auto known = core::device_by_token(db, g.device_token)) named = core::SignInDevice{known->id, known->name};
+      std::optional<core::people::SignInDevice> named;
+      if (auto known = core::people::device_by_token(db, g.device_token)) named = core::people::SignInDevice{known->id, known->name};
       log_try(*host, g.login, std::nullopt, named, SignInOutcome::device_revoked, address);
       device.reset();
     } else {
       device = **touched;
-      if (auto checked = core::check_sign_in(db, g.login, g.password)) outcome = std::move(*checked);
+      if (auto checked = core::people::check_sign_in(db, g.login, g.password)) outcome = std::move(*checked);
       std::optional<std::int64_t> user_id;
       SignInOutcome logged = SignInOutcome::unknown_login;
-      std::visit(core::Overload{[&](const core::sign_in::SignedIn& s) {
+      std::visit(core::value::Overload{[&](const core::people::sign_in::SignedIn& s) {
                                   user_id = s.user.id;
                                   logged = SignInOutcome::ok;
-                                  if (auto c = core::user_created_at(db, s.user.id)) created_at = *c;
+                                  if (auto c = core::people::user_created_at(db, s.user.id)) created_at = *c;
                                 },
-                                [&](const core::sign_in::WrongPassword& w) {
+                                [&](const core::people::sign_in::WrongPassword& w) {
                                   user_id = w.user_id;
                                   logged = SignInOutcome::wrong_password;
                                 },
-                                [&](const core::sign_in::UnknownLogin&) {},
-                                [&](const core::sign_in::Suspended& s) {
+                                [&](const core::people::sign_in::UnknownLogin&) {},
+                                [&](const core::people::sign_in::Suspended& s) {
                                   user_id = s.user_id;
                                   logged = SignInOutcome::suspended;
                                 }},
                  outcome);
       if (logged != SignInOutcome::ok) {
-        auto users = core::read_users(db);
+        auto users = core::people::read_users(db);
         has_accounts = !users || !users->empty();
       }
-      log_try(*host, g.login, user_id, core::SignInDevice{device->id, device->name}, logged, address);
+      log_try(*host, g.login, user_id, core::people::SignInDevice{device->id, device->name}, logged, address);
     }
   }
   if (!device) {
     return refuse(stream, "this computer is no longer paired with the database — pair it again",
-                  core::said("signIn.notPaired"));
+                  core::value::said("signIn.notPaired"));
   }
-  const auto* signed_in = std::get_if<core::sign_in::SignedIn>(&outcome);
+  const auto* signed_in = std::get_if<core::people::sign_in::SignedIn>(&outcome);
   if (signed_in == nullptr) {
     host->throttle.note_failure(g.login, host->now());
     if (has_accounts) {
-      return refuse(stream, "that name and password do not match an active account", core::said("signIn.wrongPassword"));
+      return refuse(stream, "that name and password do not match an active account", core::value::said("signIn.wrongPassword"));
     }
     return refuse(stream,
                   "nobody has an account on this database yet — on the host computer, open Settings → Users & "
                   "permissions and create one, then sign in with it here",
-                  core::said("signIn.noAccounts"));
+                  core::value::said("signIn.noAccounts"));
   }
   host->throttle.clear(g.login);
-  const core::User& user = signed_in->user;
+  const core::people::User& user = signed_in->user;
   DeskGuard guard = register_desk(host, user.id, device->id, user.display_name, device->name, address);
   Welcome welcome{welcome::Authenticated{user.id, user.display_name, user.is_admin,
-                                         core::format_desk_version(host->settings.own_version)}};
+                                         core::compat::format_desk_version(host->settings.own_version)}};
   if (auto r = write_record(stream, welcome); !r) {
     guard.release();
     return std::unexpected(std::move(r.error()));
   }
-  core::Caller caller{user.display_name, user.id, user.is_admin, false};
+  core::access::Caller caller{user.display_name, user.id, user.is_admin, false};
   return std::optional<SignedInDesk>{
       SignedInDesk{std::move(caller), std::move(created_at), std::move(guard), device->id, g.desk_version,
-                   core::settle_desk_version(g.desk_version)}};
+                   core::compat::settle_desk_version(g.desk_version)}};
 }
 
 }  // namespace

@@ -49,12 +49,12 @@ struct HostSettings {
   // Where a connection that ended with an error is told; standard error when empty.
   std::function<void(std::string_view)> report_line;
   // The version answered to desks as this host's own; tests play an older host with it.
-  core::DeskVersion own_version = core::own_desk_version();
+  core::compat::DeskVersion own_version = core::compat::own_desk_version();
 };
 
 struct HostState {
   HostState(HostIdentity identity_, std::string server_, std::filesystem::path database_path_,
-            std::shared_ptr<core::Engine> engine_, std::shared_ptr<ServerTls> tls_, HostSettings settings_ = {})
+            std::shared_ptr<core::engine::Engine> engine_, std::shared_ptr<ServerTls> tls_, HostSettings settings_ = {})
       : identity(std::move(identity_)),
         server(std::move(server_)),
         database_path(std::move(database_path_)),
@@ -67,7 +67,7 @@ struct HostState {
   const HostIdentity identity;
   const std::string server;
   const std::filesystem::path database_path;
-  const std::shared_ptr<core::Engine> engine;
+  const std::shared_ptr<core::engine::Engine> engine;
   const std::shared_ptr<ServerTls> tls;
   const HostSettings settings;
 
@@ -139,17 +139,17 @@ DeskGuard register_desk(const std::shared_ptr<HostState>& host, std::int64_t use
 std::vector<ConnectedDesk> host_connected_desks(HostState& host);
 
 struct SignedInDesk {
-  core::Caller caller;
+  core::access::Caller caller;
   std::optional<std::string> created_at;
   DeskGuard guard;
   std::int64_t device_id = 0;
   // As the desk said it at sign-in, and as the older-desk steps go by it (1.6.0 when unreadable).
   std::optional<std::string> desk_version;
-  core::DeskVersion version = core::versions::v1_6_0;
+  core::compat::DeskVersion version = core::compat::versions::v1_6_0;
 };
 
 // The pairing slot: a new code (its shown form), closing it, and the time it has left.
-std::expected<std::string, core::CoreError> new_pairing_code(HostState& host);
+std::expected<std::string, core::value::CoreError> new_pairing_code(HostState& host);
 void end_pairing(HostState& host);
 std::optional<std::chrono::seconds> pairing_time_left(HostState& host);
 void set_here_secret(HostState& host, std::optional<std::string> secret);

@@ -26,10 +26,10 @@
 namespace velk::net {
 namespace host_test {
 
-using core::PasswordText;
+using core::people::PasswordText;
 
-core::Command command(std::string_view text) {
-  auto c = core::command_from_text(text);
+core::protocol::Command command(std::string_view text) {
+  auto c = core::protocol::command_from_text(text);
   EXPECT_TRUE(c) << text;
   return *c;
 }
@@ -41,7 +41,7 @@ std::string said_key(const NetError& e) {
 
 struct SharingHost : ::testing::Test {
   core::testing::TestFolder folder;
-  std::shared_ptr<core::Engine> engine;
+  std::shared_ptr<core::engine::Engine> engine;
   std::shared_ptr<HostState> state;
   std::optional<HostHandle> host;
   std::vector<SocketAddress> addresses;
@@ -55,10 +55,10 @@ struct SharingHost : ::testing::Test {
 
   void SetUp() override {
     const auto path = folder / "Office.vlk";
-    auto db = core::create_database_file(path, "Office");
+    auto db = core::db::create_database_file(path, "Office");
     ASSERT_TRUE(db);
-    ASSERT_TRUE(core::add_user(db->connection, "clerk", "Carl Clerk", PasswordText("correct horse"), "User"));
-    engine = core::new_engine(std::move(*db));
+    ASSERT_TRUE(core::people::add_user(db->connection, "clerk", "Carl Clerk", PasswordText("correct horse"), "User"));
+    engine = core::engine::new_engine(std::move(*db));
     settings.report_line = [report = report](std::string_view line) {
       std::lock_guard lock(report->lock);
       report->lines.emplace_back(line);
@@ -138,7 +138,7 @@ TEST_F(SharingHost, PairingWithoutACodeIsRefusedFromAPeerOffLoopback) {
   ASSERT_NE(refused, nullptr);
   ASSERT_TRUE(refused->said);
   EXPECT_EQ(refused->said->key, "here.notThisComputer");
-  auto devices = core::read_devices(engine->database.connection);
+  auto devices = core::people::read_devices(engine->database.connection);
   ASSERT_TRUE(devices);
   EXPECT_TRUE(devices->empty());
 
@@ -182,7 +182,7 @@ TEST_F(SharingHost, PairsWithTheCodeThenSignsInAndRuns) {
   EXPECT_EQ(link->caller().name, "Carl Clerk");
   EXPECT_FALSE(link->caller().full_rights);
   auto pong = link->send_command(command(R"({"command":"ping","args":{"token":"abc"}})"));
-  ASSERT_TRUE(pong) << core::command_error_text(pong.error());
+  ASSERT_TRUE(pong) << core::value::command_error_text(pong.error());
   EXPECT_EQ(core::json::to_text(*pong), R"({"response":"pong","data":{"token":"abc"}})");
   // A person with the plain User role may not rename the database.
   auto denied = link->send_command(command(R"({"command":"rename_database","args":{"display_name":"X"}})"));
@@ -196,7 +196,7 @@ TEST_F(SharingHost, PairsWithTheCodeThenSignsInAndRuns) {
 
   // Every try at the host is in the sign-in log, newest first.
   std::lock_guard lock(engine->mutex());
-  auto log = core::read_sign_ins(engine->database.connection, std::nullopt, 0);
+  auto log = core::people::read_sign_ins(engine->database.connection, std::nullopt, 0);
   ASSERT_TRUE(log);
   const std::string text = core::json::to_text(*log);
   EXPECT_NE(text.find(R"("outcome":"wrong_password")"), std::string::npos) << text;
@@ -242,21 +242,21 @@ TEST_F(SharingHost, RevokedDevicesAndUnknownCommands) {
   ASSERT_TRUE(welcome);
   // A command this host does not know is answered under its number, and the connection stays.
   ASSERT_TRUE(write_frame(*dialed->link.stream, R"({"id":5,"command":{"command":"from_the_future","args":{}}})"));
-  auto reply = record_from_body<core::Reply>(*dialed->link.next_frame());
+  auto reply = record_from_body<core::protocol::Reply>(*dialed->link.next_frame());
   ASSERT_TRUE(reply);
   EXPECT_EQ(reply->id, 5u);
   EXPECT_NE(core::json::to_text(*reply).find("net.unknownCommand"), std::string::npos);
-  ASSERT_TRUE(write_record(*dialed->link.stream, core::Request{6, command(R"({"command":"ping","args":{"token":"t"}})")}));
-  reply = record_from_body<core::Reply>(*dialed->link.next_frame());
+  ASSERT_TRUE(write_record(*dialed->link.stream, core::protocol::Request{6, command(R"({"command":"ping","args":{"token":"t"}})")}));
+  reply = record_from_body<core::protocol::Reply>(*dialed->link.next_frame());
   ASSERT_TRUE(reply);
   EXPECT_EQ(reply->id, 6u);
 
   {
     std::lock_guard lock(engine->mutex());
-    ASSERT_TRUE(core::revoke_device_by_token(engine->database.connection, pairing.device_token));
+    ASSERT_TRUE(core::people::revoke_device_by_token(engine->database.connection, pairing.device_token));
   }
-  ASSERT_TRUE(write_record(*dialed->link.stream, core::Request{7, command(R"({"command":"ping","args":{"token":"t"}})")}));
-  reply = record_from_body<core::Reply>(*dialed->link.next_frame());
+  ASSERT_TRUE(write_record(*dialed->link.stream, core::protocol::Request{7, command(R"({"command":"ping","args":{"token":"t"}})")}));
+  reply = record_from_body<core::protocol::Reply>(*dialed->link.next_frame());
   ASSERT_TRUE(reply);
   EXPECT_NE(core::json::to_text(*reply).find("denied.deviceRevoked"), std::string::npos);
   auto again = sign_in(addresses, pairing, "clerk", PasswordText("correct horse"));
@@ -272,8 +272,8 @@ TEST_F(SharingHost, ChangesReachTheWatcherAsPushes) {
   auto high = std::make_shared<std::atomic<std::uint64_t>>(0);
   {
     ClientWatcher watcher(std::move(*link), high);
-    const core::Caller here{"Here", 0, false, true};
-    ASSERT_TRUE(core::handle_request(*engine, here, command(R"({"command":"rename_database","args":{"display_name":"Shop"}})")));
+    const core::access::Caller here{"Here", 0, false, true};
+    ASSERT_TRUE(core::engine::handle_request(*engine, here, command(R"({"command":"rename_database","args":{"display_name":"Shop"}})")));
     for (int i = 0; i < 200 && high->load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds{25});
   }
   EXPECT_EQ(high->load(), engine->latest_notice_number());
@@ -321,14 +321,14 @@ TEST_F(SharingHost, PendingHandshakesAreCapped) {
 }
 
 TEST(ReplyText, AnAnswerOverTheFrameLimitIsRefusedUnderItsNumber) {
-  core::Reply huge{9, core::ReplyResult{core::CommandError::internal(std::string(frame_limit, 'x'))}};
+  core::protocol::Reply huge{9, core::protocol::ReplyResult{core::value::CommandError::internal(std::string(frame_limit, 'x'))}};
   const std::string text = reply_text(huge);
   ASSERT_LT(text.size(), 1000u);
-  auto back = core::json::from_text<core::Reply>(text);
+  auto back = core::json::from_text<core::protocol::Reply>(text);
   ASSERT_TRUE(back);
   EXPECT_EQ(back->id, 9u);
   EXPECT_NE(text.find("net.answerTooLarge"), std::string::npos);
-  core::Reply small{3, core::ReplyResult{core::CommandError::internal("x")}};
+  core::protocol::Reply small{3, core::protocol::ReplyResult{core::value::CommandError::internal("x")}};
   EXPECT_EQ(reply_text(small), core::json::to_text(small));
 }
 
@@ -354,7 +354,7 @@ TEST_F(SharingHost, ADeskInAnotherProcessPairsSignsInAndRuns) {
 }
 
 TEST_F(SharingHost, ADeskRefusesWhatAnOlderHostCannotDoAndSendsNothing) {
-  settings.own_version = *core::parse_desk_version("1.6.0");
+  settings.own_version = *core::compat::parse_desk_version("1.6.0");
   start();
   StoredPairing pairing = paired();
   auto link = sign_in(addresses, pairing, "clerk", PasswordText("correct horse"));
@@ -362,7 +362,7 @@ TEST_F(SharingHost, ADeskRefusesWhatAnOlderHostCannotDoAndSendsNothing) {
   EXPECT_EQ(link->host_version(), "1.6.0");
   auto refused = link->send_command(command(R"({"command":"list_choices","args":{"table":"t","field":"f"}})"));
   ASSERT_FALSE(refused);
-  const auto* invalid = std::get_if<core::command_error::Invalid>(&refused.error().kind);
+  const auto* invalid = std::get_if<core::value::command_error::Invalid>(&refused.error().kind);
   ASSERT_NE(invalid, nullptr);
   ASSERT_TRUE(invalid->said);
   EXPECT_EQ(invalid->said->key, "net.olderHost");
@@ -382,7 +382,7 @@ TEST_F(SharingHost, AnOlderDeskInAnotherProcessKeepsWhatItCannotSee) {
         "INSERT INTO _sys_table_meta (table_ident, display_name) VALUES ('t_people', 'People');"
         "INSERT INTO _sys_field_meta (table_ident, field_ident, display_name, type_tag, type_json, display_order) VALUES"
         " ('t_people', 'name', 'Name', 'text', '{\"kind\":\"text\"}', 1);"));
-    ASSERT_TRUE(core::add_user(engine->database.connection, "boss", "Bo Boss", PasswordText("correct horse"), "Administrator"));
+    ASSERT_TRUE(core::people::add_user(engine->database.connection, "boss", "Bo Boss", PasswordText("correct horse"), "Administrator"));
   }
   start();
   const char* top = std::getenv("VELK_SOURCE_DIR");
@@ -394,10 +394,10 @@ TEST_F(SharingHost, AnOlderDeskInAnotherProcessKeepsWhatItCannotSee) {
   const auto* setup = core::json::member_of(*cases, "setup");
   ASSERT_NE(setup, nullptr);
   for (const auto& c : std::get<core::json::Content::Seq>(setup->node)) {
-    auto made = core::command_from_parsed_value(c);
+    auto made = core::protocol::command_from_parsed_value(c);
     ASSERT_TRUE(made);
-    auto done = core::handle_request(*engine, core::Caller{"Here", 0, false, true}, *made);
-    ASSERT_TRUE(done) << core::command_error_text(done.error());
+    auto done = core::engine::handle_request(*engine, core::access::Caller{"Here", 0, false, true}, *made);
+    ASSERT_TRUE(done) << core::value::command_error_text(done.error());
   }
   auto code = new_pairing_code(*state);
   ASSERT_TRUE(code);

@@ -9,6 +9,6 @@ namespace velk::net {
 
 // An answer over the frame limit would end the connection when written; the desk is told it was
 // too large, under the same number, and the connection stays.
-std::string reply_text(const core::Reply& reply);
+std::string reply_text(const core::protocol::Reply& reply);
 
 }  // namespace velk::net

@@ -41,7 +41,7 @@ void end_with(const HostState& host, const NetError& error) {
 
 std::string database_display_name(HostState& host) {
   std::lock_guard lock(host.engine->mutex());
-  auto name = core::meta_value(host.engine->database.connection, "display_name");
+  auto name = core::db::meta_value(host.engine->database.connection, "display_name");
   if (!name || !*name) return "database";
   return **name;
 }
@@ -57,7 +57,7 @@ Hello make_hello(HostState& host) {
   hello.database = database_display_name(host);
   {
     std::lock_guard lock(host.engine->mutex());
-    if (auto id = core::meta_value(host.engine->database.connection, "database_id")) hello.database_id = *id;
+    if (auto id = core::db::meta_value(host.engine->database.connection, "database_id")) hello.database_id = *id;
   }
   {
     std::lock_guard lock(host.here_lock);
@@ -79,46 +79,46 @@ std::expected<Greeting, NetError> read_greeting(ByteStream& stream) {
   return std::move(*greeting);
 }
 
-core::CommandError denied(std::string action, std::string_view key) {
-  return core::CommandError{core::command_error::Denied{std::move(action), core::said(key)}};
+core::value::CommandError denied(std::string action, std::string_view key) {
+  return core::value::CommandError{core::value::command_error::Denied{std::move(action), core::value::said(key)}};
 }
 
 // Runs one request under the engine lock after checking that the account and device still hold.
-core::ReplyResult run_desk_request(HostState& host, SignedInDesk& desk, const core::Command& command,
+core::protocol::ReplyResult run_desk_request(HostState& host, SignedInDesk& desk, const core::protocol::Command& command,
                                    std::string_view frame_text) {
-  core::Engine& engine = *host.engine;
+  core::engine::Engine& engine = *host.engine;
   std::unique_lock lock(engine.mutex());
-  const core::DeskStanding standing = core::desk_standing(engine, desk.device_id, desk.caller.user_id, desk.created_at);
-  if (standing == core::DeskStanding::account_gone) {
+  const core::people::DeskStanding standing = core::engine::desk_standing(engine, desk.device_id, desk.caller.user_id, desk.created_at);
+  if (standing == core::people::DeskStanding::account_gone) {
     lock.unlock();
     desk.guard.forget();
     return denied("use this database: the account has been suspended or removed", "denied.accountGone");
   }
-  if (standing == core::DeskStanding::device_revoked) {
+  if (standing == core::people::DeskStanding::device_revoked) {
     return denied(
         "use this database from this computer: its pairing has been revoked — pair it again from the host's Sharing "
         "screen",
         "denied.deviceRevoked");
   }
-  if (auto gate = core::gate_remote_request(engine, desk.caller, command); !gate) return std::move(gate.error());
-  auto checked = core::desk_request_checks(engine, desk.caller, desk.version, command, frame_text,
+  if (auto gate = core::engine::gate_remote_request(engine, desk.caller, command); !gate) return std::move(gate.error());
+  auto checked = core::engine::desk_request_checks(engine, desk.caller, desk.version, command, frame_text,
                                            [&host](std::string_view line) { host.report(line); });
   if (!checked) return std::move(checked.error());
-  auto answer = core::handle_request_locked(engine, desk.caller, *checked);
+  auto answer = core::engine::handle_request_locked(engine, desk.caller, *checked);
   if (!answer) {
-    core::prepare_error_for_desk(engine, *checked, desk.version, answer.error());
+    core::engine::prepare_error_for_desk(engine, *checked, desk.version, answer.error());
     return std::move(answer.error());
   }
-  core::prepare_answer_for_desk(engine, *checked, desk.version, *answer);
+  core::engine::prepare_answer_for_desk(engine, *checked, desk.version, *answer);
   return std::move(*answer);
 }
 
-std::expected<void, NetError> send_reply(ByteStream& stream, const core::Reply& reply) {
+std::expected<void, NetError> send_reply(ByteStream& stream, const core::protocol::Reply& reply) {
   return write_frame(stream, reply_text(reply));
 }
 
-core::Reply news_push(std::uint64_t high) {
-  return core::Reply{0, core::ReplyResult{core::Response::make<core::ResponseKind::news>({high, false, {}})}};
+core::protocol::Reply news_push(std::uint64_t high) {
+  return core::protocol::Reply{0, core::protocol::ReplyResult{core::protocol::Response::make<core::protocol::ResponseKind::news>({high, false, {}})}};
 }
 
 // The request loop of a signed-in desk; the result is the error it ended with, or none (quietly).
@@ -155,19 +155,19 @@ std::optional<NetError> serve_desk(HostState& host, TlsStream& stream, SignedInD
       if (!frame) return std::move(frame.error());
       if (!*frame) break;
       const std::string& body = **frame;
-      auto request = core::json::from_text<core::Request>(body);
+      auto request = core::json::from_text<core::protocol::Request>(body);
       if (!request) {
-        auto envelope = core::json::from_text<core::Envelope>(body);
+        auto envelope = core::json::from_text<core::protocol::Envelope>(body);
         if (!envelope) return NetError::json(envelope.error().text());
         if (host.stopped.load()) return std::nullopt;
-        if (auto r = send_reply(stream, core::Reply{envelope->id, core::ReplyResult{core::unknown_command_error()}}); !r) {
+        if (auto r = send_reply(stream, core::protocol::Reply{envelope->id, core::protocol::ReplyResult{core::protocol::unknown_command_error()}}); !r) {
           return std::move(r.error());
         }
         continue;
       }
       if (host.stopped.load()) return std::nullopt;
       auto result = run_desk_request(host, desk, request->command, body);
-      if (auto r = send_reply(stream, core::Reply{request->id, std::move(result)}); !r) return std::move(r.error());
+      if (auto r = send_reply(stream, core::protocol::Reply{request->id, std::move(result)}); !r) return std::move(r.error());
     }
     stall_since.reset();
   }

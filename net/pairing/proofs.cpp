@@ -52,7 +52,7 @@ std::string proof_with_key(std::string_view key, ProofLabel label, std::string_v
 
 std::string pairing_proof(ProofLabel label, std::string_view code, std::string_view fingerprint,
                           std::string_view nonce) {
-  return proof_with_key(core::normalize_code(code), label, fingerprint, nonce);
+  return proof_with_key(core::engine::normalize_code(code), label, fingerprint, nonce);
 }
 
 std::string here_proof(ProofLabel label, std::string_view secret, std::string_view fingerprint,
@@ -65,12 +65,12 @@ bool proofs_equal(std::string_view a, std::string_view b) {
   return CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
-std::expected<std::string, core::CoreError> pairing_nonce() { return core::random_code(); }
+std::expected<std::string, core::value::CoreError> pairing_nonce() { return core::people::random_code(); }
 
-std::expected<NewPairing, core::CoreError> open_pairing(MonoClock::time_point now) {
-  auto shown = core::short_random_code();
+std::expected<NewPairing, core::value::CoreError> open_pairing(MonoClock::time_point now) {
+  auto shown = core::people::short_random_code();
   if (!shown) return std::unexpected(std::move(shown.error()));
-  return NewPairing{OpenPairing{core::normalize_code(*shown), now, pairing_attempts}, std::move(*shown)};
+  return NewPairing{OpenPairing{core::engine::normalize_code(*shown), now, pairing_attempts}, std::move(*shown)};
 }
 
 bool pairing_open(const OpenPairing& pairing, MonoClock::time_point now) {

@@ -105,15 +105,15 @@ TEST(Frame, BodyRefusalsNameTheirPlace) {
       {R"({"id":1,"result":{"Ok":{"response":"done"}}} x)", "json: trailing characters at line 1 column 46"},
   };
   for (const auto& c : cases) {
-    auto r = record_from_body<core::Reply>(c.body);
+    auto r = record_from_body<core::protocol::Reply>(c.body);
     ASSERT_FALSE(r) << c.body;
     EXPECT_EQ(r.error().text(), c.text);
   }
-  EXPECT_TRUE(record_from_body<core::Reply>(std::string(R"({"id":1,"result":{"Ok":{"response":"done"}}})") + " \r\n\t"));
+  EXPECT_TRUE(record_from_body<core::protocol::Reply>(std::string(R"({"id":1,"result":{"Ok":{"response":"done"}}})") + " \r\n\t"));
   // The envelope skips its command without a nesting budget and without recursion, so any depth
   // reads there and the desk still learns which request was refused.
   auto nested = [](int levels) { return "{\"id\":1,\"command\":" + std::string(levels, '[') + std::string(levels, ']') + "}"; };
-  EXPECT_TRUE(record_from_body<core::Envelope>(nested(100000)));
+  EXPECT_TRUE(record_from_body<core::protocol::Envelope>(nested(100000)));
 }
 
 TEST(Frame, HandshakeRecordsReadAsTheyAreWritten) {

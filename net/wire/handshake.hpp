@@ -51,7 +51,7 @@ struct PairHere {
 struct Authenticate {
   std::string device_token;
   std::string login;
-  core::PasswordText password;
+  core::people::PasswordText password;
   std::optional<std::string> desk_version;
 };
 }  // namespace greeting
@@ -89,7 +89,7 @@ struct Authenticated {
 };
 struct Refused {
   std::string reason;
-  std::optional<core::Said> said;
+  std::optional<core::value::Said> said;
 };
 }  // namespace welcome
 

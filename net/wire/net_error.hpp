@@ -29,7 +29,7 @@ struct Json {
 };
 struct Refused {
   std::string message;
-  std::optional<core::Said> said;
+  std::optional<core::value::Said> said;
 };
 struct Tls {
   std::string text;
@@ -48,7 +48,7 @@ struct NetError {
   static NetError from_errno(int code);
   static NetError protocol(std::string text) { return {net_error::Protocol{std::move(text)}}; }
   static NetError json(std::string text) { return {net_error::Json{std::move(text)}}; }
-  static NetError refused(std::string message, std::optional<core::Said> said = {}) {
+  static NetError refused(std::string message, std::optional<core::value::Said> said = {}) {
     return {net_error::Refused{std::move(message), std::move(said)}};
   }
   static NetError tls(std::string text) { return {net_error::Tls{std::move(text)}}; }

@@ -46,7 +46,7 @@ Arrivals second_start_arrivals(const std::vector<std::string>& arguments, const 
   Arrivals arrivals;
   arrivals.links = start_links(arguments);
   for (const std::string& a : arguments) {
-    if (a.starts_with('-') || start_argument_link(a) || core::trim_white_space(a).empty()) continue;
+    if (a.starts_with('-') || start_argument_link(a) || core::value::trim_white_space(a).empty()) continue;
     const fs::path given(a);
     const fs::path path = given.is_absolute() ? given : working_folder / given;
     std::error_code ec;

@@ -7,7 +7,7 @@ namespace velk::shell {
 
 Reply Reply::reject(std::string_view message) { return reject_text(core::json::to_text(std::string(message))); }
 
-Reply Reply::refuse(const core::CommandError& error) { return reject_text(core::json::to_text(error)); }
+Reply Reply::refuse(const core::value::CommandError& error) { return reject_text(core::json::to_text(error)); }
 
 std::string reply_envelope_text(const Reply& reply) {
   // The envelope is put around the value's text, so an answer is never read again.

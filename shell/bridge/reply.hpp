@@ -7,7 +7,7 @@
 
 #include "core/json/json.hpp"
 
-namespace velk::core {
+namespace velk::core::value {
 struct CommandError;
 }
 
@@ -23,7 +23,7 @@ struct Reply {
   // A refusal in words: the page gets the message as a JSON string.
   static Reply reject(std::string_view message);
   // A refusal the page reads as the engine's: {"error":kind,"data":{...}}.
-  static Reply refuse(const core::CommandError& error);
+  static Reply refuse(const core::value::CommandError& error);
 
   // An answer record, written by core's writer; a path that is not valid Unicode rejects instead.
   template <class T>

@@ -10,10 +10,10 @@
 
 namespace velk::shell::testing {
 
-using core::json::testing::Arg;
-using core::json::testing::parsed;
-using core::json::testing::Read;
-using core::json::testing::settled;
+using core::json::road_checks::Arg;
+using core::json::road_checks::parsed;
+using core::json::road_checks::Read;
+using core::json::road_checks::settled;
 
 // A reply with its value read back; `text` is what the page got.
 struct ReadReply {

@@ -24,7 +24,7 @@ using Answer = std::expected<T, Refusal>;
 inline std::unexpected<Refusal> refused(std::string_view message) {
   return std::unexpected(Refusal{Reply::reject(message).text});
 }
-inline std::unexpected<Refusal> refused(const core::CommandError& error) {
+inline std::unexpected<Refusal> refused(const core::value::CommandError& error) {
   return std::unexpected(Refusal{Reply::refuse(error).text});
 }
 // A refusal that is a record of its own (written as it is described).

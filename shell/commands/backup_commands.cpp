@@ -26,16 +26,16 @@ auto on_desk(CallContext& call, Step step) -> decltype(answer(step(std::declval<
 
 }  // namespace
 
-Answer<std::optional<core::BackupStatus>> handle_backup_status(CallContext& call) {
+Answer<std::optional<core::backup::BackupStatus>> handle_backup_status(CallContext& call) {
   return on_desk(call, [](app::Desk& desk) { return desk.backup_status(); });
 }
-Answer<core::RestorePoints> handle_restore_points(CallContext& call) {
+Answer<core::backup::RestorePoints> handle_restore_points(CallContext& call) {
   return on_desk(call, [](app::Desk& desk) { return desk.restore_points(); });
 }
-Answer<core::StagedRestore> handle_examine_restore_point(CallContext& call) {
+Answer<core::backup::StagedRestore> handle_examine_restore_point(CallContext& call) {
   return on_desk(call, [&](app::Desk& desk) { return desk.examine_restore_point(call.args.text("stamp")); });
 }
-Answer<core::PendingRestore> handle_stage_restore(CallContext& call) {
+Answer<core::backup::PendingRestore> handle_stage_restore(CallContext& call) {
   return on_desk(call, [&](app::Desk& desk) { return desk.stage_restore(call.args.text("stamp")); });
 }
 Answer<Nothing> handle_cancel_restore(CallContext& call) {

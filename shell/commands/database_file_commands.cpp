@@ -71,7 +71,7 @@ Answer<std::optional<app::OpenReport>> handle_open_in_new_window(CallContext& ca
   const OpenedWindow& window = **answer;
   if (auto built = call.shell.open_window(window.label, "Velkora | " + window.report.display_name); !built) {
     call.shell.windows().remove_window(window.label);
-    return refused(core::CommandError::internal("a new window could not be opened: " + built.error()));
+    return refused(core::value::CommandError::internal("a new window could not be opened: " + built.error()));
   }
   return window.report;
 }

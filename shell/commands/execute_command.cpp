@@ -4,19 +4,19 @@
 
 namespace velk::shell {
 
-Answer<Written<core::Response>> handle_execute(CallContext& call) {
-  auto command = core::command_from_parsed_value(call.args.value("command"));
+Answer<Written<core::protocol::Response>> handle_execute(CallContext& call) {
+  auto command = core::protocol::command_from_parsed_value(call.args.value("command"));
   if (!command) return refused(invalid_args_text("execute", "command", command.error().text()));
   // A CSV export writes a file: only to a path picked in a save dialog, once per pick.
-  if (command->kind() == core::CommandKind::export_csv) {
-    const std::string& path = command->args<core::CommandKind::export_csv>().path;
+  if (command->kind() == core::protocol::CommandKind::export_csv) {
+    const std::string& path = command->args<core::protocol::CommandKind::export_csv>().path;
     if (!call.shell.windows().may_write(path)) {
-      return refused(core::CommandError::denied(ungranted_path_message(path)));
+      return refused(core::value::CommandError::denied(ungranted_path_message(path)));
     }
   }
   EngineAnswer answer = call.desk->run_command(*command);
   if (!answer) return refused(answer.error());
-  return Written<core::Response>{std::move(*answer)};
+  return Written<core::protocol::Response>{std::move(*answer)};
 }
 
 }  // namespace velk::shell

@@ -30,8 +30,8 @@ class GateEngine final : public app::WindowEngine {
   };
   GateEngine(std::unique_ptr<app::WindowEngine> inner, std::shared_ptr<Gate> gate)
       : inner_(std::move(inner)), gate_(std::move(gate)) {}
-  core::Answer run(const core::Caller& caller, const core::Command& command) override {
-    if (command.kind() == core::CommandKind::commit_edit) {
+  core::engine::Answer run(const core::access::Caller& caller, const core::protocol::Command& command) override {
+    if (command.kind() == core::protocol::CommandKind::commit_edit) {
       std::unique_lock hold(gate_->lock);
       gate_->reached = true;
       gate_->changed.notify_all();
@@ -53,7 +53,7 @@ class ImportCommands : public ::testing::Test {
   core::testing::TestFolder folder;
   std::shared_ptr<GateEngine::Gate> gate = std::make_shared<GateEngine::Gate>();
   AppContext context = generate_context();
-  AppWindowLayer layer{"1.7.5", {}, [gate = gate](core::Database db) -> std::expected<std::unique_ptr<app::WindowEngine>, core::CoreError> {
+  AppWindowLayer layer{"1.7.5", {}, [gate = gate](core::db::Database db) -> std::expected<std::unique_ptr<app::WindowEngine>, core::value::CoreError> {
                          auto inner = app::core_engine_factory()(std::move(db));
                          if (!inner) return std::unexpected(inner.error());
                          return std::make_unique<GateEngine>(std::move(*inner), gate);

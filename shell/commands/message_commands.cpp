@@ -24,8 +24,8 @@ constexpr std::uint64_t batch_bytes = 33'554'432;
 
 namespace json = core::json;
 
-std::string refused_entry(std::string_view name, const core::CommandError& error) {
-  core::MessageRead entry;
+std::string refused_entry(std::string_view name, const core::value::CommandError& error) {
+  core::mail::MessageRead entry;
   entry.name = std::string(name);
   entry.refused = error;
   return json::to_text(entry);
@@ -39,18 +39,18 @@ Answer<json::Content> answer_data(const std::string& text, std::string_view kind
   const auto* named = response != nullptr ? std::get_if<std::string>(&response->node) : nullptr;
   const json::Content* data = answer ? json::member_of(*answer, "data") : nullptr;
   if (named == nullptr || *named != kind || data == nullptr) {
-    return refused(core::CommandError::internal("the host answered " + text + " to " + std::string(what)));
+    return refused(core::value::CommandError::internal("the host answered " + text + " to " + std::string(what)));
   }
   return *data;
 }
 
 // Runs one batch of files as read_messages or add_messages; its entries, in the files' order.
-Answer<json::Content::Seq> run_batch(CallContext& call, const std::string& table, std::vector<core::MessageFile> files,
+Answer<json::Content::Seq> run_batch(CallContext& call, const std::string& table, std::vector<core::mail::MessageFile> files,
                                      bool file) {
   const std::size_t sent = files.size();
-  core::MessageFilesArgs args{table, std::move(files), std::nullopt};
-  const core::Command command = file ? core::Command::make<core::CommandKind::add_messages>(std::move(args))
-                                     : core::Command::make<core::CommandKind::read_messages>(std::move(args));
+  core::mail::MessageFilesArgs args{table, std::move(files), std::nullopt};
+  const core::protocol::Command command = file ? core::protocol::Command::make<core::protocol::CommandKind::add_messages>(std::move(args))
+                                     : core::protocol::Command::make<core::protocol::CommandKind::read_messages>(std::move(args));
   EngineAnswer answer = call.desk->run_command(command);
   if (!answer) return refused(answer.error());
   auto data = answer_data(*answer, "messages_read", "a batch of messages");
@@ -58,13 +58,13 @@ Answer<json::Content::Seq> run_batch(CallContext& call, const std::string& table
   // One entry for each file sent, or the answer is not one to hand on.
   auto* entries = std::get_if<json::Content::Seq>(&data->node);
   if (entries == nullptr || entries->size() != sent)
-    return refused(core::CommandError::internal("the host answered " + *answer + " to a batch of messages"));
+    return refused(core::value::CommandError::internal("the host answered " + *answer + " to a batch of messages"));
   return std::move(*entries);
 }
 
 }  // namespace
 
-Answer<std::optional<core::MessageFolderListing>> handle_choose_message_folder(CallContext& call) {
+Answer<std::optional<core::mail::MessageFolderListing>> handle_choose_message_folder(CallContext& call) {
   DialogRequest request;
   request.kind = DialogKind::folder;
   const std::optional<fs::path> picked = call.shell.host().run_file_dialog(request);
@@ -78,7 +78,7 @@ Answer<std::optional<core::MessageFolderListing>> handle_choose_message_folder(C
 Answer<window_rows::FolderPartEntries> handle_message_folder_part(CallContext& call) {
   const std::string& folder = call.args.text("folder");
   if (!call.shell.windows().may_read_message_folder(folder)) {
-    return refused(core::CommandError::invalid(ungranted_path_message(folder)));
+    return refused(core::value::CommandError::invalid(ungranted_path_message(folder)));
   }
   const std::string& table = call.args.text("table");
   const bool file = call.args.boolean("file");
@@ -87,7 +87,7 @@ Answer<window_rows::FolderPartEntries> handle_message_folder_part(CallContext& c
   // Each name's entry: a refusal made here at once, or the engine's, filled in batch by batch.
   std::vector<std::string> entries(names.size());
   std::vector<std::size_t> waiting;  // the entries of the batch being gathered
-  std::vector<core::MessageFile> batch;
+  std::vector<core::mail::MessageFile> batch;
   std::uint64_t bytes = 0;
   auto send = [&]() -> std::optional<Refusal> {
     if (batch.empty()) return std::nullopt;
@@ -121,25 +121,25 @@ Answer<window_rows::FolderPartEntries> handle_message_folder_part(CallContext& c
 }
 
 Answer<Nothing> handle_open_original(CallContext& call) {
-  core::ReadOriginalArgs args{call.args.text("table"), call.args.integer("id")};
-  EngineAnswer answer = call.desk->run_command(core::Command::make<core::CommandKind::read_original>(std::move(args)));
+  core::mail::ReadOriginalArgs args{call.args.text("table"), call.args.integer("id")};
+  EngineAnswer answer = call.desk->run_command(core::protocol::Command::make<core::protocol::CommandKind::read_original>(std::move(args)));
   if (!answer) return refused(answer.error());
   auto data = answer_data(*answer, "original", "an original");
   if (!data) return std::unexpected(std::move(data.error()));
-  auto original = json::from_content<core::Original>(*data);
+  auto original = json::from_content<core::mail::Original>(*data);
   if (!original) {
-    return refused(core::CommandError::internal("the host answered " + *answer + " to an original"));
+    return refused(core::value::CommandError::internal("the host answered " + *answer + " to an original"));
   }
   auto written = call.shell.originals().write(original->name, original->bytes.bytes);
-  if (!written) return refused(core::CommandError::internal("the original could not be written to open it: " + written.error()));
+  if (!written) return refused(core::value::CommandError::internal("the original could not be written to open it: " + written.error()));
   const std::string path = path_text(*written);
   call.shell.windows().journal("opened original " + path);
   gchar* uri = g_filename_to_uri(written->c_str(), nullptr, nullptr);
-  if (uri == nullptr) return refused(core::CommandError::internal(path + " could not be opened: it is not a path on this computer"));
+  if (uri == nullptr) return refused(core::value::CommandError::internal(path + " could not be opened: it is not a path on this computer"));
   const std::string address(uri);
   g_free(uri);
   if (auto opened = call.shell.host().open_with_system(address); !opened) {
-    return refused(core::CommandError::internal(path + " could not be opened: " + opened.error()));
+    return refused(core::value::CommandError::internal(path + " could not be opened: " + opened.error()));
   }
   return Nothing{};
 }

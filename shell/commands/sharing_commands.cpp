@@ -66,7 +66,7 @@ Answer<app::ConnectedHost> handle_connect_to_host(CallContext& call) {
   auto host = host_argument(call, "connect_to_host");
   if (!host) return std::unexpected(host.error());
   auto connected = call.shell.windows().connect_to_host(call.label, *host, call.args.text("login"),
-                                                        core::PasswordText(call.args.text("password")));
+                                                        core::people::PasswordText(call.args.text("password")));
   if (!connected) {
     if (const auto* other = std::get_if<app::sharing_error::OpenElsewhere>(&connected.error()))
       call.shell.host().bring_forward(other->label);
@@ -78,7 +78,7 @@ Answer<app::ConnectedHost> handle_connect_to_host(CallContext& call) {
 Answer<app::JoinOutcome> handle_join_shared_here(CallContext& call) {
   // A window of this program that has the file, or works with its host, comes forward instead.
   auto joined = call.shell.windows().join_shared_here(call.label, call.args.text("path"), call.args.text("login"),
-                                                      core::PasswordText(call.args.text("password")));
+                                                      core::people::PasswordText(call.args.text("password")));
   if (!joined) {
     if (joined.error().other_window) call.shell.host().bring_forward(*joined.error().other_window);
     return refused(joined.error().error);

@@ -26,8 +26,8 @@ bool lies_in(const fs::path& inner, const fs::path& outer) {
 }
 
 bool has_extension(std::string_view name, std::string_view extension) {
-  const std::string tail = "." + core::ascii_lower(extension);
-  return name.size() > tail.size() && core::ascii_lower(name.substr(name.size() - tail.size())) == tail;
+  const std::string tail = "." + core::formula::ascii_lower(extension);
+  return name.size() > tail.size() && core::formula::ascii_lower(name.substr(name.size() - tail.size())) == tail;
 }
 
 const std::string* first_extension(const DialogRequest& request) {
@@ -110,7 +110,7 @@ std::expected<fs::path, ChoiceRefusal> chosen_path(const DialogRequest& request,
                                                    std::string_view typed, bool replace) {
   const auto real = allowed_folder(places, folder);
   if (!real) return std::unexpected(ChoiceRefusal{std::string(folder) + " is not a folder this chooser shows"});
-  std::string name(core::trim_white_space(typed));
+  std::string name(core::value::trim_white_space(typed));
   std::error_code ec;
   if (request.kind == DialogKind::folder) {
     if (name.empty()) return *real;

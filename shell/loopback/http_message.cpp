@@ -74,7 +74,7 @@ std::expected<HttpRequest, int> parse_request_head(std::string_view head) {
     for (const char c : value) {
       if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7F) return std::unexpected(400);
     }
-    auto [it, added] = request.headers.try_emplace(core::ascii_lower(name), value);
+    auto [it, added] = request.headers.try_emplace(core::formula::ascii_lower(name), value);
     if (!added) {
       // Two Hosts or two lengths would let a request mean two things.
       if (it->first == "host" || it->first == "content-length") return std::unexpected(400);

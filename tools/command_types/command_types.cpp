@@ -24,7 +24,7 @@ namespace json = velk::core::json;
 // name lacks it.
 template <class A>
 std::string args_type(TsTypes& ts, std::string_view variant) {
-  if constexpr (std::is_same_v<A, core::NoArgs>) {
+  if constexpr (std::is_same_v<A, core::protocol::NoArgs>) {
     return "undefined";
   } else {
     if constexpr (json::Described<A>) {
@@ -37,7 +37,7 @@ std::string args_type(TsTypes& ts, std::string_view variant) {
 
 template <class D>
 std::string data_type(TsTypes& ts) {
-  if constexpr (std::is_same_v<D, core::NoData>) {
+  if constexpr (std::is_same_v<D, core::protocol::NoData>) {
     return "undefined";
   } else {
     return ts.type<D>();
@@ -47,10 +47,10 @@ std::string data_type(TsTypes& ts) {
 std::string print(TsTypes& ts) {
   std::string answers = "/** The data of each answer kind; `done` carries none. */\nexport interface EngineAnswers {\n";
   [&]<std::size_t... I>(std::index_sequence<I...>) {
-    ((answers += "  " + std::string(core::response_names[I]) + ": " +
-                 data_type<core::ResponseDataOf<static_cast<core::ResponseKind>(I)>>(ts) + ";\n"),
+    ((answers += "  " + std::string(core::protocol::response_names[I]) + ": " +
+                 data_type<core::protocol::ResponseDataOf<static_cast<core::protocol::ResponseKind>(I)>>(ts) + ";\n"),
      ...);
-  }(std::make_index_sequence<core::response_kind_count>{});
+  }(std::make_index_sequence<core::protocol::response_kind_count>{});
   answers += "}\n";
 
   // The records the engine writes are declared first, so a record the page also sends in a looser
@@ -63,15 +63,15 @@ std::string print(TsTypes& ts) {
                       "  readonly [K in CommandName]: EngineCommands[K]['answer'];\n} = {\n";
   [&]<std::size_t... I>(std::index_sequence<I...>) {
     auto one = [&]<std::size_t K>() {
-      constexpr auto kind = static_cast<core::CommandKind>(K);
-      const std::string name(core::command_name(kind));
-      const std::string answer(core::response_name(core::command_row(kind).answer));
-      commands += "  " + name + ": { args: " + args_type<core::CommandArgsOf<kind>>(ts, core::command_variant_name(kind)) + "; answer: '" + answer +
+      constexpr auto kind = static_cast<core::protocol::CommandKind>(K);
+      const std::string name(core::protocol::command_name(kind));
+      const std::string answer(core::protocol::response_name(core::engine::command_row(kind).answer));
+      commands += "  " + name + ": { args: " + args_type<core::protocol::CommandArgsOf<kind>>(ts, core::protocol::command_variant_name(kind)) + "; answer: '" + answer +
                   "' };\n";
       kinds += "  " + name + ": '" + answer + "',\n";
     };
     (one.template operator()<I>(), ...);
-  }(std::make_index_sequence<core::command_kind_count>{});
+  }(std::make_index_sequence<core::protocol::command_kind_count>{});
   commands += "}\n";
   kinds += "};\n";
 

@@ -34,19 +34,19 @@ namespace velk::tools {
     }                                           \
   };
 
-VELK_TS_AS(core::PasswordText, "string")
-VELK_TS_AS(core::Base64Bytes, "string")
-VELK_TS_AS(core::TextPoints, "number")
-VELK_TS_AS(core::HeldPath, "string | null")
-VELK_TS_AS(core::Present, "boolean")
-VELK_TS_AS(core::Presence, "Json")
-VELK_TS_AS(core::JoinedFields, "[Array<string>, Array<string>]")
+VELK_TS_AS(core::people::PasswordText, "string")
+VELK_TS_AS(core::mail::Base64Bytes, "string")
+VELK_TS_AS(core::report::TextPoints, "number")
+VELK_TS_AS(core::report::HeldPath, "string | null")
+VELK_TS_AS(core::report::Present, "boolean")
+VELK_TS_AS(core::schema::Presence, "Json")
+VELK_TS_AS(core::mail::JoinedFields, "[Array<string>, Array<string>]")
 VELK_TS_AS(import::ReadRecord, "[Whole, Whole, Whole]")  // a matched record: [id, version, row]
 #undef VELK_TS_AS
 
 // A cell value; an integer beyond 2^53 travels as its decimal text.
 template <>
-struct HandWritten<core::Value> {
+struct HandWritten<core::value::Value> {
   static constexpr bool known = true;
   template <class Ts>
   static std::string ts(Ts& types) {
@@ -67,7 +67,7 @@ struct HandWritten<core::Value> {
 
 // "third", "fit", or {"cells": count}.
 template <>
-struct HandWritten<core::LabelWidth> {
+struct HandWritten<core::design::LabelWidth> {
   static constexpr bool known = true;
   template <class Ts>
   static std::string ts(Ts&) {
@@ -77,37 +77,37 @@ struct HandWritten<core::LabelWidth> {
 
 // The totals a report sends: the list of its totals.
 template <>
-struct HandWritten<core::SentTotals> {
+struct HandWritten<core::report::SentTotals> {
   static constexpr bool known = true;
   template <class Ts>
   static std::string ts(Ts& types) {
-    return types.template type<decltype(core::SentTotals::totals)>();
+    return types.template type<decltype(core::report::SentTotals::totals)>();
   }
   template <class Ts>
   static bool looser(Ts& types) {
-    return types.template sends_looser<decltype(core::SentTotals::totals)>();
+    return types.template sends_looser<decltype(core::report::SentTotals::totals)>();
   }
 };
 
 // The relationship's own keys beside the six listing keys.
 template <>
-struct HandWritten<core::Related> {
+struct HandWritten<core::relate::Related> {
   static constexpr bool known = true;
   template <class Ts>
   static std::string ts(Ts& types) {
-    const std::string relationship = types.template type<core::Relationship>();
-    const std::string listing = types.members(json::Codec<core::Related>::listing);
+    const std::string relationship = types.template type<core::relate::Relationship>();
+    const std::string listing = types.members(json::Codec<core::relate::Related>::listing);
     return types.declare("Related", "export type Related = " + relationship + " & {\n" + listing + "};\n");
   }
 };
 
 // The criterion's own keys beside its test's "test" and "value".
 template <>
-struct HandWritten<core::Criterion> {
+struct HandWritten<core::find::Criterion> {
   static constexpr bool known = true;
   template <class Ts>
   static std::string ts(Ts& types) {
-    const std::string test = types.template type<core::Test>();
+    const std::string test = types.template type<core::find::Test>();
     return types.declare("Criterion", "export type Criterion = {\n  field: string;\n  via?: string;\n  variable?: string;\n"
                                       "  variable_test?: " + test + ";\n} & " + test + ";\n");
   }
@@ -115,18 +115,18 @@ struct HandWritten<core::Criterion> {
 
 // Only the settings that differ from the plain display are written, so each may be missing.
 template <>
-struct HandWritten<core::Shown> {
+struct HandWritten<core::schema::Shown> {
   static constexpr bool known = true;
   template <class Ts>
   static std::string ts(Ts& types) {
-    const std::string date = types.template type<core::DateShown>();
+    const std::string date = types.template type<core::schema::DateShown>();
     return types.declare("Shown", "export type Shown = {\n  separator?: boolean;\n  date?: " + date + ";\n};\n");
   }
 };
 
 // A refusal, as the page receives it.
 template <>
-struct HandWritten<core::CommandError> {
+struct HandWritten<core::value::CommandError> {
   static constexpr bool known = true;
   template <class Ts>
   static std::string ts(Ts& types) {
@@ -172,7 +172,7 @@ struct HandWritten<shell::Written<Of>> {
   }
 };
 template <>
-struct HandWritten<shell::Written<core::Response>> {
+struct HandWritten<shell::Written<core::protocol::Response>> {
   static constexpr bool known = true;
   template <class Ts>
   static std::string ts(Ts&) {

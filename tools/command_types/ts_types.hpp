@@ -31,7 +31,7 @@ struct HandWritten {
 template <class T>
 inline constexpr bool is_boxed_v = false;
 template <class T>
-inline constexpr bool is_boxed_v<core::Boxed<T>> = true;
+inline constexpr bool is_boxed_v<core::macro::Boxed<T>> = true;
 
 class TsTypes {
  public:

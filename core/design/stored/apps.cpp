@@ -11,7 +11,7 @@
 #include "core/value/said_build.hpp"
 #include "core/value/utf8.hpp"
 
-namespace velk::core {
+namespace velk::core::design::stored {
 namespace {
 
 std::unexpected<CoreError> no_such_app(std::string_view name) {
@@ -163,4 +163,4 @@ std::expected<void, CoreError> reorder_apps_by(const Connection& db, std::span<c
   return run->commit();
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::design::stored

@@ -14,7 +14,7 @@
 #include "core/schema/change_run.hpp"
 #include "core/value/core_error.hpp"
 
-namespace velk::core {
+namespace velk::core::design::stored {
 
 inline constexpr std::size_t most_app_tables = 200;
 
@@ -33,4 +33,4 @@ std::expected<void, CoreError> delete_app_named(const Connection& db, std::strin
 std::expected<void, CoreError> reorder_apps_by(const Connection& db, std::span<const std::string> names,
                                                const ChangeSettings& settings = {});
 
-}  // namespace velk::core
+}  // namespace velk::core::design::stored

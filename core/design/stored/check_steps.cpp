@@ -18,7 +18,7 @@
 #include "core/value/said_build.hpp"
 #include "core/variable/same_name.hpp"
 
-namespace velk::core {
+namespace velk::core::design::stored {
 namespace {
 
 using Found = std::expected<bool, CoreError>;
@@ -220,4 +220,4 @@ std::expected<void, CoreError> check_steps(const Connection& db, std::string_vie
   return {};
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::design::stored

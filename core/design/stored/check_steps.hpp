@@ -12,7 +12,7 @@
 #include "core/schema/table_def.hpp"
 #include "core/value/core_error.hpp"
 
-namespace velk::core {
+namespace velk::core::design::stored {
 
 // `form_being_saved` counts as present before it is stored. Lists are read anew for each step
 // that needs one; the first refusal or failed read ends the check.
@@ -20,4 +20,4 @@ std::expected<void, CoreError> check_steps(const Connection& db, std::string_vie
                                            std::string_view label, std::span<const Step> steps,
                                            const std::optional<std::string>& form_being_saved);
 
-}  // namespace velk::core
+}  // namespace velk::core::design::stored

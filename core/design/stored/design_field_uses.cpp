@@ -5,7 +5,7 @@
 
 #include "core/report/report_read_fields.hpp"
 
-namespace velk::core {
+namespace velk::core::design::stored {
 
 std::optional<std::string> RelationshipSides::far_table(std::string_view relationship, std::string_view table) const {
   auto it = sides.find(std::string(relationship));
@@ -98,4 +98,4 @@ bool step_uses_field(const Step& step, const FieldAt& at) {
       step.kind());
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::design::stored

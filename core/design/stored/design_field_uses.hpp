@@ -17,7 +17,7 @@
 #include "core/schema/formula_compiler.hpp"
 #include "core/schema/table_def.hpp"
 
-namespace velk::core {
+namespace velk::core::design::stored {
 
 // The two tables of every saved relationship, by name, to tell where a `via` or a related panel leads.
 struct RelationshipSides {
@@ -51,4 +51,4 @@ bool report_reads_field(const Report& report, std::string_view table, std::strin
 // an only-if wrapper stands for the step it carries as well as for its own test.
 bool step_uses_field(const Step& step, const FieldAt& at);
 
-}  // namespace velk::core
+}  // namespace velk::core::design::stored

@@ -15,7 +15,7 @@
 #include "core/schema/table_view.hpp"
 #include "core/variable/same_name.hpp"
 
-namespace velk::core {
+namespace velk::core::design::stored {
 namespace {
 
 using Done = std::expected<void, CoreError>;
@@ -257,4 +257,4 @@ Done rewrite_app_name(ChangeRun& run, std::string_view old_name, std::string_vie
   });
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::design::stored

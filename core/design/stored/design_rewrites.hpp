@@ -12,7 +12,7 @@
 #include "core/schema/change_run.hpp"
 #include "core/value/core_error.hpp"
 
-namespace velk::core {
+namespace velk::core::design::stored {
 
 // show_form steps in the forms, certificates and macros of the table; names compared exactly.
 std::expected<void, CoreError> rewrite_form_name_in_table(ChangeRun& run, std::string_view table,
@@ -37,4 +37,4 @@ std::expected<void, CoreError> rewrite_style_name(ChangeRun& run, std::string_vi
 // The app of open_table steps everywhere, matched after full lower-casing of both.
 std::expected<void, CoreError> rewrite_app_name(ChangeRun& run, std::string_view old_name, std::string_view new_name);
 
-}  // namespace velk::core
+}  // namespace velk::core::design::stored

@@ -8,7 +8,7 @@
 #include "core/formula/letter_case.hpp"
 #include "core/schema/table_view.hpp"
 
-namespace velk::core {
+namespace velk::core::design::stored {
 namespace {
 
 void sort_names(std::vector<std::string>& names) {
@@ -106,4 +106,4 @@ std::expected<void, CoreError> add_design_usage(const Connection& db, const Fiel
   return {};
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::design::stored

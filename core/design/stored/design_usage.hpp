@@ -8,7 +8,7 @@
 #include "core/schema/field_usage.hpp"
 #include "core/value/core_error.hpp"
 
-namespace velk::core {
+namespace velk::core::design::stored {
 
 // Fills those six lists of `usage`; reads only.
 std::expected<void, CoreError> add_design_usage(const Connection& db, const FieldAt& at, FieldUsage& usage);
@@ -18,4 +18,4 @@ std::expected<void, CoreError> add_design_usage(const Connection& db, const Fiel
 bool form_items_read_field(const std::vector<Item>& items, std::string_view form_table, const FieldAt& at,
                            const RelationshipSides& sides);
 
-}  // namespace velk::core
+}  // namespace velk::core::design::stored

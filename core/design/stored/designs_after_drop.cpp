@@ -8,7 +8,7 @@
 #include "core/design/stored/stored_design.hpp"
 #include "core/json/json.hpp"
 
-namespace velk::core {
+namespace velk::core::design::stored {
 namespace {
 
 template <class Design>
@@ -201,4 +201,4 @@ std::expected<void, CoreError> drop_table_designs(ChangeRun& run, std::string_vi
   return {};
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::design::stored

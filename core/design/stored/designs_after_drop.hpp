@@ -8,19 +8,14 @@
 #include "core/schema/change_run.hpp"
 #include "core/schema/table_def.hpp"
 
-namespace velk::core {
+namespace velk::core::design::stored {
 
 // Inside the drop's run: finds, reports and queries that depend on the field are deleted; forms,
 // certificate reports and macros lose the parts that use it; highlights of the table's other
 // fields that read it go; row filters that read it become 'false'. `before` still holds the field.
 std::expected<void, CoreError> drop_field_from_designs(ChangeRun& run, const TableDef& before, std::string_view field);
 
-// Choice-list rules that draw on the dropped field (its offered or `when` field), or on any field
-// of the dropped table when `field` is none, are removed; an `order_by` on the field is cleared.
-std::expected<void, CoreError> prune_list_rules(ChangeRun& run, std::string_view table,
-                                                std::optional<std::string_view> field);
-
 // Reports and queries kept for the dropped table are deleted with it.
 std::expected<void, CoreError> drop_table_designs(ChangeRun& run, std::string_view table);
 
-}  // namespace velk::core
+}  // namespace velk::core::design::stored

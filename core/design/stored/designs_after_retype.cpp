@@ -17,7 +17,7 @@
 #include "core/value/said_build.hpp"
 #include "core/variable/read_variables.hpp"
 
-namespace velk::core {
+namespace velk::core::design::stored {
 namespace {
 
 enum class TypeClass { text, numbers, dates, time, yes_no };
@@ -362,4 +362,4 @@ std::expected<void, CoreError> carry_type_change(ChangeRun& run, const TableDef&
   return carry_row_filters(run, s);
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::design::stored

@@ -10,7 +10,7 @@
 #include "core/schema/table_def.hpp"
 #include "core/value/field_type.hpp"
 
-namespace velk::core {
+namespace velk::core::design::stored {
 
 // Inside the change's run, once the column and its metadata hold the new type: saved finds,
 // reports and worksheets are converted, trimmed of what the type cannot give, or deleted when
@@ -31,4 +31,4 @@ std::expected<std::vector<ChangeUse>, CoreError> retyped_design_uses(const Conne
 // text length, another decimal scale or currency.
 bool type_changed(const FieldType& from, const FieldType& to);
 
-}  // namespace velk::core
+}  // namespace velk::core::design::stored

@@ -8,7 +8,7 @@
 #include "core/schema/table_view.hpp"
 #include "core/value/utf8.hpp"
 
-namespace velk::core {
+namespace velk::core::design::stored {
 namespace {
 
 // run_find names a find of the table whose design holds the step; open_table names its table.
@@ -156,4 +156,4 @@ std::expected<void, CoreError> rename_find_in_designs(ChangeRun& run, std::strin
   return {};
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::design::stored

@@ -16,7 +16,7 @@
 #include "core/schema/change_run.hpp"
 #include "core/value/core_error.hpp"
 
-namespace velk::core {
+namespace velk::core::design::stored {
 
 // Top-level steps only: run_find of the old name, and open_table of `table` through the old name.
 bool rename_find_in_run_find_steps(std::vector<Step>& steps, std::string_view old_name, std::string_view new_name);
@@ -34,4 +34,4 @@ std::expected<FindUsage, CoreError> find_usage_of(const Connection& db, std::str
 std::expected<void, CoreError> rename_find_in_designs(ChangeRun& run, std::string_view table,
                                                       std::string_view old_name, std::string_view new_name);
 
-}  // namespace velk::core
+}  // namespace velk::core::design::stored

@@ -12,7 +12,7 @@
 #include "core/value/said_build.hpp"
 #include "core/value/utf8.hpp"
 
-namespace velk::core {
+namespace velk::core::design::stored {
 namespace {
 
 using Checked = std::expected<void, CoreError>;
@@ -177,4 +177,4 @@ void mark_several(std::vector<Item>& items, std::string_view table, std::span<co
   }
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::design::stored

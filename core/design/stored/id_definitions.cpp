@@ -1,7 +1,7 @@
 // The (id, definition) rows of a design table.
 #include "core/design/stored/id_definitions.hpp"
 
-namespace velk::core {
+namespace velk::core::design::stored {
 
 std::expected<IdDefinitions, CoreError> id_definition_rows(const Connection& db, std::string_view sql,
                                                            std::string_view table) {
@@ -18,4 +18,4 @@ std::expected<IdDefinitions, CoreError> id_definition_rows(const Connection& db,
   return rows;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::design::stored

@@ -11,7 +11,7 @@
 #include "core/db/connection.hpp"
 #include "core/value/core_error.hpp"
 
-namespace velk::core {
+namespace velk::core::design::stored {
 
 using IdDefinitions = std::vector<std::pair<std::int64_t, std::string>>;
 
@@ -19,4 +19,4 @@ using IdDefinitions = std::vector<std::pair<std::int64_t, std::string>>;
 std::expected<IdDefinitions, CoreError> id_definition_rows(const Connection& db, std::string_view sql,
                                                            std::string_view table);
 
-}  // namespace velk::core
+}  // namespace velk::core::design::stored

@@ -4,7 +4,7 @@
 #include "core/design/stored/id_definitions.hpp"
 #include "core/variable/variable_steps.hpp"
 
-namespace velk::core {
+namespace velk::core::design::stored {
 namespace {
 
 bool rename(std::string& name, std::string_view old_name, std::string_view new_name) {
@@ -70,4 +70,4 @@ std::expected<void, CoreError> rewrite_macro_references(const Connection& db, st
                              [&](Macro& macro) { return rename_macro_in_steps(macro.steps, old_name, new_name); });
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::design::stored

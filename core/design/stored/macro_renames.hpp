@@ -10,7 +10,7 @@
 #include "core/macro/macro.hpp"
 #include "core/value/core_error.hpp"
 
-namespace velk::core {
+namespace velk::core::design::stored {
 
 // Names equal to the old one byte for byte become the new one; steps inside a variable wrapper
 // are renamed where they stand, the wrapper's own test is left alone.
@@ -23,4 +23,4 @@ bool rename_macro_in_form(Form& form, std::string_view old_name, std::string_vie
 std::expected<void, CoreError> rewrite_macro_references(const Connection& db, std::string_view table,
                                                         std::string_view old_name, std::string_view new_name);
 
-}  // namespace velk::core
+}  // namespace velk::core::design::stored

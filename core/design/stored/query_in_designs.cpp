@@ -20,7 +20,7 @@
 #include "core/value/unique_violation.hpp"
 #include "core/value/utf8.hpp"
 
-namespace velk::core {
+namespace velk::core::design::stored {
 namespace {
 
 bool rename_open_summary(std::vector<Step>& steps, std::string_view old_name, std::string_view new_name) {
@@ -133,4 +133,4 @@ std::expected<QueryUsage, CoreError> query_usage_of(const Connection& db, std::s
   return usage;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::design::stored

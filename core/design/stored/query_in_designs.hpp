@@ -16,7 +16,7 @@
 #include "core/schema/change_run.hpp"
 #include "core/value/core_error.hpp"
 
-namespace velk::core {
+namespace velk::core::design::stored {
 
 // Top-level open_summary steps of the form's buttons.
 bool rename_query_in_open_summary_steps(Form& form, std::string_view old_name, std::string_view new_name);
@@ -33,4 +33,4 @@ std::expected<void, CoreError> save_query(const Connection& db, std::string_view
 std::expected<QueryUsage, CoreError> query_usage_of(const Connection& db, std::string_view name,
                                                     const std::optional<std::set<std::string>>& readable);
 
-}  // namespace velk::core
+}  // namespace velk::core::design::stored

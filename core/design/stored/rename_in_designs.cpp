@@ -5,7 +5,7 @@
 #include "core/schema/load_table_def.hpp"
 #include "core/schema/table_view.hpp"
 
-namespace velk::core {
+namespace velk::core::design::stored {
 namespace {
 
 struct Rename {
@@ -123,4 +123,4 @@ std::expected<void, CoreError> rename_field_in_designs(ChangeRun& run, const Tab
   return {};
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::design::stored

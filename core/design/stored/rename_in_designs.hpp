@@ -8,10 +8,10 @@
 #include "core/schema/change_run.hpp"
 #include "core/schema/table_def.hpp"
 
-namespace velk::core {
+namespace velk::core::design::stored {
 
 // Runs before the new display name is stored, so every formula resolves against the old names.
 std::expected<void, CoreError> rename_field_in_designs(ChangeRun& run, const TableDef& before, std::string_view field,
                                                        std::string_view new_name);
 
-}  // namespace velk::core
+}  // namespace velk::core::design::stored

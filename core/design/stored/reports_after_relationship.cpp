@@ -8,7 +8,7 @@
 #include "core/design/stored/store_report.hpp"
 #include "core/design/stored/stored_design.hpp"
 
-namespace velk::core {
+namespace velk::core::design::stored {
 
 std::expected<void, CoreError> clear_relationship_from_reports(ChangeRun& run, std::string_view relationship) {
   auto reports = stored_reports(run.db());
@@ -42,4 +42,4 @@ std::expected<void, CoreError> clear_table_relationships_from_reports(ChangeRun&
   return {};
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::design::stored

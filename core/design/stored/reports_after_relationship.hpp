@@ -7,7 +7,7 @@
 #include "core/schema/change_run.hpp"
 #include "core/value/core_error.hpp"
 
-namespace velk::core {
+namespace velk::core::design::stored {
 
 // Inside the change's run: every list report loses its columns read through the relationship
 // (named byte for byte); a report left with no column is deleted.
@@ -16,4 +16,4 @@ std::expected<void, CoreError> clear_relationship_from_reports(ChangeRun& run, s
 // The same for every relationship that has the table on either side, in the order they were made.
 std::expected<void, CoreError> clear_table_relationships_from_reports(ChangeRun& run, std::string_view table);
 
-}  // namespace velk::core
+}  // namespace velk::core::design::stored

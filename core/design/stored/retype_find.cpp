@@ -9,7 +9,7 @@
 #include "core/find/variable_note.hpp"
 #include "core/value/fit_value.hpp"
 
-namespace velk::core {
+namespace velk::core::design::stored {
 namespace {
 
 // A compared value as the new type holds it; a null, or one it cannot hold, cannot follow.
@@ -64,4 +64,4 @@ std::optional<Find> retype_find(const Find& find, std::string_view field, std::s
   return out;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::design::stored

@@ -10,7 +10,7 @@
 #include "core/value/field_type.hpp"
 #include "core/variable/variable.hpp"
 
-namespace velk::core {
+namespace velk::core::design::stored {
 
 // The find (in its stored form) with the values of its criteria on `field` held as the new type:
 // a criterion comparing with a variable must still be allowed to; `is` and the other comparisons
@@ -19,4 +19,4 @@ namespace velk::core {
 std::optional<Find> retype_find(const Find& find, std::string_view field, std::span<const Variable> variables,
                                 const FieldType& to, const TableDef& after);
 
-}  // namespace velk::core
+}  // namespace velk::core::design::stored

@@ -9,7 +9,7 @@
 #include "core/find/kept_find.hpp"
 #include "core/find/variable_note.hpp"
 
-namespace velk::core {
+namespace velk::core::design::stored {
 namespace retype_find_test {
 
 FieldDef field(std::string ident, FieldType type) {
@@ -105,4 +105,4 @@ TEST(RetypeFind, KeepsTheStoredFormAndChecksTheResultOnTheNewTable) {
 }
 
 }  // namespace retype_find_test
-}  // namespace velk::core
+}  // namespace velk::core::design::stored

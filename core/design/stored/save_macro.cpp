@@ -19,7 +19,7 @@
 #include "core/variable/read_variables.hpp"
 #include "core/variable/variable_steps.hpp"
 
-namespace velk::core {
+namespace velk::core::design::stored {
 namespace {
 
 }  // namespace
@@ -134,4 +134,4 @@ std::expected<Macro, CoreError> save_macro(const Connection& db, std::string_vie
   return macro;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::design::stored

@@ -11,7 +11,7 @@
 #include "core/macro/macro.hpp"
 #include "core/value/core_error.hpp"
 
-namespace velk::core {
+namespace velk::core::design::stored {
 
 // Equal once trimmed, ASCII letters compared without regard to case.
 bool same_macro_name(std::string_view a, std::string_view b);
@@ -20,4 +20,4 @@ bool same_macro_name(std::string_view a, std::string_view b);
 std::expected<Macro, CoreError> save_macro(const Connection& db, std::string_view table, const Macro& given,
                                            const std::optional<std::string>& rename_from);
 
-}  // namespace velk::core
+}  // namespace velk::core::design::stored

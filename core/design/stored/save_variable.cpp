@@ -17,7 +17,7 @@
 #include "core/variable/same_name.hpp"
 #include "core/variable/variable_usage_items.hpp"
 
-namespace velk::core {
+namespace velk::core::design::stored {
 namespace {
 
 CoreError refused(std::string text, Said message) { return with_said(CoreError::invalid(std::move(text)), std::move(message)); }
@@ -185,4 +185,4 @@ std::expected<void, CoreError> delete_variable(const Connection& db, std::string
   return run->commit();
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::design::stored

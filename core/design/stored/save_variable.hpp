@@ -11,7 +11,7 @@
 #include "core/value/value.hpp"
 #include "core/variable/variable.hpp"
 
-namespace velk::core {
+namespace velk::core::design::stored {
 
 // Without an ident a new variable is made; with one, that variable is renamed, retyped (while no
 // button, macro or saved find uses it) or given another starting value. All checks come before
@@ -23,4 +23,4 @@ std::expected<Variable, CoreError> save_variable(const Connection& db, std::stri
 // A variable nothing uses goes, and its boxes leave the forms; an unknown one is no error.
 std::expected<void, CoreError> delete_variable(const Connection& db, std::string_view table, std::string_view ident);
 
-}  // namespace velk::core
+}  // namespace velk::core::design::stored

@@ -13,7 +13,7 @@
 #include "core/value/utf8.hpp"
 #include "core/variable/same_name.hpp"
 
-namespace velk::core {
+namespace velk::core::design::stored {
 namespace {
 
 std::expected<bool, CoreError> has_grid_table(const Connection& db) {
@@ -209,4 +209,4 @@ std::expected<std::uint64_t, CoreError> delete_saved_grid(const Connection& db, 
   return cleared;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::design::stored

@@ -16,7 +16,7 @@
 #include "core/schema/table_def.hpp"
 #include "core/value/core_error.hpp"
 
-namespace velk::core {
+namespace velk::core::design::stored {
 
 inline constexpr std::uint16_t narrowest_column = 64;
 inline constexpr std::uint16_t widest_column = 640;
@@ -52,4 +52,4 @@ std::expected<std::uint64_t, CoreError> delete_saved_grid(const Connection& db, 
 // Only the columns whose field the definition holds.
 Grid visible_columns(Grid grid, const TableDef& def);
 
-}  // namespace velk::core
+}  // namespace velk::core::design::stored

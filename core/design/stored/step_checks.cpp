@@ -14,7 +14,7 @@
 #include "core/value/utf8.hpp"
 #include "core/variable/read_variables.hpp"
 
-namespace velk::core {
+namespace velk::core::design::stored {
 namespace {
 
 using Checked = std::expected<void, CoreError>;
@@ -237,4 +237,4 @@ Checked check_steps_on_table(std::string_view label, std::span<const Step> steps
   return {};
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::design::stored

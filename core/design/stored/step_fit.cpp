@@ -4,7 +4,7 @@
 #include "core/formula/compile_formula.hpp"
 #include "core/schema/table_lookup.hpp"
 
-namespace velk::core {
+namespace velk::core::design::stored {
 
 bool Decides::operator()(const std::string& formula) const {
   if (!scope) return false;
@@ -51,4 +51,4 @@ bool step_fits(const Step& step, const TableDef& def, const Decides& decides) {
       step.kind());
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::design::stored

@@ -9,7 +9,7 @@
 #include "core/schema/formula_scope.hpp"
 #include "core/schema/table_def.hpp"
 
-namespace velk::core {
+namespace velk::core::design::stored {
 
 // Formulas of a table that are not its fields' own (a highlight, a row filter, a step's test):
 // they may read worked-out fields. Without a scope nothing compiles.
@@ -29,4 +29,4 @@ Decides decides_alone(const TableDef& def);
 // tests decide.
 bool step_fits(const Step& step, const TableDef& def, const Decides& decides);
 
-}  // namespace velk::core
+}  // namespace velk::core::design::stored

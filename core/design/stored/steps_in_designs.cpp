@@ -9,7 +9,7 @@
 #include "core/report/layout.hpp"
 #include "core/schema/table_view.hpp"
 
-namespace velk::core {
+namespace velk::core::design::stored {
 namespace {
 
 bool rewrite_buttons(Form& form, const std::function<bool(std::vector<Step>&)>& rewrite) {
@@ -51,4 +51,4 @@ std::expected<void, CoreError> rewrite_steps_in_designs(ChangeRun& run,
   return {};
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::design::stored

@@ -9,11 +9,11 @@
 #include "core/schema/change_run.hpp"
 #include "core/value/core_error.hpp"
 
-namespace velk::core {
+namespace velk::core::design::stored {
 
 // Hands the steps of every button of every form (certificates' forms too) and of every macro to
 // `rewrite`, and stores again each design whose steps it changed (it answers true for those).
 std::expected<void, CoreError> rewrite_steps_in_designs(ChangeRun& run,
                                                         const std::function<bool(std::vector<Step>&)>& rewrite);
 
-}  // namespace velk::core
+}  // namespace velk::core::design::stored

@@ -21,7 +21,7 @@
 #include "core/variable/read_variables.hpp"
 #include "core/variable/variable_steps.hpp"
 
-namespace velk::core {
+namespace velk::core::design::stored {
 namespace {
 
 using Checked = std::expected<void, CoreError>;
@@ -175,4 +175,4 @@ std::expected<Form, CoreError> store_form_definition(const Connection& db, std::
   return form;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::design::stored

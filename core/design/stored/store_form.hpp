@@ -13,7 +13,7 @@
 #include "core/schema/change_run.hpp"
 #include "core/value/core_error.hpp"
 
-namespace velk::core {
+namespace velk::core::design::stored {
 
 // Gives the form as stored: trimmed names, numbers in range, `several` worked out, variable boxes
 // and steps dressed for older desks. Form names are compared byte for byte. `settings` carries
@@ -28,4 +28,4 @@ std::expected<void, CoreError> remove_form(const Connection& db, std::string_vie
 
 std::expected<bool, CoreError> form_exists(const Connection& db, std::string_view table, std::string_view name);
 
-}  // namespace velk::core
+}  // namespace velk::core::design::stored

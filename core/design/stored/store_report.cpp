@@ -24,7 +24,7 @@
 #include "core/value/said_build.hpp"
 #include "core/value/utf8.hpp"
 
-namespace velk::core {
+namespace velk::core::design::stored {
 namespace {
 
 using Checked = std::expected<void, CoreError>;
@@ -222,4 +222,4 @@ std::expected<Report, CoreError> store_report_definition(const Connection& db, c
   return report;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::design::stored

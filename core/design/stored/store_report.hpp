@@ -12,7 +12,7 @@
 #include "core/schema/change_run.hpp"
 #include "core/value/core_error.hpp"
 
-namespace velk::core {
+namespace velk::core::design::stored {
 
 // Gives the report as stored: trimmed name, clamped margin and widths, tidied crosstab. A folder
 // or rename_from of white space only counts as none. Report names are compared byte for byte.
@@ -34,4 +34,4 @@ std::expected<void, CoreError> rename_report_in_designs(ChangeRun& run, std::str
 // Whether any step of the form's buttons changed.
 bool rename_report_in_form(Form& form, std::string_view old_name, std::string_view new_name);
 
-}  // namespace velk::core
+}  // namespace velk::core::design::stored

@@ -1,7 +1,7 @@
 // Reading the rows of the design tables and writing a design back or deleting it.
 #include "core/design/stored/stored_design.hpp"
 
-namespace velk::core {
+namespace velk::core::design::stored {
 namespace {
 
 struct PlaceSql {
@@ -66,4 +66,4 @@ std::expected<void, CoreError> delete_design(ChangeRun& run, DesignPlace place, 
   return run.run(sql_of(place).remove, id);
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::design::stored

@@ -18,7 +18,7 @@
 #include "core/schema/change_run.hpp"
 #include "core/value/core_error.hpp"
 
-namespace velk::core {
+namespace velk::core::design::stored {
 
 // One row of a design table with its definition read; rows whose definition does not read are
 // never listed, so a change leaves them as they are.
@@ -82,4 +82,4 @@ void sort_by_name(std::vector<StoredDesign<Design>>& designs) {
   });
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::design::stored

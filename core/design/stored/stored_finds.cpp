@@ -2,7 +2,7 @@
 #include "core/design/stored/stored_design.hpp"
 #include "core/json/json.hpp"
 
-namespace velk::core {
+namespace velk::core::design::stored {
 
 std::expected<std::vector<StoredDesign<Find>>, CoreError> stored_finds(const Connection& db, std::string_view table) {
   return read_designs<Find>(design_rows(db, DesignPlace::finds, table),
@@ -11,4 +11,4 @@ std::expected<std::vector<StoredDesign<Find>>, CoreError> stored_finds(const Con
 
 std::string design_text(const Find& design) { return json::to_text(design); }
 
-}  // namespace velk::core
+}  // namespace velk::core::design::stored

@@ -2,7 +2,7 @@
 #include "core/design/stored/stored_design.hpp"
 #include "core/json/json.hpp"
 
-namespace velk::core {
+namespace velk::core::design::stored {
 
 std::expected<std::vector<StoredDesign<Form>>, CoreError> stored_forms(const Connection& db) {
   return read_designs<Form>(design_rows(db, DesignPlace::forms),
@@ -11,4 +11,4 @@ std::expected<std::vector<StoredDesign<Form>>, CoreError> stored_forms(const Con
 
 std::string design_text(const Form& design) { return json::to_text(design); }
 
-}  // namespace velk::core
+}  // namespace velk::core::design::stored

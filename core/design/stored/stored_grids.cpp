@@ -9,7 +9,7 @@
 #include "core/schema/load_table_def.hpp"
 #include "core/schema/table_lookup.hpp"
 
-namespace velk::core {
+namespace velk::core::design::stored {
 namespace {
 
 std::expected<bool, CoreError> has_grids(const Connection& db) {
@@ -93,4 +93,4 @@ std::expected<void, CoreError> drop_grid_columns(ChangeRun& run, std::string_vie
                     [&](const StoredGrid& grid, const GridColumn& c) { return grid.table == table && c.field == field; });
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::design::stored

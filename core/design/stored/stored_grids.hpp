@@ -13,7 +13,7 @@
 #include "core/schema/change_run.hpp"
 #include "core/value/core_error.hpp"
 
-namespace velk::core {
+namespace velk::core::design::stored {
 
 struct StoredGrid {
   std::int64_t id = 0;
@@ -36,4 +36,4 @@ std::expected<void, CoreError> prune_grids(ChangeRun& run);
 // The table's grids lose any column already naming `field`, so a new field never turns up in an old grid.
 std::expected<void, CoreError> drop_grid_columns(ChangeRun& run, std::string_view table, std::string_view field);
 
-}  // namespace velk::core
+}  // namespace velk::core::design::stored

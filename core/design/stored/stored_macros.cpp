@@ -2,7 +2,7 @@
 #include "core/design/stored/stored_design.hpp"
 #include "core/json/json.hpp"
 
-namespace velk::core {
+namespace velk::core::design::stored {
 
 std::expected<std::vector<StoredDesign<Macro>>, CoreError> stored_macros(const Connection& db, std::string_view table) {
   return read_designs<Macro>(design_rows(db, DesignPlace::macros, table),
@@ -11,4 +11,4 @@ std::expected<std::vector<StoredDesign<Macro>>, CoreError> stored_macros(const C
 
 std::string design_text(const Macro& design) { return json::to_text(design); }
 
-}  // namespace velk::core
+}  // namespace velk::core::design::stored

@@ -2,7 +2,7 @@
 #include "core/design/stored/stored_design.hpp"
 #include "core/json/json.hpp"
 
-namespace velk::core {
+namespace velk::core::design::stored {
 
 std::expected<std::vector<StoredDesign<Query>>, CoreError> stored_queries(const Connection& db) {
   return read_designs<Query>(design_rows(db, DesignPlace::queries),
@@ -11,4 +11,4 @@ std::expected<std::vector<StoredDesign<Query>>, CoreError> stored_queries(const 
 
 std::string design_text(const Query& design) { return json::to_text(design); }
 
-}  // namespace velk::core
+}  // namespace velk::core::design::stored

@@ -2,7 +2,7 @@
 #include "core/design/stored/stored_design.hpp"
 #include "core/json/json.hpp"
 
-namespace velk::core {
+namespace velk::core::design::stored {
 
 std::expected<std::vector<StoredDesign<Report>>, CoreError> stored_reports(const Connection& db) {
   return read_designs<Report>(design_rows(db, DesignPlace::reports),
@@ -11,4 +11,4 @@ std::expected<std::vector<StoredDesign<Report>>, CoreError> stored_reports(const
 
 std::string design_text(const Report& design) { return json::to_text(design); }
 
-}  // namespace velk::core
+}  // namespace velk::core::design::stored

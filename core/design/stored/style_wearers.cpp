@@ -12,7 +12,7 @@
 #include "core/schema/highlight.hpp"
 #include "core/value/said_build.hpp"
 
-namespace velk::core {
+namespace velk::core::design::stored {
 namespace {
 
 inline constexpr std::size_t listed_wearers = 8;
@@ -227,4 +227,4 @@ CoreError in_use_refusal(const std::vector<StyleWearer>& wearers, std::string_vi
       std::move(message));
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::design::stored

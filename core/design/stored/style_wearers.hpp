@@ -14,7 +14,7 @@
 #include "core/value/core_error.hpp"
 #include "core/value/said.hpp"
 
-namespace velk::core {
+namespace velk::core::design::stored {
 
 namespace wearer {
 struct Design {  // a form or certificate as a whole: its text items, or a damaged definition
@@ -53,4 +53,4 @@ using FieldNames = std::map<std::string, std::map<std::string, std::string, std:
 std::expected<std::string, CoreError> field_item_label(const Connection& db, const item::Field& field,
                                                        std::string_view table, FieldNames& names);
 
-}  // namespace velk::core
+}  // namespace velk::core::design::stored

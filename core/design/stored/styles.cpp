@@ -11,7 +11,7 @@
 #include "core/value/said_build.hpp"
 #include "core/value/utf8.hpp"
 
-namespace velk::core {
+namespace velk::core::design::stored {
 namespace {
 
 bool is_colour(std::string_view colour) {
@@ -146,4 +146,4 @@ std::expected<void, CoreError> remove_style(const Connection& db, std::string_vi
   return {};
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::design::stored

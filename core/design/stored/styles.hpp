@@ -14,7 +14,7 @@
 #include "core/schema/change_run.hpp"
 #include "core/value/core_error.hpp"
 
-namespace velk::core {
+namespace velk::core::design::stored {
 
 inline constexpr int smallest_style_pt = 6;
 inline constexpr int largest_style_pt = 96;
@@ -44,4 +44,4 @@ std::expected<Style, CoreError> save_style(const Connection& db, const Style& gi
 // The name exactly as sent; refused while anything wears it; a name without a row is no error.
 std::expected<void, CoreError> remove_style(const Connection& db, std::string_view name);
 
-}  // namespace velk::core
+}  // namespace velk::core::design::stored

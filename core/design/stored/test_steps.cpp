@@ -8,7 +8,7 @@
 #include "core/design/stored/stored_design.hpp"
 #include "core/formula/letter_case.hpp"
 
-namespace velk::core {
+namespace velk::core::design::stored {
 namespace {
 
 template <class Design>
@@ -66,4 +66,4 @@ std::expected<std::vector<TestUse>, CoreError> tests_reading_field(const Connect
   return tests_where(db, at.table.ident, [&](const Step& test) { return step_uses_field(test, at); });
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::design::stored

@@ -13,7 +13,7 @@
 #include "core/value/core_error.hpp"
 #include "core/value/said_build.hpp"
 
-namespace velk::core {
+namespace velk::core::design::stored {
 
 // The test a step stands for, looking through only-if wrappers that carry a step of their own;
 // none when what is found decides nothing.
@@ -35,4 +35,4 @@ std::expected<std::vector<TestUse>, CoreError> tests_where(const Connection& db,
 // The tests that read the field.
 std::expected<std::vector<TestUse>, CoreError> tests_reading_field(const Connection& db, const FieldAt& at);
 
-}  // namespace velk::core
+}  // namespace velk::core::design::stored

@@ -15,7 +15,7 @@
 #include "core/variable/variable_steps.hpp"
 #include "core/variable/variables_with.hpp"
 
-namespace velk::core {
+namespace velk::core::design::stored {
 namespace {
 
 constexpr std::string_view note = "needs Velkora 1.7.4";
@@ -216,4 +216,4 @@ std::expected<std::uint64_t, CoreError> remove_variable_boxes(const Connection& 
   return count;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::design::stored

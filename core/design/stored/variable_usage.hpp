@@ -13,7 +13,7 @@
 #include "core/value/core_error.hpp"
 #include "core/variable/variable.hpp"
 
-namespace velk::core {
+namespace velk::core::design::stored {
 
 // What desks older than 1.7.4 show in a variable's place on a form and in a find.
 std::string variable_box_text(std::string_view name);
@@ -34,4 +34,4 @@ std::expected<void, CoreError> rename_variable_in_designs(const Connection& db, 
 std::expected<std::uint64_t, CoreError> remove_variable_boxes(const Connection& db, std::string_view table,
                                                               std::string_view ident);
 
-}  // namespace velk::core
+}  // namespace velk::core::design::stored

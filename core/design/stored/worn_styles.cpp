@@ -8,7 +8,7 @@
 #include "core/design/stored/style_wearers.hpp"
 #include "core/value/said_build.hpp"
 
-namespace velk::core {
+namespace velk::core::design::stored {
 
 std::expected<void, CoreError> check_worn_styles(const Connection& db, const Form& form, const TableDef& table,
                                                  std::string_view design, bool certificate,
@@ -49,4 +49,4 @@ std::expected<void, CoreError> check_worn_styles(const Connection& db, const For
   return {};
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::design::stored

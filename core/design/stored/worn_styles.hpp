@@ -10,11 +10,11 @@
 #include "core/schema/table_def.hpp"
 #include "core/value/core_error.hpp"
 
-namespace velk::core {
+namespace velk::core::design::stored {
 
 // Refuses the first item, in order, whose style name is not exactly a stored style's; writes nothing.
 std::expected<void, CoreError> check_worn_styles(const Connection& db, const Form& form, const TableDef& table,
                                                  std::string_view design, bool certificate,
                                                  const UnreadableStyle& unreadable = {});
 
-}  // namespace velk::core
+}  // namespace velk::core::design::stored

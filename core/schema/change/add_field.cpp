@@ -17,7 +17,7 @@
 #include "core/schema/table_view.hpp"
 #include "core/value/said_build.hpp"
 
-namespace velk::core {
+namespace velk::core::schema::change {
 namespace {
 
 // ALTER TABLE ADD COLUMN cannot add NOT NULL without a default, nor a non-constant default.
@@ -135,4 +135,4 @@ std::expected<void, CoreError> add_field(const Database& database, std::string_v
   return run->commit();
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::schema::change

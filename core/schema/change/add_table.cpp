@@ -9,7 +9,7 @@
 #include "core/schema/table_lookup.hpp"
 #include "core/value/said_build.hpp"
 
-namespace velk::core {
+namespace velk::core::schema::change {
 
 std::expected<void, CoreError> add_table(const Database& database, const TableDef& table,
                                          const ChangeSettings& settings) {
@@ -77,4 +77,4 @@ std::expected<void, CoreError> add_table(const Database& database, const TableDe
   return run->commit();
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::schema::change

@@ -7,11 +7,11 @@
 #include "core/schema/change_run.hpp"
 #include "core/schema/table_def.hpp"
 
-namespace velk::core {
+namespace velk::core::schema::change {
 
 // The table, its catalog rows and the grants of roles that are not administrators, in one
 // transaction: a refused or failed creation leaves nothing behind.
 std::expected<void, CoreError> add_table(const Database& db, const TableDef& table,
                                          const ChangeSettings& settings = {});
 
-}  // namespace velk::core
+}  // namespace velk::core::schema::change

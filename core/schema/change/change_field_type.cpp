@@ -27,7 +27,7 @@
 #include "core/value/said_build.hpp"
 #include "core/value/value_text.hpp"
 
-namespace velk::core {
+namespace velk::core::schema::change {
 namespace {
 
 // Summaries have no column: their kept values are read from the view into this table first.
@@ -384,4 +384,4 @@ std::expected<TypeChange, CoreError> change_field_type(const Database& database,
   return change;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::schema::change

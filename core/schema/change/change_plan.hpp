@@ -11,7 +11,7 @@
 #include "core/schema/change/type_change.hpp"
 #include "core/schema/table_def.hpp"
 
-namespace velk::core {
+namespace velk::core::schema::change {
 
 struct ChangePlan {
   std::optional<FieldDef> new_field;  // none: nothing to change (same type, or refused)
@@ -28,4 +28,4 @@ inline ChangePlan block_change(TableDef table, TypeChange change, std::string te
   return ChangePlan{std::nullopt, std::move(change), std::move(table), std::nullopt, {}};
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::schema::change

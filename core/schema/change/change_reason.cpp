@@ -5,7 +5,7 @@
 
 #include "core/schema/name_lookups.hpp"
 
-namespace velk::core {
+namespace velk::core::schema::change {
 
 std::optional<ChangeUse> named_change_reason(std::span<const Identifier> idents, std::string_view pass_over,
                                              std::span<const FieldDef> fields) {
@@ -17,4 +17,4 @@ std::optional<ChangeUse> named_change_reason(std::span<const Identifier> idents,
   return std::nullopt;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::schema::change

@@ -9,7 +9,7 @@
 #include "core/data/history_upkeep.hpp"
 #include "core/db/quote.hpp"
 
-namespace velk::core {
+namespace velk::core::schema::change {
 
 bool holds_stamps(std::span<const std::string> columns) {
   return std::ranges::all_of(std::initializer_list<std::string_view>{"_created_at", "_created_by", "_updated_at",
@@ -54,4 +54,4 @@ std::expected<void, CoreError> record_value_changes(ChangeRun& run, std::string_
   return {};
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::schema::change

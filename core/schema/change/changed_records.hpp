@@ -10,7 +10,7 @@
 #include "core/value/core_error.hpp"
 #include "core/value/value.hpp"
 
-namespace velk::core {
+namespace velk::core::schema::change {
 
 // One record's value of the changed field, before and after; null after when the value is lost.
 struct ValueChange {
@@ -28,4 +28,4 @@ std::expected<void, CoreError> record_value_changes(ChangeRun& run, std::string_
 // Whether the columns (of the table before a change) hold all four stamp columns.
 bool holds_stamps(std::span<const std::string> columns);
 
-}  // namespace velk::core
+}  // namespace velk::core::schema::change

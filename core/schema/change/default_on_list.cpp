@@ -12,7 +12,7 @@
 #include "core/value/utf8.hpp"
 #include "core/value/value_text.hpp"
 
-namespace velk::core {
+namespace velk::core::schema::change {
 namespace {
 
 bool any_several(const FieldDef& field) {
@@ -70,4 +70,4 @@ std::expected<void, CoreError> check_default_on_list(const Connection& db, const
       said("default.offTableList", {{"field", field.display_name}, {"list", list_name}, {"value", *offending}})));
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::schema::change

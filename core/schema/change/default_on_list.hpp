@@ -9,7 +9,7 @@
 #include "core/schema/table_def.hpp"
 #include "core/value/core_error.hpp"
 
-namespace velk::core {
+namespace velk::core::schema::change {
 
 // The list's current values as the field compares them (a text also through its fold key, -0.0
 // as 0); none when the list cannot be read or its table or field is gone.
@@ -20,4 +20,4 @@ std::optional<ChoiceSet> list_choice_keys(const Connection& db, const ListFrom& 
 // cannot be read lets the value stand; its own checks report a value of the wrong kind.
 std::expected<void, CoreError> check_default_on_list(const Connection& db, const FieldDef& field);
 
-}  // namespace velk::core
+}  // namespace velk::core::schema::change

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "core/schema/change/list_rules_after_drop.hpp"
 #include "core/design/stored/designs_after_drop.hpp"
 #include "core/design/stored/stored_grids.hpp"
 #include "core/design/stored/test_steps.hpp"
@@ -18,7 +19,7 @@
 #include "core/schema/table_view.hpp"
 #include "core/value/said_build.hpp"
 
-namespace velk::core {
+namespace velk::core::schema::change {
 namespace {
 
 using FieldPair = std::pair<std::string, std::string>;  // table ident, field ident
@@ -168,4 +169,4 @@ std::expected<void, CoreError> drop_field(const Database& database, std::string_
   return run->commit();
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::schema::change

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "core/schema/change/list_rules_after_drop.hpp"
 #include "core/data/history_upkeep.hpp"
 #include "core/db/quote.hpp"
 #include "core/design/stored/designs_after_drop.hpp"
@@ -11,7 +12,7 @@
 #include "core/schema/table_lookup.hpp"
 #include "core/schema/table_view.hpp"
 
-namespace velk::core {
+namespace velk::core::schema::change {
 namespace {
 
 // The side key that keeps every retired-table list that stopped reading (read_retired_tables
@@ -120,4 +121,4 @@ std::expected<void, CoreError> drop_table(const Database& database, std::string_
   return run->commit();
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::schema::change

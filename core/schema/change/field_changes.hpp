@@ -11,7 +11,7 @@
 #include "core/schema/change_run.hpp"
 #include "core/schema/table_def.hpp"
 
-namespace velk::core {
+namespace velk::core::schema::change {
 
 // Appends the field's column (ALTER TABLE when SQLite can add it as it must be, a rebuild
 // otherwise), its catalog row and the views. A starting value applies to records made from now on.
@@ -58,4 +58,4 @@ std::expected<void, CoreError> drop_field(const Database& db, std::string_view t
 std::expected<void, CoreError> drop_table(const Database& db, std::string_view table,
                                           const ChangeSettings& settings = {});
 
-}  // namespace velk::core
+}  // namespace velk::core::schema::change

@@ -16,7 +16,7 @@
 #include "core/value/field_kind.hpp"
 #include "core/variable/counter_checks.hpp"
 
-namespace velk::core {
+namespace velk::core::schema::change {
 namespace {
 
 bool same_setting(const Counter& a, const Counter& b) {
@@ -84,4 +84,4 @@ std::expected<void, CoreError> set_field_counter(const Database& database, std::
   return run->commit();
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::schema::change

@@ -11,7 +11,7 @@
 #include "core/schema/field_default.hpp"
 #include "core/value/core_error.hpp"
 
-namespace velk::core {
+namespace velk::core::schema::change {
 
 // Sets or clears the starting value by a rebuild; the same value again rebuilds nothing.
 std::expected<void, CoreError> set_field_default_value(const Database& db, std::string_view table,
@@ -24,4 +24,4 @@ std::expected<void, CoreError> set_field_counter(const Database& db, std::string
                                                  const std::optional<Counter>& counter,
                                                  const ChangeSettings& settings = {});
 
-}  // namespace velk::core
+}  // namespace velk::core::schema::change

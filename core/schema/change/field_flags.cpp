@@ -15,7 +15,7 @@
 #include "core/value/field_kind.hpp"
 #include "core/value/value_text.hpp"
 
-namespace velk::core {
+namespace velk::core::schema::change {
 namespace {
 
 constexpr std::int64_t example_limit = 5;
@@ -213,4 +213,4 @@ std::expected<void, CoreError> set_field_required(const Database& database, std:
   return rebuild_change(database, next, settings);
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::schema::change

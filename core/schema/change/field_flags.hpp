@@ -9,7 +9,7 @@
 #include "core/schema/change_run.hpp"
 #include "core/value/core_error.hpp"
 
-namespace velk::core {
+namespace velk::core::schema::change {
 
 // "idx_" + table + "_" + name + "_unique", with "_2", "_3" ... added while an index of that name
 // exists (table a_b with field c and table a with field b_c would otherwise share one).
@@ -28,4 +28,4 @@ std::expected<void, CoreError> clear_field_unique(const Database& db, std::strin
 std::expected<void, CoreError> set_field_required(const Database& db, std::string_view table, std::string_view field,
                                                   bool required, const ChangeSettings& settings = {});
 
-}  // namespace velk::core
+}  // namespace velk::core::schema::change

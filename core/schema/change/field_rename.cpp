@@ -11,7 +11,7 @@
 #include "core/schema/table_lookup.hpp"
 #include "core/value/utf8.hpp"
 
-namespace velk::core {
+namespace velk::core::schema::change {
 
 std::expected<void, CoreError> rename_field(const Database& database, std::string_view table, std::string_view ident,
                                             std::string_view display_name, const ChangeSettings& settings) {
@@ -96,4 +96,4 @@ std::expected<void, CoreError> rename_field(const Database& database, std::strin
   return run->commit();
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::schema::change

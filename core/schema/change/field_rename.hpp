@@ -8,11 +8,11 @@
 #include "core/schema/change_run.hpp"
 #include "core/value/core_error.hpp"
 
-namespace velk::core {
+namespace velk::core::schema::change {
 
 // Gives the field the trimmed name and rewrites the table's formulas, formula rules and
 // highlight conditions that name it, in one transaction.
 std::expected<void, CoreError> rename_field(const Database& db, std::string_view table, std::string_view field,
                                             std::string_view display_name, const ChangeSettings& settings = {});
 
-}  // namespace velk::core
+}  // namespace velk::core::schema::change

@@ -21,7 +21,7 @@
 #include "core/value/value_error.hpp"
 #include "core/value/value_text.hpp"
 
-namespace velk::core {
+namespace velk::core::schema::change {
 namespace {
 
 constexpr std::size_t most_rules = 8;
@@ -243,4 +243,4 @@ std::expected<void, CoreError> set_field_rules(const Database& database, std::st
   return run->commit();
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::schema::change

@@ -10,7 +10,7 @@
 #include "core/schema/rule.hpp"
 #include "core/value/core_error.hpp"
 
-namespace velk::core {
+namespace velk::core::schema::change {
 
 // The stored order: rules without a list kept in a table first, then those with one, their
 // typed values dropped; each group in the order given.
@@ -21,4 +21,4 @@ std::vector<Rule> stored_rule_order(const std::vector<Rule>& rules);
 std::expected<void, CoreError> set_field_rules(const Database& db, std::string_view table, std::string_view field,
                                                const std::vector<Rule>& rules, const ChangeSettings& settings = {});
 
-}  // namespace velk::core
+}  // namespace velk::core::schema::change

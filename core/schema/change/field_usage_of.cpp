@@ -14,7 +14,7 @@
 #include "core/schema/refusals.hpp"
 #include "core/schema/table_lookup.hpp"
 
-namespace velk::core {
+namespace velk::core::schema::change {
 namespace {
 
 // Whether a formula compiled in `scope` reads the field; one that does not compile counts.
@@ -117,4 +117,4 @@ std::expected<FieldUsage, CoreError> field_usage_of(const Database& database, st
   return usage;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::schema::change

@@ -9,7 +9,7 @@
 #include "core/schema/field_usage.hpp"
 #include "core/value/core_error.hpp"
 
-namespace velk::core {
+namespace velk::core::schema::change {
 
 // Relationships, worked-out fields and rules of the table reading it, unique-together rules,
 // highlights, roles, summaries anywhere that read it, and the stored designs and tests that name
@@ -17,4 +17,4 @@ namespace velk::core {
 std::expected<FieldUsage, CoreError> field_usage_of(const Database& db, std::string_view table, std::string_view field,
                                                     const ChangeSettings& settings = {});
 
-}  // namespace velk::core
+}  // namespace velk::core::schema::change

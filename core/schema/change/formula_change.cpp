@@ -26,7 +26,7 @@
 #include "core/value/said_build.hpp"
 #include "core/value/value_text.hpp"
 
-namespace velk::core {
+namespace velk::core::schema::change {
 namespace {
 
 constexpr std::size_t difference_examples = 5;
@@ -389,4 +389,4 @@ std::expected<ChangePlan, CoreError> analyse_change(const Connection& db, const 
   return plan;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::schema::change

@@ -12,7 +12,7 @@
 #include "core/schema/change_run.hpp"
 #include "core/value/core_error.hpp"
 
-namespace velk::core {
+namespace velk::core::schema::change {
 
 // Compiles the formula with the field readable as a stored one and checks, in order: the
 // formula reading the field itself, places that would not stand the change, what a summary
@@ -32,4 +32,4 @@ std::expected<std::vector<std::string>, CoreError> relationships_using_field(con
 std::expected<std::vector<std::pair<std::string, std::string>>, CoreError> summaries_of_field(
     const Connection& db, const ChangeSettings& settings, std::string_view table, std::string_view field);
 
-}  // namespace velk::core
+}  // namespace velk::core::schema::change

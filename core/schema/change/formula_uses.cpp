@@ -6,7 +6,7 @@
 #include "core/formula/compile_formula.hpp"
 #include "core/value/said_build.hpp"
 
-namespace velk::core {
+namespace velk::core::schema::change {
 
 TableDef table_without_worked_out(const TableDef& table) {
   TableDef copy = table;
@@ -43,4 +43,4 @@ std::expected<std::vector<ChangeUse>, CoreError> broken_formulas_and_rules(const
   return uses;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::schema::change

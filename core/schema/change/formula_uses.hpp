@@ -10,7 +10,7 @@
 #include "core/schema/table_def.hpp"
 #include "core/value/core_error.hpp"
 
-namespace velk::core {
+namespace velk::core::schema::change {
 
 // A copy of the definition holding only the fields that are not worked out, in their order.
 TableDef table_without_worked_out(const TableDef& table);
@@ -23,4 +23,4 @@ std::expected<std::vector<ChangeUse>, CoreError> broken_formulas_and_rules(const
                                                                            const TableDef& changed,
                                                                            std::string_view field);
 
-}  // namespace velk::core
+}  // namespace velk::core::schema::change

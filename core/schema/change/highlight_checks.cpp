@@ -9,7 +9,7 @@
 #include "core/schema/formula_type.hpp"
 #include "core/value/said_build.hpp"
 
-namespace velk::core {
+namespace velk::core::schema::change {
 
 std::expected<void, CoreError> check_highlights(const Connection& db, const TableDef& table, const FieldDef& field,
                                                 const std::vector<Highlight>& highlights,
@@ -52,4 +52,4 @@ std::expected<void, CoreError> check_highlights(const Connection& db, const Tabl
   return {};
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::schema::change

@@ -13,7 +13,7 @@
 #include "core/schema/table_def.hpp"
 #include "core/value/core_error.hpp"
 
-namespace velk::core {
+namespace velk::core::schema::change {
 
 inline constexpr std::size_t most_highlights = 4;
 
@@ -22,4 +22,4 @@ std::expected<void, CoreError> check_highlights(const Connection& db, const Tabl
                                                 const std::vector<Highlight>& highlights,
                                                 const ChangeSettings& settings, const UnreadableStyle& unreadable);
 
-}  // namespace velk::core
+}  // namespace velk::core::schema::change

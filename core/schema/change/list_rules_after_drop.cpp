@@ -1,10 +1,10 @@
 // Choice-list rules of every table that still draw on a dropped field or table.
-#include "core/design/stored/designs_after_drop.hpp"
+#include "core/schema/change/list_rules_after_drop.hpp"
 #include "core/schema/field_meta_write.hpp"
 #include "core/schema/load_table_def.hpp"
 #include "core/schema/table_view.hpp"
 
-namespace velk::core {
+namespace velk::core::schema::change {
 namespace {
 
 // The rules as they stand once the drop is carried through; true when any rule went or changed.
@@ -49,4 +49,4 @@ std::expected<void, CoreError> prune_list_rules(ChangeRun& run, std::string_view
   return {};
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::schema::change

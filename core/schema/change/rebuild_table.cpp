@@ -17,7 +17,7 @@
 #include "core/schema/table_view.hpp"
 #include "core/value/value_json.hpp"
 
-namespace velk::core {
+namespace velk::core::schema::change {
 namespace {
 
 constexpr std::string_view rebuild_name = "_sys_rebuild_tmp";
@@ -256,4 +256,4 @@ std::expected<void, CoreError> rebuild_change(const Database& database, const Ta
   return run->commit();
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::schema::change

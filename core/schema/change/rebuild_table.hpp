@@ -14,7 +14,7 @@
 #include "core/schema/table_def.hpp"
 #include "core/value/core_error.hpp"
 
-namespace velk::core {
+namespace velk::core::schema::change {
 
 // The CREATE TABLE of a table holding `fields` (summaries left out by the caller), its DEFAULT
 // clauses checked, an expression default taken only as the old column holds it.
@@ -48,4 +48,4 @@ std::expected<void, CoreError> rebuild_change(const Database& db, const TableDef
                                               std::span<const std::string> left_out = {},
                                               const MoreStatements& more = {});
 
-}  // namespace velk::core
+}  // namespace velk::core::schema::change

@@ -13,7 +13,7 @@
 #include "core/schema/refusals.hpp"
 #include "core/schema/table_view.hpp"
 
-namespace velk::core {
+namespace velk::core::schema::change {
 namespace {
 
 bool reads_through(const Report& report, std::string_view name) {
@@ -128,4 +128,4 @@ std::expected<CoreError, CoreError> in_use_refusal(const Connection& db, std::st
                  add_said_list(said("join.inUse", {{"name", std::string(name)}}), "uses", items));
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::schema::change

@@ -14,7 +14,7 @@
 #include "core/value/core_error.hpp"
 #include "core/value/said_build.hpp"
 
-namespace velk::core {
+namespace velk::core::schema::change {
 
 struct SummaryOver {
   std::string table;  // idents
@@ -49,4 +49,4 @@ std::expected<CoreError, CoreError> in_use_refusal(const Connection& db, std::st
 // Whether an item is a panel on the relationship or a field shown through it.
 bool item_on_relationship(const Item& item, std::string_view name);
 
-}  // namespace velk::core
+}  // namespace velk::core::schema::change

@@ -9,7 +9,7 @@
 #include "core/relate/stored_relationships.hpp"
 #include "core/schema/change/relationship_uses.hpp"
 
-namespace velk::core {
+namespace velk::core::schema::change {
 namespace {
 
 std::expected<void, CoreError> take_dependants_away(ChangeRun& run, std::string_view name,
@@ -72,4 +72,4 @@ std::expected<void, CoreError> remove_relationship(const Connection& db, const C
   return {};
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::schema::change

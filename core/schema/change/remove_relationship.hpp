@@ -8,7 +8,7 @@
 #include "core/schema/change_run.hpp"
 #include "core/value/core_error.hpp"
 
-namespace velk::core {
+namespace velk::core::schema::change {
 
 // Removes the relationship of exactly that name. While summaries, list reports or forms use it,
 // refuses with join.inUse, or with take_dependants deletes those summary fields (and their grid
@@ -22,4 +22,4 @@ std::expected<void, CoreError> remove_relationship(const Connection& db, const C
 // runs with foreign keys off, so the pairs would not go by cascade.
 std::expected<void, CoreError> delete_relationship_rows(ChangeRun& run, std::string_view name);
 
-}  // namespace velk::core
+}  // namespace velk::core::schema::change

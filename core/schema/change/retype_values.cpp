@@ -10,7 +10,7 @@
 #include "core/value/value_error.hpp"
 #include "core/value/value_text.hpp"
 
-namespace velk::core {
+namespace velk::core::schema::change {
 
 struct RetypeFunction::State {
   ColumnRetype retype;
@@ -140,4 +140,4 @@ std::expected<RetypeTally, CoreError> tally_retype(const Connection& db, std::st
   return tally;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::schema::change

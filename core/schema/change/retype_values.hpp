@@ -17,7 +17,7 @@
 #include "core/value/core_error.hpp"
 #include "core/value/sql_value.hpp"
 
-namespace velk::core {
+namespace velk::core::schema::change {
 
 // What the conversion of one field found: kept + lost is the number of non-empty values.
 struct RetypeTally {
@@ -74,4 +74,4 @@ std::expected<RetypeTally, CoreError> tally_retype(const Connection& db, std::st
 std::expected<SqlValue, CoreError> retype_value(const ColumnRetype& retype, std::int64_t id, const SqlValue& stored,
                                                 RetypeTally& tally, std::set<std::string>& seen);
 
-}  // namespace velk::core
+}  // namespace velk::core::schema::change

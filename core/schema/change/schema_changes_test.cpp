@@ -23,7 +23,7 @@
 #include "core/schema/table_lookup.hpp"
 #include "core/value/field_kind.hpp"
 
-namespace velk::core {
+namespace velk::core::schema::change {
 namespace schema_changes_test {
 
 FieldDef field(std::string ident, FieldType type, std::int64_t order) {
@@ -273,9 +273,9 @@ TEST(ColumnDefaults, AnExpressionIsTakenOnlyAsTheColumnHoldsIt) {
 }
 
 }  // namespace schema_changes_test
-}  // namespace velk::core
+}  // namespace velk::core::schema::change
 
-namespace velk::core {
+namespace velk::core::schema::change {
 namespace schema_changes_test {
 
 TEST_F(SchemaChanges, TheFileNeverGivesOutARecordIdThePageCannotHoldExactly) {
@@ -290,9 +290,9 @@ TEST_F(SchemaChanges, TheFileNeverGivesOutARecordIdThePageCannotHoldExactly) {
 }
 
 }  // namespace schema_changes_test
-}  // namespace velk::core
+}  // namespace velk::core::schema::change
 
-namespace velk::core {
+namespace velk::core::schema::change {
 namespace schema_changes_test {
 
 const Said* said_of(const CoreError& error) {
@@ -346,9 +346,9 @@ TEST_F(SchemaChanges, AClashingCombinationNamesEmptyTextsLikeNulls) {
 }
 
 }  // namespace schema_changes_test
-}  // namespace velk::core
+}  // namespace velk::core::schema::change
 
-namespace velk::core {
+namespace velk::core::schema::change {
 namespace schema_changes_test {
 
 // A dropped-table list that no longer reads is set aside, never cut down: its idents stay taken.
@@ -375,4 +375,4 @@ TEST_F(SchemaChanges, AnUnreadableRetiredListIsKeptAside) {
 }
 
 }  // namespace schema_changes_test
-}  // namespace velk::core
+}  // namespace velk::core::schema::change

@@ -21,7 +21,7 @@
 #include "core/schema/refusals.hpp"
 #include "core/value/said_build.hpp"
 
-namespace velk::core {
+namespace velk::core::schema::change {
 namespace {
 
 // Another relationship already joining the same two sides, either way round.
@@ -118,4 +118,4 @@ std::expected<Related, CoreError> store_relationship(const Connection& db, const
   return answer;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::schema::change

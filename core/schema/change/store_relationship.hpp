@@ -10,7 +10,7 @@
 #include "core/schema/change_run.hpp"
 #include "core/value/core_error.hpp"
 
-namespace velk::core {
+namespace velk::core::schema::change {
 
 // The relationship as listed after the save. Every write is one transaction (a savepoint inside
 // the caller's); a refusal or a failure leaves the file as it was. Join indexes are kept after
@@ -21,4 +21,4 @@ std::expected<Related, CoreError> store_relationship(const Connection& db, const
 // "the relationship was not stored": the save's rows are there, but the listing does not show them.
 CoreError relationship_not_stored_error();
 
-}  // namespace velk::core
+}  // namespace velk::core::schema::change

@@ -16,7 +16,7 @@
 #include "core/value/field_kind.hpp"
 #include "core/value/utf8.hpp"
 
-namespace velk::core {
+namespace velk::core::schema::change {
 namespace {
 
 bool plain_number(const FieldType& type) {
@@ -169,4 +169,4 @@ std::expected<void, CoreError> rename_table(const Database& database, std::strin
   return run->commit();
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::schema::change

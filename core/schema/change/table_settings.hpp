@@ -16,7 +16,7 @@
 #include "core/schema/shown.hpp"
 #include "core/value/core_error.hpp"
 
-namespace velk::core {
+namespace velk::core::schema::change {
 
 // Numbers the fields 0, 1, 2 ... in the order given, which has to name every field once.
 std::expected<void, CoreError> reorder_fields(const Database& db, std::string_view table,
@@ -43,4 +43,4 @@ std::expected<void, CoreError> set_table_folder(const Database& db, std::string_
 std::expected<void, CoreError> rename_table(const Database& db, std::string_view table, std::string_view display_name,
                                             const ChangeSettings& settings = {});
 
-}  // namespace velk::core
+}  // namespace velk::core::schema::change

@@ -14,7 +14,7 @@
 #include "core/value/value.hpp"
 #include "core/value/value_json.hpp"
 
-namespace velk::core {
+namespace velk::core::schema::change {
 
 // One record whose value differs from what a formula works out for it.
 struct Difference {
@@ -63,4 +63,4 @@ constexpr auto describe(json::For<TypeChange>) {
                       member("hidden_from", &T::hidden_from, defaulted));
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::schema::change

@@ -8,7 +8,7 @@
 #include "core/value/convert.hpp"
 #include "core/value/value_text.hpp"
 
-namespace velk::core {
+namespace velk::core::schema::change {
 
 std::expected<std::vector<FieldType>, CoreError> rule_field_types(std::span<const Identifier> idents,
                                                                   std::span<const FieldDef> fields) {
@@ -69,4 +69,4 @@ std::vector<SaidItem> unique_repeat_items(std::span<const Repeat> repeats) {
   return items;
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::schema::change

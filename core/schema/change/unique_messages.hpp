@@ -14,7 +14,7 @@
 #include "core/value/core_error.hpp"
 #include "core/value/said_build.hpp"
 
-namespace velk::core {
+namespace velk::core::schema::change {
 
 // One value that more than one record holds, and how many hold it.
 struct Repeat {
@@ -37,4 +37,4 @@ std::vector<SaidItem> unique_pair_items(std::span<const std::string> field_names
 // "'{value}' on {count} records" (unique.repeatsOn) for each repeat.
 std::vector<SaidItem> unique_repeat_items(std::span<const Repeat> repeats);
 
-}  // namespace velk::core
+}  // namespace velk::core::schema::change

@@ -6,7 +6,7 @@
 
 #include "core/db/connection.hpp"
 
-namespace velk::core {
+namespace velk::core::schema::change {
 namespace unique_messages_test {
 
 std::vector<std::string> texts(const std::vector<SaidItem>& items) {
@@ -65,4 +65,4 @@ TEST(RuleFieldTypes, InTheOrderOfTheIdents) {
 }
 
 }  // namespace unique_messages_test
-}  // namespace velk::core
+}  // namespace velk::core::schema::change

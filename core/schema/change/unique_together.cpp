@@ -16,7 +16,7 @@
 #include "core/value/convert.hpp"
 #include "core/value/value_text.hpp"
 
-namespace velk::core {
+namespace velk::core::schema::change {
 namespace {
 
 constexpr std::size_t most_fields = 8;
@@ -127,4 +127,4 @@ std::expected<void, CoreError> drop_unique_rule(const Database& database, std::s
   return std::unexpected(no_such_rule(*def));
 }
 
-}  // namespace velk::core
+}  // namespace velk::core::schema::change

@@ -10,7 +10,7 @@
 #include "core/schema/change_run.hpp"
 #include "core/value/core_error.hpp"
 
-namespace velk::core {
+namespace velk::core::schema::change {
 
 // Adds the rule after looking for a group of values that already repeats.
 std::expected<void, CoreError> set_unique_rule(const Database& db, std::string_view table,
@@ -22,4 +22,4 @@ std::expected<void, CoreError> drop_unique_rule(const Database& db, std::string_
                                                 std::span<const std::string> fields,
                                                 const ChangeSettings& settings = {});
 
-}  // namespace velk::core
+}  // namespace velk::core::schema::change
