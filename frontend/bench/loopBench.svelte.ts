@@ -107,6 +107,8 @@ async function throughGrid(): Promise<number> {
   return performance.now() - start;
 }
 
+// Each path alone, for a profiler.
+(window as unknown as { benchPaths: unknown }).benchPaths = { throughRunner, throughGrid };
 (window as unknown as { runBench: () => Promise<unknown> }).runBench = async () => {
   const runner: number[] = [];
   const plain: number[] = [];

@@ -259,6 +259,12 @@ export function gridWorld(): RunWorld {
       dismissUndo: () => grid.dismissUndo(),
       beginRun: (leave) => grid.beginRun(grid.table, leave),
       settled: readsSettled,
+      readValues: () => {
+        const out: Record<string, Value> = {};
+        const row = grid.currentRow;
+        for (const field of grid.fields) out[field.ident] = row ? grid.valueRead(row, field.ident) : { type: 'null' };
+        return out;
+      },
       version: (id) => {
         // The record a loop asks about is the one on screen; the rows read are searched only for another.
         const shown = grid.currentRow;

@@ -12,13 +12,23 @@ import { StepFailure, StepHeld, TestBroken, TestSaidNo } from './stops';
 /** What a macro run on every record may do: change, test, save and run other such macros. */
 export const loopKinds = new Set(['set_field', 'only_if', 'save_record', 'run_macro', 'run_macro_if']);
 
-/** A record's label from its values as they stand, read only when one of its fields can name it. */
-function labelBefore(def: TableDef, values: () => Record<string, Value>, id: number): string {
-  const byId: Value[] = [{ type: 'integer', value: id }];
-  if (!def.fields.some(labelField)) return recordLabel([], def, byId);
-  const now = values();
-  return recordLabel(def.fields.map((f) => now[f.ident]), def, byId);
+/**
+ * Names the records of one run as the steps name a record, from the fields of the table that can name one
+ * (looked for once a run); the values are asked for only when there is such a field.
+ */
+function recordNamer(def: TableDef | null): (values: () => Record<string, Value>, id: number) => string {
+  if (!def) return (_values, id) => String(id);
+  const naming: TableDef = { ...def, fields: def.fields.filter(labelField) };
+  return (values, id) => {
+    const byId: Value[] = [{ type: 'integer', value: id }];
+    if (naming.fields.length === 0) return recordLabel([], naming, byId);
+    const now = values();
+    return recordLabel(naming.fields.map((f) => now[f.ident]), naming, byId);
+  };
 }
+
+/** How long a frame of the screen lasts, in milliseconds. */
+const frameTime = 1000 / 60;
 
 function shown(n: number): string {
   return formatWhole(n, valueLocale());
@@ -80,6 +90,17 @@ export async function loopOverFound(runner: StepRunner, table: string, name: str
   w.view.dismissUndo();
 
   const n = run.length;
+  const nameOf = recordNamer(def);
+  const inside = [...chain, name];
+  // The progress strip follows the run at most once a frame. Each change of the pressing store is a round
+  // of the page's updates; over records the engine answers quickly those rounds cost more than the records.
+  let progressShown = -Infinity;
+  const progress = (at: number) => {
+    const now = performance.now();
+    if (now - progressShown < frameTime) return;
+    progressShown = now;
+    press.loop = { name, at, count: n, stopping: press.loop?.stopping ?? false };
+  };
   let leaving = false;
   const end = w.view.beginRun(() => {
     leaving = true;
@@ -107,7 +128,7 @@ export async function loopOverFound(runner: StepRunner, table: string, name: str
         if (leaving) press.stoppedByLeaving(table);
         hold('formView.loop.stoppedByYou', { count: handled, done: shown(handled), total: shown(n), name, outcome: outcome() });
       }
-      press.loop = { name, at: handled + 1, count: n, stopping: press.loop?.stopping ?? false };
+      progress(handled + 1);
       const found = await w.view.visit(id);
       if (leaving || w.table() !== table) {
         press.stoppedByLeaving(table);
@@ -123,12 +144,14 @@ export async function loopOverFound(runner: StepRunner, table: string, name: str
         handled++;
         continue;
       }
-      // The record is named by its values before its steps ran; they are read once, and only when it has a field that names it.
-      const label = def ? labelBefore(def, () => w.values(), id) : String(id);
+      // The record is named by its values before its steps ran. Nothing is unsaved when a record is visited
+      // (held edits refuse the run, and each record is saved or let go before the next), so the values as
+      // read are the values as they stand, and reading them leaves the unsaved changes' store untouched.
+      const label = nameOf(() => w.view.readValues(), id);
       const before = w.view.version(id);
       let passedOver = false;
       try {
-        await runner.runStepList(steps, t, [...chain, name]);
+        await runner.runStepList(steps, t, inside);
       } catch (stop) {
         if (stop instanceof TestSaidNo) {
           passedOver = true;

@@ -76,6 +76,8 @@ export interface ViewSteps {
   beginRun(leave: () => void): () => void;
   /** Waits until the records shown have been read. */
   settled(): Promise<void>;
+  /** The current record's values as read, without the changes typed since. */
+  readValues(): Record<string, Value>;
   /** The record's version as read now, or null when it is not there. */
   version(id: number): number | null;
   /** Drops the current record's unsaved changes. */

@@ -1,4 +1,4 @@
-import { beforeEach, describe, expect, it } from 'vitest';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { fakeHost } from '../../testing/fakeHost';
 import fc from 'fast-check';
 import type { SavedMacro, Step } from '../../engine/generated/commands';
@@ -72,6 +72,7 @@ function fixture(records: Record<string, Value>[], macros: Record<string, Step[]
     beginRun: () => () => {},
     mayUpdate: () => true,
     dismissUndo: () => {},
+    readValues: () => ({ ...(at ? fx.saved[at] : {}) }),
     version: (id) => versions[id] ?? null,
     letGo: () => (fx.typed = {}),
     findAndSort: () => [null, []],
@@ -282,6 +283,49 @@ describe('a macro on every record found', () => {
     expect(store.problem).toMatch(/Ran “Clear” on 1 of 3 records and stopped at “R2”.*no room/);
     expect(fx.saved[1]!.amount).toEqual(dec('0'));
     expect(store.rememberedRun(JSON.stringify(['invoices', 'Clear', [null, []]]))).toEqual({ remaining: [2, 3], done: 1, total: 3 });
+  });
+
+  it('names a refused record by its values before the steps changed them', async () => {
+    const fx = fixture(rows(), { Rename: [{ step: 'set_field', field: 'name', formula: '"Renamed"' }] });
+    const store = new PressingStore();
+    const runner = new StepRunner(fx.world, store);
+    fx.world.save = async () => {
+      throw new Error('no room');
+    };
+    const run = runner.runPressed([{ step: 'for_each_record', name: 'Rename' }], t);
+    await new Promise((r) => setTimeout(r, 0));
+    store.answerLoop('all');
+    await run;
+    expect(store.problem).toMatch(/stopped at the first record, “R1”.*“R1” would not take the change: no room/);
+  });
+
+  it('shows the record it is at on the progress strip at most once a frame', async () => {
+    const many = [1, 2, 3, 4, 5].map((i) => ({ name: text(`R${i}`), amount: dec(String(i)) }));
+    const fx = fixture(many, { Clear: [{ step: 'set_field', field: 'amount', formula: '0' }] });
+    const store = new PressingStore();
+    const runner = new StepRunner(fx.world, store);
+    // Records 1 to 3 run within one frame, 4 a frame later, 5 within that frame.
+    const clock = [0, 5, 10, 30, 35];
+    const seen: (number | undefined)[] = [];
+    const visit = fx.world.view.visit;
+    let at = 0;
+    const now = vi.spyOn(performance, 'now').mockImplementation(() => clock[at] ?? 100);
+    fx.world.view.visit = async (id) => {
+      seen.push(store.loop?.at);
+      at++;
+      return visit(id);
+    };
+    try {
+      const run = runner.runPressed([{ step: 'for_each_record', name: 'Clear' }], t);
+      await new Promise((r) => setTimeout(r, 0));
+      store.answerLoop('all');
+      await run;
+    } finally {
+      now.mockRestore();
+    }
+    expect(seen).toEqual([1, 1, 1, 4, 4]);
+    expect(store.loop).toBeNull();
+    expect(store.ran).toBe('Ran “Clear” on all 5 records found: 5 changed.');
   });
 
   it('stopped after one record, offers to carry on with the rest and says so when done', async () => {
