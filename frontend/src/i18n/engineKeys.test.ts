@@ -2,11 +2,12 @@
 import { describe, expect, it } from 'vitest';
 import { catalogues, languages } from './index';
 
-// The back end's sources, read as text; its tests are left out (they build keys of their own).
+// The back end's sources, read as text; its tests and their helpers are left out (they build keys of their own).
 const sources = import.meta.glob(
   [
     '../../../{core,app,shell,net,import,cloud}/**/*.{cpp,hpp}',
     '!../../../**/*_test.cpp',
+    '!../../../**/*_test_*.hpp',
     '!../../../**/build/**',
   ],
   { query: '?raw', import: 'default', eager: true },
@@ -23,11 +24,24 @@ const written = [
   /"([a-z][A-Za-z]*\.[a-z][A-Za-z.]*)",\s*\{\{/g,
 ];
 
+// Keys are also handed to helpers of a file's own (a refusal's text and key, a message made from a key and
+// a name), in no one form; any quoted name of a family the back end's messages use counts as a key.
+const quoted = /"([a-z][A-Za-z]*\.[a-z][A-Za-z]*(?:\.[a-z][A-Za-z]*)*)"/g;
+const families = new Set(
+  Object.keys(catalogues.en!)
+    .filter((key) => key.startsWith('engine.'))
+    .map((key) => key.split('.')[1]!),
+);
+
 function engineKeys(): Map<string, string> {
   const keys = new Map<string, string>();
   for (const [file, text] of Object.entries(sources)) {
+    const where = file.replace('../../../', '');
     for (const pattern of written) {
-      for (const m of text.matchAll(pattern)) keys.set(m[1]!, file.replace('../../../', ''));
+      for (const m of text.matchAll(pattern)) keys.set(m[1]!, where);
+    }
+    for (const m of text.matchAll(quoted)) {
+      if (families.has(m[1]!.split('.')[0]!) && !keys.has(m[1]!)) keys.set(m[1]!, where);
     }
   }
   return keys;
@@ -39,6 +53,10 @@ describe('messages of the back end', () => {
   it('finds the keys in the sources', () => {
     expect(keys.has('value.wrongType')).toBe(true);
     expect(keys.has('fs.nfs')).toBe(true);
+    // Handed to helpers: a refusal of one's own account, a form's opening macro that is gone.
+    expect(keys.has('people.deleteSelf')).toBe(true);
+    expect(keys.has('design.openedNoMacro')).toBe(true);
+    expect(keys.has('messages.noOriginal')).toBe(true);
   });
 
   it.each(languages)('%s has every key the back end sends', (language) => {

@@ -84,7 +84,7 @@ export const peopleHandlers = {
   grant_app: (e, a) => {
     const r = role(e, a.role);
     const app = e.state.apps.find((x) => x.name === a.app);
-    if (!app) refuse(invalid(`no app called '${a.app}'`, said('apps.noSuchApp', { name: a.app })));
+    if (!app) refuse(invalid(`no app called '${a.app}'`, said('apps.noSuch', { name: a.app })));
     for (const table of app.tables) {
       const key = grantKey(r.name, table);
       const was = e.state.grants.get(key);

@@ -189,7 +189,7 @@ export const recordHandlers = {
   related_rows: (e, a) => {
     const t = e.table(a.table);
     const rel = e.state.relationships.get(a.relationship);
-    if (!rel) refuse({ error: 'not_found', data: { what: `relationship '${a.relationship}'`, said: said('relate.noSuchRelationship', { name: a.relationship }) } });
+    if (!rel) refuse({ error: 'not_found', data: { what: `relationship '${a.relationship}'`, said: said('join.noSuch', { name: a.relationship }) } });
     const row = seenRecord(e, t, num(a.id));
     const far = e.table(rel.from.table === t.def.ident ? rel.to.table : rel.from.table);
     const ids = new Set(relatedRecords(e, a.relationship, t.def.ident, e.recordOf(t, row)).map((r) => r.row.id));
