@@ -13,6 +13,7 @@ import { links } from '../links/links.svelte';
 import { findAgain } from '../../app/findAgain.svelte';
 import { app } from '../../app/appStore.svelte';
 import { styles } from '../forms/styles.svelte';
+import { messages } from '../messages/messages.svelte';
 import { audit, tableDef, type FieldGiven } from '../../testing/records';
 
 const text = (value: string): Value => ({ type: 'text', value });
@@ -98,6 +99,7 @@ beforeAll(() => {
 afterEach(() => {
   app.report = null;
   styles.forget();
+  messages.forget();
   links.forget();
   columnWidths.reset();
   grid.forget();
@@ -218,6 +220,23 @@ describe('the data grid', () => {
     await openMore();
     await fireEvent.pointerDown(screen.getByRole('heading', { level: 1 }));
     expect(screen.queryByRole('group', { name: 'More' })).toBeNull();
+  });
+
+  it('offers to keep e-mail messages for the table when the person may set them up, opening the set-up from Browse', async () => {
+    engine({
+      list_message_tables: () => ({ response: 'message_tables', data: { tables: [], may_set_up: true, adoptable: [] } }),
+      list_relationships: () => ({ response: 'relationships', data: [] }),
+    });
+    navigation.openTable('people');
+    await grid.open('people');
+    render(DataGrid, { database: 'shop' });
+    await screen.findAllByRole('button', { name: 'Town: Aix' });
+    const menu = await openMore();
+    const keep = await within(menu).findByRole('button', { name: 'Keep e-mail messages…' });
+    const names = [...menu.querySelectorAll('button')].map((b) => b.textContent?.trim()).filter((n) => n !== '?');
+    expect(names.slice(0, 4)).toEqual(['Refresh', 'Export…', 'Change fields', 'Keep e-mail messages…']);
+    await fireEvent.click(keep);
+    expect([messages.settingUp, messages.setupFrom]).toEqual(['people', 'browse']);
   });
 
   it('closes only the top-most thing on Esc: the menu, or a cell’s list, and never the offer to put a record back', async () => {

@@ -8,6 +8,7 @@ export type MoreEntry =
   | 'refresh'
   | 'export'
   | 'designTable'
+  | 'keepMessages'
   | 'newGrid'
   | 'changeGrid'
   | 'renameGrid'
@@ -19,6 +20,8 @@ export type MoreEntry =
   | 'functionKeys';
 
 export interface MoreState {
+  /** E-mail messages may be kept for the table (the messages store allows it). */
+  keepMessages?: boolean;
   /** The person may design grids of the table, and the grid designer is there to open. */
   newGrid: boolean;
   /** A grid of the person's own is showing (and they may design grids). */
@@ -33,6 +36,7 @@ export interface MoreState {
 /** The entries in the order the menu shows them; an entry whose condition fails is left out. */
 export function moreEntries(state: MoreState): MoreEntry[] {
   const entries: MoreEntry[] = ['refresh', 'export', 'designTable'];
+  if (state.keepMessages) entries.push('keepMessages');
   if (state.newGrid) entries.push('newGrid');
   if (state.newGrid && state.ownGrid) entries.push('changeGrid', 'renameGrid', 'duplicateGrid', 'deleteGrid');
   if (!state.formShown && state.widthsStored) entries.push('resetWidths');
