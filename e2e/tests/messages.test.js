@@ -70,7 +70,7 @@ test('messages are set up, dropped on a customer, filed, read, and a folder of t
   await page.getByRole('heading', { level: 1, name: 'Schema' }).waitFor();
   await page.locator('[data-test="designer-tables"]').getByRole('button', { name: 'Customers', exact: true }).click();
   const card = page.locator('[data-test="designer-messages"]');
-  await card.getByText('Customers keeps no e-mail messages yet.').waitFor();
+  await card.getByText('Messages saved from a mail program can be kept on each record of Customers.').waitFor();
   await card.locator('[data-test="messages-set-up"]').click();
   const dialog = page.getByRole('dialog', { name: 'Set up e-mail messages for Customers' });
   await dialog.locator('[data-test="message-table-name"]').waitFor();
