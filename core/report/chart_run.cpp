@@ -9,9 +9,11 @@
 #include "core/db/quote.hpp"
 #include "core/db/row_readers.hpp"
 #include "core/report/crosstab_sql.hpp"
+#include "core/schema/refusals.hpp"
 #include "core/schema/table_lookup.hpp"
 #include "core/value/convert.hpp"
 #include "core/value/field_kind.hpp"
+#include "core/value/said_build.hpp"
 
 namespace velk::core::report {
 namespace {
@@ -62,10 +64,11 @@ std::expected<RunReport, CoreError> run_chart(const Connection& db, RunReport ru
     figures.labels.push_back(value_from_column(label->field_type, *key));
   }
   if (figures.labels.size() > most_chart_labels) {
-    return std::unexpected(CoreError::invalid(fmt::format(
-        "'{}' has {} different values, which is too many to chart \u2014 pick a field with a handful of values, or "
-        "narrow the records",
-        label->display_name, figures.labels.size())));
+    const std::string count = std::to_string(figures.labels.size());
+    return std::unexpected(refusal(fmt::format("'{}' has {} different values, which is too many to chart \u2014 pick a "
+                                               "field with a handful of values, or narrow the records",
+                                               label->display_name, count),
+                                   said("design.chartTooManyValues", {{"field", label->display_name}, {"count", count}})));
   }
   if (chart.kind == ChartKind::pie && std::any_of(figures.figures.begin(), figures.figures.end(), negative)) {
     return std::unexpected(CoreError::invalid("a pie cannot show a negative amount \u2014 draw this chart as bars instead"));

@@ -1,10 +1,14 @@
 // A crosstab of the in-browser engine worked out as the host works it out: the keys down and
-// across at every level (blank text counts as empty), subtotal lines and columns where asked, one
-// cell per pair of keys that has records, and the levels given whenever either side has more
-// than one field.
-import type { CrosstabLine, CrosstabRun, FieldDef, Layout, Value } from '../generated/commands';
+// across at every level (blank text counts as empty), subtotal lines and columns where asked, only
+// the last columns where asked, one cell per pair of keys that has records with a figure for each
+// total, the averages per column, and the levels given whenever either side has more than one
+// field.
+import type { CrosstabFigures, CrosstabLine, CrosstabRun, FieldDef, Layout, Total, Value } from '../generated/commands';
 import { collator, compareValues, NULL, valueText } from './cellValues';
+import { crosstabLineAverage, exactFraction, type AverageBook } from './crosstabAverages';
+import { columnsRefusal, rowsRefusal, type CrosstabSize } from './crosstabLimits';
 import type { Read } from './recordReading';
+import { refuse } from './refusals';
 import { summarise } from './summaries';
 
 type Key = Value[];
@@ -86,34 +90,168 @@ export interface CrosstabWork {
   across: FieldDef[];
 }
 
+const ALL = '[]';
+const JOIN = '\u0001';
+
+/** The depths of a list of keys to group by: none first, then each depth in order of appearance. */
+function keyDepths(keys: Key[]): number[] {
+  const out = [0];
+  for (const k of keys) if (!out.includes(k.length)) out.push(k.length);
+  return out;
+}
+
+/** A whole number or an amount in its field's smallest unit, as the database holds it. */
+function storedWhole(v: Value, field: FieldDef): bigint | null {
+  const f = exactFraction(v);
+  if (!f) return null;
+  const scale = field.field_type.kind === 'decimal' ? field.field_type.scale : 0;
+  return (f.n * 10n ** BigInt(scale)) / f.d;
+}
+
 export function crosstabFigures(rows: Read[], fieldOf: (ident: string) => FieldDef, layout: Crosstab): CrosstabWork {
   const down = [layout.down, ...(layout.down_inner ?? [])].map(fieldOf);
   const across = [layout.across, ...(layout.across_inner ?? [])].map(fieldOf);
-  const cellField = fieldOf(layout.cell.field);
+  const totals: Total[] = [layout.cell, ...(layout.more ?? [])];
+  const fields = totals.map((t) => fieldOf(t.field));
+  const subtotals = layout.subtotals ?? true;
+  const rowTotals = layout.row_totals ?? 'total';
+  const averages = rowTotals === 'average' || rowTotals === 'both';
+  const sideBySide = (layout.side_by_side ?? false) && totals.length > 1;
+  // An average of whole numbers or amounts keeps each cell's sum and count, so the average per
+  // column can be exact.
+  const hiddenAt: (number | null)[] = [];
+  let nextHidden = totals.length;
+  for (const [i, t] of totals.entries()) {
+    const kind = fields[i]!.field_type.kind;
+    const exact = averages && t.summary === 'average' && (kind === 'integer' || kind === 'decimal');
+    hiddenAt.push(exact ? nextHidden : null);
+    if (exact) nextHidden += 2;
+  }
+
   const keysDown = distinctKeys(rows, down);
   const keysAcross = distinctKeys(rows, across);
-  const columns = withSubtotalKeys(keysAcross, layout.subtotals ?? true);
-  const lines = withSubtotalKeys(keysDown, layout.subtotals ?? true);
-  // Each cell sums up the records whose keys begin with the line's and the column's keys; a pair
-  // without records has no cell.
-  const starts = (r: Read, levels: FieldDef[], key: Key) => key.every((v, i) => keyText([levelValue(r, levels[i]!)]) === keyText([v]));
-  const cell = (line: Key, column: Key): Value => {
-    const chosen = rows.filter((r) => starts(r, down, line) && starts(r, across, column));
-    if (chosen.length === 0) return NULL;
-    return summarise(layout.cell.summary, chosen.map((r) => r.record[cellField.ident] ?? NULL), cellField);
+  const cut = layout.last_columns != null && across.length === 1;
+  const columns = cut ? keysAcross.slice(Math.max(0, keysAcross.length - layout.last_columns!)) : withSubtotalKeys(keysAcross, subtotals);
+  const size: CrosstabSize = {
+    keysAcross: keysAcross.length,
+    last: cut ? layout.last_columns! : null,
+    columns: columns.length,
+    rows: 0,
+    totals: totals.length,
+    downLevels: down.length,
+    acrossLevels: across.length,
+    subtotals,
+    sideBySide,
+    rowTotal: rowTotals !== 'neither',
+    averages,
   };
-  const levelLines: CrosstabLine[] = lines.map((keys) => ({ keys, cells: columns.map((c) => cell(keys, c)), total: cell(keys, []) }));
-  const columnTotals = columns.map((c) => cell([], c));
-  const fullColumns = columns.map((c, i) => [c, i] as const).filter(([c]) => c.length === across.length);
+  const wide = columnsRefusal(size);
+  if (wide) refuse(wide);
+  const lines = withSubtotalKeys(keysDown, subtotals);
+  size.rows = lines.length;
+  const long = rowsRefusal(size);
+  if (long) refuse(long);
+
+  // The records of each pair of key depths, grouped by the keys' starts, as the grouped queries
+  // of the host group them; a pair without records has no cell.
+  const downDepths = keyDepths(lines);
+  const acrossDepths = keyDepths(columns);
+  const groups = new Map<string, Read[]>();
+  for (const r of rows) {
+    const downKey = down.map((f) => levelValue(r, f));
+    const acrossKey = across.map((f) => levelValue(r, f));
+    for (const d of downDepths) {
+      for (const a of acrossDepths) {
+        if (d === 0 && a === 0) continue;
+        const at = keyText(downKey.slice(0, d)) + JOIN + keyText(acrossKey.slice(0, a));
+        const list = groups.get(at);
+        if (list) list.push(r);
+        else groups.set(at, [r]);
+      }
+    }
+  }
+  const figuresOf = (chosen: Read[]): Value[] => {
+    const entry = totals.map((t, i) => summarise(t.summary, chosen.map((r) => r.record[fields[i]!.ident] ?? NULL), fields[i]));
+    for (const [i, at] of hiddenAt.entries()) {
+      if (at === null) continue;
+      const held = chosen.map((r) => storedWhole(r.record[fields[i]!.ident] ?? NULL, fields[i]!)).filter((w) => w !== null);
+      entry.push(held.length === 0 ? NULL : { type: 'integer', value: String(held.reduce((s, w) => s + w, 0n)) });
+      entry.push({ type: 'integer', value: held.length });
+    }
+    return entry;
+  };
+  const entries = new Map<string, Value[]>();
+  for (const [at, chosen] of groups) entries.set(at, figuresOf(chosen));
+  const entry = (line: string, column: string) => entries.get(line + JOIN + column);
+  const cell = (line: string, column: string, k: number): Value => entry(line, column)?.[k] ?? NULL;
+  const grand = totals.map((t, i) => summarise(t.summary, rows.map((r) => r.record[fields[i]!.ident] ?? NULL), fields[i]));
+
+  // Where each line has records among all the keys across, the columns not shown included.
+  const acrossTexts = keysAcross.map(keyText);
+  const blank = keysAcross.map((k) => k.some((v) => v.type === 'null'));
+  const positions = new Map<string, number[]>();
+  if (averages) {
+    const index = new Map(acrossTexts.map((t, i) => [t, i]));
+    for (const at of entries.keys()) {
+      const [line, column] = at.split(JOIN) as [string, string];
+      const p = index.get(column);
+      if (p === undefined || JSON.parse(column).length !== across.length) continue;
+      positions.set(line, [...(positions.get(line) ?? []), p]);
+    }
+    for (const list of positions.values()) list.sort((a, b) => a - b);
+  }
+  const averagedColumns = blank.filter((b) => !b).length;
+  const book: AverageBook = { summaries: totals.map((t) => t.summary), fields, hiddenAt, entry, grand, positions, acrossKeys: acrossTexts, blank, averagedColumns };
+  const lineAverages = (line: string) => (averages ? totals.map((_, k) => crosstabLineAverage(book, line, k)) : []);
+
+  const lineTexts = lines.map(keyText);
+  const columnTexts = columns.map(keyText);
+  const levelLines: CrosstabLine[] = lines.map((keys, r) => {
+    const line: CrosstabLine = { keys, cells: columnTexts.map((c) => cell(lineTexts[r]!, c, 0)), total: cell(lineTexts[r]!, ALL, 0) };
+    const shown = lineAverages(lineTexts[r]!);
+    if (shown.length > 0) line.averages = shown;
+    return line;
+  });
+  const columnTotals = columnTexts.map((c) => cell(ALL, c, 0));
+  const fullRows = lines.map((k, i) => [k, i] as const).filter(([k]) => k.length === down.length).map(([, i]) => i);
+  const fullColumns = columns.map((k, i) => [k, i] as const).filter(([k]) => k.length === across.length).map(([, i]) => i);
+  const everyRow = lines.map((_, i) => i);
+  const everyColumn = columns.map((_, i) => i);
+  const moreFigures = (rowsAt: number[], columnsAt: number[]): CrosstabFigures[] =>
+    totals.slice(1).map((t, j) => {
+      const k = j + 1;
+      return {
+        field: fields[k]!,
+        summary: t.summary,
+        cells: rowsAt.map((r) => columnsAt.map((c) => cell(lineTexts[r]!, columnTexts[c]!, k))),
+        totals: rowsAt.map((r) => cell(lineTexts[r]!, ALL, k)),
+        column_totals: columnsAt.map((c) => cell(ALL, columnTexts[c]!, k)),
+        grand_total: grand[k] ?? NULL,
+      };
+    });
+
   const run: CrosstabRun = {
-    across: fullColumns.map(([c]) => keyLabel(c)),
-    down: levelLines.filter((l) => l.keys.length === down.length).map((l) => ({ key: keyLabel(l.keys), cells: fullColumns.map(([, i]) => l.cells[i]!), total: l.total })),
-    column_totals: fullColumns.map(([, i]) => columnTotals[i]!),
-    grand_total: rows.length === 0 && layout.cell.summary !== 'count' && layout.cell.summary !== 'sum' ? NULL : summarise(layout.cell.summary, rows.map((r) => r.record[cellField.ident] ?? NULL), cellField),
+    across: fullColumns.map((i) => keyLabel(columns[i]!)),
+    down: fullRows.map((i) => {
+      const l = levelLines[i]!;
+      return { key: keyLabel(l.keys), cells: fullColumns.map((c) => l.cells[c]!), total: l.total, ...(l.averages ? { averages: l.averages } : {}) };
+    }),
+    column_totals: fullColumns.map((i) => columnTotals[i]!),
+    grand_total: grand[0] ?? NULL,
     levels: null,
   };
+  const more = moreFigures(fullRows, fullColumns);
+  if (more.length > 0) run.more = more;
   if (down.length > 1 || across.length > 1) {
     run.levels = { down_fields: down, across_fields: across, across: columns, down: levelLines, column_totals: columnTotals };
+    const all = moreFigures(everyRow, everyColumn);
+    if (all.length > 0) run.levels.more = all;
+  }
+  if ((cut || averages) && keysAcross.length > 0) run.all_columns = keysAcross.length;
+  if (averages) {
+    run.averages = lineAverages(ALL);
+    if (averagedColumns > 0) run.average_columns = averagedColumns;
+    if (blank.includes(true)) run.average_blank_left_out = true;
   }
   return { run, down, across };
 }

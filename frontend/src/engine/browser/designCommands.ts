@@ -5,6 +5,7 @@ import { answer, done, type EngineCore } from './engineCore';
 import type { Handlers } from './handlerTypes';
 import { findOf, formOf, gridOf, macroOf, queryOf, reportOf, styleOf } from './designShapes';
 import { runQuery, runReport } from './reportRun';
+import { checkCrosstab, tidyCrosstab } from './crosstabCheck';
 import { collator } from './cellValues';
 import { conflict, invalid, notFound, refuse, said } from './refusals';
 import { FIXED_STAMP, type Stamped } from './state';
@@ -144,7 +145,11 @@ export const designHandlers = {
     answer('reports', [...e.state.reports.values()].filter((r) => e.state.tables.has(r.design.table) && e.rights(r.design.table).read).map((r) => ({ report: r.design, folder: r.folder, created_at: r.created_at, updated_at: r.updated_at }))),
   save_report: (e, a) => {
     const report = reportOf({ ...a.report, name: needsName(a.report.name, 'report', 'design.reportNeedsName') });
-    e.table(report.table);
+    const table = e.table(report.table);
+    if (report.layout.layout === 'crosstab') {
+      report.layout = tidyCrosstab(report.layout);
+      checkCrosstab(report.layout, table.def);
+    }
     const kept = keep(e.state.reports as Map<string, Stamped<typeof report>>, report.name, a.rename_from, report, 'report');
     e.state.reports.set(report.name, { ...kept, folder: a.folder?.trim() || null });
     if (a.rename_from && a.rename_from !== report.name) e.state.pins.reports = e.state.pins.reports.map((p) => (p === a.rename_from ? report.name : p));

@@ -85,7 +85,7 @@ function layoutOf(l: LayoutInput): Layout {
         ...(l.side_by_side ? { side_by_side: true } : {}),
         ...(l.last_columns != null ? { last_columns: l.last_columns } : {}),
         ...(l.row_totals ? { row_totals: l.row_totals } : {}),
-        ...(l.average_label ? { average_label: l.average_label } : {}),
+        ...(l.average_label != null ? { average_label: l.average_label } : {}),
         ...(l.shade_total_rows ? { shade_total_rows: l.shade_total_rows } : {}),
       };
     case 'chart':

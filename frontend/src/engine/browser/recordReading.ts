@@ -73,6 +73,8 @@ interface KeptOrder {
   sort: string;
   rows: StoredRow[];
   values: Record<string, Value>[];
+  /** The records in the table's own order, so a sort after a change reads afresh only what changed. */
+  reads: Read[];
   order: Read[];
 }
 
@@ -101,33 +103,51 @@ export function foundRecords(e: EngineCore, t: TableState, find: FindInput | nul
     const kept = keptOrder(t, sortText);
     if (kept) return kept;
   }
-  const sorted = sortedRecords(e, t, find, keys, finding, stored, visible);
-  if (keepable) keptOrders.set(t, { sort: sortText, rows: t.rows, values: t.rows.map((r) => r.values), order: sorted.slice() });
+  const prior = keepable ? keptOrders.get(t) : undefined;
+  const reads = recordsRead(e, t, find, finding, stored, visible, prior && prior.rows === t.rows ? prior.reads : null);
+  const sorted = sortedRecords(reads, keys);
+  if (keepable) keptOrders.set(t, { sort: sortText, rows: t.rows, values: t.rows.map((r) => r.values), reads, order: sorted.slice() });
   return sorted;
 }
 
-function sortedRecords(e: EngineCore, t: TableState, find: FindInput | null | undefined, keys: SortKeyInput[], finding: boolean, stored: boolean, visible: StoredRow[]): Read[] {
+// Without a find or worked-out fields a record read is its row and stored values, so a record
+// whose values still stand is the one read before: a sort after one change makes no garbage of the
+// other records.
+function recordsRead(e: EngineCore, t: TableState, find: FindInput | null | undefined, finding: boolean, stored: boolean, visible: StoredRow[], before: Read[] | null): Read[] {
+  if (stored) {
+    return visible.map((row, i) => {
+      const was = before?.[i];
+      return was !== undefined && was.row === row && was.record === row.values ? was : { row, record: row.values };
+    });
+  }
   const values = criterionValues(e, t.def.ident);
   const out: Read[] = [];
   for (const row of visible) {
-    const record = stored ? row.values : e.recordOf(t, row);
+    const record = e.recordOf(t, row);
     if (!finding || findMatches(find, record, values)) out.push({ row, record });
   }
+  return out;
+}
+
+function sortedRecords(out: Read[], keys: SortKeyInput[]): Read[] {
   if (keys.length === 0) return out;
   const pick = (r: Read, field: string) => (field.startsWith('_') ? auditValue(r.row, field) : null) ?? r.record[field] ?? NULL;
-  // One text key, the usual sort of a grid, compares its texts straight away.
+  // One text key, the usual sort of a grid, compares its texts straight away, sorting positions
+  // rather than an object per record.
   if (keys.length === 1) {
     const field = keys[0]!.field;
-    const texts: { r: Read; s: string; id: number }[] = [];
+    const texts: string[] = [];
     for (const r of out) {
       const v = pick(r, field);
       if (v.type !== 'text') break;
-      texts.push({ r, s: v.value, id: r.row.id });
+      texts.push(v.value);
     }
     if (texts.length === out.length) {
       const sign = keys[0]!.descending ? -1 : 1;
-      texts.sort((a, b) => sign * collator.compare(a.s, b.s) || a.id - b.id);
-      return texts.map((d) => d.r);
+      const ids = out.map((r) => r.row.id);
+      const places = out.map((_, i) => i);
+      places.sort((a, b) => sign * collator.compare(texts[a]!, texts[b]!) || ids[a]! - ids[b]!);
+      return places.map((i) => out[i]!);
     }
   }
   const decorated = out.map((r) => ({ r, keys: keys.map((k) => sortKey(pick(r, k.field))) }));

@@ -4,7 +4,8 @@ import type { ChartRun, CrosstabRun, FieldDef, Figure, FindInput, Group, QueryCo
 import { collator, compareValues, NULL, valueText } from './cellValues';
 import type { EngineCore } from './engineCore';
 import { foundRecords, type Read } from './recordReading';
-import { invalid, noSuchField, refuse } from './refusals';
+import { invalid, noSuchField, refuse, said } from './refusals';
+import { checkCrosstab, tidyCrosstab } from './crosstabCheck';
 import { crosstabFigures, levelsField } from './crosstabFigures';
 import { summarise } from './summaries';
 import { findOf } from './designShapes';
@@ -43,7 +44,10 @@ export function runReport(e: EngineCore, report: Report, found: FindInput | null
     totals = figures(rows);
   } else if (layout.layout === 'crosstab') {
     const fieldOf = (ident: string) => field(ident) ?? refuse(noSuchField(ident, t.def.display_name));
-    const work = crosstabFigures(rows, fieldOf, layout);
+    // The report is answered as it was sent; the crosstab runs as the host keeps it.
+    const kept = tidyCrosstab(layout);
+    checkCrosstab(kept, t.def);
+    const work = crosstabFigures(rows, fieldOf, kept);
     cross = work.run;
     columns = [layout.down, layout.across, layout.cell.field];
     const cellField = fieldOf(layout.cell.field);
@@ -54,7 +58,12 @@ export function runReport(e: EngineCore, report: Report, found: FindInput | null
     const cellField = field(layout.cell.field) ?? refuse(noSuchField(layout.cell.field, t.def.display_name));
     const labels = distinct(rows.map((r) => r.record[label.ident] ?? NULL));
     if (labels.length > MOST_CHART_VALUES) {
-      refuse(invalid(`'${label.display_name}' has ${labels.length} different values, which is too many to chart \u2014 pick a field with a handful of values, or narrow the records`, null));
+      refuse(
+        invalid(
+          `'${label.display_name}' has ${labels.length} different values, which is too many to chart \u2014 pick a field with a handful of values, or narrow the records`,
+          said('design.chartTooManyValues', { field: label.display_name, count: String(labels.length) }),
+        ),
+      );
     }
     const figures = labels.map((l) => summarise(layout.cell.summary, rows.filter((r) => compareValues(r.record[label.ident] ?? NULL, l) === 0).map((r) => r.record[cellField.ident] ?? NULL), cellField));
     if (layout.kind === 'pie' && figures.some((f) => (f.type === 'integer' || f.type === 'number' ? Number(f.value) < 0 : f.type === 'decimal' && f.value.startsWith('-')))) {
