@@ -10,7 +10,7 @@
 #include "core/db/connection.hpp"
 #include "core/db/connection_setup.hpp"
 
-namespace {
+namespace collation_bench {
 
 using velk::core::db::Connection;
 
@@ -60,9 +60,7 @@ void sort_all(benchmark::State& state, const Connection& db, const char* sql) {
   }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   std::int64_t rows = 1000000;
   if (velk::bench::take_small_flag(argc, argv)) {
     rows = 1000;
@@ -84,3 +82,5 @@ int main(int argc, char** argv) {
   }
   return velk::bench::run_registered(argc, argv);
 }
+
+}  // namespace collation_bench

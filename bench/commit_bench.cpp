@@ -17,7 +17,7 @@
 #include "core/db/create_database.hpp"
 #include "core/engine/engine.hpp"
 
-namespace {
+namespace commit_bench {
 
 using namespace velk::core::engine;
 
@@ -90,9 +90,7 @@ void BM_PreparedInsertsDirect(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * bench->rows);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   int rows = 10000;
   if (velk::bench::take_small_flag(argc, argv)) {
     rows = 20;
@@ -103,3 +101,5 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("direct/prepared_inserts", BM_PreparedInsertsDirect)->Unit(benchmark::kMillisecond);
   return velk::bench::run_registered(argc, argv);
 }
+
+}  // namespace commit_bench

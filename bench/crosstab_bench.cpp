@@ -20,7 +20,7 @@
 #include "core/report/crosstab_run.hpp"
 #include "core/schema/load_table_def.hpp"
 
-namespace {
+namespace crosstab_bench {
 
 using velk::core::db::Statement;
 
@@ -99,9 +99,7 @@ void BM_PlainGroupBy(benchmark::State& state) {
   }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   std::int64_t records = velk::bench::take_records_flag(argc, argv, 1'000'000);
   if (velk::bench::take_small_flag(argc, argv)) records = 2000;
   velk::bench::BenchEngine b("crosstab", sales(records));
@@ -113,3 +111,5 @@ int main(int argc, char** argv) {
   }
   return velk::bench::run_registered(argc, argv);
 }
+
+}  // namespace crosstab_bench

@@ -13,7 +13,7 @@
 #include "core/engine/engine.hpp"
 #include "core/json/json.hpp"
 
-namespace {
+namespace design_bench {
 
 using namespace velk::core::engine;
 
@@ -128,9 +128,7 @@ void BM_ListFormsDirect(benchmark::State& state) {
   }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   int wearers = 1000;
   int listed = 500;
   if (velk::bench::take_small_flag(argc, argv)) {
@@ -145,3 +143,5 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("direct/list_forms", BM_ListFormsDirect)->Unit(benchmark::kMillisecond);
   return velk::bench::run_registered(argc, argv);
 }
+
+}  // namespace design_bench

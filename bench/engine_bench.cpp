@@ -18,7 +18,7 @@
 #include "core/schema/load_table_def.hpp"
 #include "core/protocol/response_json.hpp"
 
-namespace {
+namespace engine_bench {
 
 using namespace velk::core::engine;
 
@@ -69,9 +69,7 @@ void BM_DescribeTableDirect(benchmark::State& state) {
   }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   int fields = 50;
   if (velk::bench::take_small_flag(argc, argv)) {
     fields = 5;
@@ -84,3 +82,5 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("direct/describe_table", BM_DescribeTableDirect)->Unit(benchmark::kMicrosecond);
   return velk::bench::run_registered(argc, argv);
 }
+
+}  // namespace engine_bench

@@ -18,7 +18,7 @@
 #include "core/db/create_database.hpp"
 #include "core/engine/engine.hpp"
 
-namespace {
+namespace export_bench {
 
 using namespace velk::core::engine;
 
@@ -67,9 +67,7 @@ void BM_Sqlite3Cli(benchmark::State& state) {
   }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   std::int64_t records = velk::bench::take_records_flag(argc, argv, 1'000'000);
   if (velk::bench::take_small_flag(argc, argv)) {
     records = 500;
@@ -80,3 +78,5 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("baseline/sqlite3_cli_csv", BM_Sqlite3Cli)->Unit(benchmark::kMillisecond);
   return velk::bench::run_registered(argc, argv);
 }
+
+}  // namespace export_bench

@@ -14,7 +14,7 @@
 #include "bench/bench_engine.hpp"
 #include "bench/bench_main.hpp"
 
-namespace {
+namespace find_bench {
 
 using velk::core::db::Connection;
 using velk::core::db::Statement;
@@ -115,9 +115,7 @@ void BM_FoundSelect(benchmark::State& state) {
   }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   std::int64_t records = velk::bench::take_records_flag(argc, argv, 1'000'000);
   if (velk::bench::take_small_flag(argc, argv)) records = 500;
   velk::bench::BenchEngine b("find", orders(records));
@@ -130,3 +128,5 @@ int main(int argc, char** argv) {
   }
   return velk::bench::run_registered(argc, argv);
 }
+
+}  // namespace find_bench

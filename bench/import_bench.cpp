@@ -17,7 +17,7 @@
 #include "import/run/import_run.hpp"
 #include "import/run/target_steps.hpp"
 
-namespace {
+namespace import_bench {
 
 namespace import = velk::import;
 namespace core = velk::core;
@@ -144,9 +144,7 @@ void BM_SqliteUpdate(benchmark::State& state) {
   }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   std::int64_t rows = velk::bench::take_records_flag(argc, argv, 1'000'000);
   if (velk::bench::take_small_flag(argc, argv)) rows = 500;
   Bench b(rows);
@@ -157,3 +155,5 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("baseline/sqlite_update_from_temp", BM_SqliteUpdate)->Unit(benchmark::kMillisecond)->Iterations(1);
   return velk::bench::run_registered(argc, argv);
 }
+
+}  // namespace import_bench

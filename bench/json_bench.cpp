@@ -75,7 +75,7 @@ constexpr auto describe(json::For<RowPage>) {
 
 }  // namespace velk::core::bench_records
 
-namespace {
+namespace json_bench {
 
 using namespace velk::core::engine;
 using namespace velk::core::bench_records;
@@ -180,9 +180,7 @@ void copy_and_scan(benchmark::State& state, const std::string& text) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   int edits = 10000;
   int rows = 50;
   if (velk::bench::take_small_flag(argc, argv)) {
@@ -210,3 +208,5 @@ int main(int argc, char** argv) {
   benchmark::AddCustomContext("page_bytes", std::to_string(page_f.text.size()));
   return velk::bench::run_registered(argc, argv);
 }
+
+}  // namespace json_bench

@@ -16,7 +16,7 @@
 #include "core/engine/engine.hpp"
 #include "core/mail/base64.hpp"
 
-namespace {
+namespace mail_filing_bench {
 
 using namespace velk::core::engine;
 
@@ -173,9 +173,7 @@ void BM_ParseAndPreparedInserts(benchmark::State& state) {
   }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   int customers = 10000;
   int messages = 500;
   if (velk::bench::take_small_flag(argc, argv)) {
@@ -190,3 +188,5 @@ int main(int argc, char** argv) {
       ->Unit(benchmark::kMillisecond);
   return velk::bench::run_registered(argc, argv);
 }
+
+}  // namespace mail_filing_bench

@@ -11,7 +11,7 @@
 #include "bench/bench_main.hpp"
 #include "core/engine/engine.hpp"
 
-namespace {
+namespace numbering_bench {
 
 using namespace velk::core::engine;
 
@@ -140,9 +140,7 @@ void BM_SaveMacroDirect(benchmark::State& state) {
   }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   int records = 200000;
   int designs = 100;
   if (velk::bench::take_small_flag(argc, argv)) {
@@ -157,3 +155,5 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("direct/save_macro", BM_SaveMacroDirect)->Unit(benchmark::kMillisecond);
   return velk::bench::run_registered(argc, argv);
 }
+
+}  // namespace numbering_bench

@@ -16,7 +16,7 @@
 #include "core/protocol/command_json.hpp"
 #include "core/protocol/response_json.hpp"
 
-namespace {
+namespace older_desk_bench {
 
 using namespace velk::core::engine;
 
@@ -137,9 +137,7 @@ void BM_FormsForCurrentDesk(benchmark::State& state) { answer_for(state, bench->
 void BM_MacroForOlderDesk(benchmark::State& state) { answer_for(state, bench->macro_read, versions::v1_6_0); }
 void BM_MacroForCurrentDesk(benchmark::State& state) { answer_for(state, bench->macro_read, std::nullopt); }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   int items = 200;
   int forms = 100;
   int macros = 500;
@@ -158,3 +156,5 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("current_desk/macro", BM_MacroForCurrentDesk)->Unit(benchmark::kMillisecond);
   return velk::bench::run_registered(argc, argv);
 }
+
+}  // namespace older_desk_bench

@@ -25,7 +25,7 @@
 #include "core/engine/engine.hpp"
 #include "core/schema/table_view.hpp"
 
-namespace {
+namespace read_bench {
 
 using namespace velk::core::engine;
 
@@ -254,9 +254,7 @@ void BM_DirectFoundCount(benchmark::State& state) {
   }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   std::int64_t records = velk::bench::take_records_flag(argc, argv, 1'000'000);
   if (velk::bench::take_small_flag(argc, argv)) records = 500;
   Bench b{records, open_bench_engine(records)};
@@ -281,3 +279,5 @@ int main(int argc, char** argv) {
   each(benchmark::RegisterBenchmark("direct/found_count", BM_DirectFoundCount));
   return velk::bench::run_registered(argc, argv);
 }
+
+}  // namespace read_bench

@@ -15,7 +15,7 @@
 #include "bench/bench_engine.hpp"
 #include "bench/bench_main.hpp"
 
-namespace {
+namespace report_bench {
 
 using velk::core::db::Statement;
 
@@ -75,9 +75,7 @@ void BM_PlainListing(benchmark::State& state) {
   }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   std::int64_t records = velk::bench::take_records_flag(argc, argv, 1'000'000);
   if (velk::bench::take_small_flag(argc, argv)) records = 500;
   velk::bench::BenchEngine b("report", sales(records));
@@ -88,3 +86,5 @@ int main(int argc, char** argv) {
   }
   return velk::bench::run_registered(argc, argv);
 }
+
+}  // namespace report_bench

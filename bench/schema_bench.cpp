@@ -13,7 +13,7 @@
 #include "core/schema/change/add_table.hpp"
 #include "core/schema/change/field_changes.hpp"
 
-namespace {
+namespace schema_bench {
 
 using namespace velk::core::engine;
 
@@ -52,9 +52,7 @@ Database filled(const std::filesystem::path& path, std::int64_t rows) {
   return db;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   std::int64_t rows = 1000000;
   if (velk::bench::take_small_flag(argc, argv)) {
     rows = 1000;
@@ -110,3 +108,5 @@ int main(int argc, char** argv) {
   std::filesystem::remove(path);
   return status;
 }
+
+}  // namespace schema_bench

@@ -40,7 +40,7 @@
 #include "net/tls/identity.hpp"
 #include "net/wire/socket.hpp"
 
-namespace {
+namespace sharing_load {
 
 using namespace velk;
 using Clock = std::chrono::steady_clock;
@@ -387,9 +387,7 @@ RunFigures run_in_process(const std::filesystem::path& path, const LoadOptions& 
                    [&](const core::protocol::Command& c) { return core::engine::handle_request(*engine, first, c); });
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   const LoadOptions o = read_load_options(argc, argv);
   net::ignore_broken_pipes();
   const auto folder = std::filesystem::temp_directory_path() / fmt::format("velk-sharing-load-{}", ::getpid());
@@ -411,3 +409,5 @@ int main(int argc, char** argv) {
               here.per_second, rate_ratio);
   return remote.sound && here.sound ? 0 : 1;
 }
+
+}  // namespace sharing_load

@@ -16,7 +16,7 @@
 #include "net/tls/identity.hpp"
 #include "net/wire/frame.hpp"
 
-namespace {
+namespace sharing_ping_bench {
 
 using namespace velk;
 
@@ -122,9 +122,7 @@ void BM_TlsEcho(benchmark::State& state) {
   echo.join();
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   (void)velk::bench::take_small_flag(argc, argv);  // one round trip is already small
   Sharing s;
   sharing = &s;
@@ -132,3 +130,5 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("direct/tls_echo", BM_TlsEcho)->Unit(benchmark::kMicrosecond);
   return velk::bench::run_registered(argc, argv);
 }
+
+}  // namespace sharing_ping_bench

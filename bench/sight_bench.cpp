@@ -15,7 +15,7 @@
 #include "core/access/sight.hpp"
 #include "core/engine/gates.hpp"
 
-namespace {
+namespace sight_bench {
 
 using namespace velk::core::engine;
 
@@ -115,9 +115,7 @@ void BM_DirectCount(benchmark::State& state) {
   }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   const bool small = velk::bench::take_small_flag(argc, argv);
   Bench b(small ? 500 : 100000);
   bench = &b;
@@ -128,3 +126,5 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("direct/count", BM_DirectCount)->Unit(benchmark::kMicrosecond);
   return velk::bench::run_registered(argc, argv);
 }
+
+}  // namespace sight_bench

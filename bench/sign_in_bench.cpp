@@ -11,7 +11,7 @@
 #include "core/people/accounts.hpp"
 #include "core/people/sign_in_check.hpp"
 
-namespace {
+namespace sign_in_bench {
 
 using namespace velk::core::engine;
 
@@ -47,9 +47,7 @@ void BM_Argon2idVerify(benchmark::State& state) {
   }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   (void)velk::bench::take_small_flag(argc, argv);  // one hashing is already small
   Bench b;
   bench = &b;
@@ -57,3 +55,5 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("direct/argon2id_verify", BM_Argon2idVerify)->Unit(benchmark::kMillisecond);
   return velk::bench::run_registered(argc, argv);
 }
+
+}  // namespace sign_in_bench

@@ -14,7 +14,7 @@
 #include "core/db/open_database.hpp"
 #include "core/db/test_folder.hpp"
 
-namespace {
+namespace snapshot_bench {
 
 using namespace velk::core::engine;
 
@@ -69,9 +69,7 @@ void BM_VacuumInto(benchmark::State& state) {
   }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   // About 200 MB by default.
   std::int64_t records = velk::bench::take_records_flag(argc, argv, 1'800'000);
   if (velk::bench::take_small_flag(argc, argv)) records = 500;
@@ -81,3 +79,5 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("baseline/vacuum_into", BM_VacuumInto)->Unit(benchmark::kMillisecond);
   return velk::bench::run_registered(argc, argv);
 }
+
+}  // namespace snapshot_bench

@@ -8,7 +8,7 @@
 
 #include "bench/bench_main.hpp"
 
-namespace {
+namespace sqlite_baseline_bench {
 
 struct CloseDb {
   void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
@@ -67,9 +67,7 @@ void BM_ReadSortedPage(benchmark::State& state) {
   }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   int64_t rows = 100000;
   if (velk::bench::take_small_flag(argc, argv)) {
     rows = 1000;
@@ -79,3 +77,4 @@ int main(int argc, char** argv) {
   return velk::bench::run_registered(argc, argv);
 }
 
+}  // namespace sqlite_baseline_bench

@@ -25,7 +25,7 @@
 #include "cloud/s3_xml.hpp"
 #include "core/db/test_folder.hpp"
 
-namespace {
+namespace upload_bench {
 
 using namespace velk;
 
@@ -147,9 +147,7 @@ void BM_CurlSinglePut(benchmark::State& state) {
   }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   std::uint64_t bytes = 100'000'000;
   if (velk::bench::take_small_flag(argc, argv)) bytes = 2'000'000;
   Upload u(bytes);
@@ -159,3 +157,5 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("baseline/unsigned_parts", BM_UnsignedParts)->Unit(benchmark::kMillisecond);
   return velk::bench::run_registered(argc, argv);
 }
+
+}  // namespace upload_bench

@@ -18,7 +18,7 @@
 #include "shell/recording_window_host.hpp"
 #include "shell/shell.hpp"
 
-namespace {
+namespace window_road_bench {
 
 using namespace velk::shell;
 
@@ -89,9 +89,7 @@ void BM_WindowQueryRows(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(road->answer(call));
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   std::int64_t records = velk::bench::take_records_flag(argc, argv, 10'000);
   if (velk::bench::take_small_flag(argc, argv)) records = 100;
   Road r(records);
@@ -100,3 +98,5 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("window/query_rows_50", BM_WindowQueryRows)->Unit(benchmark::kMicrosecond);
   return velk::bench::run_registered(argc, argv);
 }
+
+}  // namespace window_road_bench

@@ -34,15 +34,13 @@ LiveConnection::~LiveConnection() {
     if (it->second >= 0) ::close(it->second);
     host_.live.erase(it);
   }
-  host_.live_ended.notify_all();
 }
 
-void end_live_connections(HostState& host, std::chrono::milliseconds limit) {
-  std::unique_lock lock(host.live_lock);
+void wake_live_connections(HostState& host) {
+  std::lock_guard lock(host.live_lock);
   for (const auto& [id, fd] : host.live) {
     if (fd >= 0) ::shutdown(fd, SHUT_RDWR);
   }
-  host.live_ended.wait_for(lock, limit, [&] { return host.live.empty(); });
 }
 
 DeskGuard register_desk(const std::shared_ptr<HostState>& host, std::int64_t user_id, std::int64_t device_id,

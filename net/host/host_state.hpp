@@ -3,7 +3,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -89,9 +88,8 @@ struct HostState {
   std::atomic<std::uint32_t> pending_handshakes{0};
 
   // The sockets of the connections still running, each as a descriptor of its own, so stopping can
-  // wake them at once and wait until none of them works in the database any more.
+  // wake them at once (their threads are then joined).
   std::mutex live_lock;
-  std::condition_variable live_ended;
   std::map<std::uint64_t, int> live;
   std::uint64_t next_live = 0;
 
@@ -111,8 +109,8 @@ class LiveConnection {
   HostState& host_;
   std::uint64_t id_ = 0;
 };
-// Wakes every live connection and waits, at most `limit`, for their threads to end.
-void end_live_connections(HostState& host, std::chrono::milliseconds limit);
+// Wakes every live connection: its socket is shut down, so a read or write in hand ends at once.
+void wake_live_connections(HostState& host);
 
 // A registration in the connected-desks list, released when the connection ends.
 class DeskGuard {

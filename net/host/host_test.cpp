@@ -45,7 +45,7 @@ struct SharingHost : ::testing::Test {
   std::shared_ptr<HostState> state;
   std::optional<HostHandle> host;
   std::vector<SocketAddress> addresses;
-  // Shared with the detached connection threads, which may outlive the test.
+  // Shared with the host's settings, which its state keeps as long as anyone holds it.
   struct Lines {
     std::mutex lock;
     std::vector<std::string> lines;
@@ -318,6 +318,19 @@ TEST_F(SharingHost, PendingHandshakesAreCapped) {
     if (!dialled) std::this_thread::sleep_for(std::chrono::milliseconds{50});
   }
   EXPECT_TRUE(dialled);
+}
+
+// Each connection's thread holds a share of the host's state until it has ended: a stop that
+// returned before them would leave their OpenSSL state to the process's exit, unfreed.
+TEST_F(SharingHost, StoppingJoinsEveryConnectionThread) {
+  start();
+  StoredPairing pairing = paired();
+  auto link = sign_in(addresses, pairing, "clerk", PasswordText("correct horse"));
+  ASSERT_TRUE(link);
+  auto silent = connect_within(host->address(), std::chrono::seconds{5});  // still in its handshake
+  ASSERT_TRUE(silent);
+  host.reset();
+  EXPECT_EQ(state.use_count(), 1);
 }
 
 TEST(ReplyText, AnAnswerOverTheFrameLimitIsRefusedUnderItsNumber) {

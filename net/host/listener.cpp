@@ -8,7 +8,8 @@
 namespace velk::net {
 namespace {
 
-void accept_desks(const Socket& listener, const std::shared_ptr<HostState>& state, const std::atomic<bool>& running) {
+void accept_desks(const Socket& listener, const std::shared_ptr<HostState>& state, const std::atomic<bool>& running,
+                  ConnectionThreads& connections) {
   for (;;) {
     auto accepted = accept_on(listener);
     if (!running.load()) return;
@@ -18,7 +19,7 @@ void accept_desks(const Socket& listener, const std::shared_ptr<HostState>& stat
       state->pending_handshakes.fetch_sub(1);
       continue;  // the socket closes unread
     }
-    std::thread(serve_connection, std::move(*accepted), state).detach();
+    connections.start([socket = std::move(*accepted), state]() mutable { serve_connection(std::move(socket), state); });
   }
 }
 
@@ -29,10 +30,11 @@ std::expected<HostHandle, NetError> start_listener(Socket listener, std::shared_
   auto address = local_of(listener);
   if (!address) return std::unexpected(NetError::from_errno(errno));
   auto running = std::make_shared<std::atomic<bool>>(true);
-  std::thread thread([listener = std::move(listener), state, running]() mutable {
-    accept_desks(listener, state, *running);
+  auto connections = std::make_shared<ConnectionThreads>();
+  std::thread thread([listener = std::move(listener), state, running, connections]() mutable {
+    accept_desks(listener, state, *running, *connections);
   });
-  return HostHandle(std::move(state), *address, std::move(thread), std::move(running));
+  return HostHandle(std::move(state), *address, std::move(thread), std::move(running), std::move(connections));
 }
 
 HostHandle::~HostHandle() {
@@ -50,8 +52,10 @@ HostHandle::~HostHandle() {
   }
   (void)connect_within(wake, std::chrono::seconds{2});
   if (listener_.joinable()) listener_.join();
-  // A request in hand is finished first; after this no thread of this host uses the database.
-  end_live_connections(*state_, std::chrono::seconds{10});
+  // No connection starts after the listener has ended. A request in hand is finished first; after
+  // the joins no thread of this host runs, in the database or in OpenSSL.
+  wake_live_connections(*state_);
+  connections_->join_all();
 }
 
 }  // namespace velk::net

@@ -1,0 +1,54 @@
+// The host's connection threads: joined when they finish, and all of them when the host stops.
+#include "net/host/connection_threads.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace velk::net {
+namespace connection_threads_test {
+
+// Counts thread exits the way OpenSSL frees a thread's own state: in a destructor run as the
+// thread ends, after the function it ran has returned.
+struct ExitMark {
+  std::atomic<int>* exited = nullptr;
+  ~ExitMark() {
+    if (exited != nullptr) exited->fetch_add(1);
+  }
+};
+thread_local ExitMark mark;
+
+void serve_marked(std::atomic<int>& exited) { mark.exited = &exited; }
+
+}  // namespace connection_threads_test
+
+TEST(ConnectionThreads, JoiningAllWaitsUntilEachThreadHasExited) {
+  std::atomic<int> exited{0};
+  ConnectionThreads threads;
+  for (int i = 0; i < 8; ++i) threads.start([&exited] { connection_threads_test::serve_marked(exited); });
+  threads.join_all();
+  EXPECT_EQ(exited.load(), 8);
+  EXPECT_EQ(threads.unjoined(), 0u);
+}
+
+TEST(ConnectionThreads, StartingJoinsTheThreadsThatHaveFinished) {
+  std::atomic<int> exited{0};
+  int started = 0;
+  ConnectionThreads threads;
+  for (; started < 20; ++started) threads.start([&exited] { connection_threads_test::serve_marked(exited); });
+  // Once the twenty have finished, the next start joins them all and only its own is left.
+  bool reaped = false;
+  for (int i = 0; i < 200 && !reaped; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds{25});
+    threads.start([&exited] { connection_threads_test::serve_marked(exited); });
+    ++started;
+    reaped = threads.unjoined() == 1;
+  }
+  EXPECT_TRUE(reaped);
+  threads.join_all();
+  EXPECT_EQ(exited.load(), started);
+}
+
+}  // namespace velk::net
