@@ -147,6 +147,16 @@ std::expected<std::shared_ptr<const FoundOrder>, CoreError> found_order(const Co
   if (kept && (kept->whole() || (page && kept->total == page->total && kept->covers(page->offset, page->size)))) {
     return kept;
   }
+  // An order read aside for this very state of the file is waited for rather than read again;
+  // a page that would not read the order takes it once it is there.
+  if (memo.order_aside(key, source.records.params) && (read || memo.order_aside_ready())) {
+    auto deep = deep_terms(db, source, sort, memo);
+    if (!deep) return std::unexpected(std::move(deep.error()));
+    auto aside = memo.take_order_aside(key, source.records.params);
+    if (aside && *aside && (*aside)->terms == deep->terms) {
+      return memo.keep_order(std::move(key), source.records.params, std::move(**aside));
+    }
+  }
   if (!read) return nullptr;
   auto deep = deep_terms(db, source, sort, memo);
   if (!deep) return std::unexpected(std::move(deep.error()));
@@ -186,10 +196,6 @@ std::expected<std::shared_ptr<const FoundOrder>, CoreError> found_order(const Co
       }
       return memo.keep_order(std::move(key), source.records.params, std::move(order));
     }
-  }
-  // An order read aside for this very state of the file is waited for rather than read again.
-  if (auto aside = memo.take_order_aside(key, source.records.params)) {
-    if (*aside && (*aside)->terms == terms) return memo.keep_order(std::move(key), source.records.params, std::move(**aside));
   }
   auto order = read_found_order(db, source.name, source.records, std::move(terms),
                                 text_sort_columns(source.visible, sort));

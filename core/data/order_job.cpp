@@ -72,6 +72,11 @@ OrderJob::~OrderJob() {
   if (thread_.joinable()) thread_.join();
 }
 
+bool OrderJob::ready() {
+  std::lock_guard held(lock_);
+  return result_.has_value();
+}
+
 std::expected<FoundOrder, CoreError> OrderJob::take() {
   std::unique_lock held(lock_);
   finished_.wait(held, [&] { return result_.has_value(); });

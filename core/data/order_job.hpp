@@ -28,6 +28,9 @@ class OrderJob {
   // Stops the reading and waits for its thread.
   ~OrderJob();
 
+  // Whether the reading ended, so take() gives its outcome at once.
+  bool ready();
+
   // Waits for the order; an error when its reading failed or was stopped. Once only.
   std::expected<FoundOrder, CoreError> take();
 

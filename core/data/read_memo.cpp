@@ -222,6 +222,8 @@ bool ReadMemo::order_aside(std::string_view key, const std::vector<SqlValue>& pa
   return aside_ != nullptr && aside_key_ == key && aside_params_ == params;
 }
 
+bool ReadMemo::order_aside_ready() const { return aside_ != nullptr && aside_->ready(); }
+
 std::optional<std::expected<FoundOrder, CoreError>> ReadMemo::take_order_aside(std::string_view key,
                                                                                const std::vector<SqlValue>& params) {
   if (!order_aside(key, params)) return std::nullopt;

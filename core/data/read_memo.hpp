@@ -135,6 +135,8 @@ class ReadMemo {
   // file stays so. Nothing starts when the state cannot be shared or one is under way for `key`.
   void read_order_aside(const Connection& db, std::string key, std::vector<SqlValue> params, OrderReading reading);
   bool order_aside(std::string_view key, const std::vector<SqlValue>& params) const;
+  // Whether the order under way aside is read (or its reading failed), so taking it waits not.
+  bool order_aside_ready() const;
   // The order read aside for `key`, waited for; none when none is under way for it.
   std::optional<std::expected<FoundOrder, CoreError>> take_order_aside(std::string_view key,
                                                                        const std::vector<SqlValue>& params);

@@ -57,7 +57,7 @@ std::optional<std::vector<KeyTerm>> key_terms(const std::vector<std::string>& te
 }
 
 // The keys of every found record: per record its id and, per term, where its key lies in one
-// buffer of bytes (an empty key of no place is NULL).
+// buffer of bytes (a size of null_key stands for NULL).
 constexpr std::uint32_t null_key = std::numeric_limits<std::uint32_t>::max();
 struct KeyCell {
   std::uint64_t at = 0;
