@@ -210,6 +210,7 @@ void ReadMemo::read_order_aside(const Connection& db, std::string key, std::vect
     }
   }
   if (limits_.aside_pause) reading.before_reading = limits_.aside_pause;
+  if (limits_.aside_opening) reading.before_opening = limits_.aside_opening;
   auto job = OrderJob::start(db, std::move(reading));
   if (began) (void)db.exec("ROLLBACK");
   if (!job) return;

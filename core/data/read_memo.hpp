@@ -80,6 +80,9 @@ struct OrderReading {
   std::vector<std::string> terms;
   std::vector<std::string> text_columns;
   std::function<void()> before_reading = nullptr;  // tests hold the reading back here
+  // Tests write from another connection here, after the starting request's reading began and
+  // before the connection aside begins its own.
+  std::function<void()> before_opening = nullptr;
 };
 
 // How much a memo keeps. Tests keep found orders from the first page on.
@@ -98,6 +101,8 @@ struct MemoLimits {
   std::uint64_t aside_from = 50000;
   // Tests hold the reading aside back until they let it go.
   std::function<void()> aside_pause = nullptr;
+  // Tests write here, between the start of a request's reading and that of the reading aside.
+  std::function<void()> aside_opening = nullptr;
 };
 
 class ReadMemo {

@@ -6,6 +6,8 @@
 #include <mutex>
 #include <random>
 
+#include <sqlite3.h>
+
 #include <fmt/format.h>
 
 #include "core/data/found_order.hpp"
@@ -302,6 +304,74 @@ TEST_F(OrderAside, ReadingsMeanwhileAndChangesMeanwhileGiveWhatAPlainReadingGive
       EXPECT_FALSE(memo.order_aside(found_order_key("\"t_deals\"", FindSql{}, sort), {}));
       EXPECT_EQ(started, 1);
     }
+  }
+}
+
+// A file checkpointed and not written since it was opened keeps a log with no frame, where SQLite
+// takes no snapshot: the reading aside starts all the same and serves the deep page, unless a
+// commit lands between the start of the page's reading and its own, when it must not start at all.
+TEST_F(OrderAside, StartsOnAFileWhoseLogHoldsNoFrameUnlessACommitCameBetween) {
+  const std::vector<SortKey> by_label{{"label", false}};
+  for (const bool commit_between : {false, true}) {
+    SCOPED_TRACE(commit_between);
+    SetUp();
+    const std::filesystem::path path = engine->database.path;
+    second.reset();
+    behind.reset();
+    // The first opening may still write (the file's id, upgrades); the second finds nothing to
+    // do. The last connection to close checkpoints the log and takes it away.
+    for (int opening = 0; opening < 2; ++opening) {
+      ASSERT_TRUE(db().exec("PRAGMA wal_checkpoint(TRUNCATE)"));
+      engine.reset();
+      auto reopened = open_database_file(path, rebuild_view_at_opening);
+      ASSERT_TRUE(reopened) << reopened.error().text();
+      engine = new_engine(std::move(*reopened));
+    }
+    auto writer = Connection::open(path.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
+    ASSERT_TRUE(writer);
+    {
+      // The case this is about: within a reading, SQLite refuses a snapshot.
+      ASSERT_TRUE(db().exec("BEGIN"));
+      ASSERT_TRUE(db().exec("SELECT count(*) FROM t_deals"));
+      sqlite3_snapshot* snapshot = nullptr;
+      EXPECT_EQ(sqlite3_snapshot_get(db().handle(), "main", &snapshot), SQLITE_ERROR);
+      if (snapshot != nullptr) sqlite3_snapshot_free(snapshot);
+      ASSERT_TRUE(db().exec("ROLLBACK"));
+    }
+    MemoLimits limits = t::memo_limits(t::MemoMode::aside);
+    limits.aside_pause = [this] {
+      std::unique_lock lock(held);
+      ++started;
+      moved.notify_all();
+      moved.wait(lock, [this] { return go; });
+    };
+    bool wrote = false;
+    limits.aside_opening = [&] {
+      if (commit_between) wrote = writer->exec("UPDATE t_deals SET label = 'mango' WHERE \"_id\" % 2 = 0").has_value();
+    };
+    engine->read_memo = ReadMemo(limits);
+    started = 0;
+    go = false;
+    same_page(by_label, 0, 3);
+    ReadMemo& memo = engine->read_memo;
+    const std::string key = found_order_key("\"t_deals\"", FindSql{}, by_label);
+    EXPECT_EQ(wrote, commit_between);
+    if (commit_between) {
+      // The order aside would show the file before the commit: there is none to serve any page.
+      EXPECT_FALSE(memo.order_aside(key, {}));
+    } else {
+      wait_for_start();
+      EXPECT_TRUE(memo.order_aside(key, {}));
+    }
+    let_go();
+    for (const std::uint64_t offset : {40u, 7u, 55u}) same_page(by_label, offset, 6);
+    auto kept_ids = list_found_ids(db(), "t_deals", {}, by_label, {}, most_found_ids, &memo);
+    auto plain_ids = list_found_ids(db(), "t_deals", {}, by_label, {});
+    ASSERT_TRUE(kept_ids && plain_ids);
+    EXPECT_EQ(*kept_ids, *plain_ids);
+    // The deep page took the order aside, once it had started.
+    EXPECT_FALSE(memo.order_aside(key, {}));
+    EXPECT_EQ(started, commit_between ? 0 : 1);
   }
 }
 
