@@ -11,6 +11,7 @@
 
 #include "core/data/collation_order.hpp"
 #include "core/data/row_reading.hpp"
+#include "core/data/whole_order.hpp"
 #include "core/db/bind_values.hpp"
 #include "core/db/quote.hpp"
 
@@ -132,33 +133,6 @@ bool order_serves(const FoundOrder& order, const std::vector<std::string>& terms
   return order.orders_agree || order.terms == terms;
 }
 
-std::expected<FoundOrder, CoreError> read_found_order(const Connection& db, std::string_view source_name,
-                                                      const FindSql& records, std::vector<std::string> terms,
-                                                      const std::vector<std::string>& text_columns) {
-  // 1 on a row whose text sort columns hold a text or nothing, where collation and key agree.
-  std::string only_text = "1";
-  for (const std::string& column : text_columns) {
-    only_text += fmt::format(" AND typeof({}) IN ('text', 'null')", column);
-  }
-  auto stmt = db.prepare(fmt::format("SELECT {}, {} FROM {}{} ORDER BY {}", quote_ident("_id"), only_text,
-                                     source_name, where_of(records), fmt::join(terms, ", ")));
-  if (!stmt) return std::unexpected(CoreError(stmt.error()));
-  bind_values(*stmt, records.params);
-  FoundOrder order{{}, std::move(terms), true};
-  while (true) {
-    auto more = stmt->step();
-    if (!more) return std::unexpected(CoreError(more.error()));
-    if (!*more) break;
-    if (stmt->column_type(0) != ColumnType::integer) {
-      return std::unexpected(CoreError::invalid("a record's id is not a whole number"));
-    }
-    order.ids.push_back(stmt->column_int64(0));
-    if (stmt->column_int64(1) == 0) order.orders_agree = false;
-  }
-  order.total = order.ids.size();
-  return order;
-}
-
 std::shared_ptr<const FoundOrder> kept_found_order(const OrderSource& source, const std::vector<SortKey>& sort,
                                                    ReadMemo& memo) {
   return memo.order(found_order_key(source.name, source.records, sort), source.records.params);
@@ -172,6 +146,16 @@ std::expected<std::shared_ptr<const FoundOrder>, CoreError> found_order(const Co
   auto kept = memo.order(key, source.records.params);
   if (kept && (kept->whole() || (page && kept->total == page->total && kept->covers(page->offset, page->size)))) {
     return kept;
+  }
+  // An order read aside for this very state of the file is waited for rather than read again;
+  // a page that would not read the order takes it once it is there.
+  if (memo.order_aside(key, source.records.params) && (read || memo.order_aside_ready())) {
+    auto deep = deep_terms(db, source, sort, memo);
+    if (!deep) return std::unexpected(std::move(deep.error()));
+    auto aside = memo.take_order_aside(key, source.records.params);
+    if (aside && *aside && (*aside)->terms == deep->terms) {
+      return memo.keep_order(std::move(key), source.records.params, std::move(**aside));
+    }
   }
   if (!read) return nullptr;
   auto deep = deep_terms(db, source, sort, memo);
@@ -219,6 +203,34 @@ std::expected<std::shared_ptr<const FoundOrder>, CoreError> found_order(const Co
   return memo.keep_order(std::move(key), source.records.params, std::move(*order));
 }
 
+std::expected<void, CoreError> read_order_aside(const Connection& db, const OrderSource& source,
+                                               const std::vector<SortKey>& sort, std::uint64_t total,
+                                               ReadMemo& memo) {
+  const MemoLimits& limits = memo.limits();
+  if (sort.empty() || total <= limits.order_from || total < limits.aside_from) return {};
+  std::string key = found_order_key(source.name, source.records, sort);
+  if (memo.order_aside(key, source.records.params)) return {};
+  if (auto kept = memo.order(key, source.records.params); kept && kept->whole()) return {};
+  auto deep = deep_terms(db, source, sort, memo);
+  if (!deep) return std::unexpected(std::move(deep.error()));
+  const std::string sql = ids_sql(source.name, source.records, deep->terms);
+  if (!answers_steadily(sql)) return {};
+  if (limits.window_rows > 0) {
+    // Deep pages of an order an index walks read stretches of it, each as cheap as the walk.
+    bool stretch = limits.windows_everywhere;
+    if (!stretch) {
+      auto walked = walked_by_index(db, sql, memo);
+      if (!walked) return std::unexpected(std::move(walked.error()));
+      stretch = *walked;
+    }
+    if (stretch) return {};
+  }
+  memo.read_order_aside(db, std::move(key), source.records.params,
+                        OrderReading{std::string(source.name), source.records, std::move(deep->terms),
+                                     text_sort_columns(source.visible, sort), {}});
+  return {};
+}
+
 std::expected<std::shared_ptr<const FoundOrder>, CoreError> first_stretch(const Connection& db,
                                                                           const OrderSource& source,
                                                                           const std::vector<SortKey>& sort,
@@ -253,7 +265,6 @@ std::expected<std::optional<std::optional<std::uint64_t>>, CoreError> place_by_c
                                                                                     const std::vector<SortKey>& sort,
                                                                                     std::int64_t id, ReadMemo& memo) {
   using Place = std::optional<std::optional<std::uint64_t>>;
-  if (sort.size() > 1) return Place();
   auto deep = deep_terms(db, source, sort, memo);
   if (!deep) return std::unexpected(std::move(deep.error()));
   const std::vector<std::string>& terms = deep->terms;
@@ -270,30 +281,32 @@ std::expected<std::optional<std::optional<std::uint64_t>>, CoreError> place_by_c
   auto count_where = [&](std::string_view test) {
     return fmt::format("(SELECT count(*) FROM {} WHERE {}{})", source.name, test, found);
   };
-  std::string count;
-  std::string key;  // the sort key's expression, as the order's first term has it without its direction
-  bool descending = false;
-  if (sort.empty()) {
-    count = count_where(fmt::format("{} < {}", id_column, the_id));
-  } else {
-    const std::string& term = terms.front();
-    descending = term.ends_with(" DESC");
-    key = term.substr(0, term.rfind(' '));
+  // The records before this one are those whose first keys equal its own up to some key and
+  // which stand before it on that key, and those equal on every key with a smaller id: one count
+  // per key, each a range of the index after equal keys, so none walks the whole set.
+  std::vector<std::string> parts;
+  std::string same;  // the keys so far equal the record's own
+  for (std::size_t i = 0; i < sort.size(); ++i) {
+    const std::string& term = terms[i];
+    const bool descending = term.ends_with(" DESC");
+    // The sort key's expression, as the order's term has it without its direction.
+    const std::string key = term.substr(0, term.rfind(' '));
     // The record's own key, read as the column reads it, so every comparison below is the one
     // the ORDER BY makes (its collation, and numbers before texts before blobs).
     const std::string own = fmt::format("(SELECT {} FROM {} WHERE {} = {})", key, source.name, id_column, the_id);
-    // Equal keys stand in id order; empty keys come first going up and last going down.
-    const std::string ties = count_where(fmt::format("{} = {} AND {} < {}", key, own, id_column, the_id));
-    const std::string nulls_before = count_where(fmt::format("{} IS NULL AND {} < {}", key, id_column, the_id));
-    count = fmt::format(
-        "CASE WHEN {own} IS NULL THEN {nulls} ELSE {ties} + {before} END", fmt::arg("own", own),
-        fmt::arg("nulls", descending ? fmt::format("{} + {}", count_where(fmt::format("{} IS NOT NULL", key)), nulls_before)
-                                     : nulls_before),
-        fmt::arg("ties", ties),
-        fmt::arg("before", descending ? count_where(fmt::format("{} > {}", key, own))
-                                      : fmt::format("{} + {}", count_where(fmt::format("{} IS NULL", key)),
-                                                    count_where(fmt::format("{} < {}", key, own)))));
+    // Empty keys come first going up and last going down.
+    const std::string before = count_where(fmt::format("{}{} {} {}", same, key, descending ? ">" : "<", own));
+    const std::string empty_before =
+        descending ? fmt::format("CASE WHEN {} IS NULL THEN {} ELSE 0 END", own,
+                                 count_where(fmt::format("{}{} IS NOT NULL", same, key)))
+                   : fmt::format("CASE WHEN {} IS NULL THEN 0 ELSE {} END", own,
+                                 count_where(fmt::format("{}{} IS NULL", same, key)));
+    parts.push_back(before);
+    parts.push_back(empty_before);
+    same += fmt::format("{} IS {} AND ", key, own);
   }
+  parts.push_back(count_where(fmt::format("{}{} < {}", same, id_column, the_id)));
+  const std::string count = fmt::format("{}", fmt::join(parts, " + "));
   // No row: the find leaves the record out.
   auto stmt = prepare_for_reading(
       db, fmt::format("SELECT {} FROM {} WHERE {} = {}{}", count, source.name, id_column, the_id, found),

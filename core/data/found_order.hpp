@@ -30,12 +30,6 @@ std::string found_order_key(std::string_view source_name, const FindSql& records
 // those very terms, or collation and sort key agree on every text key.
 bool order_serves(const FoundOrder& order, const std::vector<std::string>& terms);
 
-// Every id the condition selects in the order of `terms`; `text_columns` (quoted) are the text
-// sort columns whose values decide whether the collation and the sort key agree.
-std::expected<FoundOrder, CoreError> read_found_order(const Connection& db, std::string_view source_name,
-                                                      const FindSql& records, std::vector<std::string> terms,
-                                                      const std::vector<std::string>& text_columns);
-
 // The found set an order is of: the table, its quoted reading source, the caller's visible
 // definition and the records the find and the row filter select.
 struct OrderSource {
@@ -62,6 +56,13 @@ std::expected<std::shared_ptr<const FoundOrder>, CoreError> found_order(const Co
                                                                         const std::vector<SortKey>& sort, bool read,
                                                                         ReadMemo& memo,
                                                                         std::optional<OrderPage> page = std::nullopt);
+
+// For a page near the start of a large found set in `sort`, whose deep pages would read the whole
+// order: starts reading that order aside (see ReadMemo::read_order_aside), so the deep page that
+// follows waits at most for the rest of that reading instead of making it from its start.
+std::expected<void, CoreError> read_order_aside(const Connection& db, const OrderSource& source,
+                                               const std::vector<SortKey>& sort, std::uint64_t total,
+                                               ReadMemo& memo);
 
 // For a page near the start of an order SQLite sorts (no index walks it): the first ids of the
 // order in the page's own forwards `terms`, as many as a page near the start can reach, read by

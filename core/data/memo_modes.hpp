@@ -1,7 +1,8 @@
 // For tests: the ways a reading runs, so every case of paging, locating and found ids runs
 // plainly, with whole orders kept from the first page, with short stretches of orders kept from
 // the first page on, whose edges every reading then meets, and with short first stretches kept
-// for the pages near the start.
+// for the pages near the start, and with whole orders read aside from the first page on, which
+// the deep pages then wait for.
 #pragma once
 
 #include <string>
@@ -12,13 +13,15 @@
 
 namespace velk::core::testing {
 
-enum class MemoMode { plain, kept, stretches, first_stretches };
+enum class MemoMode { plain, kept, stretches, first_stretches, aside };
 
 inline MemoLimits memo_limits(MemoMode mode) {
   switch (mode) {
     case MemoMode::stretches: return MemoLimits{.order_from = 0, .window_rows = 3, .windows_everywhere = true};
     case MemoMode::first_stretches: return MemoLimits{.window_rows = 3, .windows_everywhere = true};
     case MemoMode::kept: return MemoLimits{.order_from = 0, .window_rows = 0};
+    // Pages past the first few records are deep; those before them start the reading aside.
+    case MemoMode::aside: return MemoLimits{.order_from = 4, .window_rows = 0, .aside_from = 0};
     case MemoMode::plain: break;
   }
   // Nothing of an order kept below the depth where deep pages start.
@@ -30,7 +33,7 @@ inline MemoLimits memo_limits(MemoMode mode) {
 inline bool memo_mode_indexes(MemoMode mode) { return mode == MemoMode::stretches; }
 
 inline const auto all_memo_modes =
-    ::testing::Values(MemoMode::plain, MemoMode::kept, MemoMode::stretches, MemoMode::first_stretches);
+    ::testing::Values(MemoMode::plain, MemoMode::kept, MemoMode::stretches, MemoMode::first_stretches, MemoMode::aside);
 
 inline std::string memo_mode_name(const ::testing::TestParamInfo<MemoMode>& info) {
   switch (info.param) {
@@ -38,6 +41,7 @@ inline std::string memo_mode_name(const ::testing::TestParamInfo<MemoMode>& info
     case MemoMode::kept: return "kept";
     case MemoMode::stretches: return "stretches";
     case MemoMode::first_stretches: return "first_stretches";
+    case MemoMode::aside: return "aside";
   }
   return "unknown";
 }

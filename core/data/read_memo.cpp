@@ -9,6 +9,8 @@
 #include <string>
 #include <utility>
 
+#include "core/data/order_job.hpp"
+
 namespace velk::core::data {
 namespace {
 
@@ -191,6 +193,44 @@ void ReadMemo::forget() {
   sights_.clear();
   orders_.clear();
   order_bytes_ = 0;
+  aside_.reset();
+}
+
+void ReadMemo::read_order_aside(const Connection& db, std::string key, std::vector<SqlValue> params,
+                                OrderReading reading) {
+  if (!mark_ || !mark_reader_ || connection_ != db.handle() || order_aside(key, params)) return;
+  // Outside a transaction the state is held for the moment of the start, and it must still be
+  // the one the memo knows.
+  const bool began = !db.in_transaction();
+  if (began) {
+    if (!db.exec("BEGIN")) return;
+    if (read_mark(db, *mark_reader_) != mark_) {
+      (void)db.exec("ROLLBACK");
+      return;
+    }
+  }
+  if (limits_.aside_pause) reading.before_reading = limits_.aside_pause;
+  if (limits_.aside_opening) reading.before_opening = limits_.aside_opening;
+  auto job = OrderJob::start(db, std::move(reading));
+  if (began) (void)db.exec("ROLLBACK");
+  if (!job) return;
+  aside_ = std::move(*job);
+  aside_key_ = std::move(key);
+  aside_params_ = std::move(params);
+}
+
+bool ReadMemo::order_aside(std::string_view key, const std::vector<SqlValue>& params) const {
+  return aside_ != nullptr && aside_key_ == key && aside_params_ == params;
+}
+
+bool ReadMemo::order_aside_ready() const { return aside_ != nullptr && aside_->ready(); }
+
+std::optional<std::expected<FoundOrder, CoreError>> ReadMemo::take_order_aside(std::string_view key,
+                                                                               const std::vector<SqlValue>& params) {
+  if (!order_aside(key, params)) return std::nullopt;
+  auto order = aside_->take();
+  aside_.reset();
+  return order;
 }
 
 void ReadMemo::keep_fact(std::string key, bool value) { facts_.insert_or_assign(std::move(key), value); }

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <expected>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -21,6 +23,7 @@
 #include "core/db/kept_statements.hpp"
 #include "core/find/find_sql.hpp"
 #include "core/schema/table_def.hpp"
+#include "core/value/core_error.hpp"
 #include "core/value/sql_value.hpp"
 
 namespace velk::core::data {
@@ -67,6 +70,21 @@ struct FoundOrder {
   }
 };
 
+class OrderJob;
+
+// What a whole order is read from on a connection of its own: the quoted reading source, the
+// find's records, the ORDER BY terms and the quoted text sort columns.
+struct OrderReading {
+  std::string source_name;
+  FindSql records;
+  std::vector<std::string> terms;
+  std::vector<std::string> text_columns;
+  std::function<void()> before_reading = nullptr;  // tests hold the reading back here
+  // Tests write from another connection here, after the starting request's reading began and
+  // before the connection aside begins its own.
+  std::function<void()> before_opening = nullptr;
+};
+
 // How much a memo keeps. Tests keep found orders from the first page on.
 struct MemoLimits {
   // A page reaching past this many records of its order reads it from the kept found order.
@@ -78,6 +96,13 @@ struct MemoLimits {
   std::uint64_t window_rows = 4000;
   // Tests read stretches of orders SQLite sorts too, so that every reading meets their edges.
   bool windows_everywhere = false;
+  // A page near the start of a found set of at least this many records, in an order that deep
+  // pages read whole, starts reading that order aside, so a jump that follows finds it read.
+  std::uint64_t aside_from = 50000;
+  // Tests hold the reading aside back until they let it go.
+  std::function<void()> aside_pause = nullptr;
+  // Tests write here, between the start of a request's reading and that of the reading aside.
+  std::function<void()> aside_opening = nullptr;
 };
 
 class ReadMemo {
@@ -109,6 +134,17 @@ class ReadMemo {
   // the whole limit is handed back without being kept.
   std::shared_ptr<const FoundOrder> keep_order(std::string key, std::vector<SqlValue> params, FoundOrder order);
   std::size_t order_bytes() const { return order_bytes_; }
+
+  // Starts reading the whole order of `key` on a thread and connection of its own, from the very
+  // state of the file `db` reads now (refresh() came first); what it gives serves only while the
+  // file stays so. Nothing starts when the state cannot be shared or one is under way for `key`.
+  void read_order_aside(const Connection& db, std::string key, std::vector<SqlValue> params, OrderReading reading);
+  bool order_aside(std::string_view key, const std::vector<SqlValue>& params) const;
+  // Whether the order under way aside is read (or its reading failed), so taking it waits not.
+  bool order_aside_ready() const;
+  // The order read aside for `key`, waited for; none when none is under way for it.
+  std::optional<std::expected<FoundOrder, CoreError>> take_order_aside(std::string_view key,
+                                                                       const std::vector<SqlValue>& params);
 
   // What the gates read of accounts, roles and grants: all of it lives in the file, so it holds
   // exactly as long as everything else kept here.
@@ -154,6 +190,9 @@ class ReadMemo {
   std::map<std::string, Sight, std::less<>> sights_;        // by user_table_key
   std::list<KeptOrder> orders_;  // the most recently used first
   std::size_t order_bytes_ = 0;
+  std::string aside_key_;
+  std::vector<SqlValue> aside_params_;
+  std::shared_ptr<OrderJob> aside_;  // the order being read aside, for aside_key_ and aside_params_
   KeptStatements statements_;
 };
 

@@ -222,6 +222,10 @@ std::expected<RowPage, CoreError> read_row_page(const Connection& db, std::strin
     const OrderPage wanted{offset, size, page.total};
     auto forwards = order_by_terms(source->visible, table, sort, false, reach, false);
     if (!forwards) return std::unexpected(std::move(forwards.error()));
+    if (!deep) {
+      auto aside = read_order_aside(db, order_source(table, *source), sort, page.total, *memo);
+      if (!aside) return std::unexpected(std::move(aside.error()));
+    }
     auto order = found_order(db, order_source(table, *source), sort, deep, *memo, wanted);
     if (!order) return std::unexpected(std::move(order.error()));
     std::optional<std::vector<Row>> rows;

@@ -206,6 +206,42 @@ TEST_P(RowReading, PlacesFollowTheFoundIdsOfTheSameOrder) {
   EXPECT_EQ(*left_out, LocateOutcome(locate::InFound{std::nullopt}));
 }
 
+TEST_P(RowReading, PlacesInSortsOnSeveralKeysFollowTheFoundIds) {
+  // Ties on the first key, empty values on every key and both directions; with the indexes the
+  // places are counted along them, key by key, and once more along an index of two keys.
+  const Find some{{FindRequest{{Criterion{.field = "amount", .test = test::AtLeast{Value::number(1)}}}}}};
+  const std::vector<SortKey> sorts[] = {{{"amount", true}, {"label", false}},
+                                        {{"due", false}, {"label", true}},
+                                        {{"label", false}, {"amount", false}},
+                                        {{"due", true}, {"amount", false}, {"label", false}},
+                                        {{"label", true}, {"due", true}}};
+  for (const bool two_keys : {false, true}) {
+    if (two_keys) {
+      ASSERT_TRUE(db().exec("UPDATE t_items SET label = NULL, due = NULL WHERE \"_id\" = 6;"
+                            "CREATE INDEX i_items_due_label ON t_items (due, label COLLATE velk_text DESC)"));
+    }
+    for (const Find& find : {Find{}, some}) {
+      for (const auto& sort : sorts) {
+        auto found = list_found_ids(db(), "t_items", find, sort, {});
+        ASSERT_TRUE(found);
+        for (std::int64_t id = 1; id <= 11; ++id) {
+          SCOPED_TRACE(fmt::format("id {} first key {} two keys {}", id, sort.front().field, two_keys));
+          auto at = std::ranges::find(*found, id);
+          auto where = locate_in_found(db(), "t_items", id, find, sort, {}, std::nullopt, kept());
+          ASSERT_TRUE(where) << where.error().text();
+          if (id == 11) {
+            EXPECT_TRUE(std::holds_alternative<locate::Missing>(*where));
+          } else if (at == found->end()) {
+            EXPECT_EQ(*where, LocateOutcome(locate::InFound{std::nullopt}));
+          } else {
+            EXPECT_EQ(*where, LocateOutcome(locate::InFound{static_cast<std::uint64_t>(at - found->begin())}));
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST_P(RowReading, LocateOutcomesOutsideTheFoundSet) {
   ASSERT_TRUE(db().exec("DELETE FROM t_items WHERE \"_id\" = 9; UPDATE t_items SET \"_created_at\" = "
                         "'2024-01-01 10:00:00' WHERE \"_id\" = 1"));

@@ -15,7 +15,7 @@ inline constexpr int minimum_sqlite_version = 3046000;
 // Compile options the engine relies on: full-text search, spatial indexes, math functions,
 // and double-quoted strings refused so a misspelt column name is an error, not a text.
 inline constexpr std::string_view required_sqlite_options[] = {
-    "ENABLE_FTS5", "ENABLE_RTREE", "ENABLE_MATH_FUNCTIONS", "DQS=0", "THREADSAFE=1",
+    "ENABLE_FTS5", "ENABLE_RTREE", "ENABLE_MATH_FUNCTIONS", "ENABLE_SNAPSHOT", "DQS=0", "THREADSAFE=1",
 };
 
 // The version of the linked library as "3.46.1".

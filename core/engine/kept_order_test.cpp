@@ -2,10 +2,15 @@
 // connection writes behind both, and every page, found id list and place that the first engine
 // reads through its memo equals a fresh reading without one.
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <random>
+
+#include <sqlite3.h>
 
 #include <fmt/format.h>
 
+#include "core/data/found_order.hpp"
 #include "core/data/row_reading.hpp"
 #include "core/data/memo_modes.hpp"
 #include "core/db/open_database.hpp"
@@ -178,8 +183,201 @@ TEST_P(KeptOrders, EveryReadingEqualsAPlainOneWhileTwoEnginesAndAThirdConnection
   EXPECT_GT(from_kept, GetParam() == t::MemoMode::first_stretches ? 20 : 100) << "most pages come from a kept order";
 }
 
+// Readings while a whole order is read aside: pages near the start answer without waiting for it,
+// other sorts read on, and a deep page, its found ids and places then come from it. A change that
+// lands while it is under way, through this engine, another one or a connection behind both, leaves
+// it showing the file as it was, so it must serve none of them.
+struct OrderAside : t::EngineFixture {
+  std::unique_ptr<Engine> second;
+  std::optional<Database> behind;
+  std::mutex held;
+  std::condition_variable moved;
+  int started = 0;  // readings aside that reached their start
+  bool go = false;
+
+  const Connection& db() { return engine->database.connection; }
+
+  void SetUp() override {
+    EngineFixture::SetUp();
+    ASSERT_TRUE(db().exec(deals_setup));
+    std::string fill = "INSERT INTO t_deals (label, qty, due) VALUES ";
+    for (int i = 0; i < 60; ++i) {
+      // Ties, both cases, empty texts and no text at all.
+      const char* words[] = {"apple", "Apple", "pear", "", "fig", "Zest"};
+      fill += fmt::format("{}({}, {}, '2024-01-{:02}')", i == 0 ? "" : ", ",
+                          i % 7 == 0 ? std::string("NULL") : fmt::format("'{}'", words[(i * 5) % 6]), i % 4, 1 + i % 28);
+    }
+    ASSERT_TRUE(db().exec(fill));
+    MemoLimits limits = t::memo_limits(t::MemoMode::aside);
+    limits.aside_pause = [this] {
+      std::unique_lock lock(held);
+      ++started;
+      moved.notify_all();
+      moved.wait(lock, [this] { return go; });
+    };
+    engine->read_memo = ReadMemo(limits);
+    auto other = open_database_file(engine->database.path, rebuild_view_at_opening);
+    ASSERT_TRUE(other) << other.error().text();
+    second = new_engine(std::move(*other));
+    auto third = open_database_file(engine->database.path, rebuild_view_at_opening);
+    ASSERT_TRUE(third) << third.error().text();
+    behind.emplace(std::move(*third));
+  }
+
+  void TearDown() override { let_go(); }
+
+  void wait_for_start() {
+    std::unique_lock lock(held);
+    ASSERT_TRUE(moved.wait_for(lock, std::chrono::seconds(30), [this] { return started > 0; }));
+  }
+  void let_go() {
+    {
+      std::lock_guard lock(held);
+      go = true;
+    }
+    moved.notify_all();
+  }
+
+  void same_page(const std::vector<SortKey>& sort, std::uint64_t offset, std::uint32_t limit) {
+    auto kept = read_row_page(db(), "t_deals", {}, sort, offset, limit, {}, &engine->read_memo);
+    auto plain = read_row_page(db(), "t_deals", {}, sort, offset, limit, {});
+    ASSERT_TRUE(kept && plain);
+    EXPECT_EQ(*kept, *plain) << "offset " << offset;
+  }
+};
+
+TEST_F(OrderAside, ReadingsMeanwhileAndChangesMeanwhileGiveWhatAPlainReadingGives) {
+  enum class Change { none, this_engine, other_engine, behind_both };
+  const std::vector<SortKey> by_label{{"label", false}};
+  const std::vector<SortKey> by_label_down_qty{{"label", true}, {"qty", false}};
+  for (const Change change : {Change::none, Change::this_engine, Change::other_engine, Change::behind_both}) {
+    SCOPED_TRACE(static_cast<int>(change));
+    SetUp();
+    for (const auto& sort : {by_label, by_label_down_qty}) {
+      started = 0;
+      go = false;
+      // The first page starts the reading aside, which waits before reading anything.
+      same_page(sort, 0, 3);
+      wait_for_start();
+      ReadMemo& memo = engine->read_memo;
+      EXPECT_TRUE(memo.order_aside(found_order_key("\"t_deals\"", FindSql{}, sort), {}));
+      same_page(sort, 1, 2);
+      same_page({{"due", true}}, 30, 5);  // another order's deep page reads on
+      // Every record's label moves in the order, after the reading aside took its state.
+      const std::string relabel =
+          "UPDATE t_deals SET label = CASE WHEN label IS NULL THEN 'mango' ELSE NULL END, \"_version\" = \"_version\" + 1";
+      // A commit through this engine looks at its memo, which lets the reading aside go first; its
+      // state was taken at its start all the same.
+      if (change == Change::this_engine) let_go();
+      switch (change) {
+        case Change::none: break;
+        case Change::this_engine:
+        case Change::other_engine: {
+          Engine& by = change == Change::this_engine ? *engine : *second;
+          std::vector<RowEdit> edits;
+          auto stmt = by.database.connection.prepare("SELECT \"_id\", \"_version\", label FROM t_deals WHERE \"_id\" % 3 = 0");
+          ASSERT_TRUE(stmt);
+          while (stmt->step().value_or(false)) {
+            edits.push_back(row_edit::Update{stmt->column_int64(0), stmt->column_int64(1),
+                                             FieldValues{{"label", stmt->column_is_null(2) ? Value::text("mango")
+                                                                                           : Value::null()}}});
+          }
+          const Answer done =
+              handle_request(by, t::full_caller, Command::make<K::commit_edit>({"t_deals", std::move(edits)}));
+          ASSERT_TRUE(done) << command_error_text(done.error());
+          break;
+        }
+        case Change::behind_both: ASSERT_TRUE(behind->connection.exec(relabel)); break;
+      }
+      let_go();
+      for (const std::uint64_t offset : {40u, 7u, 55u}) same_page(sort, offset, 6);
+      auto kept_ids = list_found_ids(db(), "t_deals", {}, sort, {}, most_found_ids, &memo);
+      auto plain_ids = list_found_ids(db(), "t_deals", {}, sort, {});
+      ASSERT_TRUE(kept_ids && plain_ids);
+      EXPECT_EQ(*kept_ids, *plain_ids);
+      for (const std::int64_t id : {1, 14, 33, 60}) {
+        auto kept = locate_in_found(db(), "t_deals", id, {}, sort, {}, std::nullopt, &memo);
+        auto plain = locate_in_found(db(), "t_deals", id, {}, sort, {}, std::nullopt);
+        ASSERT_TRUE(kept && plain);
+        EXPECT_EQ(*kept, *plain) << id;
+      }
+      EXPECT_FALSE(memo.order_aside(found_order_key("\"t_deals\"", FindSql{}, sort), {}));
+      EXPECT_EQ(started, 1);
+    }
+  }
+}
+
+// A file checkpointed and not written since it was opened keeps a log with no frame, where SQLite
+// takes no snapshot: the reading aside starts all the same and serves the deep page, unless a
+// commit lands between the start of the page's reading and its own, when it must not start at all.
+TEST_F(OrderAside, StartsOnAFileWhoseLogHoldsNoFrameUnlessACommitCameBetween) {
+  const std::vector<SortKey> by_label{{"label", false}};
+  for (const bool commit_between : {false, true}) {
+    SCOPED_TRACE(commit_between);
+    SetUp();
+    const std::filesystem::path path = engine->database.path;
+    second.reset();
+    behind.reset();
+    // The first opening may still write (the file's id, upgrades); the second finds nothing to
+    // do. The last connection to close checkpoints the log and takes it away.
+    for (int opening = 0; opening < 2; ++opening) {
+      ASSERT_TRUE(db().exec("PRAGMA wal_checkpoint(TRUNCATE)"));
+      engine.reset();
+      auto reopened = open_database_file(path, rebuild_view_at_opening);
+      ASSERT_TRUE(reopened) << reopened.error().text();
+      engine = new_engine(std::move(*reopened));
+    }
+    auto writer = Connection::open(path.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
+    ASSERT_TRUE(writer);
+    {
+      // The case this is about: within a reading, SQLite refuses a snapshot.
+      ASSERT_TRUE(db().exec("BEGIN"));
+      ASSERT_TRUE(db().exec("SELECT count(*) FROM t_deals"));
+      sqlite3_snapshot* snapshot = nullptr;
+      EXPECT_EQ(sqlite3_snapshot_get(db().handle(), "main", &snapshot), SQLITE_ERROR);
+      if (snapshot != nullptr) sqlite3_snapshot_free(snapshot);
+      ASSERT_TRUE(db().exec("ROLLBACK"));
+    }
+    MemoLimits limits = t::memo_limits(t::MemoMode::aside);
+    limits.aside_pause = [this] {
+      std::unique_lock lock(held);
+      ++started;
+      moved.notify_all();
+      moved.wait(lock, [this] { return go; });
+    };
+    bool wrote = false;
+    limits.aside_opening = [&] {
+      if (commit_between) wrote = writer->exec("UPDATE t_deals SET label = 'mango' WHERE \"_id\" % 2 = 0").has_value();
+    };
+    engine->read_memo = ReadMemo(limits);
+    started = 0;
+    go = false;
+    same_page(by_label, 0, 3);
+    ReadMemo& memo = engine->read_memo;
+    const std::string key = found_order_key("\"t_deals\"", FindSql{}, by_label);
+    EXPECT_EQ(wrote, commit_between);
+    if (commit_between) {
+      // The order aside would show the file before the commit: there is none to serve any page.
+      EXPECT_FALSE(memo.order_aside(key, {}));
+    } else {
+      wait_for_start();
+      EXPECT_TRUE(memo.order_aside(key, {}));
+    }
+    let_go();
+    for (const std::uint64_t offset : {40u, 7u, 55u}) same_page(by_label, offset, 6);
+    auto kept_ids = list_found_ids(db(), "t_deals", {}, by_label, {}, most_found_ids, &memo);
+    auto plain_ids = list_found_ids(db(), "t_deals", {}, by_label, {});
+    ASSERT_TRUE(kept_ids && plain_ids);
+    EXPECT_EQ(*kept_ids, *plain_ids);
+    // The deep page took the order aside, once it had started.
+    EXPECT_FALSE(memo.order_aside(key, {}));
+    EXPECT_EQ(started, commit_between ? 0 : 1);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(WholeAndStretches, KeptOrders,
-                         ::testing::Values(t::MemoMode::kept, t::MemoMode::stretches, t::MemoMode::first_stretches),
+                         ::testing::Values(t::MemoMode::kept, t::MemoMode::stretches, t::MemoMode::first_stretches,
+                                           t::MemoMode::aside),
                          t::memo_mode_name);
 
 }  // namespace kept_order_test
