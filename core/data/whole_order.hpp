@@ -1,5 +1,4 @@
-// Reading a found set's whole order of ids at once: sorted in memory where every sort term is a
-// text's sort key, else by SQLite's own ORDER BY.
+// Reading a found set's whole order of ids at once, by SQLite's own ORDER BY.
 #pragma once
 
 #include <atomic>
@@ -22,9 +21,5 @@ std::expected<FoundOrder, CoreError> read_found_order(const Connection& db, std:
                                                       const FindSql& records, std::vector<std::string> terms,
                                                       const std::vector<std::string>& text_columns,
                                                       const std::atomic<bool>* stop = nullptr);
-
-// Whether `terms` are text sort keys followed by the id going up, the order read_found_order
-// sorts in memory.
-bool sorted_in_memory(const std::vector<std::string>& terms);
 
 }  // namespace velk::core::data
