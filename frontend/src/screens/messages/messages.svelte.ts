@@ -3,21 +3,10 @@
 // message in the viewer. Components only draw what it holds.
 import { engineClient } from '../../engine/client';
 import type { MessageRead, MessageSetup, MessageTable, MessageTables } from '../../engine/generated/commands';
-import { pageHost, type MessageFolderListing } from '../../app/host';
+import { pageHost } from '../../app/host';
 import { base64ToBytes } from './base64';
-import { namesInParts } from './setupDraft';
+import { FolderBringIn } from './folderBringIn.svelte';
 import { sendInBatches, type DroppedFile } from './dropBatches';
-
-/** A chosen folder: its listing, then the files read (or filed) part by part. */
-export interface FolderWork {
-  setup: MessageTable;
-  listing: MessageFolderListing;
-  reads: MessageRead[];
-  /** How many of the listed files have been answered so far. */
-  done: number;
-  phase: 'listed' | 'reading' | 'read' | 'filing' | 'filed';
-  failure: unknown;
-}
 
 /** A filed message shown in the viewer: its part values as text, by part. */
 export interface Viewed {
@@ -46,12 +35,12 @@ export class MessagesStore {
   failure = $state.raw<unknown>(null);
   /** The customers table whose set-up dialog is open. */
   settingUp = $state<string | null>(null);
-  folder = $state.raw<FolderWork | null>(null);
+  /** The folder being brought in, while its dialog is shown. */
+  bringing = $state.raw<FolderBringIn | null>(null);
   viewed = $state.raw<Viewed | null>(null);
   /** Where the set-up dialog shown was opened from. */
   setupFrom: SetupFrom = 'schema';
   made = $state.raw<{ table: string; from: SetupFrom; stamp: number; taken: boolean } | null>(null);
-  private stopping = false;
 
   async load(): Promise<void> {
     try {
@@ -79,7 +68,7 @@ export class MessagesStore {
     this.loaded = false;
     this.settingUp = null;
     this.made = null;
-    this.folder = null;
+    this.bringing = null;
     this.viewed = null;
   }
 
@@ -152,51 +141,20 @@ export class MessagesStore {
     return pageHost().mailFiles !== null;
   }
 
-  async chooseFolder(setup: MessageTable): Promise<void> {
-    const mail = pageHost().mailFiles;
-    if (!mail) return;
-    try {
-      const listing = await mail.chooseFolder();
-      if (listing) this.folder = { setup, listing, reads: [], done: 0, phase: 'listed', failure: null };
-    } catch (failure) {
-      this.folder = { setup, listing: { folder: '', files: [], others: 0 }, reads: [], done: 0, phase: 'listed', failure };
-    }
+  /** The message table whose folder dialog is shown. */
+  get folderFor(): MessageTable | null {
+    return this.bringing?.setup ?? null;
   }
 
-  /** Reads the folder's files part by part (filing them with `file`), the answers joined in order. */
-  async runFolder(file: boolean): Promise<void> {
-    const mail = pageHost().mailFiles;
-    const start = this.folder;
-    if (!mail || !start) return;
-    this.stopping = false;
-    let work: FolderWork = { ...start, reads: [], done: 0, phase: file ? 'filing' : 'reading', failure: null };
-    this.folder = work;
-    for (const names of namesInParts(start.listing.files.map((f) => f.name))) {
-      if (this.stopping || this.folder !== work) return;
-      try {
-        const reads = await mail.folderPart(start.setup.table, start.listing.folder, names, file);
-        work = { ...work, reads: [...work.reads, ...reads], done: work.done + names.length };
-      } catch (failure) {
-        work = { ...work, phase: file ? 'read' : 'listed', failure };
-        if (this.folder?.listing === start.listing) this.folder = work;
-        return;
-      }
-      if (this.folder?.listing !== start.listing) return;
-      this.folder = work;
-    }
-    this.folder = { ...work, phase: file ? 'filed' : 'read' };
+  /** Opens the folder dialog for a message table. */
+  bringIn(setup: MessageTable): void {
+    this.bringing?.close();
+    this.bringing = new FolderBringIn(setup);
   }
 
-  /** Stops after the part under way; what was filed stays filed. */
-  stopFolder(): void {
-    this.stopping = true;
-    const work = this.folder;
-    if (work && (work.phase === 'reading' || work.phase === 'filing')) this.folder = { ...work, phase: work.phase === 'filing' ? 'filed' : 'listed' };
-  }
-
-  closeFolder(): void {
-    this.stopping = true;
-    this.folder = null;
+  doneBringingIn(): void {
+    this.bringing?.close();
+    this.bringing = null;
   }
 
   // The viewer.

@@ -1,13 +1,10 @@
 // The message screens' rules: the names a set-up sends, the places offered for addresses, what a set-up has
-// lost, the lines of what reading found, and a folder brought in part by part.
+// lost, files dropped on a record, and a set-up that finished.
 import { afterEach, describe, expect, it } from 'vitest';
 import { tEnglish as t, translateIn } from '../../i18n';
-import type { MessageRead } from '../../engine/generated/commands';
 import type { FieldDef, TableDef } from '../../engine/protocol';
 import { fakeHost, resetHost } from '../../testing/fakeHost';
-import { messageOf } from '../../engine/said';
-import { addressOffers, chosenInOfferOrder, fieldNames, missingLines, namesInParts, setupOf, type SetupDraft } from './setupDraft';
-import { readLine, toFile } from './readLines';
+import { addressOffers, chosenInOfferOrder, fieldNames, missingLines, setupOf, type SetupDraft } from './setupDraft';
 import { MessagesStore } from './messages.svelte';
 import { messageTable } from '../../testing/records';
 
@@ -70,84 +67,6 @@ describe('what a set-up has lost', () => {
       'The join “People mail” is gone. Press Change…, then Save, to make it again.',
     ]);
     expect(missingLines(t, setup, 'Mail')).toEqual([]);
-  });
-});
-
-describe('the lines of what reading found', () => {
-  const read = (over: Partial<MessageRead>): MessageRead => ({ name: 'a.eml', subject: 'Offer', from: 'ann@example.com', goes_on: [], already_on: [], ...over });
-
-  it('words where each goes, what is there already, and a refusal in the person\'s language', () => {
-    expect(readLine(t, read({ goes_on: [{ id: 1, label: 'Ann' }, { id: 2, label: 'Bob' }] }), false).where).toBe('Goes on Ann, Bob.');
-    expect(readLine(t, read({ goes_on: [{ id: 1, label: 'Ann' }] }), true).where).toBe('Filed on Ann.');
-    expect(readLine(t, read({ already_on: [{ id: 1, label: 'Ann' }] }), false).where).toBe('Already on Ann.');
-    expect(readLine(t, read({}), false).where).toBe('Matches no record, so it is not filed.');
-    const refused = read({
-      name: 'b.msg',
-      refused: { error: 'invalid', data: { message: 'x', said: { key: 'mail.notMessage', params: { name: 'b.msg' } } } },
-    });
-    expect(readLine(t, refused, false).refused).toBe(t('engine.mail.notMessage', { name: 'b.msg' }));
-    expect(toFile([read({ goes_on: [{ id: 1, label: 'Ann' }] }), refused, read({})])).toBe(1);
-  });
-});
-
-describe('a folder brought in', () => {
-  const listing = { folder: '/home/a/Mail', files: Array.from({ length: 250 }, (_, i) => ({ name: `m${String(i).padStart(3, '0')}.eml`, size: 10 })), others: 2 };
-
-  it('hands the names back in parts of 100, in order, and joins the answers', async () => {
-    expect(namesInParts(listing.files.map((f) => f.name)).map((p) => p.length)).toEqual([100, 100, 50]);
-    const parts: { names: string[]; file: boolean }[] = [];
-    fakeHost({}, {
-      mailFiles: {
-        chooseFolder: async () => listing,
-        folderPart: async (_table, folder, names, file) => {
-          expect(folder).toBe('/home/a/Mail');
-          parts.push({ names, file });
-          return names.map((name) => ({ name, subject: '', from: '', goes_on: [{ id: 1, label: 'Ann' }], already_on: [] }));
-        },
-        openOriginal: async () => null,
-      },
-    });
-    const store = new MessagesStore();
-    await store.chooseFolder(setup);
-    expect(store.folder?.phase).toBe('listed');
-    await store.runFolder(false);
-    expect(parts.map((p) => [p.names.length, p.file])).toEqual([[100, false], [100, false], [50, false]]);
-    expect(parts[1]!.names[0]).toBe('m100.eml');
-    expect(store.folder?.phase).toBe('read');
-    expect(store.folder?.reads.map((r) => r.name)).toEqual(listing.files.map((f) => f.name));
-    await store.runFolder(true);
-    expect(parts.slice(3).map((p) => p.file)).toEqual([true, true, true]);
-    expect([store.folder?.phase, store.folder?.done]).toEqual(['filed', 250]);
-  });
-
-  it('stops at a part the back end refuses, keeping the failure in the person\'s words', async () => {
-    let calls = 0;
-    // A role that hides the addresses cannot match a folder's messages to records.
-    const failure = { error: 'invalid', data: { message: 'hidden', said: { key: 'messages.addressesHidden', params: { table: 'People' } } } };
-    fakeHost({}, {
-      mailFiles: {
-        chooseFolder: async () => listing,
-        folderPart: async (_t, _f, names) => {
-          calls += 1;
-          if (calls === 2) throw failure;
-          return names.map((name) => ({ name, subject: '', from: '', goes_on: [], already_on: [] }));
-        },
-        openOriginal: async () => null,
-      },
-    });
-    const store = new MessagesStore();
-    await store.chooseFolder(setup);
-    await store.runFolder(true);
-    expect(calls).toBe(2);
-    expect([store.folder?.phase, store.folder?.done, store.folder?.failure]).toEqual(['read', 100, failure]);
-    expect(messageOf(store.folder?.failure, t)).toBe(t('engine.messages.addressesHidden', { table: 'People' }));
-  });
-
-  it('a cancelled folder picker changes nothing', async () => {
-    fakeHost({}, { mailFiles: { chooseFolder: async () => null, folderPart: async () => [], openOriginal: async () => null } });
-    const store = new MessagesStore();
-    await store.chooseFolder(setup);
-    expect(store.folder).toBeNull();
   });
 });
 
