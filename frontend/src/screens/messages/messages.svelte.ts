@@ -40,7 +40,8 @@ export class MessagesStore {
   viewed = $state.raw<Viewed | null>(null);
   /** Where the set-up dialog shown was opened from. */
   setupFrom: SetupFrom = 'schema';
-  made = $state.raw<{ table: string; from: SetupFrom; stamp: number; taken: boolean } | null>(null);
+  /** The set-up that finished last: its table, where it was opened from and the form that got a Messages panel. */
+  made = $state.raw<{ table: string; from: SetupFrom; form: string | null; stamp: number; taken: boolean } | null>(null);
 
   async load(): Promise<void> {
     try {
@@ -108,23 +109,24 @@ export class MessagesStore {
   }
 
   /** The set-up that finished last, once, to the screen that opened it, within 10 seconds. */
-  takeMade(from: SetupFrom, table: string): boolean {
+  takeMade(from: SetupFrom, table: string): { form: string | null } | null {
     const made = this.made;
-    if (!made || made.taken || made.from !== from || made.table !== table || Date.now() - made.stamp > 10_000) return false;
+    if (!made || made.taken || made.from !== from || made.table !== table || Date.now() - made.stamp > 10_000) return null;
     this.made = { ...made, taken: true };
-    return true;
+    return { form: made.form };
   }
 
-  closeSetUp(): void {
+  /** Closes the set-up dialog; a result says the set-up was made, and which form got the panel. */
+  closeSetUp(result?: { form: string | null }): void {
+    const table = this.settingUp;
     this.settingUp = null;
+    if (result && table) this.made = { table, from: this.setupFrom, form: result.form, stamp: Date.now(), taken: false };
   }
 
   /** Sends the set-up; the answer is the listing that follows from it. */
   async setUp(setup: MessageSetup): Promise<void> {
     this.listed = await engineClient().call('set_up_messages', { setup });
     this.loaded = true;
-    this.made = { table: setup.customers, from: this.setupFrom, stamp: Date.now(), taken: false };
-    this.settingUp = null;
   }
 
   /**
