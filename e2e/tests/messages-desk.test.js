@@ -110,12 +110,13 @@ test('a desk signed in to a sharing host sets messages up, files a dropped one, 
   await page.locator('[data-test="designer-tables"]').getByRole('button', { name: 'Customers', exact: true }).click();
   const card = page.locator('[data-test="designer-messages"]');
   await card.locator('[data-test="messages-set-up"]').click();
-  const dialog = page.getByRole('dialog', { name: 'Set up e-mail messages for Customers' });
+  const dialog = page.getByRole('dialog', { name: 'Keep e-mail messages for Customers' });
+  // Email is ticked for its name; the label is chosen all the same.
   await dialog.locator('[data-test="message-addresses"]').getByLabel('Email').check();
   await dialog.locator('[data-test="message-label"]').selectOption({ label: 'Name' });
   await dialog.locator('[data-test="message-setup-save"]').click();
   await dialog.waitFor({ state: 'detached' });
-  await card.locator('[data-test="messages-kept-in"]', { hasText: 'Customers messages' }).waitFor();
+  await card.locator('[data-test="messages-kept-in"]', { hasText: 'Messages' }).waitFor();
   const listed = (await engine(office, 'list_message_tables')).data.tables;
   assert.deepEqual(listed.map((m) => [m.customers, m.keeps_originals]), [[customers.ident, true]]);
   const mail = listed[0];
@@ -169,11 +170,11 @@ test('a desk signed in to a sharing host sets messages up, files a dropped one, 
   await page.locator('[data-test="designer-tables"]').getByRole('button', { name: 'Customers', exact: true }).click();
   await card.locator('[data-test="messages-folder"]').click();
   const bring = page.locator('[data-test="message-folder"]');
+  await bring.locator('[data-test="message-folder-choose"]').click();
   await bring.locator('[data-test="message-folder-counted"]', { hasText: `${box} holds 30 messages.` }).waitFor();
-  await bring.locator('[data-test="message-folder-read"]').click();
-  await bring.locator('[data-test="message-folder-summary"]', { hasText: '15 messages would be filed.' }).waitFor();
-  await bring.locator('[data-test="message-folder-file"]').click();
-  await bring.locator('[data-test="message-folder-summary"]', { hasText: '15 messages were filed.' }).waitFor();
+  await bring.locator('[data-test="message-folder-summary"]', { hasText: '30 messages: 15 go on records, 15 match no record.' }).waitFor();
+  await bring.locator('[data-test="message-folder-import"]').click();
+  await bring.locator('[data-test="message-folder-result"]', { hasText: 'Brought in 15 messages.' }).waitFor();
   await bring.getByRole('button', { name: 'Close' }).click();
   assert.equal((await engine(office, 'query_rows', { table: mail.table, sort: [], offset: 0, limit: 1, find: null })).data.total, 16);
   assert.deepEqual(errors, []);
