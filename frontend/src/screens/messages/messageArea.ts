@@ -14,7 +14,7 @@ onLanding.push(() => {
 });
 
 export const messagesArea: Areas['messages'] = {
-  olderHost: () => false,
+  olderHost: () => messages.olderHost,
   hasTables: () => messages.tables.length > 0,
   tableToSetUp: () => messages.settingUp,
   folderFor: () => messages.folderFor?.table ?? null,

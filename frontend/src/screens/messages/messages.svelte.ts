@@ -2,6 +2,8 @@
 // asked for, filing files dropped on a record's Messages panel, a folder being brought in, and the
 // message in the viewer. Components only draw what it holds.
 import { engineClient } from '../../engine/client';
+import { errorSaid, toHostError } from '../../engine/errors';
+import { olderHostKey } from '../../engine/versions';
 import type { MessageRead, MessageSetup, MessageTable, MessageTables } from '../../engine/generated/commands';
 import { pageHost } from '../../app/host';
 import { base64ToBytes } from './base64';
@@ -33,6 +35,8 @@ export class MessagesStore {
   listed = $state.raw<MessageTables>(empty);
   loaded = $state(false);
   failure = $state.raw<unknown>(null);
+  /** The computer sharing the database is too old to know message tables (its refusal of the listing says so). */
+  olderHost = $state(false);
   /** The customers table whose set-up dialog is open. */
   settingUp = $state<string | null>(null);
   /** The folder being brought in, while its dialog is shown. */
@@ -47,9 +51,12 @@ export class MessagesStore {
     try {
       this.listed = await engineClient().call('list_message_tables');
       this.failure = null;
+      this.olderHost = false;
     } catch (e) {
       this.listed = empty;
       this.failure = e;
+      const error = toHostError(e).cause;
+      this.olderHost = error.error === 'invalid' && errorSaid(error)?.key === olderHostKey;
     } finally {
       this.loaded = true;
     }
@@ -67,6 +74,7 @@ export class MessagesStore {
   forget(): void {
     this.listed = empty;
     this.loaded = false;
+    this.olderHost = false;
     this.settingUp = null;
     this.made = null;
     this.bringing = null;

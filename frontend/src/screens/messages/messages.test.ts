@@ -157,6 +157,17 @@ describe('a set-up that finished', () => {
     expect([store.settingUp, store.made]).toEqual([null, null]);
   });
 
+  it('knows from a refused listing when the sharing computer is too old for message tables', async () => {
+    const older = { error: 'invalid', data: { message: 'older', said: { key: 'net.olderHost', params: {} } } };
+    const answers = [() => Promise.reject(older), () => Promise.reject({ error: 'internal', data: { message: 'gone' } })];
+    fakeHost({ list_message_tables: () => answers.shift()!() });
+    const store = new MessagesStore();
+    await store.load();
+    expect([store.olderHost, store.loaded, store.tables]).toEqual([true, true, []]);
+    await store.load();
+    expect(store.olderHost).toBe(false);
+  });
+
   it('may be kept only for a table that is no customers, message or address table', () => {
     const store = new MessagesStore();
     store.listed = { tables: [{ ...setup, addresses: [{ source: 'related', relationship: 'People contacts', field: 'mail' }] }], adoptable: [], may_set_up: true };
