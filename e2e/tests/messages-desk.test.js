@@ -190,7 +190,9 @@ test('a desk signed in to a sharing host sets messages up, files a dropped one, 
   await page.locator('[data-shown-as]').selectOption('form');
   await panel.locator('[data-messages-bring]').click();
   await bring.getByRole('button', { name: 'Choose a folder…' }).click();
-  await bring.locator('[data-test="message-folder-failure"]', { hasText: 'Your role does not show the e-mail addresses in “Customers”' }).waitFor();
+  const refused = bring.locator('[data-test="message-folder-failure"]');
+  await refused.waitFor();
+  assert.match((await refused.textContent()) ?? '', /^Your role does not show the e-mail addresses in “Customers”, so messages can't be matched/);
   await page.screenshot({ path: join(shots, 'desk-message-folder-hidden.png') });
   await bring.getByRole('button', { name: 'Cancel' }).click();
   assert.equal((await engine(office, 'query_rows', { table: mail.table, sort: [], offset: 0, limit: 1, find: null })).data.total, 16);
