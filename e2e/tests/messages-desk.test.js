@@ -1,8 +1,9 @@
 // E-mail messages from a desk: two running programs on loopback, one sharing Office, the other signed in to
 // it as clerk. From the desk's window messages are set up on the host's Customers, an .eml file is dropped on
 // a customer's Messages panel and filed, read in the viewer and its original opened on the desk, and a folder
-// on the desk's disk is brought in; everything lands in the host's database, originals included. The desk's
-// system opener is the real one, pointed at a recorder registered as the program for mail files.
+// on the desk's disk is brought in; everything lands in the host's database, originals included; once the clerk's
+// role hides the addresses, a folder is refused with the reason. The desk's system opener is the real one,
+// pointed at a recorder registered as the program for mail files.
 import assert from 'node:assert/strict';
 import { chmod, mkdir, mkdtemp, readFile, rm, stat, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
@@ -78,7 +79,7 @@ after(async () => {
 test('a desk signed in to a sharing host sets messages up, files a dropped one, reads it and brings in a folder', { skip: missing ?? false }, async () => {
   // The host: Office with Customers, shared, a clerk who may change the design.
   await invokeOk(office, 'create_database', { path: join(folder, 'Office.vlk'), displayName: 'Office' });
-  await engine(office, 'create_user', { login: 'clerk', display_name: 'Carl Clerk', password: 'correct horse', role: 'Administrator' });
+  const clerk = (await engine(office, 'create_user', { login: 'clerk', display_name: 'Carl Clerk', password: 'correct horse', role: 'Administrator' })).data;
   const customers = (
     await engine(office, 'create_table', {
       display_name: 'Customers',
@@ -110,12 +111,13 @@ test('a desk signed in to a sharing host sets messages up, files a dropped one, 
   await page.locator('[data-test="designer-tables"]').getByRole('button', { name: 'Customers', exact: true }).click();
   const card = page.locator('[data-test="designer-messages"]');
   await card.locator('[data-test="messages-set-up"]').click();
-  const dialog = page.getByRole('dialog', { name: 'Set up e-mail messages for Customers' });
+  const dialog = page.getByRole('dialog', { name: 'Keep e-mail messages for Customers' });
+  // Email is ticked for its name; the label is chosen all the same.
   await dialog.locator('[data-test="message-addresses"]').getByLabel('Email').check();
   await dialog.locator('[data-test="message-label"]').selectOption({ label: 'Name' });
   await dialog.locator('[data-test="message-setup-save"]').click();
   await dialog.waitFor({ state: 'detached' });
-  await card.locator('[data-test="messages-kept-in"]', { hasText: 'Customers messages' }).waitFor();
+  await card.locator('[data-test="messages-kept-in"]', { hasText: 'Messages' }).waitFor();
   const listed = (await engine(office, 'list_message_tables')).data.tables;
   assert.deepEqual(listed.map((m) => [m.customers, m.keeps_originals]), [[customers.ident, true]]);
   const mail = listed[0];
@@ -169,12 +171,30 @@ test('a desk signed in to a sharing host sets messages up, files a dropped one, 
   await page.locator('[data-test="designer-tables"]').getByRole('button', { name: 'Customers', exact: true }).click();
   await card.locator('[data-test="messages-folder"]').click();
   const bring = page.locator('[data-test="message-folder"]');
+  await bring.locator('[data-test="message-folder-choose"]').click();
   await bring.locator('[data-test="message-folder-counted"]', { hasText: `${box} holds 30 messages.` }).waitFor();
-  await bring.locator('[data-test="message-folder-read"]').click();
-  await bring.locator('[data-test="message-folder-summary"]', { hasText: '15 messages would be filed.' }).waitFor();
-  await bring.locator('[data-test="message-folder-file"]').click();
-  await bring.locator('[data-test="message-folder-summary"]', { hasText: '15 messages were filed.' }).waitFor();
+  await bring.locator('[data-test="message-folder-summary"]', { hasText: '30 messages: 15 go on records, 15 match no record.' }).waitFor();
+  await bring.locator('[data-test="message-folder-import"]').click();
+  await bring.locator('[data-test="message-folder-result"]', { hasText: 'Brought in 15 messages.' }).waitFor();
   await bring.getByRole('button', { name: 'Close' }).click();
+  assert.equal((await engine(office, 'query_rows', { table: mail.table, sort: [], offset: 0, limit: 1, find: null })).data.total, 16);
+
+  // The clerk's role now hides the addresses: a folder can't be matched to customers, and the dialog says why.
+  const may = { read: true, create: true, update: true, delete: false };
+  await engine(office, 'grant', { role: 'User', table: customers.ident, permissions: may, field_access: { [email]: 'hidden' } });
+  await engine(office, 'grant', { role: 'User', table: mail.table, permissions: may });
+  await engine(office, 'set_user_role', { user_id: clerk, role: 'User' });
+  assert.equal(await queueDialogAnswers(desk, [box]), 200);
+  await page.reload();
+  await side.getByRole('button', { name: 'Customers', exact: true }).click();
+  await page.locator('[data-shown-as]').selectOption('form');
+  await panel.locator('[data-messages-bring]').click();
+  await bring.getByRole('button', { name: 'Choose a folder…' }).click();
+  const refused = bring.locator('[data-test="message-folder-failure"]');
+  await refused.waitFor();
+  assert.match((await refused.textContent()) ?? '', /^Your role does not show the e-mail addresses in “Customers”, so messages can't be matched/);
+  await page.screenshot({ path: join(shots, 'desk-message-folder-hidden.png') });
+  await bring.getByRole('button', { name: 'Cancel' }).click();
   assert.equal((await engine(office, 'query_rows', { table: mail.table, sort: [], offset: 0, limit: 1, find: null })).data.total, 16);
   assert.deepEqual(errors, []);
 });

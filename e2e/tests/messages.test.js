@@ -1,7 +1,7 @@
 // E-mail messages through the real loopback bridge: messages are set up on Customers in Schema (addresses,
 // label, originals kept); two .eml files, an Outlook .msg file and a damaged .msg are dropped on a
 // customer's Messages panel, where each goes is shown (the damaged one refused), the three are filed and
-// one opened in the viewer; then a folder of messages is chosen, read part by part and filed; the form designer
+// one opened in the viewer; then a folder of messages is chosen in the folder dialog, previewed and imported; the form designer
 // puts a Messages panel on a form; and the message table's own screen lists, searches and deletes them. The .eml
 // samples are written by Python's own email package, the .msg by tools/msg-samples.
 import assert from 'node:assert/strict';
@@ -72,17 +72,20 @@ test('messages are set up, dropped on a customer, filed, read, and a folder of t
   const card = page.locator('[data-test="designer-messages"]');
   await card.getByText('Messages saved from a mail program can be kept on each record of Customers.').waitFor();
   await card.locator('[data-test="messages-set-up"]').click();
-  const dialog = page.getByRole('dialog', { name: 'Set up e-mail messages for Customers' });
+  // Everything is proposed from the names: Email ticked, each customer named by Name, the table Messages.
+  const dialog = page.getByRole('dialog', { name: 'Keep e-mail messages for Customers' });
   await dialog.locator('[data-test="message-table-name"]').waitFor();
-  assert.equal(await dialog.locator('[data-test="message-table-name"]').inputValue(), 'Customers messages');
-  await dialog.locator('[data-test="message-setup-save"]').click();
-  await dialog.locator('[data-test="message-setup-failure"]', { hasText: 'Choose at least one place where the e-mail addresses are.' }).waitFor();
-  await dialog.locator('[data-test="message-addresses"]').getByLabel('Email').check();
-  await dialog.locator('[data-test="message-label"]').selectOption({ label: 'Name' });
+  assert.equal(await dialog.locator('[data-test="message-table-name"]').inputValue(), 'Messages');
+  const email = dialog.locator('[data-test="message-addresses"]').getByLabel('Email');
+  assert.equal(await email.isChecked(), true);
+  assert.equal(await dialog.locator('[data-test="message-label"]').inputValue(), customers.fields[0].ident);
+  await email.uncheck();
+  assert.equal(await dialog.locator('[data-test="message-setup-save"]').isDisabled(), true);
+  await email.check();
   await page.screenshot({ path: join(shots, 'message-setup.png') });
   await dialog.locator('[data-test="message-setup-save"]').click();
   await dialog.waitFor({ state: 'detached' });
-  await card.locator('[data-test="messages-kept-in"]', { hasText: 'Customers messages' }).waitFor();
+  await card.locator('[data-test="messages-kept-in"]', { hasText: 'Messages' }).waitFor();
   await card.scrollIntoViewIfNeeded();
   await page.screenshot({ path: join(shots, 'messages-card.png') });
   const listed = (await engine('list_message_tables')).data;
@@ -140,7 +143,7 @@ test('messages are set up, dropped on a customer, filed, read, and a folder of t
   assert.equal(originals.filter((bytes) => bytes.equals(outlook)).length, 1);
   assert.match(originals.find((bytes) => !bytes.equals(outlook))?.toString('latin1') ?? '', /^(From|To|Subject|Date|Message-ID|Content-Type|MIME-Version): /m);
 
-  // A folder of 250 messages: counted, read in parts of 100 with where each goes, then filed.
+  // A folder of 250 messages: chosen in the dialog, read at once in parts of 100, previewed in groups, then imported.
   const box = join(folder, 'Mailbox');
   await mkdir(box);
   const many = [];
@@ -152,22 +155,29 @@ test('messages are set up, dropped on a customer, filed, read, and a folder of t
   await page.locator('[data-test="designer-tables"]').getByRole('button', { name: 'Customers', exact: true }).click();
   await card.locator('[data-test="messages-folder"]').click();
   const bring = page.locator('[data-test="message-folder"]');
+  await bring.getByRole('button', { name: 'Choose a folder…' }).click();
   await bring.locator('[data-test="message-folder-counted"]', { hasText: `${box} holds 250 messages.` }).waitFor();
   await bring.getByText('1 other file is left alone.').waitFor();
-  await bring.locator('[data-test="message-folder-read"]').click();
-  await bring.locator('[data-test="message-folder-summary"]', { hasText: '125 messages would be filed.' }).waitFor();
-  assert.equal(await bring.locator('[data-test="message-read"]').count(), 250);
+  await bring.locator('[data-test="message-folder-summary"]', {
+    hasText: '250 messages: 125 go on records, 125 match no record. Nothing is saved until you press Import.',
+  }).waitFor();
+  const goes = bring.locator('[data-folder-group="goes"]');
+  assert.equal(await goes.locator('[data-folder-item]').count(), 50);
+  await goes.locator('[data-folder-more]', { hasText: 'and 75 more' }).waitFor();
+  await bring.getByRole('button', { name: 'Choose another folder…' }).waitFor();
   await page.screenshot({ path: join(shots, 'message-folder.png') });
-  await bring.locator('[data-test="message-folder-file"]', { hasText: 'File 125 messages' }).click();
-  await bring.locator('[data-test="message-folder-summary"]', { hasText: '125 messages were filed.' }).waitFor();
+  await bring.locator('[data-test="message-folder-import"]').click();
+  await bring.locator('[data-test="message-folder-result"]', { hasText: 'Brought in 125 messages.' }).waitFor();
+  await bring.getByText('Bob Baker: 125 messages').waitFor();
+  await page.screenshot({ path: join(shots, 'message-folder-done.png') });
   await bring.getByRole('button', { name: 'Close' }).click();
   const after = (await engine('query_rows', { table: mail.table, sort: [], offset: 0, limit: 10, find: null })).data;
   assert.equal(after.total, 128);
 
   // The set-up changed: the dialog starts from what is set up, and stops keeping originals.
   await card.locator('[data-test="messages-change"]').click();
-  const change = page.getByRole('dialog', { name: 'Change e-mail messages for Customers' });
-  await change.getByText('The messages are kept in Customers messages, joined by “Customers mail”.').waitFor();
+  const change = page.getByRole('dialog', { name: 'E-mail messages for Customers' });
+  await change.getByText('The messages are kept in Messages.').waitFor();
   assert.equal(await change.locator('[data-test="message-addresses"]').getByLabel('Email').isChecked(), true);
   await change.locator('[data-test="message-keep-originals"]').uncheck();
   await change.locator('[data-test="message-setup-save"]').click();
@@ -192,9 +202,9 @@ test('messages are set up, dropped on a customer, filed, read, and a folder of t
   ]);
 
   // The message table's own screen, from the side panel: newest first a page at a time, searched, one deleted.
-  await side.getByRole('button', { name: 'Customers messages', exact: true }).click();
+  await side.getByRole('button', { name: 'Messages', exact: true }).click();
   const screen = page.locator('[data-test="message-table-screen"]');
-  await screen.getByRole('heading', { level: 1, name: 'Customers messages' }).waitFor();
+  await screen.getByRole('heading', { level: 1, name: 'Messages', exact: true }).waitFor();
   await screen.locator('[data-test="message-table-count"]', { hasText: '128 messages' }).waitFor();
   assert.equal(await screen.locator('[data-test="message-table-page"]').textContent(), 'Messages 1 to 100 of 128');
   const listedRows = screen.locator('[data-test="message-table-rows"] tbody tr');

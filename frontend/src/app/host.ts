@@ -184,7 +184,7 @@ export interface FrameParts {
   stepMessage: Component | null;
   /** Shown while `messages.tableToSetUp()` names a table. */
   messageSetup: Component | null;
-  /** Shown while `messages.folderToFile()` names a folder. */
+  /** Shown while `messages.folderFor()` names a message table. */
   messageFolder: Component | null;
   /** The screen of a message table ({screen: "messages", table}). */
   messageTable: Component | null;
@@ -247,8 +247,8 @@ export interface Areas {
     hasTables(): boolean;
     /** The table whose message set-up is asked for, or null. */
     tableToSetUp(): string | null;
-    /** The folder of mail files being filed, or null. */
-    folderToFile(): string | null;
+    /** The message table whose folder of messages is being brought in, or null. */
+    folderFor(): string | null;
     /** Whether the table keeps e-mail messages, so it opens on its own screen. */
     keepsMessages(table: string): boolean;
     /** Reads the message tables unless they were read. */
@@ -324,7 +324,7 @@ export function idleAreas(): Areas {
     },
     gridDesigner: null,
     pressing: { dismissMessage: () => {}, stopRuns: idle },
-    messages: { olderHost: () => false, hasTables: () => false, tableToSetUp: () => null, folderToFile: () => null, keepsMessages: () => false, ensure: () => {} },
+    messages: { olderHost: () => false, hasTables: () => false, tableToSetUp: () => null, folderFor: () => null, keepsMessages: () => false, ensure: () => {} },
     imports: { stop: idle },
     frame: { gridDesigner: null, strandedDialog: null, stepMessage: null, messageSetup: null, messageFolder: null, messageTable: null },
   };

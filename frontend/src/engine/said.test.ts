@@ -16,6 +16,12 @@ describe('rendering engine messages', () => {
     expect(hostErrorText(t, bare)).toBe('You are not allowed to delete things.');
   });
 
+  it('shows a refusal worded whole as it is, not in the frame of host.denied', () => {
+    const hidden = host({ error: 'denied', data: { action: 'read the e-mail addresses', said: { key: 'messages.addressesHidden', params: { table: 'Customers' } } } });
+    expect(hostErrorText(t, hidden)).toBe(t('engine.messages.addressesHidden', { table: 'Customers' }));
+    expect(hostErrorText(t, hidden)).toMatch(/^Your role does not show the e-mail addresses in “Customers”/);
+  });
+
   it.each([
     [1, '1 record changed since you read it.'],
     [3, '3 records changed since you read them.'],

@@ -75,9 +75,12 @@ export function renderSaid(translate: Translate, said: Said | null | undefined):
 export function hostErrorText(translate: Translate, error: HostError): string {
   if (error instanceof HostUnreachable) return translate(error.why === 'gone' ? 'host.gone' : 'host.restarted');
   const cause = error.cause;
-  const rendered = renderSaid(translate, errorSaid(cause));
+  const said = errorSaid(cause);
+  const rendered = renderSaid(translate, said);
   if (rendered !== null) {
-    if (cause.error === 'denied') return translate('host.denied', { action: rendered });
+    // The denied family words the action that was refused; a refusal worded whole (such as
+    // messages.addressesHidden) would read "You are not allowed to Your role…" in that frame.
+    if (cause.error === 'denied' && said?.key.startsWith('denied.')) return translate('host.denied', { action: rendered });
     if (cause.error === 'not_found') return translate('host.notFound', { what: rendered });
     return rendered;
   }

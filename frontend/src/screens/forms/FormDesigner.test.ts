@@ -113,9 +113,9 @@ describe('the palette and the form\'s own settings', () => {
     expect([messages.settingUp, messages.setupFrom]).toEqual(['customers', 'designer']);
     expect(forms.items).toHaveLength(0);
     messages.listed = { tables: [mail], adoptable: [], may_set_up: true };
-    messages.made = { table: 'customers', from: 'designer', stamp: Date.now(), taken: false };
+    messages.made = { table: 'customers', from: 'designer', form: null, stamp: Date.now(), taken: false };
     await vi.waitFor(() => expect(forms.items.at(-1)).toMatchObject({ item: 'related', relationship: 'Customer mail' }));
-    expect(messages.takeMade('designer', 'customers')).toBe(false);
+    expect(messages.takeMade('designer', 'customers')).toBeNull();
   });
 
   it('offers no Messages entry to a person who may not set them up, a button showing related records, and the form\'s macros', async () => {

@@ -14,10 +14,10 @@ onLanding.push(() => {
 });
 
 export const messagesArea: Areas['messages'] = {
-  olderHost: () => false,
+  olderHost: () => messages.olderHost,
   hasTables: () => messages.tables.length > 0,
   tableToSetUp: () => messages.settingUp,
-  folderToFile: () => messages.folder?.listing.folder ?? null,
+  folderFor: () => messages.folderFor?.table ?? null,
   keepsMessages: (table) => messages.ofMessages(table) !== null,
   ensure: () => void messages.ensure(),
 };

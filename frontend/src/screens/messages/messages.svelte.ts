@@ -2,22 +2,13 @@
 // asked for, filing files dropped on a record's Messages panel, a folder being brought in, and the
 // message in the viewer. Components only draw what it holds.
 import { engineClient } from '../../engine/client';
+import { errorSaid, toHostError } from '../../engine/errors';
+import { olderHostKey } from '../../engine/versions';
 import type { MessageRead, MessageSetup, MessageTable, MessageTables } from '../../engine/generated/commands';
-import { pageHost, type MessageFolderListing } from '../../app/host';
+import { pageHost } from '../../app/host';
 import { base64ToBytes } from './base64';
-import { namesInParts } from './setupDraft';
+import { FolderBringIn } from './folderBringIn.svelte';
 import { sendInBatches, type DroppedFile } from './dropBatches';
-
-/** A chosen folder: its listing, then the files read (or filed) part by part. */
-export interface FolderWork {
-  setup: MessageTable;
-  listing: MessageFolderListing;
-  reads: MessageRead[];
-  /** How many of the listed files have been answered so far. */
-  done: number;
-  phase: 'listed' | 'reading' | 'read' | 'filing' | 'filed';
-  failure: unknown;
-}
 
 /** A filed message shown in the viewer: its part values as text, by part. */
 export interface Viewed {
@@ -44,22 +35,28 @@ export class MessagesStore {
   listed = $state.raw<MessageTables>(empty);
   loaded = $state(false);
   failure = $state.raw<unknown>(null);
+  /** The computer sharing the database is too old to know message tables (its refusal of the listing says so). */
+  olderHost = $state(false);
   /** The customers table whose set-up dialog is open. */
   settingUp = $state<string | null>(null);
-  folder = $state.raw<FolderWork | null>(null);
+  /** The folder being brought in, while its dialog is shown. */
+  bringing = $state.raw<FolderBringIn | null>(null);
   viewed = $state.raw<Viewed | null>(null);
   /** Where the set-up dialog shown was opened from. */
   setupFrom: SetupFrom = 'schema';
-  made = $state.raw<{ table: string; from: SetupFrom; stamp: number; taken: boolean } | null>(null);
-  private stopping = false;
+  /** The set-up that finished last: its table, where it was opened from and the form that got a Messages panel. */
+  made = $state.raw<{ table: string; from: SetupFrom; form: string | null; stamp: number; taken: boolean } | null>(null);
 
   async load(): Promise<void> {
     try {
       this.listed = await engineClient().call('list_message_tables');
       this.failure = null;
+      this.olderHost = false;
     } catch (e) {
       this.listed = empty;
       this.failure = e;
+      const error = toHostError(e).cause;
+      this.olderHost = error.error === 'invalid' && errorSaid(error)?.key === olderHostKey;
     } finally {
       this.loaded = true;
     }
@@ -77,9 +74,10 @@ export class MessagesStore {
   forget(): void {
     this.listed = empty;
     this.loaded = false;
+    this.olderHost = false;
     this.settingUp = null;
     this.made = null;
-    this.folder = null;
+    this.bringing = null;
     this.viewed = null;
   }
 
@@ -119,23 +117,24 @@ export class MessagesStore {
   }
 
   /** The set-up that finished last, once, to the screen that opened it, within 10 seconds. */
-  takeMade(from: SetupFrom, table: string): boolean {
+  takeMade(from: SetupFrom, table: string): { form: string | null } | null {
     const made = this.made;
-    if (!made || made.taken || made.from !== from || made.table !== table || Date.now() - made.stamp > 10_000) return false;
+    if (!made || made.taken || made.from !== from || made.table !== table || Date.now() - made.stamp > 10_000) return null;
     this.made = { ...made, taken: true };
-    return true;
+    return { form: made.form };
   }
 
-  closeSetUp(): void {
+  /** Closes the set-up dialog; a result says the set-up was made, and which form got the panel. */
+  closeSetUp(result?: { form: string | null }): void {
+    const table = this.settingUp;
     this.settingUp = null;
+    if (result && table) this.made = { table, from: this.setupFrom, form: result.form, stamp: Date.now(), taken: false };
   }
 
   /** Sends the set-up; the answer is the listing that follows from it. */
   async setUp(setup: MessageSetup): Promise<void> {
     this.listed = await engineClient().call('set_up_messages', { setup });
     this.loaded = true;
-    this.made = { table: setup.customers, from: this.setupFrom, stamp: Date.now(), taken: false };
-    this.settingUp = null;
   }
 
   /**
@@ -152,51 +151,20 @@ export class MessagesStore {
     return pageHost().mailFiles !== null;
   }
 
-  async chooseFolder(setup: MessageTable): Promise<void> {
-    const mail = pageHost().mailFiles;
-    if (!mail) return;
-    try {
-      const listing = await mail.chooseFolder();
-      if (listing) this.folder = { setup, listing, reads: [], done: 0, phase: 'listed', failure: null };
-    } catch (failure) {
-      this.folder = { setup, listing: { folder: '', files: [], others: 0 }, reads: [], done: 0, phase: 'listed', failure };
-    }
+  /** The message table whose folder dialog is shown. */
+  get folderFor(): MessageTable | null {
+    return this.bringing?.setup ?? null;
   }
 
-  /** Reads the folder's files part by part (filing them with `file`), the answers joined in order. */
-  async runFolder(file: boolean): Promise<void> {
-    const mail = pageHost().mailFiles;
-    const start = this.folder;
-    if (!mail || !start) return;
-    this.stopping = false;
-    let work: FolderWork = { ...start, reads: [], done: 0, phase: file ? 'filing' : 'reading', failure: null };
-    this.folder = work;
-    for (const names of namesInParts(start.listing.files.map((f) => f.name))) {
-      if (this.stopping || this.folder !== work) return;
-      try {
-        const reads = await mail.folderPart(start.setup.table, start.listing.folder, names, file);
-        work = { ...work, reads: [...work.reads, ...reads], done: work.done + names.length };
-      } catch (failure) {
-        work = { ...work, phase: file ? 'read' : 'listed', failure };
-        if (this.folder?.listing === start.listing) this.folder = work;
-        return;
-      }
-      if (this.folder?.listing !== start.listing) return;
-      this.folder = work;
-    }
-    this.folder = { ...work, phase: file ? 'filed' : 'read' };
+  /** Opens the folder dialog for a message table. */
+  bringIn(setup: MessageTable): void {
+    this.bringing?.close();
+    this.bringing = new FolderBringIn(setup);
   }
 
-  /** Stops after the part under way; what was filed stays filed. */
-  stopFolder(): void {
-    this.stopping = true;
-    const work = this.folder;
-    if (work && (work.phase === 'reading' || work.phase === 'filing')) this.folder = { ...work, phase: work.phase === 'filing' ? 'filed' : 'listed' };
-  }
-
-  closeFolder(): void {
-    this.stopping = true;
-    this.folder = null;
+  doneBringingIn(): void {
+    this.bringing?.close();
+    this.bringing = null;
   }
 
   // The viewer.

@@ -1,13 +1,24 @@
 // The message screens' rules: the names a set-up sends, the places offered for addresses, what a set-up has
-// lost, the lines of what reading found, and a folder brought in part by part.
+// lost, files dropped on a record, and a set-up that finished.
 import { afterEach, describe, expect, it } from 'vitest';
 import { tEnglish as t, translateIn } from '../../i18n';
-import type { MessageRead } from '../../engine/generated/commands';
 import type { FieldDef, TableDef } from '../../engine/protocol';
 import { fakeHost, resetHost } from '../../testing/fakeHost';
-import { messageOf } from '../../engine/said';
-import { addressOffers, chosenInOfferOrder, fieldNames, missingLines, namesInParts, setupOf, type SetupDraft } from './setupDraft';
-import { readLine, toFile } from './readLines';
+import {
+  addressCandidates,
+  candidateKey,
+  fieldNames,
+  isEmailName,
+  isLabelName,
+  isNumberName,
+  keyLabelOf,
+  lostLine,
+  missingParts,
+  proposedJoinName,
+  proposedKey,
+  proposedLabel,
+  proposedTableName,
+} from './setupDraft';
 import { MessagesStore } from './messages.svelte';
 import { messageTable } from '../../testing/records';
 
@@ -20,134 +31,91 @@ const setup = messageTable();
 afterEach(() => resetHost());
 
 describe('the names a set-up makes its fields with', () => {
+  const named = (display_name: string, key = '_id', fields: FieldDef[] = []) => keyLabelOf(t, table('t', display_name, fields), key);
+
   it('takes the catalogue texts, the record-number name with the table, capitals for a table named in capitals', () => {
-    expect(fieldNames(t, 'Customers', { fieldName: 'Customer No.' })).toEqual({
+    expect(fieldNames(t, 'Customers', 'Customer No.')).toEqual({
       key: 'Customer No.', sent: 'Sent', from: 'From', to: 'To', cc: 'Cc', subject: 'Subject', text: 'Text', attachments: 'Attachments', message_id: 'Message ID',
     });
-    expect(fieldNames(t, 'Customers', { recordNumber: true }).key).toBe('Customers No.');
-    const shouted = fieldNames(t, 'ACME 2', { recordNumber: true });
+    expect(named('Customers')).toBe('Customers No.');
+    const shouted = fieldNames(t, 'ACME 2', named('ACME 2'));
     expect([shouted.key, shouted.sent, shouted.message_id]).toEqual(['ACME 2 NO.', 'SENT', 'MESSAGE ID']);
     // A key field's own name is kept as it is; "123" holds no letter, so nothing is raised.
-    expect(fieldNames(t, 'ACME', { fieldName: 'Code' }).key).toBe('Code');
-    expect(fieldNames(t, '123', { recordNumber: true }).sent).toBe('Sent');
-    expect(fieldNames((k, p) => translateIn('de', k, p), 'Kunden', { recordNumber: true }).key).toBe('Kunden Nr.');
+    expect(named('ACME', 'code', [field('code', 'Code', 'text')])).toBe('Code');
+    expect(fieldNames(t, '123', named('123')).sent).toBe('Sent');
+    expect(keyLabelOf((k, p) => translateIn('de', k, p), table('t', 'Kunden', []), '_id')).toBe('Kunden Nr.');
   });
 
   it('keeps the names a changed set-up\'s fields have now, and the catalogue text for a field that is gone', () => {
-    const names = fieldNames(t, 'People', { recordNumber: true }, { subject: 'Topic' });
+    const names = fieldNames(t, 'People', 'People No.', { subject: 'Topic' });
     expect([names.subject, names.text]).toEqual(['Topic', 'Text']);
+  });
+
+  it('proposes a table name and a join name no other has, with 2, 3 and so on', () => {
+    expect(proposedTableName(t, 'CUSTOMERS', [{ display_name: 'CUSTOMERS' }])).toBe('MESSAGES');
+    expect(proposedTableName(t, 'Customers', [{ display_name: 'Customers' }, { display_name: ' messages ' }])).toBe('Messages 2');
+    expect(proposedTableName(t, 'Customers', [{ display_name: 'Messages' }, { display_name: 'Messages 2' }])).toBe('Messages 3');
+    const join = (name: string) => ({ name, from: { table: 'a', fields: [] }, to: { table: 'b', fields: [] } });
+    expect(proposedJoinName(t, [join('Orders')])).toBe('Messages');
+    expect(proposedJoinName(t, [join('Messages')])).toBe('Messages 2');
+    // Only the exact name counts for a join.
+    expect(proposedJoinName(t, [join('messages')])).toBe('Messages');
   });
 });
 
-describe('where the addresses are', () => {
-  const people = table('t_people', 'People', [field('name', 'Name', 'text'), field('n', 'Count', 'integer'), field('email', 'Email', 'text'), field('notes', 'Notes', 'memo'), field('s', 'Sum', 'text', { summarises: true })]);
-  const contacts = table('t_contacts', 'Contacts', [field('mail', 'Mail', 'text')]);
-
-  it('offers the table\'s own text and memo fields in order, then each joined table\'s, and sends the chosen in that order once', () => {
-    const offers = addressOffers(people, [{ relationship: 'Contacts of people', table: contacts }]);
-    expect(offers.map((o) => [o.field, o.through])).toEqual([['Name', null], ['Email', null], ['Notes', null], ['Mail', 'Contacts']]);
-    const related = offers[3]!.source;
-    const chosen = chosenInOfferOrder(offers, [related, { source: 'field', field: 'email' }, { source: 'field', field: 'email' }]);
-    expect(chosen).toEqual([{ source: 'field', field: 'email' }, { source: 'related', relationship: 'Contacts of people', field: 'mail' }]);
+describe('what a set-up proposes from the names of fields', () => {
+  it('tells e-mail, label and number fields by their names', () => {
+    expect(['E-mail', 'Email', 'MAIL', 'Address'].map(isEmailName)).toEqual([true, true, true, false]);
+    expect(['Company', 'Full name', 'Firma', 'Nom', 'Naam', 'Nome', 'City'].map(isLabelName)).toEqual([true, true, true, true, true, true, false]);
+    const numbers = ['Customer No.', 'Kundennummer', 'Code', 'N°', 'Αρ.', '顧客番号', 'No of client', 'ID card', 'Número', ' Client nr '];
+    expect(numbers.filter((n) => !isNumberName(n))).toEqual([]);
+    expect(['Notes', 'Name', 'Identity'].filter(isNumberName)).toEqual([]);
   });
 
-  it('builds the set-up: an adopted table brings its join, a blank form none', () => {
-    const draft: SetupDraft = { customers: 't_people', key: '_id', name: 'Mail', joinName: ' People mail ', addresses: [{ source: 'field', field: 'email' }], label: 'name', keepsOriginals: true, form: '  ', adopt: null };
-    const names = fieldNames(t, 'People', { recordNumber: true });
-    const offers = addressOffers(people, []);
-    const made = setupOf(draft, names, offers);
-    expect(made).toEqual({ customers: 't_people', key: '_id', name: 'Mail', join_name: ' People mail ', names, addresses: [{ source: 'field', field: 'email' }], label: 'name', keeps_originals: true, form: null });
-    expect('adopt' in made).toBe(false);
-    const adopted = setupOf({ ...draft, adopt: { customers: 't_people', table: 't_old', relationship: 'Old mail', fields: setup.fields } }, names, offers);
-    expect([adopted.join_name, adopted.adopt]).toEqual(['Old mail', { table: 't_old', fields: setup.fields }]);
+  const people = (...fields: FieldDef[]) => table('t_people', 'People', fields);
+  const contacts = table('t_contacts', 'Contacts', [field('mail', 'Mail', 'text')]);
+  const join = (name: string, near: string[]) => ({ name, from: { table: 't_people', fields: near }, to: { table: 't_contacts', fields: ['p'] } });
+
+  it('proposes a unique field as the key before a required one named like a number, else the record number', () => {
+    const required = field('nr', 'Customer No.', 'text', { required: true });
+    expect(proposedKey(people(required, field('code', 'Code', 'text', { unique: true })), [], [])).toBe('code');
+    expect(proposedKey(people(required, field('u', 'Total', 'text', { unique: true, calculated: true })), [], [])).toBe('nr');
+    expect(proposedKey(people(field('nr', 'Customer No.', 'text')), [], [])).toBe('_id');
+  });
+
+  it('proposes the key of the first join that reaches a table with an e-mail field, when it is a plain field', () => {
+    const fields = [field('ref', 'Ref', 'text'), field('calc', 'Calc', 'text', { calculated: true })];
+    expect(proposedKey(people(...fields), [join('Contacts', ['ref'])], [{ join: 'Contacts', def: contacts }])).toBe('ref');
+    expect(proposedKey(people(...fields), [join('Contacts', ['calc'])], [{ join: 'Contacts', def: contacts }])).toBe('_id');
+    expect(proposedKey(people(...fields), [join('Contacts', ['ref', 'calc'])], [{ join: 'Contacts', def: contacts }])).toBe('_id');
+  });
+
+  it('names records by a field named like a name, else the first text that is neither key nor address', () => {
+    expect(proposedLabel(people(field('email', 'Email', 'text'), field('city', 'City', 'text'), field('firm', 'Company', 'text')), '_id')).toBe('firm');
+    expect(proposedLabel(people(field('code', 'Code', 'text'), field('email', 'Email', 'text'), field('city', 'City', 'text')), 'code')).toBe('city');
+    expect(proposedLabel(people(field('email', 'Email', 'text'), field('n', 'Count', 'integer')), '_id')).toBe('');
+  });
+
+  it('offers the table\'s own text and memo fields in order, then each joined table\'s, those named e-mail suggested', () => {
+    const own = people(field('name', 'Name', 'text'), field('n', 'Count', 'integer'), field('email', 'Email', 'text'), field('notes', 'Notes', 'memo'), field('s', 'Sum', 'text', { summarises: true }));
+    const offered = addressCandidates(own, [{ join: 'Contacts of people', def: contacts }]);
+    expect(offered.map((c) => [c.key, c.field, c.through?.table ?? null, c.suggested])).toEqual([
+      ['field:name', 'Name', null, false],
+      ['field:email', 'Email', null, true],
+      ['field:notes', 'Notes', null, false],
+      ['related:Contacts of people:mail', 'Mail', 'Contacts', true],
+    ]);
+    expect(offered.map((c) => candidateKey(c.source))).toEqual(offered.map((c) => c.key));
   });
 });
 
 describe('what a set-up has lost', () => {
   it('tells a lost join from a lost field by comparing with the join\'s name', () => {
-    expect(missingLines(t, { ...setup, missing: ['Topic', 'People mail'] }, 'Mail')).toEqual([
-      'The field “Topic” is gone from Mail. Press Change…, then Save, to make it again.',
-      'The join “People mail” is gone. Press Change…, then Save, to make it again.',
-    ]);
-    expect(missingLines(t, setup, 'Mail')).toEqual([]);
-  });
-});
-
-describe('the lines of what reading found', () => {
-  const read = (over: Partial<MessageRead>): MessageRead => ({ name: 'a.eml', subject: 'Offer', from: 'ann@example.com', goes_on: [], already_on: [], ...over });
-
-  it('words where each goes, what is there already, and a refusal in the person\'s language', () => {
-    expect(readLine(t, read({ goes_on: [{ id: 1, label: 'Ann' }, { id: 2, label: 'Bob' }] }), false).where).toBe('Goes on Ann, Bob.');
-    expect(readLine(t, read({ goes_on: [{ id: 1, label: 'Ann' }] }), true).where).toBe('Filed on Ann.');
-    expect(readLine(t, read({ already_on: [{ id: 1, label: 'Ann' }] }), false).where).toBe('Already on Ann.');
-    expect(readLine(t, read({}), false).where).toBe('Matches no record, so it is not filed.');
-    const refused = read({
-      name: 'b.msg',
-      refused: { error: 'invalid', data: { message: 'x', said: { key: 'mail.notMessage', params: { name: 'b.msg' } } } },
-    });
-    expect(readLine(t, refused, false).refused).toBe(t('engine.mail.notMessage', { name: 'b.msg' }));
-    expect(toFile([read({ goes_on: [{ id: 1, label: 'Ann' }] }), refused, read({})])).toBe(1);
-  });
-});
-
-describe('a folder brought in', () => {
-  const listing = { folder: '/home/a/Mail', files: Array.from({ length: 250 }, (_, i) => ({ name: `m${String(i).padStart(3, '0')}.eml`, size: 10 })), others: 2 };
-
-  it('hands the names back in parts of 100, in order, and joins the answers', async () => {
-    expect(namesInParts(listing.files.map((f) => f.name)).map((p) => p.length)).toEqual([100, 100, 50]);
-    const parts: { names: string[]; file: boolean }[] = [];
-    fakeHost({}, {
-      mailFiles: {
-        chooseFolder: async () => listing,
-        folderPart: async (_table, folder, names, file) => {
-          expect(folder).toBe('/home/a/Mail');
-          parts.push({ names, file });
-          return names.map((name) => ({ name, subject: '', from: '', goes_on: [{ id: 1, label: 'Ann' }], already_on: [] }));
-        },
-        openOriginal: async () => null,
-      },
-    });
-    const store = new MessagesStore();
-    await store.chooseFolder(setup);
-    expect(store.folder?.phase).toBe('listed');
-    await store.runFolder(false);
-    expect(parts.map((p) => [p.names.length, p.file])).toEqual([[100, false], [100, false], [50, false]]);
-    expect(parts[1]!.names[0]).toBe('m100.eml');
-    expect(store.folder?.phase).toBe('read');
-    expect(store.folder?.reads.map((r) => r.name)).toEqual(listing.files.map((f) => f.name));
-    await store.runFolder(true);
-    expect(parts.slice(3).map((p) => p.file)).toEqual([true, true, true]);
-    expect([store.folder?.phase, store.folder?.done]).toEqual(['filed', 250]);
-  });
-
-  it('stops at a part the back end refuses, keeping the failure in the person\'s words', async () => {
-    let calls = 0;
-    // A role that hides the addresses cannot match a folder's messages to records.
-    const failure = { error: 'invalid', data: { message: 'hidden', said: { key: 'messages.addressesHidden', params: { table: 'People' } } } };
-    fakeHost({}, {
-      mailFiles: {
-        chooseFolder: async () => listing,
-        folderPart: async (_t, _f, names) => {
-          calls += 1;
-          if (calls === 2) throw failure;
-          return names.map((name) => ({ name, subject: '', from: '', goes_on: [], already_on: [] }));
-        },
-        openOriginal: async () => null,
-      },
-    });
-    const store = new MessagesStore();
-    await store.chooseFolder(setup);
-    await store.runFolder(true);
-    expect(calls).toBe(2);
-    expect([store.folder?.phase, store.folder?.done, store.folder?.failure]).toEqual(['read', 100, failure]);
-    expect(messageOf(store.folder?.failure, t)).toBe(t('engine.messages.addressesHidden', { table: 'People' }));
-  });
-
-  it('a cancelled folder picker changes nothing', async () => {
-    fakeHost({}, { mailFiles: { chooseFolder: async () => null, folderPart: async () => [], openOriginal: async () => null } });
-    const store = new MessagesStore();
-    await store.chooseFolder(setup);
-    expect(store.folder).toBeNull();
+    expect(missingParts(t, { ...setup, missing: ['Topic', 'People mail'] }, 'Mail')).toEqual(['Topic in Mail', 'the join “People mail”']);
+    expect(lostLine(t, { ...setup, missing: ['Topic', 'People mail'] }, 'Mail', ', ')).toBe(
+      'Something that keeps messages is gone: Topic in Mail, the join “People mail”. Press Change…, then Save, to make it again.',
+    );
+    expect([missingParts(t, setup, 'Mail'), lostLine(t, setup, 'Mail', ', ')]).toEqual([[], null]);
   });
 });
 
@@ -168,15 +136,36 @@ describe('files dropped on a record', () => {
 });
 
 describe('a set-up that finished', () => {
-  it('is taken once, by the screen that opened it, within ten seconds', async () => {
+  it('is taken once, by the screen that opened it, within ten seconds, with the form that got the panel', async () => {
     fakeHost({ set_up_messages: () => ({ response: 'message_tables', data: { tables: [setup], adoptable: [], may_set_up: true } }) });
     const store = new MessagesStore();
     store.openSetUp('t_people', 'designer');
     await store.setUp({ customers: 't_people' } as never);
-    expect([store.takeMade('browse', 't_people'), store.takeMade('designer', 't_other')]).toEqual([false, false]);
-    expect([store.takeMade('designer', 't_people'), store.takeMade('designer', 't_people')]).toEqual([true, false]);
-    store.made = { table: 't_people', from: 'designer', stamp: Date.now() - 10_001, taken: false };
-    expect(store.takeMade('designer', 't_people')).toBe(false);
+    expect([store.settingUp, store.made]).toEqual(['t_people', null]);
+    store.closeSetUp({ form: 'Card' });
+    expect(store.settingUp).toBeNull();
+    expect([store.takeMade('browse', 't_people'), store.takeMade('designer', 't_other')]).toEqual([null, null]);
+    expect([store.takeMade('designer', 't_people'), store.takeMade('designer', 't_people')]).toEqual([{ form: 'Card' }, null]);
+    store.made = { table: 't_people', from: 'designer', form: null, stamp: Date.now() - 10_001, taken: false };
+    expect(store.takeMade('designer', 't_people')).toBeNull();
+  });
+
+  it('cancelled, makes nothing', () => {
+    const store = new MessagesStore();
+    store.openSetUp('t_people', 'browse');
+    store.closeSetUp();
+    expect([store.settingUp, store.made]).toEqual([null, null]);
+  });
+
+  it('knows from a refused listing when the sharing computer is too old for message tables', async () => {
+    const older = { error: 'invalid', data: { message: 'older', said: { key: 'net.olderHost', params: {} } } };
+    const answers = [() => Promise.reject(older), () => Promise.reject({ error: 'internal', data: { message: 'gone' } })];
+    fakeHost({ list_message_tables: () => answers.shift()!() });
+    const store = new MessagesStore();
+    await store.load();
+    expect([store.olderHost, store.loaded, store.tables]).toEqual([true, true, []]);
+    await store.load();
+    expect(store.olderHost).toBe(false);
   });
 
   it('may be kept only for a table that is no customers, message or address table', () => {

@@ -1,6 +1,6 @@
-// What the set-up dialog sends: the nine field names in the person's language, the places where a
-// customer's addresses can be, and the set-up record built from the dialog's choices.
-import type { AddressSource, Adoptable, MessageFieldNames, MessageSetup, MessageTable } from '../../engine/generated/commands';
+// What the set-up dialog proposes and sends: the nine field names in the person's language, the places where a
+// customer's addresses can be, the proposed key, label and names, and what a set-up has lost.
+import type { AddressSource, MessageFieldNames, MessageTable } from '../../engine/generated/commands';
 import type { FieldDef, Relationship, TableDef } from '../../engine/protocol';
 import type { Translate } from '../../i18n';
 
@@ -25,107 +25,164 @@ export function namedInCapitals(tableName: string): boolean {
   return tableName !== '' && tableName === tableName.toUpperCase() && /[A-Z]/.test(tableName);
 }
 
-/**
- * The names of a set-up's fields: the key's name (the record-number text for "_id", else the key
- * field's own name), and for each part the name its field has now, else its catalogue text.
- */
-export function fieldNames(
-  t: Translate,
-  tableName: string,
-  key: { recordNumber: true } | { fieldName: string },
-  current: Partial<Record<MessagePart, string>> = {},
-): MessageFieldNames {
+/** A text in capitals when the customers table's name is (the record-number name, the part names, the table's name). */
+export function inCapitalsOf(tableName: string): (text: string) => string {
   const shout = namedInCapitals(tableName);
-  const said = (text: string) => (shout ? text.toUpperCase() : text);
-  const names = { key: 'recordNumber' in key ? said(t('messages.names.recordNo', { table: tableName })) : key.fieldName } as MessageFieldNames;
+  return (text) => (shout ? text.toUpperCase() : text);
+}
+
+/** The name of the field that holds the key: the record-number text for "_id", else the key field's own name. */
+export function keyLabelOf(t: Translate, customers: TableDef, key: string): string {
+  if (key === '_id') return inCapitalsOf(customers.display_name)(t('messages.names.recordNo', { table: customers.display_name }));
+  return customers.fields.find((f) => f.ident === key)?.display_name ?? key;
+}
+
+/** The names of a set-up's fields: the key's name, and for each part the name its field has now, else its catalogue text. */
+export function fieldNames(t: Translate, tableName: string, keyLabel: string, current: Partial<Record<MessagePart, string>> = {}): MessageFieldNames {
+  const said = inCapitalsOf(tableName);
+  const names = { key: keyLabel } as MessageFieldNames;
   for (const part of messageParts) names[part] = current[part] ?? said(t(nameKeys[part]));
   return names;
 }
 
-/** One place the dialog offers for addresses, with the words it shows for it. */
-export interface AddressOffer {
+// The tests on names that decide what the dialog proposes; each ignores case.
+
+/** A field whose name says it holds e-mail addresses: E-mail, Email and Mail all pass. */
+export const isEmailName = (name: string) => name.toLowerCase().includes('mail');
+
+const labelWords = ['company', 'name', 'firm', 'nom', 'naam', 'nome'];
+/** A field whose name says it names a record. */
+export const isLabelName = (name: string) => labelWords.some((w) => name.toLowerCase().includes(w));
+
+const numberEnds = ['no', 'no.', 'nr', 'nr.', 'num', 'number', 'nummer', 'n°', 'nº', 'numero', 'número', 'numéro', 'numer', 'code', 'id', 'αρ', 'αρ.', 'αριθμός', '番号', 'コード'];
+const numberStart = /^(no|nr|num|id)(?![\p{L}\p{N}])/u;
+/** A field whose name says it numbers records: it ends in a word for number or code, or begins with one. */
+export function isNumberName(name: string): boolean {
+  const plain = name.trim().toLowerCase();
+  return numberEnds.some((end) => plain.endsWith(end)) || numberStart.test(plain);
+}
+
+// A summary field has no column of its own, so it can neither hold addresses nor name records.
+const isText = (f: FieldDef) => (f.field_type.kind === 'text' || f.field_type.kind === 'memo') && !f.summarises;
+const isCalculated = (f: FieldDef) => f.calculated || f.summarises;
+
+/** One place the dialog offers for addresses. */
+export interface AddressCandidate {
+  key: string;
   source: AddressSource;
   field: string;
-  /** The joined table's name, for a field reached through a join. */
-  through: string | null;
+  /** The joined table's name and the join, for a field reached through a join. */
+  through: { table: string; join: string } | null;
+  /** Its name says it holds e-mail addresses, so it is ticked for a new set-up. */
+  suggested: boolean;
 }
 
-const holdsText = (f: FieldDef) => (f.field_type.kind === 'text' || f.field_type.kind === 'memo') && !f.summarises;
-
-export function sameSource(a: AddressSource, b: AddressSource): boolean {
-  return a.source === b.source && a.field === b.field && (a.source === 'field' || (b.source === 'related' && a.relationship === b.relationship));
+/** A table joined to the customers table, by the join's name. */
+export interface JoinedTable {
+  join: string;
+  def: TableDef;
 }
 
-/** The joins from the customers table to tables that may offer addresses: not message tables, not adoptable ones. */
-export function addressJoins(relationships: readonly Relationship[], customers: string, kept: ReadonlySet<string>): { relationship: string; table: string }[] {
-  const out: { relationship: string; table: string }[] = [];
+export function candidateKey(source: AddressSource): string {
+  return source.source === 'field' ? `field:${source.field}` : `related:${source.relationship}:${source.field}`;
+}
+
+/** The customers table's own text and memo fields in its order, then each joined table's, join by join. */
+export function addressCandidates(customers: TableDef, joined: readonly JoinedTable[]): AddressCandidate[] {
+  const candidate = (source: AddressSource, f: FieldDef, through: AddressCandidate['through']): AddressCandidate => ({
+    key: candidateKey(source),
+    source,
+    field: f.display_name,
+    through,
+    suggested: isEmailName(f.display_name),
+  });
+  return [
+    ...customers.fields.filter(isText).map((f) => candidate({ source: 'field', field: f.ident }, f, null)),
+    ...joined.flatMap(({ join, def }) =>
+      def.fields.filter(isText).map((f) => candidate({ source: 'related', relationship: join, field: f.ident }, f, { table: def.display_name, join })),
+    ),
+  ];
+}
+
+/**
+ * The tables joined to the customers table that may hold addresses, in the order of the joins: each join's
+ * other table, unless it is the customers table itself or one of `leftOut` (message tables, adoptable tables).
+ */
+export function addressJoins(relationships: readonly Relationship[], customers: string, leftOut: ReadonlySet<string>): { join: string; table: string }[] {
+  const out: { join: string; table: string }[] = [];
   for (const r of relationships) {
     const other = r.from.table === customers ? r.to.table : r.to.table === customers ? r.from.table : null;
-    if (other === null || other === customers || kept.has(other)) continue;
-    out.push({ relationship: r.name, table: other });
+    if (other === null || other === customers || leftOut.has(other)) continue;
+    out.push({ join: r.name, table: other });
   }
   return out;
 }
 
-/** The customers table's own text and memo fields in its order, then each joined table's, join by join. */
-export function addressOffers(customers: TableDef, joined: { relationship: string; table: TableDef }[]): AddressOffer[] {
-  const own = customers.fields.filter(holdsText).map((f) => ({ source: { source: 'field', field: f.ident } as AddressSource, field: f.display_name, through: null }));
-  const related = joined.flatMap(({ relationship, table }) =>
-    table.fields
-      .filter(holdsText)
-      .map((f) => ({ source: { source: 'related', relationship, field: f.ident } as AddressSource, field: f.display_name, through: table.display_name })),
-  );
-  return [...own, ...related];
-}
-
-/** What the person chose in the set-up dialog. */
-export interface SetupDraft {
-  customers: string;
-  /** A field's ident, or "_id" for the record number. */
-  key: string;
-  name: string;
-  joinName: string;
-  addresses: AddressSource[];
-  label: string | null;
-  keepsOriginals: boolean;
-  form: string | null;
-  /** The existing table chosen to keep the messages, or null for a new one. */
-  adopt: Adoptable | null;
-}
-
-/** The chosen places in the order of the offer, each once. */
-export function chosenInOfferOrder(offers: readonly AddressOffer[], chosen: readonly AddressSource[]): AddressSource[] {
-  return offers.filter((o) => chosen.some((c) => sameSource(c, o.source))).map((o) => o.source);
-}
-
-export function setupOf(draft: SetupDraft, names: MessageFieldNames, offers: readonly AddressOffer[]): MessageSetup {
-  const setup: MessageSetup = {
-    customers: draft.customers,
-    key: draft.key,
-    name: draft.name,
-    join_name: draft.adopt ? draft.adopt.relationship : draft.joinName,
-    names,
-    addresses: chosenInOfferOrder(offers, draft.addresses),
-    label: draft.label,
-    keeps_originals: draft.keepsOriginals,
-    form: draft.form && draft.form.trim() !== '' ? draft.form : null,
-  };
-  if (draft.adopt) setup.adopt = { table: draft.adopt.table, fields: draft.adopt.fields };
-  return setup;
-}
-
-/** The key an adopted table's join gives: its one field on the customers' side, else the record number. */
-export function keyOfJoin(relationships: readonly Relationship[], name: string, customers: string): string {
+/** The key a join gives: its one field on the customers' side, or null when it has no single one (or is not there). */
+export function joinKey(relationships: readonly Relationship[], name: string, customers: string): string | null {
   const r = relationships.find((x) => x.name === name);
   const side = r ? (r.from.table === customers ? r.from : r.to.table === customers ? r.to : null) : null;
-  return side && side.fields.length === 1 ? side.fields[0]! : '_id';
+  return side && side.fields.length === 1 ? side.fields[0]! : null;
+}
+
+/**
+ * The key proposed for a new set-up: a unique field; else the key of the first join that reaches a table with an
+ * e-mail field, when it is a plain field of the customers table; else a required field named like a number; else
+ * the record number.
+ */
+export function proposedKey(customers: TableDef, relationships: readonly Relationship[], joined: readonly JoinedTable[]): string {
+  const unique = customers.fields.find((f) => f.unique && !isCalculated(f));
+  if (unique) return unique.ident;
+  const mailing = joined.find((j) => j.def.fields.some((f) => isEmailName(f.display_name)));
+  if (mailing) {
+    const key = joinKey(relationships, mailing.join, customers.ident);
+    const field = customers.fields.find((f) => f.ident === key);
+    if (field && !isCalculated(field)) return field.ident;
+  }
+  return customers.fields.find((f) => f.required && !isCalculated(f) && isNumberName(f.display_name))?.ident ?? '_id';
+}
+
+/** The field a new set-up names records by: one named like a name, else the first text field that is neither key nor address, else none. */
+export function proposedLabel(customers: TableDef, key: string): string {
+  const texts = customers.fields.filter(isText);
+  return (texts.find((f) => isLabelName(f.display_name)) ?? texts.find((f) => f.ident !== key && !isEmailName(f.display_name)))?.ident ?? '';
+}
+
+/** The fields a key may be: any field with a column of its own. */
+export const keyChoices = (customers: TableDef) => customers.fields.filter((f) => !isCalculated(f));
+/** The fields records may be named by in lists. */
+export const labelChoices = (customers: TableDef) => customers.fields.filter(isText);
+
+/** `base`, else `base 2`, `base 3` and so on: the first that `taken` refuses. */
+export function uniqueName(base: string, taken: (name: string) => boolean): string {
+  let name = base;
+  for (let n = 2; taken(name); n++) name = `${base} ${n}`;
+  return name;
+}
+
+/** The proposed name of a new message table: unlike any table's name, whatever the case and spaces around it. */
+export function proposedTableName(t: Translate, customersName: string, tables: readonly { display_name: string }[]): string {
+  const names = new Set(tables.map((x) => x.display_name.trim().toLowerCase()));
+  return uniqueName(inCapitalsOf(customersName)(t('messages.names.table')), (name) => names.has(name.toLowerCase()));
+}
+
+/** The name of a new join: unlike any relationship's name. */
+export function proposedJoinName(t: Translate, relationships: readonly Relationship[]): string {
+  const names = new Set(relationships.map((r) => r.name));
+  return uniqueName(t('messages.names.join'), (name) => names.has(name));
 }
 
 /** The lines that tell what a set-up has lost: its join, or each part's field by its last name. */
-export function missingLines(t: Translate, table: MessageTable, tableName: string): string[] {
+export function missingParts(t: Translate, table: MessageTable, tableName: string): string[] {
   return (table.missing ?? []).map((entry) =>
     entry === table.relationship ? t('messages.setup.missingJoin', { join: entry }) : t('messages.setup.missingField', { field: entry, table: tableName }),
   );
+}
+
+/** What the screens outside the set-up dialog say of what a set-up has lost, or null when it lost nothing. */
+export function lostLine(t: Translate, table: MessageTable, tableName: string, separator: string): string | null {
+  const parts = missingParts(t, table, tableName);
+  return parts.length > 0 ? t('messages.card.missing', { what: parts.join(separator) }) : null;
 }
 
 /** The names of a folder's files in the parts the back end takes them in. */
