@@ -1,7 +1,7 @@
 // The gallery's prepared states, in the order of its bar: each builds the in-page substitutes the
 // application page then runs on. A timed change acts on its own state's engine only.
 import type { HostAdapter } from '../engine/client';
-import type { FilesAdapter, ImporterAdapter, RestoreAdapter, SharingAdapter, UpdatesAdapter } from '../app/host';
+import type { FilesAdapter, ImporterAdapter, MailFilesAdapter, RestoreAdapter, SharingAdapter, UpdatesAdapter } from '../app/host';
 import type { EngineCommand, Value } from '../engine/generated/commands';
 import { BrowserEngine } from '../engine/browser/browserEngine';
 import { bookshopSeed } from '../engine/browser/seeds/bookshop';
@@ -9,6 +9,7 @@ import { branchesSeed } from '../engine/browser/seeds/branches';
 import { emptySeed, invoiceLinesSeed, olderFileSeed } from '../engine/browser/seeds/smallSeeds';
 import { filesSubstitute, importerSubstitute, restoreSubstitute, sharingSubstitute, updatesSubstitute } from '../engine/browser/substitutes';
 import type { RestoreOptions } from '../engine/browser/substitutes';
+import { browserMailFiles } from '../screens/messages/browserMailFiles';
 
 /** What a state's build hands the page; what it leaves out gets the gallery's defaults. */
 export interface Built {
@@ -20,6 +21,7 @@ export interface Built {
   sharing?: SharingAdapter;
   files?: FilesAdapter;
   updates?: UpdatesAdapter;
+  mailFiles?: MailFilesAdapter;
 }
 
 /** A state: its id in the page address, and the build of its substitutes. Its name (the button's
@@ -52,6 +54,18 @@ function bookshopState(): Built {
   e.state.tables.get(customers)!.def.fields.find((f) => f.ident === 'balance')!.formatting = [{ when: 'Balance > 500', style: 'Overdue' }];
   e.seedGrant('User', customers, { read: true, create: true, update: true, delete: false }, { notes: 'hidden', balance: 'read_only' }, 'Balance > 0');
   return on(e);
+}
+
+/** A folder of saved messages for the messages state's "bring in a folder": one from a customer, one from nobody known. */
+function savedMail(): MailFilesAdapter {
+  const eml = (from: string, subject: string, date: string, body: string) =>
+    btoa(`From: ${from}\r\nTo: orders@bookshop.example.org\r\nSubject: ${subject}\r\nDate: ${date}\r\nMessage-ID: <${subject.length}.${date.length}@example.org>\r\nContent-Type: text/plain; charset=us-ascii\r\n\r\n${body}\r\n`);
+  const mail = browserMailFiles();
+  mail.setDemoFolder('/home/demo/Documents/Saved mail', [
+    { name: 'Order for Saturday.eml', bytes: eml('Ada Ashworth <ada.ashworth@example.org>', 'Order for Saturday', 'Fri, 21 Aug 2026 09:30:00 +0100', 'Could you keep the atlas for me until Saturday?') },
+    { name: 'Newsletter.eml', bytes: eml('News <news@publisher.example.com>', 'New titles this autumn', 'Mon, 24 Aug 2026 07:00:00 +0000', 'Our autumn list is out.') },
+  ]);
+  return mail;
 }
 
 const failingEngine = (error: unknown): HostAdapter => ({ execute: () => Promise.reject(error) });
@@ -177,7 +191,7 @@ export const galleryStates: GalleryState[] = [
   { id: 'telmvariables', build: () => { const e = olderFileSeed(); e.seedVariable('customer', 'Region', { kind: 'text' }, text('NORTH')); return on(e); } },
   { id: 'telmback', build: () => on(olderFileSeed({}, 2)) },
   { id: 'telmrds', build: () => { const e = olderFileSeed(); e.seedReport({ name: 'Balances', table: 'customer', layout: { layout: 'list', columns: [{ field: 'company' }, { field: 'baldue' }], totals: [{ field: 'baldue', summary: 'sum' }] } }); return on(e); } },
-  { id: 'telmmessages', build: () => { const e = bookshopSeed(); e.handle({ command: 'set_up_messages', args: { setup: { customers: e.tableNamed('Customers'), key: '_id', name: 'Messages', join_name: 'Their messages', names: { key: 'Customer', sent: 'Sent', from: 'From', to: 'To', cc: 'Cc', subject: 'Subject', text: 'Text', attachments: 'Attachments', message_id: 'Message id' }, addresses: [{ source: 'field', field: 'email' }], keeps_originals: true } } }); return on(e); } },
+  { id: 'telmmessages', build: () => { const e = bookshopSeed(); e.handle({ command: 'set_up_messages', args: { setup: { customers: e.tableNamed('Customers'), key: '_id', name: 'Messages', join_name: 'Their messages', names: { key: 'Customer', sent: 'Sent', from: 'From', to: 'To', cc: 'Cc', subject: 'Subject', text: 'Text', attachments: 'Attachments', message_id: 'Message id' }, addresses: [{ source: 'field', field: 'email' }], keeps_originals: true } } }); return on(e, { mailFiles: savedMail() }); } },
 ];
 
 /** The catalogue key of a state's name or note: the id with each "-x" made "X". */
@@ -201,5 +215,6 @@ export function defaults(built: Built) {
     sharing: built.sharing ?? sharingSubstitute(),
     files: built.files ?? filesSubstitute(),
     updates: built.updates ?? updatesSubstitute({ version: '1.0.0' }),
+    mailFiles: built.mailFiles ?? browserMailFiles(),
   };
 }

@@ -6,7 +6,7 @@ import { errorSaid, toHostError } from '../../engine/errors';
 import { olderHostKey } from '../../engine/versions';
 import type { MessageRead, MessageSetup, MessageTable, MessageTables } from '../../engine/generated/commands';
 import { pageHost } from '../../app/host';
-import { base64ToBytes } from './base64';
+import { downloadOriginal } from './browserMailFiles';
 import { FolderBringIn } from './folderBringIn.svelte';
 import { sendInBatches, type DroppedFile } from './dropBatches';
 
@@ -184,9 +184,10 @@ export class MessagesStore {
     this.viewed = { ...shown, opening: true, opened: null, failure: null };
     try {
       const mail = pageHost().mailFiles;
-      if (mail) await mail.openOriginal(shown.setup.table, shown.id);
+      let opened: 'opened' | 'downloaded' = 'downloaded';
+      if (mail) opened = (await mail.openOriginal(shown.setup.table, shown.id)) === 'downloaded' ? 'downloaded' : 'opened';
       else downloadOriginal(await engineClient().call('read_original', { table: shown.setup.table, id: shown.id }));
-      if (this.viewed?.id === shown.id) this.viewed = { ...shown, opening: false, opened: mail ? 'opened' : 'downloaded' };
+      if (this.viewed?.id === shown.id) this.viewed = { ...shown, opening: false, opened };
     } catch (failure) {
       if (this.viewed?.id === shown.id) this.viewed = { ...shown, opening: false, failure };
     }
@@ -223,16 +224,6 @@ export class MessagesStore {
       if (this.viewed?.id === shown.id) this.viewed = { ...shown, failure };
     }
   }
-}
-
-function downloadOriginal(original: { name: string; bytes: string }): void {
-  const blob = new Blob([base64ToBytes(original.bytes) as BlobPart], { type: 'message/rfc822' });
-  const address = URL.createObjectURL(blob);
-  const link = document.createElement('a');
-  link.href = address;
-  link.download = original.name;
-  link.click();
-  setTimeout(() => URL.revokeObjectURL(address), 10_000);
 }
 
 export const messages = new MessagesStore();
