@@ -36,7 +36,7 @@ function summaryFits(summary: Summary, field: FieldDef): boolean {
   return kind !== 'memo';
 }
 
-function reportField(table: TableDef, ident: string): FieldDef {
+export function reportField(table: TableDef, ident: string): FieldDef {
   const field = table.fields.find((f) => f.ident === ident);
   if (field) return field;
   refuse(
@@ -47,7 +47,7 @@ function reportField(table: TableDef, ident: string): FieldDef {
   );
 }
 
-function checkTotal(table: TableDef, total: Total): void {
+export function checkTotal(table: TableDef, total: Total): void {
   const field = reportField(table, total.field);
   if (!summaryFits(total.summary, field)) {
     refuse(invalid(`'${field.display_name}' cannot be totalled that way`, said('design.cannotTotal', { field: field.display_name })));

@@ -5,7 +5,7 @@ import { collator, compareValues, NULL, valueText } from './cellValues';
 import type { EngineCore } from './engineCore';
 import { foundRecords, type Read } from './recordReading';
 import { invalid, noSuchField, refuse, said } from './refusals';
-import { checkCrosstab, tidyCrosstab } from './crosstabCheck';
+import { checkReport } from './reportCheck';
 import { crosstabFigures, levelsField } from './crosstabFigures';
 import { summarise } from './summaries';
 import { findOf } from './designShapes';
@@ -28,8 +28,10 @@ function reportFind(e: EngineCore, report: Report, found: FindInput | null | und
 export function runReport(e: EngineCore, report: Report, found: FindInput | null | undefined, answers: Value[]): RunReport {
   const t = e.table(report.table);
   const field = (ident: string) => t.def.fields.find((f) => f.ident === ident);
+  // Fields the person may not see are not there for the run. The report is answered as it was
+  // sent; it runs as the host keeps it.
+  const layout = checkReport(report, e.visibleDef(t)).layout;
   const rows = foundRecords(e, t, reportFind(e, report, found), report.sort);
-  const layout = report.layout;
   let columns: string[] = t.def.fields.map((f) => f.ident);
   let groups: Group[] = [{ key: NULL, rows: rows.map((r) => columns.map((c) => r.record[c] ?? NULL)), count: rows.length, totals: [], ids: rows.map((r) => r.row.id) }];
   let totals: Figure[] = [];
@@ -44,10 +46,7 @@ export function runReport(e: EngineCore, report: Report, found: FindInput | null
     totals = figures(rows);
   } else if (layout.layout === 'crosstab') {
     const fieldOf = (ident: string) => field(ident) ?? refuse(noSuchField(ident, t.def.display_name));
-    // The report is answered as it was sent; the crosstab runs as the host keeps it.
-    const kept = tidyCrosstab(layout);
-    checkCrosstab(kept, t.def);
-    const work = crosstabFigures(rows, fieldOf, kept);
+    const work = crosstabFigures(rows, fieldOf, layout);
     cross = work.run;
     columns = [layout.down, layout.across, layout.cell.field];
     const cellField = fieldOf(layout.cell.field);
