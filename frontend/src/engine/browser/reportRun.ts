@@ -66,7 +66,7 @@ export function runReport(e: EngineCore, report: Report, found: FindInput | null
     }
     const figures = labels.map((l) => summarise(layout.cell.summary, rows.filter((r) => compareValues(r.record[label.ident] ?? NULL, l) === 0).map((r) => r.record[cellField.ident] ?? NULL), cellField));
     if (layout.kind === 'pie' && figures.some((f) => (f.type === 'integer' || f.type === 'number' ? Number(f.value) < 0 : f.type === 'decimal' && f.value.startsWith('-')))) {
-      refuse(invalid('a pie cannot show a negative amount \u2014 draw this chart as bars instead', null));
+      refuse(invalid('a pie cannot show a negative amount \u2014 draw this chart as bars instead', said('design.pieNegative')));
     }
     chart = { labels, figures, total: summarise(layout.cell.summary, rows.map((r) => r.record[cellField.ident] ?? NULL), cellField) };
     return { report, columns: [label.ident, cellField.ident], column_fields: [label, cellField], groups: [], total_rows: rows.length, listed_rows: rows.length, totals, crosstab: cross, chart, answers };
