@@ -1,6 +1,6 @@
 // The in-browser engine's design commands: finds, forms, grids, variables, macros, reports,
 // queries, pins, styles, relationships and apps, each kept by name with its time stamps.
-import type { FindInput, Related, Relationship, Value } from '../generated/commands';
+import type { FindInput, Related, Relationship, Value, Variable } from '../generated/commands';
 import { answer, done, type EngineCore } from './engineCore';
 import type { Handlers } from './handlerTypes';
 import { findOf, formOf, gridOf, macroOf, queryOf, reportOf, styleOf } from './designShapes';
@@ -8,7 +8,8 @@ import { runQuery, runReport } from './reportRun';
 import { collator } from './cellValues';
 import { invalid, refuse, said } from './refusals';
 import { FIXED_STAMP, type Stamped } from './state';
-import { checkNameFree, databaseDesignRules, keepNamed, keptName, sameName, tableDesignRules } from './designNames';
+import { checkNameFree, databaseDesignRules, keepNamed, keptName, sameIgnoringAsciiCase, sameName, tableDesignRules } from './designNames';
+import { makeVariableIdent } from './idents';
 import { checkReport, checkReportTextSize } from './reportCheck';
 
 type Named = { name: string };
@@ -52,10 +53,6 @@ function related(e: EngineCore, r: Relationship): Related {
     to_many: unique(to, r.to.fields) ? 'one' : 'several',
     from_many: unique(from, r.from.fields) ? 'one' : 'several',
   };
-}
-
-function variableIdent(name: string): string {
-  return '_var_' + name.toLowerCase().replace(/[^a-z0-9]+/g, '_');
 }
 
 export const designHandlers = {
@@ -116,10 +113,32 @@ export const designHandlers = {
   list_variables: (e, a) => answer('variables', [...e.table(a.table).variables]),
   save_variable: (e, a) => {
     const t = e.table(a.table);
+    const table = t.def.display_name;
     const name = needsName(a.name, 'A variable needs a name.', 'variable.needsName');
-    const ident = a.ident ?? variableIdent(name);
-    const variable = { ident, name, field_type: a.field_type.kind === 'text' ? { kind: 'text' as const, max_len: a.field_type.max_len ?? null } : (a.field_type as never), ...(a.starts ? { starts: a.starts } : {}) };
-    t.variables = [...t.variables.filter((v) => v.ident !== ident), variable];
+    const field = t.def.fields.find((f) => sameIgnoringAsciiCase(f.display_name, name)) ?? t.def.fields.find((f) => sameIgnoringAsciiCase(f.ident, name));
+    if (field) {
+      refuse(
+        invalid(
+          `'${table}' already has a field called '${field.display_name}'. A variable and a field can't share a name. Choose another name.`,
+          said('variable.nameIsField', { name: field.display_name, table }),
+        ),
+      );
+    }
+    // A variable's text has no length of its own; long text and timestamps it cannot hold.
+    const type = a.field_type.kind === 'text' ? { kind: 'text' as const, max_len: null } : (a.field_type as Variable['field_type']);
+    if (type.kind === 'memo' || type.kind === 'timestamp') {
+      refuse(invalid('A variable can\'t hold that. Choose Text, Whole number, Exact amount, Currency, Number, Yes or no, Date or Time.', said('variable.type')));
+    }
+    const stored = a.ident == null ? undefined : t.variables.find((v) => v.ident === a.ident);
+    if (a.ident != null && !stored) {
+      const missing = a.ident.replace(/^(_var_)+/, '');
+      refuse(invalid(`'${table}' has no variable '${missing}' any more. Somebody may have deleted it.`, said('variable.noSuch', { name: missing, table })));
+    }
+    const other = t.variables.find((v) => v !== stored && sameName(v.name, name));
+    if (other) refuse(invalid(`'${table}' already has a variable called '${other.name}'. Choose another name.`, said('variable.taken', { name: other.name, table })));
+    const ident = stored?.ident ?? makeVariableIdent(name, (c) => t.variables.some((v) => v.ident === c));
+    const variable: Variable = { ident, name, field_type: type, ...(a.starts && a.starts.type !== 'null' ? { starts: a.starts } : {}) };
+    t.variables = stored ? t.variables.map((v) => (v === stored ? variable : v)) : [...t.variables, variable];
     return answer('variable', variable);
   },
   delete_variable: (e, a) => {
