@@ -4,7 +4,7 @@ import type { FindInput, Related, Relationship, Value, Variable } from '../gener
 import { answer, done, type EngineCore } from './engineCore';
 import type { Handlers } from './handlerTypes';
 import { findOf, formOf, gridOf, macroOf, queryOf, reportOf, styleOf } from './designShapes';
-import { runQuery, runReport } from './reportRun';
+import { checkQuery, runQuery, runReport } from './reportRun';
 import { collator } from './cellValues';
 import { invalid, refuse, said } from './refusals';
 import { FIXED_STAMP, type Stamped } from './state';
@@ -207,7 +207,7 @@ export const designHandlers = {
   list_queries: (e) => answer('queries', [...e.state.queries.entries()].map(([name, s]) => ({ name, query: queryOf(s.design), created_at: s.created_at, updated_at: s.updated_at }))),
   save_query: (e, a) => {
     const name = needsName(a.name, 'a query needs a name', 'design.queryNeedsName');
-    e.table(a.query.table);
+    checkQuery(a.query, e.table(a.query.table).def);
     const rules = databaseDesignRules('query');
     const from = keptName(e.state.queries.keys(), a.rename_from, rules);
     keepNamed(e.state.queries, name, from, a.query, rules);

@@ -1,6 +1,6 @@
 // Running reports and queries in the in-browser engine: the records a report selects, its groups
 // and totals, the crosstab (worked out in crosstabFigures) and the chart figures.
-import type { ChartRun, CrosstabRun, FieldDef, Figure, FindInput, Group, QueryColumn, QueryInput, Report, RunReport, Value } from '../generated/commands';
+import type { ChartRun, CrosstabRun, FieldDef, Figure, FindInput, Group, QueryColumn, QueryInput, Report, RunReport, Summary, TableDef, Value } from '../generated/commands';
 import { collator, compareValues, NULL, valueText } from './cellValues';
 import type { EngineCore } from './engineCore';
 import { foundRecords, type Read } from './recordReading';
@@ -33,14 +33,15 @@ export function runReport(e: EngineCore, report: Report, found: FindInput | null
   const layout = checkReport(report, e.visibleDef(t)).layout;
   const rows = foundRecords(e, t, reportFind(e, report, found), report.sort);
   let columns: string[] = t.def.fields.map((f) => f.ident);
-  let groups: Group[] = [{ key: NULL, rows: rows.map((r) => columns.map((c) => r.record[c] ?? NULL)), count: rows.length, totals: [], ids: rows.map((r) => r.row.id) }];
+  // Only a certificate's records are answered with their ids, to print one sheet each.
+  let groups: Group[] = [{ key: NULL, rows: rows.map((r) => columns.map((c) => r.record[c] ?? NULL)), count: rows.length, totals: [], ids: layout.layout === 'certificate' ? rows.map((r) => r.row.id) : [] }];
   let totals: Figure[] = [];
   let cross: CrosstabRun | null = null;
   let chart: ChartRun | null = null;
   if (layout.layout === 'list') {
     columns = layout.columns.map((c) => c.field);
     const figures = (sel: Read[]) => layout.totals.map((tot) => ({ field: tot.field, summary: tot.summary, value: summarise(tot.summary, sel.map((r) => r.record[tot.field] ?? NULL), field(tot.field)) }));
-    const toGroup = (key: Value, sel: Read[]): Group => ({ key, rows: sel.map((r) => columns.map((c) => r.record[c] ?? NULL)), count: sel.length, totals: figures(sel), ids: sel.map((r) => r.row.id) });
+    const toGroup = (key: Value, sel: Read[]): Group => ({ key, rows: sel.map((r) => columns.map((c) => r.record[c] ?? NULL)), count: sel.length, totals: figures(sel), ids: [] });
     const by = layout.group_by;
     groups = by ? distinct(rows.map((r) => r.record[by] ?? NULL)).map((k) => toGroup(k, rows.filter((r) => compareValues(r.record[by] ?? NULL, k) === 0))) : [toGroup(NULL, rows)];
     totals = figures(rows);
@@ -87,15 +88,37 @@ export function runReport(e: EngineCore, report: Report, found: FindInput | null
 
 const MOST_QUERY_ROWS = 10000;
 
+const queryTotalFits = (summary: Summary, kind: string) =>
+  summary === 'count' || (summary === 'sum' || summary === 'average' ? kind === 'integer' || kind === 'number' || kind === 'decimal' : kind !== 'memo');
+
+/** Refuses a query its table cannot answer, first failure first, as the host does. */
+export function checkQuery(q: QueryInput, table: TableDef): void {
+  const fieldOf = (ident: string) => table.fields.find((f) => f.ident === ident) ?? refuse(noSuchField(ident, table.display_name));
+  for (const g of q.group_by ?? []) fieldOf(g);
+  if ((q.group_by ?? []).length === 0 && (q.summaries ?? []).length === 0) {
+    refuse(invalid('a query needs something to show \u2014 group by a field, or total one. For the records themselves, Browse already has them.', null));
+  }
+  for (const s of q.summaries ?? []) {
+    const f = fieldOf(s.field);
+    if (!queryTotalFits(s.summary, f.field_type.kind)) refuse(invalid(`'${f.display_name}' cannot be totalled that way`, said('design.cannotTotal', { field: f.display_name })));
+  }
+}
+
 export function runQuery(e: EngineCore, q: QueryInput) {
   const t = e.table(q.table);
+  checkQuery(q, e.visibleDef(t));
   const field = (ident: string) => t.def.fields.find((f) => f.ident === ident);
   const rows = foundRecords(e, t, q.find ? findOf(q.find) : null, undefined);
   const groupBy = q.group_by ?? [];
   const summaries = q.summaries ?? [];
   const columns: QueryColumn[] = [
     ...groupBy.map((g) => ({ label: field(g)?.display_name ?? g, field_type: field(g)?.field_type ?? { kind: 'text' as const, max_len: null }, summary: null })),
-    ...summaries.map((s) => ({ label: s.label ?? field(s.field)?.display_name ?? s.field, field_type: s.summary === 'count' ? { kind: 'integer' as const } : field(s.field)?.field_type ?? { kind: 'number' as const }, summary: s.summary })),
+    ...summaries.map((s) => ({
+      label: s.label ?? field(s.field)?.display_name ?? s.field,
+      // An average is a plain number, whatever it averages.
+      field_type: s.summary === 'count' ? { kind: 'integer' as const } : s.summary === 'average' ? { kind: 'number' as const } : field(s.field)?.field_type ?? { kind: 'number' as const },
+      summary: s.summary,
+    })),
   ];
   const keyOf = (r: Read) => groupBy.map((g) => valueText(r.record[g] ?? NULL)).join('\u0000');
   const buckets = new Map<string, Read[]>();
