@@ -35,7 +35,6 @@ import { addField, newTable, settleCalculated, tidyType } from './tableSchema';
 import { grantKey, lockKey, FIXED_STAMP } from './state';
 import { formOf, macroOf, reportOf, styleOf } from './designShapes';
 import { plainCopy } from './plainCopy';
-import { makeVariableIdent } from './idents';
 
 export type { BrowserEngineOptions } from './engineCore';
 
@@ -217,9 +216,8 @@ export class BrowserEngine extends EngineCore {
   }
 
   seedVariable(table: string, name: string, type: FieldTypeInput, starts: Value | null = null): string {
-    const t = this.seedTable(table);
-    const ident = makeVariableIdent(name, (c) => t.variables.some((v) => v.ident === c));
-    t.variables.push({ ident, name, field_type: tidyType(type), ...(starts ? { starts } : {}) });
+    const ident = '_var_' + name.toLowerCase().replace(/[^a-z0-9]+/g, '_');
+    this.seedTable(table).variables.push({ ident, name, field_type: tidyType(type), ...(starts ? { starts } : {}) });
     return ident;
   }
 
