@@ -11,6 +11,7 @@ import { FIXED_STAMP, type Stamped } from './state';
 import { checkNameFree, databaseDesignRules, keepNamed, keptName, sameIgnoringAsciiCase, sameName, tableDesignRules } from './designNames';
 import { makeVariableIdent } from './idents';
 import { checkReport, checkReportTextSize } from './reportCheck';
+import { checkRelationship } from './relationshipCheck';
 
 type Named = { name: string };
 
@@ -249,13 +250,10 @@ export const designHandlers = {
   list_relationships: (e) => answer('relationships', byName([...e.state.relationships.values()]).map((r) => related(e, r))),
   save_relationship: (e, a) => {
     const r = a.relationship;
-    e.table(r.from.table);
-    e.table(r.to.table);
-    const name = needsName(r.name, 'a relationship needs a name', 'join.needsName');
-    for (const side of [r.from, r.to]) {
-      const t = e.table(side.table);
-      side.fields.forEach((f) => f === '_id' || e.field(t, f));
-    }
+    const from = e.table(r.from.table).def;
+    const to = e.table(r.to.table).def;
+    const name = r.name.trim();
+    checkRelationship(r, name, from, to, e.state.relationships.values());
     const kept: Relationship = { name, from: { table: r.from.table, fields: [...r.from.fields] }, to: { table: r.to.table, fields: [...r.to.fields] } };
     e.state.relationships.set(name, kept);
     return answer('relationship', related(e, kept));
