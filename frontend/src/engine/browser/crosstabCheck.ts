@@ -29,7 +29,8 @@ export function tidyCrosstab(l: Crosstab): Crosstab {
   return out;
 }
 
-function summaryFits(summary: Summary, field: FieldDef): boolean {
+/** Whether the summary may total a field of that type, as the host judges it. */
+export function summaryFits(summary: Summary, field: FieldDef): boolean {
   const kind = field.field_type.kind;
   if (summary === 'count') return true;
   if (summary === 'sum' || summary === 'average') return kind === 'integer' || kind === 'number' || kind === 'decimal';

@@ -1,11 +1,12 @@
 // Running reports and queries in the in-browser engine: the records a report selects, its groups
 // and totals, the crosstab (worked out in crosstabFigures) and the chart figures.
-import type { ChartRun, CrosstabRun, FieldDef, Figure, FindInput, Group, QueryColumn, QueryInput, Report, RunReport, Summary, TableDef, Value } from '../generated/commands';
+import type { ChartRun, CrosstabRun, FieldDef, Figure, FindInput, Group, QueryColumn, QueryInput, Report, RunReport, TableDef, Value } from '../generated/commands';
 import { collator, compareValues, NULL, valueText } from './cellValues';
 import type { EngineCore } from './engineCore';
 import { foundRecords, type Read } from './recordReading';
 import { invalid, noSuchField, refuse, said } from './refusals';
 import { checkReport } from './reportCheck';
+import { summaryFits } from './crosstabCheck';
 import { crosstabFigures, levelsField } from './crosstabFigures';
 import { summarise } from './summaries';
 import { findOf } from './designShapes';
@@ -88,9 +89,6 @@ export function runReport(e: EngineCore, report: Report, found: FindInput | null
 
 const MOST_QUERY_ROWS = 10000;
 
-const queryTotalFits = (summary: Summary, kind: string) =>
-  summary === 'count' || (summary === 'sum' || summary === 'average' ? kind === 'integer' || kind === 'number' || kind === 'decimal' : kind !== 'memo');
-
 /** Refuses a query its table cannot answer, first failure first, as the host does. */
 export function checkQuery(q: QueryInput, table: TableDef): void {
   const fieldOf = (ident: string) => table.fields.find((f) => f.ident === ident) ?? refuse(noSuchField(ident, table.display_name));
@@ -100,7 +98,7 @@ export function checkQuery(q: QueryInput, table: TableDef): void {
   }
   for (const s of q.summaries ?? []) {
     const f = fieldOf(s.field);
-    if (!queryTotalFits(s.summary, f.field_type.kind)) refuse(invalid(`'${f.display_name}' cannot be totalled that way`, said('design.cannotTotal', { field: f.display_name })));
+    if (!summaryFits(s.summary, f)) refuse(invalid(`'${f.display_name}' cannot be totalled that way`, said('design.cannotTotal', { field: f.display_name })));
   }
 }
 
