@@ -12,6 +12,7 @@ import { checkNameFree, databaseDesignRules, keepNamed, keptName, sameIgnoringAs
 import { makeVariableIdent } from './idents';
 import { checkReport, checkReportTextSize } from './reportCheck';
 import { checkRelationship } from './relationshipCheck';
+import { checkFormDefinition } from './formCheck';
 
 type Named = { name: string };
 
@@ -83,7 +84,7 @@ export const designHandlers = {
   list_forms: (e, a) => answer('forms', [...e.table(a.table).forms.values()].map((s) => ({ form: s.design, created_at: s.created_at, updated_at: s.updated_at }))),
   save_form: (e, a) => {
     const t = e.table(a.table);
-    const form = formOf({ ...a.form, name: needsName(a.form.name, 'a form needs a name', 'design.formNeedsName') });
+    const form = checkFormDefinition(formOf(a.form), t.def);
     return answer('form', keepNamed(t.forms, form.name, a.rename_from, form, tableDesignRules('form', t.def.display_name)).design);
   },
   delete_form: (e, a) => {

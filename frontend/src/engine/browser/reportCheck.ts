@@ -4,6 +4,7 @@
 import type { Layout, Report, TableDef } from '../generated/commands';
 import { checkCrosstab, checkTotal, reportField, tidyCrosstab } from './crosstabCheck';
 import { invalid, refuse, said } from './refusals';
+import { checkFormDefinition } from './formCheck';
 
 const MOST_QUESTIONS = 6;
 const WIDEST_REPORT_COLUMN = 12;
@@ -30,7 +31,7 @@ function checkList(l: Extract<Layout, { layout: 'list' }>, table: TableDef): Lay
   return { ...l, columns };
 }
 
-function checkCertificate(l: Extract<Layout, { layout: 'certificate' }>, report: Report): void {
+function checkCertificate(l: Extract<Layout, { layout: 'certificate' }>, report: Report, table: TableDef): Layout {
   for (const item of l.form.items) {
     if (item.item !== 'field' || !item.via) continue;
     refuse(
@@ -40,6 +41,7 @@ function checkCertificate(l: Extract<Layout, { layout: 'certificate' }>, report:
       ),
     );
   }
+  return { ...l, form: checkFormDefinition(l.form, table) };
 }
 
 const sensibleMm = (mm: number, aboveZero: boolean) => Number.isFinite(mm) && mm <= LARGEST_LABEL_MM && (aboveZero ? mm > 0 : mm >= 0);
@@ -71,8 +73,7 @@ function checkLayout(report: Report, table: TableDef): Layout {
     case 'list':
       return checkList(l, table);
     case 'certificate':
-      checkCertificate(l, report);
-      return l;
+      return checkCertificate(l, report, table);
     case 'labels':
       checkLabels(l);
       return l;
