@@ -8,11 +8,12 @@ import { checkQuery, runQuery, runReport } from './reportRun';
 import { collator } from './cellValues';
 import { invalid, refuse, said } from './refusals';
 import { FIXED_STAMP, type Stamped } from './state';
-import { checkNameFree, databaseDesignRules, keepNamed, keptName, sameIgnoringAsciiCase, sameName, tableDesignRules } from './designNames';
+import { asciiLower, checkNameFree, databaseDesignRules, keepNamed, keptName, sameIgnoringAsciiCase, sameName, tableDesignRules } from './designNames';
 import { makeVariableIdent } from './idents';
 import { checkReport, checkReportTextSize } from './reportCheck';
 import { checkRelationship } from './relationshipCheck';
 import { checkFormDefinition } from './formCheck';
+import { checkStyleUnworn } from './styleWearers';
 
 type Named = { name: string };
 
@@ -31,13 +32,15 @@ function drop<T>(map: Map<string, T>, name: string): void {
   map.delete(name);
 }
 
+const asciiOrder = (a: string, b: string) => (asciiLower(a) < asciiLower(b) ? -1 : asciiLower(a) > asciiLower(b) ? 1 : 0);
+
 const MOST_APP_TABLES = 200;
 const SMALLEST_STYLE_PT = 6;
 const LARGEST_STYLE_PT = 96;
 const noSuchApp = (name: string) => invalid(`there is no app named '${name}'`, said('apps.noSuch', { name }));
 const appsNow = (e: EngineCore) => answer('apps', e.state.apps.map((x) => ({ ...x, tables: [...x.tables] })));
 /** The app of that name as SQLite's NOCASE matches it: ASCII letters in either case. */
-const appAt = (e: EngineCore, name: string) => e.state.apps.findIndex((x) => x.name.replace(/[A-Z]/g, (c) => c.toLowerCase()) === name.replace(/[A-Z]/g, (c) => c.toLowerCase()));
+const appAt = (e: EngineCore, name: string) => e.state.apps.findIndex((x) => asciiLower(x.name) === asciiLower(name));
 
 const byName = <T extends Named>(list: T[]) => [...list].sort((a, b) => collator.compare(a.name, b.name));
 
@@ -234,7 +237,8 @@ export const designHandlers = {
     e.state.pins.queries = e.state.pins.queries.filter((p) => p !== a.name);
     return answer('pins', { ...e.state.pins });
   },
-  list_styles: (e) => answer('styles', [...e.state.styles.values()].map((s) => ({ style: s.design, created_at: s.created_at, updated_at: s.updated_at }))),
+  // In name order with only the ASCII letters' case set aside, as SQLite's NOCASE orders them.
+  list_styles: (e) => answer('styles', [...e.state.styles.values()].sort((a, b) => asciiOrder(a.design.name, b.design.name)).map((s) => ({ style: s.design, created_at: s.created_at, updated_at: s.updated_at }))),
   save_style: (e, a) => {
     const style = styleOf({ ...a.style, name: needsName(a.style.name, 'a style needs a name', 'design.styleNeedsName') });
     if (!(style.size_pt >= SMALLEST_STYLE_PT && style.size_pt <= LARGEST_STYLE_PT)) {
@@ -245,6 +249,7 @@ export const designHandlers = {
     return answer('style', keepNamed(e.state.styles, style.name, a.rename_from, style, databaseDesignRules('style')).design);
   },
   delete_style: (e, a) => {
+    checkStyleUnworn(e, a.name);
     drop(e.state.styles, a.name);
     return done();
   },

@@ -15,10 +15,9 @@ const exactly = (a: string, b: string) => a === b;
 /** Trimmed and lower-cased, as the host compares grid names. */
 export const sameName = (a: string, b: string) => a.trim().toLowerCase() === b.trim().toLowerCase();
 /** Trimmed, with only the ASCII letters' case set aside, as the host compares macro names. */
-export const sameIgnoringAsciiCase = (a: string, b: string) => {
-  const lower = (s: string) => s.trim().replace(/[A-Z]/g, (c) => c.toLowerCase());
-  return lower(a) === lower(b);
-};
+export const sameIgnoringAsciiCase = (a: string, b: string) => asciiLower(a.trim()) === asciiLower(b.trim());
+/** Only the ASCII letters lower-cased, as SQLite's NOCASE folds them. */
+export const asciiLower = (s: string) => s.replace(/[A-Z]/g, (c) => c.toLowerCase());
 
 /** The stored name a save with `renameFrom` changes, or none; `renameFrom` blank is none. */
 export function keptName(names: Iterable<string>, renameFrom: string | null | undefined, rules: NameRules): string | null {
