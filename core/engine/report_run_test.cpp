@@ -265,8 +265,11 @@ TEST_F(ReportRuns, ChartsFigureEachLabelAndRefuseTooManyOrANegativePie) {
                    static_cast<double>(plain("SELECT sum(amount) FROM t_sales")) / 1000.0);
 
   ASSERT_TRUE(db().exec("UPDATE t_sales SET amount = -100000 WHERE _id = 2"));
-  EXPECT_EQ(command_error_text(ran(pie).error()),
+  const auto negative = ran(pie);
+  ASSERT_FALSE(negative);
+  EXPECT_EQ(command_error_text(negative.error()),
             "invalid request: a pie cannot show a negative amount \u2014 draw this chart as bars instead");
+  EXPECT_EQ(t::said_key(negative), "design.pieNegative");
   Report bars = pie;
   std::get<layout::Chart>(bars.layout).kind = ChartKind::bar;
   EXPECT_TRUE(ran(bars));

@@ -71,7 +71,8 @@ std::expected<RunReport, CoreError> run_chart(const Connection& db, RunReport ru
                                    said("design.chartTooManyValues", {{"field", label->display_name}, {"count", count}})));
   }
   if (chart.kind == ChartKind::pie && std::any_of(figures.figures.begin(), figures.figures.end(), negative)) {
-    return std::unexpected(CoreError::invalid("a pie cannot show a negative amount \u2014 draw this chart as bars instead"));
+    return std::unexpected(refusal("a pie cannot show a negative amount \u2014 draw this chart as bars instead",
+                                   said("design.pieNegative")));
   }
   const Total whole{cell->ident, chart.cell.summary, std::nullopt, std::nullopt};
   auto total = total_figures(db, source, table, std::span<const Total>(&whole, 1), selection, std::nullopt);

@@ -47,6 +47,15 @@ function engineKeys(): Map<string, string> {
   return keys;
 }
 
+// The in-browser engine's own sources: it stands in for the back end, so it sends only the keys the
+// back end sends.
+const browserSources = import.meta.glob(['../engine/browser/**/*.ts', '!../engine/browser/**/*.test.ts'], {
+  query: '?raw',
+  import: 'default',
+  eager: true,
+}) as Record<string, string>;
+const quotedInPage = /'([a-z][A-Za-z]*\.[a-z][A-Za-z]*(?:\.[a-z][A-Za-z]*)*)'/g;
+
 describe('messages of the back end', () => {
   const keys = engineKeys();
 
@@ -62,5 +71,15 @@ describe('messages of the back end', () => {
   it.each(languages)('%s has every key the back end sends', (language) => {
     const missing = [...keys].filter(([key]) => !Object.hasOwn(catalogues[language]!, `engine.${key}`));
     expect(missing.map(([key, file]) => `${key} (${file})`)).toEqual([]);
+  });
+
+  it('has every key the in-browser engine sends', () => {
+    const strays: string[] = [];
+    for (const [file, text] of Object.entries(browserSources)) {
+      for (const m of text.matchAll(quotedInPage)) {
+        if (families.has(m[1]!.split('.')[0]!) && !keys.has(m[1]!)) strays.push(`${m[1]} (${file.replace('../', '')})`);
+      }
+    }
+    expect(strays).toEqual([]);
   });
 });

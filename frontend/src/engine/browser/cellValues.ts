@@ -21,7 +21,7 @@ function holdsWording(type: FieldType): string {
   }
 }
 
-function holdsSaid(type: FieldType): Said {
+export function holdsSaid(type: FieldType): Said {
   switch (type.kind) {
     case 'text':
       if (type.max_len === null || type.max_len === undefined) return said('holds.text');

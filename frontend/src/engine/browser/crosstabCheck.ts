@@ -29,14 +29,15 @@ export function tidyCrosstab(l: Crosstab): Crosstab {
   return out;
 }
 
-function summaryFits(summary: Summary, field: FieldDef): boolean {
+/** Whether the summary may total a field of that type, as the host judges it. */
+export function summaryFits(summary: Summary, field: FieldDef): boolean {
   const kind = field.field_type.kind;
   if (summary === 'count') return true;
   if (summary === 'sum' || summary === 'average') return kind === 'integer' || kind === 'number' || kind === 'decimal';
   return kind !== 'memo';
 }
 
-function reportField(table: TableDef, ident: string): FieldDef {
+export function reportField(table: TableDef, ident: string): FieldDef {
   const field = table.fields.find((f) => f.ident === ident);
   if (field) return field;
   refuse(
@@ -47,7 +48,7 @@ function reportField(table: TableDef, ident: string): FieldDef {
   );
 }
 
-function checkTotal(table: TableDef, total: Total): void {
+export function checkTotal(table: TableDef, total: Total): void {
   const field = reportField(table, total.field);
   if (!summaryFits(total.summary, field)) {
     refuse(invalid(`'${field.display_name}' cannot be totalled that way`, said('design.cannotTotal', { field: field.display_name })));

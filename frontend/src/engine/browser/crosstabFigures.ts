@@ -5,11 +5,11 @@
 // field.
 import type { CrosstabFigures, CrosstabLine, CrosstabRun, FieldDef, Layout, Total, Value } from '../generated/commands';
 import { collator, compareValues, NULL, valueText } from './cellValues';
-import { crosstabLineAverage, exactFraction, type AverageBook } from './crosstabAverages';
+import { crosstabLineAverage, type AverageBook } from './crosstabAverages';
 import { columnsRefusal, rowsRefusal, type CrosstabSize } from './crosstabLimits';
 import type { Read } from './recordReading';
 import { refuse } from './refusals';
-import { summarise } from './summaries';
+import { storedWhole, summarise } from './summaries';
 
 type Key = Value[];
 type Crosstab = Extract<Layout, { layout: 'crosstab' }>;
@@ -98,14 +98,6 @@ function keyDepths(keys: Key[]): number[] {
   const out = [0];
   for (const k of keys) if (!out.includes(k.length)) out.push(k.length);
   return out;
-}
-
-/** A whole number or an amount in its field's smallest unit, as the database holds it. */
-function storedWhole(v: Value, field: FieldDef): bigint | null {
-  const f = exactFraction(v);
-  if (!f) return null;
-  const scale = field.field_type.kind === 'decimal' ? field.field_type.scale : 0;
-  return (f.n * 10n ** BigInt(scale)) / f.d;
 }
 
 export function crosstabFigures(rows: Read[], fieldOf: (ident: string) => FieldDef, layout: Crosstab): CrosstabWork {

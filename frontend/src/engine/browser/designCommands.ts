@@ -1,37 +1,46 @@
 // The in-browser engine's design commands: finds, forms, grids, variables, macros, reports,
 // queries, pins, styles, relationships and apps, each kept by name with its time stamps.
-import type { FindInput, Related, Relationship, Value } from '../generated/commands';
+import type { FindInput, Related, Relationship, Value, Variable } from '../generated/commands';
 import { answer, done, type EngineCore } from './engineCore';
 import type { Handlers } from './handlerTypes';
 import { findOf, formOf, gridOf, macroOf, queryOf, reportOf, styleOf } from './designShapes';
-import { runQuery, runReport } from './reportRun';
-import { checkCrosstab, tidyCrosstab } from './crosstabCheck';
+import { checkQuery, runQuery, runReport } from './reportRun';
 import { collator } from './cellValues';
-import { conflict, invalid, notFound, refuse, said } from './refusals';
+import { invalid, refuse, said } from './refusals';
 import { FIXED_STAMP, type Stamped } from './state';
+import { asciiLower, checkNameFree, databaseDesignRules, keepNamed, keptName, sameIgnoringAsciiCase, sameName, tableDesignRules } from './designNames';
+import { makeVariableIdent } from './idents';
+import { checkReport, checkReportTextSize } from './reportCheck';
+import { checkRelationship } from './relationshipCheck';
+import { checkFormDefinition } from './formCheck';
+import { checkStyleUnworn } from './styleWearers';
 
 type Named = { name: string };
 
-function needsName(name: string, what: string, key: string): string {
+function needsName(name: string, text: string, key: string): string {
   const trimmed = name.trim();
-  if (trimmed === '') refuse(invalid(`a ${what} needs a name`, said(key)));
+  if (trimmed === '') refuse(invalid(text, said(key)));
   return trimmed;
 }
 
-/** Keeps a design under its name; `renameFrom` moves the one of that name, keeping its first stamp. */
-function keep<T>(map: Map<string, Stamped<T>>, name: string, renameFrom: string | null | undefined, design: T, what: string): Stamped<T> {
-  const from = renameFrom?.trim() || name;
-  const earlier = map.get(from);
-  if (from !== name && map.has(name)) refuse(conflict(`a ${what} named '${name}' already exists`, said('design.nameTaken', { name })));
-  if (from !== name) map.delete(from);
-  const kept: Stamped<T> = { design, created_at: earlier?.created_at ?? FIXED_STAMP, updated_at: FIXED_STAMP };
-  map.set(name, kept);
-  return kept;
+// The host's grid keeps each field once, at widths it can draw.
+const NARROWEST_COLUMN = 64;
+const WIDEST_COLUMN = 640;
+
+// Deleting a design that is not there leaves nothing to do, as on the host.
+function drop<T>(map: Map<string, T>, name: string): void {
+  map.delete(name);
 }
 
-function drop<T>(map: Map<string, T>, name: string, what: string): void {
-  if (!map.delete(name)) refuse(notFound(`${what} '${name}'`, said('design.noSuchDesign', { name })));
-}
+const asciiOrder = (a: string, b: string) => (asciiLower(a) < asciiLower(b) ? -1 : asciiLower(a) > asciiLower(b) ? 1 : 0);
+
+const MOST_APP_TABLES = 200;
+const SMALLEST_STYLE_PT = 6;
+const LARGEST_STYLE_PT = 96;
+const noSuchApp = (name: string) => invalid(`there is no app named '${name}'`, said('apps.noSuch', { name }));
+const appsNow = (e: EngineCore) => answer('apps', e.state.apps.map((x) => ({ ...x, tables: [...x.tables] })));
+/** The app of that name as SQLite's NOCASE matches it: ASCII letters in either case. */
+const appAt = (e: EngineCore, name: string) => e.state.apps.findIndex((x) => asciiLower(x.name) === asciiLower(name));
 
 const byName = <T extends Named>(list: T[]) => [...list].sort((a, b) => collator.compare(a.name, b.name));
 
@@ -51,23 +60,21 @@ function related(e: EngineCore, r: Relationship): Related {
   };
 }
 
-function variableIdent(name: string): string {
-  return '_var_' + name.toLowerCase().replace(/[^a-z0-9]+/g, '_');
-}
-
 export const designHandlers = {
   list_finds: (e, a) => answer('finds', byName([...e.table(a.table).finds.entries()].map(([name, s]) => ({ name, find: findOf(s.find), created_at: s.created_at })))),
   save_find: (e, a) => {
+    const name = needsName(a.name, 'a find needs a name', 'design.findNeedsName');
     const t = e.table(a.table);
-    const name = needsName(a.name, 'find', 'design.findNeedsName');
-    const from = a.rename_from?.trim() || name;
-    const earlier = t.finds.get(from);
-    if (from !== name) t.finds.delete(from);
+    const rules = tableDesignRules('find', t.def.display_name);
+    const kept = keptName(t.finds.keys(), a.rename_from, rules);
+    checkNameFree(t.finds.keys(), name, kept, rules);
+    const earlier = kept === null ? undefined : t.finds.get(kept);
+    if (kept !== null) t.finds.delete(kept);
     t.finds.set(name, { find: findOf(a.find), created_at: earlier?.created_at ?? FIXED_STAMP });
     return done();
   },
   delete_find: (e, a) => {
-    drop(e.table(a.table).finds, a.name, 'find');
+    drop(e.table(a.table).finds, a.name);
     return done();
   },
   find_usage: (e, a) => {
@@ -80,32 +87,63 @@ export const designHandlers = {
   list_forms: (e, a) => answer('forms', [...e.table(a.table).forms.values()].map((s) => ({ form: s.design, created_at: s.created_at, updated_at: s.updated_at }))),
   save_form: (e, a) => {
     const t = e.table(a.table);
-    const form = formOf({ ...a.form, name: needsName(a.form.name, 'form', 'design.formNeedsName') });
-    return answer('form', keep(t.forms, form.name, a.rename_from, form, 'form').design);
+    const form = checkFormDefinition(formOf(a.form), t.def);
+    return answer('form', keepNamed(t.forms, form.name, a.rename_from, form, tableDesignRules('form', t.def.display_name)).design);
   },
   delete_form: (e, a) => {
-    drop(e.table(a.table).forms, a.name, 'form');
+    drop(e.table(a.table).forms, a.name);
     return done();
   },
   list_grids: (e, a) => answer('grids', [...e.table(a.table).grids.values()].map((s) => ({ grid: s.design, created_at: s.created_at, updated_at: s.updated_at }))),
   save_grid: (e, a) => {
     const t = e.table(a.table);
-    const grid = gridOf({ ...a.grid, name: needsName(a.grid.name, 'grid', 'design.gridNeedsName') });
-    grid.columns.forEach((c) => e.field(t, c.field));
-    return answer('grid', keep(t.grids, grid.name, a.rename_from, grid, 'grid').design);
+    const rules = tableDesignRules('grid', t.def.display_name);
+    // The grid to keep is looked for before the grid itself is checked, as the host does.
+    const kept = keptName(t.grids.keys(), a.rename_from, rules);
+    const grid = gridOf({ ...a.grid, name: needsName(a.grid.name, 'A grid needs a name.', 'grid.needsName') });
+    grid.columns = grid.columns.filter((c, i) => grid.columns.findIndex((x) => x.field === c.field) === i);
+    if (grid.columns.length === 0) refuse(invalid(`The grid '${grid.name}' shows no fields. Tick a field to show.`, said('grid.noColumns', { name: grid.name })));
+    grid.columns = grid.columns.map((c) => {
+      e.field(t, c.field);
+      return c.width == null ? c : { ...c, width: Math.min(Math.max(c.width, NARROWEST_COLUMN), WIDEST_COLUMN) };
+    });
+    return answer('grid', keepNamed(t.grids, grid.name, kept, grid, rules).design);
   },
   delete_grid: (e, a) => {
     const t = e.table(a.table);
-    drop(t.grids, a.name, 'grid');
+    const found = [...t.grids.keys()].find((n) => sameName(n, a.name));
+    if (found !== undefined) drop(t.grids, found);
     return answer('grid_deleted', { steps: 0 });
   },
   list_variables: (e, a) => answer('variables', [...e.table(a.table).variables]),
   save_variable: (e, a) => {
     const t = e.table(a.table);
-    const name = needsName(a.name, 'variable', 'variable.needsName');
-    const ident = a.ident ?? variableIdent(name);
-    const variable = { ident, name, field_type: a.field_type.kind === 'text' ? { kind: 'text' as const, max_len: a.field_type.max_len ?? null } : (a.field_type as never), ...(a.starts ? { starts: a.starts } : {}) };
-    t.variables = [...t.variables.filter((v) => v.ident !== ident), variable];
+    const table = t.def.display_name;
+    const name = needsName(a.name, 'A variable needs a name.', 'variable.needsName');
+    const field = t.def.fields.find((f) => sameIgnoringAsciiCase(f.display_name, name)) ?? t.def.fields.find((f) => sameIgnoringAsciiCase(f.ident, name));
+    if (field) {
+      refuse(
+        invalid(
+          `'${table}' already has a field called '${field.display_name}'. A variable and a field can't share a name. Choose another name.`,
+          said('variable.nameIsField', { name: field.display_name, table }),
+        ),
+      );
+    }
+    // A variable's text has no length of its own; long text and timestamps it cannot hold.
+    const type = a.field_type.kind === 'text' ? { kind: 'text' as const, max_len: null } : (a.field_type as Variable['field_type']);
+    if (type.kind === 'memo' || type.kind === 'timestamp') {
+      refuse(invalid('A variable can\'t hold that. Choose Text, Whole number, Exact amount, Currency, Number, Yes or no, Date or Time.', said('variable.type')));
+    }
+    const stored = a.ident == null ? undefined : t.variables.find((v) => v.ident === a.ident);
+    if (a.ident != null && !stored) {
+      const missing = a.ident.replace(/^(_var_)+/, '');
+      refuse(invalid(`'${table}' has no variable '${missing}' any more. Somebody may have deleted it.`, said('variable.noSuch', { name: missing, table })));
+    }
+    const other = t.variables.find((v) => v !== stored && sameName(v.name, name));
+    if (other) refuse(invalid(`'${table}' already has a variable called '${other.name}'. Choose another name.`, said('variable.taken', { name: other.name, table })));
+    const ident = stored?.ident ?? makeVariableIdent(name, (c) => t.variables.some((v) => v.ident === c));
+    const variable: Variable = { ident, name, field_type: type, ...(a.starts && a.starts.type !== 'null' ? { starts: a.starts } : {}) };
+    t.variables = stored ? t.variables.map((v) => (v === stored ? variable : v)) : [...t.variables, variable];
     return answer('variable', variable);
   },
   delete_variable: (e, a) => {
@@ -126,11 +164,11 @@ export const designHandlers = {
   list_macros: (e, a) => answer('macros', [...e.table(a.table).macros.values()].map((s) => ({ macro: s.design, created_at: s.created_at, updated_at: s.updated_at }))),
   save_macro: (e, a) => {
     const t = e.table(a.table);
-    const macro = macroOf({ ...a.macro, name: needsName(a.macro.name, 'macro', 'design.macroNeedsName') });
-    return answer('macro', keep(t.macros, macro.name, a.rename_from, macro, 'macro').design);
+    const macro = macroOf({ ...a.macro, name: needsName(a.macro.name, 'a macro needs a name', 'design.macroNeedsName') });
+    return answer('macro', keepNamed(t.macros, macro.name, a.rename_from, macro, tableDesignRules('macro', t.def.display_name)).design);
   },
   delete_macro: (e, a) => {
-    drop(e.table(a.table).macros, a.name, 'macro');
+    drop(e.table(a.table).macros, a.name.trim());
     return done();
   },
   macro_usage: (e, a) => {
@@ -144,19 +182,18 @@ export const designHandlers = {
   list_reports: (e) =>
     answer('reports', [...e.state.reports.values()].filter((r) => e.state.tables.has(r.design.table) && e.rights(r.design.table).read).map((r) => ({ report: r.design, folder: r.folder, created_at: r.created_at, updated_at: r.updated_at }))),
   save_report: (e, a) => {
-    const report = reportOf({ ...a.report, name: needsName(a.report.name, 'report', 'design.reportNeedsName') });
-    const table = e.table(report.table);
-    if (report.layout.layout === 'crosstab') {
-      report.layout = tidyCrosstab(report.layout);
-      checkCrosstab(report.layout, table.def);
-    }
-    const kept = keep(e.state.reports as Map<string, Stamped<typeof report>>, report.name, a.rename_from, report, 'report');
+    const table = e.table(a.report.table);
+    const report = checkReport(reportOf(a.report), table.def);
+    checkReportTextSize(report);
+    const rules = databaseDesignRules('report');
+    const from = keptName(e.state.reports.keys(), a.rename_from, rules);
+    const kept = keepNamed(e.state.reports as Map<string, Stamped<typeof report>>, report.name, from, report, rules);
     e.state.reports.set(report.name, { ...kept, folder: a.folder?.trim() || null });
-    if (a.rename_from && a.rename_from !== report.name) e.state.pins.reports = e.state.pins.reports.map((p) => (p === a.rename_from ? report.name : p));
+    if (from !== null && from !== report.name) e.state.pins.reports = e.state.pins.reports.map((p) => (p === from ? report.name : p));
     return answer('report', report);
   },
   delete_report: (e, a) => {
-    drop(e.state.reports, a.name, 'report');
+    drop(e.state.reports, a.name);
     e.state.pins.reports = e.state.pins.reports.filter((p) => p !== a.name);
     return done();
   },
@@ -164,7 +201,7 @@ export const designHandlers = {
   run_query: (e, a) => answer('tabulated', runQuery(e, a.query)),
   list_pins: (e) => answer('pins', { reports: [...e.state.pins.reports], queries: [...e.state.pins.queries] }),
   pin_report: (e, a) => {
-    if (!e.state.reports.has(a.name)) refuse(notFound(`report '${a.name}'`, said('design.noSuchDesign', { name: a.name })));
+    if (!e.state.reports.has(a.name)) refuse(invalid(`there is no report called '${a.name}' to pin`, said('design.noReportToPin', { name: a.name })));
     if (!e.state.pins.reports.includes(a.name)) e.state.pins.reports.push(a.name);
     return answer('pins', { ...e.state.pins });
   },
@@ -174,13 +211,16 @@ export const designHandlers = {
   },
   list_queries: (e) => answer('queries', [...e.state.queries.entries()].map(([name, s]) => ({ name, query: queryOf(s.design), created_at: s.created_at, updated_at: s.updated_at }))),
   save_query: (e, a) => {
-    const name = needsName(a.name, 'query', 'design.queryNeedsName');
-    e.table(a.query.table);
-    keep(e.state.queries, name, a.rename_from, a.query, 'query');
+    const name = needsName(a.name, 'a query needs a name', 'design.queryNeedsName');
+    checkQuery(a.query, e.table(a.query.table).def);
+    const rules = databaseDesignRules('query');
+    const from = keptName(e.state.queries.keys(), a.rename_from, rules);
+    keepNamed(e.state.queries, name, from, a.query, rules);
+    if (from !== null && from !== name) e.state.pins.queries = e.state.pins.queries.map((p) => (p === from ? name : p));
     return done();
   },
   delete_query: (e, a) => {
-    drop(e.state.queries, a.name, 'query');
+    drop(e.state.queries, a.name);
     e.state.pins.queries = e.state.pins.queries.filter((p) => p !== a.name);
     return done();
   },
@@ -189,7 +229,7 @@ export const designHandlers = {
     return answer('query_usage', { forms });
   },
   pin_query: (e, a) => {
-    if (!e.state.queries.has(a.name)) refuse(notFound(`query '${a.name}'`, said('design.noSuchDesign', { name: a.name })));
+    if (!e.state.queries.has(a.name)) refuse(invalid(`there is no saved query called '${a.name}' to pin`, said('design.noQueryToPin', { name: a.name })));
     if (!e.state.pins.queries.includes(a.name)) e.state.pins.queries.push(a.name);
     return answer('pins', { ...e.state.pins });
   },
@@ -197,49 +237,78 @@ export const designHandlers = {
     e.state.pins.queries = e.state.pins.queries.filter((p) => p !== a.name);
     return answer('pins', { ...e.state.pins });
   },
-  list_styles: (e) => answer('styles', [...e.state.styles.values()].map((s) => ({ style: s.design, created_at: s.created_at, updated_at: s.updated_at }))),
+  // In name order with only the ASCII letters' case set aside, as SQLite's NOCASE orders them.
+  list_styles: (e) => answer('styles', [...e.state.styles.values()].sort((a, b) => asciiOrder(a.design.name, b.design.name)).map((s) => ({ style: s.design, created_at: s.created_at, updated_at: s.updated_at }))),
   save_style: (e, a) => {
-    const style = styleOf({ ...a.style, name: needsName(a.style.name, 'style', 'design.styleNeedsName') });
-    return answer('style', keep(e.state.styles, style.name, a.rename_from, style, 'style').design);
+    const style = styleOf({ ...a.style, name: needsName(a.style.name, 'a style needs a name', 'design.styleNeedsName') });
+    if (!(style.size_pt >= SMALLEST_STYLE_PT && style.size_pt <= LARGEST_STYLE_PT)) {
+      refuse(invalid('a style\'s size wants to be between 6 and 96 points \u2014 these go on paper', said('style.size')));
+    }
+    if (!/^#[0-9a-fA-F]{6}$/.test(style.color)) refuse(invalid("a colour is six hex digits after a '#', like #1d4ed8", said('style.colour')));
+    style.color = style.color.toLowerCase();
+    return answer('style', keepNamed(e.state.styles, style.name, a.rename_from, style, databaseDesignRules('style')).design);
   },
   delete_style: (e, a) => {
-    drop(e.state.styles, a.name, 'style');
+    checkStyleUnworn(e, a.name);
+    drop(e.state.styles, a.name);
     return done();
   },
   list_relationships: (e) => answer('relationships', byName([...e.state.relationships.values()]).map((r) => related(e, r))),
   save_relationship: (e, a) => {
     const r = a.relationship;
-    const name = needsName(r.name, 'relationship', 'relate.needsName');
-    for (const side of [r.from, r.to]) {
-      const t = e.table(side.table);
-      side.fields.forEach((f) => f === '_id' || e.field(t, f));
-    }
+    const from = e.table(r.from.table).def;
+    const to = e.table(r.to.table).def;
+    const name = r.name.trim();
+    checkRelationship(r, name, from, to, e.state.relationships.values());
     const kept: Relationship = { name, from: { table: r.from.table, fields: [...r.from.fields] }, to: { table: r.to.table, fields: [...r.to.fields] } };
     e.state.relationships.set(name, kept);
     return answer('relationship', related(e, kept));
   },
   delete_relationship: (e, a) => {
-    drop(e.state.relationships, a.name, 'relationship');
+    drop(e.state.relationships, a.name);
     return done();
   },
   list_apps: (e) => answer('apps', e.state.apps.map((app) => ({ ...app, tables: [...app.tables] }))),
   save_app: (e, a) => {
-    const name = needsName(a.app.name, 'app', 'apps.needsName');
-    a.app.tables.forEach((t) => e.table(t));
-    const from = a.rename_from?.trim() || name;
-    const at = e.state.apps.findIndex((x) => x.name === from);
-    const app = { name, tables: [...a.app.tables] };
+    const name = needsName(a.app.name, 'an app needs a name', 'apps.needsName');
+    if (a.app.tables.length > MOST_APP_TABLES) {
+      refuse(invalid(`an app can show at most ${MOST_APP_TABLES} tables`, said('apps.tooManyTables', { max: String(MOST_APP_TABLES) })));
+    }
+    const tables: string[] = [];
+    for (const t of a.app.tables) {
+      if (!e.state.tables.has(t)) refuse(invalid(`there is no table '${t}' to put in '${name}'`, said('apps.noSuchTable', { name, table: t })));
+      if (!tables.includes(t)) tables.push(t);
+    }
+    // A save under the name of an app there changes that app, whatever the case of its letters.
+    let at = appAt(e, name);
+    const from = a.rename_from?.trim() ?? '';
+    if (from !== '') {
+      const old = appAt(e, from);
+      if (old < 0) refuse(noSuchApp(from));
+      if (at >= 0 && at !== old) refuse(invalid(`there is already an app named '${name}'`, said('apps.nameTaken', { name })));
+      at = old;
+    }
+    const app = { name, tables };
     if (at < 0) e.state.apps.push(app);
     else e.state.apps[at] = app;
-    return answer('apps', e.state.apps.map((x) => ({ ...x })));
+    return appsNow(e);
   },
   delete_app: (e, a) => {
-    e.state.apps = e.state.apps.filter((x) => x.name !== a.name);
-    return answer('apps', e.state.apps.map((x) => ({ ...x })));
+    const at = appAt(e, a.name.trim());
+    if (at < 0) refuse(noSuchApp(a.name));
+    e.state.apps.splice(at, 1);
+    return appsNow(e);
   },
   reorder_apps: (e, a) => {
-    const ordered = a.names.map((n) => e.state.apps.find((x) => x.name === n)).filter((x) => x !== undefined);
-    e.state.apps = [...ordered, ...e.state.apps.filter((x) => !ordered.includes(x))];
-    return answer('apps', e.state.apps.map((x) => ({ ...x })));
+    const order: number[] = [];
+    for (const sent of a.names) {
+      const at = appAt(e, sent.trim());
+      if (at < 0) refuse(noSuchApp(sent));
+      if (order.includes(at)) refuse(invalid(`'${sent}' is named twice`, said('apps.twice', { name: sent })));
+      order.push(at);
+    }
+    if (order.length !== e.state.apps.length) refuse(invalid('every app has to be given a place in the order', said('apps.everyApp')));
+    e.state.apps = order.map((at) => e.state.apps[at]!);
+    return appsNow(e);
   },
 } satisfies Partial<Handlers>;

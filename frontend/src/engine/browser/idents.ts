@@ -54,3 +54,8 @@ export function makeTableIdent(name: string, tables: Iterable<string>, retired: 
 export function makeFieldIdent(name: string, taken: Set<string>): string {
   return unique(plainIdent(name, 'field'), (c) => taken.has(c));
 }
+
+/** A variable's ident: its name made plain, numbered when taken, behind the prefix that keeps it apart from fields. */
+export function makeVariableIdent(name: string, taken: (ident: string) => boolean): string {
+  return '_var_' + unique(plainIdent(plainIdent(name, 'variable'), 'variable'), (c) => taken('_var_' + c));
+}

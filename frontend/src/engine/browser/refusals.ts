@@ -18,10 +18,10 @@ export function withPart(base: Said, name: string, text: string, part: Said | nu
   return said(base.key, params);
 }
 
-/** A list under `name`: its items as `name.1`, `name.2`, ... and their `count`. */
-export function withList(base: Said, name: string, items: string[]): Said {
+/** A list under `name`: its items as `name.1`, `name.2`, ... (each with its own message when it has one) and their `count`. */
+export function withList(base: Said, name: string, items: (string | { text: string; said: Said })[]): Said {
   let out = said(base.key, { ...base.params, count: String(items.length) });
-  items.forEach((item, i) => (out = withPart(out, `${name}.${i + 1}`, item, null)));
+  items.forEach((item, i) => (out = typeof item === 'string' ? withPart(out, `${name}.${i + 1}`, item, null) : withPart(out, `${name}.${i + 1}`, item.text, item.said)));
   return out;
 }
 

@@ -1,11 +1,12 @@
 // Running reports and queries in the in-browser engine: the records a report selects, its groups
 // and totals, the crosstab (worked out in crosstabFigures) and the chart figures.
-import type { ChartRun, CrosstabRun, FieldDef, Figure, FindInput, Group, QueryColumn, QueryInput, Report, RunReport, Value } from '../generated/commands';
+import type { ChartRun, CrosstabRun, FieldDef, Figure, FindInput, Group, QueryColumn, QueryInput, Report, RunReport, TableDef, Value } from '../generated/commands';
 import { collator, compareValues, NULL, valueText } from './cellValues';
 import type { EngineCore } from './engineCore';
 import { foundRecords, type Read } from './recordReading';
 import { invalid, noSuchField, refuse, said } from './refusals';
-import { checkCrosstab, tidyCrosstab } from './crosstabCheck';
+import { checkReport } from './reportCheck';
+import { summaryFits } from './crosstabCheck';
 import { crosstabFigures, levelsField } from './crosstabFigures';
 import { summarise } from './summaries';
 import { findOf } from './designShapes';
@@ -28,26 +29,26 @@ function reportFind(e: EngineCore, report: Report, found: FindInput | null | und
 export function runReport(e: EngineCore, report: Report, found: FindInput | null | undefined, answers: Value[]): RunReport {
   const t = e.table(report.table);
   const field = (ident: string) => t.def.fields.find((f) => f.ident === ident);
+  // Fields the person may not see are not there for the run. The report is answered as it was
+  // sent; it runs as the host keeps it.
+  const layout = checkReport(report, e.visibleDef(t)).layout;
   const rows = foundRecords(e, t, reportFind(e, report, found), report.sort);
-  const layout = report.layout;
   let columns: string[] = t.def.fields.map((f) => f.ident);
-  let groups: Group[] = [{ key: NULL, rows: rows.map((r) => columns.map((c) => r.record[c] ?? NULL)), count: rows.length, totals: [], ids: rows.map((r) => r.row.id) }];
+  // Only a certificate's records are answered with their ids, to print one sheet each.
+  let groups: Group[] = [{ key: NULL, rows: rows.map((r) => columns.map((c) => r.record[c] ?? NULL)), count: rows.length, totals: [], ids: layout.layout === 'certificate' ? rows.map((r) => r.row.id) : [] }];
   let totals: Figure[] = [];
   let cross: CrosstabRun | null = null;
   let chart: ChartRun | null = null;
   if (layout.layout === 'list') {
     columns = layout.columns.map((c) => c.field);
     const figures = (sel: Read[]) => layout.totals.map((tot) => ({ field: tot.field, summary: tot.summary, value: summarise(tot.summary, sel.map((r) => r.record[tot.field] ?? NULL), field(tot.field)) }));
-    const toGroup = (key: Value, sel: Read[]): Group => ({ key, rows: sel.map((r) => columns.map((c) => r.record[c] ?? NULL)), count: sel.length, totals: figures(sel), ids: sel.map((r) => r.row.id) });
+    const toGroup = (key: Value, sel: Read[]): Group => ({ key, rows: sel.map((r) => columns.map((c) => r.record[c] ?? NULL)), count: sel.length, totals: figures(sel), ids: [] });
     const by = layout.group_by;
     groups = by ? distinct(rows.map((r) => r.record[by] ?? NULL)).map((k) => toGroup(k, rows.filter((r) => compareValues(r.record[by] ?? NULL, k) === 0))) : [toGroup(NULL, rows)];
     totals = figures(rows);
   } else if (layout.layout === 'crosstab') {
     const fieldOf = (ident: string) => field(ident) ?? refuse(noSuchField(ident, t.def.display_name));
-    // The report is answered as it was sent; the crosstab runs as the host keeps it.
-    const kept = tidyCrosstab(layout);
-    checkCrosstab(kept, t.def);
-    const work = crosstabFigures(rows, fieldOf, kept);
+    const work = crosstabFigures(rows, fieldOf, layout);
     cross = work.run;
     columns = [layout.down, layout.across, layout.cell.field];
     const cellField = fieldOf(layout.cell.field);
@@ -67,7 +68,7 @@ export function runReport(e: EngineCore, report: Report, found: FindInput | null
     }
     const figures = labels.map((l) => summarise(layout.cell.summary, rows.filter((r) => compareValues(r.record[label.ident] ?? NULL, l) === 0).map((r) => r.record[cellField.ident] ?? NULL), cellField));
     if (layout.kind === 'pie' && figures.some((f) => (f.type === 'integer' || f.type === 'number' ? Number(f.value) < 0 : f.type === 'decimal' && f.value.startsWith('-')))) {
-      refuse(invalid('a pie cannot show a negative amount \u2014 draw this chart as bars instead', null));
+      refuse(invalid('a pie cannot show a negative amount \u2014 draw this chart as bars instead', said('design.pieNegative')));
     }
     chart = { labels, figures, total: summarise(layout.cell.summary, rows.map((r) => r.record[cellField.ident] ?? NULL), cellField) };
     return { report, columns: [label.ident, cellField.ident], column_fields: [label, cellField], groups: [], total_rows: rows.length, listed_rows: rows.length, totals, crosstab: cross, chart, answers };
@@ -88,15 +89,34 @@ export function runReport(e: EngineCore, report: Report, found: FindInput | null
 
 const MOST_QUERY_ROWS = 10000;
 
+/** Refuses a query its table cannot answer, first failure first, as the host does. */
+export function checkQuery(q: QueryInput, table: TableDef): void {
+  const fieldOf = (ident: string) => table.fields.find((f) => f.ident === ident) ?? refuse(noSuchField(ident, table.display_name));
+  for (const g of q.group_by ?? []) fieldOf(g);
+  if ((q.group_by ?? []).length === 0 && (q.summaries ?? []).length === 0) {
+    refuse(invalid('a query needs something to show \u2014 group by a field, or total one. For the records themselves, Browse already has them.', null));
+  }
+  for (const s of q.summaries ?? []) {
+    const f = fieldOf(s.field);
+    if (!summaryFits(s.summary, f)) refuse(invalid(`'${f.display_name}' cannot be totalled that way`, said('design.cannotTotal', { field: f.display_name })));
+  }
+}
+
 export function runQuery(e: EngineCore, q: QueryInput) {
   const t = e.table(q.table);
+  checkQuery(q, e.visibleDef(t));
   const field = (ident: string) => t.def.fields.find((f) => f.ident === ident);
   const rows = foundRecords(e, t, q.find ? findOf(q.find) : null, undefined);
   const groupBy = q.group_by ?? [];
   const summaries = q.summaries ?? [];
   const columns: QueryColumn[] = [
     ...groupBy.map((g) => ({ label: field(g)?.display_name ?? g, field_type: field(g)?.field_type ?? { kind: 'text' as const, max_len: null }, summary: null })),
-    ...summaries.map((s) => ({ label: s.label ?? field(s.field)?.display_name ?? s.field, field_type: s.summary === 'count' ? { kind: 'integer' as const } : field(s.field)?.field_type ?? { kind: 'number' as const }, summary: s.summary })),
+    ...summaries.map((s) => ({
+      label: s.label ?? field(s.field)?.display_name ?? s.field,
+      // An average is a plain number, whatever it averages.
+      field_type: s.summary === 'count' ? { kind: 'integer' as const } : s.summary === 'average' ? { kind: 'number' as const } : field(s.field)?.field_type ?? { kind: 'number' as const },
+      summary: s.summary,
+    })),
   ];
   const keyOf = (r: Read) => groupBy.map((g) => valueText(r.record[g] ?? NULL)).join('\u0000');
   const buckets = new Map<string, Read[]>();
