@@ -96,6 +96,23 @@ test('in "news" the renamed customer appears after 4 s; switching to the booksho
   await second.page.close();
 });
 
+test('the message table state brings in its stored folder of saved messages and files the one a customer sent', async () => {
+  const { page, errors } = await open('demo.html?state=telmmessages');
+  await panel(page).getByRole('button', { name: 'Messages', exact: true }).click();
+  await page.getByRole('button', { name: 'Bring in a folder of messages…' }).click();
+  const dialog = page.getByRole('dialog');
+  await dialog.getByRole('button', { name: 'Choose a folder…' }).click();
+  await dialog.getByText('1 message goes on records').waitFor();
+  await dialog.getByText('1 message matches no record').waitFor();
+  await dialog.getByRole('button', { name: 'Import', exact: true }).click();
+  await dialog.getByText('Brought in 1 message.').waitFor();
+  await page.screenshot({ path: join(shots, 'messages-folder.png') });
+  await dialog.getByRole('button', { name: 'Close', exact: true }).click();
+  await page.getByText('Order for Saturday').waitFor();
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
 test('an unknown state shows the bookshop, marked current', async () => {
   const { page, errors } = await open('demo.html?state=no-such-state');
   assert.equal(await page.locator('#frame button[data-state="bookshop"]').getAttribute('aria-current'), 'true');
