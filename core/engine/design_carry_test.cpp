@@ -630,6 +630,39 @@ TEST_F(DesignCarry, RenamingAFieldReachesButtonsAndMacros) {
   EXPECT_EQ(names_in("SELECT row_filter FROM _sys_permissions WHERE role_id = 3"), std::vector<std::string>{"Pay > 5"});
 }
 
+// Every formula a macro step holds follows the rename, a step an older desk's wrapper guards
+// included, and the wrapper's note then names the field by its new name, as a save would write it.
+TEST_F(DesignCarry, RenamingAFieldReachesEveryStepFormulaAndTheNotesOfVariableWrappers) {
+  ASSERT_TRUE(run(t::full_caller, cmd<CommandKind::save_variable>({"t_people", std::nullopt, "Bonus",
+                                                                   field_type::Integer{}, std::nullopt})));
+  const auto save = [&](std::string name, std::vector<Step> steps) {
+    auto saved = run(t::full_caller, cmd<CommandKind::save_macro>({"t_people", Macro{std::move(name), std::move(steps), {}},
+                                                                   std::nullopt}));
+    ASSERT_TRUE(saved) << command_error_text(saved.error());
+  };
+  save("Every", {run_macro_if("Salary > 1", "Bump"), only_if("Salary > 0"), step::OpenLink{"\"https://x/\" & Salary"},
+                 step::FillField{"salary", "Salary + 1"}, set_field("salary", "Salary + Bonus")});
+  ASSERT_TRUE(run(t::full_caller, cmd<CommandKind::rename_field>({"t_people", "salary", "Pay"})));
+  save("Fresh", {set_field("salary", "Pay + Bonus")});
+
+  auto macros = stored_macros(db(), "t_people");
+  ASSERT_TRUE(macros);
+  const auto steps_of = [&](std::string_view name) {
+    const auto found = std::find_if(macros->begin(), macros->end(), [&](const auto& m) { return m.design.name == name; });
+    return found == macros->end() ? std::vector<Step>{} : found->design.steps;
+  };
+  const std::vector<Step> every = steps_of("Every");
+  ASSERT_EQ(every.size(), 5u);
+  EXPECT_EQ(every[0].as<step::RunMacroIf>()->when, "Pay > 1");
+  EXPECT_EQ(every[1].as<step::OnlyIf>()->when, "Pay > 0");
+  EXPECT_EQ(every[2].as<step::OpenLink>()->formula, "\"https://x/\" & Pay");
+  EXPECT_EQ(every[3].as<step::FillField>()->formula, "Pay + 1");
+  const auto* wrapper = every[4].as<step::OnlyIf>();
+  ASSERT_TRUE(wrapper != nullptr && wrapper->variable_step);
+  EXPECT_EQ(wrapper->variable_step->as<step::SetField>()->formula, "Pay + Bonus");
+  EXPECT_EQ(json::to_text(every[4]), json::to_text(steps_of("Fresh").at(0)));
+}
+
 TEST_F(DesignCarry, AChangeBrokenAtAnyStatementLeavesDesignsAndDataAsTheyWere) {
   const std::vector<std::pair<std::string, Command>> commands = {
       {"drop_field", cmd<CommandKind::drop_field>({"t_people", "salary"})},
