@@ -4,8 +4,6 @@
 #include "core/design/stored/stored_design.hpp"
 #include "core/schema/load_table_def.hpp"
 #include "core/schema/table_view.hpp"
-#include "core/variable/read_variables.hpp"
-#include "core/variable/variable_steps.hpp"
 
 namespace velk::core::design::stored {
 namespace {
@@ -15,11 +13,6 @@ struct Rename {
   std::string_view field;
   std::string_view new_name;
   const FormulaRenamerAcross& rename;
-  // The table as it reads after the rename, with its variables as fields, for the notes of the
-  // wrappers that keep variable steps from older desks: a note names the field and quotes the
-  // formula, so a list whose formulas changed is wrapped again.
-  const TableDef& after;
-  std::span<const Variable> variables;
 
   // Steps read the record's own fields only.
   std::expected<bool, CoreError> formula(std::string& text) const {
@@ -56,7 +49,6 @@ struct Rename {
       if (!done) return done;
       changed |= *done;
     }
-    if (changed && !variables.empty()) wrap_variable_steps(list, after, variables);
     return changed;
   }
 
@@ -99,14 +91,7 @@ std::expected<void, CoreError> rename_in_other_tables(ChangeRun& run, const Rena
 
 std::expected<void, CoreError> rename_field_in_designs(ChangeRun& run, const TableDef& before, std::string_view field,
                                                        std::string_view new_name) {
-  auto variables = read_variables(run.db(), before.ident);
-  if (!variables) return std::unexpected(variables.error());
-  TableDef renamed = before;
-  for (FieldDef& f : renamed.fields) {
-    if (f.ident == field) f.display_name = std::string(new_name);
-  }
-  const TableDef after = table_with_variables(renamed, *variables);
-  const Rename r{before, field, new_name, run.settings().rename_across, after, *variables};
+  const Rename r{before, field, new_name, run.settings().rename_across};
   if (auto done = rename_in_other_tables(run, r); !done) return done;
   auto forms = stored_forms(run.db());
   if (!forms) return std::unexpected(forms.error());
