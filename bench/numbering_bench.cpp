@@ -6,6 +6,7 @@
 #include <string>
 
 #include <fmt/format.h>
+#include <sqlite3.h>
 
 #include "bench/bench_engine.hpp"
 #include "bench/bench_main.hpp"
@@ -117,8 +118,9 @@ void BM_SaveMacroThroughEngine(benchmark::State& state) {
   }
 }
 
-// The floor: reading the rows a save looks at and inserting one macro row.
-void BM_SaveMacroDirect(benchmark::State& state) {
+// The floor: reading the rows a save looks at and inserting one macro row; with `checkpoint`, the
+// passive checkpoint of the log the engine runs after every change follows the insert.
+void save_macro_direct(benchmark::State& state, bool checkpoint) {
   const Connection& db = bench->db();
   const std::string definition = velk::core::json::to_text(eight_steps());
   for (auto _ : state) {
@@ -137,8 +139,16 @@ void BM_SaveMacroDirect(benchmark::State& state) {
     if (!db.run("INSERT INTO _sys_macros (table_ident, name, definition) VALUES ('t_invoices', 'Saved', ?1)", definition)) {
       std::abort();
     }
+    if (checkpoint) {
+      int log = 0;
+      int done = 0;
+      (void)sqlite3_wal_checkpoint_v2(db.handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &log, &done);
+    }
   }
 }
+
+void BM_SaveMacroDirect(benchmark::State& state) { save_macro_direct(state, false); }
+void BM_SaveMacroDirectThenCheckpoint(benchmark::State& state) { save_macro_direct(state, true); }
 
 int run(int argc, char** argv) {
   int records = 200000;
@@ -153,6 +163,8 @@ int run(int argc, char** argv) {
   benchmark::RegisterBenchmark("direct/number_records", BM_NumberRecordsDirect)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("engine/save_macro", BM_SaveMacroThroughEngine)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("direct/save_macro", BM_SaveMacroDirect)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("direct/save_macro_then_checkpoint", BM_SaveMacroDirectThenCheckpoint)
+      ->Unit(benchmark::kMillisecond);
   return velk::bench::run_registered(argc, argv);
 }
 

@@ -630,6 +630,48 @@ TEST_F(DesignCarry, RenamingAFieldReachesButtonsAndMacros) {
   EXPECT_EQ(names_in("SELECT row_filter FROM _sys_permissions WHERE role_id = 3"), std::vector<std::string>{"Pay > 5"});
 }
 
+// Every formula a macro step holds follows the rename, a step an older desk's wrapper guards
+// included; the wrapper's own test, the note an older desk shows, is left as it was.
+TEST_F(DesignCarry, RenamingAFieldReachesEveryStepFormulaAndLeavesTheWrappersNote) {
+  ASSERT_TRUE(run(t::full_caller, cmd<CommandKind::save_variable>({"t_people", std::nullopt, "Bonus",
+                                                                   field_type::Integer{}, std::nullopt})));
+  auto saved = run(t::full_caller, cmd<CommandKind::save_macro>(
+                                       {"t_people",
+                                        Macro{"Every",
+                                              {run_macro_if("Salary > 1", "Bump"), only_if("Salary > 0"),
+                                               step::OpenLink{"\"https://x/\" & Salary"}, step::FillField{"salary", "Salary + 1"},
+                                               set_field("salary", "Salary + Bonus")},
+                                              {}},
+                                        std::nullopt}));
+  ASSERT_TRUE(saved) << command_error_text(saved.error());
+  const auto every = [&] {
+    auto macros = stored_macros(db(), "t_people");
+    EXPECT_TRUE(macros);
+    if (macros) {
+      for (const auto& m : *macros) {
+        if (m.design.name == "Every") return m.design.steps;
+      }
+    }
+    return std::vector<Step>{};
+  };
+  const std::string note = every().at(4).as<step::OnlyIf>()->when;
+  EXPECT_NE(note.find("'Salary'"), std::string::npos) << note;
+
+  ASSERT_TRUE(run(t::full_caller, cmd<CommandKind::rename_field>({"t_people", "salary", "Pay"})));
+  const std::vector<Step> steps = every();
+  ASSERT_EQ(steps.size(), 5u);
+  EXPECT_EQ(steps[0].as<step::RunMacroIf>()->when, "Pay > 1");
+  EXPECT_EQ(steps[0].as<step::RunMacroIf>()->then, "Bump");
+  EXPECT_EQ(steps[1].as<step::OnlyIf>()->when, "Pay > 0");
+  EXPECT_EQ(steps[2].as<step::OpenLink>()->formula, "\"https://x/\" & Pay");
+  EXPECT_EQ(steps[3].as<step::FillField>()->formula, "Pay + 1");
+  const auto* wrapper = steps[4].as<step::OnlyIf>();
+  ASSERT_TRUE(wrapper != nullptr && wrapper->variable_step);
+  EXPECT_EQ(wrapper->when, note);
+  EXPECT_EQ(wrapper->variable_step->as<step::SetField>()->formula, "Pay + Bonus");
+  EXPECT_EQ(wrapper->variable_step->as<step::SetField>()->field, "salary");
+}
+
 TEST_F(DesignCarry, AChangeBrokenAtAnyStatementLeavesDesignsAndDataAsTheyWere) {
   const std::vector<std::pair<std::string, Command>> commands = {
       {"drop_field", cmd<CommandKind::drop_field>({"t_people", "salary"})},

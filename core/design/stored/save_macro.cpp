@@ -12,7 +12,6 @@
 #include "core/macro/macros_of_table.hpp"
 #include "core/schema/change_run.hpp"
 #include "core/schema/load_table_def.hpp"
-#include "core/schema/table_lookup.hpp"
 #include "core/value/refuse.hpp"
 #include "core/value/said_build.hpp"
 #include "core/value/utf8.hpp"
@@ -20,9 +19,6 @@
 #include "core/variable/variable_steps.hpp"
 
 namespace velk::core::design::stored {
-namespace {
-
-}  // namespace
 
 bool same_macro_name(std::string_view a, std::string_view b) {
   return same_ignoring_ascii_case(trim_white_space(a), trim_white_space(b));
@@ -30,9 +26,7 @@ bool same_macro_name(std::string_view a, std::string_view b) {
 
 std::expected<Macro, CoreError> save_macro(const Connection& db, std::string_view table, const Macro& given,
                                            const std::optional<std::string>& rename_from) {
-  auto exists = table_exists(db, table);
-  if (!exists) return std::unexpected(exists.error());
-  if (!*exists) return std::unexpected(CoreError(errors::NoSuchTable{std::string(table)}));
+  // The definition's reading refuses a table that is not there.
   auto def = load_table_def(db, table);
   if (!def) return std::unexpected(def.error());
   Macro macro;
@@ -73,9 +67,10 @@ std::expected<Macro, CoreError> save_macro(const Connection& db, std::string_vie
     return refuse(fmt::format("'{}' already has a macro called '{}' \u2014 choose another name", def->display_name, macro.name),
                   said("design.macroTaken", {{"name", macro.name}, {"table", def->display_name}}));
   }
+  // The key check reads the other macros' names and keys only, so their steps are not copied.
   std::vector<Macro> others;
   for (const SavedMacro& s : *stored) {
-    if (!is_self(s.macro.name)) others.push_back(s.macro);
+    if (!is_self(s.macro.name)) others.push_back(Macro{s.macro.name, {}, s.macro.key});
   }
   if (auto ok = check_macro_key(macro.name, macro.key, def->display_name, others); !ok) return std::unexpected(ok.error());
 

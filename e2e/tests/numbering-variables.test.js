@@ -1,0 +1,124 @@
+// Numbering, a variable and macros through the real program: three unnumbered invoices get a counter
+// "INV-" of 4 digits, the check says 3 wait from INV-0001, numbering numbers them and the grid shows
+// INV-0003; a variable Discount is saved as `_var_discount`; a macro on F5 that clears the amount and
+// saves is stored, one naming a missing field is refused; renaming the amount field carries the
+// steps' formulas with it, and deleting the variable while a macro reads it is refused by that macro.
+import assert from 'node:assert/strict';
+import { mkdtemp, rm } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { after, before, test } from 'node:test';
+import { startBrowser } from '../lib/browser.js';
+import { invokeBridge, invokeOk, startLoopbackBridge } from '../lib/loopback.js';
+import { servePageFolder } from '../lib/page-folder.js';
+import { servesPage } from '../lib/server.js';
+
+const missing = servesPage();
+
+/** @type {Awaited<ReturnType<typeof startLoopbackBridge>> | undefined} */ let bridge;
+/** @type {Awaited<ReturnType<typeof startBrowser>> | undefined} */ let browser;
+let folder = '';
+
+const engine = (command, args) => invokeOk(bridge, 'execute', { command: { command, args } });
+const refused = async (command, args) => {
+  const answer = await invokeBridge(bridge, 'execute', { command: { command, args } });
+  assert.notEqual(answer.status, 200, `${command} was not refused: ${JSON.stringify(answer.value)}`);
+  return answer.value;
+};
+
+before(async () => {
+  if (missing) return;
+  folder = await mkdtemp(join(tmpdir(), 'velk-numbering-'));
+  bridge = await startLoopbackBridge();
+  await invokeOk(bridge, 'create_database', { path: join(folder, 'Office.vlk'), displayName: 'Office' });
+  browser = await startBrowser();
+  await servePageFolder(browser.context, bridge.origin);
+});
+
+after(async () => {
+  try {
+    await browser?.close();
+  } finally {
+    await bridge?.stop();
+    if (folder) await rm(folder, { recursive: true, force: true });
+  }
+});
+
+test('invoices are numbered, a variable and macros are saved, and a rename and a delete keep the macros whole', { skip: missing ?? false }, async () => {
+  // 1. Three invoices without numbers.
+  const invoices = (
+    await engine('create_table', {
+      display_name: 'Invoices',
+      fields: [
+        { display_name: 'Number', field_type: { kind: 'text' } },
+        { display_name: 'Amount', field_type: { kind: 'decimal', scale: 2 } },
+      ],
+    })
+  ).data;
+  const table = invoices.ident;
+  const [number, amount] = invoices.fields.map((f) => f.ident);
+  const edits = ['120.50', '80.00', '15.25'].map((a) => ({ edit: 'insert', values: { [amount]: { type: 'decimal', value: a } } }));
+  assert.equal((await engine('commit_edit', { table, edits })).response, 'committed');
+
+  // 2. The counter, its check, the numbering, and the grid showing the last number.
+  const counts = { start: 1, step: 1, letters: 'INV-', digits: 4 };
+  const check = await engine('check_numbering', { table, field: number, counts });
+  assert.deepEqual(check.data, {
+    next: { type: 'text', value: 'INV-0001' },
+    empty: 3,
+    last: { type: 'text', value: 'INV-0003' },
+    repeats: 0,
+  });
+  await engine('set_field_default', { table, field: number, counts });
+  const numbered = await engine('number_records', { table, field: number });
+  assert.deepEqual(numbered.data, { count: 3, first: { type: 'text', value: 'INV-0001' }, last: { type: 'text', value: 'INV-0003' } });
+  const rows = await engine('query_rows', { table, sort: [], offset: 0, limit: 50, find: null });
+  assert.deepEqual(rows.data.rows.map((r) => r.values[0]?.value), ['INV-0001', 'INV-0002', 'INV-0003']);
+  const page = await browser.context.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  await page.goto(bridge.url);
+  const side = page.getByRole('navigation', { name: 'Side panel' });
+  await side.getByRole('button', { name: 'Invoices' }).first().click();
+  await page.locator('[data-grid-sheet]').getByText('INV-0003').waitFor();
+  await page.close();
+  assert.deepEqual(errors, []);
+
+  // 3. A variable.
+  const discount = await engine('save_variable', { table, name: 'Discount', field_type: { kind: 'decimal', scale: 2 }, starts: null });
+  assert.equal(discount.data.ident, '_var_discount');
+
+  // 4. A macro on F5 that clears the amount and saves, one that reads the variable, and one naming
+  // a field the table does not have.
+  const clear = await engine('save_macro', {
+    table,
+    macro: { name: 'Clear amount', key: 'F5', steps: [{ step: 'set_field', field: amount, formula: '0' }, { step: 'save_record' }] },
+    rename_from: null,
+  });
+  assert.equal(clear.data.key, 'F5');
+  await engine('save_macro', {
+    table,
+    macro: { name: 'Take discount', key: null, steps: [{ step: 'set_field', field: amount, formula: 'Amount - Discount' }] },
+    rename_from: null,
+  });
+  const missingField = await refused('save_macro', {
+    table,
+    macro: { name: 'Broken', key: null, steps: [{ step: 'set_field', field: 'no_such_field', formula: '0' }] },
+    rename_from: null,
+  });
+  assert.match(missingField.data.message, /'Broken' sets 'no_such_field', and there is no such field in 'Invoices'/);
+  assert.deepEqual(
+    (await engine('list_macros', { table })).data.map((s) => s.macro.name),
+    ['Clear amount', 'Take discount'],
+  );
+
+  // 5. The rename carries into the step's formula; the variable in use is not deleted.
+  await engine('rename_field', { table, field: amount, display_name: 'Total' });
+  const stored = (await engine('list_macros', { table })).data.find((s) => s.macro.name === 'Take discount').macro;
+  const inner = (step) => (step.step === 'only_if' && step.variable_step ? inner(step.variable_step) : step);
+  assert.equal(inner(stored.steps[0]).formula, 'Total - Discount');
+  const inUse = await refused('delete_variable', { table, ident: '_var_discount' });
+  assert.equal(inUse.data.said.key, 'variable.inUse', JSON.stringify(inUse));
+  assert.match(inUse.data.message, /the macro 'Take discount'/);
+  assert.equal((await engine('list_variables', { table })).data.length, 1);
+});
