@@ -3,6 +3,8 @@
 
 #include <array>
 
+#include "core/design/form.hpp"
+#include "core/json/always_written.hpp"
 #include "core/json/probe_object.hpp"
 
 namespace velk::core::json {
@@ -12,6 +14,27 @@ namespace {
 constexpr std::array<std::string_view, 7> item_keys{"item",      "style_name", "via",  "label_width",
                                                     "sort",      "read_only",  "steps"};
 constexpr std::array<std::string_view, 1> form_keys{"items"};
+
+// Each probed key (every one of item_keys but the tag) in the kinds of item whose key it is.
+constexpr std::array<ProbedKey, 7> probed_item_keys{{{"field", "style_name"},
+                                                     {"field", "via"},
+                                                     {"field", "label_width"},
+                                                     {"related", "sort"},
+                                                     {"field", "read_only"},
+                                                     {"related", "read_only"},
+                                                     {"button", "steps"}}};
+static_assert(all_always_written<Item>(probed_item_keys), "an item key the probe notes is one the writer may leave out");
+static_assert(
+    [] {
+      for (std::size_t i = 1; i < item_keys.size(); ++i) {
+        bool listed = false;
+        for (const ProbedKey& k : probed_item_keys) listed = listed || k.key == item_keys[i];
+        if (!listed) return false;
+      }
+      return true;
+    }(),
+    "every key the item probe notes is checked against the writer");
+static_assert(always_written<Form>("items"), "a form's items are left out by the writer");
 
 }  // namespace
 

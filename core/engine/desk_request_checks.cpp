@@ -63,9 +63,10 @@ std::expected<void, CoreError> last_report_steps(const Connection& db, Command& 
 std::expected<Command, CommandError> desk_request_checks(Engine& engine, const Caller& caller, DeskVersion version,
                                                          Command command, std::string_view frame_text,
                                                          const std::function<void(std::string_view)>& note) {
-  // A desk of this version or later writes with this program's writer, which leaves out only
-  // what is empty on purpose: taking stored parts back would undo what its person removed.
-  if (version >= own_desk_version() || !looked_at(engine, caller, command)) return command;
+  // The checks go by the keys the request carries, whatever desk sent it: this program's writer
+  // writes every key they look at (null, false or [] when empty), so a current desk's cleared
+  // value reads as sent and stays cleared.
+  if (!looked_at(engine, caller, command)) return command;
   const Connection& db = engine.database.connection;
   if (auto restored = restore_older_desk_save(db, command, version); !restored) {
     return std::unexpected(to_command_error(restored.error()));

@@ -58,10 +58,20 @@ struct OlderDeskRequests : EngineFixture {
     return run(t::admin_caller, *checked);
   }
 
+  // As a desk of this version sends it: through this program's reader and writer.
+  Answer from_this_desk(const std::string& request_text) {
+    auto command = command_from_text(request_text);
+    if (!command) return std::unexpected(CommandError::invalid(command.error().text()));
+    std::string written;
+    if (!write_command(*command, written)) return std::unexpected(CommandError::invalid("not written: " + request_text));
+    return from_desk(format_desk_version(own_desk_version()), written);
+  }
+
   std::string stored(const std::string& sql) { return engine->database.connection.first_text(sql)->value_or(""); }
 
-  // Every case of one file of testdata/older-desks, each on a new database file.
-  void run_cases(const std::string& file) {
+  // Every case of one file of testdata/older-desks, each on a new database file. Written here: each
+  // request is sent as a desk of this version sends it, read and written again by this program.
+  void run_cases(const std::string& file, bool written_here = false) {
     const Json all = older_desk_cases(file);
     ASSERT_FALSE(all["cases"].items().empty());
     for (const auto& c : all["cases"].items()) {
@@ -70,7 +80,7 @@ struct OlderDeskRequests : EngineFixture {
       const std::string name = c["name"].str();
       const std::string sql = c["sql"].str();
       const std::string before = stored(sql);
-      const Answer a = from_desk(c["desk"].str(), c["request"].text());
+      const Answer a = written_here ? from_this_desk(c["request"].text()) : from_desk(c["desk"].str(), c["request"].text());
       if (c.contains("refused")) {
         EXPECT_EQ(said_key(a), c["refused"].str()) << name;
         EXPECT_EQ(stored(sql), before) << name << ": a refused save changes nothing";
@@ -111,13 +121,22 @@ TEST_F(OlderDeskRequests, ARequestWhoseKeysCannotBeReadAgainIsRefusedAndNoted) {
   EXPECT_EQ(stored(sql), before);
 }
 
-TEST_F(OlderDeskRequests, ADeskOfThisVersionIsTakenAtItsWord) {
+// Cleared on a desk of this version (a grid, an app, a shade, a crosstab's settings, every record,
+// several, a list's table, a currency, a counter), and sent by this program's writer: it stays cleared.
+TEST_F(OlderDeskRequests, WhatADeskOfThisVersionTakesOffGoes) { run_cases("this-version.json", true); }
+
+TEST_F(OlderDeskRequests, AKeyGoesByTheKeysSentNotByTheDesksVersion) {
   set_up_designs(older_desk_cases()["setup"]);
-  // This program's writer leaves a macro's key out only when there is none.
-  const std::string request =
-      R"({"command":"save_macro","args":{"table":"t_people","rename_from":"Publish","macro":{"name":"Publish","steps":[{"step":"show_all"}]}}})";
-  ASSERT_TRUE(from_desk("1.7.5", request));
-  EXPECT_EQ(stored("SELECT definition FROM _sys_macros WHERE name = 'Publish'").find("F2"), std::string::npos);
+  const std::string sql = "SELECT definition FROM _sys_macros WHERE name = 'Publish'";
+  const std::string without =
+      R"({"command":"save_macro","args":{"table":"t_people","rename_from":"Publish","macro":{"name":"Publish","steps":[)"
+      R"({"step":"export_records","web_page":{"report":"List","path":"/tmp/one.html"}}]}}})";
+  ASSERT_TRUE(from_desk("1.7.5", without));
+  EXPECT_NE(stored(sql).find("F2"), std::string::npos) << "a request without the key keeps the stored key";
+  std::string with_null = without;
+  with_null.insert(with_null.find(R"("steps")"), R"("key":null,)");
+  ASSERT_TRUE(from_desk("1.7.5", with_null));
+  EXPECT_EQ(stored(sql).find("F2"), std::string::npos) << "a key sent null takes the stored key off";
 }
 
 TEST_F(OlderDeskRequests, OtherCommandsAreNeverLookedAt) {

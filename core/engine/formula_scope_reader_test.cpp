@@ -82,7 +82,7 @@ TEST_F(FormulaScopeFixture, CheckFormulaAnswersFromTheFile) {
     std::string answer;
   } cases[] = {
       {R"({"command":"check_formula","args":{"table":"t_people","formula":"SUMOF(Orders, Amount) * Salary"}})",
-       R"({"response":"formula","data":{"field_type":{"kind":"decimal","scale":2},)"
+       R"({"response":"formula","data":{"field_type":{"kind":"decimal","scale":2,"currency":null},)"
        R"("describes":"an amount","uses":["code","salary"],"summarises":["Orders"]}})"},
       {R"({"command":"check_formula","args":{"table":"t_orders","formula":"COUNTOF(Buyer) > 0"}})",
        R"({"response":"formula","data":{"field_type":{"kind":"boolean"},"describes":"yes or no",)"

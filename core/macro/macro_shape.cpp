@@ -3,14 +3,28 @@
 
 #include <array>
 
+#include "core/json/always_written.hpp"
 #include "core/json/probe_object.hpp"
+#include "core/macro/macro.hpp"
 
 namespace velk::core::json {
 using namespace macro;
 namespace {
 
-constexpr std::array<std::string_view, 5> step_keys{"step", "web_page", "form", "app", "grid"};
+// The step keys the probe notes, each in the kind of step it belongs to; the slots 1 to 4 of
+// step_keys, in this order.
+constexpr std::array<ProbedKey, 4> probed_step_keys{{
+    {"export_records", "web_page"}, {"show_related", "form"}, {"open_table", "app"}, {"show_form", "grid"}}};
+static_assert(all_always_written<Step>(probed_step_keys), "a step key the probe notes is one the writer may leave out");
+
+constexpr std::array<std::string_view, 5> step_keys = [] {
+  std::array<std::string_view, 5> keys{"step"};
+  for (std::size_t i = 0; i < probed_step_keys.size(); ++i) keys[i + 1] = probed_step_keys[i].key;
+  return keys;
+}();
 constexpr std::array<std::string_view, 2> macro_keys{"steps", "key"};
+static_assert(always_written<Macro>("steps") && always_written<Macro>("key"),
+              "a macro key the probe notes is one the writer may leave out");
 
 bool* step_flag(StepShape& s, std::size_t slot) {
   switch (slot) {

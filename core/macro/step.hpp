@@ -31,7 +31,7 @@ struct BoxedChain<Step> {
 namespace step {
 struct ShowForm {
   std::optional<std::string> form{};  // written as null when absent
-  std::optional<std::string> grid{};  // left out when absent
+  std::optional<std::string> grid{};  // written as null when absent
   bool operator==(const ShowForm&) const = default;
 };
 struct GoToRecord {
@@ -128,7 +128,7 @@ struct OpenTable {
   std::string table;
   std::optional<std::string> form{};  // written as null when absent
   std::optional<std::string> find{};  // written as null when absent
-  std::optional<std::string> app{};   // left out when absent
+  std::optional<std::string> app{};   // written as null when absent
   bool operator==(const OpenTable&) const = default;
 };
 }  // namespace step
@@ -180,15 +180,16 @@ constexpr auto describe(json::For<GoTo>) {
   return json::names<GoTo>("GoTo", "first", "previous", "next", "last", "new");
 }
 
-// Optional members may be left off the end of the array form. Absent members are written null, except show_form's grid, only_if's variable_step and
-// open_table's app, which are left out.
+// Optional members may be left off the end of the array form. Absent members are written null
+// (a sharing host tells an older desk's step by the keys it lacks), except only_if's
+// variable_step, which is left out.
 constexpr auto describe(json::For<Step>) {
   namespace j = json;
   using namespace step;
   return j::internally_tagged<Step>(
       "Step", "step",
       j::alt<ShowForm>("show_form", j::member("form", &ShowForm::form, j::defaulted),
-                       j::member("grid", &ShowForm::grid, j::omit_default)),
+                       j::member("grid", &ShowForm::grid, j::defaulted)),
       j::alt<GoToRecord>("go_to_record", j::member("which", &GoToRecord::which)),
       j::alt<RunFind>("run_find", j::member("name", &RunFind::name)),
       j::alt<ShowAll>("show_all"),
@@ -217,7 +218,7 @@ constexpr auto describe(json::For<Step>) {
       j::alt<ForEachRecord>("for_each_record", j::member("name", &ForEachRecord::name)),
       j::alt<FindAgain>("find_again"),
       j::alt<OpenTable>("open_table", j::member("table", &OpenTable::table), j::member("form", &OpenTable::form, j::defaulted),
-                        j::member("find", &OpenTable::find, j::defaulted), j::member("app", &OpenTable::app, j::omit_default)));
+                        j::member("find", &OpenTable::find, j::defaulted), j::member("app", &OpenTable::app, j::defaulted)));
 }
 
 }  // namespace velk::core::macro

@@ -18,7 +18,7 @@ struct Written {
 
 TEST(StepJson, EveryKindRoundTrips) {
   const Written cases[] = {
-      {ShowForm{}, R"({"step":"show_form","form":null})"},
+      {ShowForm{}, R"({"step":"show_form","form":null,"grid":null})"},
       {ShowForm{"Main", "Wide"}, R"({"step":"show_form","form":"Main","grid":"Wide"})"},
       {ShowForm{std::nullopt, "Customers"}, R"({"step":"show_form","form":null,"grid":"Customers"})"},
       {GoToRecord{GoTo::new_record}, R"({"step":"go_to_record","which":"new"})"},
@@ -53,7 +53,7 @@ TEST(StepJson, EveryKindRoundTrips) {
       {RunMacroIf{"x", "A", "B"}, R"({"step":"run_macro_if","when":"x","then":"A","otherwise":"B"})"},
       {ForEachRecord{"Each"}, R"({"step":"for_each_record","name":"Each"})"},
       {FindAgain{}, R"({"step":"find_again"})"},
-      {OpenTable{"Orders", {}, {}, {}}, R"({"step":"open_table","table":"Orders","form":null,"find":null})"},
+      {OpenTable{"Orders", {}, {}, {}}, R"({"step":"open_table","table":"Orders","form":null,"find":null,"app":null})"},
       {OpenTable{"Orders", "F", "Late", "Contacts"},
        R"({"step":"open_table","table":"Orders","form":"F","find":"Late","app":"Contacts"})"},
   };
@@ -62,7 +62,7 @@ TEST(StepJson, EveryKindRoundTrips) {
 
 TEST(StepJson, WorkedSizes) {
   EXPECT_EQ(json::byte_count(Step(ShowAll{})), 19u);
-  EXPECT_EQ(json::byte_count(Step(ShowForm{})), 32u);
+  EXPECT_EQ(json::byte_count(Step(ShowForm{})), 44u);
   EXPECT_EQ(json::byte_count(Step(ShowForm{"Main", "Wide"})), 48u);
   EXPECT_EQ(json::byte_count(Step(ExportRecords{WebPageExport{"Sales", "C:\\out\\s.html"}})), 80u);
   EXPECT_EQ(json::byte_count(Step(ShowMessage{"\"Hi\"\n"})), 44u);
@@ -80,13 +80,13 @@ TEST(StepJson, ReadsLenientForms) {
       {R"({"step":"save_record","anything":1,"anything":2})", R"({"step":"save_record"})"},
       {R"({"name":"A","step":"run_find"})", R"({"step":"run_find","name":"A"})"},
       {R"({"step":"run_find","name":"A","note":[1,{"x":2}],"formula":7})", R"({"step":"run_find","name":"A"})"},
-      {R"({"step":"show_form","form":null,"grid":null})", R"({"step":"show_form","form":null})"},
-      {R"(["show_form"])", R"({"step":"show_form","form":null})"},
+      {R"({"step":"show_form","form":null,"grid":null})", R"({"step":"show_form","form":null,"grid":null})"},
+      {R"(["show_form"])", R"({"step":"show_form","form":null,"grid":null})"},
       {R"({"step":"sort_by","field":"Price"})", R"({"step":"sort_by","field":"Price","descending":false})"},
       {R"(["sort_by","Price"])", R"({"step":"sort_by","field":"Price","descending":false})"},
-      {R"(["open_table","Orders"])", R"({"step":"open_table","table":"Orders","form":null,"find":null})"},
+      {R"(["open_table","Orders"])", R"({"step":"open_table","table":"Orders","form":null,"find":null,"app":null})"},
       {R"({"step":"open_table","table":"T","form":null,"find":null,"app":null})",
-       R"({"step":"open_table","table":"T","form":null,"find":null})"},
+       R"({"step":"open_table","table":"T","form":null,"find":null,"app":null})"},
       {R"({"step":"export_records","web_page":null})", R"({"step":"export_records","web_page":null})"},
       {R"({"step":"export_records"})", R"({"step":"export_records","web_page":null})"},
       {R"({"step":"only_if","when":"x","variable_step":null})", R"({"step":"only_if","when":"x"})"},

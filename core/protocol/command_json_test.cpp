@@ -211,7 +211,7 @@ struct Example {
 #define VELK_FIND R"({"requests":[{"criteria":[{"field":"city","test":"is","value":{"type":"text","value":"Oslo"}}],"omit":false}]})"
 
 // A report as its writer writes it: every member but the few left out when unset.
-#define VELK_FULL_REPORT R"({"name":"R","table":"t","title":null,"page":{"paper":"a4","orientation":"portrait","margin_mm":15.0},"layout":{"layout":"list","columns":[],"group_by":null,"totals":[]},"records":{"records":"all"},"found_set":false,"sort":[],"parameters":[],"text_pt":null,"web_template":null})"
+#define VELK_FULL_REPORT R"({"name":"R","table":"t","title":null,"page":{"paper":"a4","orientation":"portrait","margin_mm":15.0},"layout":{"layout":"list","columns":[],"group_by":null,"totals":[]},"records":{"records":"all"},"found_set":false,"every_record":false,"sort":[],"parameters":[],"text_pt":null,"web_template":null})"
 
 const Example examples[] = {
     {"check_numbering", R"({"command":"check_numbering","args":{"table":"t","field":"no","counts":{"start":1,"step":1,"letters":"INV-","digits":4}}})"},
@@ -341,7 +341,7 @@ TEST(CommandJson, WrittenFormsAndSizes) {
       {Command::make<K::set_field_required>({"t", "f", false}),
        R"({"command":"set_field_required","args":{"table":"t","field":"f","required":false}})", 82},
       {Command::make<K::set_field_default>({"t", "f", {}, {}}),
-       R"({"command":"set_field_default","args":{"table":"t","field":"f","default_value":null}})", 85},
+       R"({"command":"set_field_default","args":{"table":"t","field":"f","default_value":null,"counts":null}})", 99},
       {Command::make<K::related_rows>({"Orders", "customers", 7, {}, 0, 50}),
        R"({"command":"related_rows","args":{"relationship":"Orders","table":"customers","id":7,"sort":[],"offset":0,"limit":50}})",
        118},
@@ -404,9 +404,9 @@ TEST(CommandJson, ACommitRequestMeasuresEditByEdit) {
 
 TEST(CommandJson, TheValueFormSortsEveryObject) {
   auto c = Command::make<CommandKind::set_field_rules>({"t", "f", {Rule{rule::OneOf{{}, false, {}}}}});
-  EXPECT_EQ(text_of(c), R"({"command":"set_field_rules","args":{"table":"t","field":"f","rules":[{"rule":"one_of","values":[]}]}})");
+  EXPECT_EQ(text_of(c), R"({"command":"set_field_rules","args":{"table":"t","field":"f","rules":[{"rule":"one_of","values":[],"several":false,"from":null}]}})");
   EXPECT_EQ(json::content_text(*json::to_parsed_value(c)),
-            R"({"args":{"field":"f","rules":[{"rule":"one_of","values":[]}],"table":"t"},"command":"set_field_rules"})");
+            R"({"args":{"field":"f","rules":[{"from":null,"rule":"one_of","several":false,"values":[]}],"table":"t"},"command":"set_field_rules"})");
   EXPECT_EQ(json::content_text(*json::to_parsed_value(Command::make<CommandKind::list_tables>())), R"({"command":"list_tables"})");
 }
 

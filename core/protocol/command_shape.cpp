@@ -3,8 +3,32 @@
 
 #include <algorithm>
 #include <array>
+#include <string_view>
+
+#include "core/json/always_written.hpp"
+#include "core/report/report.hpp"
+#include "core/schema/field_args.hpp"
+#include "core/schema/rule.hpp"
 
 namespace velk::core::protocol {
+
+// Every key the shapes note is one the writer never leaves out (core/json/always_written.hpp), so
+// only a desk that did not know a key can send a request without it.
+static_assert(json::probe_members_always_written<RuleShape, Rule>("one_of", std::array<std::string_view, 1>{"rule"}),
+              "a rule key the probe notes is one the writer may leave out");
+static_assert(json::probe_members_always_written<FieldTypeShape, FieldType>("decimal",
+                                                                            std::array<std::string_view, 1>{"kind"}),
+              "a field type key the probe notes is one the writer may leave out");
+static_assert(json::probe_members_always_written<TotalShape, Total>(""),
+              "a total key the probe notes is one the writer may leave out");
+static_assert(json::probe_members_always_written<ReportShape, Report>(""),
+              "a report key the probe notes is one the writer may leave out");
+static_assert(json::probe_members_always_written<LayoutShape, Layout>("crosstab",
+                                                                      std::array<std::string_view, 2>{"layout", "form"}) &&
+                  json::always_written_in<Layout>("certificate", "form"),
+              "a layout key the probe notes is one the writer may leave out");
+static_assert(json::always_written<SetFieldDefaultArgs>("counts"),
+              "set_field_default's counts is left out by the writer");
 
 bool command_needs_shape(CommandKind kind) {
   static constexpr std::array kinds{CommandKind::set_field_rules, CommandKind::set_field_default,

@@ -70,7 +70,7 @@ struct Example {
 #define VELK_REPORT                                                                                    \
   R"({"name":"R","table":"t","title":null,"page":{"paper":"a4","orientation":"portrait","margin_mm":15.0},)" \
   R"("layout":{"layout":"list","columns":[],"group_by":null,"totals":[]},"records":{"records":"all"},)"     \
-  R"("found_set":false,"sort":[],"parameters":[],"text_pt":null,"web_template":null})"
+  R"("found_set":false,"every_record":false,"sort":[],"parameters":[],"text_pt":null,"web_template":null})"
 
 const Example examples[] = {
     {"numbering", R"({"response":"numbering","data":{"next":{"type":"text","value":"INV-0001"},"empty":3,"last":null,"repeats":0}})"},

@@ -17,7 +17,7 @@ constexpr std::string_view kBare = R"({"table":"orders","group_by":[],"summaries
 TEST(QueryJson, RoundTripsAndReads) {
   expect_round_trip(Query{"orders"}, kBare);
   Query full{"orders", {"city", "year"}, {Total{"amount", Summary::sum, "Total", std::nullopt}}, Find{}, {SortBy{"city", true}}};
-  expect_round_trip(full, R"({"table":"orders","group_by":["city","year"],"summaries":[{"field":"amount","summary":"sum","label":"Total"}],)"
+  expect_round_trip(full, R"({"table":"orders","group_by":["city","year"],"summaries":[{"field":"amount","summary":"sum","label":"Total","shade":null}],)"
                           R"("find":{"requests":[]},"sort":[{"field":"city","descending":true}]})");
   expect_reads_as<Query>(R"({"table":"orders"})", kBare);
   expect_reads_as<Query>(R"({"table":"orders","find":null})", kBare);

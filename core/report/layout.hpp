@@ -64,9 +64,11 @@ struct Crosstab {
   std::vector<std::string> down_inner;
   std::vector<std::string> across_inner;
   bool subtotals = true;
-  std::vector<Total> more;                   // left out when empty
-  bool side_by_side = false;                 // left out when false
-  std::optional<std::uint16_t> last_columns;  // left out when absent, as are the three below
+  // Written also when empty, false or absent ([], false, null): a sharing host tells an older
+  // desk's crosstab by the keys it lacks.
+  std::vector<Total> more;
+  bool side_by_side = false;
+  std::optional<std::uint16_t> last_columns;
   std::optional<TotalKind> row_totals;
   std::optional<std::string> average_label;
   std::optional<protocol::Shade> shade_total_rows;
@@ -98,12 +100,12 @@ constexpr auto describe(json::For<Layout>) {
                           json::member("down_inner", &Crosstab::down_inner, json::defaulted),
                           json::member("across_inner", &Crosstab::across_inner, json::defaulted),
                           json::member("subtotals", &Crosstab::subtotals, json::defaulted),
-                          json::member("more", &Crosstab::more, json::omit_default),
-                          json::member("side_by_side", &Crosstab::side_by_side, json::omit_default),
-                          json::member("last_columns", &Crosstab::last_columns, json::omit_default),
-                          json::member("row_totals", &Crosstab::row_totals, json::omit_default),
-                          json::member("average_label", &Crosstab::average_label, json::omit_default),
-                          json::member("shade_total_rows", &Crosstab::shade_total_rows, json::omit_default)),
+                          json::member("more", &Crosstab::more, json::defaulted),
+                          json::member("side_by_side", &Crosstab::side_by_side, json::defaulted),
+                          json::member("last_columns", &Crosstab::last_columns, json::defaulted),
+                          json::member("row_totals", &Crosstab::row_totals, json::defaulted),
+                          json::member("average_label", &Crosstab::average_label, json::defaulted),
+                          json::member("shade_total_rows", &Crosstab::shade_total_rows, json::defaulted)),
       json::alt<Chart>("chart", json::member("kind", &Chart::kind), json::member("label", &Chart::label),
                        json::member("cell", &Chart::cell)));
 }

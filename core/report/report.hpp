@@ -37,7 +37,7 @@ struct Report {
   Layout layout;
   ReportRecords records;
   bool found_set = false;
-  bool every_record = false;  // written only when true
+  bool every_record = false;
   std::vector<SortBy> sort;
   std::vector<Parameter> parameters;
   std::optional<TextPoints> text_pt;
@@ -51,7 +51,7 @@ constexpr auto describe(json::For<Report>) {
                       json::member("page", &Report::page, json::defaulted), json::member("layout", &Report::layout),
                       json::member("records", &Report::records, json::defaulted),
                       json::member("found_set", &Report::found_set, json::defaulted),
-                      json::member("every_record", &Report::every_record, json::omit_default),
+                      json::member("every_record", &Report::every_record, json::defaulted),
                       json::member("sort", &Report::sort, json::defaulted),
                       json::member("parameters", &Report::parameters, json::defaulted),
                       json::member("text_pt", &Report::text_pt, json::defaulted),

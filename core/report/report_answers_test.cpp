@@ -28,7 +28,7 @@ std::string content_outcome(const char* input) {
 constexpr const char* report_text =
     R"({"name":"R","table":"t","title":null,"page":{"paper":"a4","orientation":"portrait","margin_mm":15.0},)"
     R"("layout":{"layout":"list","columns":[],"group_by":null,"totals":[]},"records":{"records":"all"},)"
-    R"("found_set":false,"sort":[],"parameters":[],"text_pt":null,"web_template":null})";
+    R"("found_set":false,"every_record":false,"sort":[],"parameters":[],"text_pt":null,"web_template":null})";
 
 Report a_report() { return *json::from_text<Report>(report_text); }
 

@@ -78,13 +78,13 @@ struct Total {
   std::string field;
   Summary summary = Summary::count;
   std::optional<std::string> label;  // written as null when absent
-  std::optional<protocol::Shade> shade;        // left out when absent
+  std::optional<protocol::Shade> shade;        // written as null when absent
   bool operator==(const Total&) const = default;
 };
 constexpr auto describe(json::For<Total>) {
   return json::record("Total", json::member("field", &Total::field), json::member("summary", &Total::summary),
                       json::member("label", &Total::label, json::defaulted),
-                      json::member("shade", &Total::shade, json::omit_default));
+                      json::member("shade", &Total::shade, json::defaulted));
 }
 
 // One column of a list layout; its name in messages is "Column".

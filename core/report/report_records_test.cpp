@@ -142,12 +142,12 @@ TEST(ReportRecords, SortKeysAndQuestions) {
 
 TEST(ReportRecords, TotalsAndColumns) {
   const Case total_cases[] = {
-      {Road::text, R"({"field":"qty","summary":"sum"})", R"({"field":"qty","summary":"sum","label":null})"},
+      {Road::text, R"({"field":"qty","summary":"sum"})", R"({"field":"qty","summary":"sum","label":null,"shade":null})"},
       {Road::text, R"({"field":"qty","summary":"sum","label":null,"shade":null,"colour":"red"})",
-       R"({"field":"qty","summary":"sum","label":null})"},
+       R"({"field":"qty","summary":"sum","label":null,"shade":null})"},
       {Road::text, R"({"field":"qty","summary":"sum","label":"Qty","shade":"blue"})",
        R"({"field":"qty","summary":"sum","label":"Qty","shade":"blue"})"},
-      {Road::text, R"(["qty","count"])", R"({"field":"qty","summary":"count","label":null})"},
+      {Road::text, R"(["qty","count"])", R"({"field":"qty","summary":"count","label":null,"shade":null})"},
       {Road::text, R"(["qty"])", "invalid length 1, expected struct Total with 4 elements"},
       {Road::text, "[]", "invalid length 0, expected struct Total with 4 elements"},
       {Road::text, R"(["q","sum",null,null,1])", "trailing characters"},
@@ -158,13 +158,13 @@ TEST(ReportRecords, TotalsAndColumns) {
        "unknown variant `Sum`, expected one of `count`, `sum`, `average`, `least`, `greatest`"},
       {Road::text, R"({"field":"q","summary":"sum","shade":"gray"})",
        "unknown variant `gray`, expected one of `yellow`, `green`, `blue`, `grey`"},
-      {Road::content, R"({"field":"q","summary":{"sum":{}}})", R"({"field":"q","summary":"sum","label":null})"},
+      {Road::content, R"({"field":"q","summary":{"sum":{}}})", R"({"field":"q","summary":"sum","label":null,"shade":null})"},
       {Road::text, R"({"field":"q","summary":{"sum":{}}})", "invalid type: map, expected unit"},
       {Road::text, R"({"field":"q","summary":{"sum":1}})", "invalid type: integer `1`, expected unit"},
       {Road::parsed, "null", "invalid type: null, expected struct Total"},
   };
   check<Total>(total_cases, std::size(total_cases));
-  EXPECT_EQ(json::byte_count(Total{"abc", Summary::sum, std::nullopt, std::nullopt}), 44U);
+  EXPECT_EQ(json::byte_count(Total{"abc", Summary::sum, std::nullopt, std::nullopt}), 57U);
 
   const Case column_cases[] = {
       {Road::text, R"({"field":"name"})", R"({"via":null,"field":"name","heading":null,"width":1})"},
@@ -204,14 +204,15 @@ TEST(ReportRecords, Layouts) {
       {Road::text, "\"list\"", R"(invalid type: string "list", expected internally tagged enum Layout)"},
       // The crosstab: only the required keys, and what writing adds.
       {Road::text, R"({"layout":"crosstab","down":"a","across":"b","cell":{"field":"q","summary":{"sum":{}}}})",
-       R"({"layout":"crosstab","down":"a","across":"b","cell":{"field":"q","summary":"sum","label":null},)"
-       R"("down_inner":[],"across_inner":[],"subtotals":true})"},
+       R"({"layout":"crosstab","down":"a","across":"b","cell":{"field":"q","summary":"sum","label":null,"shade":null},)"
+       R"("down_inner":[],"across_inner":[],"subtotals":true,"more":[],"side_by_side":false,"last_columns":null,)"
+       R"("row_totals":null,"average_label":null,"shade_total_rows":null})"},
       {Road::text,
        R"({"layout":"crosstab","down":"a","across":"b","cell":["q","count"],"subtotals":false,"more":[],)"
        R"("side_by_side":false,"last_columns":null,"row_totals":{"both":{}},"average_label":"","shade_total_rows":"grey"})",
-       R"({"layout":"crosstab","down":"a","across":"b","cell":{"field":"q","summary":"count","label":null},)"
-       R"("down_inner":[],"across_inner":[],"subtotals":false,"row_totals":"both","average_label":"",)"
-       R"("shade_total_rows":"grey"})"},
+       R"({"layout":"crosstab","down":"a","across":"b","cell":{"field":"q","summary":"count","label":null,"shade":null},)"
+       R"("down_inner":[],"across_inner":[],"subtotals":false,"more":[],"side_by_side":false,"last_columns":null,)"
+       R"("row_totals":"both","average_label":"","shade_total_rows":"grey"})"},
       {Road::text, R"({"layout":"crosstab","down":"a"})", "missing field `across`"},
       {Road::text, R"({"layout":"crosstab","down":"a","across":"b","cell":["q","sum"],"last_columns":65536})",
        "invalid value: integer `65536`, expected u16"},
@@ -225,7 +226,7 @@ TEST(ReportRecords, Layouts) {
       {Road::text, R"({"layout":"chart"})", "missing field `kind`"},
       {Road::text, R"({"layout":"chart","kind":"bar","cell":["q","sum"]})", "missing field `label`"},
       {Road::text, R"({"cell":["q","sum"],"label":"x","kind":{"line":null},"layout":"chart"})",
-       R"({"layout":"chart","kind":"line","label":"x","cell":{"field":"q","summary":"sum","label":null}})"},
+       R"({"layout":"chart","kind":"line","label":"x","cell":{"field":"q","summary":"sum","label":null,"shade":null}})"},
       {Road::text, R"({"layout":"chart","kind":"Bar","label":"x","cell":["q","sum"]})",
        "unknown variant `Bar`, expected one of `bar`, `line`, `pie`"},
       {Road::text, R"(["chart","bar","x"])",
@@ -256,7 +257,7 @@ TEST(ReportRecords, Layouts) {
 TEST(ReportRecords, Report) {
   const std::string minimal = std::string(R"({"name":"R","table":"t","title":null,)") +
                               R"("page":{"paper":"a4","orientation":"portrait","margin_mm":15.0},"layout":)" + list_layout +
-                              R"(,"records":{"records":"all"},"found_set":false,"sort":[],"parameters":[],"text_pt":null,"web_template":null})";
+                              R"(,"records":{"records":"all"},"found_set":false,"every_record":false,"sort":[],"parameters":[],"text_pt":null,"web_template":null})";
   const std::string with_every = std::string(R"({"name":"R","table":"t","title":null,)") +
                                  R"("page":{"paper":"a4","orientation":"portrait","margin_mm":15.0},"layout":)" + list_layout +
                                  R"(,"records":{"records":"all"},"found_set":false,"every_record":true,"sort":[],"parameters":[],)"

@@ -121,7 +121,7 @@ struct SetFieldDefaultArgs {
   Identifier table;
   Identifier field;
   std::optional<FieldDefault> default_value;  // written as null when none
-  std::optional<Counter> counts;              // left out when none
+  std::optional<Counter> counts;              // written as null when none: a counter taken off
   bool operator==(const SetFieldDefaultArgs&) const = default;
 };
 
@@ -129,7 +129,7 @@ constexpr auto describe(json::For<SetFieldDefaultArgs>) {
   return json::record("SetFieldDefaultArgs", json::member("table", &SetFieldDefaultArgs::table),
                       json::member("field", &SetFieldDefaultArgs::field),
                       json::member("default_value", &SetFieldDefaultArgs::default_value),
-                      json::member("counts", &SetFieldDefaultArgs::counts, json::omit_default));
+                      json::member("counts", &SetFieldDefaultArgs::counts));
 }
 
 // check_field_type and change_field_type.

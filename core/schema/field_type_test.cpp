@@ -33,7 +33,7 @@ TEST(FieldType, EveryKindRoundTrips) {
       {field_type::Memo{}, R"({"kind":"memo"})"},
       {field_type::Integer{}, R"({"kind":"integer"})"},
       {field_type::Number{}, R"({"kind":"number"})"},
-      {field_type::Decimal{2, {}}, R"({"kind":"decimal","scale":2})"},
+      {field_type::Decimal{2, {}}, R"({"kind":"decimal","scale":2,"currency":null})"},
       {field_type::Decimal{255, euro()},
        R"({"kind":"decimal","scale":255,"currency":{"symbol":"€","after":true,"places":0,"brackets":true}})"},
       {field_type::Boolean{}, R"({"kind":"boolean"})"},
@@ -189,7 +189,7 @@ TEST(Rule, EveryKindRoundTrips) {
   expect_round_trip(Rule{rule::Between{}}, R"({"rule":"between","from":null,"to":null})");
   expect_round_trip(Rule{rule::MustBeTrue{"Left >= Joined"}}, R"({"rule":"must_be_true","formula":"Left >= Joined"})");
   expect_round_trip(Rule{rule::OneOf{{Value::text("a")}, false, {}}},
-                    R"({"rule":"one_of","values":[{"type":"text","value":"a"}]})");
+                    R"({"rule":"one_of","values":[{"type":"text","value":"a"}],"several":false,"from":null})");
   ListFrom from{"t2", "name", ListWhen{"kind", Value::text("x")}, "rank", true};
   expect_round_trip(
       Rule{rule::OneOf{{}, true, from}},
@@ -197,7 +197,7 @@ TEST(Rule, EveryKindRoundTrips) {
       R"({"from":{"field":"name","only":true,"order_by":"rank","table":"t2","when":{"field":"kind","value":{"type":"text","value":"x"}}},"rule":"one_of","several":true,"values":[]})");
   expect_round_trip(
       Rule{rule::OneOf{{Value::integer(1)}, false, ListFrom{"t", "f", {}, {}, false}}},
-      R"({"rule":"one_of","values":[{"type":"integer","value":1}],"from":{"table":"t","field":"f","when":null,"order_by":null,"only":false}})");
+      R"({"rule":"one_of","values":[{"type":"integer","value":1}],"several":false,"from":{"table":"t","field":"f","when":null,"order_by":null,"only":false}})");
 }
 
 TEST(Rule, ReadsWhatTheWritersLeaveOut) {

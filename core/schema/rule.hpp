@@ -32,8 +32,8 @@ struct Rule : std::variant<rule::Between, rule::OneOf, rule::MustBeTrue> {
   using variant::variant;
 };
 
-// between always writes both bounds (null when none); one_of writes `several` only when true and
-// `from` only when present.
+// Every key is written (false or null when empty): a sharing host tells an older desk's rule by
+// the keys it lacks.
 constexpr auto describe(json::For<Rule>) {
   using namespace rule;
   using json::alt;
@@ -42,8 +42,8 @@ constexpr auto describe(json::For<Rule>) {
       "Rule", "rule",
       alt<Between>("between", member("from", &Between::from, json::defaulted),
                    member("to", &Between::to, json::defaulted)),
-      alt<OneOf>("one_of", member("values", &OneOf::values), member("several", &OneOf::several, json::omit_default),
-                 member("from", &OneOf::from, json::omit_default)),
+      alt<OneOf>("one_of", member("values", &OneOf::values), member("several", &OneOf::several, json::defaulted),
+                 member("from", &OneOf::from, json::defaulted)),
       alt<MustBeTrue>("must_be_true", member("formula", &MustBeTrue::formula)));
 }
 

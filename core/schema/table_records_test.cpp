@@ -108,8 +108,8 @@ TEST(FieldDef, WritesFifteenMembersLessTheLeftOutOnes) {
   full.shown = Shown{true, DateShown::month_year};
   expect_round_trip(
       full,
-      R"j({"ident":"fé","display_name":"Qty","field_type":{"kind":"text","max_len":8},"required":true,"unique":true,"display_order":-1,"calculated":true,"formula":"COUNTOF(Orders)","summarises":true,"default_value":{"default":"expression","sql":"numbered from 1"},"counts":{"start":1,"step":1,"letters":"C","digits":3,"next":7},"rules":[{"rule":"must_be_true","formula":"Qty > 0"},{"rule":"one_of","values":[{"type":"text","value":"a"}],"several":true}],"formatting":[{"when":"Qty > 5","style":"big"}],"read_only":true,"shown":{"date":"month_year"}})j",
-      R"j({"calculated":true,"counts":{"digits":3,"letters":"C","next":7,"start":1,"step":1},"default_value":{"default":"expression","sql":"numbered from 1"},"display_name":"Qty","display_order":-1,"field_type":{"kind":"text","max_len":8},"formatting":[{"style":"big","when":"Qty > 5"}],"formula":"COUNTOF(Orders)","ident":"fé","read_only":true,"required":true,"rules":[{"formula":"Qty > 0","rule":"must_be_true"},{"rule":"one_of","several":true,"values":[{"type":"text","value":"a"}]}],"shown":{"date":"month_year"},"summarises":true,"unique":true})j");
+      R"j({"ident":"fé","display_name":"Qty","field_type":{"kind":"text","max_len":8},"required":true,"unique":true,"display_order":-1,"calculated":true,"formula":"COUNTOF(Orders)","summarises":true,"default_value":{"default":"expression","sql":"numbered from 1"},"counts":{"start":1,"step":1,"letters":"C","digits":3,"next":7},"rules":[{"rule":"must_be_true","formula":"Qty > 0"},{"rule":"one_of","values":[{"type":"text","value":"a"}],"several":true,"from":null}],"formatting":[{"when":"Qty > 5","style":"big"}],"read_only":true,"shown":{"date":"month_year"}})j",
+      R"j({"calculated":true,"counts":{"digits":3,"letters":"C","next":7,"start":1,"step":1},"default_value":{"default":"expression","sql":"numbered from 1"},"display_name":"Qty","display_order":-1,"field_type":{"kind":"text","max_len":8},"formatting":[{"style":"big","when":"Qty > 5"}],"formula":"COUNTOF(Orders)","ident":"fé","read_only":true,"required":true,"rules":[{"formula":"Qty > 0","rule":"must_be_true"},{"from":null,"rule":"one_of","several":true,"values":[{"type":"text","value":"a"}]}],"shown":{"date":"month_year"},"summarises":true,"unique":true})j");
 }
 
 TEST(FieldDef, ReadsDefaultsAndRefusesByTheRules) {
@@ -263,7 +263,7 @@ TEST(TypeChange, WritesAllFifteenAndReadsTheRequiredEight) {
 
 TEST(FormulaMeaning, SummarisesDefaultsToEmpty) {
   schema::FormulaMeaning m{field_type::Decimal{2, {}}, "an amount", {"f1"}, {}};
-  testing::expect_round_trip(m, R"({"field_type":{"kind":"decimal","scale":2},"describes":"an amount","uses":["f1"],"summarises":[]})");
+  testing::expect_round_trip(m, R"({"field_type":{"kind":"decimal","scale":2,"currency":null},"describes":"an amount","uses":["f1"],"summarises":[]})");
   EXPECT_EQ(json::from_text<FormulaMeaning>(R"({"field_type":{"kind":"decimal","scale":2},"describes":"an amount","uses":["f1"]})"), m);
   EXPECT_EQ(json::from_text<FormulaMeaning>(R"([{"kind":"decimal","scale":2},"an amount",["f1"]])"), m);
   schema::table_records_test::expect_refusals<FormulaMeaning>({

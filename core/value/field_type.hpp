@@ -58,8 +58,9 @@ inline constexpr std::array<std::string_view, 9> field_type_kind_names{
 // The kind's JSON name, also the stored `type_tag`.
 inline std::string_view field_type_kind_name(const FieldType& type) { return field_type_kind_names[type.index()]; }
 
-// Text always writes its limit (null when none); a decimal leaves out an absent currency. In the
-// array form a text takes exactly its limit, a decimal its scale and optionally its currency.
+// Text always writes its limit and a decimal its currency (null when none): a sharing host tells
+// an older desk's type by the keys it lacks. In the array form a text takes exactly its limit, a
+// decimal its scale and optionally its currency.
 constexpr auto describe(json::For<FieldType>) {
   using namespace field_type;
   using json::alt;
@@ -68,7 +69,7 @@ constexpr auto describe(json::For<FieldType>) {
       "FieldType", "kind", alt<Text>("text", member("max_len", &Text::max_len)), alt<Memo>("memo"),
       alt<Integer>("integer"), alt<Number>("number"),
       alt<Decimal>("decimal", member("scale", &Decimal::scale),
-                   member("currency", &Decimal::currency, json::omit_default)),
+                   member("currency", &Decimal::currency, json::defaulted)),
       alt<Boolean>("boolean"), alt<Date>("date"), alt<Time>("time"), alt<Timestamp>("timestamp"));
 }
 

@@ -31,12 +31,12 @@ const invoices: TableDef = tableDef({
   ident: 'invoices',
   display_name: 'Invoices',
   fields: [
-    field('price', 'Price', { kind: 'decimal', scale: 2 }),
+    field('price', 'Price', { kind: 'decimal', scale: 2, currency: null }),
     field('qty', 'Qty', { kind: 'integer' }),
     field('due', 'Due', { kind: 'date' }),
     field('stamp', 'Stamp', { kind: 'timestamp' }),
     field('groesse', 'Größe', { kind: 'integer' }),
-    field('total', 'Total', { kind: 'decimal', scale: 2 }, { calculated: true }),
+    field('total', 'Total', { kind: 'decimal', scale: 2, currency: null }, { calculated: true }),
     field('customer', 'Customer', { kind: 'integer' }),
   ],
 });
@@ -44,7 +44,7 @@ const invoices: TableDef = tableDef({
 const lines: TableDef = tableDef({
   ident: 'lines',
   display_name: 'Lines',
-  fields: [field('invoice', 'Invoice', { kind: 'integer' }), field('amount', 'Amount', { kind: 'decimal', scale: 2 })],
+  fields: [field('invoice', 'Invoice', { kind: 'integer' }), field('amount', 'Amount', { kind: 'decimal', scale: 2, currency: null })],
 });
 
 const scope: ScopeInput = {
@@ -138,7 +138,7 @@ describe('compiling on the page', () => {
   });
 
   it('maps the result kind to the field type it is stored as', () => {
-    expect(compileFormula('[Price] * 2', scope).field_type).toEqual({ kind: 'decimal', scale: 2 });
+    expect(compileFormula('[Price] * 2', scope).field_type).toEqual({ kind: 'decimal', scale: 2, currency: null });
     expect(compileFormula("'a'", scope).field_type).toEqual({ kind: 'text', max_len: null });
     expect(compileFormula('[Stamp]', scope).field_type).toEqual({ kind: 'timestamp' });
   });

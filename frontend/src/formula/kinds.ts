@@ -49,7 +49,7 @@ export function fieldTypeOfKind(kind: Kind): FieldType {
     case 'time':
       return { kind: kind.name };
     case 'money':
-      return { kind: 'decimal', scale: kind.scale ?? 4 };
+      return { kind: 'decimal', scale: kind.scale ?? 4, currency: null };
     default:
       return { kind: 'timestamp' };
   }

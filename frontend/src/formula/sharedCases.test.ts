@@ -57,7 +57,7 @@ const all = JSON.parse(casesText) as Cases;
 function fieldType(f: CaseField): FieldType {
   switch (f.type) {
     case 'decimal':
-      return { kind: 'decimal', scale: f.scale ?? 0 };
+      return { kind: 'decimal', scale: f.scale ?? 0, currency: null };
     case 'memo':
     case 'integer':
     case 'number':

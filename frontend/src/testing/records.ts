@@ -21,7 +21,7 @@ export function fieldType(type: FieldTypeInput): FieldType {
   if (type.kind === 'text') return { kind: 'text', max_len: type.max_len ?? null };
   if (type.kind === 'decimal') {
     const currency = type.currency;
-    if (!currency) return currency === null ? { kind: 'decimal', scale: type.scale, currency: null } : { kind: 'decimal', scale: type.scale };
+    if (!currency) return { kind: 'decimal', scale: type.scale, currency: null };
     return {
       kind: 'decimal',
       scale: type.scale,
@@ -38,8 +38,8 @@ export function rule(given: RuleInput): Rule {
   if (given.rule === 'between') return { rule: 'between', from: given.from ?? null, to: given.to ?? null };
   if (given.rule !== 'one_of') return given;
   const { from, ...list } = given;
-  if (!from) return from === null ? { ...list, from: null } : list;
-  return { ...list, from: { table: from.table, field: from.field, when: from.when ?? null, order_by: from.order_by ?? null, only: from.only ?? false } };
+  if (!from) return { ...list, several: list.several ?? false, from: null };
+  return { ...list, several: list.several ?? false, from: { table: from.table, field: from.field, when: from.when ?? null, order_by: from.order_by ?? null, only: from.only ?? false } };
 }
 
 /** A field of the table: a text field named after its ident unless the test says otherwise. */
@@ -129,6 +129,7 @@ export function report(given: Partial<Report> & { name: string; table: string })
     layout: { layout: 'list', columns: [], group_by: null, totals: [] },
     records: { records: 'all' },
     found_set: false,
+    every_record: false,
     sort: [],
     parameters: [],
     text_pt: null,

@@ -22,7 +22,7 @@ import { fieldDef } from '../testing/records';
 
 const integer: FieldType = { kind: 'integer' };
 const number: FieldType = { kind: 'number' };
-const decimal2: FieldType = { kind: 'decimal', scale: 2 };
+const decimal2: FieldType = { kind: 'decimal', scale: 2, currency: null };
 const dollars: Currency = { symbol: '$', after: false, places: 2, brackets: false };
 const euro: Currency = { symbol: '€', after: true, places: 2, brackets: false };
 
@@ -241,8 +241,8 @@ describe('showing values', () => {
   });
 
   it.each([
-    [{ type: 'decimal', value: '1.5000' }, { kind: 'decimal', scale: 4 }, 'en', '1.50'],
-    [{ type: 'decimal', value: '1.2345' }, { kind: 'decimal', scale: 4 }, 'en', '1.2345'],
+    [{ type: 'decimal', value: '1.5000' }, { kind: 'decimal', scale: 4, currency: null }, 'en', '1.50'],
+    [{ type: 'decimal', value: '1.2345' }, { kind: 'decimal', scale: 4, currency: null }, 'en', '1.2345'],
     [{ type: 'decimal', value: '1234.5' }, null, 'de', '1.234,5'],
     [{ type: 'decimal', value: '12345678901234567.25' }, decimal2, 'en', '12,345,678,901,234,567.25'],
     [{ type: 'integer', value: '9223372036854775807' }, integer, 'de', '9.223.372.036.854.775.807'],

@@ -21,11 +21,9 @@ const tidyTotal = (t: Total): Total => ({ ...t, label: trimmedOrNone(t.label) })
 /** The crosstab as the host keeps and runs it. */
 export function tidyCrosstab(l: Crosstab): Crosstab {
   const out: Crosstab = { ...l, cell: tidyTotal(l.cell) };
-  if (l.more) out.more = l.more.map(tidyTotal);
-  if (out.row_totals === 'total' || out.row_totals == null) delete out.row_totals;
-  const label = trimmedOrNone(l.average_label);
-  if (label === null) delete out.average_label;
-  else out.average_label = label;
+  out.more = (l.more ?? []).map(tidyTotal);
+  if (out.row_totals === 'total') out.row_totals = null;
+  out.average_label = trimmedOrNone(l.average_label);
   return out;
 }
 

@@ -32,13 +32,13 @@ export function findOf(input: FindInput | null | undefined): Find {
 
 export function stepOf(s: StepInput): Step {
   switch (s.step) {
-    case 'show_form': return { step: 'show_form', form: s.form ?? null, ...(s.grid ? { grid: s.grid } : {}) };
+    case 'show_form': return { step: 'show_form', form: s.form ?? null, grid: s.grid ?? null };
     case 'sort_by': return { step: 'sort_by', field: s.field, descending: s.descending ?? false };
     case 'export_records': return { step: 'export_records', web_page: s.web_page ?? null };
     case 'only_if': return { step: 'only_if', when: s.when, ...(s.variable_step ? { variable_step: stepOf(s.variable_step) } : {}) };
     case 'show_related': return { step: 'show_related', relationship: s.relationship, form: s.form ?? null };
     case 'run_macro_if': return { step: 'run_macro_if', when: s.when, then: s.then, otherwise: s.otherwise ?? null };
-    case 'open_table': return { step: 'open_table', table: s.table, form: s.form ?? null, find: s.find ?? null, ...(s.app ? { app: s.app } : {}) };
+    case 'open_table': return { step: 'open_table', table: s.table, form: s.form ?? null, find: s.find ?? null, app: s.app ?? null };
     default: return s;
   }
 }
@@ -66,7 +66,7 @@ export const gridOf = (g: GridInput): Grid => ({ name: g.name.trim(), columns: g
 export const macroOf = (m: MacroInput): Macro => ({ name: m.name.trim(), steps: (m.steps ?? []).map(stepOf), key: m.key ?? null });
 export const styleOf = (s: StyleInput): Style => ({ name: s.name.trim(), size_pt: s.size_pt, bold: s.bold ?? false, italic: s.italic ?? false, align: s.align ?? 'left', color: s.color ?? '#000000' });
 
-export const totalOf = (t: TotalInput): Total => ({ field: t.field, summary: t.summary, label: t.label ?? null, ...(t.shade ? { shade: t.shade } : {}) });
+export const totalOf = (t: TotalInput): Total => ({ field: t.field, summary: t.summary, label: t.label ?? null, shade: t.shade ?? null });
 
 function layoutOf(l: LayoutInput): Layout {
   switch (l.layout) {
@@ -81,12 +81,12 @@ function layoutOf(l: LayoutInput): Layout {
     case 'crosstab':
       return {
         layout: 'crosstab', down: l.down, across: l.across, cell: totalOf(l.cell), down_inner: l.down_inner ?? [], across_inner: l.across_inner ?? [], subtotals: l.subtotals ?? true,
-        ...(l.more?.length ? { more: l.more.map(totalOf) } : {}),
-        ...(l.side_by_side ? { side_by_side: true } : {}),
-        ...(l.last_columns != null ? { last_columns: l.last_columns } : {}),
-        ...(l.row_totals ? { row_totals: l.row_totals } : {}),
-        ...(l.average_label != null ? { average_label: l.average_label } : {}),
-        ...(l.shade_total_rows ? { shade_total_rows: l.shade_total_rows } : {}),
+        more: (l.more ?? []).map(totalOf),
+        side_by_side: l.side_by_side ?? false,
+        last_columns: l.last_columns ?? null,
+        row_totals: l.row_totals ?? null,
+        average_label: l.average_label ?? null,
+        shade_total_rows: l.shade_total_rows ?? null,
       };
     case 'chart':
       return { layout: 'chart', kind: l.kind, label: l.label, cell: totalOf(l.cell) };
@@ -108,7 +108,7 @@ export function reportOf(r: ReportInput): Report {
     layout: layoutOf(r.layout),
     records: recordsOf(r.records),
     found_set: r.found_set ?? false,
-    ...(r.every_record ? { every_record: true } : {}),
+    every_record: r.every_record ?? false,
     sort: (r.sort ?? []).map((s) => ({ field: s.field, descending: s.descending ?? false })),
     parameters: r.parameters ?? [],
     text_pt: r.text_pt ?? null,

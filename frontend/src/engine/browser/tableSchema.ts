@@ -13,7 +13,7 @@ export function tidyType(input: FieldTypeInput): FieldType {
   switch (input.kind) {
     case 'text': return { kind: 'text', max_len: input.max_len ?? null };
     case 'decimal':
-      if (!input.currency) return { kind: 'decimal', scale: input.scale };
+      if (!input.currency) return { kind: 'decimal', scale: input.scale, currency: null };
       return {
         kind: 'decimal',
         scale: input.scale,

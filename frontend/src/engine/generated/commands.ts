@@ -37,7 +37,7 @@ export type FieldType =
   | { kind: 'memo' }
   | { kind: 'integer' }
   | { kind: 'number' }
-  | { kind: 'decimal'; scale: number; currency?: Currency | null }
+  | { kind: 'decimal'; scale: number; currency: Currency | null }
   | { kind: 'boolean' }
   | { kind: 'date' }
   | { kind: 'time' }
@@ -84,7 +84,7 @@ export type ListFrom = {
 
 export type Rule =
   | { rule: 'between'; from: Value | null; to: Value | null }
-  | { rule: 'one_of'; values: Array<Value>; several?: boolean; from?: ListFrom | null }
+  | { rule: 'one_of'; values: Array<Value>; several: boolean; from: ListFrom | null }
   | { rule: 'must_be_true'; formula: string };
 
 export type Highlight = {
@@ -388,7 +388,7 @@ export type WebPageExport = {
 };
 
 export type Step =
-  | { step: 'show_form'; form: string | null; grid?: string | null }
+  | { step: 'show_form'; form: string | null; grid: string | null }
   | { step: 'go_to_record'; which: GoTo }
   | { step: 'run_find'; name: string }
   | { step: 'show_all' }
@@ -411,7 +411,7 @@ export type Step =
   | { step: 'run_macro_if'; when: string; then: string; otherwise: string | null }
   | { step: 'for_each_record'; name: string }
   | { step: 'find_again' }
-  | { step: 'open_table'; table: string; form: string | null; find: string | null; app?: string | null };
+  | { step: 'open_table'; table: string; form: string | null; find: string | null; app: string | null };
 
 export type Item =
   | { item: 'field'; field: string; at: Rect; label: string | null; label_at: LabelAt; style_name: string | null; via: string | null; read_only: boolean; label_width: 'third' | 'fit' | { cells: Whole }; several?: boolean }
@@ -542,7 +542,7 @@ export type Total = {
   field: string;
   summary: Summary;
   label: string | null;
-  shade?: Shade | null;
+  shade: Shade | null;
 };
 
 export type FillOrder = 'across' | 'down';
@@ -568,7 +568,7 @@ export type Layout =
   | { layout: 'certificate'; form: Form }
   | { layout: 'labels'; text: string; sheet: LabelSheet }
   | { layout: 'letter'; text: string }
-  | { layout: 'crosstab'; down: string; across: string; cell: Total; down_inner: Array<string>; across_inner: Array<string>; subtotals: boolean; more?: Array<Total>; side_by_side?: boolean; last_columns?: number | null; row_totals?: TotalKind | null; average_label?: string | null; shade_total_rows?: Shade | null }
+  | { layout: 'crosstab'; down: string; across: string; cell: Total; down_inner: Array<string>; across_inner: Array<string>; subtotals: boolean; more: Array<Total>; side_by_side: boolean; last_columns: number | null; row_totals: TotalKind | null; average_label: string | null; shade_total_rows: Shade | null }
   | { layout: 'chart'; kind: ChartKind; label: string; cell: Total };
 
 export type ReportRecords =
@@ -597,7 +597,7 @@ export type Report = {
   layout: Layout;
   records: ReportRecords;
   found_set: boolean;
-  every_record?: boolean;
+  every_record: boolean;
   sort: Array<SortBy>;
   parameters: Array<Parameter>;
   text_pt: number | null;

@@ -28,8 +28,8 @@ const orders: TableDef = tableDef({
   display_name: 'Orders',
   fields: [
     highlighted,
-    field('price', 'Price', { kind: 'decimal', scale: 2 }),
-    field('total', 'Total', { kind: 'decimal', scale: 2 }, { calculated: true }),
+    field('price', 'Price', { kind: 'decimal', scale: 2, currency: null }),
+    field('total', 'Total', { kind: 'decimal', scale: 2, currency: null }, { calculated: true }),
     field('broken', 'Broken', { kind: 'text', max_len: null }, { formatting: [{ when: '[No such field] = 1', style: 'Loud' }, { when: '1 = 1', style: 'Quiet' }] }),
     field('plain', 'Plain', { kind: 'text', max_len: null }),
   ],

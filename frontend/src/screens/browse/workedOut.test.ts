@@ -16,13 +16,13 @@ const orders: TableDef = tableDef({
   display_name: 'Orders',
   fields: [
     field('qty', { kind: 'integer' }),
-    field('price', { kind: 'decimal', scale: 2 }),
+    field('price', { kind: 'decimal', scale: 2, currency: null }),
     field('note', { kind: 'text', max_len: null }),
-    field('total', { kind: 'decimal', scale: 2 }, { calculated: true, formula: '[Qty] * [Price]' }),
+    field('total', { kind: 'decimal', scale: 2, currency: null }, { calculated: true, formula: '[Qty] * [Price]' }),
     field('shout', { kind: 'text', max_len: null }, { calculated: true, formula: 'UPPER([Note])' }),
     field('gone', { kind: 'integer' }, { calculated: true, formula: '[No such field] + 1' }),
     field('blank', { kind: 'integer' }, { calculated: true, formula: ' ' }),
-    field('lines', { kind: 'decimal', scale: 2 }, { calculated: true, formula: 'SUMOF(Lines, Amount)' }),
+    field('lines', { kind: 'decimal', scale: 2, currency: null }, { calculated: true, formula: 'SUMOF(Lines, Amount)' }),
   ],
 });
 

@@ -13,7 +13,7 @@ describe('the find being typed', () => {
     expect(testsFor({ kind: 'integer' })).toContain('between');
     expect(firstTest(fields[0]!)).toBe('starts_with');
     expect(firstTest(fields[2]!)).toBe('is');
-    const several = field('tags', 'text', { rules: [{ rule: 'one_of', values: [], several: true }] as FieldDef['rules'] });
+    const several = field('tags', 'text', { rules: [{ rule: 'one_of', values: [], several: true, from: null }] as FieldDef['rules'] });
     expect(firstTest(several)).toBe('contains');
   });
 

@@ -172,8 +172,8 @@ describe('the wizard leftovers', () => {
     ...found('/d/x.mdb', 'Orders', 2),
     kind: 'access',
   };
-  money.preview.fields[1] = { source_name: 'Name', source_type: 'Currency', field_type: { kind: 'decimal', scale: 4 }, samples: ['1'], money: true };
-  money.plan.fields[1] = { display_name: 'Name', field_type: { kind: 'decimal', scale: 4 }, target: null };
+  money.preview.fields[1] = { source_name: 'Name', source_type: 'Currency', field_type: { kind: 'decimal', scale: 4, currency: null }, samples: ['1'], money: true };
+  money.plan.fields[1] = { display_name: 'Name', field_type: { kind: 'decimal', scale: 4, currency: null }, target: null };
   money.preview.parts = ['Orders', 'customers'];
   money.preview.part = 'Orders';
 

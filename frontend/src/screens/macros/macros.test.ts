@@ -108,7 +108,7 @@ describe('the steps editor', () => {
     ['sort_by', { step: 'sort_by', field: 'amount', descending: false }],
     ['go_to_field', { step: 'go_to_field', field: 'customer' }],
     ['run_macro_if', { step: 'run_macro_if', when: '', then: 'B', otherwise: null }],
-    ['open_table', { step: 'open_table', table: 'items', form: null, find: null }],
+    ['open_table', { step: 'open_table', table: 'items', form: null, find: null, app: null }],
     ['run_find', { step: 'run_find', name: 'Open' }],
     ['save_record', { step: 'save_record' }],
   ])('starts a %s step as the person expects', (kind, expected) => {
@@ -130,16 +130,16 @@ describe('the steps editor', () => {
     expect(screen.getByRole('combobox', { name: 'Add a step' })).toBeDisabled();
     await fireEvent.click(screen.getAllByRole('button', { name: 'Remove' })[1]!);
     expect(handed).toHaveLength(7);
-    await rerender({ steps: [{ step: 'show_form', form: null }] });
+    await rerender({ steps: [{ step: 'show_form', form: null, grid: null }] });
     expect(screen.getByRole('combobox', { name: 'Add a step' })).toBeEnabled();
     await fireEvent.change(screen.getByRole('combobox', { name: 'Go to view' }), { target: { value: 'form:gridlike' } });
-    expect(handed).toEqual([{ step: 'show_form', form: 'gridlike' }]);
+    expect(handed).toEqual([{ step: 'show_form', form: 'gridlike', grid: null }]);
   });
 
   describe('the app of a step that goes to another table', () => {
     const sales = { name: 'Sales', tables: ['orders', 'items'] };
     const empty = { name: 'Everything', tables: [] };
-    const step = { step: 'open_table', table: 'items', form: 'Card', find: 'Open' } as const;
+    const step = { step: 'open_table', table: 'items', form: 'Card', find: 'Open', app: null } as const;
     it.each<[string, { name: string; tables: string[] } | null, Step]>([
       ['an app holding the table keeps the step', sales, { ...step, app: 'Sales' }],
       ['an app holding no tables keeps it too', empty, { ...step, app: 'Everything' }],
@@ -167,11 +167,11 @@ describe('the steps editor', () => {
     });
     apps.reset();
     let handed: Step[] = [];
-    render(StepsEditor, { steps: [{ step: 'open_table', table: 'items', form: null, find: null }], table: 'invoices', fields: invoices.fields, formNames: [], macroNames: [], onsteps: (s: Step[]) => (handed = s) });
+    render(StepsEditor, { steps: [{ step: 'open_table', table: 'items', form: null, find: null, app: null }], table: 'invoices', fields: invoices.fields, formNames: [], macroNames: [], onsteps: (s: Step[]) => (handed = s) });
     await screen.findByRole('option', { name: 'Item card' });
     await screen.findByRole('option', { name: 'What “Cheap” finds' });
     await fireEvent.change(screen.getByRole('combobox', { name: 'Show them on' }), { target: { value: 'Item card' } });
-    expect(handed).toEqual([{ step: 'open_table', table: 'items', form: 'Item card', find: null }]);
+    expect(handed).toEqual([{ step: 'open_table', table: 'items', form: 'Item card', find: null, app: null }]);
     await screen.findByRole('option', { name: 'Sales' });
     await fireEvent.change(screen.getByRole('combobox', { name: 'In which app' }), { target: { value: 'Sales' } });
     expect(handed).toEqual([{ step: 'open_table', table: 'items', form: null, find: null, app: 'Sales' }]);

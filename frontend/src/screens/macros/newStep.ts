@@ -25,7 +25,7 @@ export function newStep(kind: StepKind, o: Offered): Step {
   const byName = [...o.fields].sort((a, b) => a.display_name.localeCompare(b.display_name));
   switch (kind) {
     case 'show_form':
-      return { step: 'show_form', form: null };
+      return { step: 'show_form', form: null, grid: null };
     case 'go_to_record':
       return { step: 'go_to_record', which: 'next' };
     case 'run_find':
@@ -58,7 +58,7 @@ export function newStep(kind: StepKind, o: Offered): Step {
       return { step: 'run_macro_if', when: '', then: first(o.macroNames), otherwise: null };
     case 'open_table': {
       const other = o.tables.find(([ident]) => ident !== o.table)?.[0] ?? o.tables[0]?.[0] ?? o.table ?? '';
-      return { step: 'open_table', table: other, form: null, find: null };
+      return { step: 'open_table', table: other, form: null, find: null, app: null };
     }
     default:
       return { step: kind } as Step;
@@ -93,7 +93,7 @@ export function appNamed<A extends { name: string }>(apps: readonly A[], name: s
  */
 export function withApp(step: OpenTable, app: { name: string; tables: string[] } | null): OpenTable {
   const { app: _old, ...rest } = step;
-  if (!app) return rest;
+  if (!app) return { ...rest, app: null };
   if (app.tables.length === 0 || app.tables.includes(step.table)) return { ...rest, app: app.name };
   return { step: 'open_table', table: app.tables[0]!, form: null, find: null, app: app.name };
 }

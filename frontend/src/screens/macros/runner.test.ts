@@ -21,11 +21,11 @@ const def: TableDef = {
   unique_together: [],
   fields: [
     fieldDef({ ident: 'name', display_name: 'Name', field_type: { kind: 'text', max_len: null }, required: true, unique: false, calculated: false, summarises: false }),
-    fieldDef({ ident: 'amount', display_name: 'Amount', field_type: { kind: 'decimal', scale: 2 }, calculated: false, summarises: false }),
+    fieldDef({ ident: 'amount', display_name: 'Amount', field_type: { kind: 'decimal', scale: 2, currency: null }, calculated: false, summarises: false }),
     fieldDef({ ident: 'code', display_name: 'Code', field_type: { kind: 'text', max_len: null }, read_only: true, calculated: false, summarises: false }),
     fieldDef({ ident: 'status', display_name: 'Status', field_type: { kind: 'text', max_len: null }, default_value: { default: 'value', value: { type: 'text', value: 'open' } }, calculated: false, summarises: false }),
     fieldDef({ ident: 'note', display_name: 'Note', field_type: { kind: 'integer' }, calculated: false, summarises: false }),
-    fieldDef({ ident: 'double', display_name: 'Double', field_type: { kind: 'decimal', scale: 2 }, calculated: true, formula: 'Amount * 2', summarises: false }),
+    fieldDef({ ident: 'double', display_name: 'Double', field_type: { kind: 'decimal', scale: 2, currency: null }, calculated: true, formula: 'Amount * 2', summarises: false }),
   ],
 };
 
@@ -373,8 +373,8 @@ describe('coerceValue', () => {
     [{ type: 'number', value: 2.5 }, { kind: 'integer' }, null],
     [dec('7.00'), { kind: 'integer' }, { type: 'integer', value: 7 }],
     [{ type: 'boolean', value: true }, { kind: 'number' }, { type: 'number', value: 1 }],
-    [text('1.005'), { kind: 'decimal', scale: 2 }, dec('1.01')],
-    [{ type: 'number', value: -0.5 }, { kind: 'decimal', scale: 0 }, dec('-1')],
+    [text('1.005'), { kind: 'decimal', scale: 2, currency: null }, dec('1.01')],
+    [{ type: 'number', value: -0.5 }, { kind: 'decimal', scale: 0, currency: null }, dec('-1')],
     [text('Yes'), { kind: 'boolean' }, { type: 'boolean', value: true }],
     [text('0.000'), { kind: 'boolean' }, { type: 'boolean', value: false }],
     [{ type: 'integer', value: 2 }, { kind: 'boolean' }, null],

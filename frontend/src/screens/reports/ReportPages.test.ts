@@ -46,7 +46,7 @@ beforeEach(() => chooseLanguage('en'));
 
 describe('the sheets of a run', () => {
   it('draws a grouped list with its group and report totals, values as text', () => {
-    const layout: Layout = { layout: 'list', columns: ['region', 'customer', 'amount'].map((field) => ({ via: null, field, heading: null, width: 2 })), group_by: 'region', totals: [{ field: 'amount', summary: 'sum', label: null }] };
+    const layout: Layout = { layout: 'list', columns: ['region', 'customer', 'amount'].map((field) => ({ via: null, field, heading: null, width: 2 })), group_by: 'region', totals: [{ field: 'amount', summary: 'sum', label: null, shade: null }] };
     const run = ran(layout, [], {
       groups: [
         { key: text('North'), rows: [rows[0]!], count: 1, totals: [{ field: 'amount', summary: 'sum', value: money('70.00') }], ids: [1] },
@@ -111,7 +111,7 @@ describe('the sheets of a run', () => {
 
   it('draws bars either side of the zero line, and a pie of one label as a whole circle', () => {
     const chart = (kind: 'bar' | 'pie', figures: number[]) =>
-      ran({ layout: 'chart', kind, label: 'region', cell: { field: 'amount', summary: 'sum', label: null } }, rows, {
+      ran({ layout: 'chart', kind, label: 'region', cell: { field: 'amount', summary: 'sum', label: null, shade: null } }, rows, {
         chart: { labels: figures.map((_, i) => text(`L${i}`)), figures: figures.map((f) => money(f.toFixed(2))), total: money('0') },
       });
     const bars = render(ReportPages, { ran: chart('bar', [-50, 150]), fields }).container;
@@ -128,7 +128,7 @@ describe('the sheets of a run', () => {
 
 describe('a crosstab from its fixture answer', () => {
   it('draws its heads, figures and totals, and cuts a wide one into numbered pages', () => {
-    const layout: Layout = { layout: 'crosstab', down: 'region', across: 'customer', cell: { field: 'amount', summary: 'sum', label: null }, down_inner: [], across_inner: [], subtotals: true };
+    const layout: Layout = { layout: 'crosstab', down: 'region', across: 'customer', cell: { field: 'amount', summary: 'sum', label: null, shade: null }, down_inner: [], across_inner: [], subtotals: true, more: [], side_by_side: false, last_columns: null, row_totals: null, average_label: null, shade_total_rows: null };
     const across = (n: number) => Array.from({ length: n }, (_, i) => text(`Customer ${i}`));
     const crosstab = (n: number) => ({
       across: across(n),
@@ -155,7 +155,7 @@ describe('a crosstab from its fixture answer', () => {
   });
 
   it('draws no crosstab sheet when the run lacks its fields', () => {
-    const layout: Layout = { layout: 'crosstab', down: 'region', across: 'customer', cell: { field: 'amount', summary: 'sum', label: null }, down_inner: [], across_inner: [], subtotals: true };
+    const layout: Layout = { layout: 'crosstab', down: 'region', across: 'customer', cell: { field: 'amount', summary: 'sum', label: null, shade: null }, down_inner: [], across_inner: [], subtotals: true, more: [], side_by_side: false, last_columns: null, row_totals: null, average_label: null, shade_total_rows: null };
     const run = ran(layout, rows, { column_fields: [], crosstab: { across: [], down: [], column_totals: [], grand_total: money('0'), levels: null } });
     const { container } = render(ReportPages, { ran: run, fields });
     expect(container.querySelector('[data-crosstab]')).toBeNull();
@@ -213,7 +213,7 @@ describe('run answers of any shape', () => {
   }, 60_000);
 
   it('draws crosstabs up to 40 columns across within the paper, never on fewer pages as lines grow', () => {
-    const layout: Layout = { layout: 'crosstab', down: 'region', across: 'customer', cell: { field: 'amount', summary: 'sum', label: null }, down_inner: [], across_inner: [], subtotals: true };
+    const layout: Layout = { layout: 'crosstab', down: 'region', across: 'customer', cell: { field: 'amount', summary: 'sum', label: null, shade: null }, down_inner: [], across_inner: [], subtotals: true, more: [], side_by_side: false, last_columns: null, row_totals: null, average_label: null, shade_total_rows: null };
     const line = fc.tuple(fc.string({ maxLength: 300 }), value);
     fc.assert(
       fc.property(

@@ -115,7 +115,7 @@ describe('the answer of a question', () => {
 
 describe('the crosstab edits', () => {
   const crosstab = newReport('X', 'crosstab', 'sales', salesFields, t, true);
-  const three = [edits.addCellTotal({ field: 'amount', summary: 'sum', label: null }), edits.addCellTotal({ field: 'amount', summary: 'average', label: 'Mean' })].reduce(
+  const three = [edits.addCellTotal({ field: 'amount', summary: 'sum', label: null, shade: null }), edits.addCellTotal({ field: 'amount', summary: 'average', label: 'Mean', shade: null })].reduce(
     (r, step) => step(r),
     crosstab,
   );
@@ -130,8 +130,8 @@ describe('the crosstab edits', () => {
 
   it.each([
     ['Mean per month', 'Mean per month'],
-    ['  ', undefined],
-    ['', undefined],
+    ['  ', null],
+    ['', null],
     ['x'.repeat(70), 'x'.repeat(60)],
   ])('keeps an average heading of %j as %j', (text, kept) => {
     const layout = edits.setAverageLabel(text)(edits.setAverageLabel('Before')(crosstab)).layout;

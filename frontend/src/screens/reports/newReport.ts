@@ -73,14 +73,19 @@ function layoutFor(kind: ReportKind, name: string, fields: readonly FieldDef[], 
         layout: 'crosstab',
         down: f1,
         across: f2,
-        cell: { field: f1, summary: 'count', label: null },
+        cell: { field: f1, summary: 'count', label: null, shade: null },
         down_inner: [],
         across_inner: [],
         subtotals: true,
-        ...(sideBySide ? { side_by_side: true } : {}),
+        more: [],
+        side_by_side: sideBySide,
+        last_columns: null,
+        row_totals: null,
+        average_label: null,
+        shade_total_rows: null,
       };
     case 'chart':
-      return { layout: 'chart', kind: 'bar', label: f1, cell: { field: f1, summary: 'count', label: null } };
+      return { layout: 'chart', kind: 'bar', label: f1, cell: { field: f1, summary: 'count', label: null, shade: null } };
   }
 }
 

@@ -36,7 +36,7 @@ describe('a new report', () => {
     expect(newReport('L', 'letter', 't', [], t).layout).toMatchObject({ text: 'Dear reader,\n\n\n\nSincerely,\n' });
     expect(newReport('C', 'certificate', 't', [], t).layout).toMatchObject({ form: { items: [{}, { text: 'This is to certify that' }] } });
     expect(newReport('X', 'crosstab', 't', fields.slice(0, 1), t, true).layout).toMatchObject({ down: 'region', across: 'region' });
-    expect(newReport('X', 'crosstab', 't', fields, t, true).layout).not.toHaveProperty('side_by_side');
+    expect(newReport('X', 'crosstab', 't', fields, t, true).layout).toMatchObject({ side_by_side: false });
   });
 });
 
@@ -45,14 +45,14 @@ describe('edits within the limits', () => {
   const list = newReport('L', 'list', 'sales', fields, t);
   const apply = (report: Report, ...steps: ((r: Report) => Report)[]) => steps.reduce((r, step) => step(r), report);
   const withLevels = apply(crosstab, edits.addLevel('down', 'amount'), edits.addLevel('down', 'day'), edits.addLevel('down', 'note'));
-  const eightTotals = apply(crosstab, ...Array.from({ length: 7 }, () => edits.addCellTotal({ field: 'amount', summary: 'sum', label: null })));
+  const eightTotals = apply(crosstab, ...Array.from({ length: 7 }, () => edits.addCellTotal({ field: 'amount', summary: 'sum', label: null, shade: null })));
   const sixQuestions = apply(list, ...Array.from({ length: 6 }, () => edits.addParameter(fields)));
 
   it.each([
     ['a fifth level down the side', withLevels, edits.addLevel('down', 'city')],
     ['a level field used elsewhere', crosstab, edits.addLevel('across', 'region')],
     ['removing the last level of a side', crosstab, edits.removeLevel('across', 0)],
-    ['a ninth total in a cell', eightTotals, edits.addCellTotal({ field: 'amount', summary: 'sum', label: null })],
+    ['a ninth total in a cell', eightTotals, edits.addCellTotal({ field: 'amount', summary: 'sum', label: null, shade: null })],
     ['removing a cell’s last total', crosstab, edits.removeCellTotal(0)],
     ['a seventh question', sixQuestions, edits.addParameter(fields)],
     ['41 last columns', crosstab, edits.setLastColumns(41)],

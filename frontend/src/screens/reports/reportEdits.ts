@@ -52,7 +52,7 @@ export const edits = {
     onLayout('list', (l) => (i in l.columns ? { ...l, columns: l.columns.map((c, at) => (at === i ? { ...c, width: clampWhole(width, 1, 12) } : c)) } : null)),
   setGroupBy: (field: string | null) => onLayout('list', (l) => ({ ...l, group_by: field })),
   addTotal: (field: string, summary: Summary) =>
-    onLayout('list', (l) => (l.totals.some((t) => t.field === field && t.summary === summary) ? null : { ...l, totals: [...l.totals, { field, summary, label: null }] })),
+    onLayout('list', (l) => (l.totals.some((t) => t.field === field && t.summary === summary) ? null : { ...l, totals: [...l.totals, { field, summary, label: null, shade: null }] })),
   removeTotal: (i: number) => onLayout('list', (l) => (i in l.totals ? { ...l, totals: l.totals.filter((_, at) => at !== i) } : null)),
   setWording: (text: string) => (report: Report): Report =>
     report.layout.layout === 'labels' || report.layout.layout === 'letter' ? { ...report, layout: { ...report.layout, text } } : report,
@@ -126,20 +126,12 @@ export const edits = {
       const next = moved([l.cell, ...(l.more ?? [])], i, step);
       return next ? { ...l, cell: next[0]!, more: next.slice(1) } : null;
     }),
-  /** The heading of the average column: blank (or only spaces) takes the key away, a long one is cut at 60. */
+  /** The heading of the average column: blank (or only spaces) is none, a long one is cut at 60. */
   setAverageLabel: (text: string) =>
-    onLayout('crosstab', (l) => {
-      const { average_label: _, ...rest } = l;
-      void _;
-      return text.trim() === '' ? rest : { ...rest, average_label: text.slice(0, limits.headingMost) };
-    }),
+    onLayout('crosstab', (l) => ({ ...l, average_label: text.trim() === '' ? null : text.slice(0, limits.headingMost) })),
   setLastColumns: (n: number | null) =>
     onLayout('crosstab', (l) => {
-      if (n === null) {
-        const { last_columns: _, ...rest } = l;
-        void _;
-        return rest;
-      }
+      if (n === null) return { ...l, last_columns: null };
       return Number.isInteger(n) && n >= 1 && n <= limits.lastColumns ? { ...l, last_columns: n } : null;
     }),
   setSideBySide: (on: boolean) => onLayout('crosstab', (l) => ({ ...l, side_by_side: on })),

@@ -77,7 +77,7 @@ describe('running the open report', () => {
       },
     });
     store.create('X', 'crosstab');
-    store.change((r) => (r.layout.layout === 'crosstab' ? { ...r, layout: { ...r.layout, more: [{ field: 'amount', summary: 'sum', label: null }] } } : r));
+    store.change((r) => (r.layout.layout === 'crosstab' ? { ...r, layout: { ...r.layout, more: [{ field: 'amount', summary: 'sum', label: null, shade: null }] } } : r));
     await store.run();
     expect(engine.named('run_report')).toHaveLength(2);
     expect(store.hostBefore171).toBe(true);
@@ -90,7 +90,7 @@ describe('running the open report', () => {
   it('shows an older host’s refusal when the choice was made by hand', async () => {
     fakeHost({ run_report: () => { throw olderHost; } });
     store.create('X', 'crosstab');
-    store.change((r) => (r.layout.layout === 'crosstab' ? { ...r, layout: { ...r.layout, more: [{ field: 'amount', summary: 'sum', label: null }] } } : r));
+    store.change((r) => (r.layout.layout === 'crosstab' ? { ...r, layout: { ...r.layout, more: [{ field: 'amount', summary: 'sum', label: null, shade: null }] } } : r));
     store.chooseSideBySide(true);
     await store.run();
     expect(store.ran).toBeNull();

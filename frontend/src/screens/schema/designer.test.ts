@@ -38,10 +38,10 @@ describe('the working type of the picker', () => {
   });
 
   it('reads a FieldType back and compares types with a missing currency as null', () => {
-    const t: FieldType = { kind: 'decimal', scale: 2 };
+    const t: FieldType = { kind: 'decimal', scale: 2, currency: null };
     expect(toFieldType(fromFieldType(t))).toEqual({ kind: 'decimal', scale: 2, currency: null });
     expect(sameType(t, { kind: 'decimal', scale: 2, currency: null })).toBe(true);
-    expect(sameType(t, { kind: 'decimal', scale: 3 })).toBe(false);
+    expect(sameType(t, { kind: 'decimal', scale: 3, currency: null })).toBe(false);
   });
 
   it.each([
@@ -58,7 +58,7 @@ describe('the working type of the picker', () => {
     [{ kind: 'text', max_len: null }, false, 'text'],
     [{ kind: 'text', max_len: 40 }, false, 'text of up to 40 characters'],
     [{ kind: 'decimal', scale: 2, currency: { symbol: '£', after: false, places: 2, brackets: false } }, false, 'amounts in £'],
-    [{ kind: 'decimal', scale: 3 }, false, 'decimals with 3 places'],
+    [{ kind: 'decimal', scale: 3, currency: null }, false, 'decimals with 3 places'],
     [{ kind: 'date' }, true, 'calculated dates'],
   ] as [FieldType, boolean, string][])('words %j', (type, calculated, words) => {
     expect(typeWords(en, type, calculated)).toBe(words);
@@ -105,7 +105,7 @@ describe('the designer steps', () => {
     ['', { kind: 'integer' }, null],
     ['12', { kind: 'integer' }, { type: 'integer', value: 12 }],
     ['12x', { kind: 'integer' }, { type: 'text', value: '12x' }],
-    ['1.50', { kind: 'decimal', scale: 2 }, { type: 'decimal', value: '1.50' }],
+    ['1.50', { kind: 'decimal', scale: 2, currency: null }, { type: 'decimal', value: '1.50' }],
     ['2024-02-01T10:00', { kind: 'timestamp' }, { type: 'timestamp', value: '2024-02-01 10:00' }],
   ] as [string, FieldType, unknown][])('reads the starting value %j', (text, type, value) => {
     const got = startingValue(text, type);

@@ -190,6 +190,6 @@ describe('testing a rule on a record', () => {
     expect(recordKeepsRule({ rule: 'must_be_true', formula: '[Qty] - 2' }, qty, { qty: int(3) }, table)).toBe(true);
     expect(recordKeepsRule({ rule: 'must_be_true', formula: '[Qty] - 2' }, qty, { qty: int(2) }, table)).toBe(false);
     const ruled = fieldDef({ ...qty, rules: [{ rule: 'between', from: int(0), to: null }, { rule: 'one_of', values: [int(1)] }] });
-    expect(firstBrokenRule(ruled, { qty: int(4) }, table)).toEqual({ rule: 'one_of', values: [int(1)] });
+    expect(firstBrokenRule(ruled, { qty: int(4) }, table)).toEqual({ rule: 'one_of', values: [int(1)], several: false, from: null });
   });
 });

@@ -80,7 +80,7 @@ describe('exporting an app', () => {
   it('refuses an app whose designs reach outside it, naming every problem and what to add', async () => {
     engine({
       buttons: [{ item: 'button', label: 'Suppliers', at: { x: 0, y: 40, w: 24, h: 5 }, steps: [{ step: 'preview_report', name: 'Supplier list' }] }],
-      macroSteps: [{ step: 'open_table', table: 'suppliers', form: null, find: null }],
+      macroSteps: [{ step: 'open_table', table: 'suppliers', form: null, find: null, app: null }],
     });
     const failure = await exportAppTemplate(engineClient(), 'Sales').catch((e: unknown) => e);
     expect(failure).toBeInstanceOf(SaidError);

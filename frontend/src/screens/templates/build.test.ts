@@ -15,7 +15,7 @@ const shop: AppTemplate = {
   description: 'Customers and their orders.',
   tables: [
     { name: 'Customers', fields: [{ name: 'Name', type: { kind: 'text', max_len: 80 }, unique: true }, { name: 'Notes', type: { kind: 'memo' } }] },
-    { name: 'Orders', fields: [{ name: 'Customer', type: { kind: 'integer' }, required: true }, { name: 'Total', type: { kind: 'decimal', scale: 4 } }, { name: 'Big', type: { kind: 'text', max_len: null }, formula: '[Total] > 100' }] },
+    { name: 'Orders', fields: [{ name: 'Customer', type: { kind: 'integer' }, required: true }, { name: 'Total', type: { kind: 'decimal', scale: 4, currency: null } }, { name: 'Big', type: { kind: 'text', max_len: null }, formula: '[Total] > 100' }] },
   ],
   joins: [{ name: 'Customer orders', from: ['Customers', '_id'], to: ['Orders', 'Customer'] }],
   finds: [{ table: 'Orders', name: 'Large', where: [['Total', 'more_than', 100]] }],
@@ -115,7 +115,7 @@ describe('a template find criterion', () => {
     display_name: 'Orders',
     fields: [
       { ident: 'f_name', display_name: 'Name' },
-      { ident: 'f_total', display_name: 'Total', field_type: { kind: 'decimal', scale: 2 } },
+      { ident: 'f_total', display_name: 'Total', field_type: { kind: 'decimal', scale: 2, currency: null } },
     ],
   });
 

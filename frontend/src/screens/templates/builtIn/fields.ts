@@ -15,7 +15,7 @@ export const numberKey = (name: string): TemplateField => integer(name, { requir
 export const link = (name: string): TemplateField => integer(name, { required: true });
 export const number = (name: string): TemplateField => ({ name, type: { kind: 'number' } });
 /** An amount: a decimal of scale 4 without a currency. */
-export const amount = (name: string, required = false): TemplateField => ({ name, type: { kind: 'decimal', scale: 4 }, ...(required ? { required: true } : {}) });
+export const amount = (name: string, required = false): TemplateField => ({ name, type: { kind: 'decimal', scale: 4, currency: null }, ...(required ? { required: true } : {}) });
 /** A date, started on the day the record is made when asked. */
 export const date = (name: string, today = false): TemplateField => ({ name, type: { kind: 'date' }, ...(today ? { starts: { default: 'today' } } : {}) });
 /** A yes-or-no field that starts with a value. */
