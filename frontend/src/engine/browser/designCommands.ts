@@ -15,6 +15,7 @@ import { checkRelationship } from './relationshipCheck';
 import { checkFormDefinition } from './formCheck';
 import { checkStyleUnworn } from './styleWearers';
 import { plainCopy } from './plainCopy';
+import { checkVariableUnused, sameVariableType, variableUsage } from './variableUse';
 import { renameApp, renameFind, renameForm, renameGrid, renameMacro, renameQuery, renameReport, renameStyle } from './designRenames';
 
 type Named = { name: string };
@@ -154,6 +155,7 @@ export const designHandlers = {
     }
     const other = t.variables.find((v) => v !== stored && sameName(v.name, name));
     if (other) refuse(invalid(`'${table}' already has a variable called '${other.name}'. Choose another name.`, said('variable.taken', { name: other.name, table })));
+    if (stored && !sameVariableType(stored.field_type, type)) checkVariableUnused(variableUsage(t, stored.ident), stored.name, true);
     const ident = stored?.ident ?? makeVariableIdent(name, (c) => t.variables.some((v) => v.ident === c));
     const variable: Variable = { ident, name, field_type: type, ...(a.starts && a.starts.type !== 'null' ? { starts: a.starts } : {}) };
     t.variables = stored ? t.variables.map((v) => (v === stored ? variable : v)) : [...t.variables, variable];
@@ -161,19 +163,15 @@ export const designHandlers = {
   },
   delete_variable: (e, a) => {
     const t = e.table(a.table);
-    t.variables = t.variables.filter((v) => v.ident !== a.ident);
+    const variable = t.variables.find((v) => v.ident === a.ident);
+    if (!variable) return done();
+    checkVariableUnused(variableUsage(t, a.ident), variable.name, false);
+    t.variables = t.variables.filter((v) => v !== variable);
+    // The boxes that showed it go with it.
+    for (const f of t.forms.values()) f.design.items = f.design.items.filter((i) => !(i.item === 'text' && i.variable?.ident === a.ident));
     return done();
   },
-  variable_usage: (e, a) => {
-    const t = e.table(a.table);
-    const uses = (x: unknown) => JSON.stringify(x).includes(a.ident);
-    return answer('variable_usage', {
-      forms: [...t.forms.values()].filter((f) => uses(f.design)).map((f) => f.design.name),
-      buttons: [],
-      macros: [...t.macros.values()].filter((m) => uses(m.design)).map((m) => m.design.name),
-      finds: [...t.finds.entries()].filter(([, f]) => uses(f.find)).map(([n]) => n),
-    });
-  },
+  variable_usage: (e, a) => answer('variable_usage', variableUsage(e.table(a.table), a.ident)),
   list_macros: (e, a) => answer('macros', byAsciiName(e.table(a.table).macros).map((s) => ({ macro: s.design, created_at: s.created_at, updated_at: s.updated_at }))),
   save_macro: (e, a) => {
     const t = e.table(a.table);
