@@ -8,7 +8,7 @@ import { checkQuery, runQuery, runReport } from './reportRun';
 import { collator } from './cellValues';
 import { invalid, refuse, said } from './refusals';
 import { FIXED_STAMP, type Stamped } from './state';
-import { asciiLower, checkNameFree, databaseDesignRules, keepNamed, keptName, sameIgnoringAsciiCase, sameName, tableDesignRules } from './designNames';
+import { asciiLower, asciiOrder, checkNameFree, databaseDesignRules, keepNamed, keptName, sameIgnoringAsciiCase, sameName, tableDesignRules } from './designNames';
 import { makeVariableIdent } from './idents';
 import { checkReport, checkReportTextSize } from './reportCheck';
 import { checkRelationship } from './relationshipCheck';
@@ -34,8 +34,6 @@ const WIDEST_COLUMN = 640;
 function drop<T>(map: Map<string, T>, name: string): void {
   map.delete(name);
 }
-
-const asciiOrder = (a: string, b: string) => (asciiLower(a) < asciiLower(b) ? -1 : asciiLower(a) > asciiLower(b) ? 1 : 0);
 
 const MOST_APP_TABLES = 200;
 const SMALLEST_STYLE_PT = 6;

@@ -4,6 +4,7 @@
 import type { Form, Item, Layout, Step } from '../generated/commands';
 import type { EngineCore } from './engineCore';
 import { sameName } from './designNames';
+import { innermostStep } from './variableUse';
 
 // Changes one list of steps in place; true when anything changed. `holder` is the table the steps run on.
 type StepsChange = (steps: Step[], holder: string) => boolean;
@@ -75,16 +76,10 @@ export function renameGrid(e: EngineCore, table: string, oldName: string, newNam
   stepPasses(e, table, (steps) => eachStep(steps, 'show_form', (s) => s.grid != null && sameName(s.grid, oldName) && ((s.grid = newName), true)));
 }
 
-/** The step a variable's test wraps, renamed where it stands. */
-function innermost(step: Step): Step {
-  let s = step;
-  while (s.step === 'only_if' && s.variable_step) s = s.variable_step;
-  return s;
-}
-
 function renameMacroInSteps(steps: Step[], oldName: string, newName: string): void {
   for (const top of steps) {
-    const s = innermost(top);
+    // A step a variable's test wraps is renamed where it stands.
+    const s = innermostStep(top);
     if ((s.step === 'run_macro' || s.step === 'for_each_record') && s.name === oldName) s.name = newName;
     if (s.step === 'run_macro_if') {
       if (s.then === oldName) s.then = newName;

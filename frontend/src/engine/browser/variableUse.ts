@@ -4,7 +4,7 @@
 import type { FieldDef, Step, TableDef, Variable, VariableUsage } from '../generated/commands';
 import { formulaRefersTo } from '../../formula';
 import type { TableState } from './state';
-import { asciiLower } from './designNames';
+import { asciiOrder } from './designNames';
 import { invalid, refuse, said, withList } from './refusals';
 
 /** The table with each variable as one more field, so formulas can name them. */
@@ -28,7 +28,8 @@ function withVariables(def: TableDef, variables: readonly Variable[]): TableDef 
   return { ...def, fields: [...def.fields, ...extra] };
 }
 
-function innermost(step: Step): Step {
+/** The step a variable's test wraps, or the step itself. */
+export function innermostStep(step: Step): Step {
   let s = step;
   while (s.step === 'only_if' && s.variable_step) s = s.variable_step;
   return s;
@@ -46,7 +47,7 @@ function formulaOf(s: Step): string | null {
 
 function stepsUse(steps: readonly Step[], scope: TableDef, ident: string): boolean {
   return steps.some((given) => {
-    const s = innermost(given);
+    const s = innermostStep(given);
     if (ownField(s) === ident) return true;
     const formula = formulaOf(s);
     return formula !== null && formulaRefersTo(formula, scope, scope.ident, ident);
@@ -55,7 +56,6 @@ function stepsUse(steps: readonly Step[], scope: TableDef, ident: string): boole
 
 // Unicode lower-case forms compared code unit by code unit; equal forms keep their order.
 const byLowerName = (names: string[]) => [...names].sort((a, b) => (a.toLowerCase() < b.toLowerCase() ? -1 : a.toLowerCase() > b.toLowerCase() ? 1 : 0));
-const asciiOrder = (a: string, b: string) => (asciiLower(a) < asciiLower(b) ? -1 : asciiLower(a) > asciiLower(b) ? 1 : 0);
 
 export function variableUsage(t: TableState, ident: string): VariableUsage {
   const scope = withVariables(t.def, t.variables);
