@@ -8,12 +8,15 @@ import { checkQuery, runQuery, runReport } from './reportRun';
 import { collator } from './cellValues';
 import { invalid, refuse, said } from './refusals';
 import { FIXED_STAMP, type Stamped } from './state';
-import { asciiLower, checkNameFree, databaseDesignRules, keepNamed, keptName, sameIgnoringAsciiCase, sameName, tableDesignRules } from './designNames';
+import { asciiLower, asciiOrder, checkNameFree, databaseDesignRules, keepNamed, keptName, sameIgnoringAsciiCase, sameName, tableDesignRules } from './designNames';
 import { makeVariableIdent } from './idents';
 import { checkReport, checkReportTextSize } from './reportCheck';
 import { checkRelationship } from './relationshipCheck';
 import { checkFormDefinition } from './formCheck';
 import { checkStyleUnworn } from './styleWearers';
+import { plainCopy } from './plainCopy';
+import { checkVariableUnused, sameVariableType, variableUsage } from './variableUse';
+import { renameApp, renameFind, renameForm, renameGrid, renameMacro, renameQuery, renameReport, renameStyle } from './designRenames';
 
 type Named = { name: string };
 
@@ -32,8 +35,6 @@ function drop<T>(map: Map<string, T>, name: string): void {
   map.delete(name);
 }
 
-const asciiOrder = (a: string, b: string) => (asciiLower(a) < asciiLower(b) ? -1 : asciiLower(a) > asciiLower(b) ? 1 : 0);
-
 const MOST_APP_TABLES = 200;
 const SMALLEST_STYLE_PT = 6;
 const LARGEST_STYLE_PT = 96;
@@ -41,6 +42,9 @@ const noSuchApp = (name: string) => invalid(`there is no app named '${name}'`, s
 const appsNow = (e: EngineCore) => answer('apps', e.state.apps.map((x) => ({ ...x, tables: [...x.tables] })));
 /** The app of that name as SQLite's NOCASE matches it: ASCII letters in either case. */
 const appAt = (e: EngineCore, name: string) => e.state.apps.findIndex((x) => asciiLower(x.name) === asciiLower(name));
+
+// Forms, grids and macros are listed in name order with only the ASCII letters' case set aside.
+const byAsciiName = <T extends Named>(map: Map<string, Stamped<T>>) => [...map.values()].sort((a, b) => asciiOrder(a.design.name, b.design.name));
 
 const byName = <T extends Named>(list: T[]) => [...list].sort((a, b) => collator.compare(a.name, b.name));
 
@@ -71,6 +75,7 @@ export const designHandlers = {
     const earlier = kept === null ? undefined : t.finds.get(kept);
     if (kept !== null) t.finds.delete(kept);
     t.finds.set(name, { find: findOf(a.find), created_at: earlier?.created_at ?? FIXED_STAMP });
+    if (kept !== null && kept !== name) renameFind(e, t.def.ident, kept, name);
     return done();
   },
   delete_find: (e, a) => {
@@ -84,17 +89,22 @@ export const designHandlers = {
     const reports = [...e.state.reports.values()].filter((r) => r.design.table === t.def.ident && r.design.records.records === 'saved' && r.design.records.value === a.name).map((r) => r.design.name);
     return answer('find_usage', { reports, forms, macros });
   },
-  list_forms: (e, a) => answer('forms', [...e.table(a.table).forms.values()].map((s) => ({ form: s.design, created_at: s.created_at, updated_at: s.updated_at }))),
+  list_forms: (e, a) => answer('forms', byAsciiName(e.table(a.table).forms).map((s) => ({ form: s.design, created_at: s.created_at, updated_at: s.updated_at }))),
   save_form: (e, a) => {
     const t = e.table(a.table);
     const form = checkFormDefinition(formOf(a.form), t.def);
-    return answer('form', keepNamed(t.forms, form.name, a.rename_from, form, tableDesignRules('form', t.def.display_name)).design);
+    const rules = tableDesignRules('form', t.def.display_name);
+    const kept = keptName(t.forms.keys(), a.rename_from, rules);
+    // The answer is the design as saved, before the rename reaches into it.
+    const saved = plainCopy(keepNamed(t.forms, form.name, kept, form, rules).design);
+    if (kept !== null && kept !== form.name) renameForm(e, t.def.ident, kept, form.name);
+    return answer('form', saved);
   },
   delete_form: (e, a) => {
     drop(e.table(a.table).forms, a.name);
     return done();
   },
-  list_grids: (e, a) => answer('grids', [...e.table(a.table).grids.values()].map((s) => ({ grid: s.design, created_at: s.created_at, updated_at: s.updated_at }))),
+  list_grids: (e, a) => answer('grids', byAsciiName(e.table(a.table).grids).map((s) => ({ grid: s.design, created_at: s.created_at, updated_at: s.updated_at }))),
   save_grid: (e, a) => {
     const t = e.table(a.table);
     const rules = tableDesignRules('grid', t.def.display_name);
@@ -107,7 +117,9 @@ export const designHandlers = {
       e.field(t, c.field);
       return c.width == null ? c : { ...c, width: Math.min(Math.max(c.width, NARROWEST_COLUMN), WIDEST_COLUMN) };
     });
-    return answer('grid', keepNamed(t.grids, grid.name, kept, grid, rules).design);
+    const saved = keepNamed(t.grids, grid.name, kept, grid, rules).design;
+    if (kept !== null && kept !== grid.name) renameGrid(e, t.def.ident, kept, grid.name);
+    return answer('grid', saved);
   },
   delete_grid: (e, a) => {
     const t = e.table(a.table);
@@ -141,6 +153,7 @@ export const designHandlers = {
     }
     const other = t.variables.find((v) => v !== stored && sameName(v.name, name));
     if (other) refuse(invalid(`'${table}' already has a variable called '${other.name}'. Choose another name.`, said('variable.taken', { name: other.name, table })));
+    if (stored && !sameVariableType(stored.field_type, type)) checkVariableUnused(variableUsage(t, stored.ident), stored.name, true);
     const ident = stored?.ident ?? makeVariableIdent(name, (c) => t.variables.some((v) => v.ident === c));
     const variable: Variable = { ident, name, field_type: type, ...(a.starts && a.starts.type !== 'null' ? { starts: a.starts } : {}) };
     t.variables = stored ? t.variables.map((v) => (v === stored ? variable : v)) : [...t.variables, variable];
@@ -148,24 +161,25 @@ export const designHandlers = {
   },
   delete_variable: (e, a) => {
     const t = e.table(a.table);
-    t.variables = t.variables.filter((v) => v.ident !== a.ident);
+    const variable = t.variables.find((v) => v.ident === a.ident);
+    if (!variable) return done();
+    checkVariableUnused(variableUsage(t, a.ident), variable.name, false);
+    t.variables = t.variables.filter((v) => v !== variable);
+    // The boxes that showed it go with it.
+    for (const f of t.forms.values()) f.design.items = f.design.items.filter((i) => !(i.item === 'text' && i.variable?.ident === a.ident));
     return done();
   },
-  variable_usage: (e, a) => {
-    const t = e.table(a.table);
-    const uses = (x: unknown) => JSON.stringify(x).includes(a.ident);
-    return answer('variable_usage', {
-      forms: [...t.forms.values()].filter((f) => uses(f.design)).map((f) => f.design.name),
-      buttons: [],
-      macros: [...t.macros.values()].filter((m) => uses(m.design)).map((m) => m.design.name),
-      finds: [...t.finds.entries()].filter(([, f]) => uses(f.find)).map(([n]) => n),
-    });
-  },
-  list_macros: (e, a) => answer('macros', [...e.table(a.table).macros.values()].map((s) => ({ macro: s.design, created_at: s.created_at, updated_at: s.updated_at }))),
+  variable_usage: (e, a) => answer('variable_usage', variableUsage(e.table(a.table), a.ident)),
+  list_macros: (e, a) => answer('macros', byAsciiName(e.table(a.table).macros).map((s) => ({ macro: s.design, created_at: s.created_at, updated_at: s.updated_at }))),
   save_macro: (e, a) => {
     const t = e.table(a.table);
     const macro = macroOf({ ...a.macro, name: needsName(a.macro.name, 'a macro needs a name', 'design.macroNeedsName') });
-    return answer('macro', keepNamed(t.macros, macro.name, a.rename_from, macro, tableDesignRules('macro', t.def.display_name)).design);
+    const rules = tableDesignRules('macro', t.def.display_name);
+    const kept = keptName(t.macros.keys(), a.rename_from, rules);
+    // The answer is the design as saved, before the rename reaches into it.
+    const saved = plainCopy(keepNamed(t.macros, macro.name, kept, macro, rules).design);
+    if (kept !== null && kept !== macro.name) renameMacro(e, t.def.ident, kept, macro.name);
+    return answer('macro', saved);
   },
   delete_macro: (e, a) => {
     drop(e.table(a.table).macros, a.name.trim());
@@ -189,7 +203,7 @@ export const designHandlers = {
     const from = keptName(e.state.reports.keys(), a.rename_from, rules);
     const kept = keepNamed(e.state.reports as Map<string, Stamped<typeof report>>, report.name, from, report, rules);
     e.state.reports.set(report.name, { ...kept, folder: a.folder?.trim() || null });
-    if (from !== null && from !== report.name) e.state.pins.reports = e.state.pins.reports.map((p) => (p === from ? report.name : p));
+    if (from !== null && from !== report.name) renameReport(e, from, report.name);
     return answer('report', report);
   },
   delete_report: (e, a) => {
@@ -216,7 +230,7 @@ export const designHandlers = {
     const rules = databaseDesignRules('query');
     const from = keptName(e.state.queries.keys(), a.rename_from, rules);
     keepNamed(e.state.queries, name, from, a.query, rules);
-    if (from !== null && from !== name) e.state.pins.queries = e.state.pins.queries.map((p) => (p === from ? name : p));
+    if (from !== null && from !== name) renameQuery(e, from, name);
     return done();
   },
   delete_query: (e, a) => {
@@ -246,7 +260,11 @@ export const designHandlers = {
     }
     if (!/^#[0-9a-fA-F]{6}$/.test(style.color)) refuse(invalid("a colour is six hex digits after a '#', like #1d4ed8", said('style.colour')));
     style.color = style.color.toLowerCase();
-    return answer('style', keepNamed(e.state.styles, style.name, a.rename_from, style, databaseDesignRules('style')).design);
+    const rules = databaseDesignRules('style');
+    const kept = keptName(e.state.styles.keys(), a.rename_from, rules);
+    const saved = keepNamed(e.state.styles, style.name, kept, style, rules).design;
+    if (kept !== null && kept !== style.name) renameStyle(e, kept, style.name);
+    return answer('style', saved);
   },
   delete_style: (e, a) => {
     checkStyleUnworn(e, a.name);
@@ -291,6 +309,7 @@ export const designHandlers = {
     const app = { name, tables };
     if (at < 0) e.state.apps.push(app);
     else e.state.apps[at] = app;
+    if (from !== '' && from !== name) renameApp(e, from, name);
     return appsNow(e);
   },
   delete_app: (e, a) => {

@@ -19,6 +19,9 @@ export const sameIgnoringAsciiCase = (a: string, b: string) => asciiLower(a.trim
 /** Only the ASCII letters lower-cased, as SQLite's NOCASE folds them. */
 export const asciiLower = (s: string) => s.replace(/[A-Z]/g, (c) => c.toLowerCase());
 
+/** Name order with only the ASCII letters' case set aside, as SQLite's NOCASE orders them. */
+export const asciiOrder = (a: string, b: string) => (asciiLower(a) < asciiLower(b) ? -1 : asciiLower(a) > asciiLower(b) ? 1 : 0);
+
 /** The stored name a save with `renameFrom` changes, or none; `renameFrom` blank is none. */
 export function keptName(names: Iterable<string>, renameFrom: string | null | undefined, rules: NameRules): string | null {
   const from = renameFrom?.trim() ?? '';

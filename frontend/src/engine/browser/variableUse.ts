@@ -1,0 +1,99 @@
+// What uses a table's variable, found as the host finds it: forms that show it in a box, buttons
+// and macros whose steps set, sort by or read it, and saved finds that compare a field with it.
+// Buttons, macros and finds keep a variable from being deleted or changing its kind of value.
+import type { FieldDef, Step, TableDef, Variable, VariableUsage } from '../generated/commands';
+import { formulaRefersTo } from '../../formula';
+import type { TableState } from './state';
+import { asciiOrder } from './designNames';
+import { invalid, refuse, said, withList } from './refusals';
+
+/** The table with each variable as one more field, so formulas can name them. */
+function withVariables(def: TableDef, variables: readonly Variable[]): TableDef {
+  let order = def.fields.reduce((most, f) => Math.max(most, Number(f.display_order)), 0);
+  const extra: FieldDef[] = variables.map((v) => ({
+    ident: v.ident,
+    display_name: v.name,
+    field_type: v.field_type,
+    required: false,
+    unique: false,
+    display_order: ++order,
+    calculated: false,
+    formula: null,
+    summarises: false,
+    default_value: null,
+    rules: [],
+    formatting: [],
+    read_only: false,
+  }));
+  return { ...def, fields: [...def.fields, ...extra] };
+}
+
+/** The step a variable's test wraps, or the step itself. */
+export function innermostStep(step: Step): Step {
+  let s = step;
+  while (s.step === 'only_if' && s.variable_step) s = s.variable_step;
+  return s;
+}
+
+function ownField(s: Step): string | null {
+  return s.step === 'sort_by' || s.step === 'go_to_field' || s.step === 'set_field' || s.step === 'fill_field' ? s.field : null;
+}
+
+function formulaOf(s: Step): string | null {
+  if (s.step === 'set_field' || s.step === 'fill_field' || s.step === 'open_link' || s.step === 'show_message') return s.formula;
+  if (s.step === 'only_if' || s.step === 'run_macro_if') return s.when;
+  return null;
+}
+
+function stepsUse(steps: readonly Step[], scope: TableDef, ident: string): boolean {
+  return steps.some((given) => {
+    const s = innermostStep(given);
+    if (ownField(s) === ident) return true;
+    const formula = formulaOf(s);
+    return formula !== null && formulaRefersTo(formula, scope, scope.ident, ident);
+  });
+}
+
+// Unicode lower-case forms compared code unit by code unit; equal forms keep their order.
+const byLowerName = (names: string[]) => [...names].sort((a, b) => (a.toLowerCase() < b.toLowerCase() ? -1 : a.toLowerCase() > b.toLowerCase() ? 1 : 0));
+
+export function variableUsage(t: TableState, ident: string): VariableUsage {
+  const scope = withVariables(t.def, t.variables);
+  const usage: VariableUsage = { forms: [], buttons: [], macros: [], finds: [] };
+  for (const { design: form } of [...t.forms.values()].sort((a, b) => asciiOrder(a.design.name, b.design.name))) {
+    let shows = false;
+    for (const item of form.items) {
+      if (item.item === 'text' && item.variable?.ident === ident) shows = true;
+      if (item.item === 'button' && stepsUse(item.steps, scope, ident)) usage.buttons.push({ form: form.name, label: item.label });
+    }
+    if (shows) usage.forms.push(form.name);
+  }
+  usage.forms = byLowerName(usage.forms);
+  usage.macros = byLowerName([...t.macros.values()].filter((m) => stepsUse(m.design.steps, scope, ident)).map((m) => m.design.name));
+  for (const [name, saved] of t.finds) {
+    if ((saved.find.requests ?? []).some((r) => (r.criteria ?? []).some((c) => (c as { variable?: string }).variable === ident))) usage.finds.push(name);
+  }
+  return usage;
+}
+
+/** Refuses to delete or retype a variable that buttons, macros or saved finds use, naming each of them. */
+export function checkVariableUnused(usage: VariableUsage, name: string, retyping: boolean): void {
+  const items = [
+    ...usage.buttons.map((b) => ({ text: `the button '${b.label}' on the form '${b.form}'`, said: said('variable.usedByButton', { label: b.label, form: b.form }) })),
+    ...usage.macros.map((m) => ({ text: `the macro '${m}'`, said: said('variable.usedByMacro', { name: m }) })),
+    ...usage.finds.map((f) => ({ text: `the saved find '${f}'`, said: said('variable.usedByFind', { name: f }) })),
+  ];
+  if (items.length === 0) return;
+  const uses = items.map((i) => i.text).join(', ');
+  const text = retyping
+    ? `'${name}' is used by ${uses}, so the kind of value it holds can't change. Change those first.`
+    : `'${name}' is used by ${uses}. Change those first, then delete it.`;
+  refuse(invalid(text, withList(said(retyping ? 'variable.typeInUse' : 'variable.inUse', { name }), 'uses', items)));
+}
+
+/** Currency settings alone are no change of kind; a text length or a scale is. */
+export function sameVariableType(a: Variable['field_type'], b: Variable['field_type']): boolean {
+  if (a.kind !== b.kind) return false;
+  if (a.kind === 'decimal' && b.kind === 'decimal') return a.scale === b.scale;
+  return JSON.stringify(a) === JSON.stringify(b);
+}
