@@ -35,6 +35,38 @@ std::string args_type(TsTypes& ts, std::string_view variant) {
   }
 }
 
+// A command's required members in the order its record declares them, the one the reader names
+// first when several are missing, with the kind the reader checks by name (a member the page sends as
+// a string is read as text, a password among them): "null" for a command that takes no arguments.
+// Asked after the arguments' own type, so it declares nothing new.
+template <class A>
+std::string required_members(TsTypes& ts) {
+  if constexpr (std::is_same_v<A, core::protocol::NoArgs>) {
+    return "null";
+  } else {
+    std::string out = "[";
+    if constexpr (json::Described<A>) {
+      if constexpr (requires { json::desc_of<A>.members; }) {
+        std::apply(
+            [&](const auto&... m) {
+              auto one = [&](const auto& d) {
+                using Type = typename std::remove_cvref_t<decltype(d)>::Type;
+                const bool may_miss = (d.bits & (json::omit_default_bit | json::defaulted_bit)) != 0 || json::is_optional<Type>;
+                if (may_miss) return;
+                const std::string printed = ts.type<Type>();
+                const char* kind = printed == "string" ? "text" : printed == "boolean" ? "boolean" : "any";
+                if (out.size() > 1) out += ", ";
+                out += "['" + std::string(d.name) + "', '" + kind + "']";
+              };
+              (one(m), ...);
+            },
+            json::desc_of<A>.members);
+      }
+    }
+    return out + "]";
+  }
+}
+
 template <class D>
 std::string data_type(TsTypes& ts) {
   if constexpr (std::is_same_v<D, core::protocol::NoData>) {
@@ -61,6 +93,11 @@ std::string print(TsTypes& ts) {
       "export interface EngineCommands {\n";
   std::string kinds = "/** The answer kind each command answers with. */\nexport const answerKinds: {\n"
                       "  readonly [K in CommandName]: EngineCommands[K]['answer'];\n} = {\n";
+  std::string required =
+      "/** Each command's members that must be sent, in the order its record declares them, with the kind the\n"
+      " * engine's reader checks them for (null: the command takes no arguments). */\n"
+      "export const requiredMembers: {\n"
+      "  readonly [K in CommandName]: readonly (readonly [string, 'text' | 'boolean' | 'any'])[] | null;\n} = {\n";
   [&]<std::size_t... I>(std::index_sequence<I...>) {
     auto one = [&]<std::size_t K>() {
       constexpr auto kind = static_cast<core::protocol::CommandKind>(K);
@@ -69,11 +106,13 @@ std::string print(TsTypes& ts) {
       commands += "  " + name + ": { args: " + args_type<core::protocol::CommandArgsOf<kind>>(ts, core::protocol::command_variant_name(kind)) + "; answer: '" + answer +
                   "' };\n";
       kinds += "  " + name + ": '" + answer + "',\n";
+      required += "  " + name + ": " + required_members<core::protocol::CommandArgsOf<kind>>(ts) + ",\n";
     };
     (one.template operator()<I>(), ...);
   }(std::make_index_sequence<core::protocol::command_kind_count>{});
   commands += "}\n";
   kinds += "};\n";
+  required += "};\n";
 
   std::string out =
       "// The engine protocol's types, printed by tools/command_types from the command table and the record\n"
@@ -95,7 +134,7 @@ std::string print(TsTypes& ts) {
          "export type EngineResponse = {\n"
          "  [K in AnswerKind]: EngineAnswers[K] extends undefined ? { response: K; data?: undefined } : { response: K; data: EngineAnswers[K] };\n"
          "}[AnswerKind];\n\n";
-  out += kinds;
+  out += kinds + "\n" + required;
   return out;
 }
 
