@@ -14,12 +14,12 @@ target_compile_definitions(velk_sqlite PRIVATE
   HAVE_USLEEP=1 HAVE_FDATASYNC=1 HAVE_LOCALTIME_R=1 HAVE_GMTIME_R=1)
 # The amalgamation is one translation unit; at -O0 it is slow at run time, at -O3 slow to compile.
 target_compile_options(velk_sqlite PRIVATE -O2)
-# UBSan's object-size check misjudges SQLite's B-tree balancing: in balance_nonroot,
-# `(nNew>nOld ? apNew : apOld)[nOld-1]` reads entry 0..2 of an array of 3 or of 5 pointers, always in
-# bounds, yet GCC sizes the array the conditional picks wrongly and the check stopped the sanitizer
-# build once a table passed about 3,000 records. AddressSanitizer, which sees the real bounds, finds
-# nothing there. Every other check stays on for SQLite, and all of them for our own code.
+# SQLite is built without the sanitizers: it is not our code, and instrumenting its one large file
+# was the slowest single compile of the sanitizer build. The sanitizer runtime still watches its
+# calls to malloc, free, memcpy and the like (those are intercepted, not instrumented), so our own
+# buffers handed to SQLite stay checked. (Its object-size check also misjudged the B-tree's
+# balancing, an in-bounds read of a conditionally chosen array.)
 if(VELK_SANITIZE)
-  target_compile_options(velk_sqlite PRIVATE -fno-sanitize=object-size)
+  target_compile_options(velk_sqlite PRIVATE -fno-sanitize=all)
 endif()
 target_link_libraries(velk_sqlite PUBLIC Threads::Threads ${CMAKE_DL_LIBS} m)
