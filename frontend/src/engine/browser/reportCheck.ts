@@ -5,6 +5,7 @@ import type { Layout, Report, TableDef } from '../generated/commands';
 import { checkCrosstab, checkTotal, reportField, tidyCrosstab } from './crosstabCheck';
 import { invalid, refuse, said } from './refusals';
 import { checkFormDefinition } from './formCheck';
+import { checkFindOnTable } from './findCheck';
 
 const MOST_QUESTIONS = 6;
 const WIDEST_REPORT_COLUMN = 12;
@@ -120,6 +121,7 @@ export function checkReport(given: Report, table: TableDef): Report {
   const report: Report = { ...given, name, page: { ...given.page, margin_mm: margin } };
   report.layout = checkLayout(report, table);
   for (const s of report.sort) reportField(table, s.field);
+  if (report.records.records === 'only') checkFindOnTable(report.records.value, table);
   checkQuestions(report, table);
   return report;
 }
