@@ -13,7 +13,7 @@ import { innermostStep } from './variableUse';
 
 export const MOST_STEPS = 8;
 
-const plain = (text: string): never => refuse(invalid(text, null));
+const refused = (text: string, key: string, params: Record<string, string> = {}): never => refuse(invalid(text, said(key, params)));
 const isVariable = (ident: string) => ident.startsWith('_var_');
 
 const FIELD_WORDS: Record<FieldType['kind'], string> = {
@@ -27,6 +27,20 @@ const FIELD_WORDS: Record<FieldType['kind'], string> = {
   time: 'a time',
   timestamp: 'a date and time',
 };
+
+// The keys of those words.
+const FIELD_WORDS_KEYS: Record<FieldType['kind'], string> = {
+  text: 'aValue.text',
+  memo: 'aValue.text',
+  integer: 'aValue.integer',
+  number: 'aValue.number',
+  decimal: 'aValue.amount',
+  boolean: 'aValue.boolean',
+  date: 'aValue.date',
+  time: 'aValue.time',
+  timestamp: 'aValue.timestamp',
+};
+const kindSaid = (kind: Kind) => said(kind.name === 'money' ? 'aValue.amount' : `aValue.${kind.name}`);
 
 const KIND_WORDS: Record<Kind['name'], string> = {
   text: 'text',
@@ -98,7 +112,9 @@ function checkSet(label: string, ident: string, formula: string, fill: boolean, 
       }
     }
   }
-  const field = table.fields.find((f) => f.ident === ident) ?? plain(`'${label}' sets '${ident}', and there is no such field in '${table.display_name}'`);
+  const field =
+    table.fields.find((f) => f.ident === ident) ??
+    refused(`'${label}' sets '${ident}', and there is no such field in '${table.display_name}'`, 'design.stepSetsNoField', { field: ident, label, table: table.display_name });
   if (field.calculated) {
     refuse(
       invalid(
@@ -112,12 +128,28 @@ function checkSet(label: string, ident: string, formula: string, fill: boolean, 
     const places = plainNumberPlaces(formula);
     if (places !== null) {
       if (places <= type.scale) return;
-      plain(`'${formula.trim()}' has more than ${type.scale} decimal places, which '${field.display_name}' cannot store exactly`);
+      const scale = String(type.scale);
+      refused(`'${formula.trim()}' has more than ${scale} decimal places, which '${field.display_name}' cannot store exactly`, 'design.stepSetTooPrecise', {
+        count: scale,
+        field: field.display_name,
+        formula: formula.trim(),
+        scale,
+      });
     }
   }
   const c = compiled(table, formula);
-  if (!c.ok) plain(`'${label}' sets '${field.display_name}': ${c.text}`);
-  else if (!fits(type, c.kind)) plain(`'${label}' would set '${field.display_name}' to ${KIND_WORDS[c.kind.name]}, and that field holds ${FIELD_WORDS[type.kind]}.`);
+  if (!c.ok) refuse(invalid(`'${label}' sets '${field.display_name}': ${c.text}`, withWhy(said('design.stepSetBroken', { field: field.display_name, label }), c)));
+  if (!fits(type, c.kind)) {
+    const kind = KIND_WORDS[c.kind.name];
+    const holds = FIELD_WORDS[type.kind];
+    const base = said('design.stepSetWrongKind', { field: field.display_name, label });
+    refuse(
+      invalid(
+        `'${label}' would set '${field.display_name}' to ${kind}, and that field holds ${holds}.`,
+        withPart(withPart(base, 'kind', kind, kindSaid(c.kind)), 'holds', holds, said(FIELD_WORDS_KEYS[type.kind])),
+      ),
+    );
+  }
 }
 
 const withWhy = (base: Said, c: { text: string; said: Said | null }) => withPart(base, 'why', c.text, c.said);
@@ -148,7 +180,11 @@ function isWebPagePath(given: string): boolean {
 /** What each step says, checked against its table with the table's variables as fields. */
 export function checkStepsOnTable(label: string, given: readonly Step[], table: TableDef): void {
   if (given.length > MOST_STEPS) {
-    plain(`a button can do 8 things, and '${label}' does ${given.length}. A button that needs more than that is a program, and this is deliberately not a place to write one.`);
+    refused(
+      `a button can do ${MOST_STEPS} things, and '${label}' does ${given.length}. A button that needs more than that is a program, and this is deliberately not a place to write one.`,
+      'design.buttonTooManySteps',
+      { count: String(given.length), label, most: String(MOST_STEPS) },
+    );
   }
   const fieldOf = (ident: string) => {
     const f = table.fields.find((x) => x.ident === ident);
@@ -157,17 +193,22 @@ export function checkStepsOnTable(label: string, given: readonly Step[], table: 
   for (const step of given.map(innermostStep)) {
     switch (step.step) {
       case 'sort_by':
-        if (!fieldOf(step.field)) plain(`'${label}' sorts on '${step.field}', and there is no such field in '${table.display_name}'`);
+        if (!fieldOf(step.field)) {
+          refused(`'${label}' sorts on '${step.field}', and there is no such field in '${table.display_name}'`, 'design.stepSortsNoField', { field: step.field, label, table: table.display_name });
+        }
         break;
       case 'set_field':
       case 'fill_field':
         checkSet(label, step.field, step.formula, step.step === 'fill_field', table);
         break;
       case 'open_link': {
-        if (step.formula.trim() === '') plain(`'${label}' opens a link, and says nothing about which \u2014 write the address, like "https://example.com/" & [Page]`);
+        if (step.formula.trim() === '') refused(`'${label}' opens a link, and says nothing about which \u2014 write the address, like "https://example.com/" & [Page]`, 'design.stepLinkEmpty', { label });
         const c = compiled(table, step.formula);
-        if (!c.ok) plain(`'${label}' opens a link: ${c.text}`);
-        else if (c.kind.name !== 'text') plain(`'${label}' opens a link worked out as ${KIND_WORDS[c.kind.name]}, and an address is text.`);
+        if (!c.ok) refuse(invalid(`'${label}' opens a link: ${c.text}`, withWhy(said('design.stepLinkBroken', { label }), c)));
+        if (c.kind.name !== 'text') {
+          const kind = KIND_WORDS[c.kind.name];
+          refuse(invalid(`'${label}' opens a link worked out as ${kind}, and an address is text.`, withPart(said('design.stepLinkNotText', { label }), 'kind', kind, kindSaid(c.kind))));
+        }
         break;
       }
       case 'export_records':
@@ -242,7 +283,9 @@ export function checkStepDesigns(e: EngineCore, table: TableDef, label: string, 
       case 'show_form':
         if (step.form != null && step.grid != null) refuse(invalid(`'${label}' shows a form and a grid at once. Choose one of them.`, said('grid.formAndGrid', { button: label })));
         if (step.form != null) {
-          if (saving !== step.form && !hasForm(e, t, step.form)) plain(`'${label}' shows the form '${step.form}', and '${name}' has no form by that name`);
+          if (saving !== step.form && !hasForm(e, t, step.form)) {
+            refused(`'${label}' shows the form '${step.form}', and '${name}' has no form by that name`, 'design.stepNoForm', { form: step.form, label, table: name });
+          }
         } else if (step.grid != null) {
           const grid = step.grid;
           if (![...(e.state.tables.get(t)?.grids.keys() ?? [])].some((g) => sameName(g, grid))) {
@@ -256,10 +299,14 @@ export function checkStepDesigns(e: EngineCore, table: TableDef, label: string, 
         }
         break;
       case 'run_find':
-        if (!e.state.tables.get(t)?.finds.has(step.name)) plain(`'${label}' runs the find '${step.name}', and '${name}' has no saved find by that name`);
+        if (!e.state.tables.get(t)?.finds.has(step.name)) {
+          refused(`'${label}' runs the find '${step.name}', and '${name}' has no saved find by that name`, 'design.stepNoFind', { find: step.name, label, table: name });
+        }
         break;
       case 'preview_report':
-        if (!e.state.reports.has(step.name)) plain(`'${label}' previews the report '${step.name}', and there is no report by that name`);
+        if (!e.state.reports.has(step.name)) {
+          refused(`'${label}' previews the report '${step.name}', and there is no report by that name`, 'design.stepNoPreviewReport', { label, name: step.name });
+        }
         break;
       case 'export_records':
         if (step.web_page && !e.state.reports.has(step.web_page.report)) {
