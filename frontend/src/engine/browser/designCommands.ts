@@ -15,7 +15,7 @@ import { makeVariableIdent } from './idents';
 import { checkReport, checkReportTextSize } from './reportCheck';
 import { checkRelationship } from './relationshipCheck';
 import { checkFormDefinition, checkReaches, checkVariableBoxes, checkWornStyles } from './formCheck';
-import { chainFrom, checkFormChains, checkFormMacrosExist, checkMacroKey, refuseChain } from './macroChecks';
+import { buttonLists, chainFrom, checkFormChains, checkFormMacrosExist, checkFormOwnMacros, checkLeavingLast, checkLoops, checkMacroKey, refuseChain } from './macroChecks';
 import { checkStepDesigns, checkStepsOnTable } from './stepChecks';
 import { checkFindToSave } from './findCheck';
 import { checkCurrency, tidyCurrency } from './currencyCheck';
@@ -23,7 +23,7 @@ import { checkStrictOrBlank } from './strictValue';
 import { checkStyleUnworn } from './styleWearers';
 import { plainCopy } from './plainCopy';
 import { checkVariableUnused, sameVariableType, variableUsage, withVariables } from './variableUse';
-import { renameApp, renameFind, renameForm, renameGrid, renameMacro, renameQuery, renameReport, renameStyle } from './designRenames';
+import { renameApp, renameFind, renameForm, renameGrid, renameMacro, renameMacroInSteps, renameQuery, renameReport, renameStyle } from './designRenames';
 
 type Named = { name: string };
 
@@ -121,6 +121,9 @@ export const designHandlers = {
     const macros = macroMap(t);
     checkFormMacrosExist(form, macros, t.def.display_name);
     checkFormChains(form, macros);
+    checkFormOwnMacros(form, macros);
+    checkLoops(buttonLists([form]), macros);
+    checkLeavingLast(buttonLists([form]), macros);
     const kept = keptName(t.forms.keys(), a.rename_from, rules);
     // The answer is the design as saved, before the rename reaches into it.
     const saved = plainCopy(keepNamed(t.forms, form.name, kept, form, rules).design);
@@ -226,14 +229,27 @@ export const designHandlers = {
     const self = (n: string) => sameIgnoringAsciiCase(n, macro.name) || (kept !== null && sameIgnoringAsciiCase(n, kept));
     const others = [...t.macros.values()].filter((m) => !self(m.design.name)).map((m) => ({ name: m.design.name, key: m.design.key ?? null }));
     checkMacroKey(macro.name, macro.key ?? null, t.def.display_name, others);
-    // The chains as they would stand: this macro in place of the one it keeps, under its new name.
-    const renamed = (n: string) => (kept !== null && n === kept ? macro.name : n);
+    // The macros and forms as they would stand: this macro in place of the one it keeps, under its new name.
+    const renamed = (steps: Step[]) => {
+      const copy = plainCopy(steps);
+      if (kept !== null) renameMacroInSteps(copy, kept, macro.name);
+      return copy;
+    };
     const chains = new Map<string, Step[]>();
-    for (const [n, m] of t.macros) if (n !== kept) chains.set(n, m.design.steps);
-    chains.set(macro.name, macro.steps);
-    const chain = chainFrom([macro.name], chains, renamed);
+    for (const [n, m] of t.macros) if (n !== kept) chains.set(n, renamed(m.design.steps));
+    chains.set(macro.name, renamed(macro.steps));
+    const chain = chainFrom([macro.name], chains);
     if (chain) refuseChain(chain);
     checkStepDesigns(e, withVars, macro.name, macro.steps, null);
+    const forms = [...t.forms.values()].map(({ design: f }) => {
+      const again = (n: string | null) => (kept !== null && n === kept ? macro.name : n);
+      return { ...f, when_opened: again(f.when_opened), when_new: again(f.when_new), items: f.items.map((i) => (i.item === 'button' ? { ...i, steps: renamed(i.steps) } : i)) };
+    });
+    for (const f of forms) checkFormOwnMacros(f, chains);
+    // Every button, then every macro in name order, as the host lists them.
+    const lists = [...buttonLists(forms), ...[...chains].sort(([a], [b]) => (a < b ? -1 : a > b ? 1 : 0)).map(([label, steps]) => ({ label, steps }))];
+    checkLoops(lists, chains);
+    checkLeavingLast(lists, chains);
     // The answer is the design as saved, before the rename reaches into it.
     const saved = plainCopy(keepNamed(t.macros, macro.name, kept, macro, rules).design);
     if (kept !== null && kept !== macro.name) renameMacro(e, t.def.ident, kept, macro.name);
