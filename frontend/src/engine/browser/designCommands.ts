@@ -17,6 +17,7 @@ import { checkRelationship } from './relationshipCheck';
 import { checkFormDefinition, checkReaches, checkVariableBoxes, checkWornStyles } from './formCheck';
 import { buttonLists, chainFrom, checkFormChains, checkFormMacrosExist, checkFormOwnMacros, checkLeavingLast, checkLoops, checkMacroKey, refuseChain } from './macroChecks';
 import { checkStepDesigns, checkStepsOnTable } from './stepChecks';
+import { checkCertificateForm, checkReportVariables } from './reportSaveChecks';
 import { checkFindToSave } from './findCheck';
 import { checkCurrency, tidyCurrency } from './currencyCheck';
 import { checkStrictOrBlank } from './strictValue';
@@ -271,8 +272,11 @@ export const designHandlers = {
     answer('reports', [...e.state.reports.values()].filter((r) => e.state.tables.has(r.design.table) && e.rights(r.design.table).read).map((r) => ({ report: r.design, folder: r.folder, created_at: r.created_at, updated_at: r.updated_at }))),
   save_report: (e, a) => {
     const table = e.table(a.report.table);
-    const report = checkReport(reportOf(a.report), table.def);
+    const given = reportOf(a.report);
+    checkReportVariables(table, { ...given, name: a.report.name });
+    const report = checkReport(given, table.def);
     checkReportTextSize(report);
+    checkCertificateForm(e, table, report, a.rename_from?.trim() || null);
     const rules = databaseDesignRules('report');
     const from = keptName(e.state.reports.keys(), a.rename_from, rules);
     const kept = keepNamed(e.state.reports as Map<string, Stamped<typeof report>>, report.name, from, report, rules);
