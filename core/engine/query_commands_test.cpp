@@ -92,7 +92,7 @@ TEST_F(QueryCommands, SavingChecksTheNameTheTableAndTheTotals) {
       {"a blank name", "   ", by_name(), {}, "design.queryNeedsName"},
       {"a sum of dates", "X", dated, {}, "design.cannotTotal"},
       {"the least of a memo", "X", least_memo, {}, "design.cannotTotal"},
-      {"nothing to show", "X", nothing, {}, "(no said)"},
+      {"nothing to show", "X", nothing, {}, "design.queryNothingToShow"},
       {"a find through a relationship", "X", through, {}, "design.findThroughNotKept"},
       {"the record number", "X", grouped_by_id, {}, "schema.noSuchField"},
       {"a taken name", "Sales", by_name(), {}, "design.queryTaken"},

@@ -36,9 +36,10 @@ std::expected<void, CoreError> check_query(const Query& query, const TableDef& t
     if (auto f = query_field(table, g); !f) return std::unexpected(f.error());
   }
   if (query.group_by.empty() && query.summaries.empty()) {
-    return std::unexpected(CoreError::invalid(
+    return std::unexpected(refusal(
         "a query needs something to show — group by a field, or total one. For the records themselves, Browse "
-        "already has them."));
+        "already has them.",
+        said("design.queryNothingToShow")));
   }
   for (const Total& total : query.summaries) {
     auto f = query_field(table, total.field);

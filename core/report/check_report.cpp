@@ -41,7 +41,7 @@ Checked check_total(const TableDef& table, const Total& total) {
 }
 
 Checked check_list(layout::List& list, const TableDef& table) {
-  if (list.columns.empty()) return plain("a list report needs at least one column");
+  if (list.columns.empty()) return refuse("a list report needs at least one column", said("design.listNeedsColumn"));
   for (ReportColumn& column : list.columns) {
     if (!column.via) {
       if (auto ok = check_report_field(table, column.field); !ok) return ok;
@@ -75,13 +75,19 @@ bool sensible_mm(float mm, bool above_zero) {
 }
 
 Checked check_labels(const layout::Labels& labels) {
-  if (trim_white_space(labels.text).empty()) return plain("a label needs some wording \u2014 field names in braces, like {Name}");
+  if (trim_white_space(labels.text).empty()) {
+    return refuse("a label needs some wording \u2014 field names in braces, like {Name}", said("design.labelNeedsWording"));
+  }
   const LabelSheet& s = labels.sheet;
-  if (s.columns == 0 || s.rows == 0) return plain("a sheet of labels needs at least one column and one row");
+  if (s.columns == 0 || s.rows == 0) {
+    return refuse("a sheet of labels needs at least one column and one row", said("design.labelSheetEmpty"));
+  }
   const bool sizes = sensible_mm(s.label_w_mm, true) && sensible_mm(s.label_h_mm, true);
   const bool places = sensible_mm(s.margin_top_mm, false) && sensible_mm(s.margin_left_mm, false) &&
                       sensible_mm(s.gap_x_mm, false) && sensible_mm(s.gap_y_mm, false);
-  if (!sizes || !places) return plain("a label sheet's measurements have to be sensible millimetres");
+  if (!sizes || !places) {
+    return refuse("a label sheet's measurements have to be sensible millimetres", said("design.labelSheetSizes"));
+  }
   return {};
 }
 
@@ -146,9 +152,12 @@ Checked check_chart(const layout::Chart& chart, const TableDef& table) {
   const FieldDef* field = field_by_ident(table, chart.cell.field);
   const bool ordered = chart.cell.summary == Summary::least || chart.cell.summary == Summary::greatest;
   if (ordered && !numeric(field_kind(field->field_type))) {
-    return plain(fmt::format("a chart needs numbers to draw \u2014 count records, or total or average a numeric field. "
-                             "The {} of '{}' is not a number.",
-                             chart.cell.summary == Summary::least ? "least" : "greatest", field->display_name));
+    const bool least = chart.cell.summary == Summary::least;
+    return refuse(fmt::format("a chart needs numbers to draw \u2014 count records, or total or average a numeric field. "
+                              "The {} of '{}' is not a number.",
+                              least ? "least" : "greatest", field->display_name),
+                  said(least ? "design.chartLeastNotNumber" : "design.chartGreatestNotNumber",
+                       {{"field", field->display_name}}));
   }
   return {};
 }
@@ -165,7 +174,8 @@ Checked check_layout(Report& report, const TableDef& table) {
           return check_labels(kind);
         } else if constexpr (std::is_same_v<K, layout::Letter>) {
           if (trim_white_space(kind.text).empty()) {
-            return plain("a letter needs some wording \u2014 field names in braces, like {Name}");
+            return refuse("a letter needs some wording \u2014 field names in braces, like {Name}",
+                          said("design.letterNeedsWording"));
           }
           return {};
         } else if constexpr (std::is_same_v<K, layout::Crosstab>) {
@@ -179,25 +189,32 @@ Checked check_layout(Report& report, const TableDef& table) {
 }
 
 Checked check_questions(const Report& report, const TableDef& table) {
-  if (report.parameters.size() > most_questions) return plain("a report can ask at most 6 questions");
+  if (report.parameters.size() > most_questions) {
+    const std::string most = std::to_string(most_questions);
+    return refuse(fmt::format("a report can ask at most {} questions", most),
+                  said("design.tooManyQuestions", {{"most", most}}));
+  }
   for (const Parameter& p : report.parameters) {
     const std::string ask(trim_white_space(p.ask));
-    if (ask.empty()) return plain("a question needs some words to ask");
+    if (ask.empty()) return refuse("a question needs some words to ask", said("design.questionNeedsWords"));
     const FieldDef* field = field_by_ident(table, p.field);
     if (field == nullptr) {
-      return plain(fmt::format("the question '{}' asks about a field that is no longer in '{}' \u2014 take the question "
-                               "out, or ask it about another field",
-                               ask, table.display_name));
+      return refuse(fmt::format("the question '{}' asks about a field that is no longer in '{}' \u2014 take the question "
+                                "out, or ask it about another field",
+                                ask, table.display_name),
+                    said("design.questionFieldGone", {{"ask", ask}, {"table", table.display_name}}));
     }
     const FieldKind kind = field_kind(field->field_type);
     const bool ordering = p.test == Asks::at_least || p.test == Asks::at_most || p.test == Asks::more_than ||
                           p.test == Asks::less_than;
     if (ordering && kind == FieldKind::boolean) {
-      return plain(fmt::format("'{}' is yes-or-no, so more and less mean nothing \u2014 ask it as 'is'", field->display_name));
+      return refuse(fmt::format("'{}' is yes-or-no, so more and less mean nothing \u2014 ask it as 'is'", field->display_name),
+                    said("design.questionYesNoOrdered", {{"field", field->display_name}}));
     }
     if (p.test == Asks::contains && kind != FieldKind::text && kind != FieldKind::memo) {
-      return plain(fmt::format("'{}' is not text, so an answer cannot be contained in it \u2014 ask it as 'is'",
-                               field->display_name));
+      return refuse(fmt::format("'{}' is not text, so an answer cannot be contained in it \u2014 ask it as 'is'",
+                                field->display_name),
+                    said("design.questionNotText", {{"field", field->display_name}}));
     }
   }
   return {};

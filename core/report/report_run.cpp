@@ -94,7 +94,8 @@ Result<Test> answer_test(const Parameter& p, const Value& answer) {
     case Asks::less_than: return test::LessThan{answer};
     case Asks::contains:
       if (answer.kind() != ValueKind::text) {
-        return std::unexpected(CoreError::invalid(fmt::format("the answer to '{}' should be words", p.ask)));
+        return std::unexpected(refusal(fmt::format("the answer to '{}' should be words", p.ask),
+                                       said("design.answerNotWords", {{"ask", p.ask}})));
       }
       return test::Contains{answer.as_text()};
   }
@@ -160,9 +161,11 @@ Result<FieldDef> related_column(const Connection& db, const ReportColumn& column
   const FieldDef* field = field_by_ident(far_def, column.field);
   if (field == nullptr) return std::unexpected(no_such_field(column.field, far_def.display_name));
   if (!fields_pick_one_record(far_def, far.fields)) {
-    return std::unexpected(CoreError::invalid(fmt::format(
-        "'{}' can bring back more than one record per row, so '{}' cannot be a column. Put those on a form instead.",
-        *column.via, field->display_name)));
+    return std::unexpected(refusal(
+        fmt::format("'{}' can bring back more than one record per row, so '{}' cannot be a column. Put those on a form "
+                    "instead.",
+                    *column.via, field->display_name),
+        said("design.columnSeveral", {{"field", field->display_name}, {"name", *column.via}})));
   }
   if (join_named(joins, *column.via) != nullptr) return *field;
   auto far_source = read_source_name(db, far.table);

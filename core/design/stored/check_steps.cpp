@@ -145,8 +145,9 @@ Checked check_one(const Connection& db, std::string_view table, const TableDef& 
       auto found = has_form(db, table, *show->form);
       if (!found) return std::unexpected(found.error());
       if (!*found) {
-        return plain(fmt::format("'{}' shows the form '{}', and '{}' has no form by that name", label, *show->form,
-                                 def.display_name));
+        return refuse(fmt::format("'{}' shows the form '{}', and '{}' has no form by that name", label, *show->form,
+                                  def.display_name),
+                      said("design.stepNoForm", {{"form", *show->form}, {"label", l}, {"table", def.display_name}}));
       }
     } else if (show->grid) {
       auto found = has_grid(db, table, *show->grid);
@@ -162,13 +163,17 @@ Checked check_one(const Connection& db, std::string_view table, const TableDef& 
     auto found = has_find(db, table, find->name);
     if (!found) return std::unexpected(found.error());
     if (!*found) {
-      return plain(fmt::format("'{}' runs the find '{}', and '{}' has no saved find by that name", label, find->name,
-                               def.display_name));
+      return refuse(fmt::format("'{}' runs the find '{}', and '{}' has no saved find by that name", label, find->name,
+                                def.display_name),
+                    said("design.stepNoFind", {{"find", find->name}, {"label", l}, {"table", def.display_name}}));
     }
   } else if (const auto* preview = step.as<step::PreviewReport>()) {
     auto found = has_report(db, preview->name);
     if (!found) return std::unexpected(found.error());
-    if (!*found) return plain(fmt::format("'{}' previews the report '{}', and there is no report by that name", label, preview->name));
+    if (!*found) {
+      return refuse(fmt::format("'{}' previews the report '{}', and there is no report by that name", label, preview->name),
+                    said("design.stepNoPreviewReport", {{"label", l}, {"name", preview->name}}));
+    }
   } else if (const auto* exported = step.as<step::ExportRecords>()) {
     if (exported->web_page) {
       auto found = has_report(db, exported->web_page->report);

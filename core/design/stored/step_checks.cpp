@@ -31,6 +31,21 @@ std::string_view field_words(const FieldType& type) {
   return words[type.index()];
 }
 
+// The keys of those words, for a field's type and for what a formula works out to.
+Said field_words_said(const FieldType& type) {
+  static constexpr std::array<std::string_view, 9> keys{
+      "aValue.text",   "aValue.text", "aValue.integer", "aValue.number",   "aValue.amount",
+      "aValue.boolean", "aValue.date", "aValue.time",    "aValue.timestamp"};
+  return said(keys[type.index()]);
+}
+
+Said formula_words_said(FormulaType type) {
+  static constexpr std::array<std::string_view, 8> keys{"aValue.text",    "aValue.integer", "aValue.number",
+                                                        "aValue.amount",  "aValue.boolean", "aValue.date",
+                                                        "aValue.time",    "aValue.timestamp"};
+  return said(keys[static_cast<std::size_t>(type.tag)]);
+}
+
 bool fits(const FieldType& type, FormulaType result) {
   switch (result.tag) {
     case FormulaTag::text: return type.index() == 0 || type.index() == 1;
@@ -49,6 +64,8 @@ bool fits(const FieldType& type, FormulaType result) {
   }
   return false;
 }
+
+Said with_why(Said base, const CoreError& error) { return add_said_part(std::move(base), "why", error.text(), said_of(error)); }
 
 // After trimming: an optional sign, digits with at most one point, not a lone point.
 std::optional<std::size_t> plain_number_places(std::string_view text) {
@@ -82,7 +99,10 @@ Checked check_set(std::string_view label, const std::string& ident, const std::s
     }
   }
   const FieldDef* field = field_by_ident(table, ident);
-  if (field == nullptr) return plain(fmt::format("'{}' sets '{}', and there is no such field in '{}'", label, ident, table.display_name));
+  if (field == nullptr) {
+    return refuse(fmt::format("'{}' sets '{}', and there is no such field in '{}'", label, ident, table.display_name),
+                  said("design.stepSetsNoField", {{"field", ident}, {"label", l(label)}, {"table", table.display_name}}));
+  }
   if (field->calculated) {
     return refuse(fmt::format("'{}' sets '{}', which is worked out from other fields \u2014 a step can't set it. Change "
                               "the fields it reads instead.",
@@ -92,15 +112,28 @@ Checked check_set(std::string_view label, const std::string& ident, const std::s
   if (const auto* decimal = std::get_if<field_type::Decimal>(&field->field_type)) {
     if (const auto places = plain_number_places(formula)) {
       if (*places <= decimal->scale) return {};
-      return plain(fmt::format("'{}' has more than {} decimal places, which '{}' cannot store exactly", trimmed(formula),
-                               decimal->scale, field->display_name));
+      const std::string scale = std::to_string(decimal->scale);
+      return refuse(fmt::format("'{}' has more than {} decimal places, which '{}' cannot store exactly", trimmed(formula),
+                                decimal->scale, field->display_name),
+                    said("design.stepSetTooPrecise", {{"count", scale},
+                                                      {"field", field->display_name},
+                                                      {"formula", trimmed(formula)},
+                                                      {"scale", scale}}));
     }
   }
   auto compiled = compile_formula(scope, formula);
-  if (!compiled) return plain(fmt::format("'{}' sets '{}': {}", label, field->display_name, compiled.error().text()));
+  if (!compiled) {
+    return refuse(fmt::format("'{}' sets '{}': {}", label, field->display_name, compiled.error().text()),
+                  with_why(said("design.stepSetBroken", {{"field", field->display_name}, {"label", l(label)}}),
+                           compiled.error()));
+  }
   if (!fits(field->field_type, compiled->kind)) {
-    return plain(fmt::format("'{}' would set '{}' to {}, and that field holds {}.", label, field->display_name,
-                             describe_formula_type(compiled->kind), field_words(field->field_type)));
+    const Said base = said("design.stepSetWrongKind", {{"field", field->display_name}, {"label", l(label)}});
+    return refuse(fmt::format("'{}' would set '{}' to {}, and that field holds {}.", label, field->display_name,
+                              describe_formula_type(compiled->kind), field_words(field->field_type)),
+                  add_said_part(add_said_part(base, "kind", describe_formula_type(compiled->kind),
+                                              formula_words_said(compiled->kind)),
+                                "holds", field_words(field->field_type), field_words_said(field->field_type)));
   }
   return {};
 }
@@ -112,7 +145,6 @@ std::expected<FormulaType, CoreError> compiled_kind(const FormulaScope& scope, s
   return compiled->kind;
 }
 
-Said with_why(Said base, const CoreError& error) { return add_said_part(std::move(base), "why", error.text(), said_of(error)); }
 
 }  // namespace
 
@@ -163,17 +195,22 @@ Checked check_step_test(std::string_view label, std::string_view when, const Tab
 
 Checked check_steps_on_table(std::string_view label, std::span<const Step> steps, const TableDef& table) {
   if (steps.size() > most_steps) {
-    return plain(fmt::format("a button can do 8 things, and '{}' does {}. A button that needs more than that is a "
-                             "program, and this is deliberately not a place to write one.",
-                             label, steps.size()));
+    return refuse(fmt::format("a button can do {} things, and '{}' does {}. A button that needs more than that is a "
+                              "program, and this is deliberately not a place to write one.",
+                              most_steps, label, steps.size()),
+                  said("design.buttonTooManySteps", {{"count", std::to_string(steps.size())},
+                                                     {"label", l(label)},
+                                                     {"most", std::to_string(most_steps)}}));
   }
   const FormulaScope scope = scope_of_table(table);
   for (const Step& step : steps) {
     if (const auto* sort = step.as<step::SortBy>()) {
       const FieldDef* f = field_by_ident(table, sort->field);
       if (f == nullptr || is_variable_field(*f)) {
-        return plain(fmt::format("'{}' sorts on '{}', and there is no such field in '{}'", label, sort->field,
-                                 table.display_name));
+        return refuse(fmt::format("'{}' sorts on '{}', and there is no such field in '{}'", label, sort->field,
+                                  table.display_name),
+                      said("design.stepSortsNoField",
+                           {{"field", sort->field}, {"label", l(label)}, {"table", table.display_name}}));
       }
     } else if (const auto* set = step.as<step::SetField>()) {
       if (auto ok = check_set(label, set->field, set->formula, false, table, scope); !ok) return ok;
@@ -181,15 +218,21 @@ Checked check_steps_on_table(std::string_view label, std::span<const Step> steps
       if (auto ok = check_set(label, fill->field, fill->formula, true, table, scope); !ok) return ok;
     } else if (const auto* link = step.as<step::OpenLink>()) {
       if (trim_white_space(link->formula).empty()) {
-        return plain(fmt::format("'{}' opens a link, and says nothing about which \u2014 write the address, like "
-                                 "\"https://example.com/\" & [Page]",
-                                 label));
+        return refuse(fmt::format("'{}' opens a link, and says nothing about which \u2014 write the address, like "
+                                  "\"https://example.com/\" & [Page]",
+                                  label),
+                      said("design.stepLinkEmpty", {{"label", l(label)}}));
       }
       auto kind = compiled_kind(scope, link->formula);
-      if (!kind) return plain(fmt::format("'{}' opens a link: {}", label, kind.error().text()));
+      if (!kind) {
+        return refuse(fmt::format("'{}' opens a link: {}", label, kind.error().text()),
+                      with_why(said("design.stepLinkBroken", {{"label", l(label)}}), kind.error()));
+      }
       if (kind->tag != FormulaTag::text) {
-        return plain(fmt::format("'{}' opens a link worked out as {}, and an address is text.", label,
-                                 describe_formula_type(*kind)));
+        return refuse(fmt::format("'{}' opens a link worked out as {}, and an address is text.", label,
+                                  describe_formula_type(*kind)),
+                      add_said_part(said("design.stepLinkNotText", {{"label", l(label)}}), "kind",
+                                    describe_formula_type(*kind), formula_words_said(*kind)));
       }
     } else if (const auto* exported = step.as<step::ExportRecords>()) {
       if (exported->web_page && !is_web_page_path(exported->web_page->path)) {

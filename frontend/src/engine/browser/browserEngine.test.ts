@@ -161,6 +161,9 @@ describe('BrowserEngine', () => {
     const find = { requests: [{ criteria: [{ field: 'count', variable: '_var_x', test: 'is' as const, value: { type: 'null' as const } }] }] };
     const refused = await failure(e.execute({ command: 'query_rows', args: { table: t, find, limit: 1 } }));
     expect(refused.data.said?.key).toBe('variable.findSent');
+    // Saving it names a variable the table has.
+    expect((await failure(e.execute({ command: 'save_find', args: { table: t, name: 'v', find } }))).data.said?.key).toBe('variable.noSuch');
+    await e.execute({ command: 'save_variable', args: { table: t, name: 'x', field_type: { kind: 'integer' } } });
     expect((await e.execute({ command: 'save_find', args: { table: t, name: 'v', find } })).response).toBe('done');
   });
 

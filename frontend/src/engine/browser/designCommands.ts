@@ -1,24 +1,34 @@
 // The in-browser engine's design commands: finds, forms, grids, variables, macros, reports,
 // queries, pins, styles, relationships and apps, each kept by name with its time stamps.
-import type { FindInput, Related, Relationship, Value, Variable } from '../generated/commands';
+import type { Column as GridColumn, FindInput, Grid, Relationship, Step, TableDef, Value, Variable } from '../generated/commands';
+import { related } from './relationshipListing';
+import { clearRelationshipUses } from './relationshipUses';
 import { answer, done, type EngineCore } from './engineCore';
 import type { Handlers } from './handlerTypes';
 import { findOf, formOf, gridOf, macroOf, queryOf, reportOf, styleOf } from './designShapes';
 import { checkQuery, runQuery, runReport } from './reportRun';
 import { collator } from './cellValues';
-import { invalid, refuse, said } from './refusals';
-import { FIXED_STAMP, type Stamped } from './state';
+import { invalid, noSuchField, refuse, said } from './refusals';
+import { FIXED_STAMP, type Stamped, type TableState } from './state';
 import { asciiLower, asciiOrder, checkNameFree, databaseDesignRules, keepNamed, keptName, sameIgnoringAsciiCase, sameName, tableDesignRules } from './designNames';
 import { makeVariableIdent } from './idents';
 import { checkReport, checkReportTextSize } from './reportCheck';
 import { checkRelationship } from './relationshipCheck';
-import { checkFormDefinition } from './formCheck';
+import { checkFormDefinition, checkReaches, checkVariableBoxes, checkWornStyles } from './formCheck';
+import { buttonLists, chainFrom, checkFormChains, checkFormMacrosExist, checkFormOwnMacros, checkLeavingLast, checkLoops, checkMacroKey, refuseChain } from './macroChecks';
+import { checkStepDesigns, checkStepsOnTable } from './stepChecks';
+import { checkCertificateForm, checkReportVariables } from './reportSaveChecks';
+import { checkFindToSave } from './findCheck';
+import { checkCurrency, tidyCurrency } from './currencyCheck';
+import { checkStrictOrBlank } from './strictValue';
 import { checkStyleUnworn } from './styleWearers';
 import { plainCopy } from './plainCopy';
-import { checkVariableUnused, sameVariableType, variableUsage } from './variableUse';
-import { renameApp, renameFind, renameForm, renameGrid, renameMacro, renameQuery, renameReport, renameStyle } from './designRenames';
+import { checkVariableUnused, sameVariableType, variableUsage, withVariables } from './variableUse';
+import { renameApp, renameFind, renameForm, renameGrid, renameMacro, renameMacroInSteps, renameQuery, renameReport, renameStyle } from './designRenames';
 
 type Named = { name: string };
+
+const macroMap = (t: TableState) => new Map([...t.macros].map(([n, m]) => [n, m.design.steps]));
 
 function needsName(name: string, text: string, key: string): string {
   const trimmed = name.trim();
@@ -29,6 +39,28 @@ function needsName(name: string, text: string, key: string): string {
 // The host's grid keeps each field once, at widths it can draw.
 const NARROWEST_COLUMN = 64;
 const WIDEST_COLUMN = 640;
+
+const shownIn = (def: TableDef, field: string) => def.fields.some((f) => f.ident === field);
+
+/** The grid with only the columns of fields the definition has. */
+const visibleColumns = (grid: Grid, def: TableDef): Grid => ({ ...grid, columns: grid.columns.filter((c) => shownIn(def, c.field)) });
+
+/** The columns sent, with each column of the kept grid that `visible` lacks put back after the column it followed. */
+function withHiddenColumns(sent: GridColumn[], kept: GridColumn[], visible: TableDef): GridColumn[] {
+  const out = [...sent];
+  let anchor: string | null = null;
+  for (const c of kept) {
+    if (shownIn(visible, c.field)) {
+      anchor = c.field;
+      continue;
+    }
+    if (out.some((x) => x.field === c.field)) continue;
+    const after = anchor === null ? -1 : out.findIndex((x) => x.field === anchor);
+    out.splice(after + 1, 0, c);
+    anchor = c.field;
+  }
+  return out;
+}
 
 // Deleting a design that is not there leaves nothing to do, as on the host.
 function drop<T>(map: Map<string, T>, name: string): void {
@@ -48,27 +80,12 @@ const byAsciiName = <T extends Named>(map: Map<string, Stamped<T>>) => [...map.v
 
 const byName = <T extends Named>(list: T[]) => [...list].sort((a, b) => collator.compare(a.name, b.name));
 
-function related(e: EngineCore, r: Relationship): Related {
-  const from = e.state.tables.get(r.from.table);
-  const to = e.state.tables.get(r.to.table);
-  const names = (t: typeof from, fields: string[]) => fields.map((f) => (f === '_id' ? 'Record number' : (t?.def.fields.find((x) => x.ident === f)?.display_name ?? f)));
-  const unique = (t: typeof from, fields: string[]) => fields.length === 1 && (fields[0] === '_id' || !!t?.def.fields.find((x) => x.ident === fields[0])?.unique);
-  return {
-    ...r,
-    from_table_name: from?.def.display_name ?? r.from.table,
-    to_table_name: to?.def.display_name ?? r.to.table,
-    from_field_names: names(from, r.from.fields),
-    to_field_names: names(to, r.to.fields),
-    to_many: unique(to, r.to.fields) ? 'one' : 'several',
-    from_many: unique(from, r.from.fields) ? 'one' : 'several',
-  };
-}
-
 export const designHandlers = {
   list_finds: (e, a) => answer('finds', byName([...e.table(a.table).finds.entries()].map(([name, s]) => ({ name, find: findOf(s.find), created_at: s.created_at })))),
   save_find: (e, a) => {
     const name = needsName(a.name, 'a find needs a name', 'design.findNeedsName');
     const t = e.table(a.table);
+    checkFindToSave(a.find, t.def, t.variables);
     const rules = tableDesignRules('find', t.def.display_name);
     const kept = keptName(t.finds.keys(), a.rename_from, rules);
     checkNameFree(t.finds.keys(), name, kept, rules);
@@ -92,8 +109,22 @@ export const designHandlers = {
   list_forms: (e, a) => answer('forms', byAsciiName(e.table(a.table).forms).map((s) => ({ form: s.design, created_at: s.created_at, updated_at: s.updated_at }))),
   save_form: (e, a) => {
     const t = e.table(a.table);
-    const form = checkFormDefinition(formOf(a.form), t.def);
+    const withVars = withVariables(t.def, t.variables);
+    let form = checkVariableBoxes(checkFormDefinition(formOf(a.form), withVars), t);
+    form.name = form.name.trim();
+    checkWornStyles(e, form, t.def.ident, false);
     const rules = tableDesignRules('form', t.def.display_name);
+    const from = a.rename_from?.trim() || null;
+    form = checkReaches(e, form, t, from === null ? undefined : t.forms.get(from)?.design);
+    for (const item of form.items) if (item.item === 'button') checkStepDesigns(e, withVars, item.label, item.steps, form.name);
+    form.when_opened = form.when_opened?.trim() || null;
+    form.when_new = form.when_new?.trim() || null;
+    const macros = macroMap(t);
+    checkFormMacrosExist(form, macros, t.def.display_name);
+    checkFormChains(form, macros);
+    checkFormOwnMacros(form, macros);
+    checkLoops(buttonLists([form]), macros);
+    checkLeavingLast(buttonLists([form]), macros);
     const kept = keptName(t.forms.keys(), a.rename_from, rules);
     // The answer is the design as saved, before the rename reaches into it.
     const saved = plainCopy(keepNamed(t.forms, form.name, kept, form, rules).design);
@@ -104,13 +135,27 @@ export const designHandlers = {
     drop(e.table(a.table).forms, a.name);
     return done();
   },
-  list_grids: (e, a) => answer('grids', byAsciiName(e.table(a.table).grids).map((s) => ({ grid: s.design, created_at: s.created_at, updated_at: s.updated_at }))),
+  list_grids: (e, a) => {
+    const t = e.table(a.table);
+    const visible = e.visibleDef(t);
+    return answer('grids', byAsciiName(t.grids).map((s) => ({ grid: visibleColumns(s.design, visible), created_at: s.created_at, updated_at: s.updated_at })));
+  },
   save_grid: (e, a) => {
     const t = e.table(a.table);
+    const visible = e.visibleDef(t);
+    // A hidden field is refused in the words of a missing one; a missing one is left to the checks below.
+    for (const c of a.grid.columns ?? []) {
+      if (shownIn(visible, c.field)) continue;
+      if (!shownIn(t.def, c.field)) break;
+      refuse(noSuchField(c.field, t.def.display_name));
+    }
     const rules = tableDesignRules('grid', t.def.display_name);
     // The grid to keep is looked for before the grid itself is checked, as the host does.
     const kept = keptName(t.grids.keys(), a.rename_from, rules);
-    const grid = gridOf({ ...a.grid, name: needsName(a.grid.name, 'A grid needs a name.', 'grid.needsName') });
+    const given = gridOf(a.grid);
+    // The columns of fields this person cannot see stay where they stood in the grid kept.
+    if (kept !== null) given.columns = withHiddenColumns(given.columns, visibleColumns(t.grids.get(kept)!.design, t.def).columns, visible);
+    const grid = { ...given, name: needsName(given.name, 'A grid needs a name.', 'grid.needsName') };
     grid.columns = grid.columns.filter((c, i) => grid.columns.findIndex((x) => x.field === c.field) === i);
     if (grid.columns.length === 0) refuse(invalid(`The grid '${grid.name}' shows no fields. Tick a field to show.`, said('grid.noColumns', { name: grid.name })));
     grid.columns = grid.columns.map((c) => {
@@ -119,7 +164,7 @@ export const designHandlers = {
     });
     const saved = keepNamed(t.grids, grid.name, kept, grid, rules).design;
     if (kept !== null && kept !== grid.name) renameGrid(e, t.def.ident, kept, grid.name);
-    return answer('grid', saved);
+    return answer('grid', visibleColumns(saved, visible));
   },
   delete_grid: (e, a) => {
     const t = e.table(a.table);
@@ -142,10 +187,13 @@ export const designHandlers = {
       );
     }
     // A variable's text has no length of its own; long text and timestamps it cannot hold.
-    const type = a.field_type.kind === 'text' ? { kind: 'text' as const, max_len: null } : (a.field_type as Variable['field_type']);
+    const type = a.field_type.kind === 'text' ? { kind: 'text' as const, max_len: null } : tidyCurrency(a.field_type as Variable['field_type']);
     if (type.kind === 'memo' || type.kind === 'timestamp') {
       refuse(invalid('A variable can\'t hold that. Choose Text, Whole number, Exact amount, Currency, Number, Yes or no, Date or Time.', said('variable.type')));
     }
+    if (type.kind === 'decimal' && type.currency) checkCurrency(type.currency, name);
+    // A blank text is no starting value; any other has to be of the variable's own kind.
+    const starts = a.starts && a.starts.type !== 'null' && checkStrictOrBlank(a.starts, type, name) ? a.starts : null;
     const stored = a.ident == null ? undefined : t.variables.find((v) => v.ident === a.ident);
     if (a.ident != null && !stored) {
       const missing = a.ident.replace(/^(_var_)+/, '');
@@ -155,7 +203,7 @@ export const designHandlers = {
     if (other) refuse(invalid(`'${table}' already has a variable called '${other.name}'. Choose another name.`, said('variable.taken', { name: other.name, table })));
     if (stored && !sameVariableType(stored.field_type, type)) checkVariableUnused(variableUsage(t, stored.ident), stored.name, true);
     const ident = stored?.ident ?? makeVariableIdent(name, (c) => t.variables.some((v) => v.ident === c));
-    const variable: Variable = { ident, name, field_type: type, ...(a.starts && a.starts.type !== 'null' ? { starts: a.starts } : {}) };
+    const variable: Variable = { ident, name, field_type: type, ...(starts ? { starts } : {}) };
     t.variables = stored ? t.variables.map((v) => (v === stored ? variable : v)) : [...t.variables, variable];
     return answer('variable', variable);
   },
@@ -173,9 +221,36 @@ export const designHandlers = {
   list_macros: (e, a) => answer('macros', byAsciiName(e.table(a.table).macros).map((s) => ({ macro: s.design, created_at: s.created_at, updated_at: s.updated_at }))),
   save_macro: (e, a) => {
     const t = e.table(a.table);
-    const macro = macroOf({ ...a.macro, name: needsName(a.macro.name, 'a macro needs a name', 'design.macroNeedsName') });
+    const macro = macroOf({ ...a.macro, name: needsName(a.macro.name, 'a macro needs a name', 'design.macroNeedsName'), key: a.macro.key?.trim() || null });
+    const withVars = withVariables(t.def, t.variables);
+    checkStepsOnTable(macro.name, macro.steps, withVars);
     const rules = tableDesignRules('macro', t.def.display_name);
     const kept = keptName(t.macros.keys(), a.rename_from, rules);
+    checkNameFree(t.macros.keys(), macro.name, kept, rules);
+    const self = (n: string) => sameIgnoringAsciiCase(n, macro.name) || (kept !== null && sameIgnoringAsciiCase(n, kept));
+    const others = [...t.macros.values()].filter((m) => !self(m.design.name)).map((m) => ({ name: m.design.name, key: m.design.key ?? null }));
+    checkMacroKey(macro.name, macro.key ?? null, t.def.display_name, others);
+    // The macros and forms as they would stand: this macro in place of the one it keeps, under its new name.
+    const renamed = (steps: Step[]) => {
+      const copy = plainCopy(steps);
+      if (kept !== null) renameMacroInSteps(copy, kept, macro.name);
+      return copy;
+    };
+    const chains = new Map<string, Step[]>();
+    for (const [n, m] of t.macros) if (n !== kept) chains.set(n, renamed(m.design.steps));
+    chains.set(macro.name, renamed(macro.steps));
+    const chain = chainFrom([macro.name], chains);
+    if (chain) refuseChain(chain);
+    checkStepDesigns(e, withVars, macro.name, macro.steps, null);
+    const forms = [...t.forms.values()].map(({ design: f }) => {
+      const again = (n: string | null) => (kept !== null && n === kept ? macro.name : n);
+      return { ...f, when_opened: again(f.when_opened), when_new: again(f.when_new), items: f.items.map((i) => (i.item === 'button' ? { ...i, steps: renamed(i.steps) } : i)) };
+    });
+    for (const f of forms) checkFormOwnMacros(f, chains);
+    // Every button, then every macro in name order, as the host lists them.
+    const lists = [...buttonLists(forms), ...[...chains].sort(([a], [b]) => (a < b ? -1 : a > b ? 1 : 0)).map(([label, steps]) => ({ label, steps }))];
+    checkLoops(lists, chains);
+    checkLeavingLast(lists, chains);
     // The answer is the design as saved, before the rename reaches into it.
     const saved = plainCopy(keepNamed(t.macros, macro.name, kept, macro, rules).design);
     if (kept !== null && kept !== macro.name) renameMacro(e, t.def.ident, kept, macro.name);
@@ -197,8 +272,11 @@ export const designHandlers = {
     answer('reports', [...e.state.reports.values()].filter((r) => e.state.tables.has(r.design.table) && e.rights(r.design.table).read).map((r) => ({ report: r.design, folder: r.folder, created_at: r.created_at, updated_at: r.updated_at }))),
   save_report: (e, a) => {
     const table = e.table(a.report.table);
-    const report = checkReport(reportOf(a.report), table.def);
+    const given = reportOf(a.report);
+    checkReportVariables(table, { ...given, name: a.report.name });
+    const report = checkReport(given, table.def);
     checkReportTextSize(report);
+    checkCertificateForm(e, table, report, a.rename_from?.trim() || null);
     const rules = databaseDesignRules('report');
     const from = keptName(e.state.reports.keys(), a.rename_from, rules);
     const kept = keepNamed(e.state.reports as Map<string, Stamped<typeof report>>, report.name, from, report, rules);
@@ -283,6 +361,9 @@ export const designHandlers = {
     return answer('relationship', related(e, kept));
   },
   delete_relationship: (e, a) => {
+    const r = e.state.relationships.get(a.name);
+    // One the listing no longer shows (a table gone) goes without a look at what used it.
+    if (r && e.state.tables.has(r.from.table) && e.state.tables.has(r.to.table)) clearRelationshipUses(e, a.name, a.take_dependants ?? false);
     drop(e.state.relationships, a.name);
     return done();
   },

@@ -76,7 +76,7 @@ export function renameGrid(e: EngineCore, table: string, oldName: string, newNam
   stepPasses(e, table, (steps) => eachStep(steps, 'show_form', (s) => s.grid != null && sameName(s.grid, oldName) && ((s.grid = newName), true)));
 }
 
-function renameMacroInSteps(steps: Step[], oldName: string, newName: string): void {
+export function renameMacroInSteps(steps: Step[], oldName: string, newName: string): void {
   for (const top of steps) {
     // A step a variable's test wraps is renamed where it stands.
     const s = innermostStep(top);

@@ -5,6 +5,7 @@ import type { Layout, Report, TableDef } from '../generated/commands';
 import { checkCrosstab, checkTotal, reportField, tidyCrosstab } from './crosstabCheck';
 import { invalid, refuse, said } from './refusals';
 import { checkFormDefinition } from './formCheck';
+import { checkFindOnTable } from './findCheck';
 
 const MOST_QUESTIONS = 6;
 const WIDEST_REPORT_COLUMN = 12;
@@ -13,15 +14,15 @@ const LARGEST_LABEL_MM = 1000;
 const SMALLEST_TEXT_PT = 6;
 const LARGEST_TEXT_PT = 24;
 
-/** A refusal the host words in English only. */
-function plain(text: string): never {
-  refuse(invalid(text, null));
+/** A refusal in English with the message the page words it by. */
+function refused(text: string, key: string, params: Record<string, string> = {}): never {
+  refuse(invalid(text, said(key, params)));
 }
 
 const numericKind = (kind: string) => kind === 'integer' || kind === 'number' || kind === 'decimal';
 
 function checkList(l: Extract<Layout, { layout: 'list' }>, table: TableDef): Layout {
-  if (l.columns.length === 0) plain('a list report needs at least one column');
+  if (l.columns.length === 0) refused('a list report needs at least one column', 'design.listNeedsColumn');
   const columns = l.columns.map((c) => {
     if (!c.via) reportField(table, c.field);
     return { ...c, width: Math.min(Math.max(c.width, 1), WIDEST_REPORT_COLUMN) };
@@ -47,12 +48,12 @@ function checkCertificate(l: Extract<Layout, { layout: 'certificate' }>, report:
 const sensibleMm = (mm: number, aboveZero: boolean) => Number.isFinite(mm) && mm <= LARGEST_LABEL_MM && (aboveZero ? mm > 0 : mm >= 0);
 
 function checkLabels(l: Extract<Layout, { layout: 'labels' }>): void {
-  if (l.text.trim() === '') plain('a label needs some wording \u2014 field names in braces, like {Name}');
+  if (l.text.trim() === '') refused('a label needs some wording \u2014 field names in braces, like {Name}', 'design.labelNeedsWording');
   const s = l.sheet;
-  if (s.columns === 0 || s.rows === 0) plain('a sheet of labels needs at least one column and one row');
+  if (s.columns === 0 || s.rows === 0) refused('a sheet of labels needs at least one column and one row', 'design.labelSheetEmpty');
   const sizes = sensibleMm(s.label_w_mm, true) && sensibleMm(s.label_h_mm, true);
   const places = [s.margin_top_mm, s.margin_left_mm, s.gap_x_mm, s.gap_y_mm].every((mm) => sensibleMm(mm, false));
-  if (!sizes || !places) plain("a label sheet's measurements have to be sensible millimetres");
+  if (!sizes || !places) refused("a label sheet's measurements have to be sensible millimetres", 'design.labelSheetSizes');
 }
 
 function checkChart(l: Extract<Layout, { layout: 'chart' }>, table: TableDef): void {
@@ -61,8 +62,11 @@ function checkChart(l: Extract<Layout, { layout: 'chart' }>, table: TableDef): v
   const field = reportField(table, l.cell.field);
   const ordered = l.cell.summary === 'least' || l.cell.summary === 'greatest';
   if (ordered && !numericKind(field.field_type.kind)) {
-    plain(
-      `a chart needs numbers to draw \u2014 count records, or total or average a numeric field. The ${l.cell.summary === 'least' ? 'least' : 'greatest'} of '${field.display_name}' is not a number.`,
+    const least = l.cell.summary === 'least';
+    refused(
+      `a chart needs numbers to draw \u2014 count records, or total or average a numeric field. The ${least ? 'least' : 'greatest'} of '${field.display_name}' is not a number.`,
+      least ? 'design.chartLeastNotNumber' : 'design.chartGreatestNotNumber',
+      { field: field.display_name },
     );
   }
 }
@@ -78,7 +82,7 @@ function checkLayout(report: Report, table: TableDef): Layout {
       checkLabels(l);
       return l;
     case 'letter':
-      if (l.text.trim() === '') plain('a letter needs some wording \u2014 field names in braces, like {Name}');
+      if (l.text.trim() === '') refused('a letter needs some wording \u2014 field names in braces, like {Name}', 'design.letterNeedsWording');
       return l;
     case 'crosstab': {
       const tidied = tidyCrosstab(l);
@@ -92,19 +96,23 @@ function checkLayout(report: Report, table: TableDef): Layout {
 }
 
 function checkQuestions(report: Report, table: TableDef): void {
-  if (report.parameters.length > MOST_QUESTIONS) plain(`a report can ask at most ${MOST_QUESTIONS} questions`);
+  if (report.parameters.length > MOST_QUESTIONS) refused(`a report can ask at most ${MOST_QUESTIONS} questions`, 'design.tooManyQuestions', { most: String(MOST_QUESTIONS) });
   for (const p of report.parameters) {
     const ask = p.ask.trim();
-    if (ask === '') plain('a question needs some words to ask');
+    if (ask === '') refused('a question needs some words to ask', 'design.questionNeedsWords');
     const field = table.fields.find((f) => f.ident === p.field);
     if (!field) {
-      plain(`the question '${ask}' asks about a field that is no longer in '${table.display_name}' \u2014 take the question out, or ask it about another field`);
+      refused(
+        `the question '${ask}' asks about a field that is no longer in '${table.display_name}' \u2014 take the question out, or ask it about another field`,
+        'design.questionFieldGone',
+        { ask, table: table.display_name },
+      );
     }
     const kind = field.field_type.kind;
     const ordering = p.test === 'at_least' || p.test === 'at_most' || p.test === 'more_than' || p.test === 'less_than';
-    if (ordering && kind === 'boolean') plain(`'${field.display_name}' is yes-or-no, so more and less mean nothing \u2014 ask it as 'is'`);
+    if (ordering && kind === 'boolean') refused(`'${field.display_name}' is yes-or-no, so more and less mean nothing \u2014 ask it as 'is'`, 'design.questionYesNoOrdered', { field: field.display_name });
     if (p.test === 'contains' && kind !== 'text' && kind !== 'memo') {
-      plain(`'${field.display_name}' is not text, so an answer cannot be contained in it \u2014 ask it as 'is'`);
+      refused(`'${field.display_name}' is not text, so an answer cannot be contained in it \u2014 ask it as 'is'`, 'design.questionNotText', { field: field.display_name });
     }
   }
 }
@@ -120,6 +128,7 @@ export function checkReport(given: Report, table: TableDef): Report {
   const report: Report = { ...given, name, page: { ...given.page, margin_mm: margin } };
   report.layout = checkLayout(report, table);
   for (const s of report.sort) reportField(table, s.field);
+  if (report.records.records === 'only') checkFindOnTable(report.records.value, table);
   checkQuestions(report, table);
   return report;
 }

@@ -94,7 +94,7 @@ export function checkQuery(q: QueryInput, table: TableDef): void {
   const fieldOf = (ident: string) => table.fields.find((f) => f.ident === ident) ?? refuse(noSuchField(ident, table.display_name));
   for (const g of q.group_by ?? []) fieldOf(g);
   if ((q.group_by ?? []).length === 0 && (q.summaries ?? []).length === 0) {
-    refuse(invalid('a query needs something to show \u2014 group by a field, or total one. For the records themselves, Browse already has them.', null));
+    refuse(invalid('a query needs something to show \u2014 group by a field, or total one. For the records themselves, Browse already has them.', said('design.queryNothingToShow')));
   }
   for (const s of q.summaries ?? []) {
     const f = fieldOf(s.field);

@@ -19,7 +19,7 @@ const nameBefore = (a: string, b: string) => {
   return a < b ? -1 : a > b ? 1 : 0;
 };
 
-function fieldLabel(e: EngineCore, item: Extract<Item, { item: 'field' }>, table: string): string {
+export function fieldLabel(e: EngineCore, item: Extract<Item, { item: 'field' }>, table: string): string {
   let far: string | null = table;
   if (item.via) {
     far = null;

@@ -8,7 +8,7 @@ import { asciiOrder } from './designNames';
 import { invalid, refuse, said, withList } from './refusals';
 
 /** The table with each variable as one more field, so formulas can name them. */
-function withVariables(def: TableDef, variables: readonly Variable[]): TableDef {
+export function withVariables(def: TableDef, variables: readonly Variable[]): TableDef {
   let order = def.fields.reduce((most, f) => Math.max(most, Number(f.display_order)), 0);
   const extra: FieldDef[] = variables.map((v) => ({
     ident: v.ident,
