@@ -1,7 +1,10 @@
 // Carrying a design's new name into every kept design that names it, as the host does after a
 // rename: finds, forms, grids, macros, reports and queries in the steps of buttons (forms' and
 // certificates') and macros, styles in form items and highlights, apps in the steps that open them.
+// A field's new name reaches the formulas of other tables that summarise it across a relationship
+// and the formulas of its table's steps.
 import type { Form, Item, Layout, Step } from '../generated/commands';
+import { renameInFormula } from '../../formula';
 import type { EngineCore } from './engineCore';
 import { sameName } from './designNames';
 import { innermostStep } from './variableUse';
@@ -141,4 +144,41 @@ export function renameStyle(e: EngineCore, oldName: string, newName: string): vo
 export function renameApp(e: EngineCore, oldName: string, newName: string): void {
   const folded = oldName.toLowerCase();
   everyTable(e, (steps) => eachStep(steps, 'open_table', (s) => s.app != null && s.app.toLowerCase() === folded && ((s.app = newName), true)));
+}
+
+/** The formula of a step as the field rename reads it: a wrapper stands for the step it carries, its own test left alone. */
+function stepFormula(s: Step): { text: string; put: (text: string) => void } | null {
+  if (s.step === 'only_if') return s.variable_step ? stepFormula(s.variable_step) : { text: s.when, put: (text) => (s.when = text) };
+  if (s.step === 'run_macro_if') return { text: s.when, put: (text) => (s.when = text) };
+  if (s.step === 'set_field' || s.step === 'fill_field' || s.step === 'open_link' || s.step === 'show_message') return { text: s.formula, put: (text) => (s.formula = text) };
+  return null;
+}
+
+/**
+ * A field of `table` about to take `newName`, while every formula still reads it by its old one:
+ * the worked-out fields of other tables that reach it across a relationship, then the steps of the
+ * table's forms, certificates and macros, which read the record's own fields only.
+ */
+export function renameField(e: EngineCore, table: string, field: string, newName: string): void {
+  const own = e.state.tables.get(table);
+  if (!own) return;
+  for (const other of e.state.tables.values()) {
+    if (other === own) continue;
+    const scope = e.scopeOf(other);
+    for (const f of other.def.fields) {
+      const renamed = f.formula === null ? null : renameInFormula(f.formula, scope, table, field, newName);
+      if (renamed !== null) f.formula = renamed;
+    }
+  }
+  stepPasses(e, table, (steps) => {
+    let changed = false;
+    for (const top of steps) {
+      const formula = stepFormula(top);
+      const renamed = formula && renameInFormula(formula.text, own.def, table, field, newName);
+      if (formula === null || renamed === null) continue;
+      formula.put(renamed);
+      changed = true;
+    }
+    return changed;
+  });
 }
