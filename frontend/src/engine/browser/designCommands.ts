@@ -16,6 +16,7 @@ import { checkFormDefinition } from './formCheck';
 import { checkStyleUnworn } from './styleWearers';
 import { plainCopy } from './plainCopy';
 import { checkVariableUnused, sameVariableType, variableUsage } from './variableUse';
+import { checkReportFindUsesNoVariable, noSuchVariable, renameVariableInDesigns, storedFind, storedForm, storedSteps } from './variableDesigns';
 import { renameApp, renameFind, renameForm, renameGrid, renameMacro, renameQuery, renameReport, renameStyle } from './designRenames';
 
 type Named = { name: string };
@@ -69,12 +70,13 @@ export const designHandlers = {
   save_find: (e, a) => {
     const name = needsName(a.name, 'a find needs a name', 'design.findNeedsName');
     const t = e.table(a.table);
+    const find = storedFind(a.find, t);
     const rules = tableDesignRules('find', t.def.display_name);
     const kept = keptName(t.finds.keys(), a.rename_from, rules);
     checkNameFree(t.finds.keys(), name, kept, rules);
     const earlier = kept === null ? undefined : t.finds.get(kept);
     if (kept !== null) t.finds.delete(kept);
-    t.finds.set(name, { find: findOf(a.find), created_at: earlier?.created_at ?? FIXED_STAMP });
+    t.finds.set(name, { find, created_at: earlier?.created_at ?? FIXED_STAMP });
     if (kept !== null && kept !== name) renameFind(e, t.def.ident, kept, name);
     return done();
   },
@@ -92,7 +94,7 @@ export const designHandlers = {
   list_forms: (e, a) => answer('forms', byAsciiName(e.table(a.table).forms).map((s) => ({ form: s.design, created_at: s.created_at, updated_at: s.updated_at }))),
   save_form: (e, a) => {
     const t = e.table(a.table);
-    const form = checkFormDefinition(formOf(a.form), t.def);
+    const form = storedForm(checkFormDefinition(formOf(a.form), t.def), t);
     const rules = tableDesignRules('form', t.def.display_name);
     const kept = keptName(t.forms.keys(), a.rename_from, rules);
     // The answer is the design as saved, before the rename reaches into it.
@@ -148,14 +150,14 @@ export const designHandlers = {
     }
     const stored = a.ident == null ? undefined : t.variables.find((v) => v.ident === a.ident);
     if (a.ident != null && !stored) {
-      const missing = a.ident.replace(/^(_var_)+/, '');
-      refuse(invalid(`'${table}' has no variable '${missing}' any more. Somebody may have deleted it.`, said('variable.noSuch', { name: missing, table })));
+      refuse(noSuchVariable(a.ident.replace(/^(_var_)+/, ''), table));
     }
     const other = t.variables.find((v) => v !== stored && sameName(v.name, name));
     if (other) refuse(invalid(`'${table}' already has a variable called '${other.name}'. Choose another name.`, said('variable.taken', { name: other.name, table })));
     if (stored && !sameVariableType(stored.field_type, type)) checkVariableUnused(variableUsage(t, stored.ident), stored.name, true);
     const ident = stored?.ident ?? makeVariableIdent(name, (c) => t.variables.some((v) => v.ident === c));
     const variable: Variable = { ident, name, field_type: type, ...(a.starts && a.starts.type !== 'null' ? { starts: a.starts } : {}) };
+    if (stored && stored.name !== variable.name) renameVariableInDesigns(t, stored, variable);
     t.variables = stored ? t.variables.map((v) => (v === stored ? variable : v)) : [...t.variables, variable];
     return answer('variable', variable);
   },
@@ -174,6 +176,7 @@ export const designHandlers = {
   save_macro: (e, a) => {
     const t = e.table(a.table);
     const macro = macroOf({ ...a.macro, name: needsName(a.macro.name, 'a macro needs a name', 'design.macroNeedsName') });
+    macro.steps = storedSteps(macro.steps, t);
     const rules = tableDesignRules('macro', t.def.display_name);
     const kept = keptName(t.macros.keys(), a.rename_from, rules);
     // The answer is the design as saved, before the rename reaches into it.
@@ -197,7 +200,9 @@ export const designHandlers = {
     answer('reports', [...e.state.reports.values()].filter((r) => e.state.tables.has(r.design.table) && e.rights(r.design.table).read).map((r) => ({ report: r.design, folder: r.folder, created_at: r.created_at, updated_at: r.updated_at }))),
   save_report: (e, a) => {
     const table = e.table(a.report.table);
-    const report = checkReport(reportOf(a.report), table.def);
+    const sent = reportOf(a.report);
+    checkReportFindUsesNoVariable(table, sent);
+    const report = checkReport(sent, table.def);
     checkReportTextSize(report);
     const rules = databaseDesignRules('report');
     const from = keptName(e.state.reports.keys(), a.rename_from, rules);

@@ -70,8 +70,9 @@ export function variableUsage(t: TableState, ident: string): VariableUsage {
   }
   usage.forms = byLowerName(usage.forms);
   usage.macros = byLowerName([...t.macros.values()].filter((m) => stepsUse(m.design.steps, scope, ident)).map((m) => m.design.name));
-  for (const [name, saved] of t.finds) {
-    if ((saved.find.requests ?? []).some((r) => (r.criteria ?? []).some((c) => (c as { variable?: string }).variable === ident))) usage.finds.push(name);
+  // Saved finds in name order with only the ASCII letters' case set aside, as the host reads them.
+  for (const [name, saved] of [...t.finds].sort(([a], [b]) => asciiOrder(a, b))) {
+    if ((saved.find.requests ?? []).some((r) => (r.criteria ?? []).some((c) => c.variable === ident))) usage.finds.push(name);
   }
   return usage;
 }
