@@ -8,6 +8,8 @@ import { collator, compareValues, NULL, uniqueKey, valueText } from './cellValue
 import { conflict, invalid, Refusal, refuse, said, withPart } from './refusals';
 import { DATABASE_ID, type TableState } from './state';
 import { renameField } from './designRenames';
+import { sameIgnoringAsciiCase } from './designNames';
+import { checkNoVariableNamed } from './variableUse';
 import { checkNumbering, numberRecords, settledCounter } from './numbering';
 import { fitValue } from './fitValue';
 
@@ -272,6 +274,7 @@ export const schemaHandlers = {
       const name = a.display_name.trim();
       if (name === '') refuse(invalid('a field needs a name', said('schema.fieldNeedsName')));
       if (t.def.fields.some((o) => o !== f && sameName(o.display_name, name))) refuse(fieldTaken(name));
+      if (!sameIgnoringAsciiCase(f.display_name, name)) checkNoVariableNamed(t, name);
       // Other designs first, while their formulas still read the field by its old name.
       renameField(e, t.def.ident, f.ident, name);
       const renamed = (formula: string) => renameInFormula(formula, t.def, t.def.ident, f.ident, name) ?? formula;

@@ -1,32 +1,12 @@
 // What uses a table's variable, found as the host finds it: forms that show it in a box, buttons
 // and macros whose steps set, sort by or read it, and saved finds that compare a field with it.
 // Buttons, macros and finds keep a variable from being deleted or changing its kind of value.
-import type { FieldDef, Step, TableDef, Variable, VariableUsage } from '../generated/commands';
+import type { Step, TableDef, Variable, VariableUsage } from '../generated/commands';
+import { tableWithVariables } from '../olderComputers';
 import { formulaRefersTo } from '../../formula';
 import type { TableState } from './state';
 import { asciiOrder } from './designNames';
 import { invalid, refuse, said, withList } from './refusals';
-
-/** The table with each variable as one more field, so formulas can name them. */
-function withVariables(def: TableDef, variables: readonly Variable[]): TableDef {
-  let order = def.fields.reduce((most, f) => Math.max(most, Number(f.display_order)), 0);
-  const extra: FieldDef[] = variables.map((v) => ({
-    ident: v.ident,
-    display_name: v.name,
-    field_type: v.field_type,
-    required: false,
-    unique: false,
-    display_order: ++order,
-    calculated: false,
-    formula: null,
-    summarises: false,
-    default_value: null,
-    rules: [],
-    formatting: [],
-    read_only: false,
-  }));
-  return { ...def, fields: [...def.fields, ...extra] };
-}
 
 /** The step a variable's test wraps, or the step itself. */
 export function innermostStep(step: Step): Step {
@@ -58,7 +38,7 @@ function stepsUse(steps: readonly Step[], scope: TableDef, ident: string): boole
 const byLowerName = (names: string[]) => [...names].sort((a, b) => (a.toLowerCase() < b.toLowerCase() ? -1 : a.toLowerCase() > b.toLowerCase() ? 1 : 0));
 
 export function variableUsage(t: TableState, ident: string): VariableUsage {
-  const scope = withVariables(t.def, t.variables);
+  const scope = tableWithVariables(t.def, t.variables);
   const usage: VariableUsage = { forms: [], buttons: [], macros: [], finds: [] };
   for (const { design: form } of [...t.forms.values()].sort((a, b) => asciiOrder(a.design.name, b.design.name))) {
     let shows = false;
@@ -97,4 +77,12 @@ export function sameVariableType(a: Variable['field_type'], b: Variable['field_t
   if (a.kind !== b.kind) return false;
   if (a.kind === 'decimal' && b.kind === 'decimal') return a.scale === b.scale;
   return JSON.stringify(a) === JSON.stringify(b);
+}
+
+/** Refuses a field name one of the table's variables bears, the same once trimmed and lower-cased. */
+export function checkNoVariableNamed(t: TableState, name: string): void {
+  const v = t.variables.find((x) => x.name.trim().toLowerCase() === name.trim().toLowerCase());
+  if (!v) return;
+  const table = t.def.display_name;
+  refuse(invalid(`'${table}' has a variable called '${v.name}'. A field and a variable can't share a name. Choose another name.`, said('variable.fieldNameTaken', { name: v.name, table })));
 }
