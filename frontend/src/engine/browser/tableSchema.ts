@@ -52,7 +52,7 @@ export function settleCalculated(e: EngineCore, t: TableState, field: FieldDef):
     field.field_type = compiled.field_type;
     field.summarises = compiled.summarises.length > 0;
   } catch (e) {
-    if (isFormulaProblem(e)) refuse(invalid(e.message, e.said, e.at));
+    if (isFormulaProblem(e)) refuse(invalid(e.message, e.said));
     throw e;
   }
 }

@@ -1,11 +1,11 @@
 // What uses a table's variable, found as the host finds it: forms that show it in a box, buttons
 // and macros whose steps set, sort by or read it, and saved finds that compare a field with it.
 // Buttons, macros and finds keep a variable from being deleted or changing its kind of value.
-import type { Step, TableDef, Variable, VariableUsage } from '../generated/commands';
+import type { CommandError, EngineCommand, Step, TableDef, Variable, VariableUsage } from '../generated/commands';
 import { tableWithVariables } from '../olderComputers';
 import { formulaRefersTo } from '../../formula';
 import type { TableState } from './state';
-import { asciiOrder } from './designNames';
+import { asciiOrder, sameName } from './designNames';
 import { invalid, refuse, said, withList } from './refusals';
 
 /** The step a variable's test wraps, or the step itself. */
@@ -81,8 +81,37 @@ export function sameVariableType(a: Variable['field_type'], b: Variable['field_t
 
 /** Refuses a field name one of the table's variables bears, the same once trimmed and lower-cased. */
 export function checkNoVariableNamed(t: TableState, name: string): void {
-  const v = t.variables.find((x) => x.name.trim().toLowerCase() === name.trim().toLowerCase());
+  const v = t.variables.find((x) => sameName(x.name, name));
   if (!v) return;
   const table = t.def.display_name;
   refuse(invalid(`'${table}' has a variable called '${v.name}'. A field and a variable can't share a name. Choose another name.`, said('variable.fieldNameTaken', { name: v.name, table })));
+}
+
+/** The table of a command whose formula is worked out for everybody, where a variable cannot stand. */
+export function formulaTable(command: EngineCommand): string | null {
+  switch (command.command) {
+    case 'add_field':
+    case 'check_formula':
+    case 'set_field_rules':
+    case 'set_field_formatting':
+    case 'check_field_type':
+    case 'change_field_type':
+    case 'grant':
+      return command.args.table;
+    default:
+      return null;
+  }
+}
+
+/** A formula's refusal for naming no field, said again when the name is one of the table's variables. */
+export function variableInFormula(t: TableState | undefined, error: CommandError): CommandError | null {
+  const s = 'said' in error.data ? error.data.said : null;
+  const missing = s === null ? undefined : s.key === 'formula.noSuchField' ? s.params.field : s.params.whyKey === 'formula.noSuchField' ? s.params['why.field'] : undefined;
+  if (missing === undefined || t === undefined) return null;
+  const v = t.variables.find((x) => sameName(x.name, missing));
+  if (!v) return null;
+  return invalid(
+    `'${v.name}' is a variable. This formula is worked out for everybody, but a variable's value is only on your screen. Use a button with a "Set a field" step instead.`,
+    said('variable.notInCalculation', { name: v.name }),
+  );
 }
