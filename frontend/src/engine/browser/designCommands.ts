@@ -16,7 +16,7 @@ import { checkFormDefinition } from './formCheck';
 import { checkStyleUnworn } from './styleWearers';
 import { plainCopy } from './plainCopy';
 import { checkVariableUnused, sameVariableType, variableUsage } from './variableUse';
-import { checkReportFindUsesNoVariable, noSuchVariable, renameVariableInDesigns, storedFind, storedForm, storedSteps } from './variableDesigns';
+import { checkCertificateUsesNoVariable, checkReportFindUsesNoVariable, noSuchVariable, renameVariableInDesigns, storedFind, storedForm, storedSteps } from './variableDesigns';
 import { renameApp, renameFind, renameForm, renameGrid, renameMacro, renameQuery, renameReport, renameStyle } from './designRenames';
 
 type Named = { name: string };
@@ -201,6 +201,7 @@ export const designHandlers = {
   save_report: (e, a) => {
     const table = e.table(a.report.table);
     const sent = reportOf(a.report);
+    checkCertificateUsesNoVariable(sent);
     checkReportFindUsesNoVariable(table, sent);
     const report = checkReport(sent, table.def);
     checkReportTextSize(report);

@@ -39,6 +39,25 @@ export function storedForm(form: Form, t: TableState): Form {
   return form;
 }
 
+/** A step that shows a certificate's printer it needs a variable: one wrapped for older desks, or one setting a variable. */
+function setsOrWrapsVariable(s: Step): boolean {
+  if (s.step === 'only_if') return s.variable_step != null;
+  return (s.step === 'set_field' || s.step === 'fill_field') && s.field.startsWith('_var_');
+}
+
+/** A certificate is printed where the file is kept, which knows no person's variables: it may not show or set one. */
+export function checkCertificateUsesNoVariable(report: Report): void {
+  if (report.layout.layout !== 'certificate') return;
+  const uses = report.layout.form.items.some((i) => (i.item === 'text' && i.variable != null) || (i.item === 'button' && i.steps.some(setsOrWrapsVariable)));
+  if (!uses) return;
+  refuse(
+    invalid(
+      `The certificate '${report.name}' is printed by the computer that holds the file, so it can't show or use a variable. Take the variable off it.`,
+      said('variable.printed', { name: report.name }),
+    ),
+  );
+}
+
 /** A report is worked out where the file is kept, which knows no person's variables: it may not cover a saved find that compares with one. */
 export function checkReportFindUsesNoVariable(t: TableState, report: Report): void {
   if (report.records.records !== 'saved') return;
