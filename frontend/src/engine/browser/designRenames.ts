@@ -7,7 +7,7 @@ import type { Form, Item, Layout, Step } from '../generated/commands';
 import { renameInFormula } from '../../formula';
 import type { EngineCore } from './engineCore';
 import { sameName } from './designNames';
-import { innermostStep } from './variableUse';
+import { innermostStep, stepFormula } from './variableUse';
 
 // Changes one list of steps in place; true when anything changed. `holder` is the table the steps run on.
 type StepsChange = (steps: Step[], holder: string) => boolean;
@@ -144,14 +144,6 @@ export function renameStyle(e: EngineCore, oldName: string, newName: string): vo
 export function renameApp(e: EngineCore, oldName: string, newName: string): void {
   const folded = oldName.toLowerCase();
   everyTable(e, (steps) => eachStep(steps, 'open_table', (s) => s.app != null && s.app.toLowerCase() === folded && ((s.app = newName), true)));
-}
-
-/** The formula of a step as the field rename reads it: a wrapper stands for the step it carries, its own test left alone. */
-function stepFormula(s: Step): { text: string; put: (text: string) => void } | null {
-  if (s.step === 'only_if') return s.variable_step ? stepFormula(s.variable_step) : { text: s.when, put: (text) => (s.when = text) };
-  if (s.step === 'run_macro_if') return { text: s.when, put: (text) => (s.when = text) };
-  if (s.step === 'set_field' || s.step === 'fill_field' || s.step === 'open_link' || s.step === 'show_message') return { text: s.formula, put: (text) => (s.formula = text) };
-  return null;
 }
 
 /**

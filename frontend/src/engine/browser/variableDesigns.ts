@@ -8,7 +8,7 @@ import { findOf } from './designShapes';
 import { findUsesVariable } from './findMatch';
 import { invalid, noSuchField, refuse, said } from './refusals';
 import type { TableState } from './state';
-import { innermostStep } from './variableUse';
+import { stepFormula } from './variableUse';
 
 export const noSuchVariable = (name: string, table: string): CommandError =>
   invalid(`'${table}' has no variable '${name}' any more. Somebody may have deleted it.`, said('variable.noSuch', { name, table }));
@@ -119,13 +119,6 @@ export function storedFind(given: FindInput, t: TableState): Find {
   return markVariableFind(working);
 }
 
-/** The formula of a step that has one, read and written in place. */
-function formulaOf(s: Step): { text: string; put: (text: string) => void } | null {
-  if (s.step === 'set_field' || s.step === 'fill_field' || s.step === 'open_link' || s.step === 'show_message') return { text: s.formula, put: (text) => (s.formula = text) };
-  if (s.step === 'only_if' || s.step === 'run_macro_if') return { text: s.when, put: (text) => (s.when = text) };
-  return null;
-}
-
 /**
  * Carries a variable's new name into the table's designs, before the table's list of variables
  * changes: boxes showing it get its note again, formulas naming it the new name (and the list of
@@ -137,7 +130,7 @@ export function renameVariableInDesigns(t: TableState, stored: Variable, saved: 
   const rewrite = (steps: Step[]): Step[] => {
     let changed = false;
     for (const top of steps) {
-      const formula = formulaOf(innermostStep(top));
+      const formula = stepFormula(top);
       const renamed = formula && renameInFormula(formula.text, before, t.def.ident, stored.ident, saved.name);
       if (formula === null || renamed === null) continue;
       formula.put(renamed);

@@ -15,22 +15,24 @@ export function innermostStep(step: Step): Step {
   return s;
 }
 
-function ownField(s: Step): string | null {
-  return s.step === 'sort_by' || s.step === 'go_to_field' || s.step === 'set_field' || s.step === 'fill_field' ? s.field : null;
+/** A step's formula, read and written in place: a wrapper stands for the step it carries, its own test left alone. */
+export function stepFormula(s: Step): { text: string; put: (text: string) => void } | null {
+  if (s.step === 'only_if') return s.variable_step ? stepFormula(s.variable_step) : { text: s.when, put: (text) => (s.when = text) };
+  if (s.step === 'run_macro_if') return { text: s.when, put: (text) => (s.when = text) };
+  if (s.step === 'set_field' || s.step === 'fill_field' || s.step === 'open_link' || s.step === 'show_message') return { text: s.formula, put: (text) => (s.formula = text) };
+  return null;
 }
 
-function formulaOf(s: Step): string | null {
-  if (s.step === 'set_field' || s.step === 'fill_field' || s.step === 'open_link' || s.step === 'show_message') return s.formula;
-  if (s.step === 'only_if' || s.step === 'run_macro_if') return s.when;
-  return null;
+function ownField(s: Step): string | null {
+  return s.step === 'sort_by' || s.step === 'go_to_field' || s.step === 'set_field' || s.step === 'fill_field' ? s.field : null;
 }
 
 function stepsUse(steps: readonly Step[], scope: TableDef, ident: string): boolean {
   return steps.some((given) => {
     const s = innermostStep(given);
     if (ownField(s) === ident) return true;
-    const formula = formulaOf(s);
-    return formula !== null && formulaRefersTo(formula, scope, scope.ident, ident);
+    const formula = stepFormula(s);
+    return formula !== null && formulaRefersTo(formula.text, scope, scope.ident, ident);
   });
 }
 
