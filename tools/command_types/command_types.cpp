@@ -100,10 +100,10 @@ std::string print(TsTypes& ts) {
   members += "};\n";
   const std::string shape_types =
       "/** What the engine's reader takes for one value: text, yes/no, a number of that width, null or the\n"
-      " * shape, a list, or a record or tagged record of `memberRecords`; anything, for `any`. */\n"
+      " * shape, one of the names, a list, or a record or tagged record of `memberRecords`; anything, for `any`. */\n"
       "export type MemberShape =\n"
       "  | 'text' | 'boolean' | 'any' | 'u8' | 'u16' | 'u32' | 'u64' | 'usize' | 'i8' | 'i16' | 'i32' | 'i64' | 'f64'\n"
-      "  | { nullable: MemberShape } | { list: MemberShape } | { record: number } | { tagged: number };\n\n"
+      "  | { nullable: MemberShape } | { names: readonly string[] } | { list: MemberShape } | { record: number } | { tagged: number };\n\n"
       "/** One member of a record: its name, its shape, whether it must be sent. */\n"
       "export type MemberRule = readonly [string, MemberShape, boolean];\n\n"
       "/** A record as its reader names it, with its members; or an internally tagged one, its tag among\n"

@@ -1,7 +1,8 @@
 // The shapes the engine's reader checks a command's arguments against, printed for the page's
 // in-browser engine so it refuses a malformed request with the reader's own words: each member's
-// kind (text, yes/no, a number of a width, a list, a record, a tagged record), whether it must be
-// sent, and the records met inside, each printed once and named by its place in one table.
+// kind (text, yes/no, a number of a width, a name of a set, a list, a record, a tagged record),
+// whether it must be sent, and the records met inside, each printed once and named by its place in
+// one table.
 #pragma once
 
 #include <cstddef>
@@ -103,6 +104,15 @@ class MemberShapes {
              })) +
              " }";
     }
+  }
+
+  // A name of a set; a set that reads unknown names as one of its own takes any.
+  template <class T, class E, std::size_t N>
+  std::string described(const json::NamesDesc<E, N>& d) {
+    if (d.fallback != json::no_name) return "'any'";
+    std::string names;
+    for (std::string_view n : d.names) names += (names.empty() ? "'" : ", '") + std::string(n) + "'";
+    return "{ names: [" + names + "] }";
   }
 
   template <class T, class D>

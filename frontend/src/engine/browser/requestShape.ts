@@ -1,8 +1,8 @@
 // Requests refused before any handler sees them, with the host's reader's texts: an unknown
 // command, arguments missing or sent to a command that takes none, and a member missing or of
-// another shape, at any depth: text, yes/no, numbers of a width, lists, records and the tags of
-// tagged records, as the printed shapes of the engine's records say. The host reads the request's
-// compact JSON text, so the place it names is worked out from the same text.
+// another shape, at any depth: text, yes/no, numbers of a width, names of a set, lists, records
+// and the tags of tagged records, as the printed shapes of the engine's records say. The host
+// reads the request's compact JSON text, so the place it names is worked out from the same text.
 import type { CommandError, CommandName, MemberRule, MemberShape } from '../generated/commands';
 import { answerKinds, commandMembers, memberRecords } from '../generated/commands';
 import { invalid } from './refusals';
@@ -99,6 +99,11 @@ function shapeFault(value: unknown, shape: MemberShape): string | null {
   if (shape === 'boolean') return typeof value === 'boolean' ? null : invalidType(value, 'a boolean');
   if (typeof shape === 'string') return numberFault(value, shape);
   if ('nullable' in shape) return value === null ? null : shapeFault(value, shape.nullable);
+  if ('names' in shape) {
+    // A name may also come as an object of its one key, which the handler is left to read.
+    if (typeof value === 'string') return shape.names.includes(value) ? null : variantsText(value, shape.names);
+    return isObject(value) ? null : invalidType(value, 'string or map');
+  }
   if ('list' in shape) {
     if (!Array.isArray(value)) return invalidType(value, 'a sequence');
     for (const item of value) {
@@ -114,7 +119,9 @@ function shapeFault(value: unknown, shape: MemberShape): string | null {
   // The tag is read before the variant's members, which stand beside it in the same object.
   const tag = value[record.tag];
   if (tag === undefined) return `missing field \`${record.tag}\``;
-  if (typeof tag !== 'string') return null;
+  // A whole number is taken as the variant's place, which the handler is left to read.
+  if (typeof tag === 'number' || typeof tag === 'bigint') return null;
+  if (typeof tag !== 'string') return invalidType(tag, 'variant identifier');
   const variant = record.variants.find(([name]) => name === tag);
   if (variant === undefined) return variantsText(tag, record.variants.map(([name]) => name));
   return variant[1] === null ? null : shapeFault(value, variant[1]);

@@ -1838,10 +1838,10 @@ export const answerKinds: {
 };
 
 /** What the engine's reader takes for one value: text, yes/no, a number of that width, null or the
- * shape, a list, or a record or tagged record of `memberRecords`; anything, for `any`. */
+ * shape, one of the names, a list, or a record or tagged record of `memberRecords`; anything, for `any`. */
 export type MemberShape =
   | 'text' | 'boolean' | 'any' | 'u8' | 'u16' | 'u32' | 'u64' | 'usize' | 'i8' | 'i16' | 'i32' | 'i64' | 'f64'
-  | { nullable: MemberShape } | { list: MemberShape } | { record: number } | { tagged: number };
+  | { nullable: MemberShape } | { names: readonly string[] } | { list: MemberShape } | { record: number } | { tagged: number };
 
 /** One member of a record: its name, its shape, whether it must be sent. */
 export type MemberRule = readonly [string, MemberShape, boolean];
@@ -1992,16 +1992,16 @@ export const memberRecords: readonly MemberRecord[] = [
   { kind: 'record', name: 'struct SortKey', members: [['field', 'text', true], ['descending', 'boolean', false]] }, // 19
   { kind: 'record', name: 'struct Form', members: [['name', 'text', true], ['width', 'u16', false], ['items', { list: { tagged: 21 } }, false], ['when_opened', { nullable: 'text' }, false], ['when_new', { nullable: 'text' }, false]] }, // 20
   { kind: 'tagged', name: 'internally tagged enum Item', tag: 'item', variants: [['field', { record: 22 }], ['text', { record: 24 }], ['box', { record: 26 }], ['related', { record: 27 }], ['button', { record: 28 }]] }, // 21
-  { kind: 'record', name: '', members: [['field', 'text', true], ['at', { record: 23 }, true], ['label', { nullable: 'text' }, false], ['label_at', 'any', false], ['style_name', { nullable: 'text' }, false], ['via', { nullable: 'text' }, false], ['read_only', 'boolean', false], ['label_width', 'any', false], ['several', 'boolean', false]] }, // 22
+  { kind: 'record', name: '', members: [['field', 'text', true], ['at', { record: 23 }, true], ['label', { nullable: 'text' }, false], ['label_at', { names: ['above', 'left', 'hidden'] }, false], ['style_name', { nullable: 'text' }, false], ['via', { nullable: 'text' }, false], ['read_only', 'boolean', false], ['label_width', 'any', false], ['several', 'boolean', false]] }, // 22
   { kind: 'record', name: 'struct Rect', members: [['x', 'u16', true], ['y', 'u16', true], ['w', 'u16', true], ['h', 'u16', true]] }, // 23
-  { kind: 'record', name: '', members: [['text', 'text', true], ['at', { record: 23 }, true], ['style', 'any', false], ['style_name', { nullable: 'text' }, false], ['variable', { nullable: { record: 25 } }, false]] }, // 24
-  { kind: 'record', name: 'struct VariableBox', members: [['ident', 'text', true], ['label', { nullable: 'text' }, false], ['label_at', 'any', false], ['label_width', 'any', false]] }, // 25
+  { kind: 'record', name: '', members: [['text', 'text', true], ['at', { record: 23 }, true], ['style', { names: ['heading', 'subheading', 'normal'] }, false], ['style_name', { nullable: 'text' }, false], ['variable', { nullable: { record: 25 } }, false]] }, // 24
+  { kind: 'record', name: 'struct VariableBox', members: [['ident', 'text', true], ['label', { nullable: 'text' }, false], ['label_at', { names: ['above', 'left', 'hidden'] }, false], ['label_width', 'any', false]] }, // 25
   { kind: 'record', name: '', members: [['at', { record: 23 }, true]] }, // 26
   { kind: 'record', name: '', members: [['relationship', 'text', true], ['columns', { list: 'text' }, false], ['at', { record: 23 }, true], ['sort', { nullable: { record: 19 } }, false], ['read_only', 'boolean', false]] }, // 27
   { kind: 'record', name: '', members: [['label', 'text', true], ['at', { record: 23 }, true], ['steps', { list: { tagged: 29 } }, false]] }, // 28
   { kind: 'tagged', name: 'internally tagged enum Step', tag: 'step', variants: [['show_form', { record: 30 }], ['go_to_record', { record: 31 }], ['run_find', { record: 32 }], ['show_all', null], ['sort_by', { record: 33 }], ['preview_report', { record: 34 }], ['set_field', { record: 35 }], ['open_link', { record: 36 }], ['delete_record', null], ['export_records', { record: 37 }], ['only_if', { record: 39 }], ['fill_field', { record: 40 }], ['run_macro', { record: 41 }], ['save_record', null], ['show_related', { record: 42 }], ['print_report', { record: 43 }], ['show_message', { record: 44 }], ['go_to_field', { record: 45 }], ['open_summary', { record: 46 }], ['duplicate_record', null], ['run_macro_if', { record: 47 }], ['for_each_record', { record: 48 }], ['find_again', null], ['open_table', { record: 49 }]] }, // 29
   { kind: 'record', name: '', members: [['form', { nullable: 'text' }, false], ['grid', { nullable: 'text' }, false]] }, // 30
-  { kind: 'record', name: '', members: [['which', 'any', true]] }, // 31
+  { kind: 'record', name: '', members: [['which', { names: ['first', 'previous', 'next', 'last', 'new'] }, true]] }, // 31
   { kind: 'record', name: '', members: [['name', 'text', true]] }, // 32
   { kind: 'record', name: '', members: [['field', 'text', true], ['descending', 'boolean', false]] }, // 33
   { kind: 'record', name: '', members: [['name', 'text', true]] }, // 34
@@ -2024,21 +2024,21 @@ export const memberRecords: readonly MemberRecord[] = [
   { kind: 'record', name: 'struct Column', members: [['field', 'text', true], ['width', { nullable: 'u16' }, false]] }, // 51
   { kind: 'record', name: 'struct Macro', members: [['name', 'text', true], ['steps', { list: { tagged: 29 } }, false], ['key', { nullable: 'text' }, false]] }, // 52
   { kind: 'record', name: 'struct Report', members: [['name', 'text', true], ['table', 'text', true], ['title', { nullable: 'text' }, false], ['page', { record: 54 }, false], ['layout', { tagged: 55 }, true], ['records', 'any', false], ['found_set', 'boolean', false], ['every_record', 'boolean', false], ['sort', { list: { record: 65 } }, false], ['parameters', { list: { record: 66 } }, false], ['text_pt', { nullable: 'any' }, false], ['web_template', { nullable: 'text' }, false], ['web_saved_to', 'any', false]] }, // 53
-  { kind: 'record', name: 'struct Page', members: [['paper', 'any', false], ['orientation', 'any', false], ['margin_mm', 'any', false]] }, // 54
+  { kind: 'record', name: 'struct Page', members: [['paper', { names: ['a4', 'letter', 'legal'] }, false], ['orientation', { names: ['portrait', 'landscape'] }, false], ['margin_mm', 'any', false]] }, // 54
   { kind: 'tagged', name: 'internally tagged enum Layout', tag: 'layout', variants: [['list', { record: 56 }], ['certificate', { record: 59 }], ['labels', { record: 60 }], ['letter', { record: 62 }], ['crosstab', { record: 63 }], ['chart', { record: 64 }]] }, // 55
   { kind: 'record', name: '', members: [['columns', { list: { record: 57 } }, true], ['group_by', { nullable: 'text' }, false], ['totals', { list: { record: 58 } }, false]] }, // 56
   { kind: 'record', name: 'struct Column', members: [['via', { nullable: 'text' }, false], ['field', 'text', true], ['heading', { nullable: 'text' }, false], ['width', 'u16', false]] }, // 57
-  { kind: 'record', name: 'struct Total', members: [['field', 'text', true], ['summary', 'any', true], ['label', { nullable: 'text' }, false], ['shade', { nullable: 'any' }, false]] }, // 58
+  { kind: 'record', name: 'struct Total', members: [['field', 'text', true], ['summary', { names: ['count', 'sum', 'average', 'least', 'greatest'] }, true], ['label', { nullable: 'text' }, false], ['shade', { nullable: { names: ['yellow', 'green', 'blue', 'grey'] } }, false]] }, // 58
   { kind: 'record', name: '', members: [['form', { record: 20 }, true]] }, // 59
   { kind: 'record', name: '', members: [['text', 'text', true], ['sheet', { record: 61 }, true]] }, // 60
-  { kind: 'record', name: 'struct LabelSheet', members: [['columns', 'u8', true], ['rows', 'u8', true], ['label_w_mm', 'any', true], ['label_h_mm', 'any', true], ['margin_top_mm', 'any', true], ['margin_left_mm', 'any', true], ['gap_x_mm', 'any', false], ['gap_y_mm', 'any', false], ['order', 'any', false]] }, // 61
+  { kind: 'record', name: 'struct LabelSheet', members: [['columns', 'u8', true], ['rows', 'u8', true], ['label_w_mm', 'any', true], ['label_h_mm', 'any', true], ['margin_top_mm', 'any', true], ['margin_left_mm', 'any', true], ['gap_x_mm', 'any', false], ['gap_y_mm', 'any', false], ['order', { names: ['across', 'down'] }, false]] }, // 61
   { kind: 'record', name: '', members: [['text', 'text', true]] }, // 62
-  { kind: 'record', name: '', members: [['down', 'text', true], ['across', 'text', true], ['cell', { record: 58 }, true], ['down_inner', { list: 'text' }, false], ['across_inner', { list: 'text' }, false], ['subtotals', 'boolean', false], ['more', { list: { record: 58 } }, false], ['side_by_side', 'boolean', false], ['last_columns', { nullable: 'u16' }, false], ['row_totals', { nullable: 'any' }, false], ['average_label', { nullable: 'text' }, false], ['shade_total_rows', { nullable: 'any' }, false]] }, // 63
-  { kind: 'record', name: '', members: [['kind', 'any', true], ['label', 'text', true], ['cell', { record: 58 }, true]] }, // 64
+  { kind: 'record', name: '', members: [['down', 'text', true], ['across', 'text', true], ['cell', { record: 58 }, true], ['down_inner', { list: 'text' }, false], ['across_inner', { list: 'text' }, false], ['subtotals', 'boolean', false], ['more', { list: { record: 58 } }, false], ['side_by_side', 'boolean', false], ['last_columns', { nullable: 'u16' }, false], ['row_totals', { nullable: { names: ['total', 'average', 'both', 'neither'] } }, false], ['average_label', { nullable: 'text' }, false], ['shade_total_rows', { nullable: { names: ['yellow', 'green', 'blue', 'grey'] } }, false]] }, // 63
+  { kind: 'record', name: '', members: [['kind', { names: ['bar', 'line', 'pie'] }, true], ['label', 'text', true], ['cell', { record: 58 }, true]] }, // 64
   { kind: 'record', name: 'struct SortBy', members: [['field', 'text', true], ['descending', 'boolean', false]] }, // 65
-  { kind: 'record', name: 'struct Parameter', members: [['ask', 'text', true], ['field', 'text', true], ['test', 'any', true]] }, // 66
+  { kind: 'record', name: 'struct Parameter', members: [['ask', 'text', true], ['field', 'text', true], ['test', { names: ['is', 'contains', 'at_least', 'at_most', 'more_than', 'less_than'] }, true]] }, // 66
   { kind: 'record', name: 'struct Query', members: [['table', 'text', true], ['group_by', { list: 'text' }, false], ['summaries', { list: { record: 58 } }, false], ['find', { nullable: { record: 17 } }, false], ['sort', { list: { record: 65 } }, false]] }, // 67
-  { kind: 'record', name: 'struct Style', members: [['name', 'text', true], ['size_pt', 'u8', true], ['bold', 'boolean', false], ['italic', 'boolean', false], ['align', 'any', false], ['color', 'text', false]] }, // 68
+  { kind: 'record', name: 'struct Style', members: [['name', 'text', true], ['size_pt', 'u8', true], ['bold', 'boolean', false], ['italic', 'boolean', false], ['align', { names: ['left', 'center', 'right'] }, false], ['color', 'text', false]] }, // 68
   { kind: 'record', name: 'struct Relationship', members: [['name', 'text', true], ['from', { record: 70 }, true], ['to', { record: 70 }, true]] }, // 69
   { kind: 'record', name: 'struct Side', members: [['table', 'text', true], ['fields', { list: 'text' }, true]] }, // 70
   { kind: 'tagged', name: 'internally tagged enum RowEdit', tag: 'edit', variants: [['insert', { record: 72 }], ['update', { record: 73 }], ['delete', { record: 74 }]] }, // 71
