@@ -143,7 +143,9 @@ function membersFault(sent: Json, rules: readonly MemberRule[]): string | null {
   return null;
 }
 
+/** UTF-8 byte order, which is the order of UTF-16 code units unless a surrogate is met. */
 function byBytes(a: string, b: string): number {
+  if (!/[\ud800-\udfff]/.test(a + b)) return a < b ? -1 : a > b ? 1 : 0;
   const x = utf8.encode(a);
   const y = utf8.encode(b);
   for (let i = 0; i < Math.min(x.length, y.length); i++) if (x[i] !== y[i]) return x[i]! - y[i]!;
