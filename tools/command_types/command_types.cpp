@@ -12,11 +12,13 @@
 #include "core/protocol/response.hpp"
 #include "shell/bridge/window_command_rows.hpp"
 #include "tools/command_types/hand_written.hpp"
+#include "tools/command_types/member_shapes.hpp"
 #include "tools/command_types/ts_types.hpp"
 
 namespace {
 
 using namespace velk;
+using velk::tools::MemberShapes;
 using velk::tools::TsTypes;
 namespace json = velk::core::json;
 
@@ -35,35 +37,17 @@ std::string args_type(TsTypes& ts, std::string_view variant) {
   }
 }
 
-// A command's required members in the order its record declares them, the one the reader names
-// first when several are missing, with the kind the reader checks by name (a member the page sends as
-// a string is read as text, a password among them): "null" for a command that takes no arguments.
-// Asked after the arguments' own type, so it declares nothing new.
+// A command's members in the order its record declares them, each with the shape the engine's
+// reader checks and whether it must be sent: "null" for a command that takes no arguments. Asked
+// after the arguments' own type, so it declares nothing new.
 template <class A>
-std::string required_members(TsTypes& ts) {
+std::string command_members(MemberShapes& shapes) {
   if constexpr (std::is_same_v<A, core::protocol::NoArgs>) {
     return "null";
+  } else if constexpr (requires { json::desc_of<A>.members; }) {
+    return shapes.members(json::desc_of<A>.members);
   } else {
-    std::string out = "[";
-    if constexpr (json::Described<A>) {
-      if constexpr (requires { json::desc_of<A>.members; }) {
-        std::apply(
-            [&](const auto&... m) {
-              auto one = [&](const auto& d) {
-                using Type = typename std::remove_cvref_t<decltype(d)>::Type;
-                const bool may_miss = (d.bits & (json::omit_default_bit | json::defaulted_bit)) != 0 || json::is_optional<Type>;
-                if (may_miss) return;
-                const std::string printed = ts.type<Type>();
-                const char* kind = printed == "string" ? "text" : printed == "boolean" ? "boolean" : "any";
-                if (out.size() > 1) out += ", ";
-                out += "['" + std::string(d.name) + "', '" + kind + "']";
-              };
-              (one(m), ...);
-            },
-            json::desc_of<A>.members);
-      }
-    }
-    return out + "]";
+    return "[]";
   }
 }
 
@@ -93,11 +77,12 @@ std::string print(TsTypes& ts) {
       "export interface EngineCommands {\n";
   std::string kinds = "/** The answer kind each command answers with. */\nexport const answerKinds: {\n"
                       "  readonly [K in CommandName]: EngineCommands[K]['answer'];\n} = {\n";
-  std::string required =
-      "/** Each command's members that must be sent, in the order its record declares them, with the kind the\n"
-      " * engine's reader checks them for (null: the command takes no arguments). */\n"
-      "export const requiredMembers: {\n"
-      "  readonly [K in CommandName]: readonly (readonly [string, 'text' | 'boolean' | 'any'])[] | null;\n} = {\n";
+  MemberShapes shapes(ts);
+  std::string members =
+      "/** Each command's members in the order its record declares them: the shape the engine's reader checks\n"
+      " * it against and whether it must be sent (null: the command takes no arguments). */\n"
+      "export const commandMembers: {\n"
+      "  readonly [K in CommandName]: readonly MemberRule[] | null;\n} = {\n";
   [&]<std::size_t... I>(std::index_sequence<I...>) {
     auto one = [&]<std::size_t K>() {
       constexpr auto kind = static_cast<core::protocol::CommandKind>(K);
@@ -106,13 +91,28 @@ std::string print(TsTypes& ts) {
       commands += "  " + name + ": { args: " + args_type<core::protocol::CommandArgsOf<kind>>(ts, core::protocol::command_variant_name(kind)) + "; answer: '" + answer +
                   "' };\n";
       kinds += "  " + name + ": '" + answer + "',\n";
-      required += "  " + name + ": " + required_members<core::protocol::CommandArgsOf<kind>>(ts) + ",\n";
+      members += "  " + name + ": " + command_members<core::protocol::CommandArgsOf<kind>>(shapes) + ",\n";
     };
     (one.template operator()<I>(), ...);
   }(std::make_index_sequence<core::protocol::command_kind_count>{});
   commands += "}\n";
   kinds += "};\n";
-  required += "};\n";
+  members += "};\n";
+  const std::string shape_types =
+      "/** What the engine's reader takes for one value: text, yes/no, a number of that width, null or the\n"
+      " * shape, one of the names, a list, or a record or tagged record of `memberRecords`; anything, for `any`. */\n"
+      "export type MemberShape =\n"
+      "  | 'text' | 'boolean' | 'any' | 'u8' | 'u16' | 'u32' | 'u64' | 'usize' | 'i8' | 'i16' | 'i32' | 'i64' | 'f64'\n"
+      "  | { nullable: MemberShape } | { names: readonly string[] } | { list: MemberShape } | { record: number } | { tagged: number };\n\n"
+      "/** One member of a record: its name, its shape, whether it must be sent. */\n"
+      "export type MemberRule = readonly [string, MemberShape, boolean];\n\n"
+      "/** A record as its reader names it, with its members; or an internally tagged one, its tag among\n"
+      " * the members of its variants (null: a variant with none the reader checks). */\n"
+      "export type MemberRecord =\n"
+      "  | { kind: 'record'; name: string; members: readonly MemberRule[] }\n"
+      "  | { kind: 'tagged'; name: string; tag: string; variants: readonly (readonly [string, MemberShape | null])[] };\n\n";
+  members += "\n/** The records the shapes of `commandMembers` name by their place. */\n"
+             "export const memberRecords: readonly MemberRecord[] = " + shapes.table() + ";\n";
 
   std::string out =
       "// The engine protocol's types, printed by tools/command_types from the command table and the record\n"
@@ -134,7 +134,7 @@ std::string print(TsTypes& ts) {
          "export type EngineResponse = {\n"
          "  [K in AnswerKind]: EngineAnswers[K] extends undefined ? { response: K; data?: undefined } : { response: K; data: EngineAnswers[K] };\n"
          "}[AnswerKind];\n\n";
-  out += kinds + "\n" + required;
+  out += kinds + "\n" + shape_types + members;
   return out;
 }
 

@@ -14,6 +14,7 @@ import {
   olderFormOfCriterion,
   olderFormOfFind,
   olderFormOfSteps,
+  undoOlderFind,
   tableWithVariables,
   testAllowsVariable,
   variableForMissingField,
@@ -102,6 +103,13 @@ describe('variable forms', () => {
     } as unknown as Find;
     const once = olderFormOfFind(find, () => 'Rate');
     expect(olderFormOfFind(once, () => 'Rate')).toEqual(once);
+  });
+  it('undoing the older form keeps an empty request the note filled, and drops the one it made', () => {
+    const rate = { field: 'f', variable: '_var_rate', test: 'is', value: { type: 'integer', value: 1 } };
+    const find = { requests: [{ criteria: [rate], omit: false }, { criteria: [], omit: false }] } as unknown as Find;
+    expect(undoOlderFind(olderFormOfFind(find, () => 'Rate')).requests.map((r) => r.criteria.length)).toEqual([1, 0]);
+    const omitOnly = { requests: [{ criteria: [rate], omit: true }] } as unknown as Find;
+    expect(undoOlderFind(olderFormOfFind(omitOnly, () => 'Rate')).requests).toHaveLength(1);
   });
   it('a step setting a variable is wrapped once with its note', () => {
     const steps: Step[] = [{ step: 'set_field', field: '_var_total', formula: ' 1 + 2 ' }, { step: 'show_all' }];

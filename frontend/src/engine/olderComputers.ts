@@ -135,7 +135,7 @@ export function markVariableFind(find: Find): Find {
   };
 }
 
-/** Undoes an earlier older form: find notes out, real tests back, emptied requests dropped. */
+/** Undoes an earlier older form: find notes out, real tests back, the request a note made dropped. */
 export function undoOlderFind(find: Find): Find {
   const isMark = (c: Rec) =>
     !given(c.variable) && !given(c.via) && c.test === 'is' && isRec(c.value) && c.value.value === findNote;
@@ -150,7 +150,9 @@ export function undoOlderFind(find: Find): Find {
       }) as unknown as Criterion[];
     return { request: { ...r, criteria }, emptied: r.criteria.length > 0 && criteria.length === 0 };
   });
-  const kept = requests.some((r) => !r.request.omit && !r.emptied) ? requests.filter((r) => !r.emptied) : requests;
+  // A request the notes alone filled was empty before; it goes only when no normal request is
+  // left, since then it is the one the note made for a find of omit requests alone.
+  const kept = requests.some((r) => !r.request.omit && !r.emptied) ? requests : requests.filter((r) => !r.emptied);
   return { ...find, requests: kept.map((r) => r.request) };
 }
 

@@ -32,6 +32,7 @@ import { findUsesVariable } from './findMatch';
 import { adaptForOlderHost, below, minimumHostVersion, settleVersion } from './hostPlay';
 import { administerDenied, findSent, internal, isCommandErrorValue, maintenanceClosed, olderHost, Refusal, schemaDenied } from './refusals';
 import { malformed } from './requestShape';
+import { formulaTable, variableInFormula } from './variableUse';
 import { addField, newTable, settleCalculated, tidyType } from './tableSchema';
 import { grantKey, lockKey, FIXED_STAMP } from './state';
 import { formOf, macroOf, reportOf, styleOf } from './designShapes';
@@ -88,6 +89,8 @@ export class BrowserEngine extends EngineCore {
     try {
       response = this.handle(sent);
     } catch (failure) {
+      const table = formulaTable(sent);
+      if (failure instanceof Refusal && table !== null) throw variableInFormula(this.state.tables.get(table), failure.error) ?? failure.error;
       if (failure instanceof Refusal) throw failure.error;
       if (isCommandErrorValue(failure)) throw failure;
       throw internal(failure instanceof Error ? failure.message : String(failure));

@@ -14,16 +14,17 @@ import { asciiLower, asciiOrder, checkNameFree, databaseDesignRules, keepNamed, 
 import { makeVariableIdent } from './idents';
 import { checkReport, checkReportTextSize } from './reportCheck';
 import { checkRelationship } from './relationshipCheck';
-import { checkFormDefinition, checkReaches, checkVariableBoxes, checkWornStyles } from './formCheck';
+import { checkFormDefinition, checkReaches, checkWornStyles } from './formCheck';
 import { buttonLists, chainFrom, checkFormChains, checkFormMacrosExist, checkFormOwnMacros, checkLeavingLast, checkLoops, checkMacroKey, refuseChain } from './macroChecks';
 import { checkStepDesigns, checkStepsOnTable } from './stepChecks';
-import { checkCertificateForm, checkReportVariables } from './reportSaveChecks';
-import { checkFindToSave } from './findCheck';
+import { checkCertificateForm } from './reportSaveChecks';
 import { checkCurrency, tidyCurrency } from './currencyCheck';
 import { checkStrictOrBlank } from './strictValue';
 import { checkStyleUnworn } from './styleWearers';
 import { plainCopy } from './plainCopy';
-import { checkVariableUnused, sameVariableType, variableUsage, withVariables } from './variableUse';
+import { checkVariableUnused, innermostStep, sameVariableType, variableUsage } from './variableUse';
+import { checkCertificateUsesNoVariable, checkReportFindUsesNoVariable, checkVariableBoxes, noSuchVariable, renameVariableInDesigns, storedFind, storedSteps } from './variableDesigns';
+import { tableWithVariables } from '../olderComputers';
 import { renameApp, renameFind, renameForm, renameGrid, renameMacro, renameMacroInSteps, renameQuery, renameReport, renameStyle } from './designRenames';
 
 type Named = { name: string };
@@ -85,13 +86,13 @@ export const designHandlers = {
   save_find: (e, a) => {
     const name = needsName(a.name, 'a find needs a name', 'design.findNeedsName');
     const t = e.table(a.table);
-    checkFindToSave(a.find, t.def, t.variables);
+    const find = storedFind(a.find, t);
     const rules = tableDesignRules('find', t.def.display_name);
     const kept = keptName(t.finds.keys(), a.rename_from, rules);
     checkNameFree(t.finds.keys(), name, kept, rules);
     const earlier = kept === null ? undefined : t.finds.get(kept);
     if (kept !== null) t.finds.delete(kept);
-    t.finds.set(name, { find: findOf(a.find), created_at: earlier?.created_at ?? FIXED_STAMP });
+    t.finds.set(name, { find, created_at: earlier?.created_at ?? FIXED_STAMP });
     if (kept !== null && kept !== name) renameFind(e, t.def.ident, kept, name);
     return done();
   },
@@ -109,8 +110,11 @@ export const designHandlers = {
   list_forms: (e, a) => answer('forms', byAsciiName(e.table(a.table).forms).map((s) => ({ form: s.design, created_at: s.created_at, updated_at: s.updated_at }))),
   save_form: (e, a) => {
     const t = e.table(a.table);
-    const withVars = withVariables(t.def, t.variables);
-    let form = checkVariableBoxes(checkFormDefinition(formOf(a.form), withVars), t);
+    const withVars = tableWithVariables(t.def, t.variables);
+    // Checked as sent, without the wrappers an older desk is given; they go back on once it passes.
+    const sent = formOf(a.form);
+    for (const item of sent.items) if (item.item === 'button') item.steps = item.steps.map(innermostStep);
+    let form = checkVariableBoxes(checkFormDefinition(sent, withVars), t);
     form.name = form.name.trim();
     checkWornStyles(e, form, t.def.ident, false);
     const rules = tableDesignRules('form', t.def.display_name);
@@ -125,6 +129,7 @@ export const designHandlers = {
     checkFormOwnMacros(form, macros);
     checkLoops(buttonLists([form]), macros);
     checkLeavingLast(buttonLists([form]), macros);
+    for (const item of form.items) if (item.item === 'button') item.steps = storedSteps(item.steps, t);
     const kept = keptName(t.forms.keys(), a.rename_from, rules);
     // The answer is the design as saved, before the rename reaches into it.
     const saved = plainCopy(keepNamed(t.forms, form.name, kept, form, rules).design);
@@ -196,14 +201,14 @@ export const designHandlers = {
     const starts = a.starts && a.starts.type !== 'null' && checkStrictOrBlank(a.starts, type, name) ? a.starts : null;
     const stored = a.ident == null ? undefined : t.variables.find((v) => v.ident === a.ident);
     if (a.ident != null && !stored) {
-      const missing = a.ident.replace(/^(_var_)+/, '');
-      refuse(invalid(`'${table}' has no variable '${missing}' any more. Somebody may have deleted it.`, said('variable.noSuch', { name: missing, table })));
+      refuse(noSuchVariable(a.ident.replace(/^(_var_)+/, ''), table));
     }
     const other = t.variables.find((v) => v !== stored && sameName(v.name, name));
     if (other) refuse(invalid(`'${table}' already has a variable called '${other.name}'. Choose another name.`, said('variable.taken', { name: other.name, table })));
     if (stored && !sameVariableType(stored.field_type, type)) checkVariableUnused(variableUsage(t, stored.ident), stored.name, true);
     const ident = stored?.ident ?? makeVariableIdent(name, (c) => t.variables.some((v) => v.ident === c));
     const variable: Variable = { ident, name, field_type: type, ...(starts ? { starts } : {}) };
+    if (stored && stored.name !== variable.name) renameVariableInDesigns(t, stored, variable);
     t.variables = stored ? t.variables.map((v) => (v === stored ? variable : v)) : [...t.variables, variable];
     return answer('variable', variable);
   },
@@ -222,7 +227,9 @@ export const designHandlers = {
   save_macro: (e, a) => {
     const t = e.table(a.table);
     const macro = macroOf({ ...a.macro, name: needsName(a.macro.name, 'a macro needs a name', 'design.macroNeedsName'), key: a.macro.key?.trim() || null });
-    const withVars = withVariables(t.def, t.variables);
+    // Checked without the wrappers an older desk is given; they go back on once it passes.
+    macro.steps = macro.steps.map(innermostStep);
+    const withVars = tableWithVariables(t.def, t.variables);
     checkStepsOnTable(macro.name, macro.steps, withVars);
     const rules = tableDesignRules('macro', t.def.display_name);
     const kept = keptName(t.macros.keys(), a.rename_from, rules);
@@ -251,6 +258,7 @@ export const designHandlers = {
     const lists = [...buttonLists(forms), ...[...chains].sort(([a], [b]) => (a < b ? -1 : a > b ? 1 : 0)).map(([label, steps]) => ({ label, steps }))];
     checkLoops(lists, chains);
     checkLeavingLast(lists, chains);
+    macro.steps = storedSteps(macro.steps, t);
     // The answer is the design as saved, before the rename reaches into it.
     const saved = plainCopy(keepNamed(t.macros, macro.name, kept, macro, rules).design);
     if (kept !== null && kept !== macro.name) renameMacro(e, t.def.ident, kept, macro.name);
@@ -273,7 +281,10 @@ export const designHandlers = {
   save_report: (e, a) => {
     const table = e.table(a.report.table);
     const given = reportOf(a.report);
-    checkReportVariables(table, { ...given, name: a.report.name });
+    // These two refusals name the report as it was sent, untrimmed, as the host's do.
+    const named = { ...given, name: a.report.name };
+    checkCertificateUsesNoVariable(named);
+    checkReportFindUsesNoVariable(table, named);
     const report = checkReport(given, table.def);
     checkReportTextSize(report);
     checkCertificateForm(e, table, report, a.rename_from?.trim() || null);

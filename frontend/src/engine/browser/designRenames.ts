@@ -1,10 +1,13 @@
 // Carrying a design's new name into every kept design that names it, as the host does after a
 // rename: finds, forms, grids, macros, reports and queries in the steps of buttons (forms' and
 // certificates') and macros, styles in form items and highlights, apps in the steps that open them.
+// A field's new name reaches the formulas of other tables that summarise it across a relationship
+// and the formulas of its table's steps.
 import type { Form, Item, Layout, Step } from '../generated/commands';
+import { renameInFormula } from '../../formula';
 import type { EngineCore } from './engineCore';
 import { sameName } from './designNames';
-import { innermostStep } from './variableUse';
+import { innermostStep, stepFormula } from './variableUse';
 
 // Changes one list of steps in place; true when anything changed. `holder` is the table the steps run on.
 type StepsChange = (steps: Step[], holder: string) => boolean;
@@ -141,4 +144,33 @@ export function renameStyle(e: EngineCore, oldName: string, newName: string): vo
 export function renameApp(e: EngineCore, oldName: string, newName: string): void {
   const folded = oldName.toLowerCase();
   everyTable(e, (steps) => eachStep(steps, 'open_table', (s) => s.app != null && s.app.toLowerCase() === folded && ((s.app = newName), true)));
+}
+
+/**
+ * A field of `table` about to take `newName`, while every formula still reads it by its old one:
+ * the worked-out fields of other tables that reach it across a relationship, then the steps of the
+ * table's forms, certificates and macros, which read the record's own fields only.
+ */
+export function renameField(e: EngineCore, table: string, field: string, newName: string): void {
+  const own = e.state.tables.get(table);
+  if (!own) return;
+  for (const other of e.state.tables.values()) {
+    if (other === own) continue;
+    const scope = e.scopeOf(other);
+    for (const f of other.def.fields) {
+      const renamed = f.formula === null ? null : renameInFormula(f.formula, scope, table, field, newName);
+      if (renamed !== null) f.formula = renamed;
+    }
+  }
+  stepPasses(e, table, (steps) => {
+    let changed = false;
+    for (const top of steps) {
+      const formula = stepFormula(top);
+      const renamed = formula && renameInFormula(formula.text, own.def, table, field, newName);
+      if (formula === null || renamed === null) continue;
+      formula.put(renamed);
+      changed = true;
+    }
+    return changed;
+  });
 }

@@ -48,7 +48,7 @@ function itemOf(i: ItemInput): Item {
     case 'field':
       return { item: 'field', field: i.field, at: i.at, label: i.label ?? null, label_at: i.label_at ?? 'above', style_name: i.style_name ?? null, via: i.via ?? null, read_only: i.read_only ?? false, label_width: i.label_width ?? 'third', ...(i.several ? { several: true } : {}) };
     case 'text':
-      return { item: 'text', text: i.text, at: i.at, style: i.style ?? 'normal', style_name: i.style_name ?? null, ...(i.variable ? { variable: { ident: i.variable.ident, label: i.variable.label ?? null, label_at: i.variable.label_at ?? 'above', label_width: i.variable.label_width ?? 'third' } } : {}) };
+      return { item: 'text', text: i.text, at: i.at, style: i.style ?? 'normal', style_name: i.style_name ?? null, ...(i.variable ? { variable: { ident: i.variable.ident, ...(i.variable.label != null ? { label: i.variable.label } : {}), label_at: i.variable.label_at ?? 'above', label_width: i.variable.label_width ?? 'third' } } : {}) };
     case 'box':
       return i;
     case 'related':

@@ -1,8 +1,8 @@
 // The checks and shaping of a form before it is kept, as the host makes them: a name, a width
 // in range, every field box on a field of the table (a box read through a relationship aside),
 // buttons with a label and steps that fit the table, and every item's place brought inside the
-// form; then boxes showing variables there, styles worn there, panels listed by fields of their
-// related table, and boxes read through a relationship that joins the table.
+// form; then styles worn there, panels listed by fields of their related table, and boxes read
+// through a relationship that joins the table.
 import type { Form, Item, Rect, TableDef } from '../generated/commands';
 import type { EngineCore } from './engineCore';
 import { invalid, noSuchField, refuse, said } from './refusals';
@@ -49,24 +49,6 @@ export function checkFormDefinition(form: Form, table: TableDef): Form {
   if (form.name.trim() === '') refuse(invalid('a form needs a name', said('design.formNeedsName')));
   const width = clamp(form.width, NARROWEST_FORM, WIDEST_FORM);
   return { ...form, width, items: form.items.map((item) => checkedItem(item, table, width)) };
-}
-
-/** Each box showing a variable shows one the table has, and says which in its text. */
-export function checkVariableBoxes(form: Form, t: TableState): Form {
-  const items = form.items.map((item): Item => {
-    if (item.item !== 'text' || !item.variable) return item;
-    const box = item.variable;
-    const v = t.variables.find((x) => x.ident === box.ident);
-    if (!v) {
-      const name = box.ident.startsWith('_var_') ? box.ident.slice(5) : box.ident;
-      refuse(invalid(`'${t.def.display_name}' has no variable '${name}' any more. Somebody may have deleted it.`, said('variable.noSuch', { name, table: t.def.display_name })));
-    }
-    // A blank label is none, and the host writes none by leaving it out.
-    const { label, ...rest } = box;
-    const kept = label != null && label.trim() === '' ? rest : box;
-    return { ...item, text: `${v.name} (a variable: needs Velkora 1.7.4)`, variable: kept };
-  });
-  return { ...form, items };
 }
 
 /** Every style an item wears is one this database has. */

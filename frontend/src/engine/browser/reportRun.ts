@@ -10,6 +10,7 @@ import { summaryFits } from './crosstabCheck';
 import { crosstabFigures, levelsField } from './crosstabFigures';
 import { summarise } from './summaries';
 import { findOf } from './designShapes';
+import { checkReportFindUsesNoVariable } from './variableDesigns';
 
 const MOST_CHART_VALUES = 40;
 
@@ -22,7 +23,11 @@ function distinct(values: Value[]): Value[] {
 function reportFind(e: EngineCore, report: Report, found: FindInput | null | undefined): FindInput | null {
   if (found) return found;
   if (report.records.records === 'only') return report.records.value;
-  if (report.records.records === 'saved') return e.table(report.table).finds.get(report.records.value)?.find ?? null;
+  if (report.records.records === 'saved') {
+    const t = e.table(report.table);
+    checkReportFindUsesNoVariable(t, report);
+    return t.finds.get(report.records.value)?.find ?? null;
+  }
   return null;
 }
 

@@ -1,9 +1,10 @@
 // Requests refused before any handler sees them, with the host's reader's texts: an unknown
-// command, arguments missing or sent to a command that takes none, a required member missing, and
-// a text or yes/no member of another type. The host reads the request's compact JSON text, so the
-// place it names is worked out from the same text.
-import type { CommandError, CommandName } from '../generated/commands';
-import { answerKinds, requiredMembers } from '../generated/commands';
+// command, arguments missing or sent to a command that takes none, and a member missing or of
+// another shape, at any depth: text, yes/no, numbers of a width, names of a set, lists, records
+// and the tags of tagged records, as the printed shapes of the engine's records say. The host
+// reads the request's compact JSON text, so the place it names is worked out from the same text.
+import type { CommandError, CommandName, MemberRule, MemberShape } from '../generated/commands';
+import { answerKinds, commandMembers, memberRecords } from '../generated/commands';
 import { invalid } from './refusals';
 
 const commandNames = Object.keys(answerKinds) as CommandName[];
@@ -21,7 +22,8 @@ function found(value: unknown): string {
   return Array.isArray(value) ? 'sequence' : 'map';
 }
 
-const bytes = (text: string) => new TextEncoder().encode(text).length;
+const utf8 = new TextEncoder();
+const bytes = (text: string) => utf8.encode(text).length;
 
 /**
  * The request's refusal, or null when it is well formed. The host places a fault in the arguments
@@ -45,24 +47,107 @@ export function malformed(request: unknown): CommandError | null {
     const names = commandNames.map((n) => `\`${n}\``).join(', ');
     return refused(`unknown variant \`${command}\`, expected one of ${names}`, argsEnd());
   }
-  // The members that must be sent, in the order the engine's record declares them: the first one
-  // missing is the one named.
-  const required = requiredMembers[command as CommandName];
-  if (required === null) {
+  if (commandMembers[command as CommandName] === null) {
     return args === undefined || args === null ? null : refused(`invalid type: ${found(args)}, expected unit variant ${variant(command)}`, argsEnd());
   }
   if (args === undefined) return refused('missing field `args`', bytes(text));
   if (args === null || typeof args !== 'object' || Array.isArray(args)) {
     return refused(`invalid type: ${found(args)}, expected struct variant ${variant(command)}`, argsEnd());
   }
-  const sent = args as Record<string, unknown>;
-  const kinds = new Map(required);
-  for (const [name, value] of Object.entries(sent)) {
-    const kind = kinds.get(name);
-    if (value === undefined) continue;
-    if (kind === 'text' && typeof value !== 'string') return refused(`invalid type: ${found(value)}, expected a string`, argsEnd());
-    if (kind === 'boolean' && typeof value !== 'boolean') return refused(`invalid type: ${found(value)}, expected a boolean`, argsEnd());
+  const fault = membersFault(args as Record<string, unknown>, commandMembers[command as CommandName] ?? []);
+  return fault === null ? null : refused(fault, argsEnd());
+}
+
+type Json = Record<string, unknown>;
+const isObject = (v: unknown): v is Json => v !== null && typeof v === 'object' && !Array.isArray(v);
+const invalidType = (value: unknown, expected: string) => `invalid type: ${found(value)}, expected ${expected}`;
+
+const widths: Record<string, readonly [bigint, bigint]> = {
+  u8: [0n, 255n],
+  u16: [0n, 65535n],
+  u32: [0n, 4294967295n],
+  u64: [0n, 18446744073709551615n],
+  usize: [0n, 18446744073709551615n],
+  i8: [-128n, 127n],
+  i16: [-32768n, 32767n],
+  i32: [-2147483648n, 2147483647n],
+  i64: [-9223372036854775808n, 9223372036854775807n],
+};
+
+/** A whole number's fault against a width: another kind of value, or one outside the width's range. */
+function numberFault(value: unknown, width: string): string | null {
+  const whole = typeof value === 'bigint' ? value : typeof value === 'number' && Number.isInteger(value) ? BigInt(value) : null;
+  if (width === 'f64') return typeof value === 'number' || typeof value === 'bigint' ? null : invalidType(value, width);
+  if (whole === null) return invalidType(value, width);
+  const [least, most] = widths[width] ?? [0n, 0n];
+  return whole < least || whole > most ? `invalid value: integer \`${whole}\`, expected ${width}` : null;
+}
+
+function variantsText(given: string, names: readonly string[]): string {
+  const quoted = names.map((n) => `\`${n}\``);
+  const expected = quoted.length === 1 ? quoted[0] : quoted.length === 2 ? `${quoted[0]} or ${quoted[1]}` : `one of ${quoted.join(', ')}`;
+  return `unknown variant \`${given}\`, expected ${expected}`;
+}
+
+/**
+ * The first fault the reader meets in one value, or null. A record given as an array, which the
+ * reader takes member by member in order, is left to the handler.
+ */
+function shapeFault(value: unknown, shape: MemberShape): string | null {
+  if (shape === 'any') return null;
+  if (shape === 'text') return typeof value === 'string' ? null : invalidType(value, 'a string');
+  if (shape === 'boolean') return typeof value === 'boolean' ? null : invalidType(value, 'a boolean');
+  if (typeof shape === 'string') return numberFault(value, shape);
+  if ('nullable' in shape) return value === null ? null : shapeFault(value, shape.nullable);
+  if ('names' in shape) {
+    // A name may also come as an object of its one key, which the handler is left to read.
+    if (typeof value === 'string') return shape.names.includes(value) ? null : variantsText(value, shape.names);
+    return isObject(value) ? null : invalidType(value, 'string or map');
   }
-  for (const [name] of required) if (sent[name] === undefined) return refused(`missing field \`${name}\``, argsEnd());
+  if ('list' in shape) {
+    if (!Array.isArray(value)) return invalidType(value, 'a sequence');
+    for (const item of value) {
+      const fault = shapeFault(item, shape.list);
+      if (fault !== null) return fault;
+    }
+    return null;
+  }
+  const record = memberRecords['record' in shape ? shape.record : shape.tagged];
+  if (record === undefined || Array.isArray(value)) return null;
+  if (!isObject(value)) return invalidType(value, record.name);
+  if (record.kind === 'record') return membersFault(value, record.members);
+  // The tag is read before the variant's members, which stand beside it in the same object.
+  const tag = value[record.tag];
+  if (tag === undefined) return `missing field \`${record.tag}\``;
+  // A whole number is taken as the variant's place, which the handler is left to read.
+  if (typeof tag === 'number' || typeof tag === 'bigint') return null;
+  if (typeof tag !== 'string') return invalidType(tag, 'variant identifier');
+  const variant = record.variants.find(([name]) => name === tag);
+  if (variant === undefined) return variantsText(tag, record.variants.map(([name]) => name));
+  return variant[1] === null ? null : shapeFault(value, variant[1]);
+}
+
+/**
+ * The first fault in a record's members: the members sent, in the byte order of their names as the
+ * reader holds them, then the first required member missing, in the order the record declares them.
+ */
+function membersFault(sent: Json, rules: readonly MemberRule[]): string | null {
+  const shapes = new Map(rules.map(([name, shape]) => [name, shape]));
+  for (const name of Object.keys(sent).sort(byBytes)) {
+    const shape = shapes.get(name);
+    if (shape === undefined || sent[name] === undefined) continue;
+    const fault = shapeFault(sent[name], shape);
+    if (fault !== null) return fault;
+  }
+  for (const [name, , required] of rules) if (required && sent[name] === undefined) return `missing field \`${name}\``;
   return null;
+}
+
+/** UTF-8 byte order, which is the order of UTF-16 code units unless a surrogate is met. */
+function byBytes(a: string, b: string): number {
+  if (!/[\ud800-\udfff]/.test(a + b)) return a < b ? -1 : a > b ? 1 : 0;
+  const x = utf8.encode(a);
+  const y = utf8.encode(b);
+  for (let i = 0; i < Math.min(x.length, y.length); i++) if (x[i] !== y[i]) return x[i]! - y[i]!;
+  return x.length - y.length;
 }

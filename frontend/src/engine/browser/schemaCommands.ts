@@ -7,6 +7,9 @@ import { addField, fieldTaken, newTable, settleCalculated, tidyType } from './ta
 import { collator, compareValues, NULL, uniqueKey, valueText } from './cellValues';
 import { conflict, invalid, Refusal, refuse, said, withPart } from './refusals';
 import { DATABASE_ID, type TableState } from './state';
+import { renameField } from './designRenames';
+import { sameIgnoringAsciiCase } from './designNames';
+import { checkNoVariableNamed } from './variableUse';
 import { checkNumbering, numberRecords, settledCounter } from './numbering';
 import { fitValue } from './fitValue';
 
@@ -271,11 +274,17 @@ export const schemaHandlers = {
       const name = a.display_name.trim();
       if (name === '') refuse(invalid('a field needs a name', said('schema.fieldNeedsName')));
       if (t.def.fields.some((o) => o !== f && sameName(o.display_name, name))) refuse(fieldTaken(name));
+      if (!sameIgnoringAsciiCase(f.display_name, name)) checkNoVariableNamed(t, name);
+      // Other designs first, while their formulas still read the field by its old name.
+      renameField(e, t.def.ident, f.ident, name);
+      const renamed = (formula: string) => renameInFormula(formula, t.def, t.def.ident, f.ident, name) ?? formula;
       for (const o of t.def.fields) {
-        if (o.formula === null) continue;
-        const renamed = renameInFormula(o.formula, t.def, t.def.ident, f.ident, name);
-        if (renamed !== null) o.formula = renamed;
+        if (o.formula !== null) o.formula = renamed(o.formula);
+        for (const r of o.rules) if (r.rule === 'must_be_true') r.formula = renamed(r.formula);
+        for (const h of o.formatting) h.when = renamed(h.when);
       }
+      // The row filters of the grants on the table read its fields by name too.
+      for (const [key, grant] of e.state.grants) if (key.endsWith(` ${t.def.ident}`) && grant.filter !== null) grant.filter = renamed(grant.filter);
       f.display_name = name;
     }),
   field_usage: (e, a) => {

@@ -6,6 +6,7 @@ import type { EngineCore } from './engineCore';
 import { makeFieldIdent, makeTableIdent, systemColumns } from './idents';
 import { conflict, invalid, refuse, said } from './refusals';
 import type { TableState } from './state';
+import { checkNoVariableNamed } from './variableUse';
 
 const sameName = (a: string, b: string) => a.trim().toLowerCase() === b.trim().toLowerCase();
 
@@ -51,7 +52,7 @@ export function settleCalculated(e: EngineCore, t: TableState, field: FieldDef):
     field.field_type = compiled.field_type;
     field.summarises = compiled.summarises.length > 0;
   } catch (e) {
-    if (isFormulaProblem(e)) refuse(invalid(e.message, e.said, e.at));
+    if (isFormulaProblem(e)) refuse(invalid(e.message, e.said));
     throw e;
   }
 }
@@ -102,6 +103,7 @@ export function addField(e: EngineCore, t: TableState, given: NewField): FieldDe
   const name = given.display_name.trim();
   if (name === '') refuse(invalid('a field needs a name', said('schema.fieldNeedsName')));
   if (t.def.fields.some((f) => sameName(f.display_name, name))) refuse(fieldTaken(name));
+  checkNoVariableNamed(t, name);
   const taken = new Set([...systemColumns, ...t.def.fields.map((f) => f.ident)]);
   const order = t.def.fields.reduce((m, f) => Math.max(m, Number(f.display_order) + 1), 0);
   const field = fieldFrom(given, makeFieldIdent(name, taken), name, order);

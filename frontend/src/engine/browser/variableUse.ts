@@ -1,32 +1,12 @@
 // What uses a table's variable, found as the host finds it: forms that show it in a box, buttons
 // and macros whose steps set, sort by or read it, and saved finds that compare a field with it.
 // Buttons, macros and finds keep a variable from being deleted or changing its kind of value.
-import type { FieldDef, Step, TableDef, Variable, VariableUsage } from '../generated/commands';
+import type { CommandError, EngineCommand, Step, TableDef, Variable, VariableUsage } from '../generated/commands';
+import { tableWithVariables } from '../olderComputers';
 import { formulaRefersTo } from '../../formula';
 import type { TableState } from './state';
-import { asciiOrder } from './designNames';
+import { asciiOrder, sameName } from './designNames';
 import { invalid, refuse, said, withList } from './refusals';
-
-/** The table with each variable as one more field, so formulas can name them. */
-export function withVariables(def: TableDef, variables: readonly Variable[]): TableDef {
-  let order = def.fields.reduce((most, f) => Math.max(most, Number(f.display_order)), 0);
-  const extra: FieldDef[] = variables.map((v) => ({
-    ident: v.ident,
-    display_name: v.name,
-    field_type: v.field_type,
-    required: false,
-    unique: false,
-    display_order: ++order,
-    calculated: false,
-    formula: null,
-    summarises: false,
-    default_value: null,
-    rules: [],
-    formatting: [],
-    read_only: false,
-  }));
-  return { ...def, fields: [...def.fields, ...extra] };
-}
 
 /** The step a variable's test wraps, or the step itself. */
 export function innermostStep(step: Step): Step {
@@ -35,22 +15,24 @@ export function innermostStep(step: Step): Step {
   return s;
 }
 
-function ownField(s: Step): string | null {
-  return s.step === 'sort_by' || s.step === 'go_to_field' || s.step === 'set_field' || s.step === 'fill_field' ? s.field : null;
+/** A step's formula, read and written in place: a wrapper stands for the step it carries, its own test left alone. */
+export function stepFormula(s: Step): { text: string; put: (text: string) => void } | null {
+  if (s.step === 'only_if') return s.variable_step ? stepFormula(s.variable_step) : { text: s.when, put: (text) => (s.when = text) };
+  if (s.step === 'run_macro_if') return { text: s.when, put: (text) => (s.when = text) };
+  if (s.step === 'set_field' || s.step === 'fill_field' || s.step === 'open_link' || s.step === 'show_message') return { text: s.formula, put: (text) => (s.formula = text) };
+  return null;
 }
 
-function formulaOf(s: Step): string | null {
-  if (s.step === 'set_field' || s.step === 'fill_field' || s.step === 'open_link' || s.step === 'show_message') return s.formula;
-  if (s.step === 'only_if' || s.step === 'run_macro_if') return s.when;
-  return null;
+function ownField(s: Step): string | null {
+  return s.step === 'sort_by' || s.step === 'go_to_field' || s.step === 'set_field' || s.step === 'fill_field' ? s.field : null;
 }
 
 function stepsUse(steps: readonly Step[], scope: TableDef, ident: string): boolean {
   return steps.some((given) => {
     const s = innermostStep(given);
     if (ownField(s) === ident) return true;
-    const formula = formulaOf(s);
-    return formula !== null && formulaRefersTo(formula, scope, scope.ident, ident);
+    const formula = stepFormula(s);
+    return formula !== null && formulaRefersTo(formula.text, scope, scope.ident, ident);
   });
 }
 
@@ -58,7 +40,7 @@ function stepsUse(steps: readonly Step[], scope: TableDef, ident: string): boole
 const byLowerName = (names: string[]) => [...names].sort((a, b) => (a.toLowerCase() < b.toLowerCase() ? -1 : a.toLowerCase() > b.toLowerCase() ? 1 : 0));
 
 export function variableUsage(t: TableState, ident: string): VariableUsage {
-  const scope = withVariables(t.def, t.variables);
+  const scope = tableWithVariables(t.def, t.variables);
   const usage: VariableUsage = { forms: [], buttons: [], macros: [], finds: [] };
   for (const { design: form } of [...t.forms.values()].sort((a, b) => asciiOrder(a.design.name, b.design.name))) {
     let shows = false;
@@ -70,8 +52,9 @@ export function variableUsage(t: TableState, ident: string): VariableUsage {
   }
   usage.forms = byLowerName(usage.forms);
   usage.macros = byLowerName([...t.macros.values()].filter((m) => stepsUse(m.design.steps, scope, ident)).map((m) => m.design.name));
-  for (const [name, saved] of t.finds) {
-    if ((saved.find.requests ?? []).some((r) => (r.criteria ?? []).some((c) => (c as { variable?: string }).variable === ident))) usage.finds.push(name);
+  // Saved finds in name order with only the ASCII letters' case set aside, as the host reads them.
+  for (const [name, saved] of [...t.finds].sort(([a], [b]) => asciiOrder(a, b))) {
+    if ((saved.find.requests ?? []).some((r) => (r.criteria ?? []).some((c) => c.variable === ident))) usage.finds.push(name);
   }
   return usage;
 }
@@ -96,4 +79,41 @@ export function sameVariableType(a: Variable['field_type'], b: Variable['field_t
   if (a.kind !== b.kind) return false;
   if (a.kind === 'decimal' && b.kind === 'decimal') return a.scale === b.scale;
   return JSON.stringify(a) === JSON.stringify(b);
+}
+
+/** Refuses a field name one of the table's variables bears, the same once trimmed and lower-cased. */
+export function checkNoVariableNamed(t: TableState, name: string): void {
+  const v = t.variables.find((x) => sameName(x.name, name));
+  if (!v) return;
+  const table = t.def.display_name;
+  refuse(invalid(`'${table}' has a variable called '${v.name}'. A field and a variable can't share a name. Choose another name.`, said('variable.fieldNameTaken', { name: v.name, table })));
+}
+
+/** The table of a command whose formula is worked out for everybody, where a variable cannot stand. */
+export function formulaTable(command: EngineCommand): string | null {
+  switch (command.command) {
+    case 'add_field':
+    case 'check_formula':
+    case 'set_field_rules':
+    case 'set_field_formatting':
+    case 'check_field_type':
+    case 'change_field_type':
+    case 'grant':
+      return command.args.table;
+    default:
+      return null;
+  }
+}
+
+/** A formula's refusal for naming no field, said again when the name is one of the table's variables. */
+export function variableInFormula(t: TableState | undefined, error: CommandError): CommandError | null {
+  const s = 'said' in error.data ? error.data.said : null;
+  const missing = s === null ? undefined : s.key === 'formula.noSuchField' ? s.params.field : s.params.whyKey === 'formula.noSuchField' ? s.params['why.field'] : undefined;
+  if (missing === undefined || t === undefined) return null;
+  const v = t.variables.find((x) => sameName(x.name, missing));
+  if (!v) return null;
+  return invalid(
+    `'${v.name}' is a variable. This formula is worked out for everybody, but a variable's value is only on your screen. Use a button with a "Set a field" step instead.`,
+    said('variable.notInCalculation', { name: v.name }),
+  );
 }

@@ -1837,118 +1837,221 @@ export const answerKinds: {
   read_original: 'original',
 };
 
-/** Each command's members that must be sent, in the order its record declares them, with the kind the
- * engine's reader checks them for (null: the command takes no arguments). */
-export const requiredMembers: {
-  readonly [K in CommandName]: readonly (readonly [string, 'text' | 'boolean' | 'any'])[] | null;
+/** What the engine's reader takes for one value: text, yes/no, a number of that width, null or the
+ * shape, one of the names, a list, or a record or tagged record of `memberRecords`; anything, for `any`. */
+export type MemberShape =
+  | 'text' | 'boolean' | 'any' | 'u8' | 'u16' | 'u32' | 'u64' | 'usize' | 'i8' | 'i16' | 'i32' | 'i64' | 'f64'
+  | { nullable: MemberShape } | { names: readonly string[] } | { list: MemberShape } | { record: number } | { tagged: number };
+
+/** One member of a record: its name, its shape, whether it must be sent. */
+export type MemberRule = readonly [string, MemberShape, boolean];
+
+/** A record as its reader names it, with its members; or an internally tagged one, its tag among
+ * the members of its variants (null: a variant with none the reader checks). */
+export type MemberRecord =
+  | { kind: 'record'; name: string; members: readonly MemberRule[] }
+  | { kind: 'tagged'; name: string; tag: string; variants: readonly (readonly [string, MemberShape | null])[] };
+
+/** Each command's members in the order its record declares them: the shape the engine's reader checks
+ * it against and whether it must be sent (null: the command takes no arguments). */
+export const commandMembers: {
+  readonly [K in CommandName]: readonly MemberRule[] | null;
 } = {
-  ping: [['token', 'text']],
+  ping: [['token', 'text', true]],
   describe_database: null,
-  rename_database: [['display_name', 'text']],
-  set_share_on_open: [['on', 'boolean']],
+  rename_database: [['display_name', 'text', true]],
+  set_share_on_open: [['on', 'boolean', true]],
   list_tables: null,
-  describe_table: [['table', 'text']],
-  create_table: [['display_name', 'text'], ['fields', 'any']],
-  add_field: [['table', 'text'], ['field', 'any']],
-  drop_field: [['table', 'text'], ['field', 'text']],
-  check_formula: [['table', 'text'], ['formula', 'text']],
-  add_unique_together: [['table', 'text'], ['fields', 'any']],
-  drop_unique_together: [['table', 'text'], ['fields', 'any']],
-  set_field_unique: [['table', 'text'], ['field', 'text']],
-  clear_field_unique: [['table', 'text'], ['field', 'text']],
-  set_field_required: [['table', 'text'], ['field', 'text'], ['required', 'boolean']],
-  set_field_rules: [['table', 'text'], ['field', 'text'], ['rules', 'any']],
-  list_choices: [['table', 'text'], ['field', 'text']],
-  set_field_formatting: [['table', 'text'], ['field', 'text'], ['formatting', 'any']],
-  set_field_shown: [['table', 'text'], ['field', 'text'], ['shown', 'any']],
-  set_field_default: [['table', 'text'], ['field', 'text']],
-  check_numbering: [['table', 'text'], ['field', 'text'], ['counts', 'any']],
-  number_records: [['table', 'text'], ['field', 'text']],
-  drop_table: [['table', 'text']],
-  rename_table: [['table', 'text'], ['display_name', 'text']],
-  set_table_folder: [['table', 'text']],
+  describe_table: [['table', 'text', true]],
+  create_table: [['display_name', 'text', true], ['fields', { list: { record: 0 } }, true]],
+  add_field: [['table', 'text', true], ['field', { record: 0 }, true]],
+  drop_field: [['table', 'text', true], ['field', 'text', true]],
+  check_formula: [['table', 'text', true], ['formula', 'text', true]],
+  add_unique_together: [['table', 'text', true], ['fields', { list: 'text' }, true]],
+  drop_unique_together: [['table', 'text', true], ['fields', { list: 'text' }, true]],
+  set_field_unique: [['table', 'text', true], ['field', 'text', true]],
+  clear_field_unique: [['table', 'text', true], ['field', 'text', true]],
+  set_field_required: [['table', 'text', true], ['field', 'text', true], ['required', 'boolean', true]],
+  set_field_rules: [['table', 'text', true], ['field', 'text', true], ['rules', { list: { tagged: 8 } }, true]],
+  list_choices: [['table', 'text', true], ['field', 'text', true]],
+  set_field_formatting: [['table', 'text', true], ['field', 'text', true], ['formatting', { list: { record: 14 } }, true]],
+  set_field_shown: [['table', 'text', true], ['field', 'text', true], ['shown', 'any', true]],
+  set_field_default: [['table', 'text', true], ['field', 'text', true], ['default_value', { nullable: { tagged: 5 } }, false], ['counts', { nullable: { record: 15 } }, false]],
+  check_numbering: [['table', 'text', true], ['field', 'text', true], ['counts', { record: 15 }, true]],
+  number_records: [['table', 'text', true], ['field', 'text', true]],
+  drop_table: [['table', 'text', true]],
+  rename_table: [['table', 'text', true], ['display_name', 'text', true]],
+  set_table_folder: [['table', 'text', true], ['folder', { nullable: 'text' }, false]],
   list_apps: null,
-  save_app: [['app', 'any']],
-  delete_app: [['name', 'text']],
-  reorder_apps: [['names', 'any']],
-  rename_field: [['table', 'text'], ['field', 'text'], ['display_name', 'text']],
-  field_usage: [['table', 'text'], ['field', 'text']],
-  reorder_fields: [['table', 'text'], ['fields', 'any']],
-  check_field_type: [['table', 'text'], ['field', 'text'], ['field_type', 'any']],
-  change_field_type: [['table', 'text'], ['field', 'text'], ['field_type', 'any']],
-  export_csv: [['table', 'text'], ['path', 'text']],
-  export_csv_text: [['table', 'text']],
-  query_rows: [['table', 'text'], ['limit', 'any']],
-  found_ids: [['table', 'text']],
-  read_records: [['table', 'text'], ['ids', 'any']],
-  locate_record: [['table', 'text'], ['id', 'any']],
-  list_finds: [['table', 'text']],
-  save_find: [['table', 'text'], ['name', 'text'], ['find', 'any']],
-  delete_find: [['table', 'text'], ['name', 'text']],
-  find_usage: [['table', 'text'], ['name', 'text']],
-  list_forms: [['table', 'text']],
-  save_form: [['table', 'text'], ['form', 'any']],
-  delete_form: [['table', 'text'], ['name', 'text']],
-  list_grids: [['table', 'text']],
-  save_grid: [['table', 'text'], ['grid', 'any']],
-  delete_grid: [['table', 'text'], ['name', 'text']],
-  list_variables: [['table', 'text']],
-  save_variable: [['table', 'text'], ['name', 'text'], ['field_type', 'any']],
-  delete_variable: [['table', 'text'], ['ident', 'text']],
-  variable_usage: [['table', 'text'], ['ident', 'text']],
-  list_macros: [['table', 'text']],
-  save_macro: [['table', 'text'], ['macro', 'any']],
-  delete_macro: [['table', 'text'], ['name', 'text']],
-  macro_usage: [['table', 'text'], ['name', 'text']],
+  save_app: [['app', { record: 16 }, true], ['rename_from', { nullable: 'text' }, false]],
+  delete_app: [['name', 'text', true]],
+  reorder_apps: [['names', { list: 'text' }, true]],
+  rename_field: [['table', 'text', true], ['field', 'text', true], ['display_name', 'text', true]],
+  field_usage: [['table', 'text', true], ['field', 'text', true]],
+  reorder_fields: [['table', 'text', true], ['fields', { list: 'text' }, true]],
+  check_field_type: [['table', 'text', true], ['field', 'text', true], ['field_type', { tagged: 1 }, true], ['formula', { nullable: 'text' }, false], ['keep_values', 'boolean', false]],
+  change_field_type: [['table', 'text', true], ['field', 'text', true], ['field_type', { tagged: 1 }, true], ['formula', { nullable: 'text' }, false], ['keep_values', 'boolean', false]],
+  export_csv: [['table', 'text', true], ['find', { nullable: { record: 17 } }, false], ['sort', { list: { record: 19 } }, false], ['path', 'text', true], ['columns', { nullable: { list: 'text' } }, false]],
+  export_csv_text: [['table', 'text', true], ['find', { nullable: { record: 17 } }, false], ['sort', { list: { record: 19 } }, false], ['columns', { nullable: { list: 'text' } }, false]],
+  query_rows: [['table', 'text', true], ['find', { nullable: { record: 17 } }, false], ['sort', { list: { record: 19 } }, false], ['offset', 'u64', false], ['limit', 'u32', true]],
+  found_ids: [['table', 'text', true], ['find', { nullable: { record: 17 } }, false], ['sort', { list: { record: 19 } }, false]],
+  read_records: [['table', 'text', true], ['ids', { list: 'i64' }, true]],
+  locate_record: [['table', 'text', true], ['id', 'i64', true], ['find', { nullable: { record: 17 } }, false], ['sort', { list: { record: 19 } }, false], ['made', { nullable: 'text' }, false]],
+  list_finds: [['table', 'text', true]],
+  save_find: [['table', 'text', true], ['name', 'text', true], ['find', { record: 17 }, true], ['rename_from', { nullable: 'text' }, false]],
+  delete_find: [['table', 'text', true], ['name', 'text', true]],
+  find_usage: [['table', 'text', true], ['name', 'text', true]],
+  list_forms: [['table', 'text', true]],
+  save_form: [['table', 'text', true], ['form', { record: 20 }, true], ['rename_from', { nullable: 'text' }, false]],
+  delete_form: [['table', 'text', true], ['name', 'text', true]],
+  list_grids: [['table', 'text', true]],
+  save_grid: [['table', 'text', true], ['grid', { record: 50 }, true], ['rename_from', { nullable: 'text' }, false]],
+  delete_grid: [['table', 'text', true], ['name', 'text', true]],
+  list_variables: [['table', 'text', true]],
+  save_variable: [['table', 'text', true], ['ident', { nullable: 'text' }, false], ['name', 'text', true], ['field_type', { tagged: 1 }, true], ['starts', { nullable: 'any' }, false]],
+  delete_variable: [['table', 'text', true], ['ident', 'text', true]],
+  variable_usage: [['table', 'text', true], ['ident', 'text', true]],
+  list_macros: [['table', 'text', true]],
+  save_macro: [['table', 'text', true], ['macro', { record: 52 }, true], ['rename_from', { nullable: 'text' }, false]],
+  delete_macro: [['table', 'text', true], ['name', 'text', true]],
+  macro_usage: [['table', 'text', true], ['name', 'text', true]],
   list_reports: null,
-  save_report: [['report', 'any']],
-  delete_report: [['name', 'text']],
-  run_report: [['report', 'any']],
-  run_query: [['query', 'any']],
+  save_report: [['report', { record: 53 }, true], ['folder', { nullable: 'text' }, false], ['rename_from', { nullable: 'text' }, false]],
+  delete_report: [['name', 'text', true]],
+  run_report: [['report', { record: 53 }, true], ['answers', { list: 'any' }, false], ['found', { nullable: { record: 17 } }, false]],
+  run_query: [['query', { record: 67 }, true]],
   list_pins: null,
-  pin_report: [['name', 'text']],
-  unpin_report: [['name', 'text']],
+  pin_report: [['name', 'text', true]],
+  unpin_report: [['name', 'text', true]],
   list_queries: null,
-  save_query: [['name', 'text'], ['query', 'any']],
-  delete_query: [['name', 'text']],
-  query_usage: [['name', 'text']],
-  pin_query: [['name', 'text']],
-  unpin_query: [['name', 'text']],
+  save_query: [['name', 'text', true], ['query', { record: 67 }, true], ['rename_from', { nullable: 'text' }, false]],
+  delete_query: [['name', 'text', true]],
+  query_usage: [['name', 'text', true]],
+  pin_query: [['name', 'text', true]],
+  unpin_query: [['name', 'text', true]],
   list_styles: null,
-  save_style: [['style', 'any']],
-  delete_style: [['name', 'text']],
+  save_style: [['style', { record: 68 }, true], ['rename_from', { nullable: 'text' }, false]],
+  delete_style: [['name', 'text', true]],
   list_relationships: null,
-  save_relationship: [['relationship', 'any']],
-  delete_relationship: [['name', 'text']],
-  related_rows: [['relationship', 'text'], ['table', 'text'], ['id', 'any'], ['limit', 'any']],
-  ensure_sort_index: [['table', 'text'], ['field', 'text']],
-  commit_edit: [['table', 'text'], ['edits', 'any']],
-  restore_deleted: [['table', 'text'], ['ids', 'any']],
-  fill_field: [['table', 'text'], ['field', 'text'], ['formula', 'text'], ['expect', 'any']],
+  save_relationship: [['relationship', { record: 69 }, true]],
+  delete_relationship: [['name', 'text', true], ['take_dependants', 'boolean', false]],
+  related_rows: [['relationship', 'text', true], ['table', 'text', true], ['id', 'i64', true], ['sort', { list: { record: 19 } }, false], ['offset', 'u64', false], ['limit', 'u32', true]],
+  ensure_sort_index: [['table', 'text', true], ['field', 'text', true]],
+  commit_edit: [['table', 'text', true], ['edits', { list: { tagged: 71 } }, true]],
+  restore_deleted: [['table', 'text', true], ['ids', { list: 'i64' }, true]],
+  fill_field: [['table', 'text', true], ['find', { nullable: { record: 17 } }, false], ['field', 'text', true], ['formula', 'text', true], ['expect', 'u64', true]],
   list_users: null,
-  create_user: [['login', 'text'], ['display_name', 'text'], ['password', 'text'], ['role', 'text']],
-  set_password: [['user_id', 'any'], ['password', 'text']],
-  set_own_password: [['current', 'text'], ['password', 'text']],
-  set_user_active: [['user_id', 'any'], ['active', 'boolean']],
-  set_user_role: [['user_id', 'any'], ['role', 'text']],
-  delete_user: [['user_id', 'any']],
+  create_user: [['login', 'text', true], ['display_name', 'text', true], ['password', 'text', true], ['role', 'text', true]],
+  set_password: [['user_id', 'i64', true], ['password', 'text', true]],
+  set_own_password: [['current', 'text', true], ['password', 'text', true]],
+  set_user_active: [['user_id', 'i64', true], ['active', 'boolean', true]],
+  set_user_role: [['user_id', 'i64', true], ['role', 'text', true]],
+  delete_user: [['user_id', 'i64', true]],
   list_roles: null,
-  describe_role: [['role', 'text']],
-  grant: [['role', 'text'], ['table', 'text'], ['permissions', 'any']],
-  grant_app: [['role', 'text'], ['app', 'text'], ['permissions', 'any']],
-  lock_record: [['table', 'text'], ['id', 'any']],
-  unlock_record: [['table', 'text'], ['id', 'any']],
-  catch_up: [['seen', 'any']],
-  enter_maintenance: [],
+  describe_role: [['role', 'text', true]],
+  grant: [['role', 'text', true], ['table', 'text', true], ['permissions', { record: 75 }, true], ['filter', { nullable: 'text' }, false], ['field_access', 'any', false]],
+  grant_app: [['role', 'text', true], ['app', 'text', true], ['permissions', { record: 75 }, true]],
+  lock_record: [['table', 'text', true], ['id', 'i64', true]],
+  unlock_record: [['table', 'text', true], ['id', 'i64', true]],
+  catch_up: [['seen', 'u64', true]],
+  enter_maintenance: [['force', 'boolean', false]],
   leave_maintenance: null,
   list_devices: null,
-  revoke_device: [['device_id', 'any']],
-  record_history: [['table', 'text'], ['id', 'any']],
-  table_history: [['table', 'text']],
-  sign_ins: [],
+  revoke_device: [['device_id', 'i64', true]],
+  record_history: [['table', 'text', true], ['id', 'i64', true]],
+  table_history: [['table', 'text', true], ['since', { nullable: 'text' }, false], ['page', 'u32', false]],
+  sign_ins: [['since', { nullable: 'text' }, false], ['page', 'u32', false]],
   list_message_tables: null,
-  set_up_messages: [['setup', 'any']],
-  read_messages: [['table', 'text'], ['files', 'any']],
-  add_messages: [['table', 'text'], ['files', 'any']],
-  read_original: [['table', 'text'], ['id', 'any']],
+  set_up_messages: [['setup', { record: 76 }, true]],
+  read_messages: [['table', 'text', true], ['files', { list: { record: 83 } }, true], ['record', { nullable: 'i64' }, false]],
+  add_messages: [['table', 'text', true], ['files', { list: { record: 83 } }, true], ['record', { nullable: 'i64' }, false]],
+  read_original: [['table', 'text', true], ['id', 'i64', true]],
 };
+
+/** The records the shapes of `commandMembers` name by their place. */
+export const memberRecords: readonly MemberRecord[] = [
+  { kind: 'record', name: 'struct NewField', members: [['display_name', 'text', true], ['field_type', { tagged: 1 }, true], ['required', 'boolean', false], ['unique', 'boolean', false], ['formula', { nullable: 'text' }, false], ['default_value', { nullable: { tagged: 5 } }, false]] }, // 0
+  { kind: 'tagged', name: 'internally tagged enum FieldType', tag: 'kind', variants: [['text', { record: 2 }], ['memo', null], ['integer', null], ['number', null], ['decimal', { record: 3 }], ['boolean', null], ['date', null], ['time', null], ['timestamp', null]] }, // 1
+  { kind: 'record', name: '', members: [['max_len', { nullable: 'u32' }, false]] }, // 2
+  { kind: 'record', name: '', members: [['scale', 'u8', true], ['currency', { nullable: { record: 4 } }, false]] }, // 3
+  { kind: 'record', name: 'struct Currency', members: [['symbol', 'text', true], ['after', 'boolean', false], ['places', 'u8', false], ['brackets', 'boolean', false]] }, // 4
+  { kind: 'tagged', name: 'internally tagged enum FieldDefault', tag: 'default', variants: [['value', { record: 6 }], ['today', null], ['now', null], ['expression', { record: 7 }]] }, // 5
+  { kind: 'record', name: '', members: [['value', 'any', true]] }, // 6
+  { kind: 'record', name: '', members: [['sql', 'text', true]] }, // 7
+  { kind: 'tagged', name: 'internally tagged enum Rule', tag: 'rule', variants: [['between', { record: 9 }], ['one_of', { record: 10 }], ['must_be_true', { record: 13 }]] }, // 8
+  { kind: 'record', name: '', members: [['from', { nullable: 'any' }, false], ['to', { nullable: 'any' }, false]] }, // 9
+  { kind: 'record', name: '', members: [['values', { list: 'any' }, true], ['several', 'boolean', false], ['from', { nullable: { record: 11 } }, false]] }, // 10
+  { kind: 'record', name: 'struct ListFrom', members: [['table', 'text', true], ['field', 'text', true], ['when', { nullable: { record: 12 } }, false], ['order_by', { nullable: 'text' }, false], ['only', 'boolean', false]] }, // 11
+  { kind: 'record', name: 'struct ListWhen', members: [['field', 'text', true], ['value', 'any', true]] }, // 12
+  { kind: 'record', name: '', members: [['formula', 'text', true]] }, // 13
+  { kind: 'record', name: 'struct Highlight', members: [['when', 'text', true], ['style', 'text', true]] }, // 14
+  { kind: 'record', name: 'struct Counter', members: [['start', 'i64', true], ['step', 'i64', true], ['letters', 'text', false], ['digits', 'u8', false], ['next', { nullable: 'i64' }, false]] }, // 15
+  { kind: 'record', name: 'struct App', members: [['name', 'text', true], ['tables', { list: 'text' }, true]] }, // 16
+  { kind: 'record', name: 'struct Find', members: [['requests', { list: { record: 18 } }, false]] }, // 17
+  { kind: 'record', name: 'struct Request', members: [['criteria', { list: 'any' }, false], ['omit', 'boolean', false]] }, // 18
+  { kind: 'record', name: 'struct SortKey', members: [['field', 'text', true], ['descending', 'boolean', false]] }, // 19
+  { kind: 'record', name: 'struct Form', members: [['name', 'text', true], ['width', 'u16', false], ['items', { list: { tagged: 21 } }, false], ['when_opened', { nullable: 'text' }, false], ['when_new', { nullable: 'text' }, false]] }, // 20
+  { kind: 'tagged', name: 'internally tagged enum Item', tag: 'item', variants: [['field', { record: 22 }], ['text', { record: 24 }], ['box', { record: 26 }], ['related', { record: 27 }], ['button', { record: 28 }]] }, // 21
+  { kind: 'record', name: '', members: [['field', 'text', true], ['at', { record: 23 }, true], ['label', { nullable: 'text' }, false], ['label_at', { names: ['above', 'left', 'hidden'] }, false], ['style_name', { nullable: 'text' }, false], ['via', { nullable: 'text' }, false], ['read_only', 'boolean', false], ['label_width', 'any', false], ['several', 'boolean', false]] }, // 22
+  { kind: 'record', name: 'struct Rect', members: [['x', 'u16', true], ['y', 'u16', true], ['w', 'u16', true], ['h', 'u16', true]] }, // 23
+  { kind: 'record', name: '', members: [['text', 'text', true], ['at', { record: 23 }, true], ['style', { names: ['heading', 'subheading', 'normal'] }, false], ['style_name', { nullable: 'text' }, false], ['variable', { nullable: { record: 25 } }, false]] }, // 24
+  { kind: 'record', name: 'struct VariableBox', members: [['ident', 'text', true], ['label', { nullable: 'text' }, false], ['label_at', { names: ['above', 'left', 'hidden'] }, false], ['label_width', 'any', false]] }, // 25
+  { kind: 'record', name: '', members: [['at', { record: 23 }, true]] }, // 26
+  { kind: 'record', name: '', members: [['relationship', 'text', true], ['columns', { list: 'text' }, false], ['at', { record: 23 }, true], ['sort', { nullable: { record: 19 } }, false], ['read_only', 'boolean', false]] }, // 27
+  { kind: 'record', name: '', members: [['label', 'text', true], ['at', { record: 23 }, true], ['steps', { list: { tagged: 29 } }, false]] }, // 28
+  { kind: 'tagged', name: 'internally tagged enum Step', tag: 'step', variants: [['show_form', { record: 30 }], ['go_to_record', { record: 31 }], ['run_find', { record: 32 }], ['show_all', null], ['sort_by', { record: 33 }], ['preview_report', { record: 34 }], ['set_field', { record: 35 }], ['open_link', { record: 36 }], ['delete_record', null], ['export_records', { record: 37 }], ['only_if', { record: 39 }], ['fill_field', { record: 40 }], ['run_macro', { record: 41 }], ['save_record', null], ['show_related', { record: 42 }], ['print_report', { record: 43 }], ['show_message', { record: 44 }], ['go_to_field', { record: 45 }], ['open_summary', { record: 46 }], ['duplicate_record', null], ['run_macro_if', { record: 47 }], ['for_each_record', { record: 48 }], ['find_again', null], ['open_table', { record: 49 }]] }, // 29
+  { kind: 'record', name: '', members: [['form', { nullable: 'text' }, false], ['grid', { nullable: 'text' }, false]] }, // 30
+  { kind: 'record', name: '', members: [['which', { names: ['first', 'previous', 'next', 'last', 'new'] }, true]] }, // 31
+  { kind: 'record', name: '', members: [['name', 'text', true]] }, // 32
+  { kind: 'record', name: '', members: [['field', 'text', true], ['descending', 'boolean', false]] }, // 33
+  { kind: 'record', name: '', members: [['name', 'text', true]] }, // 34
+  { kind: 'record', name: '', members: [['field', 'text', true], ['formula', 'text', true]] }, // 35
+  { kind: 'record', name: '', members: [['formula', 'text', true]] }, // 36
+  { kind: 'record', name: '', members: [['web_page', { nullable: { record: 38 } }, false]] }, // 37
+  { kind: 'record', name: 'struct WebPageExport', members: [['report', 'text', true], ['path', 'text', true]] }, // 38
+  { kind: 'record', name: '', members: [['when', 'text', true], ['variable_step', 'any', false]] }, // 39
+  { kind: 'record', name: '', members: [['field', 'text', true], ['formula', 'text', true]] }, // 40
+  { kind: 'record', name: '', members: [['name', 'text', true]] }, // 41
+  { kind: 'record', name: '', members: [['relationship', 'text', true], ['form', { nullable: 'text' }, false]] }, // 42
+  { kind: 'record', name: '', members: [['name', 'text', true]] }, // 43
+  { kind: 'record', name: '', members: [['formula', 'text', true]] }, // 44
+  { kind: 'record', name: '', members: [['field', 'text', true]] }, // 45
+  { kind: 'record', name: '', members: [['name', 'text', true]] }, // 46
+  { kind: 'record', name: '', members: [['when', 'text', true], ['then', 'text', true], ['otherwise', { nullable: 'text' }, false]] }, // 47
+  { kind: 'record', name: '', members: [['name', 'text', true]] }, // 48
+  { kind: 'record', name: '', members: [['table', 'text', true], ['form', { nullable: 'text' }, false], ['find', { nullable: 'text' }, false], ['app', { nullable: 'text' }, false]] }, // 49
+  { kind: 'record', name: 'struct Grid', members: [['name', 'text', true], ['columns', { list: { record: 51 } }, false]] }, // 50
+  { kind: 'record', name: 'struct Column', members: [['field', 'text', true], ['width', { nullable: 'u16' }, false]] }, // 51
+  { kind: 'record', name: 'struct Macro', members: [['name', 'text', true], ['steps', { list: { tagged: 29 } }, false], ['key', { nullable: 'text' }, false]] }, // 52
+  { kind: 'record', name: 'struct Report', members: [['name', 'text', true], ['table', 'text', true], ['title', { nullable: 'text' }, false], ['page', { record: 54 }, false], ['layout', { tagged: 55 }, true], ['records', 'any', false], ['found_set', 'boolean', false], ['every_record', 'boolean', false], ['sort', { list: { record: 65 } }, false], ['parameters', { list: { record: 66 } }, false], ['text_pt', { nullable: 'any' }, false], ['web_template', { nullable: 'text' }, false], ['web_saved_to', 'any', false]] }, // 53
+  { kind: 'record', name: 'struct Page', members: [['paper', { names: ['a4', 'letter', 'legal'] }, false], ['orientation', { names: ['portrait', 'landscape'] }, false], ['margin_mm', 'any', false]] }, // 54
+  { kind: 'tagged', name: 'internally tagged enum Layout', tag: 'layout', variants: [['list', { record: 56 }], ['certificate', { record: 59 }], ['labels', { record: 60 }], ['letter', { record: 62 }], ['crosstab', { record: 63 }], ['chart', { record: 64 }]] }, // 55
+  { kind: 'record', name: '', members: [['columns', { list: { record: 57 } }, true], ['group_by', { nullable: 'text' }, false], ['totals', { list: { record: 58 } }, false]] }, // 56
+  { kind: 'record', name: 'struct Column', members: [['via', { nullable: 'text' }, false], ['field', 'text', true], ['heading', { nullable: 'text' }, false], ['width', 'u16', false]] }, // 57
+  { kind: 'record', name: 'struct Total', members: [['field', 'text', true], ['summary', { names: ['count', 'sum', 'average', 'least', 'greatest'] }, true], ['label', { nullable: 'text' }, false], ['shade', { nullable: { names: ['yellow', 'green', 'blue', 'grey'] } }, false]] }, // 58
+  { kind: 'record', name: '', members: [['form', { record: 20 }, true]] }, // 59
+  { kind: 'record', name: '', members: [['text', 'text', true], ['sheet', { record: 61 }, true]] }, // 60
+  { kind: 'record', name: 'struct LabelSheet', members: [['columns', 'u8', true], ['rows', 'u8', true], ['label_w_mm', 'any', true], ['label_h_mm', 'any', true], ['margin_top_mm', 'any', true], ['margin_left_mm', 'any', true], ['gap_x_mm', 'any', false], ['gap_y_mm', 'any', false], ['order', { names: ['across', 'down'] }, false]] }, // 61
+  { kind: 'record', name: '', members: [['text', 'text', true]] }, // 62
+  { kind: 'record', name: '', members: [['down', 'text', true], ['across', 'text', true], ['cell', { record: 58 }, true], ['down_inner', { list: 'text' }, false], ['across_inner', { list: 'text' }, false], ['subtotals', 'boolean', false], ['more', { list: { record: 58 } }, false], ['side_by_side', 'boolean', false], ['last_columns', { nullable: 'u16' }, false], ['row_totals', { nullable: { names: ['total', 'average', 'both', 'neither'] } }, false], ['average_label', { nullable: 'text' }, false], ['shade_total_rows', { nullable: { names: ['yellow', 'green', 'blue', 'grey'] } }, false]] }, // 63
+  { kind: 'record', name: '', members: [['kind', { names: ['bar', 'line', 'pie'] }, true], ['label', 'text', true], ['cell', { record: 58 }, true]] }, // 64
+  { kind: 'record', name: 'struct SortBy', members: [['field', 'text', true], ['descending', 'boolean', false]] }, // 65
+  { kind: 'record', name: 'struct Parameter', members: [['ask', 'text', true], ['field', 'text', true], ['test', { names: ['is', 'contains', 'at_least', 'at_most', 'more_than', 'less_than'] }, true]] }, // 66
+  { kind: 'record', name: 'struct Query', members: [['table', 'text', true], ['group_by', { list: 'text' }, false], ['summaries', { list: { record: 58 } }, false], ['find', { nullable: { record: 17 } }, false], ['sort', { list: { record: 65 } }, false]] }, // 67
+  { kind: 'record', name: 'struct Style', members: [['name', 'text', true], ['size_pt', 'u8', true], ['bold', 'boolean', false], ['italic', 'boolean', false], ['align', { names: ['left', 'center', 'right'] }, false], ['color', 'text', false]] }, // 68
+  { kind: 'record', name: 'struct Relationship', members: [['name', 'text', true], ['from', { record: 70 }, true], ['to', { record: 70 }, true]] }, // 69
+  { kind: 'record', name: 'struct Side', members: [['table', 'text', true], ['fields', { list: 'text' }, true]] }, // 70
+  { kind: 'tagged', name: 'internally tagged enum RowEdit', tag: 'edit', variants: [['insert', { record: 72 }], ['update', { record: 73 }], ['delete', { record: 74 }]] }, // 71
+  { kind: 'record', name: '', members: [['values', 'any', true]] }, // 72
+  { kind: 'record', name: '', members: [['id', 'i64', true], ['version', 'i64', true], ['values', 'any', true]] }, // 73
+  { kind: 'record', name: '', members: [['id', 'i64', true], ['version', 'i64', true]] }, // 74
+  { kind: 'record', name: 'struct TablePermissions', members: [['read', 'boolean', true], ['create', 'boolean', true], ['update', 'boolean', true], ['delete', 'boolean', true]] }, // 75
+  { kind: 'record', name: 'struct MessageSetup', members: [['customers', 'text', true], ['key', 'text', true], ['name', 'text', true], ['join_name', 'text', true], ['names', { record: 77 }, true], ['addresses', { list: { tagged: 78 } }, true], ['label', { nullable: 'text' }, false], ['keeps_originals', 'boolean', true], ['form', { nullable: 'text' }, false], ['adopt', { nullable: { record: 81 } }, false]] }, // 76
+  { kind: 'record', name: 'struct MessageFieldNames', members: [['key', 'text', true], ['sent', 'text', true], ['from', 'text', true], ['to', 'text', true], ['cc', 'text', true], ['subject', 'text', true], ['text', 'text', true], ['attachments', 'text', true], ['message_id', 'text', true]] }, // 77
+  { kind: 'tagged', name: 'internally tagged enum AddressSource', tag: 'source', variants: [['field', { record: 79 }], ['related', { record: 80 }]] }, // 78
+  { kind: 'record', name: '', members: [['field', 'text', true]] }, // 79
+  { kind: 'record', name: '', members: [['relationship', 'text', true], ['field', 'text', true]] }, // 80
+  { kind: 'record', name: 'struct Adopted', members: [['table', 'text', true], ['fields', { record: 82 }, true]] }, // 81
+  { kind: 'record', name: 'struct MessageFields', members: [['sent', 'text', true], ['from', 'text', true], ['to', 'text', true], ['cc', 'text', true], ['subject', 'text', true], ['text', 'text', true], ['attachments', 'text', true], ['message_id', 'text', true]] }, // 82
+  { kind: 'record', name: 'struct MessageFile', members: [['name', 'text', true], ['bytes', 'text', true]] }, // 83
+];

@@ -1,0 +1,156 @@
+// The shapes the engine's reader checks a command's arguments against, printed for the page's
+// in-browser engine so it refuses a malformed request with the reader's own words: each member's
+// kind (text, yes/no, a number of a width, a name of a set, a list, a record, a tagged record),
+// whether it must be sent, and the records met inside, each printed once and named by its place in
+// one table.
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <typeindex>
+#include <vector>
+
+#include "core/json/json.hpp"
+#include "tools/command_types/hand_written.hpp"
+#include "tools/command_types/ts_types.hpp"
+
+namespace velk::tools {
+
+class MemberShapes {
+ public:
+  explicit MemberShapes(TsTypes& ts) : ts_(ts) {}
+
+  // The members of a record's descriptor in the order it declares them: [name, shape, required].
+  template <class Tuple>
+  std::string members(const Tuple& t) {
+    std::string out = "[";
+    std::apply([&](const auto&... m) { ((out += member(m)), ...); }, t);
+    if (out.size() > 1) out.resize(out.size() - 2);
+    return out + "]";
+  }
+
+  // The table of records the shapes name by their place.
+  std::string table() const {
+    std::string out = "[\n";
+    for (std::size_t i = 0; i < records_.size(); ++i) out += "  " + records_[i] + ", // " + std::to_string(i) + "\n";
+    return out + "]";
+  }
+
+ private:
+  template <class M>
+  std::string member(const M& m) {
+    using Type = typename M::Type;
+    // Defaulted members and optional values may be left out; only an optional value may be null.
+    const bool required = (m.bits & (json::omit_default_bit | json::defaulted_bit)) == 0 && !json::is_optional<Type>;
+    std::string shape;
+    if constexpr (std::is_same_v<Type, std::uint64_t>) {
+      shape = (m.bits & json::usize_bit) ? "'usize'" : this->shape<Type>();
+    } else if constexpr (std::is_same_v<Type, std::optional<std::uint64_t>>) {
+      shape = (m.bits & json::usize_bit) ? "{ nullable: 'usize' }" : this->shape<Type>();
+    } else {
+      shape = this->shape<Type>();
+    }
+    return "['" + std::string(m.name) + "', " + shape + ", " + (required ? "true" : "false") + "], ";
+  }
+
+  template <class T>
+  std::string shape() {
+    if constexpr (HandWritten<T>::known) {
+      // A hand-written codec is checked only where it travels as plain text.
+      return HandWritten<T>::template ts<TsTypes>(ts_) == "string" ? "'text'" : "'any'";
+    } else if constexpr (std::is_same_v<T, bool>) {
+      return "'boolean'";
+    } else if constexpr (std::is_same_v<T, std::string>) {
+      return "'text'";
+    } else if constexpr (std::is_integral_v<T>) {
+      return "'" + std::string(json::width_name<T>()) + "'";
+    } else if constexpr (std::is_same_v<T, double>) {
+      return "'f64'";
+    } else if constexpr (json::is_optional<T>) {
+      return "{ nullable: " + shape<typename T::value_type>() + " }";
+    } else if constexpr (json::is_vector<T>) {
+      return "{ list: " + shape<typename T::value_type>() + " }";
+    } else if constexpr (json::Described<T>) {
+      return described<T>(json::desc_of<T>);
+    } else {
+      return "'any'";
+    }
+  }
+
+  template <class T, class... Ms>
+  std::string described(const json::RecordDesc<T, Ms...>& d) {
+    return "{ record: " + std::to_string(place<T>([&] {
+             return "{ kind: 'record', name: 'struct " + std::string(d.name) + "', members: " + members(d.members) + " }";
+           })) +
+           " }";
+  }
+
+  template <class T, class V, json::Tagging K, class... As>
+  std::string described(const json::TaggedDesc<V, K, As...>& d) {
+    // Only internally tagged records, the tag beside the members, are checked; the others pass.
+    if constexpr (K != json::Tagging::internal) {
+      return "'any'";
+    } else {
+      return "{ tagged: " + std::to_string(place<T>([&] {
+               std::string variants = "[";
+               std::apply([&](const auto&... a) { ((variants += "['" + std::string(a.name) + "', " + variant(a) + "], "), ...); },
+                          d.alts);
+               if (variants.size() > 1) variants.resize(variants.size() - 2);
+               return "{ kind: 'tagged', name: 'internally tagged enum " + std::string(d.name) + "', tag: '" +
+                      std::string(d.tag) + "', variants: " + variants + "] }";
+             })) +
+             " }";
+    }
+  }
+
+  // A name of a set; a set that reads unknown names as one of its own takes any.
+  template <class T, class E, std::size_t N>
+  std::string described(const json::NamesDesc<E, N>& d) {
+    if (d.fallback != json::no_name) return "'any'";
+    std::string names;
+    for (std::string_view n : d.names) names += (names.empty() ? "'" : ", '") + std::string(n) + "'";
+    return "{ names: [" + names + "] }";
+  }
+
+  template <class T, class D>
+  std::string described(const D&) {
+    return "'any'";
+  }
+
+  // A variant's members, read from the object that holds the tag: its own record, or its payload's.
+  template <class A>
+  std::string variant(const A& a) {
+    if constexpr (A::shape == json::Shape::fields) {
+      records_.emplace_back();
+      const std::size_t at = records_.size() - 1;
+      records_[at] = "{ kind: 'record', name: '', members: " + members(a.members) + " }";
+      return "{ record: " + std::to_string(at) + " }";
+    } else if constexpr (A::shape == json::Shape::newtype) {
+      return shape<typename A::Payload>();
+    } else {
+      return "null";
+    }
+  }
+
+  // The record's place in the table, taken before its members are printed so a record held inside
+  // itself names the same place.
+  template <class T, class Print>
+  std::size_t place(Print print) {
+    const std::type_index id(typeid(T));
+    if (auto it = places_.find(id); it != places_.end()) return it->second;
+    const std::size_t at = records_.size();
+    places_.emplace(id, at);
+    records_.emplace_back();
+    records_[at] = print();
+    return at;
+  }
+
+  TsTypes& ts_;
+  std::map<std::type_index, std::size_t> places_;
+  std::vector<std::string> records_;
+};
+
+}  // namespace velk::tools
