@@ -158,7 +158,6 @@ describe('BrowserEngine', () => {
 
   it('refuses a variable find everywhere but save_find', async () => {
     const { e, t } = small();
-    await e.execute({ command: 'save_variable', args: { table: t, name: 'x', field_type: { kind: 'integer' } } });
     const find = { requests: [{ criteria: [{ field: 'count', variable: '_var_x', test: 'is' as const, value: { type: 'null' as const } }] }] };
     const refused = await failure(e.execute({ command: 'query_rows', args: { table: t, find, limit: 1 } }));
     expect(refused.data.said?.key).toBe('variable.findSent');
