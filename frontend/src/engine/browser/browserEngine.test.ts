@@ -167,6 +167,27 @@ describe('BrowserEngine', () => {
     expect((await e.execute({ command: 'save_find', args: { table: t, name: 'v', find } })).response).toBe('done');
   });
 
+  it('checks the plain criteria of a variable find before the note for older desks goes in', async () => {
+    const { e, t } = small();
+    await e.execute({ command: 'save_variable', args: { table: t, name: 'x', field_type: { kind: 'integer' } } });
+    // The second request gets a text note on the number field the variable is compared with.
+    const find = {
+      requests: [
+        { criteria: [{ field: 'count', variable: '_var_x', test: 'is' as const, value: { type: 'null' as const } }] },
+        { criteria: [{ field: 'count', test: 'more_than' as const, value: { type: 'integer' as const, value: 3 } }] },
+      ],
+    };
+    expect((await e.execute({ command: 'save_find', args: { table: t, name: 'v', find } })).response).toBe('done');
+    const listed = await e.execute({ command: 'list_finds', args: { table: t } });
+    const kept = listed.response === 'finds' ? listed.data.at(0)?.find : null;
+    expect(kept?.requests.at(1)?.criteria).toHaveLength(2);
+    expect((await e.execute({ command: 'save_find', args: { table: t, name: 'v', rename_from: 'v', find: kept! } })).response).toBe('done');
+    const again = await e.execute({ command: 'list_finds', args: { table: t } });
+    expect(again.response === 'finds' && again.data.at(0)?.find).toEqual(kept);
+    const wrong = { requests: [...find.requests, { criteria: [{ field: 'count', test: 'is' as const, value: { type: 'text' as const, value: 'many' } }] }] };
+    expect((await failure(e.execute({ command: 'save_find', args: { table: t, name: 'w', find: wrong } }))).data.said?.key).toBe('value.wrongType');
+  });
+
   it('publishes schema_changed after a schema command and nothing after a failed one', async () => {
     const { e, t } = small();
     const before = e.state.told;
