@@ -6,6 +6,7 @@ import type { EngineCore } from './engineCore';
 import { criterionValues, foundRecords, type Read } from './recordReading';
 import { invalid, noSuchField, refuse, said } from './refusals';
 import { checkReport } from './reportCheck';
+import { checkCoveredFind } from './reportSaveChecks';
 import { summaryFits } from './crosstabCheck';
 import { crosstabFigures, levelsField } from './crosstabFigures';
 import { summarise } from './summaries';
@@ -28,6 +29,7 @@ function reportFind(e: EngineCore, report: Report, found: FindInput | null | und
   if (report.records.records === 'saved') {
     const name = report.records.value;
     const kept = e.table(report.table).finds.get(name) ?? refuse(invalid(`this report covers the saved find '${name}', which is not in this database any more`, said('design.reportFindGone', { name })));
+    checkCoveredFind(report, name, kept.find);
     return kept.find;
   }
   return null;

@@ -1,7 +1,7 @@
 // What saving a report checks beyond its layout, as the host does: a certificate shows and uses
 // no variable and a report covers no saved find comparing with one, since the computer that holds
 // the file works them out; and a certificate's form is held to what a saved form is held to.
-import type { Form, Report, Step } from '../generated/commands';
+import type { FindInput, Form, Report, Step } from '../generated/commands';
 import type { EngineCore } from './engineCore';
 import { findUsesVariable } from './findMatch';
 import { checkReaches, checkWornStyles } from './formCheck';
@@ -29,14 +29,18 @@ export function checkReportVariables(t: TableState, report: Report): void {
   const r = report.records;
   if (r.records !== 'saved') return;
   const find = t.finds.get(r.value);
-  if (find && findUsesVariable(find.find)) {
-    refuse(
-      invalid(
-        `The report '${report.name}' covers the saved find '${r.value}', which compares a field with a variable. The computer that holds the file works a report out, and it can't know your variable. Run the find in Browse first, and choose "The records found in Browse" for the report.`,
-        said('variable.reportFind', { find: r.value, report: report.name }),
-      ),
-    );
-  }
+  if (find) checkCoveredFind(report, r.value, find.find);
+}
+
+/** A saved find a report covers compares with no variable, which the computer holding the file cannot know. */
+export function checkCoveredFind(report: Report, name: string, find: FindInput): void {
+  if (!findUsesVariable(find)) return;
+  refuse(
+    invalid(
+      `The report '${report.name}' covers the saved find '${name}', which compares a field with a variable. The computer that holds the file works a report out, and it can't know your variable. Run the find in Browse first, and choose "The records found in Browse" for the report.`,
+      said('variable.reportFind', { find: name, report: report.name }),
+    ),
+  );
 }
 
 /** A certificate's form: the styles it wears, its panels' sorts and the designs its buttons name. */
