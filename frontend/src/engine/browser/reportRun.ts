@@ -3,7 +3,7 @@
 import type { ChartRun, CrosstabRun, FieldDef, Figure, FindInput, Group, QueryColumn, QueryInput, Report, RunReport, TableDef, Value } from '../generated/commands';
 import { collator, compareValues, NULL, valueText } from './cellValues';
 import type { EngineCore } from './engineCore';
-import { foundRecords, type Read } from './recordReading';
+import { criterionValues, foundRecords, type Read } from './recordReading';
 import { invalid, noSuchField, refuse, said } from './refusals';
 import { checkReport } from './reportCheck';
 import { summaryFits } from './crosstabCheck';
@@ -11,6 +11,9 @@ import { crosstabFigures, levelsField } from './crosstabFigures';
 import { summarise } from './summaries';
 import { findOf } from './designShapes';
 import { checkReportFindUsesNoVariable } from './variableDesigns';
+import { answersFind, givenAnswers } from './reportAnswers';
+import { checkColumnsReach, listedColumns } from './reportColumns';
+import { findMatches } from './findMatch';
 
 const MOST_CHART_VALUES = 40;
 
@@ -24,30 +27,41 @@ function reportFind(e: EngineCore, report: Report, found: FindInput | null | und
   if (found) return found;
   if (report.records.records === 'only') return report.records.value;
   if (report.records.records === 'saved') {
+    const name = report.records.value;
     const t = e.table(report.table);
+    const kept = t.finds.get(name) ?? refuse(invalid(`this report covers the saved find '${name}', which is not in this database any more`, said('design.reportFindGone', { name })));
     checkReportFindUsesNoVariable(t, report);
-    return t.finds.get(report.records.value)?.find ?? null;
+    return kept.find;
   }
   return null;
 }
 
-export function runReport(e: EngineCore, report: Report, found: FindInput | null | undefined, answers: Value[]): RunReport {
+export function runReport(e: EngineCore, report: Report, found: FindInput | null | undefined, sent: Value[]): RunReport {
   const t = e.table(report.table);
   const field = (ident: string) => t.def.fields.find((f) => f.ident === ident);
+  checkColumnsReach(e, report);
   // Fields the person may not see are not there for the run. The report is answered as it was
   // sent; it runs as the host keeps it.
-  const layout = checkReport(report, e.visibleDef(t)).layout;
-  const rows = foundRecords(e, t, reportFind(e, report, found), report.sort);
+  const checked = checkReport(report, e.visibleDef(t));
+  const layout = checked.layout;
+  const base = reportFind(e, report, found);
+  const answers = givenAnswers(checked, sent);
+  const asked = answersFind(checked, answers, e.visibleDef(t));
+  const values = criterionValues(e, t.def.ident);
+  const rows = foundRecords(e, t, base, report.sort).filter((r) => asked === null || findMatches(asked, r.record, values));
   let columns: string[] = t.def.fields.map((f) => f.ident);
   // Only a certificate's records are answered with their ids, to print one sheet each.
   let groups: Group[] = [{ key: NULL, rows: rows.map((r) => columns.map((c) => r.record[c] ?? NULL)), count: rows.length, totals: [], ids: layout.layout === 'certificate' ? rows.map((r) => r.row.id) : [] }];
+  let columnFields: FieldDef[] | null = null;
   let totals: Figure[] = [];
   let cross: CrosstabRun | null = null;
   let chart: ChartRun | null = null;
   if (layout.layout === 'list') {
-    columns = layout.columns.map((c) => c.field);
+    const listed = listedColumns(e, t, layout.columns);
+    columns = listed.map((c) => c.field.ident);
+    columnFields = listed.map((c) => c.field);
     const figures = (sel: Read[]) => layout.totals.map((tot) => ({ field: tot.field, summary: tot.summary, value: summarise(tot.summary, sel.map((r) => r.record[tot.field] ?? NULL), field(tot.field)) }));
-    const toGroup = (key: Value, sel: Read[]): Group => ({ key, rows: sel.map((r) => columns.map((c) => r.record[c] ?? NULL)), count: sel.length, totals: figures(sel), ids: [] });
+    const toGroup = (key: Value, sel: Read[]): Group => ({ key, rows: sel.map((r) => listed.map((c) => c.read(r))), count: sel.length, totals: figures(sel), ids: [] });
     const by = layout.group_by;
     groups = by ? distinct(rows.map((r) => r.record[by] ?? NULL)).map((k) => toGroup(k, rows.filter((r) => compareValues(r.record[by] ?? NULL, k) === 0))) : [toGroup(NULL, rows)];
     totals = figures(rows);
@@ -81,7 +95,7 @@ export function runReport(e: EngineCore, report: Report, found: FindInput | null
   return {
     report,
     columns,
-    column_fields: columns.map((c) => field(c)).filter((f) => f !== undefined),
+    column_fields: columnFields ?? columns.map((c) => field(c)).filter((f) => f !== undefined),
     groups,
     total_rows: rows.length,
     listed_rows: rows.length,
