@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets of the JSON reader and of command reading with clang's libFuzzer (kept
 # out of the default build). Sources compile in parallel (FUZZ_JOBS, default the core count) and
-# through ccache when it is there.
+# through ccache when it is there. The targets that take the whole of core need a configured
+# build folder (build/dev, or the one FUZZ_BATCHES_FROM names), whose batches of core they compile.
 # Usage: fuzz/build.sh, then build/fuzz/json_reader_fuzz fuzz/corpus -max_total_time=300
 #    and build/fuzz/command_reader_fuzz fuzz/command_corpus -max_total_time=300,
 #    build/fuzz/phc_reader_fuzz, build/fuzz/s3_reply_fuzz, build/fuzz/backup_files_fuzz,
@@ -39,7 +40,8 @@ compile() {
   local list=()
   for source in "$@"; do [ -n "$source" ] && list+=("${source#"$top"/}"); done
   printf '%s\n' "${list[@]}" | sort -u | xargs -P "${FUZZ_JOBS:-$(nproc)}" -I{} \
-    sh -c 'o="$1/$(echo "$2" | tr / _).o"; '"$cxx"' '"${flags[*]}"' -c "$3/$2" -o "$o"' _ "$objects" {} "$top"
+    sh -c 'o="$1/$(echo "$2" | tr / _).o"; case "$2" in /*) s="$2" ;; *) s="$3/$2" ;; esac
+      '"$cxx"' '"${flags[*]}"' -c "$s" -o "$o"' _ "$objects" {} "$top"
   for source in "${list[@]}"; do echo "$objects/$(echo "$source" | tr / _).o"; done | sort -u
 }
 
@@ -123,26 +125,68 @@ if wanted access_file_fuzz; then
   link access_file_fuzz "${access_objects[@]}" $(pkg-config --libs libmdb)
 fi
 
+# The whole of core compiles in the batches the CMake build writes (a few sources of one folder
+# in each, known to compile together, so the headers they share are read once per batch instead
+# of once per source): those of a configured build folder, build/dev unless FUZZ_BATCHES_FROM
+# names another. A source no batch holds (one with flags of its own, or one added since the
+# folder was configured) compiles alone.
+core_units() {
+  local from=${FUZZ_BATCHES_FROM:-$top/build/dev}
+  local batches=$from/core/batches/velk_core
+  if [ ! -d "$batches" ]; then
+    echo "fuzz/build.sh: $batches is missing: configure that folder first (cmake --preset dev)" >&2
+    return 1
+  fi
+  local batched
+  batched=$(sed -n 's/^#include "\(.*\)"$/\1/p' "$batches"/*.cpp | sort)
+  local source
+  for source in $batched; do
+    if [ ! -f "$top/$source" ]; then
+      echo "fuzz/build.sh: a batch of $from holds $source, which is gone: configure that folder again" >&2
+      return 1
+    fi
+  done
+  printf '%s\n' "$batches"/*.cpp
+  (cd "$top" && find core -name '*.cpp' ! -name '*_test.cpp' | sort) | comm -23 - <(echo "$batched") | sed "s|^|$top/|"
+}
+# The engine runs on the SQLite the program is built with (cmake/sqlite.cmake: the system's lacks
+# snapshots and behaviour core relies on), with the same options, under the sanitizers but without
+# the fuzzer's coverage, so the fuzzer steers by the engine's own branches.
+sqlite_object() {
+  local dir=${VELK_SQLITE_DIR:-/var/cache/velkora-sqlite/amalgamation}
+  local c=${CC_FUZZ:-clang-19}
+  command -v ccache >/dev/null && c="ccache $c"
+  $c -x c -O2 -g -w -fsanitize=address,undefined -fno-sanitize=object-size -DSQLITE_ENABLE_FTS5 -DSQLITE_ENABLE_RTREE \
+    -DSQLITE_ENABLE_MATH_FUNCTIONS -DSQLITE_ENABLE_SNAPSHOT -DSQLITE_THREADSAFE=1 -DSQLITE_DQS=0 -DSQLITE_DEFAULT_MEMSTATUS=0 \
+    -DSQLITE_OMIT_DEPRECATED -DSQLITE_DEFAULT_FOREIGN_KEYS=0 -DHAVE_USLEEP=1 -DHAVE_FDATASYNC=1 -DHAVE_LOCALTIME_R=1 \
+    -DHAVE_GMTIME_R=1 -c "$dir/sqlite3.c" -o "$objects/sqlite3.o"
+  echo "$objects/sqlite3.o"
+}
 # Saving forms runs most of the engine's design checks, so it takes the whole of core.
-mapfile -t core_sources < <(find "$top/core" -name '*.cpp' ! -name '*_test.cpp' | sort)
+if wanted form_save_fuzz || wanted report_run_fuzz || wanted find_sql_fuzz || wanted macro_save_fuzz || wanted older_desk_fuzz; then
+  mapfile -t core_sources < <(core_units)
+  [ ${#core_sources[@]} -gt 0 ] || exit 1
+  sqlite=$(sqlite_object)
+fi
+core_libs=(-largon2 -licuuc -licui18n -licudata -lcrypto "${mail_libs[@]}")
 if wanted form_save_fuzz; then
   mapfile -t form_objects < <(compile "${core_sources[@]}" "$top/fuzz/form_save_fuzz.cpp")
-  link form_save_fuzz "${form_objects[@]}" -largon2 -licuuc -licui18n -licudata -lsqlite3 -lcrypto "${mail_libs[@]}"
+  link form_save_fuzz "${form_objects[@]}" "$sqlite" "${core_libs[@]}"
 fi
 # Report designs through the report check and a run: the same whole of core.
 if wanted report_run_fuzz; then
   mapfile -t report_objects < <(compile "${core_sources[@]}" "$top/fuzz/report_run_fuzz.cpp")
-  link report_run_fuzz "${report_objects[@]}" -largon2 -licuuc -licui18n -licudata -lsqlite3 -lcrypto "${mail_libs[@]}"
+  link report_run_fuzz "${report_objects[@]}" "$sqlite" "${core_libs[@]}"
 fi
 # Finds and queries through their SQL on a fixed table: the same whole of core.
 if wanted find_sql_fuzz; then
   mapfile -t find_objects < <(compile "${core_sources[@]}" "$top/fuzz/find_sql_fuzz.cpp")
-  link find_sql_fuzz "${find_objects[@]}" -largon2 -licuuc -licui18n -licudata -lsqlite3 -lcrypto "${mail_libs[@]}"
+  link find_sql_fuzz "${find_objects[@]}" "$sqlite" "${core_libs[@]}"
 fi
 # Macros through every check of a save: the same whole of core.
 if wanted macro_save_fuzz; then
   mapfile -t macro_objects < <(compile "${core_sources[@]}" "$top/fuzz/macro_save_fuzz.cpp")
-  link macro_save_fuzz "${macro_objects[@]}" -largon2 -licuuc -licui18n -licudata -lsqlite3 -lcrypto "${mail_libs[@]}"
+  link macro_save_fuzz "${macro_objects[@]}" "$sqlite" "${core_libs[@]}"
 fi
 # Identifiers made from names, with the UTF-8 reading they start from.
 if wanted ident_fuzz; then
@@ -181,5 +225,5 @@ fi
 # An older desk's request through its second reading, the placeholders and the merges: the whole of core.
 if wanted older_desk_fuzz; then
   mapfile -t older_objects < <(compile "${core_sources[@]}" "$top/fuzz/older_desk_fuzz.cpp")
-  link older_desk_fuzz "${older_objects[@]}" -largon2 -licuuc -licui18n -licudata -lsqlite3 -lcrypto "${mail_libs[@]}"
+  link older_desk_fuzz "${older_objects[@]}" "$sqlite" "${core_libs[@]}"
 fi

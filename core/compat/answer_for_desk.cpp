@@ -52,15 +52,17 @@ void form_for_desk(Form& form, DeskVersion desk, const Connection& db, const std
 
 template <ResponseKind K, class F>
 void change_data(Response& answer, F&& change) {
-  ResponseDataOf<K> data = answer.data<K>();
-  change(data);
-  answer = Response::make<K>(std::move(data));
+  change(answer.data_to_change<K>());
 }
 
 }  // namespace
 
 std::optional<std::string> step_placeholder_formula(const Step& step, const Connection& db) {
-  if (step.is<step::FindAgain>()) return older_texts::formula_text_literal(older_texts::find_again_note());
+  if (step.is<step::FindAgain>()) {
+    // The same text for every such step, of every macro and button in a large answer.
+    static const std::string find_again = older_texts::formula_text_literal(older_texts::find_again_note());
+    return find_again;
+  }
   const auto* open = step.as<step::OpenTable>();
   if (open == nullptr) return std::nullopt;
   std::string table_name = open->table;

@@ -48,7 +48,9 @@ bool is_counter_description(const Counter& counter, const std::optional<FieldDef
 }
 
 std::string formula_text_literal(std::string_view text) {
-  std::string out = "\"";
+  std::string out;
+  out.reserve(text.size() + 8);
+  out += '"';
   for (char c : text) {
     out += c;
     if (c == '"') out += '"';

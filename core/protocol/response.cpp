@@ -1,4 +1,4 @@
-// Response's members and every kind's make, data and data_if, compiled once for the whole program.
+// Response's members and every kind's make, data, data_if and data_to_change, compiled once for the whole program.
 #include "core/protocol/response.hpp"
 
 namespace velk::core::protocol {
@@ -30,10 +30,16 @@ const ResponseDataOf<K>* Response::data_if() const {
   return std::get_if<static_cast<std::size_t>(K)>(&data_);
 }
 
+template <ResponseKind K>
+ResponseDataOf<K>& Response::data_to_change() {
+  return std::get<static_cast<std::size_t>(K)>(data_);
+}
+
 #define VELK_INSTANTIATE(kind_name, variant_name, record, ...)                                                    \
   template Response Response::make<ResponseKind::kind_name>(ResponseDataOf<ResponseKind::kind_name>);       \
   template const ResponseDataOf<ResponseKind::kind_name>& Response::data<ResponseKind::kind_name>() const; \
-  template const ResponseDataOf<ResponseKind::kind_name>* Response::data_if<ResponseKind::kind_name>() const;
+  template const ResponseDataOf<ResponseKind::kind_name>* Response::data_if<ResponseKind::kind_name>() const; \
+  template ResponseDataOf<ResponseKind::kind_name>& Response::data_to_change<ResponseKind::kind_name>();
 VELK_RESPONSE_CATALOGUE(VELK_INSTANTIATE)
 #undef VELK_INSTANTIATE
 

@@ -79,6 +79,10 @@ class Response {
   const ResponseDataOf<K>& data() const;
   template <ResponseKind K>
   const ResponseDataOf<K>* data_if() const;
+  // The kind's data to change where it is (an answer adapted before it is written), which spares
+  // copying a large answer into a new one.
+  template <ResponseKind K>
+  ResponseDataOf<K>& data_to_change();
   const ResponseData& all_data() const { return data_; }
 
   bool operator==(const Response&) const;
