@@ -4,7 +4,7 @@
 import type { FieldType, Said, Step, TableDef } from '../generated/commands';
 import { compileFormula, formulaRefersTo, isFormulaProblem } from '../../formula';
 import type { Kind } from '../../formula';
-import { fieldTypeOfKind } from '../../formula/kinds';
+import { describeKind, fieldTypeOfKind } from '../../formula/kinds';
 import type { EngineCore } from './engineCore';
 import { sameName } from './designNames';
 import { holdsSaid } from './cellValues';
@@ -41,17 +41,6 @@ const FIELD_WORDS_KEYS: Record<FieldType['kind'], string> = {
   timestamp: 'aValue.timestamp',
 };
 const kindSaid = (kind: Kind) => said(kind.name === 'money' ? 'aValue.amount' : `aValue.${kind.name}`);
-
-const KIND_WORDS: Record<Kind['name'], string> = {
-  text: 'text',
-  integer: 'a whole number',
-  number: 'a number',
-  money: 'an amount',
-  boolean: 'yes or no',
-  date: 'a date',
-  time: 'a time',
-  timestamp: 'a date and time',
-};
 
 /** The kind of values of a type, in the plural, as a message names it. */
 function typePlural(type: FieldType): string {
@@ -140,7 +129,7 @@ function checkSet(label: string, ident: string, formula: string, fill: boolean, 
   const c = compiled(table, formula);
   if (!c.ok) refuse(invalid(`'${label}' sets '${field.display_name}': ${c.text}`, withWhy(said('design.stepSetBroken', { field: field.display_name, label }), c)));
   if (!fits(type, c.kind)) {
-    const kind = KIND_WORDS[c.kind.name];
+    const kind = describeKind(c.kind);
     const holds = FIELD_WORDS[type.kind];
     const base = said('design.stepSetWrongKind', { field: field.display_name, label });
     refuse(
@@ -206,7 +195,7 @@ export function checkStepsOnTable(label: string, given: readonly Step[], table: 
         const c = compiled(table, step.formula);
         if (!c.ok) refuse(invalid(`'${label}' opens a link: ${c.text}`, withWhy(said('design.stepLinkBroken', { label }), c)));
         if (c.kind.name !== 'text') {
-          const kind = KIND_WORDS[c.kind.name];
+          const kind = describeKind(c.kind);
           refuse(invalid(`'${label}' opens a link worked out as ${kind}, and an address is text.`, withPart(said('design.stepLinkNotText', { label }), 'kind', kind, kindSaid(c.kind))));
         }
         break;
