@@ -186,7 +186,11 @@ struct HandWritten<std::variant<app::UpdateOffer, app::UpdateManaged>> {
   static constexpr bool known = true;
   template <class Ts>
   static std::string ts(Ts& types) {
-    return types.template type<app::UpdateOffer>() + " | " + types.template type<app::UpdateManaged>();
+    // Named one after the other: the operands of `+` may be evaluated in either order, and each
+    // call declares its type, so the printed file's order would change with the compiler.
+    std::string offer = types.template type<app::UpdateOffer>();
+    std::string managed = types.template type<app::UpdateManaged>();
+    return offer + " | " + managed;
   }
 };
 

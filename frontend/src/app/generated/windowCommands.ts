@@ -354,16 +354,16 @@ export type KnownHost = {
   last_connected: string | null;
 };
 
-export type UpdateKeeper = 'flathub';
-
-export type UpdateManaged = {
-  managed: UpdateKeeper;
-};
-
 export type UpdateOffer = {
   version: string;
   url: string;
   notes: string;
+};
+
+export type UpdateKeeper = 'flathub';
+
+export type UpdateManaged = {
+  managed: UpdateKeeper;
 };
 
 /** The arguments of each window command (undefined: none). */
