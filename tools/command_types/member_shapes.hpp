@@ -101,9 +101,25 @@ class MemberShapes {
 
   template <class T, class V, json::Tagging K, class... As>
   std::string described(const json::TaggedDesc<V, K, As...>& d) {
-    // Only internally tagged records, the tag beside the members, are checked; the others pass.
-    if constexpr (K != json::Tagging::internal) {
+    // Internally tagged records, the tag beside the members, and adjacently tagged ones, the tag and
+    // the content side by side, are checked; untagged ones pass.
+    if constexpr (K == json::Tagging::untagged) {
       return "'any'";
+    } else if constexpr (K == json::Tagging::adjacent) {
+      return "{ adjacent: " + std::to_string(place<T>([&] {
+               std::string variants = "[";
+               std::apply(
+                   [&](const auto&... a) {
+                     ((variants += "['" + std::string(a.name) + "', " + variant(d, a) + ", '" +
+                                   json::variant_expect("unit variant ", d, a).text() + "'], "),
+                      ...);
+                   },
+                   d.alts);
+               if (variants.size() > 1) variants.resize(variants.size() - 2);
+               return "{ kind: 'adjacent', name: 'adjacently tagged enum " + std::string(d.name) + "', tag: '" +
+                      std::string(d.tag) + "', content: '" + std::string(d.content) + "', variants: " + variants + "] }";
+             })) +
+             " }";
     } else {
       return "{ tagged: " + std::to_string(place<T>([&] {
                std::string variants = "[";

@@ -6,7 +6,7 @@
 // members, a tag or name by its place, a name as an object of one key, an unknown name read as the
 // set's own), and handed on in the plain form. The host reads the request's compact JSON text, so
 // the place it names is worked out from the same text.
-import type { CommandError, CommandName, EngineCommand, MemberRule, MemberShape } from '../generated/commands';
+import type { CommandError, CommandName, EngineCommand, MemberRecord, MemberRule, MemberShape } from '../generated/commands';
 import { answerKinds, commandMembers, memberRecords } from '../generated/commands';
 import { invalid } from './refusals';
 
@@ -145,8 +145,7 @@ function readName(value: unknown, shape: { names: readonly string[]; positions?:
 }
 
 /** The tag of a tagged record: a variant's name, or its place among the variants. */
-function readTag(value: unknown, variants: readonly (readonly [string, MemberShape | null])[]): number {
-  const names = variants.map(([name]) => name);
+function readTag(value: unknown, names: readonly string[]): number {
   if (typeof value === 'string') {
     const at = names.indexOf(value);
     return at >= 0 ? at : fail(variantsText(value, names));
@@ -182,13 +181,17 @@ function readValue(value: unknown, shape: MemberShape): unknown {
     if (Array.isArray(value)) return readArrayMembers(value, record);
     return isObject(value) ? readMembers(value, record.members) : fail(invalidType(value, record.name));
   }
+  if ('adjacent' in shape) {
+    const record = memberRecords[shape.adjacent];
+    return record === undefined || record.kind !== 'adjacent' ? value : readAdjacent(value, record);
+  }
   const record = memberRecords[shape.tagged];
   if (record === undefined || record.kind !== 'tagged') return value;
   if (!Array.isArray(value) && !isObject(value)) return fail(invalidType(value, record.name));
   // The tag is read before the variant's members, which stand beside it (or follow it in an array).
   const sent = Array.isArray(value) ? value[0] : value[record.tag];
   if (sent === undefined) return fail(`missing field \`${record.tag}\``);
-  const [name, members] = record.variants[readTag(sent, record.variants)]!;
+  const [name, members] = record.variants[readTag(sent, record.variants.map(([n]) => n))]!;
   const tagged = { [record.tag]: name };
   if (members === null) {
     if (Array.isArray(value) && value.length > 1) fail(`invalid length ${value.length - 1}, expected ${elements(0)} in sequence`);
@@ -196,6 +199,44 @@ function readValue(value: unknown, shape: MemberShape): unknown {
   }
   const read = readValue(Array.isArray(value) ? value.slice(1) : value, members);
   return isObject(read) ? { ...tagged, ...read } : read;
+}
+
+type Adjacent = Extract<MemberRecord, { kind: 'adjacent' }>;
+
+/**
+ * An adjacently tagged record: its tag and its content under their two keys, or the two in an
+ * array; the tag is read first, whichever comes first, then the content as its variant holds it.
+ */
+function readAdjacent(value: unknown, record: Adjacent): Json {
+  const names = record.variants.map(([name]) => name);
+  let at: number;
+  let content: unknown;
+  if (Array.isArray(value)) {
+    if (value.length === 0) fail(`invalid length 0, expected ${record.name}`);
+    at = readTag(value[0], names);
+    if (value.length === 1) fail(`invalid length 1, expected ${record.name}`);
+    content = value[1];
+  } else if (isObject(value)) {
+    if (value[record.tag] === undefined) fail(`missing field \`${record.tag}\``);
+    at = names.indexOf(readName(value[record.tag], { names, positions: true }));
+    content = value[record.content];
+  } else {
+    return fail(invalidType(value, record.name));
+  }
+  const [name, shape, shown] = record.variants[at]!;
+  const read: Json = { [record.tag]: name };
+  if (shape === null) {
+    if (content !== undefined && content !== null) fail(invalidType(content, shown));
+  } else {
+    if (content === undefined) fail(`missing field \`${record.content}\``);
+    // A variant's own members come only as an object here; a record it holds, in either form.
+    const members = typeof shape === 'object' && 'record' in shape ? memberRecords[shape.record] : undefined;
+    const own = members?.kind === 'record' && members.name.startsWith('struct variant ');
+    if (own && Array.isArray(content)) fail(invalidType(content, members.name));
+    read[record.content] = readValue(content, shape);
+  }
+  if (Array.isArray(value) && value.length > 2) fail(`invalid length ${value.length}, expected ${elements(2)} in sequence`);
+  return read;
 }
 
 /**

@@ -1843,17 +1843,21 @@ export const answerKinds: {
 export type MemberShape =
   | 'text' | 'boolean' | 'any' | 'u8' | 'u16' | 'u32' | 'u64' | 'usize' | 'i8' | 'i16' | 'i32' | 'i64' | 'f64'
   | { nullable: MemberShape } | { names: readonly string[]; positions?: true; otherwise?: string }
-  | { list: MemberShape } | { record: number } | { tagged: number };
+  | { list: MemberShape } | { record: number } | { tagged: number } | { adjacent: number };
 
 /** One member of a record: its name, its shape, whether it must be sent; true last where it may
  * be left out of an object but not from the end of the record's array form. */
 export type MemberRule = readonly [string, MemberShape, boolean, true?];
 
 /** A record as its reader names it, with its members; or an internally tagged one, its tag among
- * the members of its variants (null: a variant with none the reader checks). */
+ * the members of its variants (null: a variant with none the reader checks); or an adjacently
+ * tagged one, its tag beside its content (null: a variant without one), each variant with the
+ * name a refusal gives it. */
 export type MemberRecord =
   | { kind: 'record'; name: string; members: readonly MemberRule[] }
-  | { kind: 'tagged'; name: string; tag: string; variants: readonly (readonly [string, MemberShape | null])[] };
+  | { kind: 'tagged'; name: string; tag: string; variants: readonly (readonly [string, MemberShape | null])[] }
+  | { kind: 'adjacent'; name: string; tag: string; content: string;
+      variants: readonly (readonly [string, MemberShape | null, string])[] };
 
 /** Each command's members in the order its record declares them: the shape the engine's reader checks
  * it against and whether it must be sent (null: the command takes no arguments). */
@@ -1922,25 +1926,25 @@ export const commandMembers: {
   save_report: [['report', { record: 54 }, true], ['folder', { nullable: 'text' }, false, true], ['rename_from', { nullable: 'text' }, false, true]],
   delete_report: [['name', 'text', true]],
   run_report: [['report', { record: 54 }, true], ['answers', { list: 'any' }, false], ['found', { nullable: { record: 18 } }, false]],
-  run_query: [['query', { record: 68 }, true]],
+  run_query: [['query', { record: 69 }, true]],
   list_pins: null,
   pin_report: [['name', 'text', true]],
   unpin_report: [['name', 'text', true]],
   list_queries: null,
-  save_query: [['name', 'text', true], ['query', { record: 68 }, true], ['rename_from', { nullable: 'text' }, false, true]],
+  save_query: [['name', 'text', true], ['query', { record: 69 }, true], ['rename_from', { nullable: 'text' }, false, true]],
   delete_query: [['name', 'text', true]],
   query_usage: [['name', 'text', true]],
   pin_query: [['name', 'text', true]],
   unpin_query: [['name', 'text', true]],
   list_styles: null,
-  save_style: [['style', { record: 69 }, true], ['rename_from', { nullable: 'text' }, false, true]],
+  save_style: [['style', { record: 70 }, true], ['rename_from', { nullable: 'text' }, false, true]],
   delete_style: [['name', 'text', true]],
   list_relationships: null,
-  save_relationship: [['relationship', { record: 70 }, true]],
+  save_relationship: [['relationship', { record: 71 }, true]],
   delete_relationship: [['name', 'text', true], ['take_dependants', 'boolean', false]],
   related_rows: [['relationship', 'text', true], ['table', 'text', true], ['id', 'i64', true], ['sort', { list: { record: 20 } }, false], ['offset', 'u64', false], ['limit', 'u32', true]],
   ensure_sort_index: [['table', 'text', true], ['field', 'text', true]],
-  commit_edit: [['table', 'text', true], ['edits', { list: { tagged: 72 } }, true]],
+  commit_edit: [['table', 'text', true], ['edits', { list: { tagged: 73 } }, true]],
   restore_deleted: [['table', 'text', true], ['ids', { list: 'i64' }, true]],
   fill_field: [['table', 'text', true], ['find', { nullable: { record: 18 } }, false, true], ['field', 'text', true], ['formula', 'text', true], ['expect', 'u64', true]],
   list_users: null,
@@ -1952,8 +1956,8 @@ export const commandMembers: {
   delete_user: [['user_id', 'i64', true]],
   list_roles: null,
   describe_role: [['role', 'text', true]],
-  grant: [['role', 'text', true], ['table', 'text', true], ['permissions', { record: 76 }, true], ['filter', { nullable: 'text' }, false], ['field_access', 'any', false]],
-  grant_app: [['role', 'text', true], ['app', 'text', true], ['permissions', { record: 76 }, true]],
+  grant: [['role', 'text', true], ['table', 'text', true], ['permissions', { record: 77 }, true], ['filter', { nullable: 'text' }, false], ['field_access', 'any', false]],
+  grant_app: [['role', 'text', true], ['app', 'text', true], ['permissions', { record: 77 }, true]],
   lock_record: [['table', 'text', true], ['id', 'i64', true]],
   unlock_record: [['table', 'text', true], ['id', 'i64', true]],
   catch_up: [['seen', 'u64', true]],
@@ -1965,9 +1969,9 @@ export const commandMembers: {
   table_history: [['table', 'text', true], ['since', { nullable: 'text' }, false, true], ['page', 'u32', false]],
   sign_ins: [['since', { nullable: 'text' }, false], ['page', 'u32', false]],
   list_message_tables: null,
-  set_up_messages: [['setup', { record: 77 }, true]],
-  read_messages: [['table', 'text', true], ['files', { list: { record: 84 } }, true], ['record', { nullable: 'i64' }, false, true]],
-  add_messages: [['table', 'text', true], ['files', { list: { record: 84 } }, true], ['record', { nullable: 'i64' }, false, true]],
+  set_up_messages: [['setup', { record: 78 }, true]],
+  read_messages: [['table', 'text', true], ['files', { list: { record: 85 } }, true], ['record', { nullable: 'i64' }, false, true]],
+  add_messages: [['table', 'text', true], ['files', { list: { record: 85 } }, true], ['record', { nullable: 'i64' }, false, true]],
   read_original: [['table', 'text', true], ['id', 'i64', true]],
 };
 
@@ -2027,7 +2031,7 @@ export const memberRecords: readonly MemberRecord[] = [
   { kind: 'record', name: 'struct Grid', members: [['name', 'text', true], ['columns', { list: { record: 52 } }, false]] }, // 51
   { kind: 'record', name: 'struct Column', members: [['field', 'text', true], ['width', { nullable: 'u16' }, false]] }, // 52
   { kind: 'record', name: 'struct Macro', members: [['name', 'text', true], ['steps', { list: { tagged: 30 } }, false], ['key', { nullable: 'text' }, false]] }, // 53
-  { kind: 'record', name: 'struct Report', members: [['name', 'text', true], ['table', 'text', true], ['title', { nullable: 'text' }, false], ['page', { record: 55 }, false], ['layout', { tagged: 56 }, true], ['records', 'any', false], ['found_set', 'boolean', false], ['every_record', 'boolean', false], ['sort', { list: { record: 66 } }, false], ['parameters', { list: { record: 67 } }, false], ['text_pt', { nullable: 'any' }, false], ['web_template', { nullable: 'text' }, false], ['web_saved_to', 'any', false]] }, // 54
+  { kind: 'record', name: 'struct Report', members: [['name', 'text', true], ['table', 'text', true], ['title', { nullable: 'text' }, false], ['page', { record: 55 }, false], ['layout', { tagged: 56 }, true], ['records', { adjacent: 66 }, false], ['found_set', 'boolean', false], ['every_record', 'boolean', false], ['sort', { list: { record: 67 } }, false], ['parameters', { list: { record: 68 } }, false], ['text_pt', { nullable: 'any' }, false], ['web_template', { nullable: 'text' }, false], ['web_saved_to', 'any', false]] }, // 54
   { kind: 'record', name: 'struct Page', members: [['paper', { names: ['a4', 'letter', 'legal'], positions: true }, false], ['orientation', { names: ['portrait', 'landscape'], positions: true }, false], ['margin_mm', 'any', false]] }, // 55
   { kind: 'tagged', name: 'internally tagged enum Layout', tag: 'layout', variants: [['list', { record: 57 }], ['certificate', { record: 60 }], ['labels', { record: 61 }], ['letter', { record: 63 }], ['crosstab', { record: 64 }], ['chart', { record: 65 }]] }, // 56
   { kind: 'record', name: 'struct variant Layout::List', members: [['columns', { list: { record: 58 } }, true], ['group_by', { nullable: 'text' }, false], ['totals', { list: { record: 59 } }, false]] }, // 57
@@ -2039,23 +2043,24 @@ export const memberRecords: readonly MemberRecord[] = [
   { kind: 'record', name: 'struct variant Layout::Letter', members: [['text', 'text', true]] }, // 63
   { kind: 'record', name: 'struct variant Layout::Crosstab', members: [['down', 'text', true], ['across', 'text', true], ['cell', { record: 59 }, true], ['down_inner', { list: 'text' }, false], ['across_inner', { list: 'text' }, false], ['subtotals', 'boolean', false], ['more', { list: { record: 59 } }, false], ['side_by_side', 'boolean', false], ['last_columns', { nullable: 'u16' }, false], ['row_totals', { nullable: { names: ['total', 'average', 'both', 'neither'], positions: true } }, false], ['average_label', { nullable: 'text' }, false], ['shade_total_rows', { nullable: { names: ['yellow', 'green', 'blue', 'grey'], positions: true } }, false]] }, // 64
   { kind: 'record', name: 'struct variant Layout::Chart', members: [['kind', { names: ['bar', 'line', 'pie'], positions: true }, true], ['label', 'text', true], ['cell', { record: 59 }, true]] }, // 65
-  { kind: 'record', name: 'struct SortBy', members: [['field', 'text', true], ['descending', 'boolean', false]] }, // 66
-  { kind: 'record', name: 'struct Parameter', members: [['ask', 'text', true], ['field', 'text', true], ['test', { names: ['is', 'contains', 'at_least', 'at_most', 'more_than', 'less_than'], positions: true }, true]] }, // 67
-  { kind: 'record', name: 'struct Query', members: [['table', 'text', true], ['group_by', { list: 'text' }, false], ['summaries', { list: { record: 59 } }, false], ['find', { nullable: { record: 18 } }, false], ['sort', { list: { record: 66 } }, false]] }, // 68
-  { kind: 'record', name: 'struct Style', members: [['name', 'text', true], ['size_pt', 'u8', true], ['bold', 'boolean', false], ['italic', 'boolean', false], ['align', { names: ['left', 'center', 'right'] }, false], ['color', 'text', false]] }, // 69
-  { kind: 'record', name: 'struct Relationship', members: [['name', 'text', true], ['from', { record: 71 }, true], ['to', { record: 71 }, true]] }, // 70
-  { kind: 'record', name: 'struct Side', members: [['table', 'text', true], ['fields', { list: 'text' }, true]] }, // 71
-  { kind: 'tagged', name: 'internally tagged enum RowEdit', tag: 'edit', variants: [['insert', { record: 73 }], ['update', { record: 74 }], ['delete', { record: 75 }]] }, // 72
-  { kind: 'record', name: 'struct variant RowEdit::Insert', members: [['values', 'any', true]] }, // 73
-  { kind: 'record', name: 'struct variant RowEdit::Update', members: [['id', 'i64', true], ['version', 'i64', true], ['values', 'any', true]] }, // 74
-  { kind: 'record', name: 'struct variant RowEdit::Delete', members: [['id', 'i64', true], ['version', 'i64', true]] }, // 75
-  { kind: 'record', name: 'struct TablePermissions', members: [['read', 'boolean', true], ['create', 'boolean', true], ['update', 'boolean', true], ['delete', 'boolean', true]] }, // 76
-  { kind: 'record', name: 'struct MessageSetup', members: [['customers', 'text', true], ['key', 'text', true], ['name', 'text', true], ['join_name', 'text', true], ['names', { record: 78 }, true], ['addresses', { list: { tagged: 79 } }, true], ['label', { nullable: 'text' }, false], ['keeps_originals', 'boolean', true], ['form', { nullable: 'text' }, false], ['adopt', { nullable: { record: 82 } }, false]] }, // 77
-  { kind: 'record', name: 'struct MessageFieldNames', members: [['key', 'text', true], ['sent', 'text', true], ['from', 'text', true], ['to', 'text', true], ['cc', 'text', true], ['subject', 'text', true], ['text', 'text', true], ['attachments', 'text', true], ['message_id', 'text', true]] }, // 78
-  { kind: 'tagged', name: 'internally tagged enum AddressSource', tag: 'source', variants: [['field', { record: 80 }], ['related', { record: 81 }]] }, // 79
-  { kind: 'record', name: 'struct variant AddressSource::Field', members: [['field', 'text', true]] }, // 80
-  { kind: 'record', name: 'struct variant AddressSource::Related', members: [['relationship', 'text', true], ['field', 'text', true]] }, // 81
-  { kind: 'record', name: 'struct Adopted', members: [['table', 'text', true], ['fields', { record: 83 }, true]] }, // 82
-  { kind: 'record', name: 'struct MessageFields', members: [['sent', 'text', true], ['from', 'text', true], ['to', 'text', true], ['cc', 'text', true], ['subject', 'text', true], ['text', 'text', true], ['attachments', 'text', true], ['message_id', 'text', true]] }, // 83
-  { kind: 'record', name: 'struct MessageFile', members: [['name', 'text', true], ['bytes', 'text', true]] }, // 84
+  { kind: 'adjacent', name: 'adjacently tagged enum Records', tag: 'records', content: 'value', variants: [['all', null, 'unit variant Records::All'], ['saved', 'text', 'unit variant Records::Saved'], ['only', { record: 18 }, 'unit variant Records::Only']] }, // 66
+  { kind: 'record', name: 'struct SortBy', members: [['field', 'text', true], ['descending', 'boolean', false]] }, // 67
+  { kind: 'record', name: 'struct Parameter', members: [['ask', 'text', true], ['field', 'text', true], ['test', { names: ['is', 'contains', 'at_least', 'at_most', 'more_than', 'less_than'], positions: true }, true]] }, // 68
+  { kind: 'record', name: 'struct Query', members: [['table', 'text', true], ['group_by', { list: 'text' }, false], ['summaries', { list: { record: 59 } }, false], ['find', { nullable: { record: 18 } }, false], ['sort', { list: { record: 67 } }, false]] }, // 69
+  { kind: 'record', name: 'struct Style', members: [['name', 'text', true], ['size_pt', 'u8', true], ['bold', 'boolean', false], ['italic', 'boolean', false], ['align', { names: ['left', 'center', 'right'] }, false], ['color', 'text', false]] }, // 70
+  { kind: 'record', name: 'struct Relationship', members: [['name', 'text', true], ['from', { record: 72 }, true], ['to', { record: 72 }, true]] }, // 71
+  { kind: 'record', name: 'struct Side', members: [['table', 'text', true], ['fields', { list: 'text' }, true]] }, // 72
+  { kind: 'tagged', name: 'internally tagged enum RowEdit', tag: 'edit', variants: [['insert', { record: 74 }], ['update', { record: 75 }], ['delete', { record: 76 }]] }, // 73
+  { kind: 'record', name: 'struct variant RowEdit::Insert', members: [['values', 'any', true]] }, // 74
+  { kind: 'record', name: 'struct variant RowEdit::Update', members: [['id', 'i64', true], ['version', 'i64', true], ['values', 'any', true]] }, // 75
+  { kind: 'record', name: 'struct variant RowEdit::Delete', members: [['id', 'i64', true], ['version', 'i64', true]] }, // 76
+  { kind: 'record', name: 'struct TablePermissions', members: [['read', 'boolean', true], ['create', 'boolean', true], ['update', 'boolean', true], ['delete', 'boolean', true]] }, // 77
+  { kind: 'record', name: 'struct MessageSetup', members: [['customers', 'text', true], ['key', 'text', true], ['name', 'text', true], ['join_name', 'text', true], ['names', { record: 79 }, true], ['addresses', { list: { tagged: 80 } }, true], ['label', { nullable: 'text' }, false], ['keeps_originals', 'boolean', true], ['form', { nullable: 'text' }, false], ['adopt', { nullable: { record: 83 } }, false]] }, // 78
+  { kind: 'record', name: 'struct MessageFieldNames', members: [['key', 'text', true], ['sent', 'text', true], ['from', 'text', true], ['to', 'text', true], ['cc', 'text', true], ['subject', 'text', true], ['text', 'text', true], ['attachments', 'text', true], ['message_id', 'text', true]] }, // 79
+  { kind: 'tagged', name: 'internally tagged enum AddressSource', tag: 'source', variants: [['field', { record: 81 }], ['related', { record: 82 }]] }, // 80
+  { kind: 'record', name: 'struct variant AddressSource::Field', members: [['field', 'text', true]] }, // 81
+  { kind: 'record', name: 'struct variant AddressSource::Related', members: [['relationship', 'text', true], ['field', 'text', true]] }, // 82
+  { kind: 'record', name: 'struct Adopted', members: [['table', 'text', true], ['fields', { record: 84 }, true]] }, // 83
+  { kind: 'record', name: 'struct MessageFields', members: [['sent', 'text', true], ['from', 'text', true], ['to', 'text', true], ['cc', 'text', true], ['subject', 'text', true], ['text', 'text', true], ['attachments', 'text', true], ['message_id', 'text', true]] }, // 84
+  { kind: 'record', name: 'struct MessageFile', members: [['name', 'text', true], ['bytes', 'text', true]] }, // 85
 ];
