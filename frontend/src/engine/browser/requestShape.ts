@@ -38,26 +38,32 @@ export type ReadRequest = { refused: CommandError } | { read: EngineCommand };
  */
 export function readRequest(request: EngineCommand): ReadRequest {
   if (!isObject(request)) return { read: request };
-  const { command, args } = request as { command?: unknown; args?: unknown };
-  if (typeof command !== 'string') return { read: request };
-  const text = JSON.stringify(request, (_k, v: unknown) => (typeof v === 'bigint' ? Number(v) : v));
+  const { command: sent, args } = request as { command?: unknown; args?: unknown };
+  if (sent === undefined) return { read: request };
+  const text = serialised(request);
   const argsEnd = () => {
     if (args === undefined) return bytes(text) - 1;
     const key = `"args":`;
-    const serialised = JSON.stringify(args, (_k, v: unknown) => (typeof v === 'bigint' ? Number(v) : v));
-    const start = text.lastIndexOf(key + serialised);
-    return start < 0 ? bytes(text) : bytes(text.slice(0, start + key.length)) + bytes(serialised);
+    const start = text.lastIndexOf(key + serialised(args));
+    return start < 0 ? bytes(text) : bytes(text.slice(0, start + key.length)) + bytes(serialised(args));
   };
   const refused = (message: string, column: number) => ({
     refused: invalid(`invalid request: ${message} at line 1 column ${column}`, null),
   });
-  if (!known.has(command)) {
-    const names = commandNames.map((n) => `\`${n}\``).join(', ');
-    return refused(`unknown variant \`${command}\`, expected one of ${names}`, argsEnd());
+  let command: string;
+  if (typeof sent === 'string') {
+    if (!known.has(sent)) return refused(unknownCommand(sent), argsEnd());
+    command = sent;
+  } else {
+    // The arguments' key sorts first in the text the host reads, so the name stands after them.
+    const before = args === undefined ? bytes('{"command":') : bytes('{"args":,"command":') + bytes(serialised(args));
+    const named = commandNamed(sent, before);
+    if (typeof named !== 'string') return refused(named.fault, named.column);
+    command = named;
   }
   const members = commandMembers[command as CommandName];
   if (members === null) {
-    if (args === undefined || args === null) return { read: request };
+    if (args === undefined || args === null) return { read: { ...request, command } as EngineCommand };
     return refused(`invalid type: ${found(args)}, expected unit variant ${variant(command)}`, argsEnd());
   }
   if (args === undefined) return refused('missing field `args`', bytes(text));
@@ -68,6 +74,32 @@ export function readRequest(request: EngineCommand): ReadRequest {
     if (fault instanceof Fault) return refused(fault.text, argsEnd());
     throw fault;
   }
+}
+
+const serialised = (value: unknown) => JSON.stringify(value, (_k, v: unknown) => (typeof v === 'bigint' ? Number(v) : v));
+
+function unknownCommand(name: string): string {
+  return `unknown variant \`${name}\`, expected one of ${commandNames.map((n) => `\`${n}\``).join(', ')}`;
+}
+
+/**
+ * The command's name sent as an object of one key, the name, holding null, as the host reads it
+ * from the text: or the fault and its place, `before` being the bytes ahead of the name's value.
+ */
+function commandNamed(sent: unknown, before: number): string | { fault: string; column: number } {
+  if (!isObject(sent)) return { fault: 'expected value', column: before + 1 };
+  const [name, ...more] = Object.keys(sent).sort(byBytes);
+  if (name === undefined) return { fault: 'expected value', column: before + 2 };
+  const afterName = before + 1 + bytes(serialised(name));
+  if (!known.has(name)) return { fault: unknownCommand(name), column: afterName };
+  const held = sent[name];
+  if (held !== null) {
+    // A scalar is read whole before it is refused; an object or an array where it begins.
+    const scalar = typeof held !== 'object';
+    return { fault: invalidType(held, 'unit'), column: afterName + 1 + (scalar ? bytes(serialised(held)) : 0) };
+  }
+  if (more.length > 0) return { fault: 'expected value', column: afterName + 1 + bytes('null') };
+  return name;
 }
 
 type Json = Record<string, unknown>;
