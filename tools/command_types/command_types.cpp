@@ -103,7 +103,7 @@ std::string print(TsTypes& ts) {
       " * shape, one of the names (or, where `positions`, its place among them; `otherwise`: the name any other\n"
       " * reads as), a list, or a record or tagged record of `memberRecords`; anything, for `any`. */\n"
       "export type MemberShape =\n"
-      "  | 'text' | 'boolean' | 'any' | 'u8' | 'u16' | 'u32' | 'u64' | 'usize' | 'i8' | 'i16' | 'i32' | 'i64' | 'f64'\n"
+      "  | 'text' | 'boolean' | 'any' | 'u8' | 'u16' | 'u32' | 'u64' | 'usize' | 'i8' | 'i16' | 'i32' | 'i64' | 'f32' | 'f64'\n"
       "  | { nullable: MemberShape } | { names: readonly string[]; positions?: true; otherwise?: string }\n"
       "  | { list: MemberShape } | { record: number } | { tagged: number } | { adjacent: number };\n\n"
       "/** One member of a record: its name, its shape, whether it must be sent; true last where it may\n"

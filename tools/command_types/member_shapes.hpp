@@ -80,6 +80,8 @@ class MemberShapes {
       return "'" + std::string(json::width_name<T>()) + "'";
     } else if constexpr (std::is_same_v<T, double>) {
       return "'f64'";
+    } else if constexpr (std::is_same_v<T, float>) {
+      return "'f32'";
     } else if constexpr (json::is_optional<T>) {
       return "{ nullable: " + shape<typename T::value_type>() + " }";
     } else if constexpr (json::is_vector<T>) {

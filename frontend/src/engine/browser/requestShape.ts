@@ -121,7 +121,7 @@ const widths: Record<string, readonly [bigint, bigint]> = {
 /** A whole number's fault against a width: another kind of value, or one outside the width's range. */
 function numberFault(value: unknown, width: string): string | null {
   const whole = typeof value === 'bigint' ? value : typeof value === 'number' && Number.isInteger(value) ? BigInt(value) : null;
-  if (width === 'f64') return typeof value === 'number' || typeof value === 'bigint' ? null : invalidType(value, width);
+  if (width === 'f64' || width === 'f32') return typeof value === 'number' || typeof value === 'bigint' ? null : invalidType(value, width);
   if (whole === null) return invalidType(value, width);
   const [least, most] = widths[width] ?? [0n, 0n];
   return whole < least || whole > most ? `invalid value: integer \`${whole}\`, expected ${width}` : null;

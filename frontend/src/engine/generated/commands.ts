@@ -1841,7 +1841,7 @@ export const answerKinds: {
  * shape, one of the names (or, where `positions`, its place among them; `otherwise`: the name any other
  * reads as), a list, or a record or tagged record of `memberRecords`; anything, for `any`. */
 export type MemberShape =
-  | 'text' | 'boolean' | 'any' | 'u8' | 'u16' | 'u32' | 'u64' | 'usize' | 'i8' | 'i16' | 'i32' | 'i64' | 'f64'
+  | 'text' | 'boolean' | 'any' | 'u8' | 'u16' | 'u32' | 'u64' | 'usize' | 'i8' | 'i16' | 'i32' | 'i64' | 'f32' | 'f64'
   | { nullable: MemberShape } | { names: readonly string[]; positions?: true; otherwise?: string }
   | { list: MemberShape } | { record: number } | { tagged: number } | { adjacent: number };
 
@@ -2032,14 +2032,14 @@ export const memberRecords: readonly MemberRecord[] = [
   { kind: 'record', name: 'struct Column', members: [['field', 'text', true], ['width', { nullable: 'u16' }, false]] }, // 52
   { kind: 'record', name: 'struct Macro', members: [['name', 'text', true], ['steps', { list: { tagged: 30 } }, false], ['key', { nullable: 'text' }, false]] }, // 53
   { kind: 'record', name: 'struct Report', members: [['name', 'text', true], ['table', 'text', true], ['title', { nullable: 'text' }, false], ['page', { record: 55 }, false], ['layout', { tagged: 56 }, true], ['records', { adjacent: 66 }, false], ['found_set', 'boolean', false], ['every_record', 'boolean', false], ['sort', { list: { record: 67 } }, false], ['parameters', { list: { record: 68 } }, false], ['text_pt', { nullable: 'any' }, false], ['web_template', { nullable: 'text' }, false], ['web_saved_to', 'any', false]] }, // 54
-  { kind: 'record', name: 'struct Page', members: [['paper', { names: ['a4', 'letter', 'legal'], positions: true }, false], ['orientation', { names: ['portrait', 'landscape'], positions: true }, false], ['margin_mm', 'any', false]] }, // 55
+  { kind: 'record', name: 'struct Page', members: [['paper', { names: ['a4', 'letter', 'legal'], positions: true }, false], ['orientation', { names: ['portrait', 'landscape'], positions: true }, false], ['margin_mm', 'f32', false]] }, // 55
   { kind: 'tagged', name: 'internally tagged enum Layout', tag: 'layout', variants: [['list', { record: 57 }], ['certificate', { record: 60 }], ['labels', { record: 61 }], ['letter', { record: 63 }], ['crosstab', { record: 64 }], ['chart', { record: 65 }]] }, // 56
   { kind: 'record', name: 'struct variant Layout::List', members: [['columns', { list: { record: 58 } }, true], ['group_by', { nullable: 'text' }, false], ['totals', { list: { record: 59 } }, false]] }, // 57
   { kind: 'record', name: 'struct Column', members: [['via', { nullable: 'text' }, false], ['field', 'text', true], ['heading', { nullable: 'text' }, false], ['width', 'u16', false]] }, // 58
   { kind: 'record', name: 'struct Total', members: [['field', 'text', true], ['summary', { names: ['count', 'sum', 'average', 'least', 'greatest'], positions: true }, true], ['label', { nullable: 'text' }, false], ['shade', { nullable: { names: ['yellow', 'green', 'blue', 'grey'], positions: true } }, false]] }, // 59
   { kind: 'record', name: 'struct variant Layout::Certificate', members: [['form', { record: 21 }, true]] }, // 60
   { kind: 'record', name: 'struct variant Layout::Labels', members: [['text', 'text', true], ['sheet', { record: 62 }, true]] }, // 61
-  { kind: 'record', name: 'struct LabelSheet', members: [['columns', 'u8', true], ['rows', 'u8', true], ['label_w_mm', 'any', true], ['label_h_mm', 'any', true], ['margin_top_mm', 'any', true], ['margin_left_mm', 'any', true], ['gap_x_mm', 'any', false], ['gap_y_mm', 'any', false], ['order', { names: ['across', 'down'], positions: true }, false]] }, // 62
+  { kind: 'record', name: 'struct LabelSheet', members: [['columns', 'u8', true], ['rows', 'u8', true], ['label_w_mm', 'f32', true], ['label_h_mm', 'f32', true], ['margin_top_mm', 'f32', true], ['margin_left_mm', 'f32', true], ['gap_x_mm', 'f32', false], ['gap_y_mm', 'f32', false], ['order', { names: ['across', 'down'], positions: true }, false]] }, // 62
   { kind: 'record', name: 'struct variant Layout::Letter', members: [['text', 'text', true]] }, // 63
   { kind: 'record', name: 'struct variant Layout::Crosstab', members: [['down', 'text', true], ['across', 'text', true], ['cell', { record: 59 }, true], ['down_inner', { list: 'text' }, false], ['across_inner', { list: 'text' }, false], ['subtotals', 'boolean', false], ['more', { list: { record: 59 } }, false], ['side_by_side', 'boolean', false], ['last_columns', { nullable: 'u16' }, false], ['row_totals', { nullable: { names: ['total', 'average', 'both', 'neither'], positions: true } }, false], ['average_label', { nullable: 'text' }, false], ['shade_total_rows', { nullable: { names: ['yellow', 'green', 'blue', 'grey'], positions: true } }, false]] }, // 64
   { kind: 'record', name: 'struct variant Layout::Chart', members: [['kind', { names: ['bar', 'line', 'pie'], positions: true }, true], ['label', 'text', true], ['cell', { record: 59 }, true]] }, // 65
