@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -19,6 +20,20 @@
 #include "tools/command_types/ts_types.hpp"
 
 namespace velk::tools {
+
+// Types whose hand-written codec reads exactly what another type's codec reads.
+template <class T>
+struct ReadsAs {
+  using type = void;
+};
+template <>
+struct ReadsAs<core::report::TextPoints> {
+  using type = double;
+};
+template <>
+struct ReadsAs<core::report::HeldPath> {
+  using type = std::optional<std::string>;
+};
 
 class MemberShapes {
  public:
@@ -62,7 +77,9 @@ class MemberShapes {
 
   template <class T>
   std::string shape() {
-    if constexpr (requires { HandWritten<T>::read_members; }) {
+    if constexpr (!std::is_void_v<typename ReadsAs<T>::type>) {
+      return shape<typename ReadsAs<T>::type>();
+    } else if constexpr (requires { HandWritten<T>::read_members; }) {
       // A hand-written codec that reads a record's members is checked as that record.
       return "{ record: " + std::to_string(place<T>([&] {
                return "{ kind: 'record', name: 'struct " + std::string(HandWritten<T>::record_name) +
