@@ -239,10 +239,11 @@ TEST_F(CrosstabRuns, ExactAveragesThatOverflowAreWorkedOutAgainInFloatingPoint) 
   const CrosstabRun run = ok(report_of(x));
   ASSERT_FALSE(run.down.empty());
   EXPECT_EQ(run.down[0].averages[0].kind(), ValueKind::number);
-  // A sum that overflows has nothing to withdraw: SQLite's own failure is the answer.
+  // A sum that overflows has nothing to withdraw: it is refused, saying what to total instead.
   const Answer sum = ran(report_of(crosstab("region", "q", total("big", Summary::sum))));
   ASSERT_FALSE(sum);
-  EXPECT_NE(command_error_text(sum.error()).find("integer overflow"), std::string::npos);
+  ASSERT_NE(error_said(sum.error()), nullptr);
+  EXPECT_EQ(error_said(sum.error())->key, "design.sumTooLarge");
 }
 
 TEST_F(CrosstabRuns, TheCallersRowFilterNarrowsTheCells) {

@@ -13,6 +13,7 @@
 #include "core/query/query_check.hpp"
 #include "core/report/crosstab_sql.hpp"
 #include "core/report/report_sql.hpp"
+#include "core/report/sum_overflow.hpp"
 #include "core/schema/load_table_def.hpp"
 #include "core/schema/table_lookup.hpp"
 #include "core/schema/visible_fields.hpp"
@@ -107,7 +108,7 @@ std::expected<QueryRun, CoreError> build_query_sql(const Connection& db, const Q
   bind_values(*stmt, where.params);
   while (true) {
     auto row = stmt->step();
-    if (!row) return std::unexpected(CoreError(row.error()));
+    if (!row) return std::unexpected(report::worded_sum_overflow(CoreError(row.error())));
     if (!*row) break;
     if (run.rows.size() == query_row_limit) {
       run.truncated = true;

@@ -250,11 +250,6 @@ std::vector<std::string> texts_of(std::span<const CrosstabKey> keys) {
 
 }  // namespace
 
-bool is_integer_overflow(const CoreError& error) {
-  const auto* sqlite = error.as<errors::Sqlite>();
-  return sqlite != nullptr && sqlite->error.message.find("integer overflow") != std::string::npos;
-}
-
 std::expected<std::vector<bool>, CoreError> find_overflowing_sums(const Connection& db, std::string_view source,
                                                                   const Selection& selection,
                                                                   std::span<const FieldDef> fields,

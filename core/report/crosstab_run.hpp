@@ -11,6 +11,7 @@
 #include "core/db/connection.hpp"
 #include "core/report/report_answers.hpp"
 #include "core/report/report_sql.hpp"
+#include "core/report/sum_overflow.hpp"
 #include "core/schema/table_def.hpp"
 #include "core/value/core_error.hpp"
 
@@ -26,9 +27,6 @@ std::expected<RunReport, CoreError> crosstab_figures(const Connection& db, RunRe
                                                      const TableDef& table, std::string_view source,
                                                      const Selection& selection,
                                                      CrosstabGrouping grouping = CrosstabGrouping::summed_up);
-
-// An SQLite failure whose message says a whole number overflowed.
-bool is_integer_overflow(const CoreError& error);
 
 // Per total: whether its exact sum might not fit in 64 bits over `records` records, judged by
 // the largest magnitude of its field. Totals that are not exact are never flagged.

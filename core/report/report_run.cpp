@@ -18,6 +18,7 @@
 #include "core/report/crosstab_sql.hpp"
 #include "core/report/check_report.hpp"
 #include "core/report/report_sql.hpp"
+#include "core/report/sum_overflow.hpp"
 #include "core/schema/load_table_def.hpp"
 #include "core/schema/refusals.hpp"
 #include "core/schema/table_lookup.hpp"
@@ -320,10 +321,8 @@ std::vector<Total> layout_totals(const Report& report) {
   return {};
 }
 
-}  // namespace
-
-std::expected<RunReport, CoreError> build_report_sql(const Connection& db, const Report& given,
-                                                     const std::vector<Value>& answers, const ReportSights& sights) {
+std::expected<RunReport, CoreError> run_report_sql(const Connection& db, const Report& given,
+                                                   const std::vector<Value>& answers, const ReportSights& sights) {
   auto full = load_table_def(db, given.table);
   if (!full) return std::unexpected(full.error());
   // Hidden fields do not exist for the run, so they cannot be listed, sorted, grouped,
@@ -402,6 +401,15 @@ std::expected<RunReport, CoreError> build_report_sql(const Connection& db, const
   auto figures = total_figures(db, *source, table, totals, selection, std::nullopt);
   if (!figures) return std::unexpected(figures.error());
   run.totals = std::move(*figures);
+  return run;
+}
+
+}  // namespace
+
+std::expected<RunReport, CoreError> build_report_sql(const Connection& db, const Report& given,
+                                                     const std::vector<Value>& answers, const ReportSights& sights) {
+  auto run = run_report_sql(db, given, answers, sights);
+  if (!run) return std::unexpected(worded_sum_overflow(std::move(run.error())));
   return run;
 }
 

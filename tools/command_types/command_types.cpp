@@ -100,17 +100,24 @@ std::string print(TsTypes& ts) {
   members += "};\n";
   const std::string shape_types =
       "/** What the engine's reader takes for one value: text, yes/no, a number of that width, null or the\n"
-      " * shape, one of the names, a list, or a record or tagged record of `memberRecords`; anything, for `any`. */\n"
+      " * shape, one of the names (or, where `positions`, its place among them; `otherwise`: the name any other\n"
+      " * reads as), a list, or a record or tagged record of `memberRecords`; anything, for `any`. */\n"
       "export type MemberShape =\n"
-      "  | 'text' | 'boolean' | 'any' | 'u8' | 'u16' | 'u32' | 'u64' | 'usize' | 'i8' | 'i16' | 'i32' | 'i64' | 'f64'\n"
-      "  | { nullable: MemberShape } | { names: readonly string[] } | { list: MemberShape } | { record: number } | { tagged: number };\n\n"
-      "/** One member of a record: its name, its shape, whether it must be sent. */\n"
-      "export type MemberRule = readonly [string, MemberShape, boolean];\n\n"
+      "  | 'text' | 'boolean' | 'any' | 'u8' | 'u16' | 'u32' | 'u64' | 'usize' | 'i8' | 'i16' | 'i32' | 'i64' | 'f32' | 'f64'\n"
+      "  | { nullable: MemberShape } | { names: readonly string[]; positions?: true; otherwise?: string }\n"
+      "  | { list: MemberShape } | { record: number } | { tagged: number } | { adjacent: number };\n\n"
+      "/** One member of a record: its name, its shape, whether it must be sent; true last where it may\n"
+      " * be left out of an object but not from the end of the record's array form. */\n"
+      "export type MemberRule = readonly [string, MemberShape, boolean, true?];\n\n"
       "/** A record as its reader names it, with its members; or an internally tagged one, its tag among\n"
-      " * the members of its variants (null: a variant with none the reader checks). */\n"
+      " * the members of its variants (null: a variant with none the reader checks); or an adjacently\n"
+      " * tagged one, its tag beside its content (null: a variant without one), each variant with the\n"
+      " * name a refusal gives it. */\n"
       "export type MemberRecord =\n"
       "  | { kind: 'record'; name: string; members: readonly MemberRule[] }\n"
-      "  | { kind: 'tagged'; name: string; tag: string; variants: readonly (readonly [string, MemberShape | null])[] };\n\n";
+      "  | { kind: 'tagged'; name: string; tag: string; variants: readonly (readonly [string, MemberShape | null])[] }\n"
+      "  | { kind: 'adjacent'; name: string; tag: string; content: string;\n"
+      "      variants: readonly (readonly [string, MemberShape | null, string])[] };\n\n";
   members += "\n/** The records the shapes of `commandMembers` name by their place. */\n"
              "export const memberRecords: readonly MemberRecord[] = " + shapes.table() + ";\n";
 

@@ -117,6 +117,9 @@ struct HandWritten<core::find::Criterion> {
 template <>
 struct HandWritten<core::schema::Shown> {
   static constexpr bool known = true;
+  // Read as the record of these members, though written leaving out the plain ones.
+  static constexpr std::string_view record_name = "Shown";
+  static constexpr auto read_members = core::schema::shown_detail::members;
   template <class Ts>
   static std::string ts(Ts& types) {
     const std::string date = types.template type<core::schema::DateShown>();

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -14,10 +15,25 @@
 #include <vector>
 
 #include "core/json/json.hpp"
+#include "core/json/strict_names.hpp"
 #include "tools/command_types/hand_written.hpp"
 #include "tools/command_types/ts_types.hpp"
 
 namespace velk::tools {
+
+// Types whose hand-written codec reads exactly what another type's codec reads.
+template <class T>
+struct ReadsAs {
+  using type = void;
+};
+template <>
+struct ReadsAs<core::report::TextPoints> {
+  using type = double;
+};
+template <>
+struct ReadsAs<core::report::HeldPath> {
+  using type = std::optional<std::string>;
+};
 
 class MemberShapes {
  public:
@@ -53,12 +69,24 @@ class MemberShapes {
     } else {
       shape = this->shape<Type>();
     }
-    return "['" + std::string(m.name) + "', " + shape + ", " + (required ? "true" : "false") + "], ";
+    // An optional value without a default may be missing from an object, but not from the end of
+    // the array form of the record.
+    const bool in_array = !required && (m.bits & json::defaulted_bit) == 0;
+    return "['" + std::string(m.name) + "', " + shape + ", " + (required ? "true" : "false") + (in_array ? ", true" : "") + "], ";
   }
 
   template <class T>
   std::string shape() {
-    if constexpr (HandWritten<T>::known) {
+    if constexpr (!std::is_void_v<typename ReadsAs<T>::type>) {
+      return shape<typename ReadsAs<T>::type>();
+    } else if constexpr (requires { HandWritten<T>::read_members; }) {
+      // A hand-written codec that reads a record's members is checked as that record.
+      return "{ record: " + std::to_string(place<T>([&] {
+               return "{ kind: 'record', name: 'struct " + std::string(HandWritten<T>::record_name) +
+                      "', members: " + members(HandWritten<T>::read_members) + " }";
+             })) +
+             " }";
+    } else if constexpr (HandWritten<T>::known) {
       // A hand-written codec is checked only where it travels as plain text.
       return HandWritten<T>::template ts<TsTypes>(ts_) == "string" ? "'text'" : "'any'";
     } else if constexpr (std::is_same_v<T, bool>) {
@@ -69,6 +97,8 @@ class MemberShapes {
       return "'" + std::string(json::width_name<T>()) + "'";
     } else if constexpr (std::is_same_v<T, double>) {
       return "'f64'";
+    } else if constexpr (std::is_same_v<T, float>) {
+      return "'f32'";
     } else if constexpr (json::is_optional<T>) {
       return "{ nullable: " + shape<typename T::value_type>() + " }";
     } else if constexpr (json::is_vector<T>) {
@@ -90,14 +120,31 @@ class MemberShapes {
 
   template <class T, class V, json::Tagging K, class... As>
   std::string described(const json::TaggedDesc<V, K, As...>& d) {
-    // Only internally tagged records, the tag beside the members, are checked; the others pass.
-    if constexpr (K != json::Tagging::internal) {
+    // Internally tagged records, the tag beside the members, and adjacently tagged ones, the tag and
+    // the content side by side, are checked; untagged ones pass.
+    if constexpr (K == json::Tagging::untagged) {
       return "'any'";
+    } else if constexpr (K == json::Tagging::adjacent) {
+      return "{ adjacent: " + std::to_string(place<T>([&] {
+               std::string variants = "[";
+               std::apply(
+                   [&](const auto&... a) {
+                     ((variants += "['" + std::string(a.name) + "', " + variant(d, a) + ", '" +
+                                   json::variant_expect("unit variant ", d, a).text() + "'], "),
+                      ...);
+                   },
+                   d.alts);
+               if (variants.size() > 1) variants.resize(variants.size() - 2);
+               return "{ kind: 'adjacent', name: 'adjacently tagged enum " + std::string(d.name) + "', tag: '" +
+                      std::string(d.tag) + "', content: '" + std::string(d.content) + "', variants: " + variants + "] }";
+             })) +
+             " }";
     } else {
       return "{ tagged: " + std::to_string(place<T>([&] {
                std::string variants = "[";
-               std::apply([&](const auto&... a) { ((variants += "['" + std::string(a.name) + "', " + variant(a) + "], "), ...); },
-                          d.alts);
+               std::apply(
+                   [&](const auto&... a) { ((variants += "['" + std::string(a.name) + "', " + variant(d, a) + "], "), ...); },
+                   d.alts);
                if (variants.size() > 1) variants.resize(variants.size() - 2);
                return "{ kind: 'tagged', name: 'internally tagged enum " + std::string(d.name) + "', tag: '" +
                       std::string(d.tag) + "', variants: " + variants + "] }";
@@ -106,13 +153,16 @@ class MemberShapes {
     }
   }
 
-  // A name of a set; a set that reads unknown names as one of its own takes any.
+  // A name of a set; held content may also give it by its position, unless its codec takes names
+  // only; a set that reads unknown names as one of its own says which.
   template <class T, class E, std::size_t N>
   std::string described(const json::NamesDesc<E, N>& d) {
-    if (d.fallback != json::no_name) return "'any'";
     std::string names;
     for (std::string_view n : d.names) names += (names.empty() ? "'" : ", '") + std::string(n) + "'";
-    return "{ names: [" + names + "] }";
+    std::string out = "{ names: [" + names + "]";
+    if constexpr (!std::is_base_of_v<json::StrictNamesCodec<T>, json::Codec<T>>) out += ", positions: true";
+    if (d.fallback != json::no_name) out += ", otherwise: '" + std::string(d.names[d.fallback]) + "'";
+    return out + " }";
   }
 
   template <class T, class D>
@@ -120,13 +170,15 @@ class MemberShapes {
     return "'any'";
   }
 
-  // A variant's members, read from the object that holds the tag: its own record, or its payload's.
-  template <class A>
-  std::string variant(const A& a) {
+  // A variant's members, read from the object that holds the tag: its own record, named as its
+  // reader names it, or its payload's.
+  template <class D, class A>
+  std::string variant(const D& d, const A& a) {
     if constexpr (A::shape == json::Shape::fields) {
       records_.emplace_back();
       const std::size_t at = records_.size() - 1;
-      records_[at] = "{ kind: 'record', name: '', members: " + members(a.members) + " }";
+      const std::string name = json::variant_expect("struct variant ", d, a).text();
+      records_[at] = "{ kind: 'record', name: '" + name + "', members: " + members(a.members) + " }";
       return "{ record: " + std::to_string(at) + " }";
     } else if constexpr (A::shape == json::Shape::newtype) {
       return shape<typename A::Payload>();

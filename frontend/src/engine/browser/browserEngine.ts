@@ -31,7 +31,7 @@ import { administerRight, heldInMaintenance, peopleChanging, schemaChanging, sch
 import { findUsesVariable } from './findMatch';
 import { adaptForOlderHost, below, minimumHostVersion, settleVersion } from './hostPlay';
 import { administerDenied, findSent, internal, isCommandErrorValue, maintenanceClosed, olderHost, Refusal, schemaDenied } from './refusals';
-import { malformed } from './requestShape';
+import { readRequest } from './requestShape';
 import { formulaTable, variableInFormula } from './variableUse';
 import { addField, newTable, settleCalculated, tidyType } from './tableSchema';
 import { grantKey, lockKey, FIXED_STAMP } from './state';
@@ -77,9 +77,9 @@ export class BrowserEngine extends EngineCore {
   async execute(command: EngineCommand): Promise<EngineResponse> {
     if (this.options.delay) await wait(this.options.delay);
     if (this.options.failing !== undefined) throw this.options.failing;
-    const refused = malformed(command);
-    if (refused) throw refused;
-    let sent = command;
+    const taken = readRequest(command);
+    if ('refused' in taken) throw taken.refused;
+    let sent = taken.read;
     if (this.options.hostVersion !== undefined) {
       const host = settleVersion(this.options.hostVersion);
       sent = adaptForOlderHost(command, host);

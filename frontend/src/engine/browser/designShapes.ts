@@ -113,7 +113,7 @@ export function reportOf(r: ReportInput): Report {
     parameters: r.parameters ?? [],
     text_pt: r.text_pt ?? null,
     web_template: r.web_template ?? null,
-    ...(r.web_saved_to ? { web_saved_to: r.web_saved_to } : {}),
+    // Where its web page was last saved is read with a report but never written back, as on the host.
   };
 }
 

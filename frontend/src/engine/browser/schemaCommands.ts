@@ -12,6 +12,7 @@ import { sameIgnoringAsciiCase } from './designNames';
 import { checkNoVariableNamed } from './variableUse';
 import { checkNumbering, numberRecords, settledCounter } from './numbering';
 import { fitValue } from './fitValue';
+import { setShown } from './fieldShown';
 
 const sameName = (a: string, b: string) => a.trim().toLowerCase() === b.trim().toLowerCase();
 
@@ -219,7 +220,7 @@ export const schemaHandlers = {
     return answer('choices', out);
   },
   set_field_formatting: (e, a) => onField(e, a.table, a.field, (_t, f) => void (f.formatting = a.formatting)),
-  set_field_shown: (e, a) => onField(e, a.table, a.field, (_t, f) => void (f.shown = a.shown)),
+  set_field_shown: (e, a) => onField(e, a.table, a.field, (_t, f) => setShown(f, a.shown)),
   set_field_default: (e, a) =>
     onField(e, a.table, a.field, (t, f) => {
       if (!a.counts) {

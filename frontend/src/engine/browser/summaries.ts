@@ -6,7 +6,7 @@
 import type { FieldDef, Summary, Value } from '../generated/commands';
 import { compareValues, NULL } from './cellValues';
 import { exactFraction } from './crosstabAverages';
-import { internal, refuse } from './refusals';
+import { invalid, refuse, said } from './refusals';
 
 const INT64_MAX = (1n << 63n) - 1n;
 const INT64_MIN = -(1n << 63n);
@@ -92,7 +92,10 @@ class RunningSum {
   total(): bigint | number | null {
     if (this.count === 0) return null;
     if (!this.approximate) return this.whole;
-    if (this.overflowed) refuse(internal('sqlite: integer overflow'));
+    if (this.overflowed) {
+      const text = 'these whole numbers add up to more than the largest whole number the database can hold \u2014 total fewer records, or total a field that holds numbers with decimals';
+      refuse(invalid(text, said('design.sumTooLarge')));
+    }
     return this.#approximation();
   }
 

@@ -1838,19 +1838,26 @@ export const answerKinds: {
 };
 
 /** What the engine's reader takes for one value: text, yes/no, a number of that width, null or the
- * shape, one of the names, a list, or a record or tagged record of `memberRecords`; anything, for `any`. */
+ * shape, one of the names (or, where `positions`, its place among them; `otherwise`: the name any other
+ * reads as), a list, or a record or tagged record of `memberRecords`; anything, for `any`. */
 export type MemberShape =
-  | 'text' | 'boolean' | 'any' | 'u8' | 'u16' | 'u32' | 'u64' | 'usize' | 'i8' | 'i16' | 'i32' | 'i64' | 'f64'
-  | { nullable: MemberShape } | { names: readonly string[] } | { list: MemberShape } | { record: number } | { tagged: number };
+  | 'text' | 'boolean' | 'any' | 'u8' | 'u16' | 'u32' | 'u64' | 'usize' | 'i8' | 'i16' | 'i32' | 'i64' | 'f32' | 'f64'
+  | { nullable: MemberShape } | { names: readonly string[]; positions?: true; otherwise?: string }
+  | { list: MemberShape } | { record: number } | { tagged: number } | { adjacent: number };
 
-/** One member of a record: its name, its shape, whether it must be sent. */
-export type MemberRule = readonly [string, MemberShape, boolean];
+/** One member of a record: its name, its shape, whether it must be sent; true last where it may
+ * be left out of an object but not from the end of the record's array form. */
+export type MemberRule = readonly [string, MemberShape, boolean, true?];
 
 /** A record as its reader names it, with its members; or an internally tagged one, its tag among
- * the members of its variants (null: a variant with none the reader checks). */
+ * the members of its variants (null: a variant with none the reader checks); or an adjacently
+ * tagged one, its tag beside its content (null: a variant without one), each variant with the
+ * name a refusal gives it. */
 export type MemberRecord =
   | { kind: 'record'; name: string; members: readonly MemberRule[] }
-  | { kind: 'tagged'; name: string; tag: string; variants: readonly (readonly [string, MemberShape | null])[] };
+  | { kind: 'tagged'; name: string; tag: string; variants: readonly (readonly [string, MemberShape | null])[] }
+  | { kind: 'adjacent'; name: string; tag: string; content: string;
+      variants: readonly (readonly [string, MemberShape | null, string])[] };
 
 /** Each command's members in the order its record declares them: the shape the engine's reader checks
  * it against and whether it must be sent (null: the command takes no arguments). */
@@ -1875,15 +1882,15 @@ export const commandMembers: {
   set_field_rules: [['table', 'text', true], ['field', 'text', true], ['rules', { list: { tagged: 8 } }, true]],
   list_choices: [['table', 'text', true], ['field', 'text', true]],
   set_field_formatting: [['table', 'text', true], ['field', 'text', true], ['formatting', { list: { record: 14 } }, true]],
-  set_field_shown: [['table', 'text', true], ['field', 'text', true], ['shown', 'any', true]],
-  set_field_default: [['table', 'text', true], ['field', 'text', true], ['default_value', { nullable: { tagged: 5 } }, false], ['counts', { nullable: { record: 15 } }, false]],
-  check_numbering: [['table', 'text', true], ['field', 'text', true], ['counts', { record: 15 }, true]],
+  set_field_shown: [['table', 'text', true], ['field', 'text', true], ['shown', { record: 15 }, true]],
+  set_field_default: [['table', 'text', true], ['field', 'text', true], ['default_value', { nullable: { tagged: 5 } }, false, true], ['counts', { nullable: { record: 16 } }, false, true]],
+  check_numbering: [['table', 'text', true], ['field', 'text', true], ['counts', { record: 16 }, true]],
   number_records: [['table', 'text', true], ['field', 'text', true]],
   drop_table: [['table', 'text', true]],
   rename_table: [['table', 'text', true], ['display_name', 'text', true]],
-  set_table_folder: [['table', 'text', true], ['folder', { nullable: 'text' }, false]],
+  set_table_folder: [['table', 'text', true], ['folder', { nullable: 'text' }, false, true]],
   list_apps: null,
-  save_app: [['app', { record: 16 }, true], ['rename_from', { nullable: 'text' }, false]],
+  save_app: [['app', { record: 17 }, true], ['rename_from', { nullable: 'text' }, false, true]],
   delete_app: [['name', 'text', true]],
   reorder_apps: [['names', { list: 'text' }, true]],
   rename_field: [['table', 'text', true], ['field', 'text', true], ['display_name', 'text', true]],
@@ -1891,55 +1898,55 @@ export const commandMembers: {
   reorder_fields: [['table', 'text', true], ['fields', { list: 'text' }, true]],
   check_field_type: [['table', 'text', true], ['field', 'text', true], ['field_type', { tagged: 1 }, true], ['formula', { nullable: 'text' }, false], ['keep_values', 'boolean', false]],
   change_field_type: [['table', 'text', true], ['field', 'text', true], ['field_type', { tagged: 1 }, true], ['formula', { nullable: 'text' }, false], ['keep_values', 'boolean', false]],
-  export_csv: [['table', 'text', true], ['find', { nullable: { record: 17 } }, false], ['sort', { list: { record: 19 } }, false], ['path', 'text', true], ['columns', { nullable: { list: 'text' } }, false]],
-  export_csv_text: [['table', 'text', true], ['find', { nullable: { record: 17 } }, false], ['sort', { list: { record: 19 } }, false], ['columns', { nullable: { list: 'text' } }, false]],
-  query_rows: [['table', 'text', true], ['find', { nullable: { record: 17 } }, false], ['sort', { list: { record: 19 } }, false], ['offset', 'u64', false], ['limit', 'u32', true]],
-  found_ids: [['table', 'text', true], ['find', { nullable: { record: 17 } }, false], ['sort', { list: { record: 19 } }, false]],
+  export_csv: [['table', 'text', true], ['find', { nullable: { record: 18 } }, false, true], ['sort', { list: { record: 20 } }, false], ['path', 'text', true], ['columns', { nullable: { list: 'text' } }, false]],
+  export_csv_text: [['table', 'text', true], ['find', { nullable: { record: 18 } }, false, true], ['sort', { list: { record: 20 } }, false], ['columns', { nullable: { list: 'text' } }, false]],
+  query_rows: [['table', 'text', true], ['find', { nullable: { record: 18 } }, false, true], ['sort', { list: { record: 20 } }, false], ['offset', 'u64', false], ['limit', 'u32', true]],
+  found_ids: [['table', 'text', true], ['find', { nullable: { record: 18 } }, false, true], ['sort', { list: { record: 20 } }, false]],
   read_records: [['table', 'text', true], ['ids', { list: 'i64' }, true]],
-  locate_record: [['table', 'text', true], ['id', 'i64', true], ['find', { nullable: { record: 17 } }, false], ['sort', { list: { record: 19 } }, false], ['made', { nullable: 'text' }, false]],
+  locate_record: [['table', 'text', true], ['id', 'i64', true], ['find', { nullable: { record: 18 } }, false, true], ['sort', { list: { record: 20 } }, false], ['made', { nullable: 'text' }, false, true]],
   list_finds: [['table', 'text', true]],
-  save_find: [['table', 'text', true], ['name', 'text', true], ['find', { record: 17 }, true], ['rename_from', { nullable: 'text' }, false]],
+  save_find: [['table', 'text', true], ['name', 'text', true], ['find', { record: 18 }, true], ['rename_from', { nullable: 'text' }, false, true]],
   delete_find: [['table', 'text', true], ['name', 'text', true]],
   find_usage: [['table', 'text', true], ['name', 'text', true]],
   list_forms: [['table', 'text', true]],
-  save_form: [['table', 'text', true], ['form', { record: 20 }, true], ['rename_from', { nullable: 'text' }, false]],
+  save_form: [['table', 'text', true], ['form', { record: 21 }, true], ['rename_from', { nullable: 'text' }, false, true]],
   delete_form: [['table', 'text', true], ['name', 'text', true]],
   list_grids: [['table', 'text', true]],
-  save_grid: [['table', 'text', true], ['grid', { record: 50 }, true], ['rename_from', { nullable: 'text' }, false]],
+  save_grid: [['table', 'text', true], ['grid', { record: 51 }, true], ['rename_from', { nullable: 'text' }, false, true]],
   delete_grid: [['table', 'text', true], ['name', 'text', true]],
   list_variables: [['table', 'text', true]],
-  save_variable: [['table', 'text', true], ['ident', { nullable: 'text' }, false], ['name', 'text', true], ['field_type', { tagged: 1 }, true], ['starts', { nullable: 'any' }, false]],
+  save_variable: [['table', 'text', true], ['ident', { nullable: 'text' }, false, true], ['name', 'text', true], ['field_type', { tagged: 1 }, true], ['starts', { nullable: 'any' }, false, true]],
   delete_variable: [['table', 'text', true], ['ident', 'text', true]],
   variable_usage: [['table', 'text', true], ['ident', 'text', true]],
   list_macros: [['table', 'text', true]],
-  save_macro: [['table', 'text', true], ['macro', { record: 52 }, true], ['rename_from', { nullable: 'text' }, false]],
+  save_macro: [['table', 'text', true], ['macro', { record: 53 }, true], ['rename_from', { nullable: 'text' }, false, true]],
   delete_macro: [['table', 'text', true], ['name', 'text', true]],
   macro_usage: [['table', 'text', true], ['name', 'text', true]],
   list_reports: null,
-  save_report: [['report', { record: 53 }, true], ['folder', { nullable: 'text' }, false], ['rename_from', { nullable: 'text' }, false]],
+  save_report: [['report', { record: 54 }, true], ['folder', { nullable: 'text' }, false, true], ['rename_from', { nullable: 'text' }, false, true]],
   delete_report: [['name', 'text', true]],
-  run_report: [['report', { record: 53 }, true], ['answers', { list: 'any' }, false], ['found', { nullable: { record: 17 } }, false]],
-  run_query: [['query', { record: 67 }, true]],
+  run_report: [['report', { record: 54 }, true], ['answers', { list: 'any' }, false], ['found', { nullable: { record: 18 } }, false]],
+  run_query: [['query', { record: 69 }, true]],
   list_pins: null,
   pin_report: [['name', 'text', true]],
   unpin_report: [['name', 'text', true]],
   list_queries: null,
-  save_query: [['name', 'text', true], ['query', { record: 67 }, true], ['rename_from', { nullable: 'text' }, false]],
+  save_query: [['name', 'text', true], ['query', { record: 69 }, true], ['rename_from', { nullable: 'text' }, false, true]],
   delete_query: [['name', 'text', true]],
   query_usage: [['name', 'text', true]],
   pin_query: [['name', 'text', true]],
   unpin_query: [['name', 'text', true]],
   list_styles: null,
-  save_style: [['style', { record: 68 }, true], ['rename_from', { nullable: 'text' }, false]],
+  save_style: [['style', { record: 70 }, true], ['rename_from', { nullable: 'text' }, false, true]],
   delete_style: [['name', 'text', true]],
   list_relationships: null,
-  save_relationship: [['relationship', { record: 69 }, true]],
+  save_relationship: [['relationship', { record: 71 }, true]],
   delete_relationship: [['name', 'text', true], ['take_dependants', 'boolean', false]],
-  related_rows: [['relationship', 'text', true], ['table', 'text', true], ['id', 'i64', true], ['sort', { list: { record: 19 } }, false], ['offset', 'u64', false], ['limit', 'u32', true]],
+  related_rows: [['relationship', 'text', true], ['table', 'text', true], ['id', 'i64', true], ['sort', { list: { record: 20 } }, false], ['offset', 'u64', false], ['limit', 'u32', true]],
   ensure_sort_index: [['table', 'text', true], ['field', 'text', true]],
-  commit_edit: [['table', 'text', true], ['edits', { list: { tagged: 71 } }, true]],
+  commit_edit: [['table', 'text', true], ['edits', { list: { tagged: 73 } }, true]],
   restore_deleted: [['table', 'text', true], ['ids', { list: 'i64' }, true]],
-  fill_field: [['table', 'text', true], ['find', { nullable: { record: 17 } }, false], ['field', 'text', true], ['formula', 'text', true], ['expect', 'u64', true]],
+  fill_field: [['table', 'text', true], ['find', { nullable: { record: 18 } }, false, true], ['field', 'text', true], ['formula', 'text', true], ['expect', 'u64', true]],
   list_users: null,
   create_user: [['login', 'text', true], ['display_name', 'text', true], ['password', 'text', true], ['role', 'text', true]],
   set_password: [['user_id', 'i64', true], ['password', 'text', true]],
@@ -1949,8 +1956,8 @@ export const commandMembers: {
   delete_user: [['user_id', 'i64', true]],
   list_roles: null,
   describe_role: [['role', 'text', true]],
-  grant: [['role', 'text', true], ['table', 'text', true], ['permissions', { record: 75 }, true], ['filter', { nullable: 'text' }, false], ['field_access', 'any', false]],
-  grant_app: [['role', 'text', true], ['app', 'text', true], ['permissions', { record: 75 }, true]],
+  grant: [['role', 'text', true], ['table', 'text', true], ['permissions', { record: 77 }, true], ['filter', { nullable: 'text' }, false], ['field_access', 'any', false]],
+  grant_app: [['role', 'text', true], ['app', 'text', true], ['permissions', { record: 77 }, true]],
   lock_record: [['table', 'text', true], ['id', 'i64', true]],
   unlock_record: [['table', 'text', true], ['id', 'i64', true]],
   catch_up: [['seen', 'u64', true]],
@@ -1959,12 +1966,12 @@ export const commandMembers: {
   list_devices: null,
   revoke_device: [['device_id', 'i64', true]],
   record_history: [['table', 'text', true], ['id', 'i64', true]],
-  table_history: [['table', 'text', true], ['since', { nullable: 'text' }, false], ['page', 'u32', false]],
+  table_history: [['table', 'text', true], ['since', { nullable: 'text' }, false, true], ['page', 'u32', false]],
   sign_ins: [['since', { nullable: 'text' }, false], ['page', 'u32', false]],
   list_message_tables: null,
-  set_up_messages: [['setup', { record: 76 }, true]],
-  read_messages: [['table', 'text', true], ['files', { list: { record: 83 } }, true], ['record', { nullable: 'i64' }, false]],
-  add_messages: [['table', 'text', true], ['files', { list: { record: 83 } }, true], ['record', { nullable: 'i64' }, false]],
+  set_up_messages: [['setup', { record: 78 }, true]],
+  read_messages: [['table', 'text', true], ['files', { list: { record: 85 } }, true], ['record', { nullable: 'i64' }, false, true]],
+  add_messages: [['table', 'text', true], ['files', { list: { record: 85 } }, true], ['record', { nullable: 'i64' }, false, true]],
   read_original: [['table', 'text', true], ['id', 'i64', true]],
 };
 
@@ -1972,86 +1979,88 @@ export const commandMembers: {
 export const memberRecords: readonly MemberRecord[] = [
   { kind: 'record', name: 'struct NewField', members: [['display_name', 'text', true], ['field_type', { tagged: 1 }, true], ['required', 'boolean', false], ['unique', 'boolean', false], ['formula', { nullable: 'text' }, false], ['default_value', { nullable: { tagged: 5 } }, false]] }, // 0
   { kind: 'tagged', name: 'internally tagged enum FieldType', tag: 'kind', variants: [['text', { record: 2 }], ['memo', null], ['integer', null], ['number', null], ['decimal', { record: 3 }], ['boolean', null], ['date', null], ['time', null], ['timestamp', null]] }, // 1
-  { kind: 'record', name: '', members: [['max_len', { nullable: 'u32' }, false]] }, // 2
-  { kind: 'record', name: '', members: [['scale', 'u8', true], ['currency', { nullable: { record: 4 } }, false]] }, // 3
+  { kind: 'record', name: 'struct variant FieldType::Text', members: [['max_len', { nullable: 'u32' }, false, true]] }, // 2
+  { kind: 'record', name: 'struct variant FieldType::Decimal', members: [['scale', 'u8', true], ['currency', { nullable: { record: 4 } }, false]] }, // 3
   { kind: 'record', name: 'struct Currency', members: [['symbol', 'text', true], ['after', 'boolean', false], ['places', 'u8', false], ['brackets', 'boolean', false]] }, // 4
   { kind: 'tagged', name: 'internally tagged enum FieldDefault', tag: 'default', variants: [['value', { record: 6 }], ['today', null], ['now', null], ['expression', { record: 7 }]] }, // 5
-  { kind: 'record', name: '', members: [['value', 'any', true]] }, // 6
-  { kind: 'record', name: '', members: [['sql', 'text', true]] }, // 7
+  { kind: 'record', name: 'struct variant FieldDefault::Value', members: [['value', 'any', true]] }, // 6
+  { kind: 'record', name: 'struct variant FieldDefault::Expression', members: [['sql', 'text', true]] }, // 7
   { kind: 'tagged', name: 'internally tagged enum Rule', tag: 'rule', variants: [['between', { record: 9 }], ['one_of', { record: 10 }], ['must_be_true', { record: 13 }]] }, // 8
-  { kind: 'record', name: '', members: [['from', { nullable: 'any' }, false], ['to', { nullable: 'any' }, false]] }, // 9
-  { kind: 'record', name: '', members: [['values', { list: 'any' }, true], ['several', 'boolean', false], ['from', { nullable: { record: 11 } }, false]] }, // 10
+  { kind: 'record', name: 'struct variant Rule::Between', members: [['from', { nullable: 'any' }, false], ['to', { nullable: 'any' }, false]] }, // 9
+  { kind: 'record', name: 'struct variant Rule::OneOf', members: [['values', { list: 'any' }, true], ['several', 'boolean', false], ['from', { nullable: { record: 11 } }, false]] }, // 10
   { kind: 'record', name: 'struct ListFrom', members: [['table', 'text', true], ['field', 'text', true], ['when', { nullable: { record: 12 } }, false], ['order_by', { nullable: 'text' }, false], ['only', 'boolean', false]] }, // 11
   { kind: 'record', name: 'struct ListWhen', members: [['field', 'text', true], ['value', 'any', true]] }, // 12
-  { kind: 'record', name: '', members: [['formula', 'text', true]] }, // 13
+  { kind: 'record', name: 'struct variant Rule::MustBeTrue', members: [['formula', 'text', true]] }, // 13
   { kind: 'record', name: 'struct Highlight', members: [['when', 'text', true], ['style', 'text', true]] }, // 14
-  { kind: 'record', name: 'struct Counter', members: [['start', 'i64', true], ['step', 'i64', true], ['letters', 'text', false], ['digits', 'u8', false], ['next', { nullable: 'i64' }, false]] }, // 15
-  { kind: 'record', name: 'struct App', members: [['name', 'text', true], ['tables', { list: 'text' }, true]] }, // 16
-  { kind: 'record', name: 'struct Find', members: [['requests', { list: { record: 18 } }, false]] }, // 17
-  { kind: 'record', name: 'struct Request', members: [['criteria', { list: 'any' }, false], ['omit', 'boolean', false]] }, // 18
-  { kind: 'record', name: 'struct SortKey', members: [['field', 'text', true], ['descending', 'boolean', false]] }, // 19
-  { kind: 'record', name: 'struct Form', members: [['name', 'text', true], ['width', 'u16', false], ['items', { list: { tagged: 21 } }, false], ['when_opened', { nullable: 'text' }, false], ['when_new', { nullable: 'text' }, false]] }, // 20
-  { kind: 'tagged', name: 'internally tagged enum Item', tag: 'item', variants: [['field', { record: 22 }], ['text', { record: 24 }], ['box', { record: 26 }], ['related', { record: 27 }], ['button', { record: 28 }]] }, // 21
-  { kind: 'record', name: '', members: [['field', 'text', true], ['at', { record: 23 }, true], ['label', { nullable: 'text' }, false], ['label_at', { names: ['above', 'left', 'hidden'] }, false], ['style_name', { nullable: 'text' }, false], ['via', { nullable: 'text' }, false], ['read_only', 'boolean', false], ['label_width', 'any', false], ['several', 'boolean', false]] }, // 22
-  { kind: 'record', name: 'struct Rect', members: [['x', 'u16', true], ['y', 'u16', true], ['w', 'u16', true], ['h', 'u16', true]] }, // 23
-  { kind: 'record', name: '', members: [['text', 'text', true], ['at', { record: 23 }, true], ['style', { names: ['heading', 'subheading', 'normal'] }, false], ['style_name', { nullable: 'text' }, false], ['variable', { nullable: { record: 25 } }, false]] }, // 24
-  { kind: 'record', name: 'struct VariableBox', members: [['ident', 'text', true], ['label', { nullable: 'text' }, false], ['label_at', { names: ['above', 'left', 'hidden'] }, false], ['label_width', 'any', false]] }, // 25
-  { kind: 'record', name: '', members: [['at', { record: 23 }, true]] }, // 26
-  { kind: 'record', name: '', members: [['relationship', 'text', true], ['columns', { list: 'text' }, false], ['at', { record: 23 }, true], ['sort', { nullable: { record: 19 } }, false], ['read_only', 'boolean', false]] }, // 27
-  { kind: 'record', name: '', members: [['label', 'text', true], ['at', { record: 23 }, true], ['steps', { list: { tagged: 29 } }, false]] }, // 28
-  { kind: 'tagged', name: 'internally tagged enum Step', tag: 'step', variants: [['show_form', { record: 30 }], ['go_to_record', { record: 31 }], ['run_find', { record: 32 }], ['show_all', null], ['sort_by', { record: 33 }], ['preview_report', { record: 34 }], ['set_field', { record: 35 }], ['open_link', { record: 36 }], ['delete_record', null], ['export_records', { record: 37 }], ['only_if', { record: 39 }], ['fill_field', { record: 40 }], ['run_macro', { record: 41 }], ['save_record', null], ['show_related', { record: 42 }], ['print_report', { record: 43 }], ['show_message', { record: 44 }], ['go_to_field', { record: 45 }], ['open_summary', { record: 46 }], ['duplicate_record', null], ['run_macro_if', { record: 47 }], ['for_each_record', { record: 48 }], ['find_again', null], ['open_table', { record: 49 }]] }, // 29
-  { kind: 'record', name: '', members: [['form', { nullable: 'text' }, false], ['grid', { nullable: 'text' }, false]] }, // 30
-  { kind: 'record', name: '', members: [['which', { names: ['first', 'previous', 'next', 'last', 'new'] }, true]] }, // 31
-  { kind: 'record', name: '', members: [['name', 'text', true]] }, // 32
-  { kind: 'record', name: '', members: [['field', 'text', true], ['descending', 'boolean', false]] }, // 33
-  { kind: 'record', name: '', members: [['name', 'text', true]] }, // 34
-  { kind: 'record', name: '', members: [['field', 'text', true], ['formula', 'text', true]] }, // 35
-  { kind: 'record', name: '', members: [['formula', 'text', true]] }, // 36
-  { kind: 'record', name: '', members: [['web_page', { nullable: { record: 38 } }, false]] }, // 37
-  { kind: 'record', name: 'struct WebPageExport', members: [['report', 'text', true], ['path', 'text', true]] }, // 38
-  { kind: 'record', name: '', members: [['when', 'text', true], ['variable_step', 'any', false]] }, // 39
-  { kind: 'record', name: '', members: [['field', 'text', true], ['formula', 'text', true]] }, // 40
-  { kind: 'record', name: '', members: [['name', 'text', true]] }, // 41
-  { kind: 'record', name: '', members: [['relationship', 'text', true], ['form', { nullable: 'text' }, false]] }, // 42
-  { kind: 'record', name: '', members: [['name', 'text', true]] }, // 43
-  { kind: 'record', name: '', members: [['formula', 'text', true]] }, // 44
-  { kind: 'record', name: '', members: [['field', 'text', true]] }, // 45
-  { kind: 'record', name: '', members: [['name', 'text', true]] }, // 46
-  { kind: 'record', name: '', members: [['when', 'text', true], ['then', 'text', true], ['otherwise', { nullable: 'text' }, false]] }, // 47
-  { kind: 'record', name: '', members: [['name', 'text', true]] }, // 48
-  { kind: 'record', name: '', members: [['table', 'text', true], ['form', { nullable: 'text' }, false], ['find', { nullable: 'text' }, false], ['app', { nullable: 'text' }, false]] }, // 49
-  { kind: 'record', name: 'struct Grid', members: [['name', 'text', true], ['columns', { list: { record: 51 } }, false]] }, // 50
-  { kind: 'record', name: 'struct Column', members: [['field', 'text', true], ['width', { nullable: 'u16' }, false]] }, // 51
-  { kind: 'record', name: 'struct Macro', members: [['name', 'text', true], ['steps', { list: { tagged: 29 } }, false], ['key', { nullable: 'text' }, false]] }, // 52
-  { kind: 'record', name: 'struct Report', members: [['name', 'text', true], ['table', 'text', true], ['title', { nullable: 'text' }, false], ['page', { record: 54 }, false], ['layout', { tagged: 55 }, true], ['records', 'any', false], ['found_set', 'boolean', false], ['every_record', 'boolean', false], ['sort', { list: { record: 65 } }, false], ['parameters', { list: { record: 66 } }, false], ['text_pt', { nullable: 'any' }, false], ['web_template', { nullable: 'text' }, false], ['web_saved_to', 'any', false]] }, // 53
-  { kind: 'record', name: 'struct Page', members: [['paper', { names: ['a4', 'letter', 'legal'] }, false], ['orientation', { names: ['portrait', 'landscape'] }, false], ['margin_mm', 'any', false]] }, // 54
-  { kind: 'tagged', name: 'internally tagged enum Layout', tag: 'layout', variants: [['list', { record: 56 }], ['certificate', { record: 59 }], ['labels', { record: 60 }], ['letter', { record: 62 }], ['crosstab', { record: 63 }], ['chart', { record: 64 }]] }, // 55
-  { kind: 'record', name: '', members: [['columns', { list: { record: 57 } }, true], ['group_by', { nullable: 'text' }, false], ['totals', { list: { record: 58 } }, false]] }, // 56
-  { kind: 'record', name: 'struct Column', members: [['via', { nullable: 'text' }, false], ['field', 'text', true], ['heading', { nullable: 'text' }, false], ['width', 'u16', false]] }, // 57
-  { kind: 'record', name: 'struct Total', members: [['field', 'text', true], ['summary', { names: ['count', 'sum', 'average', 'least', 'greatest'] }, true], ['label', { nullable: 'text' }, false], ['shade', { nullable: { names: ['yellow', 'green', 'blue', 'grey'] } }, false]] }, // 58
-  { kind: 'record', name: '', members: [['form', { record: 20 }, true]] }, // 59
-  { kind: 'record', name: '', members: [['text', 'text', true], ['sheet', { record: 61 }, true]] }, // 60
-  { kind: 'record', name: 'struct LabelSheet', members: [['columns', 'u8', true], ['rows', 'u8', true], ['label_w_mm', 'any', true], ['label_h_mm', 'any', true], ['margin_top_mm', 'any', true], ['margin_left_mm', 'any', true], ['gap_x_mm', 'any', false], ['gap_y_mm', 'any', false], ['order', { names: ['across', 'down'] }, false]] }, // 61
-  { kind: 'record', name: '', members: [['text', 'text', true]] }, // 62
-  { kind: 'record', name: '', members: [['down', 'text', true], ['across', 'text', true], ['cell', { record: 58 }, true], ['down_inner', { list: 'text' }, false], ['across_inner', { list: 'text' }, false], ['subtotals', 'boolean', false], ['more', { list: { record: 58 } }, false], ['side_by_side', 'boolean', false], ['last_columns', { nullable: 'u16' }, false], ['row_totals', { nullable: { names: ['total', 'average', 'both', 'neither'] } }, false], ['average_label', { nullable: 'text' }, false], ['shade_total_rows', { nullable: { names: ['yellow', 'green', 'blue', 'grey'] } }, false]] }, // 63
-  { kind: 'record', name: '', members: [['kind', { names: ['bar', 'line', 'pie'] }, true], ['label', 'text', true], ['cell', { record: 58 }, true]] }, // 64
-  { kind: 'record', name: 'struct SortBy', members: [['field', 'text', true], ['descending', 'boolean', false]] }, // 65
-  { kind: 'record', name: 'struct Parameter', members: [['ask', 'text', true], ['field', 'text', true], ['test', { names: ['is', 'contains', 'at_least', 'at_most', 'more_than', 'less_than'] }, true]] }, // 66
-  { kind: 'record', name: 'struct Query', members: [['table', 'text', true], ['group_by', { list: 'text' }, false], ['summaries', { list: { record: 58 } }, false], ['find', { nullable: { record: 17 } }, false], ['sort', { list: { record: 65 } }, false]] }, // 67
-  { kind: 'record', name: 'struct Style', members: [['name', 'text', true], ['size_pt', 'u8', true], ['bold', 'boolean', false], ['italic', 'boolean', false], ['align', { names: ['left', 'center', 'right'] }, false], ['color', 'text', false]] }, // 68
-  { kind: 'record', name: 'struct Relationship', members: [['name', 'text', true], ['from', { record: 70 }, true], ['to', { record: 70 }, true]] }, // 69
-  { kind: 'record', name: 'struct Side', members: [['table', 'text', true], ['fields', { list: 'text' }, true]] }, // 70
-  { kind: 'tagged', name: 'internally tagged enum RowEdit', tag: 'edit', variants: [['insert', { record: 72 }], ['update', { record: 73 }], ['delete', { record: 74 }]] }, // 71
-  { kind: 'record', name: '', members: [['values', 'any', true]] }, // 72
-  { kind: 'record', name: '', members: [['id', 'i64', true], ['version', 'i64', true], ['values', 'any', true]] }, // 73
-  { kind: 'record', name: '', members: [['id', 'i64', true], ['version', 'i64', true]] }, // 74
-  { kind: 'record', name: 'struct TablePermissions', members: [['read', 'boolean', true], ['create', 'boolean', true], ['update', 'boolean', true], ['delete', 'boolean', true]] }, // 75
-  { kind: 'record', name: 'struct MessageSetup', members: [['customers', 'text', true], ['key', 'text', true], ['name', 'text', true], ['join_name', 'text', true], ['names', { record: 77 }, true], ['addresses', { list: { tagged: 78 } }, true], ['label', { nullable: 'text' }, false], ['keeps_originals', 'boolean', true], ['form', { nullable: 'text' }, false], ['adopt', { nullable: { record: 81 } }, false]] }, // 76
-  { kind: 'record', name: 'struct MessageFieldNames', members: [['key', 'text', true], ['sent', 'text', true], ['from', 'text', true], ['to', 'text', true], ['cc', 'text', true], ['subject', 'text', true], ['text', 'text', true], ['attachments', 'text', true], ['message_id', 'text', true]] }, // 77
-  { kind: 'tagged', name: 'internally tagged enum AddressSource', tag: 'source', variants: [['field', { record: 79 }], ['related', { record: 80 }]] }, // 78
-  { kind: 'record', name: '', members: [['field', 'text', true]] }, // 79
-  { kind: 'record', name: '', members: [['relationship', 'text', true], ['field', 'text', true]] }, // 80
-  { kind: 'record', name: 'struct Adopted', members: [['table', 'text', true], ['fields', { record: 82 }, true]] }, // 81
-  { kind: 'record', name: 'struct MessageFields', members: [['sent', 'text', true], ['from', 'text', true], ['to', 'text', true], ['cc', 'text', true], ['subject', 'text', true], ['text', 'text', true], ['attachments', 'text', true], ['message_id', 'text', true]] }, // 82
-  { kind: 'record', name: 'struct MessageFile', members: [['name', 'text', true], ['bytes', 'text', true]] }, // 83
+  { kind: 'record', name: 'struct Shown', members: [['separator', 'boolean', false], ['date', { names: ['year', 'month_year', 'day'], positions: true, otherwise: 'day' }, false]] }, // 15
+  { kind: 'record', name: 'struct Counter', members: [['start', 'i64', true], ['step', 'i64', true], ['letters', 'text', false], ['digits', 'u8', false], ['next', { nullable: 'i64' }, false]] }, // 16
+  { kind: 'record', name: 'struct App', members: [['name', 'text', true], ['tables', { list: 'text' }, true]] }, // 17
+  { kind: 'record', name: 'struct Find', members: [['requests', { list: { record: 19 } }, false]] }, // 18
+  { kind: 'record', name: 'struct Request', members: [['criteria', { list: 'any' }, false], ['omit', 'boolean', false]] }, // 19
+  { kind: 'record', name: 'struct SortKey', members: [['field', 'text', true], ['descending', 'boolean', false]] }, // 20
+  { kind: 'record', name: 'struct Form', members: [['name', 'text', true], ['width', 'u16', false], ['items', { list: { tagged: 22 } }, false], ['when_opened', { nullable: 'text' }, false], ['when_new', { nullable: 'text' }, false]] }, // 21
+  { kind: 'tagged', name: 'internally tagged enum Item', tag: 'item', variants: [['field', { record: 23 }], ['text', { record: 25 }], ['box', { record: 27 }], ['related', { record: 28 }], ['button', { record: 29 }]] }, // 22
+  { kind: 'record', name: 'struct variant Item::Field', members: [['field', 'text', true], ['at', { record: 24 }, true], ['label', { nullable: 'text' }, false], ['label_at', { names: ['above', 'left', 'hidden'] }, false], ['style_name', { nullable: 'text' }, false], ['via', { nullable: 'text' }, false], ['read_only', 'boolean', false], ['label_width', 'any', false], ['several', 'boolean', false]] }, // 23
+  { kind: 'record', name: 'struct Rect', members: [['x', 'u16', true], ['y', 'u16', true], ['w', 'u16', true], ['h', 'u16', true]] }, // 24
+  { kind: 'record', name: 'struct variant Item::Text', members: [['text', 'text', true], ['at', { record: 24 }, true], ['style', { names: ['heading', 'subheading', 'normal'] }, false], ['style_name', { nullable: 'text' }, false], ['variable', { nullable: { record: 26 } }, false]] }, // 25
+  { kind: 'record', name: 'struct VariableBox', members: [['ident', 'text', true], ['label', { nullable: 'text' }, false], ['label_at', { names: ['above', 'left', 'hidden'] }, false], ['label_width', 'any', false]] }, // 26
+  { kind: 'record', name: 'struct variant Item::Box', members: [['at', { record: 24 }, true]] }, // 27
+  { kind: 'record', name: 'struct variant Item::Related', members: [['relationship', 'text', true], ['columns', { list: 'text' }, false], ['at', { record: 24 }, true], ['sort', { nullable: { record: 20 } }, false], ['read_only', 'boolean', false]] }, // 28
+  { kind: 'record', name: 'struct variant Item::Button', members: [['label', 'text', true], ['at', { record: 24 }, true], ['steps', { list: { tagged: 30 } }, false]] }, // 29
+  { kind: 'tagged', name: 'internally tagged enum Step', tag: 'step', variants: [['show_form', { record: 31 }], ['go_to_record', { record: 32 }], ['run_find', { record: 33 }], ['show_all', null], ['sort_by', { record: 34 }], ['preview_report', { record: 35 }], ['set_field', { record: 36 }], ['open_link', { record: 37 }], ['delete_record', null], ['export_records', { record: 38 }], ['only_if', { record: 40 }], ['fill_field', { record: 41 }], ['run_macro', { record: 42 }], ['save_record', null], ['show_related', { record: 43 }], ['print_report', { record: 44 }], ['show_message', { record: 45 }], ['go_to_field', { record: 46 }], ['open_summary', { record: 47 }], ['duplicate_record', null], ['run_macro_if', { record: 48 }], ['for_each_record', { record: 49 }], ['find_again', null], ['open_table', { record: 50 }]] }, // 30
+  { kind: 'record', name: 'struct variant Step::ShowForm', members: [['form', { nullable: 'text' }, false], ['grid', { nullable: 'text' }, false]] }, // 31
+  { kind: 'record', name: 'struct variant Step::GoToRecord', members: [['which', { names: ['first', 'previous', 'next', 'last', 'new'] }, true]] }, // 32
+  { kind: 'record', name: 'struct variant Step::RunFind', members: [['name', 'text', true]] }, // 33
+  { kind: 'record', name: 'struct variant Step::SortBy', members: [['field', 'text', true], ['descending', 'boolean', false]] }, // 34
+  { kind: 'record', name: 'struct variant Step::PreviewReport', members: [['name', 'text', true]] }, // 35
+  { kind: 'record', name: 'struct variant Step::SetField', members: [['field', 'text', true], ['formula', 'text', true]] }, // 36
+  { kind: 'record', name: 'struct variant Step::OpenLink', members: [['formula', 'text', true]] }, // 37
+  { kind: 'record', name: 'struct variant Step::ExportRecords', members: [['web_page', { nullable: { record: 39 } }, false]] }, // 38
+  { kind: 'record', name: 'struct WebPageExport', members: [['report', 'text', true], ['path', 'text', true]] }, // 39
+  { kind: 'record', name: 'struct variant Step::OnlyIf', members: [['when', 'text', true], ['variable_step', 'any', false]] }, // 40
+  { kind: 'record', name: 'struct variant Step::FillField', members: [['field', 'text', true], ['formula', 'text', true]] }, // 41
+  { kind: 'record', name: 'struct variant Step::RunMacro', members: [['name', 'text', true]] }, // 42
+  { kind: 'record', name: 'struct variant Step::ShowRelated', members: [['relationship', 'text', true], ['form', { nullable: 'text' }, false]] }, // 43
+  { kind: 'record', name: 'struct variant Step::PrintReport', members: [['name', 'text', true]] }, // 44
+  { kind: 'record', name: 'struct variant Step::ShowMessage', members: [['formula', 'text', true]] }, // 45
+  { kind: 'record', name: 'struct variant Step::GoToField', members: [['field', 'text', true]] }, // 46
+  { kind: 'record', name: 'struct variant Step::OpenSummary', members: [['name', 'text', true]] }, // 47
+  { kind: 'record', name: 'struct variant Step::RunMacroIf', members: [['when', 'text', true], ['then', 'text', true], ['otherwise', { nullable: 'text' }, false]] }, // 48
+  { kind: 'record', name: 'struct variant Step::ForEachRecord', members: [['name', 'text', true]] }, // 49
+  { kind: 'record', name: 'struct variant Step::OpenTable', members: [['table', 'text', true], ['form', { nullable: 'text' }, false], ['find', { nullable: 'text' }, false], ['app', { nullable: 'text' }, false]] }, // 50
+  { kind: 'record', name: 'struct Grid', members: [['name', 'text', true], ['columns', { list: { record: 52 } }, false]] }, // 51
+  { kind: 'record', name: 'struct Column', members: [['field', 'text', true], ['width', { nullable: 'u16' }, false]] }, // 52
+  { kind: 'record', name: 'struct Macro', members: [['name', 'text', true], ['steps', { list: { tagged: 30 } }, false], ['key', { nullable: 'text' }, false]] }, // 53
+  { kind: 'record', name: 'struct Report', members: [['name', 'text', true], ['table', 'text', true], ['title', { nullable: 'text' }, false], ['page', { record: 55 }, false], ['layout', { tagged: 56 }, true], ['records', { adjacent: 66 }, false], ['found_set', 'boolean', false], ['every_record', 'boolean', false], ['sort', { list: { record: 67 } }, false], ['parameters', { list: { record: 68 } }, false], ['text_pt', { nullable: 'f64' }, false], ['web_template', { nullable: 'text' }, false], ['web_saved_to', { nullable: 'text' }, false]] }, // 54
+  { kind: 'record', name: 'struct Page', members: [['paper', { names: ['a4', 'letter', 'legal'], positions: true }, false], ['orientation', { names: ['portrait', 'landscape'], positions: true }, false], ['margin_mm', 'f32', false]] }, // 55
+  { kind: 'tagged', name: 'internally tagged enum Layout', tag: 'layout', variants: [['list', { record: 57 }], ['certificate', { record: 60 }], ['labels', { record: 61 }], ['letter', { record: 63 }], ['crosstab', { record: 64 }], ['chart', { record: 65 }]] }, // 56
+  { kind: 'record', name: 'struct variant Layout::List', members: [['columns', { list: { record: 58 } }, true], ['group_by', { nullable: 'text' }, false], ['totals', { list: { record: 59 } }, false]] }, // 57
+  { kind: 'record', name: 'struct Column', members: [['via', { nullable: 'text' }, false], ['field', 'text', true], ['heading', { nullable: 'text' }, false], ['width', 'u16', false]] }, // 58
+  { kind: 'record', name: 'struct Total', members: [['field', 'text', true], ['summary', { names: ['count', 'sum', 'average', 'least', 'greatest'], positions: true }, true], ['label', { nullable: 'text' }, false], ['shade', { nullable: { names: ['yellow', 'green', 'blue', 'grey'], positions: true } }, false]] }, // 59
+  { kind: 'record', name: 'struct variant Layout::Certificate', members: [['form', { record: 21 }, true]] }, // 60
+  { kind: 'record', name: 'struct variant Layout::Labels', members: [['text', 'text', true], ['sheet', { record: 62 }, true]] }, // 61
+  { kind: 'record', name: 'struct LabelSheet', members: [['columns', 'u8', true], ['rows', 'u8', true], ['label_w_mm', 'f32', true], ['label_h_mm', 'f32', true], ['margin_top_mm', 'f32', true], ['margin_left_mm', 'f32', true], ['gap_x_mm', 'f32', false], ['gap_y_mm', 'f32', false], ['order', { names: ['across', 'down'], positions: true }, false]] }, // 62
+  { kind: 'record', name: 'struct variant Layout::Letter', members: [['text', 'text', true]] }, // 63
+  { kind: 'record', name: 'struct variant Layout::Crosstab', members: [['down', 'text', true], ['across', 'text', true], ['cell', { record: 59 }, true], ['down_inner', { list: 'text' }, false], ['across_inner', { list: 'text' }, false], ['subtotals', 'boolean', false], ['more', { list: { record: 59 } }, false], ['side_by_side', 'boolean', false], ['last_columns', { nullable: 'u16' }, false], ['row_totals', { nullable: { names: ['total', 'average', 'both', 'neither'], positions: true } }, false], ['average_label', { nullable: 'text' }, false], ['shade_total_rows', { nullable: { names: ['yellow', 'green', 'blue', 'grey'], positions: true } }, false]] }, // 64
+  { kind: 'record', name: 'struct variant Layout::Chart', members: [['kind', { names: ['bar', 'line', 'pie'], positions: true }, true], ['label', 'text', true], ['cell', { record: 59 }, true]] }, // 65
+  { kind: 'adjacent', name: 'adjacently tagged enum Records', tag: 'records', content: 'value', variants: [['all', null, 'unit variant Records::All'], ['saved', 'text', 'unit variant Records::Saved'], ['only', { record: 18 }, 'unit variant Records::Only']] }, // 66
+  { kind: 'record', name: 'struct SortBy', members: [['field', 'text', true], ['descending', 'boolean', false]] }, // 67
+  { kind: 'record', name: 'struct Parameter', members: [['ask', 'text', true], ['field', 'text', true], ['test', { names: ['is', 'contains', 'at_least', 'at_most', 'more_than', 'less_than'], positions: true }, true]] }, // 68
+  { kind: 'record', name: 'struct Query', members: [['table', 'text', true], ['group_by', { list: 'text' }, false], ['summaries', { list: { record: 59 } }, false], ['find', { nullable: { record: 18 } }, false], ['sort', { list: { record: 67 } }, false]] }, // 69
+  { kind: 'record', name: 'struct Style', members: [['name', 'text', true], ['size_pt', 'u8', true], ['bold', 'boolean', false], ['italic', 'boolean', false], ['align', { names: ['left', 'center', 'right'] }, false], ['color', 'text', false]] }, // 70
+  { kind: 'record', name: 'struct Relationship', members: [['name', 'text', true], ['from', { record: 72 }, true], ['to', { record: 72 }, true]] }, // 71
+  { kind: 'record', name: 'struct Side', members: [['table', 'text', true], ['fields', { list: 'text' }, true]] }, // 72
+  { kind: 'tagged', name: 'internally tagged enum RowEdit', tag: 'edit', variants: [['insert', { record: 74 }], ['update', { record: 75 }], ['delete', { record: 76 }]] }, // 73
+  { kind: 'record', name: 'struct variant RowEdit::Insert', members: [['values', 'any', true]] }, // 74
+  { kind: 'record', name: 'struct variant RowEdit::Update', members: [['id', 'i64', true], ['version', 'i64', true], ['values', 'any', true]] }, // 75
+  { kind: 'record', name: 'struct variant RowEdit::Delete', members: [['id', 'i64', true], ['version', 'i64', true]] }, // 76
+  { kind: 'record', name: 'struct TablePermissions', members: [['read', 'boolean', true], ['create', 'boolean', true], ['update', 'boolean', true], ['delete', 'boolean', true]] }, // 77
+  { kind: 'record', name: 'struct MessageSetup', members: [['customers', 'text', true], ['key', 'text', true], ['name', 'text', true], ['join_name', 'text', true], ['names', { record: 79 }, true], ['addresses', { list: { tagged: 80 } }, true], ['label', { nullable: 'text' }, false], ['keeps_originals', 'boolean', true], ['form', { nullable: 'text' }, false], ['adopt', { nullable: { record: 83 } }, false]] }, // 78
+  { kind: 'record', name: 'struct MessageFieldNames', members: [['key', 'text', true], ['sent', 'text', true], ['from', 'text', true], ['to', 'text', true], ['cc', 'text', true], ['subject', 'text', true], ['text', 'text', true], ['attachments', 'text', true], ['message_id', 'text', true]] }, // 79
+  { kind: 'tagged', name: 'internally tagged enum AddressSource', tag: 'source', variants: [['field', { record: 81 }], ['related', { record: 82 }]] }, // 80
+  { kind: 'record', name: 'struct variant AddressSource::Field', members: [['field', 'text', true]] }, // 81
+  { kind: 'record', name: 'struct variant AddressSource::Related', members: [['relationship', 'text', true], ['field', 'text', true]] }, // 82
+  { kind: 'record', name: 'struct Adopted', members: [['table', 'text', true], ['fields', { record: 84 }, true]] }, // 83
+  { kind: 'record', name: 'struct MessageFields', members: [['sent', 'text', true], ['from', 'text', true], ['to', 'text', true], ['cc', 'text', true], ['subject', 'text', true], ['text', 'text', true], ['attachments', 'text', true], ['message_id', 'text', true]] }, // 84
+  { kind: 'record', name: 'struct MessageFile', members: [['name', 'text', true], ['bytes', 'text', true]] }, // 85
 ];
