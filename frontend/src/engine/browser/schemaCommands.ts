@@ -118,8 +118,8 @@ export const schemaHandlers = {
   list_tables: (e) =>
     answer(
       'tables',
+      // Every table is listed, as the host lists them; one the role cannot read is refused when opened.
       [...e.state.tables.values()]
-        .filter((t) => !e.asUser || e.rights(t.def.ident).read)
         .sort((x, y) => collator.compare(x.def.display_name, y.def.display_name))
         .map((t) => ({ ident: t.def.ident, display_name: t.def.display_name, field_count: t.def.fields.length, folder: t.folder })),
     ),
