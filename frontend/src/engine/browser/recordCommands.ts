@@ -1,6 +1,6 @@
 // The in-browser engine's record commands: reading, locating, committing, putting back, filling,
 // exporting and the history of records.
-import type { HistoryEntry, RowEdit, Value, Whole } from '../generated/commands';
+import type { FindInput, HistoryEntry, RowEdit, SortKeyInput, Value, Whole } from '../generated/commands';
 import { evaluateFormula } from '../../formula';
 import { answer, type EngineCore } from './engineCore';
 import type { Handlers } from './handlerTypes';
@@ -11,8 +11,16 @@ import { csvText } from './csvText';
 import { denied, invalid, placedAt, Refusal, refuse, said } from './refusals';
 import { FIXED_STAMP, freshAudit, lockKey, type StoredRow, type TableState } from './state';
 import { counterSawValue, defaultFor, nextCounterValue } from './fieldDefaults';
+import { checkFindToRun, checkSortToRun } from './findRun';
+import { locateRecord } from './locateRecord';
 
 const HISTORY_PAGE = 500;
+
+// As the host reads: the find judged against the person's sight and the table's fields, then the sort.
+function checkFindAndSort(e: EngineCore, t: TableState, find: FindInput | null | undefined, sort: SortKeyInput[] | undefined): void {
+  checkFindToRun(e, t, find);
+  checkSortToRun(e, t, sort);
+}
 
 const num = (w: Whole): number => Number(w);
 
@@ -151,6 +159,14 @@ function history(e: EngineCore, entries: HistoryEntry[], page: number) {
   });
 }
 
+// Whose history the person may read: with a role that narrows the table, only that of the records
+// in sight now (not of deleted ones); otherwise every record's, deleted or not.
+function inSight(e: EngineCore, t: TableState): (id: number) => boolean {
+  if (!e.asUser || !e.userGrant(t.def.ident)?.filter) return () => true;
+  const ids = new Set(e.visibleRows(t).map((r) => r.id));
+  return (id) => ids.has(id);
+}
+
 function seenRecord(e: EngineCore, t: TableState, id: number): StoredRow {
   const row = e.visibleRows(t).find((r) => r.id === id);
   if (!row) {
@@ -162,6 +178,7 @@ function seenRecord(e: EngineCore, t: TableState, id: number): StoredRow {
 export const recordHandlers = {
   query_rows: (e, a) => {
     const t = e.table(a.table);
+    checkFindAndSort(e, t, a.find, a.sort);
     const found = foundRecords(e, t, a.find, a.sort);
     const columns = columnsOf(e, t);
     const offset = num(a.offset ?? 0);
@@ -173,7 +190,11 @@ export const recordHandlers = {
       table_total: e.visibleRows(t).length,
     });
   },
-  found_ids: (e, a) => answer('ids', foundRecords(e, e.table(a.table), a.find, a.sort).map((r) => r.row.id)),
+  found_ids: (e, a) => {
+    const t = e.table(a.table);
+    checkFindAndSort(e, t, a.find, a.sort);
+    return answer('ids', foundRecords(e, t, a.find, a.sort).map((r) => r.row.id));
+  },
   read_records: (e, a) => {
     const t = e.table(a.table);
     const columns = columnsOf(e, t);
@@ -181,11 +202,7 @@ export const recordHandlers = {
     const rows = a.ids.map((id) => all.find((r) => r.row.id === num(id))).filter((r) => r !== undefined);
     return answer('records', { columns, rows: rows.map((r) => rowOf(columns, r)) });
   },
-  locate_record: (e, a) => {
-    const found = foundRecords(e, e.table(a.table), a.find, a.sort);
-    const at = found.findIndex((r) => r.row.id === num(a.id));
-    return answer('located', { position: at < 0 ? null : at });
-  },
+  locate_record: locateRecord,
   related_rows: (e, a) => {
     const t = e.table(a.table);
     const rel = e.state.relationships.get(a.relationship);
@@ -236,10 +253,12 @@ export const recordHandlers = {
     return answer('filled', { changed: edits.length });
   },
   export_csv: (e, a) => {
-    if (e.state.remoteDesk) {
+    // Only the owner at the computer that holds the file writes there; a signed-in user is at a desk.
+    if (e.state.remoteDesk || e.asUser) {
       refuse(denied('write a file on the computer that holds the database — export from your own desk writes it on your own computer', said('denied.exportAtHost')));
     }
     const t = e.table(a.table);
+    checkFindAndSort(e, t, a.find, a.sort);
     const found = foundRecords(e, t, a.find, a.sort);
     const text = csvText(e.visibleDef(t).fields, found.map((r) => r.record), a.columns ?? null);
     e.state.written.set(a.path, text);
@@ -248,17 +267,20 @@ export const recordHandlers = {
   },
   export_csv_text: (e, a) => {
     const t = e.table(a.table);
+    checkFindAndSort(e, t, a.find, a.sort);
     const found = foundRecords(e, t, a.find, a.sort);
     return answer('csv_text', { text: csvText(e.visibleDef(t).fields, found.map((r) => r.record), a.columns ?? null), records: found.length });
   },
   record_history: (e, a) => {
     const t = e.table(a.table);
-    return history(e, e.state.history.filter((h) => h.table === t.def.ident && h.row_id === num(a.id)), 0);
+    const seen = inSight(e, t);
+    return history(e, e.state.history.filter((h) => h.table === t.def.ident && h.row_id === num(a.id) && seen(num(h.row_id))), 0);
   },
   table_history: (e, a) => {
     const t = e.table(a.table);
     const since = a.since ?? null;
-    return history(e, e.state.history.filter((h) => h.table === t.def.ident && (since === null || h.at >= since)), a.page ?? 0);
+    const seen = inSight(e, t);
+    return history(e, e.state.history.filter((h) => h.table === t.def.ident && (since === null || h.at >= since) && seen(num(h.row_id))), a.page ?? 0);
   },
   lock_record: (e, a) => {
     const t = e.table(a.table);
