@@ -29,6 +29,7 @@ import { peopleHandlers } from './peopleCommands';
 import { messageHandlers } from './messageCommands';
 import { heldInMaintenance, peopleChanging, schemaChanging } from './commandClasses';
 import { checkRoleGate } from './roleGate';
+import { checkStoredDesignGate } from './designSight';
 import { findUsesVariable } from './findMatch';
 import { adaptForOlderHost, below, minimumHostVersion, settleVersion } from './hostPlay';
 import { findSent, internal, isCommandErrorValue, maintenanceClosed, olderHost, Refusal } from './refusals';
@@ -107,6 +108,7 @@ export class BrowserEngine extends EngineCore {
     const hold = this.state.maintenance;
     if (hold && !hold.mine && heldInMaintenance.has(command.command)) throw new Refusal(maintenanceClosed(hold.holder));
     if (command.command !== 'save_find' && sentFinds(command).some(findUsesVariable)) throw new Refusal(findSent());
+    checkStoredDesignGate(this, command);
     const handler = handlers[command.command] as Handler<CommandName>;
     return handler(this, plainCopy(command.args) as never);
   }

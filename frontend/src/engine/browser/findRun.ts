@@ -73,8 +73,11 @@ export function checkFindToRun(e: EngineCore, t: TableState, find: FindInput | n
   checkFindFields(e, t, find, checkFindSight(e, t, find));
 }
 
-/** Refuses a sort by a field the acting person does not see on the table, naming the table as sent. */
-export function checkSortToRun(e: EngineCore, t: TableState, sort: SortKeyInput[] | undefined): void {
+/**
+ * Refuses a sort by a field the acting person does not see on the table, naming the table as sent
+ * (the records of a relationship name it by its display name, as the host does).
+ */
+export function checkSortToRun(e: EngineCore, t: TableState, sort: SortKeyInput[] | undefined, named = t.def.ident): void {
   const seen = e.visibleDef(t).fields;
-  for (const key of sort ?? []) if (!seen.some((f) => f.ident === key.field)) refuse(noSuchField(key.field, t.def.ident));
+  for (const key of sort ?? []) if (!seen.some((f) => f.ident === key.field)) refuse(noSuchField(key.field, named));
 }

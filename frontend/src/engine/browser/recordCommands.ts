@@ -13,6 +13,8 @@ import { FIXED_STAMP, freshAudit, lockKey, type StoredRow, type TableState } fro
 import { counterSawValue, defaultFor, nextCounterValue } from './fieldDefaults';
 import { checkFindToRun, checkSortToRun } from './findRun';
 import { locateRecord } from './locateRecord';
+import { checkReadRight } from './roleGate';
+import { relationshipNamed } from './reportColumns';
 
 const HISTORY_PAGE = 500;
 
@@ -204,14 +206,21 @@ export const recordHandlers = {
   },
   locate_record: locateRecord,
   related_rows: (e, a) => {
+    const rel = relationshipNamed(e, a.relationship);
     const t = e.table(a.table);
-    const rel = e.state.relationships.get(a.relationship);
-    if (!rel) refuse({ error: 'not_found', data: { what: `relationship '${a.relationship}'`, said: said('join.noSuch', { name: a.relationship }) } });
+    const farIdent = rel.from.table === t.def.ident ? rel.to.table : rel.to.table === t.def.ident ? rel.from.table : null;
+    if (farIdent === null) refuse(invalid(`'${rel.name}' does not join anything to '${a.table}'`, said('join.notFrom', { name: rel.name, table: a.table })));
+    checkReadRight(e, farIdent);
     const row = seenRecord(e, t, num(a.id));
-    const far = e.table(rel.from.table === t.def.ident ? rel.to.table : rel.from.table);
-    const ids = new Set(relatedRecords(e, a.relationship, t.def.ident, e.recordOf(t, row)).map((r) => r.row.id));
-    const found = foundRecords(e, far, null, a.sort).filter((r) => ids.has(r.row.id));
+    const far = e.table(farIdent);
     const columns = columnsOf(e, far);
+    // A record with no key joins nothing, whatever page or order was asked for.
+    const near = rel.from.table === t.def.ident ? rel.from : rel.to;
+    const record = e.recordOf(t, row);
+    if (near.fields.some((f) => (record[f] ?? NULL).type === 'null')) return answer('rows', { columns, rows: [], offset: 0, total: 0, table_total: 0 });
+    checkSortToRun(e, far, a.sort, far.def.display_name);
+    const ids = new Set(relatedRecords(e, a.relationship, t.def.ident, record).map((r) => r.row.id));
+    const found = foundRecords(e, far, null, a.sort).filter((r) => ids.has(r.row.id));
     const offset = num(a.offset ?? 0);
     return answer('rows', { columns, rows: found.slice(offset, offset + a.limit).map((r) => rowOf(columns, r)), offset, total: found.length, table_total: found.length });
   },

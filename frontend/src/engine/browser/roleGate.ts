@@ -22,7 +22,8 @@ export function checkReadRight(e: EngineCore, table: string): void {
   refuse(denied(`read '${name}'`, said('denied.read', { table: name })));
 }
 
-function checkChangeRight(e: EngineCore, table: string): void {
+/** Refuses a table the acting person may neither add to, change nor delete from, naming it. */
+export function checkChangeRight(e: EngineCore, table: string): void {
   const rights = e.rights(table);
   if (rights.create || rights.update || rights.delete) return;
   const name = shownName(e, table);
