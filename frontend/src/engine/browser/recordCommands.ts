@@ -8,10 +8,10 @@ import { columnsOf, foundRecords, relatedRecords, rowOf } from './recordReading'
 import { checkRecord, typedValues } from './rowChecks';
 import { NULL, storedValue } from './cellValues';
 import { csvText } from './csvText';
-import { denied, invalid, placedAt, Refusal, refuse, said } from './refusals';
+import { denied, invalid, noSuchField, placedAt, Refusal, refuse, said } from './refusals';
 import { FIXED_STAMP, freshAudit, lockKey, type StoredRow, type TableState } from './state';
 import { counterSawValue, defaultFor, nextCounterValue } from './fieldDefaults';
-import { checkFindToRun, checkSortToRun } from './findRun';
+import { checkFindFields, checkFindSight, checkFindToRun, checkSortToRun } from './findRun';
 import { locateRecord } from './locateRecord';
 import { checkReadRight } from './roleGate';
 import { relationshipNamed } from './reportColumns';
@@ -26,11 +26,16 @@ function checkFindAndSort(e: EngineCore, t: TableState, find: FindInput | null |
 
 const num = (w: Whole): number => Number(w);
 
+function checkUpdateRight(e: EngineCore, t: TableState): void {
+  const name = t.def.display_name;
+  if (!e.rights(t.def.ident).update) refuse(denied(`change records in '${name}'`, said('denied.changeRecords', { table: name })));
+}
+
 function recordRightDenied(e: EngineCore, t: TableState, edit: RowEdit): void {
   const rights = e.rights(t.def.ident);
   const name = t.def.display_name;
   if (edit.edit === 'insert' && !rights.create) refuse(denied(`add records to '${name}'`, said('denied.addRecords', { table: name })));
-  if (edit.edit === 'update' && !rights.update) refuse(denied(`change records in '${name}'`, said('denied.changeRecords', { table: name })));
+  if (edit.edit === 'update') checkUpdateRight(e, t);
   if (edit.edit === 'delete' && !rights.delete) refuse(denied(`delete records from '${name}'`, said('denied.deleteRecords', { table: name })));
 }
 
@@ -247,7 +252,11 @@ export const recordHandlers = {
   },
   fill_field: (e, a) => {
     const t = e.table(a.table);
-    const field = e.field(t, a.field);
+    // As the host fills: the right first, then the find as every find is judged.
+    checkUpdateRight(e, t);
+    const far = checkFindSight(e, t, a.find);
+    const field = e.visibleDef(t).fields.find((f) => f.ident === a.field) ?? refuse(noSuchField(a.field, t.def.display_name));
+    checkFindFields(e, t, a.find, far);
     const found = foundRecords(e, t, a.find, undefined);
     if (found.length !== num(a.expect)) {
       refuse(invalid(`the find now gives ${found.length} records, not ${num(a.expect)}; look at them again before filling`, said('fill.countChanged', { count: String(found.length), expected: String(num(a.expect)) })));
