@@ -51,6 +51,21 @@ std::string command_members(MemberShapes& shapes) {
   }
 }
 
+// A rights class as the page names it.
+std::string class_name(core::engine::ClassKind cls) {
+  using core::engine::ClassKind;
+  switch (cls) {
+    case ClassKind::Open: return "open";
+    case ClassKind::ReadTable: return "read_table";
+    case ClassKind::ChangeTable: return "change_table";
+    case ClassKind::Schema: return "schema";
+    case ClassKind::TypeCheck: return "type_check";
+    case ClassKind::Styles: return "styles";
+    case ClassKind::Administer: return "administer";
+  }
+  return "open";
+}
+
 template <class D>
 std::string data_type(TsTypes& ts) {
   if constexpr (std::is_same_v<D, core::protocol::NoData>) {
@@ -77,6 +92,11 @@ std::string print(TsTypes& ts) {
       "export interface EngineCommands {\n";
   std::string kinds = "/** The answer kind each command answers with. */\nexport const answerKinds: {\n"
                       "  readonly [K in CommandName]: EngineCommands[K]['answer'];\n} = {\n";
+  std::string classes =
+      "/** The rights class each command's gate checks: none beyond being signed in, reading or changing the\n"
+      " * table the command names, the schema, a field's type, the text styles, or accounts and devices. */\n"
+      "export type CommandClass = 'open' | 'read_table' | 'change_table' | 'schema' | 'type_check' | 'styles' | 'administer';\n\n"
+      "export const commandClasses: {\n  readonly [K in CommandName]: CommandClass;\n} = {\n";
   MemberShapes shapes(ts);
   std::string members =
       "/** Each command's members in the order its record declares them: the shape the engine's reader checks\n"
@@ -91,12 +111,14 @@ std::string print(TsTypes& ts) {
       commands += "  " + name + ": { args: " + args_type<core::protocol::CommandArgsOf<kind>>(ts, core::protocol::command_variant_name(kind)) + "; answer: '" + answer +
                   "' };\n";
       kinds += "  " + name + ": '" + answer + "',\n";
+      classes += "  " + name + ": '" + class_name(core::engine::command_row(kind).cls) + "',\n";
       members += "  " + name + ": " + command_members<core::protocol::CommandArgsOf<kind>>(shapes) + ",\n";
     };
     (one.template operator()<I>(), ...);
   }(std::make_index_sequence<core::protocol::command_kind_count>{});
   commands += "}\n";
   kinds += "};\n";
+  classes += "};\n";
   members += "};\n";
   const std::string shape_types =
       "/** What the engine's reader takes for one value: text, yes/no, a number of that width, null or the\n"
@@ -141,7 +163,7 @@ std::string print(TsTypes& ts) {
          "export type EngineResponse = {\n"
          "  [K in AnswerKind]: EngineAnswers[K] extends undefined ? { response: K; data?: undefined } : { response: K; data: EngineAnswers[K] };\n"
          "}[AnswerKind];\n\n";
-  out += kinds + "\n" + shape_types + members;
+  out += kinds + "\n" + classes + "\n" + shape_types + members;
   return out;
 }
 

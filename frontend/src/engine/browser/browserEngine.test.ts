@@ -31,6 +31,21 @@ describe('BrowserEngine', () => {
     expect(browserCommandKinds).toHaveLength(109);
   });
 
+  it('tells a user no news of a table the role cannot read, as the host keeps it from a desk', async () => {
+    const { e, t } = small();
+    const other = e.createTable('Others', [{ display_name: 'Label', field_type: { kind: 'text' } }]);
+    e.seedGrant('User', t, { read: false, create: false, update: false, delete: false });
+    await e.execute({ command: 'commit_edit', args: { table: t, edits: [{ edit: 'insert', values: { name: { type: 'text', value: 'third' } } }] } });
+    await e.execute({ command: 'commit_edit', args: { table: other, edits: [{ edit: 'insert', values: { label: { type: 'text', value: 'seen' } } }] } });
+    const tables = async () => {
+      const news = await e.execute({ command: 'catch_up', args: { seen: 0 } });
+      return news.response === 'news' ? news.data.notices.map((n) => ('table' in n ? n.table : n.notice)) : [];
+    };
+    expect(await tables()).toEqual([t, other]);
+    (e.options as { as?: 'owner' | 'user' }).as = 'user';
+    expect(await tables()).toEqual([other]);
+  });
+
   it('refuses a user a schema change before looking the table up, and still lists tables', async () => {
     const e = bookshopSeed({ as: 'user' });
     e.seedGrant('User', e.tableNamed('Customers'), { read: true, create: false, update: false, delete: false });

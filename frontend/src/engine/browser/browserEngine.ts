@@ -27,10 +27,12 @@ import { recordHandlers } from './recordCommands';
 import { designHandlers } from './designCommands';
 import { peopleHandlers } from './peopleCommands';
 import { messageHandlers } from './messageCommands';
-import { administerRight, heldInMaintenance, peopleChanging, schemaChanging, schemaRight } from './commandClasses';
+import { heldInMaintenance, peopleChanging, schemaChanging } from './commandClasses';
+import { checkRoleGate } from './roleGate';
+import { checkStoredDesignGate } from './designSight';
 import { findUsesVariable } from './findMatch';
 import { adaptForOlderHost, below, minimumHostVersion, settleVersion } from './hostPlay';
-import { administerDenied, findSent, internal, isCommandErrorValue, maintenanceClosed, olderHost, Refusal, schemaDenied } from './refusals';
+import { findSent, internal, isCommandErrorValue, maintenanceClosed, olderHost, Refusal } from './refusals';
 import { readRequest } from './requestShape';
 import { formulaTable, variableInFormula } from './variableUse';
 import { addField, newTable, settleCalculated, tidyType } from './tableSchema';
@@ -82,7 +84,7 @@ export class BrowserEngine extends EngineCore {
     let sent = taken.read;
     if (this.options.hostVersion !== undefined) {
       const host = settleVersion(this.options.hostVersion);
-      sent = adaptForOlderHost(command, host);
+      sent = adaptForOlderHost(sent, host);
       if (below(host, minimumHostVersion(sent))) throw olderHost();
     }
     let response: EngineResponse;
@@ -100,13 +102,13 @@ export class BrowserEngine extends EngineCore {
     return plainCopy(response);
   }
 
-  /** The answer through the three gates and the command's handler; a refusal is thrown as a `Refusal`. */
+  /** The answer through the host's gates, in its order, and the command's handler; a refusal is thrown as a `Refusal`. */
   handle(command: EngineCommand): EngineResponse {
-    if (command.command !== 'save_find' && sentFinds(command).some(findUsesVariable)) throw new Refusal(findSent());
-    if (this.asUser && schemaRight.has(command.command)) throw new Refusal(schemaDenied());
-    if (this.asUser && administerRight.has(command.command)) throw new Refusal(administerDenied());
+    checkRoleGate(this, command);
     const hold = this.state.maintenance;
     if (hold && !hold.mine && heldInMaintenance.has(command.command)) throw new Refusal(maintenanceClosed(hold.holder));
+    if (command.command !== 'save_find' && sentFinds(command).some(findUsesVariable)) throw new Refusal(findSent());
+    checkStoredDesignGate(this, command);
     const handler = handlers[command.command] as Handler<CommandName>;
     return handler(this, plainCopy(command.args) as never);
   }

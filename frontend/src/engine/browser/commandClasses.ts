@@ -1,4 +1,4 @@
-// Which commands the in-browser engine's gates hold back and which news a command publishes,
+// Which commands the in-browser engine holds back during maintenance and which news a command publishes,
 // as the host's command table classes them.
 import type { CommandName } from '../generated/commands';
 
@@ -13,21 +13,6 @@ export const schemaChanging: ReadonlySet<CommandName> = new Set<CommandName>([
 
 export const peopleChanging: ReadonlySet<CommandName> = new Set<CommandName>([
   'create_user', 'set_user_active', 'set_user_role', 'delete_user', 'grant', 'grant_app', 'revoke_device',
-]);
-
-/** Refused to a signed-in user as a change of the schema. */
-export const schemaRight: ReadonlySet<CommandName> = new Set<CommandName>([
-  'set_share_on_open', 'set_up_messages', 'create_table', 'save_variable', 'delete_variable', 'add_field', 'drop_field',
-  'add_unique_together', 'drop_unique_together', 'set_field_unique', 'clear_field_unique', 'set_field_required',
-  'drop_table', 'rename_table', 'rename_database', 'rename_field', 'reorder_fields', 'change_field_type',
-  'number_records', 'check_numbering', 'check_field_type', 'ensure_sort_index', 'save_style', 'delete_style',
-  'enter_maintenance', 'leave_maintenance',
-]);
-
-/** Refused to a signed-in user as administration. */
-export const administerRight: ReadonlySet<CommandName> = new Set<CommandName>([
-  'sign_ins', 'list_users', 'list_roles', 'describe_role', 'create_user', 'set_password', 'set_user_active',
-  'set_user_role', 'delete_user', 'grant', 'list_devices', 'revoke_device',
 ]);
 
 /** Held back while someone else has the database closed for maintenance. */

@@ -13,6 +13,7 @@ import { FIXED_STAMP, type Stamped, type TableState } from './state';
 import { asciiLower, asciiOrder, checkNameFree, databaseDesignRules, keepNamed, keptName, sameIgnoringAsciiCase, sameName, tableDesignRules } from './designNames';
 import { makeVariableIdent } from './idents';
 import { checkReport, checkReportTextSize } from './reportCheck';
+import { designInSight, pinsInSight } from './designSight';
 import { checkRelationship } from './relationshipCheck';
 import { checkFormDefinition, checkReaches, checkWornStyles } from './formCheck';
 import { buttonLists, chainFrom, checkFormChains, checkFormMacrosExist, checkFormOwnMacros, checkLeavingLast, checkLoops, checkMacroKey, refuseChain } from './macroChecks';
@@ -302,17 +303,17 @@ export const designHandlers = {
   },
   run_report: (e, a) => answer('ran', runReport(e, reportOf(a.report), a.found as FindInput | null | undefined, (a.answers ?? []) as Value[])),
   run_query: (e, a) => answer('tabulated', runQuery(e, a.query)),
-  list_pins: (e) => answer('pins', { reports: [...e.state.pins.reports], queries: [...e.state.pins.queries] }),
+  list_pins: (e) => answer('pins', pinsInSight(e)),
   pin_report: (e, a) => {
     if (!e.state.reports.has(a.name)) refuse(invalid(`there is no report called '${a.name}' to pin`, said('design.noReportToPin', { name: a.name })));
     if (!e.state.pins.reports.includes(a.name)) e.state.pins.reports.push(a.name);
-    return answer('pins', { ...e.state.pins });
+    return answer('pins', pinsInSight(e));
   },
   unpin_report: (e, a) => {
     e.state.pins.reports = e.state.pins.reports.filter((p) => p !== a.name);
-    return answer('pins', { ...e.state.pins });
+    return answer('pins', pinsInSight(e));
   },
-  list_queries: (e) => answer('queries', [...e.state.queries.entries()].map(([name, s]) => ({ name, query: queryOf(s.design), created_at: s.created_at, updated_at: s.updated_at }))),
+  list_queries: (e) => answer('queries', [...e.state.queries.entries()].filter(([, s]) => designInSight(e, s.design.table)).map(([name, s]) => ({ name, query: queryOf(s.design), created_at: s.created_at, updated_at: s.updated_at }))),
   save_query: (e, a) => {
     const name = needsName(a.name, 'a query needs a name', 'design.queryNeedsName');
     checkQuery(a.query, e.table(a.query.table).def);
@@ -328,17 +329,17 @@ export const designHandlers = {
     return done();
   },
   query_usage: (e, a) => {
-    const forms = [...e.state.tables.values()].flatMap((t) => [...t.forms.values()].filter((f) => JSON.stringify(f.design).includes(`"open_summary","name":"${a.name}"`)).map((f) => ({ form: f.design.name, table: t.def.ident })));
+    const forms = [...e.state.tables.values()].filter((t) => designInSight(e, t.def.ident)).flatMap((t) => [...t.forms.values()].filter((f) => JSON.stringify(f.design).includes(`"open_summary","name":"${a.name}"`)).map((f) => ({ form: f.design.name, table: t.def.ident })));
     return answer('query_usage', { forms });
   },
   pin_query: (e, a) => {
     if (!e.state.queries.has(a.name)) refuse(invalid(`there is no saved query called '${a.name}' to pin`, said('design.noQueryToPin', { name: a.name })));
     if (!e.state.pins.queries.includes(a.name)) e.state.pins.queries.push(a.name);
-    return answer('pins', { ...e.state.pins });
+    return answer('pins', pinsInSight(e));
   },
   unpin_query: (e, a) => {
     e.state.pins.queries = e.state.pins.queries.filter((p) => p !== a.name);
-    return answer('pins', { ...e.state.pins });
+    return answer('pins', pinsInSight(e));
   },
   // In name order with only the ASCII letters' case set aside, as SQLite's NOCASE orders them.
   list_styles: (e) => answer('styles', [...e.state.styles.values()].sort((a, b) => asciiOrder(a.design.name, b.design.name)).map((s) => ({ style: s.design, created_at: s.created_at, updated_at: s.updated_at }))),

@@ -13,7 +13,8 @@ function fieldOf(table: TableDef, ident: string): { name: string; type: FieldTyp
   return { name: f.display_name, type: f.field_type };
 }
 
-function checkValues(c: Criterion, table: TableDef): void {
+/** A criterion's field is on the table and its value, where it compares one, of the field's kind. */
+export function checkCriterion(c: Criterion, table: TableDef): void {
   const f = fieldOf(table, c.field);
   const t = c as Test;
   switch (t.test) {
@@ -47,7 +48,7 @@ export function checkFindOnTable(find: FindInput | null | undefined, table: Tabl
   }
   for (const c of criteria) {
     if (c.variable) refuse(findSent());
-    checkValues(c, table);
+    checkCriterion(c, table);
   }
 }
 

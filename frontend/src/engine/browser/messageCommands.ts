@@ -18,8 +18,12 @@ function tableOf(e: EngineCore, table: string): { t: TableState; m: MessageTable
   return { t, m };
 }
 
+/** The number of bytes a base64 text holds, less the padding at its end. */
+const base64Size = (text: string): number => Math.floor((text.length * 3) / 4) - (text.endsWith('==') ? 2 : text.endsWith('=') ? 1 : 0);
+
 function listed(e: EngineCore) {
-  const tables: MessageTable[] = [...e.state.messageTables.entries()].map(([table, m]) => ({
+  // A message table whose records the role may not read is not listed to the person.
+  const tables: MessageTable[] = [...e.state.messageTables.entries()].filter(([table]) => e.rights(table).read).map(([table, m]) => ({
     table,
     customers: m.customers,
     relationship: m.relationship,
@@ -27,7 +31,7 @@ function listed(e: EngineCore) {
     addresses: m.addresses,
     label: m.label,
     keeps_originals: m.keepsOriginals,
-    ...(m.keepsOriginals ? { kept_originals: { count: m.originals.size, bytes: [...m.originals.values()].reduce((s, o) => s + Math.floor((o.bytes.length * 3) / 4), 0) } } : {}),
+    ...(m.keepsOriginals ? { kept_originals: { count: m.originals.size, bytes: [...m.originals.values()].reduce((s, o) => s + base64Size(o.bytes), 0) } } : {}),
   }));
   return answer('message_tables', { tables, may_set_up: !e.asUser });
 }
@@ -135,8 +139,17 @@ export const messageHandlers = {
   read_messages: (e, a) => read(e, a.table, a.files, a.record == null ? null : Number(a.record), false),
   add_messages: (e, a) => read(e, a.table, a.files, a.record == null ? null : Number(a.record), true),
   read_original: (e, a) => {
-    const { m } = tableOf(e, a.table);
-    const kept = m.originals.get(Number(a.id));
+    const { t, m } = tableOf(e, a.table);
+    // The original shows every part of the message, so a role that hides any part cannot open it,
+    // nor one whose records leave this message out.
+    const hidden = e.hiddenFields(t.def.ident);
+    if (Object.values(m.fields).some((f) => hidden.has(f))) {
+      refuse(invalid("Your role does not show every part of this message, so its original can't be opened.", said('messages.originalHidden')));
+    }
+    if (!e.visibleRows(t).some((r) => r.id === Number(a.id))) {
+      refuse(invalid('This message is not there any more, or your role does not show it.', said('messages.noMessage')));
+    }
+    const kept = m.keepsOriginals ? m.originals.get(Number(a.id)) : undefined;
     if (!kept) refuse(invalid('The original of this message is not kept.', said('messages.noOriginal')));
     return answer('original', { name: kept.name, bytes: kept.bytes });
   },

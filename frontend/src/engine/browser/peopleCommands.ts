@@ -1,6 +1,6 @@
 // The in-browser engine's people commands (accounts, roles, grants, devices, sign-ins) and its
 // news, locks-free maintenance and catch-up.
-import type { TableGrant } from '../generated/commands';
+import type { Notice, TableGrant } from '../generated/commands';
 import { answer, done, type EngineCore } from './engineCore';
 import type { Handlers } from './handlerTypes';
 import { conflict, invalid, refuse, said } from './refusals';
@@ -110,7 +110,9 @@ export const peopleHandlers = {
     const s = e.state;
     const oldest = s.news[0]?.seq ?? s.told + 1;
     if (seen > s.told || seen + 1 < oldest) return answer('news', { high: s.told, start_over: true, notices: [] });
-    return answer('news', { high: s.told, start_over: false, notices: s.news.filter((n) => n.seq > seen).map((n) => n.notice) });
+    // News of a table the role may not read is not told to the person.
+    const told = (n: Notice) => !e.asUser || !('table' in n) || typeof n.table !== 'string' || e.rights(n.table).read;
+    return answer('news', { high: s.told, start_over: false, notices: s.news.filter((n) => n.seq > seen && told(n.notice)).map((n) => n.notice) });
   },
   enter_maintenance: (e, a) => {
     const s = e.state;

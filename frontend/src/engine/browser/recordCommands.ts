@@ -1,6 +1,6 @@
 // The in-browser engine's record commands: reading, locating, committing, putting back, filling,
 // exporting and the history of records.
-import type { HistoryEntry, RowEdit, Value, Whole } from '../generated/commands';
+import type { FindInput, HistoryEntry, RowEdit, SortKeyInput, Value, Whole } from '../generated/commands';
 import { evaluateFormula } from '../../formula';
 import { answer, type EngineCore } from './engineCore';
 import type { Handlers } from './handlerTypes';
@@ -8,19 +8,34 @@ import { columnsOf, foundRecords, relatedRecords, rowOf } from './recordReading'
 import { checkRecord, typedValues } from './rowChecks';
 import { NULL, storedValue } from './cellValues';
 import { csvText } from './csvText';
-import { denied, invalid, placedAt, Refusal, refuse, said } from './refusals';
+import { denied, invalid, noSuchField, placedAt, Refusal, refuse, said } from './refusals';
 import { FIXED_STAMP, freshAudit, lockKey, type StoredRow, type TableState } from './state';
 import { counterSawValue, defaultFor, nextCounterValue } from './fieldDefaults';
+import { checkFindFields, checkFindSight, checkFindToRun, checkSortToRun } from './findRun';
+import { locateRecord } from './locateRecord';
+import { checkReadRight } from './roleGate';
+import { relationshipNamed } from './reportColumns';
 
 const HISTORY_PAGE = 500;
 
+// As the host reads: the find judged against the person's sight and the table's fields, then the sort.
+function checkFindAndSort(e: EngineCore, t: TableState, find: FindInput | null | undefined, sort: SortKeyInput[] | undefined): void {
+  checkFindToRun(e, t, find);
+  checkSortToRun(e, t, sort);
+}
+
 const num = (w: Whole): number => Number(w);
+
+function checkUpdateRight(e: EngineCore, t: TableState): void {
+  const name = t.def.display_name;
+  if (!e.rights(t.def.ident).update) refuse(denied(`change records in '${name}'`, said('denied.changeRecords', { table: name })));
+}
 
 function recordRightDenied(e: EngineCore, t: TableState, edit: RowEdit): void {
   const rights = e.rights(t.def.ident);
   const name = t.def.display_name;
   if (edit.edit === 'insert' && !rights.create) refuse(denied(`add records to '${name}'`, said('denied.addRecords', { table: name })));
-  if (edit.edit === 'update' && !rights.update) refuse(denied(`change records in '${name}'`, said('denied.changeRecords', { table: name })));
+  if (edit.edit === 'update') checkUpdateRight(e, t);
   if (edit.edit === 'delete' && !rights.delete) refuse(denied(`delete records from '${name}'`, said('denied.deleteRecords', { table: name })));
 }
 
@@ -151,6 +166,14 @@ function history(e: EngineCore, entries: HistoryEntry[], page: number) {
   });
 }
 
+// Whose history the person may read: with a role that narrows the table, only that of the records
+// in sight now (not of deleted ones); otherwise every record's, deleted or not.
+function inSight(e: EngineCore, t: TableState): (id: number) => boolean {
+  if (!e.asUser || !e.userGrant(t.def.ident)?.filter) return () => true;
+  const ids = new Set(e.visibleRows(t).map((r) => r.id));
+  return (id) => ids.has(id);
+}
+
 function seenRecord(e: EngineCore, t: TableState, id: number): StoredRow {
   const row = e.visibleRows(t).find((r) => r.id === id);
   if (!row) {
@@ -162,6 +185,7 @@ function seenRecord(e: EngineCore, t: TableState, id: number): StoredRow {
 export const recordHandlers = {
   query_rows: (e, a) => {
     const t = e.table(a.table);
+    checkFindAndSort(e, t, a.find, a.sort);
     const found = foundRecords(e, t, a.find, a.sort);
     const columns = columnsOf(e, t);
     const offset = num(a.offset ?? 0);
@@ -173,7 +197,11 @@ export const recordHandlers = {
       table_total: e.visibleRows(t).length,
     });
   },
-  found_ids: (e, a) => answer('ids', foundRecords(e, e.table(a.table), a.find, a.sort).map((r) => r.row.id)),
+  found_ids: (e, a) => {
+    const t = e.table(a.table);
+    checkFindAndSort(e, t, a.find, a.sort);
+    return answer('ids', foundRecords(e, t, a.find, a.sort).map((r) => r.row.id));
+  },
   read_records: (e, a) => {
     const t = e.table(a.table);
     const columns = columnsOf(e, t);
@@ -181,20 +209,23 @@ export const recordHandlers = {
     const rows = a.ids.map((id) => all.find((r) => r.row.id === num(id))).filter((r) => r !== undefined);
     return answer('records', { columns, rows: rows.map((r) => rowOf(columns, r)) });
   },
-  locate_record: (e, a) => {
-    const found = foundRecords(e, e.table(a.table), a.find, a.sort);
-    const at = found.findIndex((r) => r.row.id === num(a.id));
-    return answer('located', { position: at < 0 ? null : at });
-  },
+  locate_record: locateRecord,
   related_rows: (e, a) => {
+    const rel = relationshipNamed(e, a.relationship);
     const t = e.table(a.table);
-    const rel = e.state.relationships.get(a.relationship);
-    if (!rel) refuse({ error: 'not_found', data: { what: `relationship '${a.relationship}'`, said: said('join.noSuch', { name: a.relationship }) } });
+    const farIdent = rel.from.table === t.def.ident ? rel.to.table : rel.to.table === t.def.ident ? rel.from.table : null;
+    if (farIdent === null) refuse(invalid(`'${rel.name}' does not join anything to '${a.table}'`, said('join.notFrom', { name: rel.name, table: a.table })));
+    checkReadRight(e, farIdent);
     const row = seenRecord(e, t, num(a.id));
-    const far = e.table(rel.from.table === t.def.ident ? rel.to.table : rel.from.table);
-    const ids = new Set(relatedRecords(e, a.relationship, t.def.ident, e.recordOf(t, row)).map((r) => r.row.id));
-    const found = foundRecords(e, far, null, a.sort).filter((r) => ids.has(r.row.id));
+    const far = e.table(farIdent);
     const columns = columnsOf(e, far);
+    // A record with no key joins nothing, whatever page or order was asked for.
+    const near = rel.from.table === t.def.ident ? rel.from : rel.to;
+    const record = e.recordOf(t, row);
+    if (near.fields.some((f) => (record[f] ?? NULL).type === 'null')) return answer('rows', { columns, rows: [], offset: 0, total: 0, table_total: 0 });
+    checkSortToRun(e, far, a.sort, far.def.display_name);
+    const ids = new Set(relatedRecords(e, a.relationship, t.def.ident, record).map((r) => r.row.id));
+    const found = foundRecords(e, far, null, a.sort).filter((r) => ids.has(r.row.id));
     const offset = num(a.offset ?? 0);
     return answer('rows', { columns, rows: found.slice(offset, offset + a.limit).map((r) => rowOf(columns, r)), offset, total: found.length, table_total: found.length });
   },
@@ -221,7 +252,11 @@ export const recordHandlers = {
   },
   fill_field: (e, a) => {
     const t = e.table(a.table);
-    const field = e.field(t, a.field);
+    // As the host fills: the right first, then the find as every find is judged.
+    checkUpdateRight(e, t);
+    const far = checkFindSight(e, t, a.find);
+    const field = e.visibleDef(t).fields.find((f) => f.ident === a.field) ?? refuse(noSuchField(a.field, t.def.display_name));
+    checkFindFields(e, t, a.find, far);
     const found = foundRecords(e, t, a.find, undefined);
     if (found.length !== num(a.expect)) {
       refuse(invalid(`the find now gives ${found.length} records, not ${num(a.expect)}; look at them again before filling`, said('fill.countChanged', { count: String(found.length), expected: String(num(a.expect)) })));
@@ -236,10 +271,12 @@ export const recordHandlers = {
     return answer('filled', { changed: edits.length });
   },
   export_csv: (e, a) => {
-    if (e.state.remoteDesk) {
+    // Only the owner at the computer that holds the file writes there; a signed-in user is at a desk.
+    if (e.state.remoteDesk || e.asUser) {
       refuse(denied('write a file on the computer that holds the database — export from your own desk writes it on your own computer', said('denied.exportAtHost')));
     }
     const t = e.table(a.table);
+    checkFindAndSort(e, t, a.find, a.sort);
     const found = foundRecords(e, t, a.find, a.sort);
     const text = csvText(e.visibleDef(t).fields, found.map((r) => r.record), a.columns ?? null);
     e.state.written.set(a.path, text);
@@ -248,17 +285,20 @@ export const recordHandlers = {
   },
   export_csv_text: (e, a) => {
     const t = e.table(a.table);
+    checkFindAndSort(e, t, a.find, a.sort);
     const found = foundRecords(e, t, a.find, a.sort);
     return answer('csv_text', { text: csvText(e.visibleDef(t).fields, found.map((r) => r.record), a.columns ?? null), records: found.length });
   },
   record_history: (e, a) => {
     const t = e.table(a.table);
-    return history(e, e.state.history.filter((h) => h.table === t.def.ident && h.row_id === num(a.id)), 0);
+    const seen = inSight(e, t);
+    return history(e, e.state.history.filter((h) => h.table === t.def.ident && h.row_id === num(a.id) && seen(num(h.row_id))), 0);
   },
   table_history: (e, a) => {
     const t = e.table(a.table);
     const since = a.since ?? null;
-    return history(e, e.state.history.filter((h) => h.table === t.def.ident && (since === null || h.at >= since)), a.page ?? 0);
+    const seen = inSight(e, t);
+    return history(e, e.state.history.filter((h) => h.table === t.def.ident && (since === null || h.at >= since) && seen(num(h.row_id))), a.page ?? 0);
   },
   lock_record: (e, a) => {
     const t = e.table(a.table);

@@ -5,7 +5,8 @@ import { NULL } from './cellValues';
 import type { EngineCore } from './engineCore';
 import { relatedRecords, type Read } from './recordReading';
 import { picksOneRecord } from './relationshipListing';
-import { denied, invalid, noSuchField, refuse, said } from './refusals';
+import { invalid, noSuchField, refuse, said } from './refusals';
+import { checkReadRight } from './roleGate';
 import type { TableState } from './state';
 
 export interface ListedColumn {
@@ -13,7 +14,7 @@ export interface ListedColumn {
   read: (r: Read) => Value;
 }
 
-function relationshipNamed(e: EngineCore, name: string) {
+export function relationshipNamed(e: EngineCore, name: string) {
   return e.state.relationships.get(name) ?? refuse(invalid(`there is no relationship called '${name}'`, said('join.noSuch', { name })));
 }
 
@@ -28,9 +29,7 @@ export function checkColumnsReach(e: EngineCore, report: Report): void {
     if (!c.via) continue;
     const rel = relationshipNamed(e, c.via);
     const far = rel.from.table === report.table ? rel.to.table : rel.to.table === report.table ? rel.from.table : null;
-    if (far === null || e.rights(far).read) continue;
-    const name = e.state.tables.get(far)?.def.display_name ?? far;
-    refuse(denied(`read '${name}'`, said('denied.read', { table: name })));
+    if (far !== null) checkReadRight(e, far);
   }
 }
 

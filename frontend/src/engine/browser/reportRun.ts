@@ -14,6 +14,8 @@ import { checkReportFindUsesNoVariable } from './variableDesigns';
 import { answersFind, givenAnswers } from './reportAnswers';
 import { checkColumnsReach, listedColumns } from './reportColumns';
 import { findMatches } from './findMatch';
+import { checkFindOnTable } from './findCheck';
+import { checkFindSight } from './findRun';
 
 const MOST_CHART_VALUES = 40;
 
@@ -23,14 +25,23 @@ function distinct(values: Value[]): Value[] {
   return out.sort(compareValues);
 }
 
-function reportFind(e: EngineCore, report: Report, found: FindInput | null | undefined): FindInput | null {
-  if (found) return found;
+// A report that takes the records found in Browse (or that covers every record but was not told
+// to) runs over the found set sent with it, or over every record when none is sent.
+function settleRecords(report: Report, found: FindInput | null | undefined): Report {
+  const takesFound = report.found_set || (report.records.records === 'all' && !report.every_record);
+  if (!takesFound) return report;
+  return { ...report, records: found ? { records: 'only', value: findOf(found) } : { records: 'all' } };
+}
+
+function reportFind(e: EngineCore, report: Report): FindInput | null {
   if (report.records.records === 'only') return report.records.value;
   if (report.records.records === 'saved') {
     const name = report.records.value;
     const t = e.table(report.table);
     const kept = t.finds.get(name) ?? refuse(invalid(`this report covers the saved find '${name}', which is not in this database any more`, said('design.reportFindGone', { name })));
     checkReportFindUsesNoVariable(t, report);
+    // A field the saved find searches by may since have gone, or be one the person does not see.
+    checkFindOnTable(kept.find, e.visibleDef(t));
     return kept.find;
   }
   return null;
@@ -39,12 +50,14 @@ function reportFind(e: EngineCore, report: Report, found: FindInput | null | und
 export function runReport(e: EngineCore, report: Report, found: FindInput | null | undefined, sent: Value[]): RunReport {
   const t = e.table(report.table);
   const field = (ident: string) => t.def.fields.find((f) => f.ident === ident);
+  const settled = settleRecords(report, found);
+  if (settled.records.records === 'only') checkFindSight(e, t, settled.records.value);
   checkColumnsReach(e, report);
   // Fields the person may not see are not there for the run. The report is answered as it was
   // sent; it runs as the host keeps it.
-  const checked = checkReport(report, e.visibleDef(t));
+  const checked = checkReport(settled, e.visibleDef(t));
   const layout = checked.layout;
-  const base = reportFind(e, report, found);
+  const base = reportFind(e, checked);
   const answers = givenAnswers(checked, sent);
   const asked = answersFind(checked, answers, e.visibleDef(t));
   const values = criterionValues(e, t.def.ident);
@@ -119,10 +132,12 @@ export function checkQuery(q: QueryInput, table: TableDef): void {
     const f = fieldOf(s.field);
     if (!summaryFits(s.summary, f)) refuse(invalid(`'${f.display_name}' cannot be totalled that way`, said('design.cannotTotal', { field: f.display_name })));
   }
+  if (q.find) checkFindOnTable(q.find, table);
 }
 
 export function runQuery(e: EngineCore, q: QueryInput) {
   const t = e.table(q.table);
+  checkFindSight(e, t, q.find);
   checkQuery(q, e.visibleDef(t));
   const field = (ident: string) => t.def.fields.find((f) => f.ident === ident);
   const rows = foundRecords(e, t, q.find ? findOf(q.find) : null, undefined);

@@ -5,7 +5,7 @@ import { answer, done, type EngineCore } from './engineCore';
 import type { Handlers } from './handlerTypes';
 import { addField, fieldTaken, newTable, settleCalculated, tidyType } from './tableSchema';
 import { collator, compareValues, NULL, uniqueKey, valueText } from './cellValues';
-import { conflict, invalid, Refusal, refuse, said, withPart } from './refusals';
+import { conflict, invalid, notFound, Refusal, refuse, said, withPart } from './refusals';
 import { DATABASE_ID, type TableState } from './state';
 import { renameField } from './designRenames';
 import { sameIgnoringAsciiCase } from './designNames';
@@ -119,8 +119,8 @@ export const schemaHandlers = {
   list_tables: (e) =>
     answer(
       'tables',
+      // Every table is listed, as the host lists them; one the role cannot read is refused when opened.
       [...e.state.tables.values()]
-        .filter((t) => !e.asUser || e.rights(t.def.ident).read)
         .sort((x, y) => collator.compare(x.def.display_name, y.def.display_name))
         .map((t) => ({ ident: t.def.ident, display_name: t.def.display_name, field_count: t.def.fields.length, folder: t.folder })),
     ),
@@ -204,7 +204,8 @@ export const schemaHandlers = {
     }),
   list_choices: (e, a) => {
     const t = e.table(a.table);
-    const f = e.field(t, a.field);
+    // A field the role hides has no choices to offer: it is not there for the person.
+    const f = e.visibleDef(t).fields.find((x) => x.ident === a.field) ?? refuse(notFound(`field '${a.field}'`, said('schema.noSuchField', { field: a.field, table: a.table })));
     const out: Value[] = [];
     for (const rule of f.rules) {
       if (rule.rule !== 'one_of') continue;
@@ -212,7 +213,10 @@ export const schemaHandlers = {
       else {
         const src = e.state.tables.get(rule.from.table);
         const from = rule.from.field;
-        const values = (src?.rows ?? []).map((r) => r.values[from] ?? NULL).filter((v) => v.type !== 'null');
+        // Choices read from another table come from the records of it the person may see, and none
+        // from a table or field the role keeps from them.
+        const seen = src !== undefined && (!e.asUser || (e.rights(src.def.ident).read && !e.hiddenFields(src.def.ident).has(from)));
+        const values = (seen ? e.visibleRows(src) : []).map((r) => r.values[from] ?? NULL).filter((v) => v.type !== 'null');
         const texts = [...new Set(values.map(valueText))].sort(collator.compare);
         out.push(...texts.map((text): Value => ({ type: 'text', value: text })));
       }

@@ -23,6 +23,8 @@ interface Case {
 
 export const COLLEAGUE = 'Mo Colleague';
 const OWNER = 'Local user';
+// The account holding the role User that the engine on a real file signs in for a case's steps.
+const USER = 'Uma User';
 
 /** The value with every member named in `aside` made "*", at any depth. */
 function setAside(value: unknown, aside: ReadonlySet<string>, holder = ''): Json {
@@ -66,7 +68,10 @@ describe('the shared engine cases, through the in-browser engine', () => {
         }
       }
       // The setup is the owner's; the steps are the signed-in user's when the case says so.
-      if (c.as === 'user') (e.options as { as?: 'owner' | 'user' }).as = 'user';
+      if (c.as === 'user') {
+        (e.options as { as?: 'owner' | 'user' }).as = 'user';
+        e.actingAs(USER);
+      }
       for (const [n, s] of c.steps.entries()) {
         const high = e.state.told;
         const got = await outcome(e, s.command);
