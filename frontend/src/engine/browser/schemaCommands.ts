@@ -12,6 +12,8 @@ import { sameIgnoringAsciiCase } from './designNames';
 import { checkNoVariableNamed } from './variableUse';
 import { checkNumbering, numberRecords, settledCounter } from './numbering';
 import { fitValue } from './fitValue';
+import { checkedFieldRules } from './fieldRules';
+import { checkHighlights } from './highlightChecks';
 
 const sameName = (a: string, b: string) => a.trim().toLowerCase() === b.trim().toLowerCase();
 
@@ -191,16 +193,12 @@ export const schemaHandlers = {
       }
       f.required = a.required;
     }),
-  set_field_rules: (e, a) =>
-    onField(e, a.table, a.field, (_t, f) => {
-      f.rules = a.rules.map((r) =>
-        r.rule === 'between'
-          ? { rule: 'between', from: r.from ?? null, to: r.to ?? null }
-          : r.rule === 'one_of'
-            ? { rule: 'one_of', values: r.values, several: r.several ?? false, from: r.from ? { table: r.from.table, field: r.from.field, when: r.from.when ?? null, order_by: r.from.order_by ?? null, only: r.from.only ?? false } : null }
-            : r,
-      );
-    }),
+  set_field_rules: (e, a) => {
+    const t = e.table(a.table);
+    const rules = checkedFieldRules(e, t, a.field, a.rules);
+    e.field(t, a.field).rules = rules;
+    return described(e, t);
+  },
   list_choices: (e, a) => {
     const t = e.table(a.table);
     const f = e.field(t, a.field);
@@ -218,7 +216,11 @@ export const schemaHandlers = {
     }
     return answer('choices', out);
   },
-  set_field_formatting: (e, a) => onField(e, a.table, a.field, (_t, f) => void (f.formatting = a.formatting)),
+  set_field_formatting: (e, a) =>
+    onField(e, a.table, a.field, (t, f) => {
+      checkHighlights(e, t, f, a.formatting);
+      f.formatting = a.formatting;
+    }),
   set_field_shown: (e, a) => onField(e, a.table, a.field, (_t, f) => void (f.shown = a.shown)),
   set_field_default: (e, a) =>
     onField(e, a.table, a.field, (t, f) => {
