@@ -27,10 +27,10 @@ import { recordHandlers } from './recordCommands';
 import { designHandlers } from './designCommands';
 import { peopleHandlers } from './peopleCommands';
 import { messageHandlers } from './messageCommands';
-import { administerRight, heldInMaintenance, peopleChanging, schemaChanging, schemaRight } from './commandClasses';
+import { administerRight, heldInMaintenance, peopleChanging, schemaChanging, schemaRight, stylesRight } from './commandClasses';
 import { findUsesVariable } from './findMatch';
 import { adaptForOlderHost, below, minimumHostVersion, settleVersion } from './hostPlay';
-import { administerDenied, findSent, internal, isCommandErrorValue, maintenanceClosed, olderHost, Refusal, schemaDenied } from './refusals';
+import { administerDenied, findSent, internal, isCommandErrorValue, maintenanceClosed, olderHost, Refusal, schemaDenied, stylesDenied } from './refusals';
 import { malformed } from './requestShape';
 import { formulaTable, variableInFormula } from './variableUse';
 import { addField, newTable, settleCalculated, tidyType } from './tableSchema';
@@ -104,6 +104,7 @@ export class BrowserEngine extends EngineCore {
   handle(command: EngineCommand): EngineResponse {
     if (command.command !== 'save_find' && sentFinds(command).some(findUsesVariable)) throw new Refusal(findSent());
     if (this.asUser && schemaRight.has(command.command)) throw new Refusal(schemaDenied());
+    if (this.asUser && stylesRight.has(command.command)) throw new Refusal(stylesDenied());
     if (this.asUser && administerRight.has(command.command)) throw new Refusal(administerDenied());
     const hold = this.state.maintenance;
     if (hold && !hold.mine && heldInMaintenance.has(command.command)) throw new Refusal(maintenanceClosed(hold.holder));
