@@ -121,8 +121,8 @@ function checkRecordsOnList(t: TableState, field: FieldDef, from: ListFrom, list
   refuse(invalid(text, message));
 }
 
-/** A bound or a listed value the field can hold, or the host's plain refusal of it. */
-function boundValue(value: Value, field: FieldDef): void {
+/** A value the field can hold, or the host's plain refusal of it (a rule's bound, a starting value). */
+export function checkValueKeyless(value: Value, field: FieldDef): void {
   try {
     checkStrictValue(value, field.field_type, field.display_name);
   } catch (failure) {
@@ -137,7 +137,7 @@ function checkRuleTest(e: EngineCore, t: TableState, r: Rule, field: FieldDef): 
   if (r.rule === 'between') {
     if (field.field_type.kind === 'boolean') refuse(invalid(`'${f}' is a yes-or-no field, so it has no range.`, null));
     const bounds = [r.from, r.to].filter((b): b is Value => b !== null && b.type !== 'null');
-    bounds.forEach((b) => boundValue(b, field));
+    bounds.forEach((b) => checkValueKeyless(b, field));
     if (bounds.length === 0) refuse(invalid(`a range for '${f}' needs a bottom, a top, or both.`, null));
     return;
   }
@@ -153,7 +153,7 @@ function checkRuleTest(e: EngineCore, t: TableState, r: Rule, field: FieldDef): 
   }
   if (r.from) return;
   if (r.values.length === 0) refuse(invalid(`a list for '${f}' needs something in it.`, null));
-  r.values.forEach((v) => boundValue(v, field));
+  r.values.forEach((v) => checkValueKeyless(v, field));
 }
 
 /** The rules to keep on the field, or the host's first refusal of them. */

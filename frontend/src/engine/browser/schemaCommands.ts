@@ -14,6 +14,7 @@ import { checkNumbering, numberRecords, settledCounter } from './numbering';
 import { fitValue } from './fitValue';
 import { checkedFieldRules } from './fieldRules';
 import { checkHighlights } from './highlightChecks';
+import { checkedShown, checkStartingValue, defaultTarget } from './fieldSettings';
 
 const sameName = (a: string, b: string) => a.trim().toLowerCase() === b.trim().toLowerCase();
 
@@ -152,7 +153,8 @@ export const schemaHandlers = {
       const c = compileFormula(a.formula, e.scopeOf(t));
       return answer('formula', { field_type: c.field_type, describes: c.describes, uses: c.uses, summarises: c.summarises });
     } catch (failure) {
-      if (isFormulaProblem(failure)) refuse(invalid(failure.message, failure.said, failure.at));
+      // The host's answer to a formula it cannot use carries no place in the text.
+      if (isFormulaProblem(failure)) refuse(invalid(failure.message, failure.said));
       throw failure;
     }
   },
@@ -221,10 +223,15 @@ export const schemaHandlers = {
       checkHighlights(e, t, f, a.formatting);
       f.formatting = a.formatting;
     }),
-  set_field_shown: (e, a) => onField(e, a.table, a.field, (_t, f) => void (f.shown = a.shown)),
+  set_field_shown: (e, a) => {
+    const t = e.table(a.table);
+    checkedShown(t, a.field, a.shown).shown = a.shown;
+    return described(e, t);
+  },
   set_field_default: (e, a) =>
-    onField(e, a.table, a.field, (t, f) => {
+    onField(e, a.table, defaultTarget(e.table(a.table), a.field).ident, (t, f) => {
       if (!a.counts) {
+        checkStartingValue(f, a.default_value ?? null);
         f.default_value = a.default_value ?? null;
         delete f.counts;
         return;

@@ -1,0 +1,56 @@
+// The checks of how a field is shown and what it starts out as, as the host makes them before it
+// keeps either.
+import type { FieldDef, FieldDefault, FieldType, Shown } from '../generated/commands';
+import { invalid, noSuchField, refuse, said } from './refusals';
+import type { TableState } from './state';
+import { checkValueKeyless } from './fieldRules';
+import { typeWords } from './typeWords';
+
+const plainNumber = (type: FieldType) => type.kind === 'integer' || type.kind === 'number' || (type.kind === 'decimal' && !type.currency);
+
+/** The field whose display is set; the host names a missing one by the table's ident, without a key. */
+export function checkedShown(t: TableState, ident: string, shown: Shown): FieldDef {
+  const field = t.def.fields.find((f) => f.ident === ident) ?? refuse(invalid(`no field '${ident}' in '${t.def.ident}'`, null));
+  const name = field.display_name;
+  if (shown.separator === false && !plainNumber(field.field_type)) {
+    refuse(invalid(`Only a number can be shown without its thousands separator, and '${name}' is not one.`, said('shown.separatorNotNumber', { field: name })));
+  }
+  if ((shown.date === 'year' || shown.date === 'month_year') && field.field_type.kind !== 'date') {
+    refuse(invalid(`Only a date can be shown as its year or its month, and '${name}' is not one.`, said('shown.dateNotDate', { field: name })));
+  }
+  return field;
+}
+
+/** The field a starting value or a counter is set on: one of the table's stored fields. */
+export function defaultTarget(t: TableState, ident: string): FieldDef {
+  const field = t.def.fields.find((f) => f.ident === ident) ?? refuse(noSuchField(ident, t.def.ident));
+  if (field.calculated) {
+    refuse(
+      invalid(
+        `'${field.display_name}' is worked out from other fields, so it holds whatever the formula says from the moment the record exists. There is nothing for it to start out as.`,
+        said('default.formula', { field: field.display_name }),
+      ),
+    );
+  }
+  return field;
+}
+
+/** A starting value the field can start out with; one the file's own definition gave it is only kept. */
+export function checkStartingValue(field: FieldDef, given: FieldDefault | null): void {
+  if (given === null || JSON.stringify(given) === JSON.stringify(field.default_value)) return;
+  const type = field.field_type;
+  const cannot = (what: string) => refuse(invalid(`'${field.display_name}' holds ${typeWords(type)}, so it cannot start out as ${what}.`, null));
+  switch (given.default) {
+    case 'today':
+      if (type.kind !== 'date') cannot("today's date");
+      return;
+    case 'now':
+      if (type.kind !== 'time' && type.kind !== 'timestamp') cannot('the moment it was made');
+      return;
+    case 'value':
+      checkValueKeyless(given.value, field);
+      return;
+    case 'expression':
+      refuse(invalid(`'${field.display_name}' can only keep the starting value it already has.`, said('default.expressionKept', { field: field.display_name })));
+  }
+}
