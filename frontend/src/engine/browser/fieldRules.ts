@@ -145,7 +145,7 @@ function checkRuleTest(e: EngineCore, t: TableState, r: Rule, field: FieldDef): 
     // A rule reads the stored fields only: worked-out ones are not there when a record is checked.
     const scope = e.scopeOf(t);
     const c = compiledFor(r.formula, { ...scope, table: { ...scope.table, fields: scope.table.fields.filter((x) => !x.calculated) } });
-    if (!c.ok) refuse(invalid(c.text, null));
+    if (!c.ok) refuse(invalid(c.text, c.said));
     if (c.formula.field_type.kind !== 'boolean') {
       refuse(invalid(`a rule has to be a yes-or-no test, and this works out to ${typeWords(c.formula.field_type)}. Try something like ${f} > 0.`, null));
     }
