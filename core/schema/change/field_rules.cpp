@@ -206,13 +206,8 @@ std::expected<void, CoreError> set_field_rules(const Database& database, std::st
       }
       continue;
     }
-    // A formula that does not compile is refused in its own words and with its own message key,
-    // so the person reads it in their language and a variable named there is said to be one.
-    if (const auto* must = std::get_if<rule::MustBeTrue>(&r)) {
-      if (auto compiled = settings.compile(scope, must->formula); !compiled) return std::unexpected(compiled.error());
-    }
     auto test = rule_test_sql(r, field, scope, settings.compile);
-    if (!test) return std::unexpected(CoreError::invalid(test.error()));
+    if (!test) return std::unexpected(test.error());
     auto broken = db.first_int64(fmt::format("SELECT count(*) FROM {} WHERE NOT ({})", *source, *test));
     if (!broken) return std::unexpected(CoreError(broken.error()));
     const std::int64_t k = broken->value_or(0);

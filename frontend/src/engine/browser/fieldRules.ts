@@ -5,7 +5,7 @@ import type { FieldDef, ListFrom, Rule, RuleInput, Said, Value } from '../genera
 import type { EngineCore } from './engineCore';
 import { holdsSaid, NULL, storedValue, valueText } from './cellValues';
 import { compiledFor } from './formulaFailure';
-import { conflict, invalid, noSuchField, Refusal, refuse, said, withPart } from './refusals';
+import { conflict, invalid, noSuchField, refuse, said, withPart } from './refusals';
 import { ruleHolds, ruleSaid, ruleWording } from './rowChecks';
 import type { TableState } from './state';
 import { typeWords } from './typeWords';
@@ -121,24 +121,14 @@ function checkRecordsOnList(t: TableState, field: FieldDef, from: ListFrom, list
   refuse(invalid(text, message));
 }
 
-/** A value the field can hold, or the host's plain refusal of it (a rule's bound, a starting value). */
-export function checkValueKeyless(value: Value, field: FieldDef): void {
-  try {
-    checkStrictValue(value, field.field_type, field.display_name);
-  } catch (failure) {
-    if (failure instanceof Refusal && failure.error.error === 'invalid') refuse(invalid(failure.error.data.message, null));
-    throw failure;
-  }
-}
-
-/** What the host's test of a rule refuses before it is run on the records, with its plain words. */
+/** What the host's test of a rule refuses before it is run on the records. */
 function checkRuleTest(e: EngineCore, t: TableState, r: Rule, field: FieldDef): void {
   const f = field.display_name;
   if (r.rule === 'between') {
-    if (field.field_type.kind === 'boolean') refuse(invalid(`'${f}' is a yes-or-no field, so it has no range.`, null));
+    if (field.field_type.kind === 'boolean') refused(`'${f}' is a yes-or-no field, so it has no range.`, 'rules.yesNoRange', { field: f });
     const bounds = [r.from, r.to].filter((b): b is Value => b !== null && b.type !== 'null');
-    bounds.forEach((b) => checkValueKeyless(b, field));
-    if (bounds.length === 0) refuse(invalid(`a range for '${f}' needs a bottom, a top, or both.`, null));
+    bounds.forEach((b) => checkStrictValue(b, field.field_type, f));
+    if (bounds.length === 0) refused(`a range for '${f}' needs a bottom, a top, or both.`, 'rules.rangeNeedsEnd', { field: f });
     return;
   }
   if (r.rule === 'must_be_true') {
@@ -147,13 +137,14 @@ function checkRuleTest(e: EngineCore, t: TableState, r: Rule, field: FieldDef): 
     const c = compiledFor(r.formula, { ...scope, table: { ...scope.table, fields: scope.table.fields.filter((x) => !x.calculated) } });
     if (!c.ok) refuse(invalid(c.text, c.said));
     if (c.formula.field_type.kind !== 'boolean') {
-      refuse(invalid(`a rule has to be a yes-or-no test, and this works out to ${typeWords(c.formula.field_type)}. Try something like ${f} > 0.`, null));
+      const kind = typeWords(c.formula.field_type);
+      refused(`a rule has to be a yes-or-no test, and this works out to ${kind}. Try something like ${f} > 0.`, 'rules.notYesNo', { field: f, kind });
     }
     return;
   }
   if (r.from) return;
-  if (r.values.length === 0) refuse(invalid(`a list for '${f}' needs something in it.`, null));
-  r.values.forEach((v) => checkValueKeyless(v, field));
+  if (r.values.length === 0) refused(`a list for '${f}' needs something in it.`, 'rules.listEmpty', { field: f });
+  r.values.forEach((v) => checkStrictValue(v, field.field_type, f));
 }
 
 /** The rules to keep on the field, or the host's first refusal of them. */

@@ -1,9 +1,9 @@
 // The checks of how a field is shown and what it starts out as, as the host makes them before it
 // keeps either.
-import type { FieldDef, FieldDefault, FieldType, Shown } from '../generated/commands';
-import { invalid, noSuchField, refuse, said } from './refusals';
+import type { FieldDef, FieldDefault, FieldType, Shown, Value } from '../generated/commands';
+import { invalid, noSuchField, Refusal, refuse, said } from './refusals';
 import type { TableState } from './state';
-import { checkValueKeyless } from './fieldRules';
+import { checkStrictValue } from './strictValue';
 import { typeWords } from './typeWords';
 
 const plainNumber = (type: FieldType) => type.kind === 'integer' || type.kind === 'number' || (type.kind === 'decimal' && !type.currency);
@@ -33,6 +33,16 @@ export function defaultTarget(t: TableState, ident: string): FieldDef {
     );
   }
   return field;
+}
+
+/** A value the field can hold, or the host's refusal of it in words alone, as it refuses a starting value. */
+function checkValueKeyless(value: Value, field: FieldDef): void {
+  try {
+    checkStrictValue(value, field.field_type, field.display_name);
+  } catch (failure) {
+    if (failure instanceof Refusal && failure.error.error === 'invalid') refuse(invalid(failure.error.data.message, null));
+    throw failure;
+  }
 }
 
 /** A starting value the field can start out with; one the file's own definition gave it is only kept. */

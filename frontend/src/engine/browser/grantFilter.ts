@@ -21,7 +21,9 @@ export function checkedRecordFilter(table: TableDef, given: string | null | unde
       ),
     );
   }
-  if (c.formula.summarises.length > 0) refuse(invalid('a record filter is asked of one record at a time, so it cannot summarise other records', null));
+  if (c.formula.summarises.length > 0) {
+    refuse(invalid('a record filter is asked of one record at a time, so it cannot summarise other records', said('filter.summarisesOthers')));
+  }
   if (c.formula.kind.name !== 'boolean') {
     const kind = describeKind(c.formula.kind);
     refuse(invalid(`a record filter is a yes-or-no test, and '${filter}' works out to ${kind}. Try something like Balance > 0.`, said('filter.notTest', { kind, text: filter })));

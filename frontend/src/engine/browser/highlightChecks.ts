@@ -15,7 +15,7 @@ export function checkHighlights(e: EngineCore, t: TableState, field: FieldDef, h
     refuse(
       invalid(
         `a field can wear ${MOST_HIGHLIGHTS} highlights, and this has ${highlights.length} \u2014 the first that matches wins, so more would never be seen anyway`,
-        null,
+        said('highlight.tooMany', { count: String(highlights.length), max: String(MOST_HIGHLIGHTS) }),
       ),
     );
   }
@@ -28,15 +28,16 @@ export function checkHighlights(e: EngineCore, t: TableState, field: FieldDef, h
       refuse(
         invalid(
           `a highlight cannot summarise other records: '${joins}' is worked out from the records at the other end of a join. Put the summary in a field, and write the condition about that.`,
-          null,
+          said('highlight.summarises', { joins }),
         ),
       );
     }
     if (c.formula.kind.name !== 'boolean') {
+      const kind = describeKind(c.formula.kind);
       refuse(
         invalid(
-          `a highlight's condition has to be a yes-or-no test, and this works out to ${describeKind(c.formula.kind)}. Try something like ${field.display_name} > 0.`,
-          null,
+          `a highlight's condition has to be a yes-or-no test, and this works out to ${kind}. Try something like ${field.display_name} > 0.`,
+          said('highlight.notYesNo', { field: field.display_name, kind }),
         ),
       );
     }
