@@ -30,7 +30,7 @@ std::expected<std::vector<std::string>, CoreError> column_constraints_sql(
   for (std::size_t position = 0; position < fixed_in_schema.size(); ++position) {
     if (!fixed_in_schema[position]) continue;
     auto test = rule_test(position);
-    if (!test) return std::unexpected(CoreError::invalid(test.error()));
+    if (!test) return std::unexpected(test.error());
     clauses.push_back(fmt::format("CONSTRAINT {} CHECK ({})",
                                   quote_ident(constraint_name(table_ident, field_ident, position)), *test));
   }

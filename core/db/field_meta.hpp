@@ -39,12 +39,12 @@ std::expected<void, CoreError> insert_field_meta(const Connection& db, const Fie
 std::string constraint_name(std::string_view table_ident, std::string_view field_ident,
                             std::size_t position);
 
-// The test of the rule at a position, or the refusal text of a rule that cannot become one.
-using RuleTest = std::function<std::expected<std::string, std::string>(std::size_t position)>;
+// The test of the rule at a position, or the refusal of a rule that cannot become one.
+using RuleTest = std::function<std::expected<std::string, CoreError>(std::size_t position)>;
 
 // The constraint clauses of a field's column, in rule order: one per rule whose entry in
 // `fixed_in_schema` is true (a choice list drawn from elsewhere is not), each named by its
-// position. The first refusal ends it with Invalid and no clauses.
+// position. The first refusal ends it, with no clauses.
 std::expected<std::vector<std::string>, CoreError> column_constraints_sql(
     std::string_view table_ident, std::string_view field_ident, std::span<const bool> fixed_in_schema,
     const RuleTest& rule_test);

@@ -31,7 +31,8 @@ std::expected<CompiledFormula, CoreError> check_record_filter(const TableDef& ta
   }
   if (!compiled->summarises.empty()) {
     return std::unexpected(
-        CoreError::invalid("a record filter is asked of one record at a time, so it cannot summarise other records"));
+        with_said(CoreError::invalid("a record filter is asked of one record at a time, so it cannot summarise other records"),
+                  said("filter.summarisesOthers")));
   }
   return compiled;
 }

@@ -8,6 +8,7 @@
 #include "core/db/field_meta.hpp"
 #include "core/db/quote.hpp"
 #include "core/schema/column_sql.hpp"
+#include "core/schema/refusals.hpp"
 #include "core/value/convert.hpp"
 #include "core/value/field_kind.hpp"
 #include "core/value/value_error.hpp"
@@ -15,22 +16,24 @@
 namespace velk::core::schema {
 namespace {
 
-std::expected<std::string, std::string> bound_literal(const Value& value, const FieldDef& field) {
+std::expected<std::string, CoreError> bound_literal(const Value& value, const FieldDef& field) {
   auto stored = convert_value(value, field.field_type, field.display_name);
-  if (!stored) return std::unexpected(value_error_text(stored.error()));
+  if (!stored) return std::unexpected(value_error_to_core(stored.error()));
   auto literal = sql_literal(*stored);
-  if (!literal) return std::unexpected(std::string(nul_text_refusal));
+  if (!literal) return std::unexpected(CoreError::invalid(std::string(nul_text_refusal)));
   return *literal;
 }
 
 }  // namespace
 
-std::expected<std::string, std::string> rule_test_sql(const Rule& rule, const FieldDef& field, const TableDef& scope,
-                                                      const FormulaCompiler& compile) {
+std::expected<std::string, CoreError> rule_test_sql(const Rule& rule, const FieldDef& field, const TableDef& scope,
+                                                    const FormulaCompiler& compile) {
   const std::string q = quote_ident(field.ident);
+  const std::string& name = field.display_name;
   if (const auto* between = std::get_if<rule::Between>(&rule)) {
     if (field_kind(field.field_type) == FieldKind::boolean) {
-      return std::unexpected(fmt::format("'{}' is a yes-or-no field, so it has no range.", field.display_name));
+      return std::unexpected(refusal(fmt::format("'{}' is a yes-or-no field, so it has no range.", name),
+                                     said("rules.yesNoRange", {{"field", name}})));
     }
     std::vector<std::string> conditions;
     for (const auto& [bound, op] : {std::pair{&between->from, ">="}, std::pair{&between->to, "<="}}) {
@@ -40,24 +43,29 @@ std::expected<std::string, std::string> rule_test_sql(const Rule& rule, const Fi
       conditions.push_back(fmt::format("{} {} {}", q, op, *literal));
     }
     if (conditions.empty()) {
-      return std::unexpected(fmt::format("a range for '{}' needs a bottom, a top, or both.", field.display_name));
+      return std::unexpected(refusal(fmt::format("a range for '{}' needs a bottom, a top, or both.", name),
+                                     said("rules.rangeNeedsEnd", {{"field", name}})));
     }
     return fmt::format("{} IS NULL OR ({})", q, fmt::join(conditions, " AND "));
   }
   if (const auto* must = std::get_if<rule::MustBeTrue>(&rule)) {
+    // A formula that does not compile is refused in its own words and with its own message key.
     auto compiled = compile(scope, must->formula);
-    if (!compiled) return std::unexpected(compiled.error().text());
+    if (!compiled) return std::unexpected(compiled.error());
     if (field_kind(compiled->field_type) != FieldKind::boolean) {
-      return std::unexpected(fmt::format(
-          "a rule has to be a yes-or-no test, and this works out to {}. Try something like {} > 0.",
-          type_words(compiled->field_type), field.display_name));
+      const std::string kind(type_words(compiled->field_type));
+      return std::unexpected(refusal(
+          fmt::format("a rule has to be a yes-or-no test, and this works out to {}. Try something like {} > 0.", kind,
+                      name),
+          said("rules.notYesNo", {{"field", name}, {"kind", kind}})));
     }
     return fmt::format("({}) IS NOT 0", compiled->sql);
   }
   const auto& one_of = std::get<rule::OneOf>(rule);
   if (one_of.from) return std::string("1");
   if (one_of.values.empty()) {
-    return std::unexpected(fmt::format("a list for '{}' needs something in it.", field.display_name));
+    return std::unexpected(refusal(fmt::format("a list for '{}' needs something in it.", name),
+                                   said("rules.listEmpty", {{"field", name}})));
   }
   std::vector<std::string> literals;
   for (const Value& value : one_of.values) {

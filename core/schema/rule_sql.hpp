@@ -12,8 +12,8 @@
 
 namespace velk::core::schema {
 
-// The rule's yes-or-no test on the field's column, or the refusal's English text.
-std::expected<std::string, std::string> rule_test_sql(const Rule& rule, const FieldDef& field, const TableDef& scope,
+// The rule's yes-or-no test on the field's column, or the refusal of a rule that cannot be one.
+std::expected<std::string, CoreError> rule_test_sql(const Rule& rule, const FieldDef& field, const TableDef& scope,
                                                       const FormulaCompiler& compile);
 
 // The constraints of the field's rules that the file enforces, named by each rule's place.

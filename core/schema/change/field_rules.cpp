@@ -207,7 +207,7 @@ std::expected<void, CoreError> set_field_rules(const Database& database, std::st
       continue;
     }
     auto test = rule_test_sql(r, field, scope, settings.compile);
-    if (!test) return std::unexpected(CoreError::invalid(test.error()));
+    if (!test) return std::unexpected(test.error());
     auto broken = db.first_int64(fmt::format("SELECT count(*) FROM {} WHERE NOT ({})", *source, *test));
     if (!broken) return std::unexpected(CoreError(broken.error()));
     const std::int64_t k = broken->value_or(0);

@@ -15,10 +15,11 @@ std::expected<void, CoreError> check_highlights(const Connection& db, const Tabl
                                                 const std::vector<Highlight>& highlights,
                                                 const ChangeSettings& settings, const UnreadableStyle& unreadable) {
   if (highlights.size() > most_highlights) {
-    return std::unexpected(CoreError::invalid(
-        fmt::format("a field can wear {} highlights, and this has {} \u2014 the first that matches wins, so more would "
-                    "never be seen anyway",
-                    most_highlights, highlights.size())));
+    return std::unexpected(with_said(
+        CoreError::invalid(fmt::format("a field can wear {} highlights, and this has {} \u2014 the first that matches "
+                                       "wins, so more would never be seen anyway",
+                                       most_highlights, highlights.size())),
+        said("highlight.tooMany", {{"count", std::to_string(highlights.size())}, {"max", std::to_string(most_highlights)}})));
   }
   auto styles = existing_style_names(db, unreadable);
   if (!styles) return std::unexpected(styles.error());
@@ -33,16 +34,21 @@ std::expected<void, CoreError> check_highlights(const Connection& db, const Tabl
       for (const std::string& j : compiled->summarises) {
         if (std::find(joins.begin(), joins.end(), j) == joins.end()) joins.push_back(j);
       }
-      return std::unexpected(CoreError::invalid(
-          fmt::format("a highlight cannot summarise other records: '{}' is worked out from the records at the other end "
-                      "of a join. Put the summary in a field, and write the condition about that.",
-                      fmt::join(joins, "', '"))));
+      const std::string named = fmt::format("{}", fmt::join(joins, "', '"));
+      return std::unexpected(with_said(
+          CoreError::invalid(fmt::format("a highlight cannot summarise other records: '{}' is worked out from the "
+                                         "records at the other end of a join. Put the summary in a field, and write "
+                                         "the condition about that.",
+                                         named)),
+          said("highlight.summarises", {{"joins", named}})));
     }
     if (compiled->kind.tag != FormulaTag::boolean) {
-      return std::unexpected(CoreError::invalid(
-          fmt::format("a highlight's condition has to be a yes-or-no test, and this works out to {}. Try something like "
-                      "{} > 0.",
-                      describe_formula_type(compiled->kind), field.display_name)));
+      const std::string kind(describe_formula_type(compiled->kind));
+      return std::unexpected(with_said(
+          CoreError::invalid(fmt::format("a highlight's condition has to be a yes-or-no test, and this works out to "
+                                         "{}. Try something like {} > 0.",
+                                         kind, field.display_name)),
+          said("highlight.notYesNo", {{"field", field.display_name}, {"kind", kind}})));
     }
     if (std::find(styles->begin(), styles->end(), h.style) == styles->end()) {
       return std::unexpected(with_said(CoreError::invalid(fmt::format("there is no style called '{}'", h.style)),

@@ -135,7 +135,8 @@ export class EngineCore {
     return out;
   }
 
-  private formulaRows(ident: string) {
+  /** The stored records of a table, as a formula that summarises across a relationship reads them. */
+  formulaRows(ident: string) {
     const t = this.state.tables.get(ident);
     return t ? t.rows.map((r) => ({ ...r.values, _id: { type: 'integer', value: r.id } as Value })) : null;
   }

@@ -5,6 +5,7 @@ import { answer, done, type EngineCore } from './engineCore';
 import type { Handlers } from './handlerTypes';
 import { conflict, invalid, refuse, said } from './refusals';
 import { grantKey } from './state';
+import { checkedRecordFilter } from './grantFilter';
 
 const SIGN_INS_PAGE = 50;
 
@@ -69,16 +70,19 @@ export const peopleHandlers = {
   list_roles: (e) => answer('roles', e.state.roles.map((r) => ({ ...r }))),
   describe_role: (e, a) => {
     const r = role(e, a.role);
-    const grants: TableGrant[] = [...e.state.tables.values()].flatMap((t) => {
+    // Tables in the byte order of their idents, as the file lists them.
+    const tables = [...e.state.tables.values()].sort((x, y) => (x.def.ident < y.def.ident ? -1 : x.def.ident > y.def.ident ? 1 : 0));
+    const grants: TableGrant[] = tables.flatMap((t) => {
       const g = e.state.grants.get(grantKey(r.name, t.def.ident));
       return g ? [{ table: t.def.ident, display_name: t.def.display_name, permissions: { ...g.permissions }, filter: g.filter, field_access: { ...g.field_access } }] : [];
     });
     return answer('role', { role: { ...r }, grants });
   },
   grant: (e, a) => {
-    const r = role(e, a.role);
     const t = e.table(a.table);
-    e.state.grants.set(grantKey(r.name, t.def.ident), { permissions: { ...a.permissions }, filter: a.filter?.trim() || null, field_access: { ...(a.field_access ?? {}) } });
+    const filter = checkedRecordFilter(t.def, a.filter);
+    const r = role(e, a.role);
+    e.state.grants.set(grantKey(r.name, t.def.ident), { permissions: { ...a.permissions }, filter, field_access: { ...(a.field_access ?? {}) } });
     return done();
   },
   grant_app: (e, a) => {

@@ -1,7 +1,6 @@
 // The in-browser engine's record commands: reading, locating, committing, putting back, filling,
 // exporting and the history of records.
 import type { FindInput, HistoryEntry, RowEdit, SortKeyInput, Value, Whole } from '../generated/commands';
-import { evaluateFormula } from '../../formula';
 import { answer, type EngineCore } from './engineCore';
 import type { Handlers } from './handlerTypes';
 import { columnsOf, foundRecords, relatedRecords, rowOf } from './recordReading';
@@ -15,6 +14,7 @@ import { checkFindFields, checkFindSight, checkFindToRun, checkSortToRun } from 
 import { locateRecord } from './locateRecord';
 import { checkReadRight } from './roleGate';
 import { relationshipNamed } from './reportColumns';
+import { checkFoundCount, fillEdits, fillSource, fillTarget } from './fillField';
 
 const HISTORY_PAGE = 500;
 
@@ -53,7 +53,7 @@ function note(e: EngineCore, t: TableState, id: number, kind: HistoryEntry['kind
 
 const filled = (values: Record<string, Value>) => Object.entries(values).filter(([, v]) => v.type !== 'null');
 
-function commit(e: EngineCore, t: TableState, edits: RowEdit[]) {
+function commit(e: EngineCore, t: TableState, edits: RowEdit[], freeLocks = true) {
   edits.forEach((edit) => recordRightDenied(e, t, edit));
   const readOnly = e.readOnlyFields(t.def.ident);
   const typed = edits.map((edit, at) => {
@@ -145,7 +145,7 @@ function commit(e: EngineCore, t: TableState, edits: RowEdit[]) {
   }
   for (const id of [...inserted, ...changedIds]) e.publish({ notice: 'row_changed', table: t.def.ident, id });
   for (const id of deletedIds) e.publish({ notice: 'row_deleted', table: t.def.ident, id });
-  for (const key of [...e.state.ownLocks]) {
+  for (const key of freeLocks ? [...e.state.ownLocks] : []) {
     const [table = '', id] = key.split(' ');
     if (table !== t.def.ident) continue;
     e.state.ownLocks.delete(key);
@@ -252,22 +252,18 @@ export const recordHandlers = {
   },
   fill_field: (e, a) => {
     const t = e.table(a.table);
-    // As the host fills: the right first, then the find as every find is judged.
+    // As the host fills: the right first, then the find as every find is judged, then the field
+    // and what it is filled with, then the find's own fields.
     checkUpdateRight(e, t);
     const far = checkFindSight(e, t, a.find);
-    const field = e.visibleDef(t).fields.find((f) => f.ident === a.field) ?? refuse(noSuchField(a.field, t.def.display_name));
+    const { visible, field } = fillTarget(e, t, a.field);
+    const source = fillSource(e, t, visible, field, a.formula);
     checkFindFields(e, t, a.find, far);
     const found = foundRecords(e, t, a.find, undefined);
-    if (found.length !== num(a.expect)) {
-      refuse(invalid(`the find now gives ${found.length} records, not ${num(a.expect)}; look at them again before filling`, said('fill.countChanged', { count: String(found.length), expected: String(num(a.expect)) })));
-    }
-    const edits: RowEdit[] = found.map((r) => ({
-      edit: 'update',
-      id: r.row.id,
-      version: r.row.version,
-      values: { [field.ident]: evaluateFormula(a.formula, t.def, r.record) ?? NULL },
-    }));
-    commit(e, t, edits);
+    checkFoundCount(found.length, num(a.expect));
+    const edits = fillEdits(e, t, visible, field, source, found.map((r) => r.row));
+    // A fill leaves the person's own locks held: it is no save of the record they have open.
+    if (edits.length > 0) commit(e, t, edits, false);
     return answer('filled', { changed: edits.length });
   },
   export_csv: (e, a) => {

@@ -56,6 +56,7 @@ export const noSuchField = (field: string, table: string): CommandError =>
   invalid(`no field '${field}' in '${table}'`, said('schema.noSuchField', { field, table }));
 
 export const schemaDenied = (): CommandError => denied('change the database schema', said('denied.schema'));
+export const stylesDenied = (): CommandError => denied('change the text styles', said('denied.styles'));
 export const administerDenied = (): CommandError => denied('manage users and devices', said('denied.administer'));
 
 export const maintenanceClosed = (holder: string): CommandError =>

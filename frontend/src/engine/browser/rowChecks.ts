@@ -13,7 +13,7 @@ function orList(words: string[]): string {
   return words.reduce((out, w, i) => (i === 0 ? w : out + (i + 1 === words.length ? ' or ' : ', ') + w), '');
 }
 
-function ruleWording(rule: Rule, field: FieldDef): string {
+export function ruleWording(rule: Rule, field: FieldDef): string {
   const f = field.display_name;
   if (rule.rule === 'between') {
     if (!rule.from && !rule.to) return `'${f}' has no range`;
@@ -27,7 +27,7 @@ function ruleWording(rule: Rule, field: FieldDef): string {
   return rule.several ? `Each line of '${f}' has to be one of ${words}` : `'${f}' has to be one of ${words}`;
 }
 
-function ruleSaid(rule: Rule, field: FieldDef): Said {
+export function ruleSaid(rule: Rule, field: FieldDef): Said {
   const f = field.display_name;
   if (rule.rule === 'between') {
     if (!rule.from && !rule.to) return said('rule.noRange', { field: f });
@@ -39,7 +39,7 @@ function ruleSaid(rule: Rule, field: FieldDef): Said {
   return withList(said(rule.several && !rule.from ? 'rule.severalOf' : 'rule.oneOf', { field: f }), 'values', rule.values.map(valueText));
 }
 
-function ruleHolds(rule: Rule, value: Value, def: TableDef, record: Record<string, Value>): boolean {
+export function ruleHolds(rule: Rule, value: Value, def: TableDef, record: Record<string, Value>): boolean {
   if (rule.rule === 'must_be_true') {
     const v = evaluateFormula(rule.formula, def, record);
     return v === null || v.type === 'null' || (v.type === 'boolean' && v.value);

@@ -13,6 +13,9 @@ import { checkNoVariableNamed } from './variableUse';
 import { checkNumbering, numberRecords, settledCounter } from './numbering';
 import { fitValue } from './fitValue';
 import { setShown } from './fieldShown';
+import { checkedFieldRules } from './fieldRules';
+import { checkHighlights } from './highlightChecks';
+import { checkStartingValue, defaultTarget, shownTarget } from './fieldSettings';
 
 const sameName = (a: string, b: string) => a.trim().toLowerCase() === b.trim().toLowerCase();
 
@@ -151,7 +154,8 @@ export const schemaHandlers = {
       const c = compileFormula(a.formula, e.scopeOf(t));
       return answer('formula', { field_type: c.field_type, describes: c.describes, uses: c.uses, summarises: c.summarises });
     } catch (failure) {
-      if (isFormulaProblem(failure)) refuse(invalid(failure.message, failure.said, failure.at));
+      // The host's answer to a formula it cannot use carries no place in the text.
+      if (isFormulaProblem(failure)) refuse(invalid(failure.message, failure.said));
       throw failure;
     }
   },
@@ -192,16 +196,12 @@ export const schemaHandlers = {
       }
       f.required = a.required;
     }),
-  set_field_rules: (e, a) =>
-    onField(e, a.table, a.field, (_t, f) => {
-      f.rules = a.rules.map((r) =>
-        r.rule === 'between'
-          ? { rule: 'between', from: r.from ?? null, to: r.to ?? null }
-          : r.rule === 'one_of'
-            ? { rule: 'one_of', values: r.values, several: r.several ?? false, from: r.from ? { table: r.from.table, field: r.from.field, when: r.from.when ?? null, order_by: r.from.order_by ?? null, only: r.from.only ?? false } : null }
-            : r,
-      );
-    }),
+  set_field_rules: (e, a) => {
+    const t = e.table(a.table);
+    const rules = checkedFieldRules(e, t, a.field, a.rules);
+    e.field(t, a.field).rules = rules;
+    return described(e, t);
+  },
   list_choices: (e, a) => {
     const t = e.table(a.table);
     // A field the role hides has no choices to offer: it is not there for the person.
@@ -223,11 +223,20 @@ export const schemaHandlers = {
     }
     return answer('choices', out);
   },
-  set_field_formatting: (e, a) => onField(e, a.table, a.field, (_t, f) => void (f.formatting = a.formatting)),
-  set_field_shown: (e, a) => onField(e, a.table, a.field, (_t, f) => setShown(f, a.shown)),
-  set_field_default: (e, a) =>
+  set_field_formatting: (e, a) =>
     onField(e, a.table, a.field, (t, f) => {
+      checkHighlights(e, t, f, a.formatting);
+      f.formatting = a.formatting;
+    }),
+  set_field_shown: (e, a) => {
+    const t = e.table(a.table);
+    setShown(shownTarget(t, a.field), a.shown);
+    return described(e, t);
+  },
+  set_field_default: (e, a) =>
+    onField(e, a.table, defaultTarget(e.table(a.table), a.field).ident, (t, f) => {
       if (!a.counts) {
+        checkStartingValue(f, a.default_value ?? null);
         f.default_value = a.default_value ?? null;
         delete f.counts;
         return;

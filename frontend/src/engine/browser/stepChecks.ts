@@ -2,7 +2,8 @@
 // what each step says against its table (fields there, formulas that work out to what the step
 // needs), then that every design a step names is there.
 import type { FieldType, Said, Step, TableDef } from '../generated/commands';
-import { compileFormula, formulaRefersTo, isFormulaProblem } from '../../formula';
+import { formulaRefersTo } from '../../formula';
+import { compiledFor } from './formulaFailure';
 import type { Kind } from '../../formula';
 import { describeKind, fieldTypeOfKind } from '../../formula/kinds';
 import type { EngineCore } from './engineCore';
@@ -10,6 +11,7 @@ import { sameName } from './designNames';
 import { holdsSaid } from './cellValues';
 import { invalid, refuse, said, withPart } from './refusals';
 import { innermostStep } from './variableUse';
+import { typePlural } from './typeWords';
 
 export const MOST_STEPS = 8;
 
@@ -42,23 +44,6 @@ const FIELD_WORDS_KEYS: Record<FieldType['kind'], string> = {
 };
 const kindSaid = (kind: Kind) => said(kind.name === 'money' ? 'aValue.amount' : `aValue.${kind.name}`);
 
-/** The kind of values of a type, in the plural, as a message names it. */
-function typePlural(type: FieldType): string {
-  switch (type.kind) {
-    case 'text':
-      if (type.max_len == null) return 'text';
-      return type.max_len === 1 ? 'text of up to 1 character' : `text of up to ${type.max_len} characters`;
-    case 'memo': return 'long text';
-    case 'integer': return 'whole numbers';
-    case 'number': return 'numbers';
-    case 'decimal': return type.scale === 1 ? 'exact amounts with 1 decimal place' : `exact amounts with ${type.scale} decimal places`;
-    case 'boolean': return 'true or false';
-    case 'date': return 'dates';
-    case 'time': return 'times';
-    case 'timestamp': return 'dates and times';
-  }
-}
-
 function fits(type: FieldType, result: Kind): boolean {
   switch (result.name) {
     case 'text': return type.kind === 'text' || type.kind === 'memo';
@@ -79,12 +64,8 @@ function plainNumberPlaces(text: string): number | null {
 type Compiled = { ok: true; kind: Kind } | { ok: false; text: string; said: Said | null };
 
 function compiled(table: TableDef, formula: string): Compiled {
-  try {
-    return { ok: true, kind: compileFormula(formula, { table, readsWorkedOut: true }).kind };
-  } catch (failure) {
-    if (isFormulaProblem(failure)) return { ok: false, text: failure.message, said: failure.said };
-    throw failure;
-  }
+  const c = compiledFor(formula, { table, readsWorkedOut: true });
+  return c.ok ? { ok: true, kind: c.formula.kind } : c;
 }
 
 function checkSet(label: string, ident: string, formula: string, fill: boolean, table: TableDef): void {

@@ -2,6 +2,8 @@
 // field, and the tidy form of a field type.
 import type { FieldDef, FieldType, FieldTypeInput, NewField } from '../generated/commands';
 import { compileFormula, isFormulaProblem } from '../../formula';
+import type { ScopeInput } from '../../formula';
+import { checkCalculatedField, checkNewCalculated, checkNewField, storedFieldsScope } from './newFieldChecks';
 import type { EngineCore } from './engineCore';
 import { makeFieldIdent, makeTableIdent, systemColumns } from './idents';
 import { conflict, invalid, refuse, said } from './refusals';
@@ -45,10 +47,10 @@ export function fieldFrom(given: NewField, ident: string, name: string, order: n
 export const fieldTaken = (name: string) => conflict(`a field named '${name}' already exists`, said('schema.fieldTaken', { field: name }));
 
 /** Works out a calculated field's type from its formula; a formula that does not compile is refused. */
-export function settleCalculated(e: EngineCore, t: TableState, field: FieldDef): void {
+export function settleCalculated(e: EngineCore, t: TableState, field: FieldDef, scope: ScopeInput = e.scopeOf(t)): void {
   if (!field.calculated || field.formula === null) return;
   try {
-    const compiled = compileFormula(field.formula, e.scopeOf(t));
+    const compiled = compileFormula(field.formula, scope);
     field.field_type = compiled.field_type;
     field.summarises = compiled.summarises.length > 0;
   } catch (e) {
@@ -90,8 +92,12 @@ export function newTable(e: EngineCore, displayName: string, fields: NewField[])
     macros: new Map(),
     variables: [],
   };
-  e.state.tables.set(ident, t);
-  for (const f of defs) settleCalculated(e, t, f);
+  // Checked before the table is kept, so a refused one leaves nothing behind.
+  const scope = storedFieldsScope(e, t);
+  for (const f of defs) {
+    settleCalculated(e, t, f, scope);
+    checkCalculatedField(f);
+  }
   e.state.tables.set(ident, t);
   for (const role of e.state.roles) {
     if (!role.is_admin) e.state.grants.set(`${role.name} ${ident}`, { permissions: { read: true, create: true, update: true, delete: true }, filter: null, field_access: {} });
@@ -107,7 +113,9 @@ export function addField(e: EngineCore, t: TableState, given: NewField): FieldDe
   const taken = new Set([...systemColumns, ...t.def.fields.map((f) => f.ident)]);
   const order = t.def.fields.reduce((m, f) => Math.max(m, Number(f.display_order) + 1), 0);
   const field = fieldFrom(given, makeFieldIdent(name, taken), name, order);
-  settleCalculated(e, t, field);
+  checkNewField(t, field);
+  settleCalculated(e, t, field, storedFieldsScope(e, t));
+  checkNewCalculated(field, given.unique ?? false);
   t.def.fields.push(field);
   return field;
 }
