@@ -11,7 +11,8 @@ export const MAX_FORMULA_LENGTH = 10000;
 const TWO_CHARACTER_SYMBOLS = ['<=', '>=', '<>', '!='];
 const ONE_CHARACTER_SYMBOLS = '(),+-*/&=<>';
 
-function isWhiteSpace(c: string): boolean {
+/** White space as the engine trims it: Unicode's White_Space characters. */
+export function isWhiteSpace(c: string): boolean {
   const p = c.codePointAt(0) ?? 0;
   return (
     (p >= 9 && p <= 13) ||

@@ -2,6 +2,7 @@
 // for sorting, and the plain text of a value for exports and finds.
 import type { FieldDef, FieldType, Said, Value } from '../generated/commands';
 import { invalid, refuse, said, withPart } from './refusals';
+import { isWhiteSpace } from '../../formula/tokenize';
 
 export const NULL: Value = { type: 'null' };
 
@@ -76,7 +77,8 @@ export function storedValue(value: Value, field: FieldDef): Value {
     case 'text':
     case 'memo': {
       if (value.type !== 'text') cannotHold(field);
-      if (value.value === '') return NULL;
+      // Text of white space alone is no value, as the host keeps it.
+      if ([...value.value].every(isWhiteSpace)) return NULL;
       if (type.kind === 'text' && type.max_len !== null && type.max_len !== undefined && [...value.value].length > type.max_len) cannotHold(field);
       return value;
     }
