@@ -182,6 +182,12 @@ function seenRecord(e: EngineCore, t: TableState, id: number): StoredRow {
   return row;
 }
 
+/** A page holds at most this many records, as the host's; a limit of 0 counts as 1. */
+export const MOST_PAGE_ROWS = 1000;
+
+/** The records of one page: `limit` of them from `offset`, the limit held to 1…the page maximum. */
+const pageOf = <T>(found: T[], offset: number, limit: number): T[] => found.slice(offset, offset + Math.min(Math.max(limit, 1), MOST_PAGE_ROWS));
+
 export const recordHandlers = {
   query_rows: (e, a) => {
     const t = e.table(a.table);
@@ -191,7 +197,7 @@ export const recordHandlers = {
     const offset = num(a.offset ?? 0);
     return answer('rows', {
       columns,
-      rows: found.slice(offset, offset + a.limit).map((r) => rowOf(columns, r)),
+      rows: pageOf(found, offset, a.limit).map((r) => rowOf(columns, r)),
       offset,
       total: found.length,
       table_total: e.visibleRows(t).length,
@@ -227,7 +233,7 @@ export const recordHandlers = {
     const ids = new Set(relatedRecords(e, a.relationship, t.def.ident, record).map((r) => r.row.id));
     const found = foundRecords(e, far, null, a.sort).filter((r) => ids.has(r.row.id));
     const offset = num(a.offset ?? 0);
-    return answer('rows', { columns, rows: found.slice(offset, offset + a.limit).map((r) => rowOf(columns, r)), offset, total: found.length, table_total: found.length });
+    return answer('rows', { columns, rows: pageOf(found, offset, a.limit).map((r) => rowOf(columns, r)), offset, total: found.length, table_total: found.length });
   },
   commit_edit: (e, a) => commit(e, e.table(a.table), a.edits),
   restore_deleted: (e, a) => {
