@@ -1,6 +1,6 @@
 // The in-browser engine's message tables: setting one up beside a customers' table, reading and
 // filing .eml and .msg files against the customers whose address they carry, and the kept originals.
-import type { CommandError, FieldType, FieldTypeInput, Filed, MessageRead, MessageSetup, MessageTable, Value } from '../generated/commands';
+import type { AddressSource, CommandError, FieldType, FieldTypeInput, Filed, MessageRead, MessageSetup, MessageTable, Value } from '../generated/commands';
 import { answer, type EngineCore } from './engineCore';
 import type { Handlers } from './handlerTypes';
 import { addField, newTable, tidyType } from './tableSchema';
@@ -8,7 +8,8 @@ import { recordHandlers } from './recordCommands';
 import { LARGEST_MAIL_FILE, readMailFile, tooLarge, type MailContent } from './mailRead';
 import { mailboxes } from './mailHeaders';
 import { NULL, valueText } from './cellValues';
-import { conflict, invalid, Refusal, refuse, said } from './refusals';
+import { conflict, invalid, noSuchField, notFound, Refusal, refuse, said } from './refusals';
+import { relationshipNamed } from './reportColumns';
 import { asciiLower } from './designNames';
 import type { MessageTableState, TableState } from './state';
 
@@ -23,8 +24,10 @@ function tableOf(e: EngineCore, table: string): { t: TableState; m: MessageTable
 const base64Size = (text: string): number => Math.floor((text.length * 3) / 4) - (text.endsWith('==') ? 2 : text.endsWith('=') ? 1 : 0);
 
 function listed(e: EngineCore) {
-  // A message table whose records the role may not read is not listed to the person.
-  const tables: MessageTable[] = [...e.state.messageTables.entries()].filter(([table]) => e.rights(table).read).map(([table, m]) => ({
+  // A message table whose records the role may not read is not listed to the person. The host lists
+  // them by when they were set up, then by table; here every set-up has the same fixed time.
+  const byTable = [...e.state.messageTables.entries()].sort(([a], [b]) => (a < b ? -1 : a > b ? 1 : 0));
+  const tables: MessageTable[] = byTable.filter(([table]) => e.rights(table).read).map(([table, m]) => ({
     table,
     customers: m.customers,
     relationship: m.relationship,
@@ -141,6 +144,32 @@ function ensureMessageField(e: EngineCore, t: TableState, name: string, type: Fi
   return addField(e, t, { display_name: trimmed, field_type: type }).ident;
 }
 
+/** The places a set-up reads addresses from, and its label, are fields there, as the host checks them. */
+function checkAddressSources(e: EngineCore, customers: TableState, sources: AddressSource[], label: string | null): void {
+  if (sources.length === 0) refuse(invalid('Choose at least one place where the e-mail addresses are.', said('messages.noAddresses')));
+  const has = (t: TableState, ident: string) => t.def.fields.some((f) => f.ident === ident);
+  for (const source of sources) {
+    if (source.source === 'field') {
+      if (!has(customers, source.field)) refuse(noSuchField(source.field, customers.def.display_name));
+      continue;
+    }
+    const r = relationshipNamed(e, source.relationship);
+    const far = r.from.table === customers.def.ident ? r.to.table : r.to.table === customers.def.ident ? r.from.table : undefined;
+    if (far === undefined) {
+      const table = customers.def.display_name;
+      refuse(
+        invalid(
+          `The join \u201c${source.relationship}\u201d does not reach \u201c${table}\u201d. Set up e-mail messages again from Schema.`,
+          said('messages.joinElsewhere', { join: source.relationship, table }),
+        ),
+      );
+    }
+    const farTable = e.table(far);
+    if (!has(farTable, source.field)) refuse(noSuchField(source.field, farTable.def.display_name));
+  }
+  if (label != null && !has(customers, label)) refuse(noSuchField(label, customers.def.display_name));
+}
+
 /**
  * Setting up messages again for a customers' table changes the set-up it has, as the host keeps one
  * a table: parts whose fields are gone get them back, a join that no longer holds is made again, and
@@ -186,18 +215,28 @@ export const messageHandlers = {
       const name = customers.def.display_name;
       refuse(invalid(`\u201c${name}\u201d is a table of e-mail messages. It can't keep messages of its own.`, said('messages.ofMessages', { table: name })));
     }
+    checkAddressSources(e, customers, s.addresses, s.label ?? null);
     const kept = [...e.state.messageTables.entries()].find(([, m]) => m.customers === customers.def.ident);
     if (kept) {
       changeSetup(e, kept[0], kept[1], s);
       return listed(e);
     }
+    let keyType: FieldTypeInput = { kind: 'integer' };
+    if (s.key !== '_id') {
+      const key = customers.def.fields.find((f) => f.ident === s.key);
+      if (!key) refuse(notFound(`field '${s.key}'`, said('schema.noSuchField', { field: s.key, table: customers.def.display_name })));
+      keyType = key.field_type;
+    }
+    const joinName = s.join_name.trim();
+    if (joinName === '') refuse(invalid('A join needs a name.', said('messages.joinNeedsName')));
+    if (e.state.relationships.has(joinName)) refuse(joinTaken(joinName));
     const n = s.names;
-    const t = newTable(e, s.name, [{ display_name: n.key, field_type: { kind: 'integer' } }, ...PARTS.map((part) => ({ display_name: n[part], field_type: partType(part) }))]);
+    const t = newTable(e, s.name, [{ display_name: n.key, field_type: keyType }, ...PARTS.map((part) => ({ display_name: n[part], field_type: partType(part) }))]);
     const [key = '', sent = '', from = '', to = '', cc = '', subject = '', text = '', attachments = '', message_id = ''] = t.def.fields.map((f) => f.ident);
-    e.state.relationships.set(s.join_name, { name: s.join_name, from: { table: customers.def.ident, fields: [s.key] }, to: { table: t.def.ident, fields: [key] } });
+    e.state.relationships.set(joinName, { name: joinName, from: { table: customers.def.ident, fields: [s.key] }, to: { table: t.def.ident, fields: [key] } });
     e.state.messageTables.set(t.def.ident, {
       customers: customers.def.ident,
-      relationship: s.join_name,
+      relationship: joinName,
       fields: { sent, from, to, cc, subject, text, attachments, message_id },
       addresses: s.addresses,
       label: s.label ?? null,
