@@ -97,7 +97,7 @@ TEST_F(RelateCommands, PagesFollowTheRelationshipWithinBothSights) {
     std::string rel, table;
     std::int64_t id;
     std::vector<SortKey> sort;
-    std::string want;  // a said key, a message text after "!", or "" for the ids below
+    std::string want;  // a said key, or "" for the ids below
     std::vector<std::int64_t> ids{};
     std::vector<std::string> columns{};
   };
@@ -108,12 +108,12 @@ TEST_F(RelateCommands, PagesFollowTheRelationshipWithinBothSights) {
       {"from the other side", &t::full_caller, "Orders", "t_orders", 3, {}, "", {2}, people_fields},
       {"a hidden far field is left out", &t::reader_caller, "Orders", "t_people", 1, {}, "", {1, 2, 4}, {"who", "qty"}},
       {"sorting by a hidden far field", &t::reader_caller, "Orders", "t_people", 1, {{"note", false}}, "schema.noSuchField"},
-      {"a hidden far key", &t::reader_caller, "ByNote", "t_people", 1, {}, "!no field 'note'"},
+      {"a hidden far key", &t::reader_caller, "ByNote", "t_people", 1, {}, "join.noKeyField"},
       {"the far row filter", &t::clerk_caller, "Orders", "t_people", 1, {}, "", {1, 4}, order_fields},
       {"a near record outside the filter", &t::clerk_caller, "Orders", "t_people", 2, {}, "sight.noSuchRecord"},
       {"no such near record", &t::full_caller, "Orders", "t_people", 99, {}, "sight.noSuchRecord"},
       {"a far table the role cannot read", &t::clerk_caller, "Pay", "t_people", 1, {}, "denied.read"},
-      {"a near key the role hides", &t::reader_caller, "Pay", "t_people", 1, {}, "!no field 'salary'"},
+      {"a near key the role hides", &t::reader_caller, "Pay", "t_people", 1, {}, "join.noKeyField"},
       {"a missing relationship", &t::full_caller, "Ghost", "t_people", 1, {}, "join.noSuch"},
       {"a table on neither side", &t::full_caller, "Elsewhere", "t_people", 1, {}, "join.notFrom"},
       {"whole numbers against exact amounts", &t::full_caller, "Pay", "t_people", 1, {}, "", {1, 4}, {"pay"}},
@@ -126,10 +126,7 @@ TEST_F(RelateCommands, PagesFollowTheRelationshipWithinBothSights) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const Answer a = related(*c.who, c.rel, c.table, c.id, c.sort);
-    if (c.want.starts_with("!")) {
-      EXPECT_EQ(error_text(a), "invalid request: " + c.want.substr(1));
-      EXPECT_EQ(said_key(a), "(no said)");
-    } else if (!c.want.empty()) {
+    if (!c.want.empty()) {
       EXPECT_EQ(said_key(a), c.want) << error_text(a);
     } else {
       ASSERT_TRUE(a) << error_text(a);

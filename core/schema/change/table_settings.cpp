@@ -93,8 +93,8 @@ std::expected<void, CoreError> set_field_shown(const Database& database, std::st
   const Connection& db = database.connection;
   auto def = load_table_def(db, table);
   if (!def) return std::unexpected(def.error());
-  const FieldDef* field = field_by_ident(*def, ident);
-  if (field == nullptr) return std::unexpected(CoreError::invalid(fmt::format("no field '{}' in '{}'", ident, table)));
+  auto field = find_field(*def, ident);
+  if (!field) return std::unexpected(field.error());
   if (auto ok = check_shown(shown, field->display_name, field->field_type); !ok) return ok;
   if (field->shown == shown) return {};
   FieldDef next = *field;

@@ -227,6 +227,19 @@ describe('BrowserEngine', () => {
     expect(staff.response === 'rows' && staff.data.total).toBe(2);
   });
 
+  it('holds a page to 1…1,000 records, as the host does', async () => {
+    const { e, t } = small();
+    e.seedRows(t, Array.from({ length: 1001 }, (_, i) => ({ name: { type: 'text', value: `n${i}` } })));
+    const rows = async (limit: number, offset = 0) => {
+      const page = await e.execute({ command: 'query_rows', args: { table: t, offset, limit } });
+      return page.response === 'rows' ? page.data.rows.length : -1;
+    };
+    expect(await rows(5000)).toBe(1000);
+    expect(await rows(1001, 2)).toBe(1000);
+    expect(await rows(0)).toBe(1);
+    expect(await rows(1000, 1000)).toBe(3);
+  });
+
   it('sorts a page of records by a text field', async () => {
     const e = bookshopSeed();
     const command: EngineCommand = { command: 'query_rows', args: { table: e.tableNamed('Customers'), sort: [{ field: 'name', descending: true }], limit: 2 } };

@@ -13,7 +13,7 @@ import { FIXED_STAMP, type Stamped, type TableState } from './state';
 import { asciiLower, asciiOrder, checkNameFree, databaseDesignRules, keepNamed, keptName, sameIgnoringAsciiCase, sameName, tableDesignRules } from './designNames';
 import { makeVariableIdent } from './idents';
 import { checkReport, checkReportTextSize } from './reportCheck';
-import { designInSight, pinsInSight } from './designSight';
+import { buttonSteps, checkFormFieldSight, checkStepSight, designInSight, pinsInSight } from './designSight';
 import { checkRelationship } from './relationshipCheck';
 import { checkFormDefinition, checkReaches, checkWornStyles } from './formCheck';
 import { buttonLists, chainFrom, checkFormChains, checkFormMacrosExist, checkFormOwnMacros, checkLeavingLast, checkLoops, checkMacroKey, refuseChain } from './macroChecks';
@@ -115,6 +115,10 @@ export const designHandlers = {
     // Checked as sent, without the wrappers an older desk is given; they go back on once it passes.
     const sent = formOf(a.form);
     for (const item of sent.items) if (item.item === 'button') item.steps = item.steps.map(innermostStep);
+    // What a person's role cannot see is refused before the form's own checks, as the host does.
+    const storedForm = t.forms.get((a.rename_from ?? a.form.name).trim())?.design;
+    checkFormFieldSight(e, t.def.ident, sent, storedForm);
+    checkStepSight(e, t.def.ident, buttonSteps(sent), storedForm ? buttonSteps(storedForm).flatMap((l) => l.steps) : []);
     let form = checkVariableBoxes(checkFormDefinition(sent, withVars), t);
     form.name = form.name.trim();
     checkWornStyles(e, form, t.def.ident, false);
@@ -227,6 +231,8 @@ export const designHandlers = {
   list_macros: (e, a) => answer('macros', byAsciiName(e.table(a.table).macros).map((s) => ({ macro: s.design, created_at: s.created_at, updated_at: s.updated_at }))),
   save_macro: (e, a) => {
     const t = e.table(a.table);
+    const storedMacro = t.macros.get((a.rename_from ?? a.macro.name).trim())?.design;
+    checkStepSight(e, t.def.ident, [{ label: a.macro.name, steps: macroOf(a.macro).steps }], storedMacro?.steps ?? []);
     const macro = macroOf({ ...a.macro, name: needsName(a.macro.name, 'a macro needs a name', 'design.macroNeedsName'), key: a.macro.key?.trim() || null });
     // Checked without the wrappers an older desk is given; they go back on once it passes.
     macro.steps = macro.steps.map(innermostStep);
@@ -282,6 +288,11 @@ export const designHandlers = {
   save_report: (e, a) => {
     const table = e.table(a.report.table);
     const given = reportOf(a.report);
+    const storedLayout = e.state.reports.get((a.rename_from ?? a.report.name).trim())?.design;
+    if (given.layout.layout === 'certificate') {
+      const was = storedLayout?.table === given.table && storedLayout.layout.layout === 'certificate' ? storedLayout.layout.form : undefined;
+      checkStepSight(e, table.def.ident, buttonSteps(given.layout.form), was ? buttonSteps(was).flatMap((l) => l.steps) : []);
+    }
     // These two refusals name the report as it was sent, untrimmed, as the host's do.
     const named = { ...given, name: a.report.name };
     checkCertificateUsesNoVariable(named);

@@ -182,6 +182,23 @@ function seenRecord(e: EngineCore, t: TableState, id: number): StoredRow {
   return row;
 }
 
+/** A page holds at most this many records, as the host's; a limit of 0 counts as 1. */
+export const MOST_PAGE_ROWS = 1000;
+
+/** The records of one page: `limit` of them from `offset`, the limit held to 1…the page maximum. */
+const pageOf = <T>(found: T[], offset: number, limit: number): T[] => found.slice(offset, offset + Math.min(Math.max(limit, 1), MOST_PAGE_ROWS));
+
+/**
+ * A relationship's key fields on one side must be ones the person's role shows: the records on the
+ * far side show the near key values they match, so a hidden key on either side is refused as if the
+ * field were not there.
+ */
+function checkKeysShown(e: EngineCore, t: TableState, keys: string[]): void {
+  const shown = e.visibleDef(t).fields;
+  const missing = keys.find((k) => k !== '_id' && !shown.some((f) => f.ident === k));
+  if (missing !== undefined) refuse(invalid(`no field '${missing}'`, said('join.noKeyField', { field: missing })));
+}
+
 export const recordHandlers = {
   query_rows: (e, a) => {
     const t = e.table(a.table);
@@ -191,7 +208,7 @@ export const recordHandlers = {
     const offset = num(a.offset ?? 0);
     return answer('rows', {
       columns,
-      rows: found.slice(offset, offset + a.limit).map((r) => rowOf(columns, r)),
+      rows: pageOf(found, offset, a.limit).map((r) => rowOf(columns, r)),
       offset,
       total: found.length,
       table_total: e.visibleRows(t).length,
@@ -216,18 +233,21 @@ export const recordHandlers = {
     const farIdent = rel.from.table === t.def.ident ? rel.to.table : rel.to.table === t.def.ident ? rel.from.table : null;
     if (farIdent === null) refuse(invalid(`'${rel.name}' does not join anything to '${a.table}'`, said('join.notFrom', { name: rel.name, table: a.table })));
     checkReadRight(e, farIdent);
+    const near = rel.from.table === t.def.ident ? rel.from : rel.to;
+    const farSide = near === rel.from ? rel.to : rel.from;
+    checkKeysShown(e, t, near.fields);
     const row = seenRecord(e, t, num(a.id));
     const far = e.table(farIdent);
     const columns = columnsOf(e, far);
     // A record with no key joins nothing, whatever page or order was asked for.
-    const near = rel.from.table === t.def.ident ? rel.from : rel.to;
     const record = e.recordOf(t, row);
     if (near.fields.some((f) => (record[f] ?? NULL).type === 'null')) return answer('rows', { columns, rows: [], offset: 0, total: 0, table_total: 0 });
+    checkKeysShown(e, far, farSide.fields);
     checkSortToRun(e, far, a.sort, far.def.display_name);
     const ids = new Set(relatedRecords(e, a.relationship, t.def.ident, record).map((r) => r.row.id));
     const found = foundRecords(e, far, null, a.sort).filter((r) => ids.has(r.row.id));
     const offset = num(a.offset ?? 0);
-    return answer('rows', { columns, rows: found.slice(offset, offset + a.limit).map((r) => rowOf(columns, r)), offset, total: found.length, table_total: found.length });
+    return answer('rows', { columns, rows: pageOf(found, offset, a.limit).map((r) => rowOf(columns, r)), offset, total: found.length, table_total: found.length });
   },
   commit_edit: (e, a) => commit(e, e.table(a.table), a.edits),
   restore_deleted: (e, a) => {
