@@ -6,9 +6,9 @@ import type { TableState } from './state';
 import { checkStrictValue } from './strictValue';
 import { typeWords } from './typeWords';
 
-/** The field whose display is set; the host names a missing one by the table's ident, without a key. */
+/** The field whose display is set: one of the table's fields. */
 export function shownTarget(t: TableState, ident: string): FieldDef {
-  return t.def.fields.find((f) => f.ident === ident) ?? refuse(invalid(`no field '${ident}' in '${t.def.ident}'`, null));
+  return t.def.fields.find((f) => f.ident === ident) ?? refuse(noSuchField(ident, t.def.display_name));
 }
 
 /** The field a starting value or a counter is set on: one of the table's stored fields. */
