@@ -12,13 +12,6 @@ function(velk_warnings target)
   target_compile_options(${target} PRIVATE ${VELK_WARNINGS})
 endfunction()
 
-# Test and bench programs are compiled without optimisation in a debug build: most of a sanitizer
-# build's time goes into optimising the code it emits, their code is mostly one-off test bodies
-# and assertions, and what they test (the libraries) keeps the build's own level.
-function(velk_test_code target)
-  target_compile_options(${target} PRIVATE $<$<CONFIG:Debug>:-O0>)
-endfunction()
-
 # velk_library(<name> DEPS <targets...> [TEST_DEPS <targets...>] [ALONE <sources...>])
 # ALONE names sources compiled on their own, outside the batches: those given compile properties.
 function(velk_library name)
@@ -49,7 +42,6 @@ function(velk_library name)
   if(tests)
     add_executable(${name}_test ${tests})
     velk_warnings(${name}_test)
-    velk_test_code(${name}_test)
     target_link_libraries(${name}_test PRIVATE ${name} ${ARG_TEST_DEPS} GTest::gmock GTest::gtest_main)
     gtest_discover_tests(${name}_test DISCOVERY_TIMEOUT 60
       PROPERTIES ENVIRONMENT "VELK_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
