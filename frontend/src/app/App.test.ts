@@ -262,6 +262,29 @@ describe('the page frame', () => {
     expect(lists).toEqual(expect.arrayContaining(['list_tables', 'list_reports', 'list_queries', 'list_finds', 'list_forms', 'list_grids', 'list_macros', 'describe_table']));
   });
 
+  it('keeps a screen chosen while the page is still loading instead of moving to the landing table', async () => {
+    let listed: (value: unknown) => void = () => {};
+    backEnd({
+      open_report: () => shop,
+      execute: ({ command }) => {
+        const c = command as { command: string };
+        if (c.command === 'list_tables') {
+          return new Promise((resolve) => (listed = () => resolve({ response: 'tables', data: [{ ident: 'customers', display_name: 'Customers' }] })));
+        }
+        if (c.command === 'list_apps') return { response: 'apps', data: [] };
+        if (c.command === 'catch_up') return { response: 'news', data: { high: 0, start_over: false, notices: [] } };
+        throw { error: 'internal', data: { message: `the engine cannot answer ${c.command} yet` } };
+      },
+    });
+    render(App);
+    navigation.show({ screen: 'about' });
+    await waitFor(() => expect(schema.loading).toBe(true));
+    listed(undefined);
+    await waitFor(() => expect(schema.loaded).toBe(true));
+    await new Promise((r) => setTimeout(r, 20));
+    expect(navigation.view).toEqual({ screen: 'about' });
+  });
+
   it('starts on the landing table of the app chosen last, and places the parts other areas provide', async () => {
     localStorage.setItem('Velk.app.current', 'Club');
     apps.reset();
