@@ -8,7 +8,7 @@ import { fieldTypeOfKind } from '../../formula/kinds';
 import type { EngineCore } from './engineCore';
 import { holdsSaid, NULL, storedValue, uniqueKey } from './cellValues';
 import { compiledFor } from './formulaFailure';
-import { denied, invalid, noSuchField, Refusal, refuse, said, withPart } from './refusals';
+import { invalid, noSuchField, Refusal, refuse, said, withPart } from './refusals';
 import { checkRecord } from './rowChecks';
 import { lockKey, type StoredRow, type TableState } from './state';
 import { checkStrictValue } from './strictValue';
@@ -17,10 +17,8 @@ import { typePlural } from './typeWords';
 /** A fill's value: one amount for every record, or a formula worked out on each. */
 export type FillSource = { literal: Value } | { formula: CompiledFormula };
 
-/** The field to fill, once the person may change records here and type into it. */
+/** The field to fill, once the person may type into it (the right to change records is checked first). */
 export function fillTarget(e: EngineCore, t: TableState, ident: string): { visible: TableDef; field: FieldDef } {
-  const name = t.def.display_name;
-  if (!e.rights(t.def.ident).update) refuse(denied(`change records in '${name}'`, said('denied.changeRecords', { table: name })));
   const visible = e.visibleDef(t);
   const field = visible.fields.find((f) => f.ident === ident) ?? refuse(noSuchField(ident, visible.display_name));
   if (field.calculated || field.summarises) {

@@ -7,7 +7,7 @@ import { columnsOf, foundRecords, relatedRecords, rowOf } from './recordReading'
 import { checkRecord, typedValues } from './rowChecks';
 import { NULL, storedValue } from './cellValues';
 import { csvText } from './csvText';
-import { denied, invalid, noSuchField, placedAt, Refusal, refuse, said } from './refusals';
+import { changeRecordsDenied, denied, invalid, noSuchField, placedAt, Refusal, refuse, said } from './refusals';
 import { FIXED_STAMP, freshAudit, lockKey, type StoredRow, type TableState } from './state';
 import { counterSawValue, defaultFor, nextCounterValue } from './fieldDefaults';
 import { checkFindFields, checkFindSight, checkFindToRun, checkSortToRun } from './findRun';
@@ -27,8 +27,7 @@ function checkFindAndSort(e: EngineCore, t: TableState, find: FindInput | null |
 const num = (w: Whole): number => Number(w);
 
 function checkUpdateRight(e: EngineCore, t: TableState): void {
-  const name = t.def.display_name;
-  if (!e.rights(t.def.ident).update) refuse(denied(`change records in '${name}'`, said('denied.changeRecords', { table: name })));
+  if (!e.rights(t.def.ident).update) refuse(changeRecordsDenied(t.def.display_name));
 }
 
 function recordRightDenied(e: EngineCore, t: TableState, edit: RowEdit): void {
@@ -320,7 +319,7 @@ export const recordHandlers = {
     const t = e.table(a.table);
     const rights = e.rights(t.def.ident);
     if (!rights.update && !rights.delete) {
-      refuse(denied(`change records in '${t.def.display_name}'`, said('denied.changeRecords', { table: t.def.display_name })));
+      refuse(changeRecordsDenied(t.def.display_name));
     }
     const id = num(a.id);
     seenRecord(e, t, id);

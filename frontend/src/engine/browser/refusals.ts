@@ -80,3 +80,6 @@ export const findSent = (): CommandError =>
 export function isCommandErrorValue(value: unknown): value is CommandError {
   return value !== null && typeof value === 'object' && typeof (value as { error?: unknown }).error === 'string' && 'data' in value;
 }
+
+/** The refusal of changing records in a table, named by its display name. */
+export const changeRecordsDenied = (table: string): CommandError => denied(`change records in '${table}'`, said('denied.changeRecords', { table }));
