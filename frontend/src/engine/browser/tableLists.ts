@@ -7,6 +7,7 @@ import type { EngineCore } from './engineCore';
 import { compareValues, NULL, storedValue, uniqueKey, valueText } from './cellValues';
 import { invalid, refuse, said } from './refusals';
 import { isWhiteSpace } from '../../formula/tokenize';
+import { asciiLower } from '../../formula/textRules';
 
 type OneOf = Extract<Rule, { rule: 'one_of' }>;
 
@@ -37,7 +38,7 @@ function entryKey(v: Value): string {
 
 /** Text folded as the host folds it to match a spelling: ASCII lower-cased, other text lower-cased with a final sigma as sigma. */
 function foldText(text: string): string {
-  if (/^[\x00-\x7f]*$/.test(text)) return text.replace(/[A-Z]/g, (c) => c.toLowerCase());
+  if (/^[\x00-\x7f]*$/.test(text)) return asciiLower(text);
   return text.toLowerCase().replace(/ς/g, 'σ');
 }
 
