@@ -1,34 +1,13 @@
 // Reading cell values on both roads, through the adjacently tagged form of their nine kinds.
 #include "core/value/value_json.hpp"
 
+#include "core/value/value_form.hpp"
+
 namespace velk::core::value {
 namespace {
 
-// The nine kinds as a tagged record, so that the shared rules of tag and content decide the reading.
-namespace form {
-struct Null {};
-struct Text { std::string s; };
-struct Integer { Written w; };
-struct Number { double d = 0; };
-struct Boolean { bool b = false; };
-struct Decimal { std::string s; };
-struct Date { std::string s; };
-struct Time { std::string s; };
-struct Timestamp { std::string s; };
-struct Form : std::variant<Null, Text, Integer, Number, Boolean, Decimal, Date, Time, Timestamp> {
-  using variant::variant;
-};
-constexpr auto describe(json::For<Form>) {
-  using json::alt;
-  using json::newtype;
-  return json::adjacently_tagged<Form>("Value", "type", "value", alt<Null>("null"), newtype<Text>("text", &Text::s),
-                                       newtype<Integer>("integer", &Integer::w), newtype<Number>("number", &Number::d),
-                                       newtype<Boolean>("boolean", &Boolean::b), newtype<Decimal>("decimal", &Decimal::s),
-                                       newtype<Date>("date", &Date::s), newtype<Time>("time", &Time::s),
-                                       newtype<Timestamp>("timestamp", &Timestamp::s));
-}
-
-Value to_value(Form&& f) {
+Value value_of_form(form::Form&& f) {
+  using namespace form;
   switch (f.index()) {
     case 1: return Value::text(std::move(std::get<Text>(f).s));
     case 2: return Value::integer(std::get<Integer>(f).w.value);
@@ -41,7 +20,6 @@ Value to_value(Form&& f) {
     default: return Value::null();
   }
 }
-}  // namespace form
 
 // Unicode white space at one end of a text, as the integer's text is trimmed of it.
 bool is_space(char32_t c) {
@@ -160,7 +138,7 @@ template <class R>
 bool read_value(R r, Value& out) {
   form::Form f;
   if (!Codec<form::Form>::read(r, f)) return false;
-  out = form::to_value(std::move(f));
+  out = value::value_of_form(std::move(f));
   return true;
 }
 }  // namespace

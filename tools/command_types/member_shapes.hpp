@@ -16,6 +16,8 @@
 
 #include "core/json/json.hpp"
 #include "core/json/strict_names.hpp"
+#include "core/macro/step.hpp"
+#include "core/value/value_form.hpp"
 #include "tools/command_types/hand_written.hpp"
 #include "tools/command_types/ts_types.hpp"
 
@@ -33,6 +35,16 @@ struct ReadsAs<core::report::TextPoints> {
 template <>
 struct ReadsAs<core::report::HeldPath> {
   using type = std::optional<std::string>;
+};
+// A cell value is read as the tagged record of its nine kinds.
+template <>
+struct ReadsAs<core::value::Value> {
+  using type = core::value::form::Form;
+};
+// The step an only_if carries reads as an optional step.
+template <>
+struct ReadsAs<core::macro::Boxed<core::macro::Step>> {
+  using type = std::optional<core::macro::Step>;
 };
 
 class MemberShapes {
@@ -79,6 +91,14 @@ class MemberShapes {
   std::string shape() {
     if constexpr (!std::is_void_v<typename ReadsAs<T>::type>) {
       return shape<typename ReadsAs<T>::type>();
+    } else if constexpr (std::is_same_v<T, core::value::Written>) {
+      // A whole number, or a text of one.
+      return "'whole'";
+    } else if constexpr (std::is_same_v<T, core::design::LabelWidth>) {
+      return "'label_width'";
+    } else if constexpr (std::is_same_v<T, core::find::Criterion>) {
+      // The criterion's own members, and its test read from the keys that are not its own.
+      return "{ criterion: " + test_place() + " }";
     } else if constexpr (requires { HandWritten<T>::read_members; }) {
       // A hand-written codec that reads a record's members is checked as that record.
       return "{ record: " + std::to_string(place<T>([&] {
@@ -103,6 +123,8 @@ class MemberShapes {
       return "{ nullable: " + shape<typename T::value_type>() + " }";
     } else if constexpr (json::is_vector<T>) {
       return "{ list: " + shape<typename T::value_type>() + " }";
+    } else if constexpr (json::is_text_map<T>) {
+      return "{ map: " + shape<typename T::mapped_type>() + " }";
     } else if constexpr (json::Described<T>) {
       return described<T>(json::desc_of<T>);
     } else {
@@ -151,6 +173,12 @@ class MemberShapes {
              })) +
              " }";
     }
+  }
+
+  // The place of a find's test, an adjacently tagged record.
+  std::string test_place() {
+    const std::string test = shape<core::find::Test>();
+    return test.substr(test.find(':') + 2, test.size() - test.find(':') - 4);
   }
 
   // A name of a set; held content may also give it by its position, unless its codec takes names

@@ -10,6 +10,7 @@ import { ruleHolds, ruleSaid, ruleWording } from './rowChecks';
 import type { TableState } from './state';
 import { typeWords } from './typeWords';
 import { checkStrictValue } from './strictValue';
+import { checkDefaultOnList } from './tableLists';
 
 export const MOST_RULES = 8;
 const MOST_SEVERAL = 200;
@@ -181,5 +182,6 @@ export function checkedFieldRules(e: EngineCore, t: TableState, ident: string, g
       );
     }
   }
+  checkDefaultOnList(e, field);
   return stored;
 }

@@ -13,6 +13,7 @@ import { checkRecord } from './rowChecks';
 import { lockKey, type StoredRow, type TableState } from './state';
 import { checkStrictValue } from './strictValue';
 import { typePlural } from './typeWords';
+import { checkChoiceValue, listChecksFor } from './tableLists';
 
 /** A fill's value: one amount for every record, or a formula worked out on each. */
 export type FillSource = { literal: Value } | { formula: CompiledFormula };
@@ -162,6 +163,7 @@ const sameStored = (a: Value, b: Value) => (a.type === 'null' || b.type === 'nul
  * against the records as the fill has left them so far; a record that keeps its value is left alone.
  */
 export function fillEdits(e: EngineCore, t: TableState, visible: TableDef, field: FieldDef, source: FillSource, found: readonly StoredRow[]): RowEdit[] {
+  const list = listChecksFor(e, visible, new Set([field.ident]))[0];
   const working = new Map(t.rows.map((r) => [r.id, { ...r, values: { ...r.values } }]));
   const edits: RowEdit[] = [];
   for (const row of [...found].sort((a, b) => a.id - b.id)) {
@@ -170,6 +172,7 @@ export function fillEdits(e: EngineCore, t: TableState, visible: TableDef, field
     let value: Value;
     try {
       value = 'literal' in source ? source.literal : storedValue(source.formula.run(e.recordOf(t, now), (ident) => e.formulaRows(ident)), field);
+      if (list) value = checkChoiceValue(list, value, current);
     } catch (failure) {
       refusedOn(visible, field, row, failure);
     }

@@ -5,9 +5,11 @@ import { answer, done, type EngineCore } from './engineCore';
 import type { Handlers } from './handlerTypes';
 import { conflict, invalid, refuse, said } from './refusals';
 import { grantKey } from './state';
-import { checkedRecordFilter } from './grantFilter';
+import { checkedFieldAccess, checkedRecordFilter } from './grantFilter';
 
 const SIGN_INS_PAGE = 50;
+const ALL_RIGHTS = { read: true, create: true, update: true, delete: true };
+const NO_RIGHTS = { read: false, create: false, update: false, delete: false };
 
 function user(e: EngineCore, id: number) {
   const u = e.state.users.find((x) => x.id === id);
@@ -72,17 +74,20 @@ export const peopleHandlers = {
     const r = role(e, a.role);
     // Tables in the byte order of their idents, as the file lists them.
     const tables = [...e.state.tables.values()].sort((x, y) => (x.def.ident < y.def.ident ? -1 : x.def.ident > y.def.ident ? 1 : 0));
-    const grants: TableGrant[] = tables.flatMap((t) => {
-      const g = e.state.grants.get(grantKey(r.name, t.def.ident));
-      return g ? [{ table: t.def.ident, display_name: t.def.display_name, permissions: { ...g.permissions }, filter: g.filter, field_access: { ...g.field_access } }] : [];
+    // Every table is listed: an administrator's with every right, a table the role holds no grant on with none.
+    const grants: TableGrant[] = tables.map((t) => {
+      const g = r.is_admin ? null : e.state.grants.get(grantKey(r.name, t.def.ident));
+      const permissions = r.is_admin ? { ...ALL_RIGHTS } : g ? { ...g.permissions } : { ...NO_RIGHTS };
+      return { table: t.def.ident, display_name: t.def.display_name, permissions, filter: g?.filter ?? null, field_access: { ...g?.field_access } };
     });
     return answer('role', { role: { ...r }, grants });
   },
   grant: (e, a) => {
     const t = e.table(a.table);
     const filter = checkedRecordFilter(t.def, a.filter);
+    const fieldAccess = checkedFieldAccess(e, t, a.field_access ?? {});
     const r = role(e, a.role);
-    e.state.grants.set(grantKey(r.name, t.def.ident), { permissions: { ...a.permissions }, filter, field_access: { ...(a.field_access ?? {}) } });
+    e.state.grants.set(grantKey(r.name, t.def.ident), { permissions: { ...a.permissions }, filter, field_access: fieldAccess });
     return done();
   },
   grant_app: (e, a) => {

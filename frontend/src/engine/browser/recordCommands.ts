@@ -15,6 +15,7 @@ import { locateRecord } from './locateRecord';
 import { checkReadRight } from './roleGate';
 import { relationshipNamed } from './reportColumns';
 import { checkFoundCount, fillEdits, fillSource, fillTarget } from './fillField';
+import { checkChoiceValue, listChecksFor } from './tableLists';
 
 const HISTORY_PAGE = 500;
 
@@ -80,6 +81,16 @@ function commit(e: EngineCore, t: TableState, edits: RowEdit[], freeLocks = true
     .map((edit) => num(edit.id));
   if (stale.length > 0) refuse({ error: 'stale', data: { table: t.def.ident, rows: stale } });
 
+  // The lists kept in other tables are read once, before any edit is written.
+  const named = new Set(edits.flatMap((edit) => (edit.edit === 'delete' ? [] : Object.keys(edit.values))));
+  const lists = listChecksFor(e, t.def, named);
+  const fitToLists = (values: Record<string, Value>, row: StoredRow | undefined) => {
+    for (const check of lists) {
+      const given = values[check.field.ident];
+      if (given !== undefined) values[check.field.ident] = checkChoiceValue(check, given, row ? (row.values[check.field.ident] ?? NULL) : undefined);
+    }
+  };
+
   const before = { rows: t.rows.map((r) => ({ ...r, values: { ...r.values }, audit: { ...r.audit } })), nextId: t.nextId, bin: new Map(e.state.bin), history: e.state.history.length, fields: t.def.fields.map((f) => ({ ...f })) };
   const inserted: number[] = [];
   const changedIds: number[] = [];
@@ -88,6 +99,7 @@ function commit(e: EngineCore, t: TableState, edits: RowEdit[], freeLocks = true
     edits.forEach((edit, at) => {
       try {
         if (edit.edit === 'insert') {
+          fitToLists(typed[at]!, undefined);
           const values: Record<string, Value> = {};
           for (const f of t.def.fields) {
             if (f.calculated) continue;
@@ -96,7 +108,8 @@ function commit(e: EngineCore, t: TableState, edits: RowEdit[], freeLocks = true
               values[f.ident] = given;
               counterSawValue(f, given);
             } else if (f.counts) values[f.ident] = nextCounterValue(f, t.rows);
-            else {
+            // A field sent empty stays empty: its starting value is for a field not sent at all.
+            else if (given === undefined) {
               const d = defaultFor(f);
               if (d) values[f.ident] = storedValue(d, f);
             }
@@ -110,6 +123,7 @@ function commit(e: EngineCore, t: TableState, edits: RowEdit[], freeLocks = true
           note(e, t, id, 'added', filled(values).map(([k, v]) => [k, NULL, v]));
         } else if (edit.edit === 'update') {
           const row = t.rows.find((r) => r.id === num(edit.id))!;
+          fitToLists(typed[at]!, row);
           const next = { ...row.values, ...typed[at]! };
           for (const f of t.def.fields) if (typed[at]![f.ident] !== undefined) counterSawValue(f, typed[at]![f.ident]!);
           for (const k of Object.keys(next)) if (next[k]?.type === 'null') delete next[k];

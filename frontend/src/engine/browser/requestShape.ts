@@ -195,6 +195,8 @@ function readTag(value: unknown, names: readonly string[]): number {
  */
 function readValue(value: unknown, shape: MemberShape): unknown {
   if (shape === 'any') return value;
+  if (shape === 'whole') return readWhole(value);
+  if (shape === 'label_width') return readLabelWidth(value);
   if (shape === 'text') return typeof value === 'string' ? value : fail(invalidType(value, 'a string'));
   if (shape === 'boolean') return typeof value === 'boolean' ? value : fail(invalidType(value, 'a boolean'));
   if (typeof shape === 'string') {
@@ -206,6 +208,16 @@ function readValue(value: unknown, shape: MemberShape): unknown {
   if ('list' in shape) {
     if (!Array.isArray(value)) return fail(invalidType(value, 'a sequence'));
     return value.map((item) => readValue(item, shape.list));
+  }
+  if ('map' in shape) {
+    if (!isObject(value)) return fail(invalidType(value, 'a map'));
+    const read: Json = {};
+    for (const key of Object.keys(value).sort(byBytes)) if (value[key] !== undefined) read[key] = readValue(value[key], shape.map);
+    return read;
+  }
+  if ('criterion' in shape) {
+    const test = memberRecords[shape.criterion];
+    return test?.kind === 'adjacent' ? readCriterion(value, test) : value;
   }
   if ('record' in shape) {
     const record = memberRecords[shape.record];
@@ -234,6 +246,65 @@ function readValue(value: unknown, shape: MemberShape): unknown {
 }
 
 type Adjacent = Extract<MemberRecord, { kind: 'adjacent' }>;
+
+const INT64_MIN = -9223372036854775808n;
+const INT64_MAX = 9223372036854775807n;
+
+/** Unicode white space, which a whole number's text may have at either end. */
+const spaceAtEnds = /^[\t-\r \u0085\u00a0\u1680\u2000-\u200a\u2028\u2029\u202f\u205f\u3000]+|[\t-\r \u0085\u00a0\u1680\u2000-\u200a\u2028\u2029\u202f\u205f\u3000]+$/g;
+
+/** An integer's payload: a whole number of 64 bits, or a text of one (an optional sign and ASCII digits). */
+function readWhole(value: unknown): unknown {
+  const whole = typeof value === 'bigint' ? value : typeof value === 'number' && Number.isInteger(value) ? BigInt(value) : null;
+  if (whole !== null && whole >= INT64_MIN && whole <= INT64_MAX) return value;
+  if (typeof value === 'string') {
+    const digits = value.replace(spaceAtEnds, '');
+    const ok = /^[+-]?[0-9]+$/.test(digits) && BigInt(digits) >= INT64_MIN && BigInt(digits) <= INT64_MAX;
+    return ok ? value : fail(`'${value}' is not a whole number`);
+  }
+  return fail('data did not match any variant of untagged enum Written');
+}
+
+const labelWidths = ['third', 'fit', 'cells'] as const;
+
+/** A form label's width: "third", "fit", or an object of one key, {"cells": count} or a plain name holding nothing. */
+function readLabelWidth(value: unknown): unknown {
+  if (typeof value === 'string') {
+    nameOf(value, { names: labelWidths });
+    return value === 'cells' ? fail('invalid type: unit variant, expected newtype variant') : value;
+  }
+  if (!isObject(value)) return fail(invalidType(value, 'string or map'));
+  const keys = Object.keys(value);
+  if (keys.length !== 1) return fail('invalid value: map, expected map with a single key');
+  const name = nameOf(keys[0]!, { names: labelWidths });
+  const held = value[name];
+  if (name === 'cells') return { cells: readValue(held, 'u16') };
+  if (held !== null && !(isObject(held) && Object.keys(held).length === 0)) fail(invalidType(held, 'unit'));
+  return name;
+}
+
+/**
+ * A find's criterion: its own members (the field, the relationship, the variable and a variable's
+ * own test) read in the byte order of their names, then the field required, then its test read
+ * from the keys that are not its own.
+ */
+function readCriterion(value: unknown, test: Adjacent): Json {
+  if (!isObject(value)) return fail(invalidType(value, 'struct Criterion'));
+  const own: Record<string, MemberShape> = { field: 'text', variable: { nullable: 'text' }, via: { nullable: 'text' } };
+  const read: Json = {};
+  const rest: Json = {};
+  for (const key of Object.keys(value).sort(byBytes)) {
+    const sent = value[key];
+    if (sent === undefined) continue;
+    const shape = own[key];
+    // A relationship, variable or variable's test sent as null is none, and left out.
+    const got = shape !== undefined ? readValue(sent, shape) : key === 'variable_test' ? (sent === null ? null : readAdjacent(sent, test)) : undefined;
+    if (shape === undefined && key !== 'variable_test') rest[key] = sent;
+    else if (got !== null) read[key] = got;
+  }
+  if (read.field === undefined) fail('missing field `field`');
+  return { ...read, ...readAdjacent(rest, test) };
+}
 
 /**
  * An adjacently tagged record: its tag and its content under their two keys, or the two in an
@@ -307,7 +378,7 @@ function readArrayMembers(sent: readonly unknown[], record: { name: string; memb
 }
 
 /** UTF-8 byte order, which is the order of UTF-16 code units unless a surrogate is met. */
-function byBytes(a: string, b: string): number {
+export function byBytes(a: string, b: string): number {
   if (!/[\ud800-\udfff]/.test(a + b)) return a < b ? -1 : a > b ? 1 : 0;
   const x = utf8.encode(a);
   const y = utf8.encode(b);

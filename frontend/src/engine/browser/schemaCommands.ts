@@ -16,6 +16,7 @@ import { setShown } from './fieldShown';
 import { checkedFieldRules } from './fieldRules';
 import { checkHighlights } from './highlightChecks';
 import { checkStartingValue, defaultTarget, shownTarget } from './fieldSettings';
+import { checkDefaultOnList } from './tableLists';
 
 const sameName = (a: string, b: string) => a.trim().toLowerCase() === b.trim().toLowerCase();
 
@@ -236,8 +237,10 @@ export const schemaHandlers = {
   set_field_default: (e, a) =>
     onField(e, a.table, defaultTarget(e.table(a.table), a.field).ident, (t, f) => {
       if (!a.counts) {
-        checkStartingValue(f, a.default_value ?? null);
-        f.default_value = a.default_value ?? null;
+        const starts = a.default_value ?? null;
+        checkStartingValue(f, starts);
+        if (JSON.stringify(starts) !== JSON.stringify(f.default_value)) checkDefaultOnList(e, { ...f, default_value: starts });
+        f.default_value = starts;
         delete f.counts;
         return;
       }
