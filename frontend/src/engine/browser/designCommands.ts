@@ -1,7 +1,7 @@
 // The in-browser engine's design commands: finds, forms, grids, variables, macros, reports,
 // queries, pins, styles, relationships and apps, each kept by name with its time stamps.
 import type { Column as GridColumn, FindInput, Grid, Relationship, Step, TableDef, Value, Variable } from '../generated/commands';
-import { related } from './relationshipListing';
+import { liveRelationship, related } from './relationshipListing';
 import { clearRelationshipUses } from './relationshipUses';
 import { answer, done, type EngineCore } from './engineCore';
 import type { Handlers } from './handlerTypes';
@@ -372,7 +372,8 @@ export const designHandlers = {
     drop(e.state.styles, a.name);
     return done();
   },
-  list_relationships: (e) => answer('relationships', byName([...e.state.relationships.values()]).map((r) => related(e, r))),
+  // One whose table or key field has gone is not listed, as the host lists none then.
+  list_relationships: (e) => answer('relationships', byName([...e.state.relationships.values()].filter((r) => liveRelationship(e, r.name))).map((r) => related(e, r))),
   save_relationship: (e, a) => {
     const r = a.relationship;
     const from = e.table(r.from.table).def;
