@@ -27,6 +27,7 @@ import { checkVariableUnused, innermostStep, sameVariableType, variableUsage } f
 import { checkCertificateUsesNoVariable, checkReportFindUsesNoVariable, checkVariableBoxes, noSuchVariable, renameVariableInDesigns, storedFind, storedSteps } from './variableDesigns';
 import { tableWithVariables } from '../olderComputers';
 import { renameApp, renameFind, renameForm, renameGrid, renameMacro, renameMacroInSteps, renameQuery, renameReport, renameStyle } from './designRenames';
+import { clearStalePanelSorts } from './panelSorts';
 
 type Named = { name: string };
 
@@ -382,6 +383,7 @@ export const designHandlers = {
     checkRelationship(r, name, from, to, e.state.relationships.values());
     const kept: Relationship = { name, from: { table: r.from.table, fields: [...r.from.fields] }, to: { table: r.to.table, fields: [...r.to.fields] } };
     e.state.relationships.set(name, kept);
+    clearStalePanelSorts(e, kept);
     return answer('relationship', related(e, kept));
   },
   delete_relationship: (e, a) => {

@@ -9,6 +9,7 @@ import { liveRelationship, sidesFrom } from './relationshipListing';
 import { liveSetups } from './messageListing';
 import { conflict, invalid, noSuchField, notFound, refuse, said } from './refusals';
 import { relationshipNamed } from './reportColumns';
+import { clearRelationshipUses } from './relationshipUses';
 import type { MessagePart, MessageTableState, TableState } from './state';
 import { addField, newTable, tidyType } from './tableSchema';
 
@@ -175,7 +176,7 @@ function adoptTable(e: EngineCore, s: MessageSetup, customers: TableState, adopt
 /**
  * Setting up messages again for a customers' table changes the set-up it has, as the host keeps one
  * a table: parts whose fields are gone get them back by the names they had, a join that no longer
- * holds is made again on the fields it paired, and the
+ * holds is made again on the fields it paired, taking away what used a join of that name, and the
  * addresses, label and keeping of originals are taken as sent.
  */
 function changeSetup(e: EngineCore, table: string, m: MessageTableState, s: MessageSetup): void {
@@ -197,7 +198,7 @@ function changeSetup(e: EngineCore, table: string, m: MessageTableState, s: Mess
     const existing = liveRelationship(e, joinName);
     if (existing) {
       if (sidesFrom(existing, m.customers)?.[1].table !== table) refuse(joinTaken(joinName));
-      e.state.relationships.delete(joinName);
+      clearRelationshipUses(e, joinName, true);
     }
     e.state.relationships.set(joinName, { name: joinName, from: { table: m.customers, fields: [...customerSide] }, to: { table, fields: [...messageSide] } });
     m.relationship = joinName;
