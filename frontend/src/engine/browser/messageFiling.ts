@@ -2,14 +2,16 @@
 // one record chosen, as the host files them: each message goes on a record by the values of the
 // join's fields, a record with nothing in them is told apart, and a message filed on a record's
 // key already is not filed again.
-import type { Filed, MessageRead, Value } from '../generated/commands';
+import type { CommandError, Filed, MessageRead, Value } from '../generated/commands';
 import { answer, type EngineCore } from './engineCore';
 import { LARGEST_MAIL_FILE, readMailFile, tooLarge, type MailContent } from './mailRead';
 import { mailboxes } from './mailHeaders';
-import { NULL, valueText } from './cellValues';
+import { NULL, uniqueKey, valueText } from './cellValues';
 import { checkMessageTable, refreshPartNames, type JoinedFields } from './messageJoin';
 import { recordHandlers } from './recordCommands';
-import { invalid, Refusal, refuse, said } from './refusals';
+import { conflict, denied, invalid, Refusal, refuse, said } from './refusals';
+import { liveRelationship, sidesFrom } from './relationshipListing';
+import { checkReadRight } from './roleGate';
 import type { MessageTableState, StoredRow, TableState } from './state';
 
 function decode(bytes: string): Uint8Array {
@@ -51,13 +53,55 @@ function matchedRecords(e: EngineCore, m: MessageTableState, join: JoinedFields)
   return out;
 }
 
-/** The ids of the customers whose address fields hold one of the message's addresses, among the several a field may list. */
-function customersFor(e: EngineCore, m: MessageTableState, mail: MailContent): number[] {
+/** The refusal to file by addresses the role does not show. */
+function checkAddressShown(e: EngineCore, table: string, field: string): void {
+  if (!e.hiddenFields(table).has(field)) return;
+  const name = e.table(table).def.display_name;
+  refuse(denied(`read the e-mail addresses in \u201c${name}\u201d`, said('messages.addressesHidden', { table: name })));
+}
+
+/**
+ * Each address the set-up's places hold, to the ids of the customers it is on, in the order met:
+ * a field of the customers' table, or a field of a table joined to it, as far as the role sees.
+ */
+function addressIndex(e: EngineCore, m: MessageTableState): Map<string, number[]> {
   const c = e.table(m.customers);
-  const wanted = new Set(mail.addresses);
-  const fields = m.addresses.flatMap((a) => (a.source === 'field' ? [a.field] : []));
-  const holds = (text: string) => mailboxes(text).some((a) => wanted.has(a.address.trim().toLowerCase()));
-  return e.visibleRows(c).filter((r) => fields.some((f) => holds(valueText(r.values[f] ?? NULL)))).map((r) => r.id);
+  const customers = e.visibleRows(c);
+  const index = new Map<string, number[]>();
+  const note = (value: Value | undefined, id: number) => {
+    for (const a of mailboxes(valueText(value ?? NULL))) {
+      const address = a.address.trim().toLowerCase();
+      const ids = index.get(address) ?? [];
+      if (!ids.includes(id)) index.set(address, [...ids, id]);
+    }
+  };
+  for (const source of m.addresses) {
+    if (source.source === 'field') {
+      checkAddressShown(e, c.def.ident, source.field);
+      if (!c.def.fields.some((f) => f.ident === source.field)) continue;
+      for (const row of customers) note(row.values[source.field], row.id);
+      continue;
+    }
+    const r = liveRelationship(e, source.relationship);
+    const sides = r && sidesFrom(r, c.def.ident);
+    if (!sides) continue;
+    const [near, far] = sides;
+    checkReadRight(e, far.table);
+    checkAddressShown(e, far.table, source.field);
+    // Keys meet as the database compares them: texts exactly, numbers by value, nothing meets an empty key.
+    const keys = (row: StoredRow, fields: string[]) => fields.map((f) => keyValue(row, f));
+    const meet = (a: Value[], b: Value[]) => a.every((v, i) => v.type !== 'null' && b[i]?.type !== 'null' && uniqueKey(v) === uniqueKey(b[i] ?? NULL));
+    for (const farRow of e.visibleRows(e.table(far.table))) {
+      const farKeys = keys(farRow, far.fields);
+      for (const row of customers) if (meet(keys(row, near.fields), farKeys)) note(farRow.values[source.field], row.id);
+    }
+  }
+  return index;
+}
+
+/** The customers a message goes on: those holding its addresses, by the order of its addresses. */
+function customersFor(index: Map<string, number[]>, mail: MailContent): number[] {
+  return [...new Set(mail.addresses.flatMap((a) => index.get(a) ?? []))];
 }
 
 /** What makes two filings of one message the same, as the host compares them. */
@@ -115,6 +159,13 @@ function filedIndex(t: TableState, m: MessageTableState, join: JoinedFields): Fi
   return index;
 }
 
+/** A refusal without the place of the edit it names: the edits were the filing's own, not the person's. */
+function withoutPlace(error: CommandError): CommandError {
+  if (error.error === 'invalid') return invalid(error.data.message, error.data.said);
+  if (error.error === 'conflict') return conflict(error.data.what, error.data.said);
+  return error;
+}
+
 function partValues(m: MessageTableState, mail: MailContent): Record<string, Value> {
   const text = (s: string): Value => (s === '' ? NULL : { type: 'text', value: s });
   return {
@@ -132,6 +183,7 @@ function partValues(m: MessageTableState, mail: MailContent): Record<string, Val
 export function fileMessages(e: EngineCore, table: string, m: MessageTableState, files: { name: string; bytes: string }[], record: number | null, file: boolean) {
   const t = e.table(table);
   const join = checkMessageTable(e, table, m);
+  checkReadRight(e, m.customers);
   const records = matchedRecords(e, m, join);
   if (record !== null) {
     const chosen = records.get(record) ?? refuse(invalid('This record is not there any more, or your role does not show it.', said('messages.noRecord')));
@@ -141,40 +193,51 @@ export function fileMessages(e: EngineCore, table: string, m: MessageTableState,
       refuse(invalid(`${chosen.label} has nothing in ${field}, so a message can't be joined to it. Fill in ${field} first.`, said('messages.noKey', { record: chosen.label, field })));
     }
   }
+  const addresses = record === null ? addressIndex(e, m) : new Map<string, number[]>();
   const index = filedIndex(t, m, join);
   const out: MessageRead[] = [];
   let stored = false;
   for (const f of files) {
+    let mail: MailContent;
     try {
       if (f.bytes.length > Math.ceil(LARGEST_MAIL_FILE / 3) * 4 + 4) tooLarge(f.name, Math.floor((f.bytes.length * 3) / 4));
-      const mail = readMailFile(f.name, decode(f.bytes));
-      const identity = identityOf(mail.messageId, mail.sent ?? '', mail.from, mail.subject);
-      const goesOn: Filed[] = [];
-      const alreadyOn: Filed[] = [];
-      const noKey: Filed[] = [];
-      const values: Record<string, Value>[] = [];
-      for (const id of record !== null ? [record] : customersFor(e, m, mail)) {
-        const found = records.get(id);
-        if (!found) continue;
-        const filed = { id, label: found.label };
-        if (keysEmpty(found.keys)) noKey.push(filed);
-        else if (index.note(keyText(found.keys), identity)) {
-          goesOn.push(filed);
-          const keyed: Record<string, Value> = { ...partValues(m, mail) };
-          join.messages.forEach((k, i) => (keyed[k] = found.keys[i] ?? NULL));
-          values.push(keyed);
-        } else alreadyOn.push(filed);
-      }
-      if (file && values.length > 0) {
-        const done = recordHandlers.commit_edit(e, { table: t.def.ident, edits: values.map((v) => ({ edit: 'insert' as const, values: v })) });
-        stored = true;
-        if (m.keepsOriginals && done.response === 'committed') for (const id of done.data.inserted) m.originals.set(Number(id), { name: f.name, bytes: f.bytes });
-      }
-      out.push({ name: f.name, subject: mail.subject, from: mail.from, sent: mail.sent, goes_on: goesOn, already_on: alreadyOn, ...(noKey.length > 0 ? { no_key: noKey } : {}) });
+      mail = readMailFile(f.name, decode(f.bytes));
     } catch (failure) {
       if (!(failure instanceof Refusal)) throw failure;
       out.push({ name: f.name, refused: failure.error, subject: '', from: '', goes_on: [], already_on: [] });
+      continue;
     }
+    const identity = identityOf(mail.messageId, mail.sent ?? '', mail.from, mail.subject);
+    const entry: MessageRead = { name: f.name, subject: mail.subject, from: mail.from, sent: mail.sent, goes_on: [], already_on: [] };
+    const noKey: Filed[] = [];
+    const rows: Record<string, Value>[] = [];
+    for (const id of record !== null ? [record] : customersFor(addresses, mail)) {
+      const found = records.get(id);
+      if (!found) continue;
+      const filed = { id, label: found.label };
+      if (keysEmpty(found.keys)) noKey.push(filed);
+      else if (!index.note(keyText(found.keys), identity)) entry.already_on.push(filed);
+      else {
+        entry.goes_on.push(filed);
+        const values = partValues(m, mail);
+        join.messages.forEach((k, i) => (values[k] = found.keys[i] ?? NULL));
+        rows.push(values);
+      }
+    }
+    if (noKey.length > 0) entry.no_key = noKey;
+    if (file && rows.length > 0) {
+      // A file whose records the table refuses is told so, and the others are filed all the same.
+      try {
+        const done = recordHandlers.commit_edit(e, { table: t.def.ident, edits: rows.map((values) => ({ edit: 'insert' as const, values })) });
+        stored = true;
+        if (m.keepsOriginals && done.response === 'committed') for (const id of done.data.inserted) m.originals.set(Number(id), { name: f.name, bytes: f.bytes });
+      } catch (failure) {
+        if (!(failure instanceof Refusal)) throw failure;
+        entry.refused = withoutPlace(failure.error);
+        entry.goes_on = [];
+      }
+    }
+    out.push(entry);
   }
   if (stored) refreshPartNames(e);
   return answer('messages_read', out);
