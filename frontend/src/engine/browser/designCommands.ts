@@ -70,7 +70,7 @@ function drop<T>(map: Map<string, T>, name: string): void {
   map.delete(name);
 }
 
-const MOST_APP_TABLES = 200;
+export const MOST_APP_TABLES = 200;
 const SMALLEST_STYLE_PT = 6;
 const LARGEST_STYLE_PT = 96;
 const noSuchApp = (name: string) => invalid(`there is no app named '${name}'`, said('apps.noSuch', { name }));

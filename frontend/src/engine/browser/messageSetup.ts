@@ -7,6 +7,7 @@ import { asciiLower } from './designNames';
 import { checkMessageJoin, joinedFields, keepSetup, PARTS } from './messageJoin';
 import { liveRelationship, sidesFrom } from './relationshipListing';
 import { liveSetups } from './messageListing';
+import { chosenForm, placeInApps, putMessagesOnForm } from './messagePlaces';
 import { conflict, invalid, noSuchField, notFound, refuse, said } from './refusals';
 import { relationshipNamed } from './reportColumns';
 import { clearRelationshipUses } from './relationshipUses';
@@ -135,11 +136,16 @@ function newSetup(e: EngineCore, s: MessageSetup, customers: TableState): void {
   const joinName = s.join_name.trim();
   if (joinName === '') refuse(invalid('A join needs a name.', said('messages.joinNeedsName')));
   if (liveRelationship(e, joinName)) refuse(joinTaken(joinName));
+  // Looked up before the table is made, since nothing here is taken back once made.
+  const form = chosenForm(customers, s.form);
   const n = s.names;
   const t = newTable(e, s.name, [{ display_name: n.key, field_type: keyType }, ...PARTS.map((part) => ({ display_name: n[part], field_type: partType(part) }))]);
   const [key = '', sent = '', from = '', to = '', cc = '', subject = '', text = '', attachments = '', message_id = ''] = t.def.fields.map((f) => f.ident);
   e.state.relationships.set(joinName, { name: joinName, from: { table: customers.def.ident, fields: [s.key] }, to: { table: t.def.ident, fields: [key] } });
-  keepNewSetup(e, t.def.ident, freshSetup(s, customers, joinName, { sent, from, to, cc, subject, text, attachments, message_id }));
+  const m = freshSetup(s, customers, joinName, { sent, from, to, cc, subject, text, attachments, message_id });
+  keepNewSetup(e, t.def.ident, m);
+  placeInApps(e, t.def.ident, m);
+  if (form) putMessagesOnForm(form, m);
 }
 
 /** A table of messages there already becomes the set-up, on the join it has to the customers' table. */
@@ -170,7 +176,9 @@ function adoptTable(e: EngineCore, s: MessageSetup, customers: TableState, adopt
     }
   });
   checkKeyUnique(customers, joined.customers);
+  const form = chosenForm(customers, s.form);
   keepNewSetup(e, t.def.ident, m);
+  if (form) putMessagesOnForm(form, m);
 }
 
 /**
