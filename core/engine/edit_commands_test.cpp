@@ -410,6 +410,32 @@ TEST_P(EditCommands, AFillFormulaSeesOnlyWhatTheCallersRoleSees) {
   EXPECT_TRUE(counted) << "what the role sees of the far table still counts: " << (counted ? "" : command_error_text(counted.error()));
 }
 
+// The record's own id is in sight of anyone who reads the table, so a join on it reaches as far
+// for a role as for full rights, on either side; a join on a hidden field still does not.
+TEST_P(EditCommands, AFillFormulaReachesAcrossAJoinOnTheRecordsOwnId) {
+  add_orders_and_payroll();
+  ASSERT_TRUE(db().exec(
+      "ALTER TABLE t_orders ADD COLUMN person INTEGER;"
+      "ALTER TABLE t_people ADD COLUMN last_order INTEGER;"
+      "INSERT INTO _sys_field_meta (table_ident, field_ident, display_name, type_tag, type_json, display_order) VALUES"
+      " ('t_orders', 'person', 'Person', 'integer', '{\"kind\":\"integer\"}', 3),"
+      " ('t_people', 'last_order', 'Last order', 'integer', '{\"kind\":\"integer\"}', 4);"
+      "UPDATE t_orders SET person = 1; UPDATE t_people SET last_order = 2 WHERE \"_id\" = 1;"
+      "INSERT INTO _sys_relationships (id, name, from_table, to_table) VALUES"
+      " (2, 'Placed', 't_people', 't_orders'), (3, 'Latest', 't_people', 't_orders'), (4, 'Paid', 't_people', 't_orders');"
+      "INSERT INTO _sys_relationship_fields (relationship, position, from_field, to_field) VALUES"
+      " (2, 0, '_id', 'person'), (3, 0, 'last_order', '_id'), (4, 0, 'salary', '_id');"));
+  struct Case { const char* formula; const char* codes; };
+  for (const Case& c : {Case{"'c' & COUNTOF(Placed)", "c2 c0"}, Case{"'l' & COUNTOF(Latest)", "l1 l0"}}) {
+    auto filled = fill(payroll, "code", c.formula, 2);
+    ASSERT_TRUE(filled) << c.formula << ": " << command_error_text(filled.error());
+    EXPECT_EQ(text_of("SELECT group_concat(code, ' ') FROM (SELECT code FROM t_people ORDER BY \"_id\")"), c.codes)
+        << c.formula;
+  }
+  auto hidden = fill(payroll, "code", "'p' & COUNTOF(Paid)", 2);
+  EXPECT_EQ(said_key(hidden), "fill.formulaBroken") << "a join on the hidden salary stays out of the role's reach";
+}
+
 TEST_P(EditCommands, AFillFindOnAHiddenFieldIsRefusedLikeEveryFind) {
   add_orders_and_payroll();
   auto on = [](const char* field, std::optional<std::string> via) {

@@ -33,6 +33,12 @@ std::expected<void, CommandError> require_right(Engine& engine, const Caller& ca
   return std::unexpected(denied_error(fmt::format(fmt::runtime(action), name), said(key, {{"table", name}})));
 }
 
+// A join field the caller sees: one of the table as the caller sees it, or the record's own id,
+// which no role hides from anyone who may read the table.
+bool join_field_in_sight(const TableDef& seen, const Identifier& field) {
+  return field == "_id" || field_by_ident(seen, field) != nullptr;
+}
+
 // The formula of a fill sees what its caller sees: relationships whose far table the caller
 // cannot read, or reads only in part of its rows, are left out, and hidden far fields with them.
 std::expected<FormulaScope, CommandError> fill_formula_scope(Engine& engine, const Caller& caller,
@@ -49,9 +55,9 @@ std::expected<FormulaScope, CommandError> fill_formula_scope(Engine& engine, con
     TableDef far = remove_hidden_fields(std::move(reach.far), *sight);
     const bool joins_seen =
         std::all_of(reach.near.begin(), reach.near.end(),
-                    [&](const Identifier& f) { return field_by_ident(visible, f) != nullptr; }) &&
+                    [&](const Identifier& f) { return join_field_in_sight(visible, f); }) &&
         std::all_of(reach.far_fields.begin(), reach.far_fields.end(),
-                    [&](const Identifier& f) { return field_by_ident(far, f) != nullptr; });
+                    [&](const Identifier& f) { return join_field_in_sight(far, f); });
     if (!joins_seen) continue;
     reach.far = std::move(far);
     kept.push_back(std::move(reach));

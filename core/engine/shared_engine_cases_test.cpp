@@ -73,6 +73,8 @@ class CaseRun {
     return json::road_checks::parsed(handle_request_text(*engine_, who, json::content_text(command)));
   }
 
+  const Caller& owner() const { return owner_; }
+
   Read by_owner(const Content& command) { return send(owner_, command); }
 
   // The colleague's account is made the first time a case needs it.
@@ -100,9 +102,10 @@ class CaseRun {
     return by_owner(json::road_checks::parsed(R"({"command":"catch_up","args":{"seen":0}})").content())["data"]["high"].whole();
   }
 
-  Read notices_since(std::uint64_t seen) {
+  // The notices as the person who acted reads them: they are the one who would be told.
+  Read notices_since(const Caller& who, std::uint64_t seen) {
     const std::string request = R"({"command":"catch_up","args":{"seen":)" + std::to_string(seen) + "}}";
-    return Read(set_aside(by_owner(json::road_checks::parsed(request).content())["data"]["notices"].content(), aside_));
+    return Read(set_aside(send(who, json::road_checks::parsed(request).content())["data"]["notices"].content(), aside_));
   }
 
   Read aside(const Read& answer) const { return Read(set_aside(answer.content(), aside_)); }
@@ -134,11 +137,12 @@ TEST(SharedEngineCases, EveryStepAnswersAsTheTableSays) {
     for (const Read& s : c["steps"].items()) {
       ++n;
       const std::uint64_t seen = run.high();
-      const Read got = run.aside(as_user ? run.send(*as_user, s["command"].content()) : run.by_owner(s["command"].content()));
+      const Caller& who = as_user ? *as_user : run.owner();
+      const Read got = run.aside(run.send(who, s["command"].content()));
       const Read expected = s.contains("error") ? s["error"] : s["answer"];
       EXPECT_EQ(got, expected) << "step " << n << " (" << s["command"]["command"].str() << ")";
       if (s.contains("notices")) {
-        EXPECT_EQ(run.notices_since(seen), s["notices"]) << "notices of step " << n;
+        EXPECT_EQ(run.notices_since(who, seen), s["notices"]) << "notices of step " << n;
       }
     }
   }

@@ -1,7 +1,7 @@
 // The in-browser engine's design commands: finds, forms, grids, variables, macros, reports,
 // queries, pins, styles, relationships and apps, each kept by name with its time stamps.
 import type { Column as GridColumn, FindInput, Grid, Relationship, Step, TableDef, Value, Variable } from '../generated/commands';
-import { related } from './relationshipListing';
+import { liveRelationship, related } from './relationshipListing';
 import { clearRelationshipUses } from './relationshipUses';
 import { answer, done, type EngineCore } from './engineCore';
 import type { Handlers } from './handlerTypes';
@@ -27,6 +27,7 @@ import { checkVariableUnused, innermostStep, sameVariableType, variableUsage } f
 import { checkCertificateUsesNoVariable, checkReportFindUsesNoVariable, checkVariableBoxes, noSuchVariable, renameVariableInDesigns, storedFind, storedSteps } from './variableDesigns';
 import { tableWithVariables } from '../olderComputers';
 import { renameApp, renameFind, renameForm, renameGrid, renameMacro, renameMacroInSteps, renameQuery, renameReport, renameStyle } from './designRenames';
+import { clearStalePanelSorts } from './panelSorts';
 
 type Named = { name: string };
 
@@ -69,7 +70,7 @@ function drop<T>(map: Map<string, T>, name: string): void {
   map.delete(name);
 }
 
-const MOST_APP_TABLES = 200;
+export const MOST_APP_TABLES = 200;
 const SMALLEST_STYLE_PT = 6;
 const LARGEST_STYLE_PT = 96;
 const noSuchApp = (name: string) => invalid(`there is no app named '${name}'`, said('apps.noSuch', { name }));
@@ -372,7 +373,8 @@ export const designHandlers = {
     drop(e.state.styles, a.name);
     return done();
   },
-  list_relationships: (e) => answer('relationships', byName([...e.state.relationships.values()]).map((r) => related(e, r))),
+  // One whose table or key field has gone is not listed, as the host lists none then.
+  list_relationships: (e) => answer('relationships', byName([...e.state.relationships.values()].filter((r) => liveRelationship(e, r.name))).map((r) => related(e, r))),
   save_relationship: (e, a) => {
     const r = a.relationship;
     const from = e.table(r.from.table).def;
@@ -381,6 +383,7 @@ export const designHandlers = {
     checkRelationship(r, name, from, to, e.state.relationships.values());
     const kept: Relationship = { name, from: { table: r.from.table, fields: [...r.from.fields] }, to: { table: r.to.table, fields: [...r.to.fields] } };
     e.state.relationships.set(name, kept);
+    clearStalePanelSorts(e, kept);
     return answer('relationship', related(e, kept));
   },
   delete_relationship: (e, a) => {

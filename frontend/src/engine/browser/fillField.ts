@@ -73,7 +73,8 @@ function formulaBroken(field: FieldDef, formula: string, why: string, whySaid: S
 function fillScope(e: EngineCore, t: TableState, visible: TableDef): ScopeInput {
   const reachable = e.scopeOf(t).reachable ?? [];
   if (!e.asUser) return { table: visible, reachable };
-  const seen = (def: TableDef, idents: readonly string[]) => idents.every((f) => def.fields.some((x) => x.ident === f));
+  // The record's own id is in sight of anyone who reads the table; no role hides it.
+  const seen = (def: TableDef, idents: readonly string[]) => idents.every((f) => f === '_id' || def.fields.some((x) => x.ident === f));
   return {
     table: visible,
     reachable: reachable.flatMap((reach) => {

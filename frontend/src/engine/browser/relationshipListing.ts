@@ -12,6 +12,29 @@ export function picksOneRecord(def: TableDef | undefined, fields: readonly strin
   return def.unique_together.some((group) => group.length > 0 && group.every((f) => fields.includes(f)));
 }
 
+type Side = Relationship['from'];
+
+/**
+ * The relationship of that name as the listing shows it: not when one of its tables or one of its
+ * key fields has gone, as the host lists none then.
+ */
+export function liveRelationship(e: EngineCore, name: string): Relationship | undefined {
+  const r = e.state.relationships.get(name);
+  if (!r) return undefined;
+  const whole = (side: Side) => {
+    const t = e.state.tables.get(side.table);
+    return t !== undefined && side.fields.every((f) => f === '_id' || t.def.fields.some((x) => x.ident === f));
+  };
+  return whole(r.from) && whole(r.to) ? r : undefined;
+}
+
+/** The side on that table first and the other second; the from side wins on a table joined to itself. */
+export function sidesFrom(r: Relationship, table: string): [Side, Side] | undefined {
+  if (r.from.table === table) return [r.from, r.to];
+  if (r.to.table === table) return [r.to, r.from];
+  return undefined;
+}
+
 export function related(e: EngineCore, r: Relationship): Related {
   const from = e.state.tables.get(r.from.table)?.def;
   const to = e.state.tables.get(r.to.table)?.def;

@@ -79,6 +79,7 @@ describe('the shared engine cases, through the in-browser engine', () => {
         if ('answer' in got) expect(setAside(got.answer, aside), where).toEqual(s.answer ?? '(an error)');
         else expect(setAside(got.error, aside), where).toEqual(s.error ?? '(an answer)');
         if (s.notices !== undefined) {
+          // Read as the person the step acted as, who is the one told; the engine on a real file reads them so too.
           const news = await e.execute({ command: 'catch_up', args: { seen: high } });
           const notices: Notice[] = news.response === 'news' ? news.data.notices : [];
           expect(setAside(notices, aside), `${where}: notices`).toEqual(s.notices);

@@ -113,11 +113,18 @@ export interface EngineState {
   messageTables: Map<string, MessageTableState>;
 }
 
+/** The parts of a message a message table keeps, each in a field of its own. */
+export type MessagePart = 'sent' | 'from' | 'to' | 'cc' | 'subject' | 'text' | 'attachments' | 'message_id';
+
 /** A message table as set up in the page: its customers' table and the originals it keeps. */
 export interface MessageTableState {
   customers: string;
   relationship: string;
-  fields: Record<'sent' | 'from' | 'to' | 'cc' | 'subject' | 'text' | 'attachments' | 'message_id', string>;
+  fields: Record<MessagePart, string>;
+  /** The names the parts' fields had when the set-up was last kept, so a part whose field went comes back by it. */
+  names: Partial<Record<MessagePart, string>>;
+  /** The fields the join paired when it last held, so a join made again pairs the same customers' fields. */
+  joined: { customers: string[]; messages: string[] } | null;
   addresses: AddressSource[];
   label: string | null;
   keepsOriginals: boolean;
