@@ -47,12 +47,12 @@ function planDrop(e: EngineCore, t: TableState, field: FieldDef) {
       return { table: o, fields };
     })
     .filter((x) => x.fields.length > 0);
-  return { relationships, gone: [{ table: t, fields: gone }, ...elsewhere] };
+  return { relationships, own: gone, gone: [{ table: t, fields: gone }, ...elsewhere] };
 }
 
 export function dropFieldWithDependants(e: EngineCore, t: TableState, field: FieldDef): void {
   const plan = planDrop(e, t, field);
-  if (plan.gone[0]?.fields.length === t.def.fields.length) {
+  if (plan.own.length === t.def.fields.length) {
     const params = { field: field.display_name, table: t.def.display_name };
     refuse(invalid(`'${params.field}' is the only field in '${params.table}' that is not worked out from it; delete the table instead`, said('drop.onlyTyped', params)));
   }
