@@ -5,6 +5,7 @@ import { evaluateFormula, type ScopeInput } from '../../formula';
 import { emptyState, grantKey, NEWS_KEPT, type EngineState, type StoredRow, type TableState } from './state';
 import { noSuchField, noSuchTable, refuse } from './refusals';
 import { NULL } from './cellValues';
+import { recordTest } from './recordSight';
 
 export interface BrowserEngineOptions {
   /** Milliseconds to wait before each answer. */
@@ -100,7 +101,7 @@ export class EngineCore {
     return {
       ...t.def,
       fields: t.def.fields.filter((f) => !hidden.has(f.ident)).map((f) => (readOnly.has(f.ident) ? { ...f, read_only: true } : { ...f })),
-      rights: { create: rights.create, update: rights.update, delete: rights.delete, narrowed: Boolean(this.userGrant(t.def.ident)?.filter) },
+      rights: { create: rights.create, update: rights.update, delete: rights.delete, narrowed: this.narrows(t) },
     };
   }
 
@@ -141,13 +142,14 @@ export class EngineCore {
     return t ? t.rows.map((r) => ({ ...r.values, _id: { type: 'integer', value: r.id } as Value })) : null;
   }
 
-  /** The rows the acting person sees: a user's role filter narrows them. */
+  /** Whether the acting person's role narrows the records of the table they see. */
+  narrows(t: TableState): boolean {
+    return recordTest(this, t) !== null;
+  }
+
+  /** The rows the acting person sees: a user's role narrows them. */
   visibleRows(t: TableState): StoredRow[] {
-    const filter = this.asUser ? this.userGrant(t.def.ident)?.filter : null;
-    if (!filter) return t.rows;
-    return t.rows.filter((r) => {
-      const v = evaluateFormula(filter, t.def, this.recordOf(t, r));
-      return v !== null && v.type === 'boolean' && v.value;
-    });
+    const test = recordTest(this, t);
+    return test ? t.rows.filter(test) : t.rows;
   }
 }

@@ -78,7 +78,8 @@ function fillScope(e: EngineCore, t: TableState, visible: TableDef): ScopeInput 
   return {
     table: visible,
     reachable: reachable.flatMap((reach) => {
-      if (!e.rights(reach.far.ident).read || e.userGrant(reach.far.ident)?.filter) return [];
+      const farTable = e.state.tables.get(reach.far.ident);
+      if (!e.rights(reach.far.ident).read || !farTable || e.narrows(farTable)) return [];
       const hidden = e.hiddenFields(reach.far.ident);
       const far = { ...reach.far, fields: reach.far.fields.filter((f) => !hidden.has(f.ident)) };
       return seen(visible, reach.near) && seen(far, reach.far_fields) ? [{ ...reach, far }] : [];

@@ -24,7 +24,7 @@ export function locateRecord(e: EngineCore, a: LocateRecordArgs) {
   const t = e.table(a.table);
   const id = Number(a.id);
   const far = checkFindSight(e, t, a.find);
-  const narrowed = e.asUser && Boolean(e.userGrant(t.def.ident)?.filter);
+  const narrowed = e.narrows(t);
   const row = t.rows.find((r) => r.id === id);
   if (!row) refused(e, t, id, false, narrowed);
   if (narrowed && !e.visibleRows(t).includes(row)) refused(e, t, id, false, true);

@@ -7,7 +7,7 @@ import { answer, type EngineCore } from './engineCore';
 import { LARGEST_MAIL_FILE, readMailFile, tooLarge, type MailContent } from './mailRead';
 import { mailboxes } from './mailHeaders';
 import { NULL, uniqueKey, valueText } from './cellValues';
-import { checkMessageTable, refreshPartNames, type JoinedFields } from './messageJoin';
+import { checkMessageTable, keyText, keyValue, refreshPartNames, type JoinedFields } from './messageJoin';
 import { recordHandlers } from './recordCommands';
 import { conflict, denied, invalid, Refusal, refuse, said } from './refusals';
 import { liveRelationship, sidesFrom } from './relationshipListing';
@@ -25,12 +25,7 @@ interface Matched {
   label: string;
 }
 
-const keyValue = (row: StoredRow, key: string): Value => (key === '_id' ? { type: 'integer', value: row.id } : (row.values[key] ?? NULL));
-
 const keysEmpty = (values: Value[]) => values.every((v) => v.type === 'null' || (v.type === 'text' && v.value.trim() === ''));
-
-/** Key values as one text, equal exactly when the kinds and contents are equal place by place. */
-const keyText = (values: Value[]) => JSON.stringify(values.map((v) => [v.type, valueText(v)]));
 
 /** A record's label: its label field when shown and filled, else its key values, else its number. */
 function labelOf(e: EngineCore, m: MessageTableState, c: TableState, keyFields: string[], row: StoredRow, keys: Value[]): string {

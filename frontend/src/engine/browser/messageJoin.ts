@@ -1,9 +1,11 @@
 // A message table's hold on its customers, as the host checks it: the fields of its parts, the
 // join to the customers' table, and the names a part's field had when it was last seen.
+import type { Value } from '../generated/commands';
 import type { EngineCore } from './engineCore';
+import { NULL, valueText } from './cellValues';
 import { invalid, refuse, said } from './refusals';
 import { liveRelationship, sidesFrom } from './relationshipListing';
-import type { MessagePart as Part, MessageTableState, TableState } from './state';
+import type { MessagePart as Part, MessageTableState, StoredRow, TableState } from './state';
 
 export const PARTS: Part[] = ['sent', 'from', 'to', 'cc', 'subject', 'text', 'attachments', 'message_id'];
 
@@ -12,6 +14,12 @@ export interface JoinedFields {
   customers: string[];
   messages: string[];
 }
+
+/** A join field's value in a record: its number for the record number. */
+export const keyValue = (row: StoredRow, key: string): Value => (key === '_id' ? { type: 'integer', value: row.id } : (row.values[key] ?? NULL));
+
+/** Key values as one text, equal exactly when the kinds and contents are equal place by place. */
+export const keyText = (values: Value[]) => JSON.stringify(values.map((v) => [v.type, valueText(v)]));
 
 const hasField = (t: TableState, ident: string) => t.def.fields.some((f) => f.ident === ident);
 

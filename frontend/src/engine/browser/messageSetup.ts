@@ -7,6 +7,7 @@ import { asciiLower } from './designNames';
 import { checkMessageJoin, joinedFields, keepSetup, PARTS } from './messageJoin';
 import { liveRelationship, sidesFrom } from './relationshipListing';
 import { liveSetups } from './messageListing';
+import { alignMessageGrants, copyCustomerGrants } from './messageGrants';
 import { chosenForm, placeInApps, putMessagesOnForm } from './messagePlaces';
 import { conflict, invalid, noSuchField, notFound, refuse, said } from './refusals';
 import { relationshipNamed } from './reportColumns';
@@ -120,9 +121,12 @@ const freshSetup = (s: MessageSetup, customers: TableState, relationship: string
   originals: new Map(),
 });
 
+/** Keeps a new set-up, its table taking the grants of the customers' table. */
 function keepNewSetup(e: EngineCore, table: string, m: MessageTableState): void {
   e.state.messageTables.set(table, m);
   keepSetup(e, table, m);
+  copyCustomerGrants(e, m.customers, table);
+  alignMessageGrants(e);
 }
 
 function newSetup(e: EngineCore, s: MessageSetup, customers: TableState): void {

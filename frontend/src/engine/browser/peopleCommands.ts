@@ -6,6 +6,7 @@ import type { Handlers } from './handlerTypes';
 import { conflict, invalid, refuse, said } from './refusals';
 import { grantKey } from './state';
 import { checkedFieldAccess, checkedRecordFilter } from './grantFilter';
+import { alignMessageGrants } from './messageGrants';
 
 const SIGN_INS_PAGE = 50;
 const ALL_RIGHTS = { read: true, create: true, update: true, delete: true };
@@ -88,6 +89,8 @@ export const peopleHandlers = {
     const fieldAccess = checkedFieldAccess(e, t, a.field_access ?? {});
     const r = role(e, a.role);
     e.state.grants.set(grantKey(r.name, t.def.ident), { permissions: { ...a.permissions }, filter, field_access: fieldAccess });
+    // Message tables never give more than their customers' tables do.
+    alignMessageGrants(e);
     return done();
   },
   grant_app: (e, a) => {
@@ -99,6 +102,7 @@ export const peopleHandlers = {
       const was = e.state.grants.get(key);
       e.state.grants.set(key, { permissions: { ...a.permissions }, filter: was?.filter ?? null, field_access: { ...(was?.field_access ?? {}) } });
     }
+    alignMessageGrants(e);
     return done();
   },
   list_devices: (e) => answer('devices', e.state.devices.map((d) => ({ ...d }))),

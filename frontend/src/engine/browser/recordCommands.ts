@@ -182,7 +182,7 @@ function history(e: EngineCore, entries: HistoryEntry[], page: number) {
 // Whose history the person may read: with a role that narrows the table, only that of the records
 // in sight now (not of deleted ones); otherwise every record's, deleted or not.
 function inSight(e: EngineCore, t: TableState): (id: number) => boolean {
-  if (!e.asUser || !e.userGrant(t.def.ident)?.filter) return () => true;
+  if (!e.narrows(t)) return () => true;
   const ids = new Set(e.visibleRows(t).map((r) => r.id));
   return (id) => ids.has(id);
 }

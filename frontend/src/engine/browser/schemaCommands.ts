@@ -17,6 +17,7 @@ import { checkedFieldRules } from './fieldRules';
 import { checkHighlights } from './highlightChecks';
 import { checkStartingValue, defaultTarget, shownTarget } from './fieldSettings';
 import { checkDefaultOnList } from './tableLists';
+import { dropFieldWithDependants } from './fieldDrop';
 
 const sameName = (a: string, b: string) => a.trim().toLowerCase() === b.trim().toLowerCase();
 
@@ -142,12 +143,7 @@ export const schemaHandlers = {
   drop_field: (e, a) =>
     onField(e, a.table, a.field, (t, f) => {
       if (t.def.fields.length === 1) refuse(invalid('a table needs at least one field', said('schema.tableNeedsField')));
-      t.def.fields = t.def.fields.filter((x) => x !== f);
-      t.def.unique_together = t.def.unique_together.filter((g) => !g.includes(f.ident));
-      for (const row of t.rows) {
-        const { [f.ident]: _dropped, ...rest } = row.values;
-        row.values = rest;
-      }
+      dropFieldWithDependants(e, t, f);
     }),
   check_formula: (e, a) => {
     const t = e.table(a.table);
