@@ -1,9 +1,10 @@
 // The in-browser engine's database, table and field commands.
-import type { FieldDef, FieldUsage, FieldType, Said, TypeChange, Value } from '../generated/commands';
+import type { FieldDef, FieldTypeChangeArgs, FieldUsage, Said, Value } from '../generated/commands';
 import { compileFormula, isFormulaProblem, renameInFormula } from '../../formula';
 import { answer, done, type EngineCore } from './engineCore';
 import type { Handlers } from './handlerTypes';
-import { addField, fieldTaken, newTable, settleCalculated, tidyType } from './tableSchema';
+import { addField, fieldTaken, newTable, tidyType } from './tableSchema';
+import { applyTypeChange, planTypeChange, type TypeChangeAsked } from './fieldTypeChange';
 import { collator, compareValues, NULL, uniqueKey, valueText } from './cellValues';
 import { conflict, invalid, notFound, Refusal, refuse, said, withPart } from './refusals';
 import { DATABASE_ID, type TableState } from './state';
@@ -11,7 +12,6 @@ import { renameField } from './designRenames';
 import { sameIgnoringAsciiCase } from './designNames';
 import { checkNoVariableNamed } from './variableUse';
 import { checkNumbering, numberRecords, settledCounter } from './numbering';
-import { fitValue } from './fitValue';
 import { setShown } from './fieldShown';
 import { checkedFieldRules } from './fieldRules';
 import { checkHighlights } from './highlightChecks';
@@ -53,21 +53,6 @@ function usageOf(e: EngineCore, t: TableState, f: FieldDef): FieldUsage {
   };
 }
 
-function typeChange(e: EngineCore, t: TableState, f: FieldDef, to: FieldType, formula: string | null): TypeChange {
-  let kept = 0;
-  let lost = 0;
-  const examples: string[] = [];
-  for (const row of [...t.rows].sort((a, b) => a.id - b.id)) {
-    const v = row.values[f.ident];
-    if (!v || v.type === 'null') continue;
-    if (fitValue(v, to) === null) {
-      lost += 1;
-      if (examples.length < 5) examples.push(valueText(v));
-    } else kept += 1;
-  }
-  return { field: f.display_name, from: f.field_type, to, records: t.rows.length, kept, lost, examples, blocked: null, blocked_said: null, usage: usageOf(e, t, f), formula, differ: 0, filled: 0, differences: [], hidden_from: [] };
-}
-
 /** Refuses when two records hold the same value in the field, naming up to five of the values. */
 function uniqueOrRefuse(t: TableState, f: FieldDef): void {
   const groups = new Map<string, { value: Value; count: number }>();
@@ -97,6 +82,9 @@ function uniqueOrRefuse(t: TableState, f: FieldDef): void {
   items.forEach(([item, part], i) => (message = withPart(message, `values.${i + 1}`, item, part)));
   refuse(conflict(text, message));
 }
+
+/** What a type change asks for: with a formula the type is the formula's, so the one given is not read. */
+const asked = (a: FieldTypeChangeArgs): TypeChangeAsked => ({ to: tidyType(a.field_type), formula: a.formula ?? null, keepValues: a.keep_values ?? false });
 
 export const schemaHandlers = {
   ping: (_e, a) => answer('pong', { token: a.token }),
@@ -321,32 +309,12 @@ export const schemaHandlers = {
   },
   check_field_type: (e, a) => {
     const t = e.table(a.table);
-    return answer('conversion', typeChange(e, t, e.field(t, a.field), tidyType(a.field_type), a.formula ?? null));
+    const f = e.field(t, a.field);
+    return answer('conversion', planTypeChange(e, t, f, asked(a), usageOf(e, t, f)).change);
   },
   change_field_type: (e, a) => {
     const t = e.table(a.table);
     const f = e.field(t, a.field);
-    const to = tidyType(a.field_type);
-    const change = typeChange(e, t, f, to, a.formula ?? null);
-    // A value that comes along takes its new form; one that cannot is emptied, and its record changes.
-    for (const row of t.rows) {
-      const v = row.values[f.ident];
-      if (!v || v.type === 'null') continue;
-      const fitted = fitValue(v, to);
-      if (fitted !== null && fitted.type !== 'null') {
-        row.values = { ...row.values, [f.ident]: fitted };
-        continue;
-      }
-      const { [f.ident]: _lost, ...rest } = row.values;
-      row.values = rest;
-      row.version += 1;
-    }
-    f.field_type = to;
-    if (a.formula) {
-      f.formula = a.formula;
-      f.calculated = true;
-      settleCalculated(e, t, f);
-    }
-    return answer('conversion', change);
+    return answer('conversion', applyTypeChange(e, t, f, planTypeChange(e, t, f, asked(a), usageOf(e, t, f))));
   },
 } satisfies Partial<Handlers>;

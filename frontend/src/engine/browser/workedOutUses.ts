@@ -1,0 +1,129 @@
+// What could not stand a field becoming worked out from a formula, found as the host finds it:
+// other fields' formulas and rules, the roles' record filters, then the steps of buttons and macros.
+import type { Said, Step, TableDef } from '../generated/commands';
+import { formulaRefersTo, type ScopeInput } from '../../formula';
+import type { EngineCore } from './engineCore';
+import { compiledFor } from './formulaFailure';
+import { checkedRecordFilter } from './grantFilter';
+import { asciiOrder } from './designNames';
+import { Refusal, said } from './refusals';
+import type { TableState } from './state';
+
+export interface ChangeUse {
+  text: string;
+  said: Said;
+}
+
+const withoutWorkedOut = (table: TableDef): TableDef => ({ ...table, fields: table.fields.filter((f) => !f.calculated) });
+
+/** Every other field whose formula, or one of whose must-be-true rules, compiles before and not after, in field order. */
+export function brokenFormulasAndRules(e: EngineCore, t: TableState, before: TableDef, after: TableDef, field: string): ChangeUse[] {
+  const reach = e.scopeOf(t).reachable;
+  const was: ScopeInput = { table: withoutWorkedOut(before), reachable: reach };
+  const now: ScopeInput = { table: withoutWorkedOut(after), reachable: reach };
+  const breaks = (formula: string) => compiledFor(formula, was).ok && !compiledFor(formula, now).ok;
+  const uses: ChangeUse[] = [];
+  for (const other of before.fields) {
+    if (other.ident === field) continue;
+    const name = other.display_name;
+    if (other.formula !== null && breaks(other.formula)) uses.push({ text: `the formula of '${name}'`, said: said('change.use.formula', { field: name }) });
+    // One rule is enough to name the field.
+    if (other.rules.some((r) => r.rule === 'must_be_true' && breaks(r.formula))) uses.push({ text: `a rule on '${name}'`, said: said('change.use.rule', { field: name }) });
+  }
+  return uses;
+}
+
+function filterWorks(table: TableDef, filter: string): boolean {
+  try {
+    checkedRecordFilter(table, filter);
+    return true;
+  } catch (failure) {
+    if (failure instanceof Refusal) return false;
+    throw failure;
+  }
+}
+
+/** The roles whose record filter on the table works today and no longer would, by name regardless of case. */
+function brokenFilters(e: EngineCore, before: TableDef, after: TableDef): ChangeUse[] {
+  const suffix = ` ${before.ident}`;
+  const filters = [...e.state.grants].flatMap(([key, grant]) => (key.endsWith(suffix) && grant.filter !== null ? [{ role: key.slice(0, -suffix.length), filter: grant.filter }] : []));
+  filters.sort((a, b) => asciiOrder(a.role, b.role));
+  return filters
+    .filter(({ filter }) => filterWorks(before, filter) && !filterWorks(after, filter))
+    .map(({ role }) => ({ text: `the record filter of the role '${role}'`, said: said('change.use.filter', { role }) }));
+}
+
+function stepUsesField(step: Step, table: TableDef, field: string): boolean {
+  const reads = (formula: string) => formulaRefersTo(formula, table, table.ident, field);
+  switch (step.step) {
+    case 'set_field':
+    case 'fill_field':
+      return step.field === field || reads(step.formula);
+    case 'sort_by':
+    case 'go_to_field':
+      return step.field === field;
+    case 'open_link':
+    case 'show_message':
+      return reads(step.formula);
+    case 'only_if':
+      return reads(step.when) || (step.variable_step != null && stepUsesField(step.variable_step, table, field));
+    case 'run_macro_if':
+      return reads(step.when);
+    default:
+      return false;
+  }
+}
+
+/** The step's fields are there (and typed into, where it sets one), its formulas compile and its tests decide. */
+function stepFits(step: Step, table: TableDef): boolean {
+  const compiles = (formula: string) => compiledFor(formula, { table, readsWorkedOut: true });
+  const decides = (formula: string) => {
+    const c = compiles(formula);
+    return c.ok && c.formula.kind.name === 'boolean';
+  };
+  const there = (ident: string, typedInto: boolean) => {
+    if (ident.startsWith('_var_')) return true;
+    const f = table.fields.find((x) => x.ident === ident);
+    return f !== undefined && (!typedInto || !(f.calculated || f.summarises));
+  };
+  switch (step.step) {
+    case 'set_field':
+    case 'fill_field':
+      return there(step.field, true) && compiles(step.formula).ok;
+    case 'sort_by':
+    case 'go_to_field':
+      return there(step.field, false);
+    case 'open_link':
+    case 'show_message':
+      return compiles(step.formula).ok;
+    case 'only_if':
+      return decides(step.when) && (step.variable_step == null || stepFits(step.variable_step, table));
+    case 'run_macro_if':
+      return decides(step.when);
+    default:
+      return true;
+  }
+}
+
+/** Buttons of the table's forms (forms by name, buttons in item order), then its macros by name, each once. */
+function brokenSteps(t: TableState, before: TableDef, after: TableDef, field: string): ChangeUse[] {
+  const breaks = (steps: readonly Step[]) => steps.some((s) => stepUsesField(s, before, field) && stepFits(s, before) && !stepFits(s, after));
+  const uses: ChangeUse[] = [];
+  for (const { design: form } of [...t.forms.values()].sort((a, b) => asciiOrder(a.design.name, b.design.name))) {
+    for (const item of form.items) {
+      if (item.item !== 'button' || !breaks(item.steps)) continue;
+      uses.push({ text: `the button '${item.label}' on the form '${form.name}'`, said: said('drop.testOnButton', { form: form.name, label: item.label }) });
+    }
+  }
+  for (const { design: macro } of [...t.macros.values()].sort((a, b) => asciiOrder(a.design.name, b.design.name))) {
+    if (breaks(macro.steps)) uses.push({ text: `the macro '${macro.name}'`, said: said('drop.testInMacro', { name: macro.name }) });
+  }
+  return uses;
+}
+
+/** Everything that could not stand the table changing from `before` to `after` in one field. */
+export function usesOfWorkedOutChange(e: EngineCore, t: TableState, before: TableDef, after: TableDef, field: string): ChangeUse[] {
+  return [...brokenFormulasAndRules(e, t, before, after, field), ...brokenFilters(e, before, after), ...brokenSteps(t, before, after, field)];
+}
+
+export const joinedTexts = (uses: readonly ChangeUse[]) => uses.map((u) => u.text).join(', ');
