@@ -5,10 +5,12 @@ import type { FieldDef, FieldType, FieldUsage, Said, TypeChange, Value } from '.
 import type { EngineCore } from './engineCore';
 import { fitValue } from './fitValue';
 import { holdsSaid, NULL, uniqueKey, valueText } from './cellValues';
-import { analyseFormulaChange, type FormulaPlan, type Replaced } from './formulaChange';
+import { analyseFormulaChange, blocked, type FormulaPlan, type Replaced } from './formulaChange';
 import { FIXED_STAMP, type StoredRow, type TableState } from './state';
 import { typePlural } from './typeWords';
-import { invalid, refuse, said, withPart } from './refusals';
+import { invalid, passes, refuse, said, withPart } from './refusals';
+import { checkStrictValue } from './strictValue';
+import { listSourceOf, tablesInFileOrder } from './fieldUsage';
 
 export interface TypeChangeAsked {
   to: FieldType;
@@ -77,15 +79,46 @@ function lossesFinding(f: FieldDef, to: FieldType, tally: Tally): [string, Said]
   return null;
 }
 
+const refused = (change: TypeChange, [text, message]: [string, Said]): TypeChangePlan => ({ ...blocked(change, text, message), carried: null });
+
 function retyped(change: TypeChange, f: FieldDef, to: FieldType, tally: Tally, next: FieldDef): TypeChangePlan {
   const counted = { ...change, kept: tally.kept, lost: tally.lost, examples: tally.examples };
   const finding = lossesFinding(f, to, tally);
-  if (finding) return { change: { ...counted, blocked: finding[0], blocked_said: finding[1] }, next: null, replaced: [], carried: null };
+  if (finding) return refused(counted, finding);
   return { change: counted, next, replaced: tally.replaced, carried: tally.values };
+}
+
+/** A choice list of any table that picks its rows by a value of the field the new type could not hold: the list would be empty. */
+function emptiedListFinding(e: EngineCore, t: TableState, f: FieldDef, to: FieldType): [string, Said] | null {
+  for (const other of tablesInFileOrder(e)) {
+    for (const list of other.def.fields) {
+      const from = listSourceOf(list);
+      const when = from?.table === t.def.ident ? from.when : null;
+      if (!when || when.field !== f.ident) continue;
+      // Text is matched as text, its case and its blanks aside.
+      if (when.value.type === 'text' && (to.kind === 'text' || to.kind === 'memo')) continue;
+      if (passes(() => checkStrictValue(when.value, to, f.display_name))) continue;
+      const holds = typePlural(to);
+      const value = valueText(when.value);
+      const table = other.def.display_name;
+      return [
+        `'${f.display_name}' chooses the rows of the list for '${list.display_name}' in '${table}': the rows where it holds '${value}'. Once it holds ${holds}, it could not hold '${value}', and the list would be empty. Change that list first.`,
+        withPart(said('change.choosesList', { field: f.display_name, list: list.display_name, table, value }), 'holds', holds, holdsSaid(to)),
+      ];
+    }
+  }
+  return null;
 }
 
 /** What the change would do, and whether it may. */
 export function planTypeChange(e: EngineCore, t: TableState, f: FieldDef, asked: TypeChangeAsked, usage: FieldUsage): TypeChangePlan {
+  const plan = plannedChange(e, t, f, asked, usage);
+  if (plan.next === null) return plan;
+  const finding = emptiedListFinding(e, t, f, plan.next.field_type);
+  return finding ? refused(plan.change, finding) : plan;
+}
+
+function plannedChange(e: EngineCore, t: TableState, f: FieldDef, asked: TypeChangeAsked, usage: FieldUsage): TypeChangePlan {
   const change: TypeChange = {
     field: f.display_name, from: f.field_type, to: asked.formula !== null ? f.field_type : asked.to, records: t.rows.length, kept: 0, lost: 0, examples: [],
     blocked: null, blocked_said: null, usage, formula: null, differ: 0, filled: 0, differences: [], hidden_from: [],
@@ -97,8 +130,7 @@ export function planTypeChange(e: EngineCore, t: TableState, f: FieldDef, asked:
       return retyped(change, f, asked.to, tallyRetype(e, t, f, asked.to), next);
     }
     const name = f.display_name;
-    const text = `'${name}' is worked out from a formula, and holds whatever the formula says. Change the formula instead.`;
-    return { change: { ...change, blocked: text, blocked_said: said('change.formula', { field: name }) }, next: null, replaced: [], carried: null };
+    return refused(change, [`'${name}' is worked out from a formula, and holds whatever the formula says. Change the formula instead.`, said('change.formula', { field: name })]);
   }
   if (sameStorage(f.field_type, asked.to)) {
     // Held as they are: nothing to convert, only the type's settings change.

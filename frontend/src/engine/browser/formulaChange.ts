@@ -3,7 +3,8 @@
 // and how the records would change. The first finding blocks; a formula that does not compile is
 // refused. Nothing is written here.
 import type { Difference, FieldDef, Said, TableDef, TypeChange, Value } from '../generated/commands';
-import { formulaRefersTo, type CompiledFormula } from '../../formula';
+import type { CompiledFormula } from '../../formula';
+import { joinsOnField, summariesReading } from './fieldUsage';
 import type { EngineCore } from './engineCore';
 import { compiledFor } from './formulaFailure';
 import { fitValue } from './fitValue';
@@ -31,7 +32,8 @@ const DIFFERENCE_EXAMPLES = 5;
 const ALONE = ' Write a formula that works out from this record alone.';
 const thatOrThose = (n: number, one: string, more: string) => (n === 1 ? one : more);
 
-function blocked(change: TypeChange, text: string, message: Said): FormulaPlan {
+/** A refused plan: the finding in the change, nothing to write. */
+export function blocked(change: TypeChange, text: string, message: Said): FormulaPlan {
   return { change: { ...change, blocked: text, blocked_said: message }, next: null, replaced: [] };
 }
 
@@ -66,21 +68,6 @@ function rolesMissingFarRecords(e: EngineCore, table: string, far: readonly stri
     .sort(asciiOrder);
 }
 
-/** Other tables' summaries (and this table's, the field aside) whose formula reads the field. */
-function summariesOfField(e: EngineCore, table: string, field: string): ChangeUse[] {
-  const on: ChangeUse[] = [];
-  // Tables in the order of their idents, as the file lists them.
-  for (const other of [...e.state.tables.values()].sort((a, b) => (a.def.ident < b.def.ident ? -1 : a.def.ident > b.def.ident ? 1 : 0))) {
-    const scope = e.scopeOf(other);
-    for (const f of other.def.fields) {
-      if (!f.summarises || f.formula === null || (other.def.ident === table && f.ident === field)) continue;
-      if (!formulaRefersTo(f.formula, scope, table, field)) continue;
-      on.push({ text: `'${f.display_name}' on ${other.def.display_name}`, said: said('change.summaryOn', { field: f.display_name, table: other.def.display_name }) });
-    }
-  }
-  return on;
-}
-
 /** What a field that would summarise other records cannot be: unique, in a rule of fields together, joined on, summarised. */
 function summaryFinding(e: EngineCore, t: TableState, field: FieldDef): [string, Said] | null {
   const name = field.display_name;
@@ -95,18 +82,16 @@ function summaryFinding(e: EngineCore, t: TableState, field: FieldDef): [string,
       withList(said('change.summaryTogether', { field: name }), 'fields', fields),
     ];
   }
-  const joins = [...e.state.relationships.values()]
-    .filter((r) => (r.from.table === t.def.ident && r.from.fields.includes(field.ident)) || (r.to.table === t.def.ident && r.to.fields.includes(field.ident)))
-    .map((r) => r.name)
-    .sort(asciiOrder)
-    .map((join): ChangeUse => ({ text: `the join '${join}'`, said: said('change.use.join', { name: join }) }));
+  const joins = joinsOnField(e, t.def.ident, field.ident).map((join): ChangeUse => ({ text: `the join '${join}'`, said: said('change.use.join', { name: join }) }));
   if (joins.length > 0) {
     return [
       `'${name}' is matched on by ${joinedTexts(joins)}, and a field that summarises other records is not a column a join can match on. Change ${thatOrThose(joins.length, 'that join', 'those joins')} first, or write a formula that works out from this record alone.`,
       withList(said('change.summaryJoined', { field: name }), 'names', joins),
     ];
   }
-  const on = summariesOfField(e, t.def.ident, field.ident);
+  const on = summariesReading(e, t.def.ident, field.ident).map(
+    (s): ChangeUse => ({ text: `'${s.field.display_name}' on ${s.table.def.display_name}`, said: said('change.summaryOn', { field: s.field.display_name, table: s.table.def.display_name }) }),
+  );
   if (on.length > 0) {
     return [
       `'${name}' is summarised across a join by ${joinedTexts(on)}, and a summary cannot read a field that summarises other records itself. Change ${thatOrThose(on.length, 'that', 'those')} first, or write a formula that works out from this record alone.`,

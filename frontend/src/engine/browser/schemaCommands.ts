@@ -4,6 +4,7 @@ import { compileFormula, isFormulaProblem, renameInFormula } from '../../formula
 import { answer, done, type EngineCore } from './engineCore';
 import type { Handlers } from './handlerTypes';
 import { addField, fieldTaken, newTable, tidyType } from './tableSchema';
+import { fieldUsageOf } from './fieldUsage';
 import { applyTypeChange, planTypeChange, type TypeChangeAsked } from './fieldTypeChange';
 import { collator, compareValues, NULL, uniqueKey, valueText } from './cellValues';
 import { conflict, invalid, notFound, Refusal, refuse, said, withPart } from './refusals';
@@ -29,28 +30,6 @@ function onField(e: EngineCore, table: string, field: string, change: (t: TableS
   const t = e.table(table);
   change(t, e.field(t, field));
   return described(e, t);
-}
-
-function usageOf(e: EngineCore, t: TableState, f: FieldDef): FieldUsage {
-  const rels = [...e.state.relationships.values()].filter((r) => (r.from.table === t.def.ident && r.from.fields.includes(f.ident)) || (r.to.table === t.def.ident && r.to.fields.includes(f.ident)));
-  const calculations = t.def.fields.filter((o) => o.calculated && o.formula !== null && o.ident !== f.ident && renameInFormula(o.formula, t.def, t.def.ident, f.ident, f.display_name) !== null);
-  const finds = [...t.finds.entries()].filter(([, s]) => (s.find.requests ?? []).some((r) => (r.criteria ?? []).some((c) => c.field === f.ident))).map(([n]) => n);
-  const forms = [...t.forms.entries()].filter(([, s]) => s.design.items.some((i) => i.item === 'field' && i.field === f.ident)).map(([n]) => n);
-  return {
-    relationships: rels.map((r) => r.name),
-    calculations: calculations.map((o) => o.display_name),
-    checks: [],
-    unique_together: t.def.unique_together.filter((g) => g.includes(f.ident)),
-    saved_finds: finds,
-    forms,
-    reports: [...e.state.reports.values()].filter((r) => r.design.table === t.def.ident && JSON.stringify(r.design).includes(`"${f.ident}"`)).map((r) => r.design.name),
-    worksheets: [],
-    highlights: [],
-    roles: [],
-    summaries: [],
-    macros: [],
-    tests: [],
-  };
 }
 
 /** Refuses when two records hold the same value in the field, naming up to five of the values. */
@@ -294,7 +273,7 @@ export const schemaHandlers = {
     }),
   field_usage: (e, a) => {
     const t = e.table(a.table);
-    return answer('usage', usageOf(e, t, e.field(t, a.field)));
+    return answer('usage', fieldUsageOf(e, t, e.field(t, a.field)));
   },
   reorder_fields: (e, a) => {
     const t = e.table(a.table);
@@ -310,11 +289,11 @@ export const schemaHandlers = {
   check_field_type: (e, a) => {
     const t = e.table(a.table);
     const f = e.field(t, a.field);
-    return answer('conversion', planTypeChange(e, t, f, asked(a), usageOf(e, t, f)).change);
+    return answer('conversion', planTypeChange(e, t, f, asked(a), fieldUsageOf(e, t, f)).change);
   },
   change_field_type: (e, a) => {
     const t = e.table(a.table);
     const f = e.field(t, a.field);
-    return answer('conversion', applyTypeChange(e, t, f, planTypeChange(e, t, f, asked(a), usageOf(e, t, f))));
+    return answer('conversion', applyTypeChange(e, t, f, planTypeChange(e, t, f, asked(a), fieldUsageOf(e, t, f))));
   },
 } satisfies Partial<Handlers>;

@@ -1,12 +1,13 @@
 // What could not stand a field becoming worked out from a formula, found as the host finds it:
 // other fields' formulas and rules, the roles' record filters, then the steps of buttons and macros.
 import type { Said, Step, TableDef } from '../generated/commands';
-import { formulaRefersTo, type ScopeInput } from '../../formula';
+import type { ScopeInput } from '../../formula';
 import type { EngineCore } from './engineCore';
 import { compiledFor } from './formulaFailure';
 import { checkedRecordFilter } from './grantFilter';
 import { asciiOrder } from './designNames';
-import { Refusal, said } from './refusals';
+import { passes, said } from './refusals';
+import { placesWhere, stepUsesField } from './stepUses';
 import type { TableState } from './state';
 
 export interface ChangeUse {
@@ -33,15 +34,7 @@ export function brokenFormulasAndRules(e: EngineCore, t: TableState, before: Tab
   return uses;
 }
 
-function filterWorks(table: TableDef, filter: string): boolean {
-  try {
-    checkedRecordFilter(table, filter);
-    return true;
-  } catch (failure) {
-    if (failure instanceof Refusal) return false;
-    throw failure;
-  }
-}
+const filterWorks = (table: TableDef, filter: string) => passes(() => checkedRecordFilter(table, filter));
 
 /** The roles whose record filter on the table works today and no longer would, by name regardless of case. */
 function brokenFilters(e: EngineCore, before: TableDef, after: TableDef): ChangeUse[] {
@@ -51,27 +44,6 @@ function brokenFilters(e: EngineCore, before: TableDef, after: TableDef): Change
   return filters
     .filter(({ filter }) => filterWorks(before, filter) && !filterWorks(after, filter))
     .map(({ role }) => ({ text: `the record filter of the role '${role}'`, said: said('change.use.filter', { role }) }));
-}
-
-function stepUsesField(step: Step, table: TableDef, field: string): boolean {
-  const reads = (formula: string) => formulaRefersTo(formula, table, table.ident, field);
-  switch (step.step) {
-    case 'set_field':
-    case 'fill_field':
-      return step.field === field || reads(step.formula);
-    case 'sort_by':
-    case 'go_to_field':
-      return step.field === field;
-    case 'open_link':
-    case 'show_message':
-      return reads(step.formula);
-    case 'only_if':
-      return reads(step.when) || (step.variable_step != null && stepUsesField(step.variable_step, table, field));
-    case 'run_macro_if':
-      return reads(step.when);
-    default:
-      return false;
-  }
 }
 
 /** The step's fields are there (and typed into, where it sets one), its formulas compile and its tests decide. */
@@ -105,20 +77,14 @@ function stepFits(step: Step, table: TableDef): boolean {
   }
 }
 
-/** Buttons of the table's forms (forms by name, buttons in item order), then its macros by name, each once. */
+/** The buttons and macros of the table with a step that uses the field and works today and no longer would. */
 function brokenSteps(t: TableState, before: TableDef, after: TableDef, field: string): ChangeUse[] {
-  const breaks = (steps: readonly Step[]) => steps.some((s) => stepUsesField(s, before, field) && stepFits(s, before) && !stepFits(s, after));
-  const uses: ChangeUse[] = [];
-  for (const { design: form } of [...t.forms.values()].sort((a, b) => asciiOrder(a.design.name, b.design.name))) {
-    for (const item of form.items) {
-      if (item.item !== 'button' || !breaks(item.steps)) continue;
-      uses.push({ text: `the button '${item.label}' on the form '${form.name}'`, said: said('drop.testOnButton', { form: form.name, label: item.label }) });
-    }
-  }
-  for (const { design: macro } of [...t.macros.values()].sort((a, b) => asciiOrder(a.design.name, b.design.name))) {
-    if (breaks(macro.steps)) uses.push({ text: `the macro '${macro.name}'`, said: said('drop.testInMacro', { name: macro.name }) });
-  }
-  return uses;
+  const places = placesWhere(t, (s) => stepUsesField(s, before, field) && stepFits(s, before) && !stepFits(s, after));
+  return places.map((p) =>
+    p.form == null
+      ? { text: `the macro '${p.name}'`, said: said('drop.testInMacro', { name: p.name }) }
+      : { text: `the button '${p.name}' on the form '${p.form}'`, said: said('drop.testOnButton', { form: p.form, label: p.name }) },
+  );
 }
 
 /** Everything that could not stand the table changing from `before` to `after` in one field. */
