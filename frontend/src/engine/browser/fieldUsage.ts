@@ -1,6 +1,6 @@
 // Everything that reads one field, found as the host finds it: highlights, roles, joins, summaries
 // across joins, rules of fields together, formulas and rules, choice lists, and the designs.
-import type { FieldDef, FieldUsage, ListFrom } from '../generated/commands';
+import type { FieldDef, FieldUsage, Form, ListFrom } from '../generated/commands';
 import { formulaRefersTo } from '../../formula';
 import type { EngineCore } from './engineCore';
 import { compiledFor } from './formulaFailure';
@@ -40,6 +40,24 @@ export function joinsOnField(e: EngineCore, table: string, field: string): strin
   return [...new Set(names)].sort(asciiOrder);
 }
 
+/** The table a relationship leads to from the given one, or none. */
+function farTable(e: EngineCore, relationship: string, from: string): string | null {
+  const r = e.state.relationships.get(relationship);
+  if (!r) return null;
+  return r.from.table === from ? r.to.table : r.to.table === from ? r.from.table : null;
+}
+
+/** A form of `holder` shows the field, a button of it uses it, or it shows the field through a relationship. */
+function formUsesField(e: EngineCore, holder: TableState, form: Form, t: TableState, field: string): boolean {
+  const leadsThere = (relationship: string) => farTable(e, relationship, holder.def.ident) === t.def.ident;
+  return form.items.some((item) => {
+    if (item.item === 'field') return item.field === field && (item.via === null ? holder === t : leadsThere(item.via));
+    if (item.item === 'button') return holder === t && item.steps.some((s) => stepUsesField(s, t.def, field));
+    if (item.item === 'related') return leadsThere(item.relationship) && (item.columns.includes(field) || item.sort?.field === field);
+    return false;
+  });
+}
+
 export function fieldUsageOf(e: EngineCore, t: TableState, f: FieldDef): FieldUsage {
   const table = t.def.ident;
   const scope = e.scopeOf(t);
@@ -64,7 +82,7 @@ export function fieldUsageOf(e: EngineCore, t: TableState, f: FieldDef): FieldUs
     }),
   );
   const finds = [...t.finds.entries()].filter(([, s]) => (s.find.requests ?? []).some((r) => (r.criteria ?? []).some((c) => c.field === f.ident))).map(([n]) => n);
-  const forms = [...t.forms.entries()].filter(([, s]) => s.design.items.some((i) => i.item === 'field' && i.field === f.ident)).map(([n]) => n);
+  const forms = tablesInFileOrder(e).flatMap((other) => [...other.forms.values()].filter((s) => formUsesField(e, other, s.design, t, f.ident)).map((s) => s.design.name)).sort(asciiOrder);
   return {
     relationships: joinsOnField(e, table, f.ident),
     calculations: t.def.fields.filter((o) => o.formula !== null && reads(o.formula)).map((o) => o.display_name),
