@@ -51,6 +51,25 @@ std::string message(const Answer& a) {
       a.error().kind);
 }
 
+// A table of the people's orders by their code, holding the given (code, quantity) rows, and the
+// relationship 'Orders' from the people to it.
+std::string orders_of_people(std::string_view rows) {
+  return "CREATE TABLE t_orders (\"_id\" INTEGER PRIMARY KEY, \"_version\" INTEGER NOT NULL DEFAULT 0, "
+         "\"_created_at\" TEXT, \"_created_by\" TEXT, \"_updated_at\" TEXT, \"_updated_by\" TEXT, who TEXT, qty INTEGER);"
+         "INSERT INTO _sys_table_meta (table_ident, display_name) VALUES ('t_orders', 'Orders');"
+         "INSERT INTO _sys_field_meta (table_ident, field_ident, display_name, type_tag, type_json, display_order) VALUES"
+         " ('t_orders', 'who', 'Who', 'text', '{\"kind\":\"text\"}', 1),"
+         " ('t_orders', 'qty', 'Qty', 'integer', '{\"kind\":\"integer\"}', 2);"
+         "INSERT INTO t_orders (who, qty) VALUES " +
+         std::string(rows) +
+         ";"
+         "INSERT INTO _sys_relationships (id, name, from_table, to_table) VALUES (1, 'Orders', 't_people', 't_orders');"
+         "INSERT INTO _sys_relationship_fields (relationship, position, from_field, to_field) VALUES (1, 0, 'code', 'who')";
+}
+
+// Ann ('a') has 3 and 4, Bob ('b') has 5.
+constexpr std::string_view orders_of_both = "('a', 3), ('a', 4), ('b', 5)";
+
 struct SchemaCommands : EngineFixture {
   Answer as_admin(const Command& c) { return run(t::full_caller, c); }
 
@@ -615,16 +634,7 @@ TEST_F(SchemaCommands, ASummaryFieldIsAddedAsItsCatalogRowAlone) {
   for (const Case& c : cases) {
     SetUp();
     const Connection& db = engine->database.connection;
-    ASSERT_TRUE(db.exec(
-        "CREATE TABLE t_orders (\"_id\" INTEGER PRIMARY KEY, \"_version\" INTEGER NOT NULL DEFAULT 0, "
-        "\"_created_at\" TEXT, \"_created_by\" TEXT, \"_updated_at\" TEXT, \"_updated_by\" TEXT, who TEXT, qty INTEGER);"
-        "INSERT INTO _sys_table_meta (table_ident, display_name) VALUES ('t_orders', 'Orders');"
-        "INSERT INTO _sys_field_meta (table_ident, field_ident, display_name, type_tag, type_json, display_order) VALUES"
-        " ('t_orders', 'who', 'Who', 'text', '{\"kind\":\"text\"}', 1),"
-        " ('t_orders', 'qty', 'Qty', 'integer', '{\"kind\":\"integer\"}', 2);"
-        "INSERT INTO t_orders (who, qty) VALUES ('a', 3), ('a', 4), ('b', 5);"
-        "INSERT INTO _sys_relationships (id, name, from_table, to_table) VALUES (1, 'Orders', 't_people', 't_orders');"
-        "INSERT INTO _sys_relationship_fields (relationship, position, from_field, to_field) VALUES (1, 0, 'code', 'who')"));
+    ASSERT_TRUE(db.exec(orders_of_people(orders_of_both)));
     NewField total = new_field("Total", field_type::Integer{});
     total.formula = "SUMOF(Orders, Qty)";
     total.required = c.required;
@@ -661,17 +671,7 @@ TEST_F(SchemaCommands, AFieldBecomingASummaryIsReadAtOnce) {
   for (const Case& c : cases) {
     SetUp();
     const Connection& db = engine->database.connection;
-    ASSERT_TRUE(db.exec(
-        "CREATE TABLE t_orders (\"_id\" INTEGER PRIMARY KEY, \"_version\" INTEGER NOT NULL DEFAULT 0, "
-        "\"_created_at\" TEXT, \"_created_by\" TEXT, \"_updated_at\" TEXT, \"_updated_by\" TEXT, who TEXT, qty INTEGER);"
-        "INSERT INTO _sys_table_meta (table_ident, display_name) VALUES ('t_orders', 'Orders');"
-        "INSERT INTO _sys_field_meta (table_ident, field_ident, display_name, type_tag, type_json, display_order) VALUES"
-        " ('t_orders', 'who', 'Who', 'text', '{\"kind\":\"text\"}', 1),"
-        " ('t_orders', 'qty', 'Qty', 'integer', '{\"kind\":\"integer\"}', 2);"
-        "INSERT INTO t_orders (who, qty) VALUES ('a', 3), ('a', 4), ('b', 5);"
-        "INSERT INTO _sys_relationships (id, name, from_table, to_table) VALUES (1, 'Orders', 't_people', 't_orders');"
-        "INSERT INTO _sys_relationship_fields (relationship, position, from_field, to_field) VALUES (1, 0, 'code', 'who');"
-        "DELETE FROM _sys_permissions WHERE row_filter IS NOT NULL"));
+    ASSERT_TRUE(db.exec(orders_of_people(orders_of_both)));
     if (*c.first != '\0') {
       const Answer first = as_admin(cmd<CommandKind::change_field_type>({"t_people", "salary", field_type::Text{}, c.first, false}));
       ASSERT_TRUE(first) << c.what << ": " << message(first);
@@ -758,17 +758,8 @@ TEST_F(SchemaCommands, DefinitionRefusalsAnswerTheirKeyAndChangeNothing) {
 // The findings that hold back a field becoming worked out, each on the smallest file that shows it:
 // the people's orders summed across a relationship, and the ways the field stands in the file.
 TEST_F(SchemaCommands, FindingsOfAFieldBecomingWorkedOut) {
-  constexpr const char* orders =
-      "CREATE TABLE t_orders (\"_id\" INTEGER PRIMARY KEY, \"_version\" INTEGER NOT NULL DEFAULT 0, "
-      "\"_created_at\" TEXT, \"_created_by\" TEXT, \"_updated_at\" TEXT, \"_updated_by\" TEXT, who TEXT, qty INTEGER);"
-      "INSERT INTO _sys_table_meta (table_ident, display_name) VALUES ('t_orders', 'Orders');"
-      "INSERT INTO _sys_field_meta (table_ident, field_ident, display_name, type_tag, type_json, display_order) VALUES"
-      " ('t_orders', 'who', 'Who', 'text', '{\"kind\":\"text\"}', 1),"
-      " ('t_orders', 'qty', 'Qty', 'integer', '{\"kind\":\"integer\"}', 2);"
-      "INSERT INTO t_orders (who, qty) VALUES ('a', 3), ('b', 5);"
-      "INSERT INTO _sys_relationships (id, name, from_table, to_table) VALUES (1, 'Orders', 't_people', 't_orders');"
-      "INSERT INTO _sys_relationship_fields (relationship, position, from_field, to_field) VALUES (1, 0, 'code', 'who');"
-      "INSERT INTO _sys_relationships (id, name, from_table, to_table) VALUES (2, 'Buyer', 't_orders', 't_people');"
+  const std::string orders = orders_of_people("('a', 3), ('b', 5)") +
+      ";INSERT INTO _sys_relationships (id, name, from_table, to_table) VALUES (2, 'Buyer', 't_orders', 't_people');"
       "INSERT INTO _sys_relationship_fields (relationship, position, from_field, to_field) VALUES (2, 0, 'who', 'name');"
       "DELETE FROM _sys_permissions WHERE row_filter IS NOT NULL";
   NewField pay = new_field("Pay", field_type::Integer{});
