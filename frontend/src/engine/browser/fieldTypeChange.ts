@@ -1,14 +1,16 @@
 // Changing a field's type or formula in the in-browser engine, as the host plans and carries it out:
 // a new formula is analysed for what it would do, a worked-out field becomes typed in holding what
 // its formula works out now, and a stored field's values are carried into the new type.
-import type { FieldDef, FieldType, FieldUsage, Said, TypeChange, Value } from '../generated/commands';
+import type { FieldDef, FieldDefault, FieldType, FieldUsage, Said, TableDef, TypeChange, Value } from '../generated/commands';
 import type { EngineCore } from './engineCore';
 import { fitValue } from './fitValue';
 import { holdsSaid, NULL, uniqueKey, valueText } from './cellValues';
 import { analyseFormulaChange, blocked, type FormulaPlan, type Replaced } from './formulaChange';
 import { FIXED_STAMP, type StoredRow, type TableState } from './state';
 import { typePlural } from './typeWords';
-import { invalid, passes, refuse, said, withPart } from './refusals';
+import { invalid, passes, refuse, said, withList, withPart } from './refusals';
+import { placesWhere, placeWords, stepFits, stepUsesField, testOf } from './stepUses';
+import { brokenFormulasAndRules, joinedTexts } from './workedOutUses';
 import { checkStrictValue } from './strictValue';
 import { listSourceOf, tablesInFileOrder } from './fieldUsage';
 
@@ -138,7 +140,54 @@ function plannedChange(e: EngineCore, t: TableState, f: FieldDef, asked: TypeCha
     const next = JSON.stringify(f.field_type) === JSON.stringify(asked.to) ? null : { ...f, field_type: asked.to };
     return { change: { ...change, kept }, next, replaced: [], carried: null };
   }
-  return retyped(change, f, asked.to, tallyRetype(e, t, f, asked.to), { ...f, field_type: asked.to });
+  const finding = retypeFinding(e, t, f, asked.to);
+  if (finding) return refused(change, finding);
+  return retyped(change, f, asked.to, tallyRetype(e, t, f, asked.to), { ...f, field_type: asked.to, default_value: defaultForType(f.default_value, asked.to) });
+}
+
+/** What holds a stored field back from a new type before its values are read: its rules, the tests and the formulas that read it. */
+function retypeFinding(e: EngineCore, t: TableState, f: FieldDef, to: FieldType): [string, Said] | null {
+  const name = f.display_name;
+  if (f.rules.length > 0) {
+    return [`'${name}' has rules written in its current type. Remove them first, change the type, then put them back in the new one.`, said('change.hasRules', { field: name })];
+  }
+  const after: TableDef = { ...t.def, fields: t.def.fields.map((x) => (x.ident === f.ident ? { ...x, field_type: to } : x)) };
+  const holds = typePlural(to);
+  const holdsPart = (key: string) => withPart(said(key, { field: name }), 'holds', holds, holdsSaid(to));
+  // A test that decides today and no longer would; one that never worked is not this change's doing.
+  const tests = placesWhere(t, (s) => {
+    const test = testOf(s);
+    return test !== null && stepUsesField(test, t.def, f.ident) && stepFits(test, t.def) && !stepFits(test, after);
+  }).map(placeWords);
+  if (tests.length > 0) {
+    const test = tests.length === 1 ? 'test' : 'tests';
+    return [
+      `'${name}' is read by the ${test} in ${joinedTexts(tests)}, which would no longer work once it holds ${holds} \u2014 change the ${test} first`,
+      withList(holdsPart('change.readByTest'), 'uses', tests),
+    ];
+  }
+  const broken = brokenFormulasAndRules(e, t, t.def, after, f.ident);
+  if (broken.length > 0) {
+    return [
+      `'${name}' is used by ${joinedTexts(broken)}, which would no longer work once it holds ${holds} \u2014 change ${broken.length === 1 ? 'that' : 'those'} first.`,
+      withList(holdsPart('change.usedByRetyped'), 'uses', broken),
+    ];
+  }
+  return null;
+}
+
+/** A starting value carried into the new type; one the type cannot hold is dropped. */
+function defaultForType(given: FieldDefault | null, to: FieldType): FieldDefault | null {
+  if (given === null) return null;
+  switch (given.default) {
+    case 'value': {
+      const fitted = fitValue(given.value, to);
+      return fitted === null || fitted.type === 'null' ? null : { default: 'value', value: fitted };
+    }
+    case 'today': return to.kind === 'date' ? given : null;
+    case 'now': return to.kind === 'time' || to.kind === 'timestamp' ? given : null;
+    default: return given;
+  }
 }
 
 function sameStorage(a: FieldType, b: FieldType): boolean {

@@ -1,8 +1,10 @@
 // Which steps of a table's buttons and macros use a field, and the places that hold them, in the
 // order the host lists them.
-import type { Step, TableDef, TestUse } from '../generated/commands';
+import type { Said, Step, TableDef, TestUse } from '../generated/commands';
 import { formulaRefersTo } from '../../formula';
 import { asciiOrder } from './designNames';
+import { compiledFor } from './formulaFailure';
+import { said } from './refusals';
 import type { TableState } from './state';
 
 /** Whether a step sets, sorts by, goes to or reads the field. */
@@ -47,4 +49,41 @@ export function placesWhere(t: TableState, counts: (step: Step) => boolean): Tes
     if (macro.steps.some(counts)) places.push({ form: null, name: macro.name });
   }
   return places;
+}
+
+/** The step's fields are there (and typed into, where it sets one), its formulas compile and its tests decide. */
+export function stepFits(step: Step, table: TableDef): boolean {
+  const compiles = (formula: string) => compiledFor(formula, { table, readsWorkedOut: true });
+  const decides = (formula: string) => {
+    const c = compiles(formula);
+    return c.ok && c.formula.kind.name === 'boolean';
+  };
+  const there = (ident: string, typedInto: boolean) => {
+    if (ident.startsWith('_var_')) return true;
+    const f = table.fields.find((x) => x.ident === ident);
+    return f !== undefined && (!typedInto || !(f.calculated || f.summarises));
+  };
+  switch (step.step) {
+    case 'set_field':
+    case 'fill_field':
+      return there(step.field, true) && compiles(step.formula).ok;
+    case 'sort_by':
+    case 'go_to_field':
+      return there(step.field, false);
+    case 'open_link':
+    case 'show_message':
+      return compiles(step.formula).ok;
+    case 'only_if':
+      return decides(step.when) && (step.variable_step == null || stepFits(step.variable_step, table));
+    case 'run_macro_if':
+      return decides(step.when);
+    default:
+      return true;
+  }
+}
+
+/** A place as a refusal names it. */
+export function placeWords(place: TestUse): { text: string; said: Said } {
+  if (place.form == null) return { text: `the macro '${place.name}'`, said: said('drop.testInMacro', { name: place.name }) };
+  return { text: `the button '${place.name}' on the form '${place.form}'`, said: said('drop.testOnButton', { form: place.form, label: place.name }) };
 }

@@ -1,13 +1,13 @@
 // What could not stand a field becoming worked out from a formula, found as the host finds it:
 // other fields' formulas and rules, the roles' record filters, then the steps of buttons and macros.
-import type { Said, Step, TableDef } from '../generated/commands';
+import type { Said, TableDef } from '../generated/commands';
 import type { ScopeInput } from '../../formula';
 import type { EngineCore } from './engineCore';
 import { compiledFor } from './formulaFailure';
 import { checkedRecordFilter } from './grantFilter';
 import { asciiOrder } from './designNames';
 import { passes, said } from './refusals';
-import { placesWhere, stepUsesField } from './stepUses';
+import { placesWhere, placeWords, stepFits, stepUsesField } from './stepUses';
 import type { TableState } from './state';
 
 export interface ChangeUse {
@@ -46,45 +46,9 @@ function brokenFilters(e: EngineCore, before: TableDef, after: TableDef): Change
     .map(({ role }) => ({ text: `the record filter of the role '${role}'`, said: said('change.use.filter', { role }) }));
 }
 
-/** The step's fields are there (and typed into, where it sets one), its formulas compile and its tests decide. */
-function stepFits(step: Step, table: TableDef): boolean {
-  const compiles = (formula: string) => compiledFor(formula, { table, readsWorkedOut: true });
-  const decides = (formula: string) => {
-    const c = compiles(formula);
-    return c.ok && c.formula.kind.name === 'boolean';
-  };
-  const there = (ident: string, typedInto: boolean) => {
-    if (ident.startsWith('_var_')) return true;
-    const f = table.fields.find((x) => x.ident === ident);
-    return f !== undefined && (!typedInto || !(f.calculated || f.summarises));
-  };
-  switch (step.step) {
-    case 'set_field':
-    case 'fill_field':
-      return there(step.field, true) && compiles(step.formula).ok;
-    case 'sort_by':
-    case 'go_to_field':
-      return there(step.field, false);
-    case 'open_link':
-    case 'show_message':
-      return compiles(step.formula).ok;
-    case 'only_if':
-      return decides(step.when) && (step.variable_step == null || stepFits(step.variable_step, table));
-    case 'run_macro_if':
-      return decides(step.when);
-    default:
-      return true;
-  }
-}
-
 /** The buttons and macros of the table with a step that uses the field and works today and no longer would. */
 function brokenSteps(t: TableState, before: TableDef, after: TableDef, field: string): ChangeUse[] {
-  const places = placesWhere(t, (s) => stepUsesField(s, before, field) && stepFits(s, before) && !stepFits(s, after));
-  return places.map((p) =>
-    p.form == null
-      ? { text: `the macro '${p.name}'`, said: said('drop.testInMacro', { name: p.name }) }
-      : { text: `the button '${p.name}' on the form '${p.form}'`, said: said('drop.testOnButton', { form: p.form, label: p.name }) },
-  );
+  return placesWhere(t, (s) => stepUsesField(s, before, field) && stepFits(s, before) && !stepFits(s, after)).map(placeWords);
 }
 
 /** Everything that could not stand the table changing from `before` to `after` in one field. */
