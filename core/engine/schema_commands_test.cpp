@@ -51,6 +51,25 @@ std::string message(const Answer& a) {
       a.error().kind);
 }
 
+// A table of the people's orders by their code, holding the given (code, quantity) rows, and the
+// relationship 'Orders' from the people to it.
+std::string orders_of_people(std::string_view rows) {
+  return "CREATE TABLE t_orders (\"_id\" INTEGER PRIMARY KEY, \"_version\" INTEGER NOT NULL DEFAULT 0, "
+         "\"_created_at\" TEXT, \"_created_by\" TEXT, \"_updated_at\" TEXT, \"_updated_by\" TEXT, who TEXT, qty INTEGER);"
+         "INSERT INTO _sys_table_meta (table_ident, display_name) VALUES ('t_orders', 'Orders');"
+         "INSERT INTO _sys_field_meta (table_ident, field_ident, display_name, type_tag, type_json, display_order) VALUES"
+         " ('t_orders', 'who', 'Who', 'text', '{\"kind\":\"text\"}', 1),"
+         " ('t_orders', 'qty', 'Qty', 'integer', '{\"kind\":\"integer\"}', 2);"
+         "INSERT INTO t_orders (who, qty) VALUES " +
+         std::string(rows) +
+         ";"
+         "INSERT INTO _sys_relationships (id, name, from_table, to_table) VALUES (1, 'Orders', 't_people', 't_orders');"
+         "INSERT INTO _sys_relationship_fields (relationship, position, from_field, to_field) VALUES (1, 0, 'code', 'who')";
+}
+
+// Ann ('a') has 3 and 4, Bob ('b') has 5.
+constexpr std::string_view orders_of_both = "('a', 3), ('a', 4), ('b', 5)";
+
 struct SchemaCommands : EngineFixture {
   Answer as_admin(const Command& c) { return run(t::full_caller, c); }
 
@@ -615,16 +634,7 @@ TEST_F(SchemaCommands, ASummaryFieldIsAddedAsItsCatalogRowAlone) {
   for (const Case& c : cases) {
     SetUp();
     const Connection& db = engine->database.connection;
-    ASSERT_TRUE(db.exec(
-        "CREATE TABLE t_orders (\"_id\" INTEGER PRIMARY KEY, \"_version\" INTEGER NOT NULL DEFAULT 0, "
-        "\"_created_at\" TEXT, \"_created_by\" TEXT, \"_updated_at\" TEXT, \"_updated_by\" TEXT, who TEXT, qty INTEGER);"
-        "INSERT INTO _sys_table_meta (table_ident, display_name) VALUES ('t_orders', 'Orders');"
-        "INSERT INTO _sys_field_meta (table_ident, field_ident, display_name, type_tag, type_json, display_order) VALUES"
-        " ('t_orders', 'who', 'Who', 'text', '{\"kind\":\"text\"}', 1),"
-        " ('t_orders', 'qty', 'Qty', 'integer', '{\"kind\":\"integer\"}', 2);"
-        "INSERT INTO t_orders (who, qty) VALUES ('a', 3), ('a', 4), ('b', 5);"
-        "INSERT INTO _sys_relationships (id, name, from_table, to_table) VALUES (1, 'Orders', 't_people', 't_orders');"
-        "INSERT INTO _sys_relationship_fields (relationship, position, from_field, to_field) VALUES (1, 0, 'code', 'who')"));
+    ASSERT_TRUE(db.exec(orders_of_people(orders_of_both)));
     NewField total = new_field("Total", field_type::Integer{});
     total.formula = "SUMOF(Orders, Qty)";
     total.required = c.required;
@@ -646,6 +656,38 @@ TEST_F(SchemaCommands, ASummaryFieldIsAddedAsItsCatalogRowAlone) {
     EXPECT_EQ(db.first_int64("SELECT total FROM \"_view_t_people\" WHERE \"_id\" = 1").value(),
               std::optional<std::int64_t>(7))
         << c.what;
+    expect_sound();
+  }
+}
+
+// A field that becomes a summary loses its column and is read from the table's view, which has
+// to be made from the field's new form, whether it was typed in or worked out from its record.
+TEST_F(SchemaCommands, AFieldBecomingASummaryIsReadAtOnce) {
+  struct Case {
+    const char* what;
+    const char* first;  // the formula the field is given beforehand, "" for none
+  };
+  const std::vector<Case> cases = {{"a typed-in field", ""}, {"a field worked out from its own record", "3"}};
+  for (const Case& c : cases) {
+    SetUp();
+    const Connection& db = engine->database.connection;
+    ASSERT_TRUE(db.exec(orders_of_people(orders_of_both)));
+    if (*c.first != '\0') {
+      const Answer first = as_admin(cmd<CommandKind::change_field_type>({"t_people", "salary", field_type::Text{}, c.first, false}));
+      ASSERT_TRUE(first) << c.what << ": " << message(first);
+    }
+    const Answer made = as_admin(
+        cmd<CommandKind::change_field_type>({"t_people", "salary", field_type::Text{}, "SUMOF(Orders, Qty)", false}));
+    ASSERT_TRUE(made) << c.what << ": " << message(made);
+    const Answer read = as_admin(Command::make<CommandKind::query_rows>({"t_people", std::nullopt, {}, 0, 50}));
+    ASSERT_TRUE(read) << c.what << ": " << message(read);
+    const RowPage& page = data_of<ResponseKind::rows>(*read);
+    const auto column = std::find(page.columns.begin(), page.columns.end(), "salary");
+    ASSERT_NE(column, page.columns.end()) << c.what;
+    ASSERT_EQ(page.rows.size(), 2u) << c.what;
+    const auto at = static_cast<std::size_t>(column - page.columns.begin());
+    EXPECT_EQ(page.rows[0].values.at(at), Value::integer(7)) << c.what;
+    EXPECT_EQ(page.rows[1].values.at(at), Value::integer(5)) << c.what;
     expect_sound();
   }
 }
@@ -716,17 +758,8 @@ TEST_F(SchemaCommands, DefinitionRefusalsAnswerTheirKeyAndChangeNothing) {
 // The findings that hold back a field becoming worked out, each on the smallest file that shows it:
 // the people's orders summed across a relationship, and the ways the field stands in the file.
 TEST_F(SchemaCommands, FindingsOfAFieldBecomingWorkedOut) {
-  constexpr const char* orders =
-      "CREATE TABLE t_orders (\"_id\" INTEGER PRIMARY KEY, \"_version\" INTEGER NOT NULL DEFAULT 0, "
-      "\"_created_at\" TEXT, \"_created_by\" TEXT, \"_updated_at\" TEXT, \"_updated_by\" TEXT, who TEXT, qty INTEGER);"
-      "INSERT INTO _sys_table_meta (table_ident, display_name) VALUES ('t_orders', 'Orders');"
-      "INSERT INTO _sys_field_meta (table_ident, field_ident, display_name, type_tag, type_json, display_order) VALUES"
-      " ('t_orders', 'who', 'Who', 'text', '{\"kind\":\"text\"}', 1),"
-      " ('t_orders', 'qty', 'Qty', 'integer', '{\"kind\":\"integer\"}', 2);"
-      "INSERT INTO t_orders (who, qty) VALUES ('a', 3), ('b', 5);"
-      "INSERT INTO _sys_relationships (id, name, from_table, to_table) VALUES (1, 'Orders', 't_people', 't_orders');"
-      "INSERT INTO _sys_relationship_fields (relationship, position, from_field, to_field) VALUES (1, 0, 'code', 'who');"
-      "INSERT INTO _sys_relationships (id, name, from_table, to_table) VALUES (2, 'Buyer', 't_orders', 't_people');"
+  const std::string orders = orders_of_people("('a', 3), ('b', 5)") +
+      ";INSERT INTO _sys_relationships (id, name, from_table, to_table) VALUES (2, 'Buyer', 't_orders', 't_people');"
       "INSERT INTO _sys_relationship_fields (relationship, position, from_field, to_field) VALUES (2, 0, 'who', 'name');"
       "DELETE FROM _sys_permissions WHERE row_filter IS NOT NULL";
   NewField pay = new_field("Pay", field_type::Integer{});

@@ -373,7 +373,9 @@ std::expected<TypeChange, CoreError> change_field_type(const Database& database,
       return std::unexpected(done.error());
     }
   }
-  if (summary_to_summary) {
+  // A summary has no column and is worked out in the views, which the rebuild made while the
+  // metadata still held the field's old form: they are made again from the new one.
+  if (next.summarises) {
     if (auto done = rebuild_all_views(db, settings.compile); !done) return std::unexpected(done.error());
   }
   // In the same transaction, so no design is left describing a type the field no longer has.

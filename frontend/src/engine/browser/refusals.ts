@@ -34,6 +34,17 @@ export function refuse(error: CommandError): never {
   throw new Refusal(error);
 }
 
+/** Whether a check goes through without refusing; any other failure stands. */
+export function passes(check: () => void): boolean {
+  try {
+    check();
+    return true;
+  } catch (failure) {
+    if (failure instanceof Refusal) return false;
+    throw failure;
+  }
+}
+
 export const invalid = (message: string, s: Said | null, at?: number): CommandError =>
   at === undefined ? { error: 'invalid', data: { message, said: s } } : { error: 'invalid', data: { message, said: s, at } };
 export const conflict = (what: string, s: Said | null, at?: number): CommandError =>

@@ -1,9 +1,11 @@
 // The in-browser engine's database, table and field commands.
-import type { FieldDef, FieldUsage, FieldType, Said, TypeChange, Value } from '../generated/commands';
+import type { FieldDef, FieldTypeChangeArgs, FieldUsage, Said, Value } from '../generated/commands';
 import { compileFormula, isFormulaProblem, renameInFormula } from '../../formula';
 import { answer, done, type EngineCore } from './engineCore';
 import type { Handlers } from './handlerTypes';
-import { addField, fieldTaken, newTable, settleCalculated, tidyType } from './tableSchema';
+import { addField, fieldTaken, newTable, tidyType } from './tableSchema';
+import { fieldUsageOf } from './fieldUsage';
+import { applyTypeChange, planTypeChange, type TypeChangeAsked } from './fieldTypeChange';
 import { collator, compareValues, NULL, uniqueKey, valueText } from './cellValues';
 import { conflict, invalid, notFound, Refusal, refuse, said, withPart } from './refusals';
 import { DATABASE_ID, type TableState } from './state';
@@ -11,7 +13,6 @@ import { renameField } from './designRenames';
 import { sameIgnoringAsciiCase } from './designNames';
 import { checkNoVariableNamed } from './variableUse';
 import { checkNumbering, numberRecords, settledCounter } from './numbering';
-import { fitValue } from './fitValue';
 import { setShown } from './fieldShown';
 import { checkedFieldRules } from './fieldRules';
 import { checkHighlights } from './highlightChecks';
@@ -30,43 +31,6 @@ function onField(e: EngineCore, table: string, field: string, change: (t: TableS
   const t = e.table(table);
   change(t, e.field(t, field));
   return described(e, t);
-}
-
-function usageOf(e: EngineCore, t: TableState, f: FieldDef): FieldUsage {
-  const rels = [...e.state.relationships.values()].filter((r) => (r.from.table === t.def.ident && r.from.fields.includes(f.ident)) || (r.to.table === t.def.ident && r.to.fields.includes(f.ident)));
-  const calculations = t.def.fields.filter((o) => o.calculated && o.formula !== null && o.ident !== f.ident && renameInFormula(o.formula, t.def, t.def.ident, f.ident, f.display_name) !== null);
-  const finds = [...t.finds.entries()].filter(([, s]) => (s.find.requests ?? []).some((r) => (r.criteria ?? []).some((c) => c.field === f.ident))).map(([n]) => n);
-  const forms = [...t.forms.entries()].filter(([, s]) => s.design.items.some((i) => i.item === 'field' && i.field === f.ident)).map(([n]) => n);
-  return {
-    relationships: rels.map((r) => r.name),
-    calculations: calculations.map((o) => o.display_name),
-    checks: [],
-    unique_together: t.def.unique_together.filter((g) => g.includes(f.ident)),
-    saved_finds: finds,
-    forms,
-    reports: [...e.state.reports.values()].filter((r) => r.design.table === t.def.ident && JSON.stringify(r.design).includes(`"${f.ident}"`)).map((r) => r.design.name),
-    worksheets: [],
-    highlights: [],
-    roles: [],
-    summaries: [],
-    macros: [],
-    tests: [],
-  };
-}
-
-function typeChange(e: EngineCore, t: TableState, f: FieldDef, to: FieldType, formula: string | null): TypeChange {
-  let kept = 0;
-  let lost = 0;
-  const examples: string[] = [];
-  for (const row of [...t.rows].sort((a, b) => a.id - b.id)) {
-    const v = row.values[f.ident];
-    if (!v || v.type === 'null') continue;
-    if (fitValue(v, to) === null) {
-      lost += 1;
-      if (examples.length < 5) examples.push(valueText(v));
-    } else kept += 1;
-  }
-  return { field: f.display_name, from: f.field_type, to, records: t.rows.length, kept, lost, examples, blocked: null, blocked_said: null, usage: usageOf(e, t, f), formula, differ: 0, filled: 0, differences: [], hidden_from: [] };
 }
 
 /** Refuses when two records hold the same value in the field, naming up to five of the values. */
@@ -98,6 +62,9 @@ function uniqueOrRefuse(t: TableState, f: FieldDef): void {
   items.forEach(([item, part], i) => (message = withPart(message, `values.${i + 1}`, item, part)));
   refuse(conflict(text, message));
 }
+
+/** What a type change asks for: with a formula the type is the formula's, so the one given is not read. */
+const asked = (a: FieldTypeChangeArgs): TypeChangeAsked => ({ to: tidyType(a.field_type), formula: a.formula ?? null, keepValues: a.keep_values ?? false });
 
 export const schemaHandlers = {
   ping: (_e, a) => answer('pong', { token: a.token }),
@@ -302,7 +269,7 @@ export const schemaHandlers = {
     }),
   field_usage: (e, a) => {
     const t = e.table(a.table);
-    return answer('usage', usageOf(e, t, e.field(t, a.field)));
+    return answer('usage', fieldUsageOf(e, t, e.field(t, a.field)));
   },
   reorder_fields: (e, a) => {
     const t = e.table(a.table);
@@ -317,32 +284,12 @@ export const schemaHandlers = {
   },
   check_field_type: (e, a) => {
     const t = e.table(a.table);
-    return answer('conversion', typeChange(e, t, e.field(t, a.field), tidyType(a.field_type), a.formula ?? null));
+    const f = e.field(t, a.field);
+    return answer('conversion', planTypeChange(e, t, f, asked(a), fieldUsageOf(e, t, f)).change);
   },
   change_field_type: (e, a) => {
     const t = e.table(a.table);
     const f = e.field(t, a.field);
-    const to = tidyType(a.field_type);
-    const change = typeChange(e, t, f, to, a.formula ?? null);
-    // A value that comes along takes its new form; one that cannot is emptied, and its record changes.
-    for (const row of t.rows) {
-      const v = row.values[f.ident];
-      if (!v || v.type === 'null') continue;
-      const fitted = fitValue(v, to);
-      if (fitted !== null && fitted.type !== 'null') {
-        row.values = { ...row.values, [f.ident]: fitted };
-        continue;
-      }
-      const { [f.ident]: _lost, ...rest } = row.values;
-      row.values = rest;
-      row.version += 1;
-    }
-    f.field_type = to;
-    if (a.formula) {
-      f.formula = a.formula;
-      f.calculated = true;
-      settleCalculated(e, t, f);
-    }
-    return answer('conversion', change);
+    return answer('conversion', applyTypeChange(e, t, f, planTypeChange(e, t, f, asked(a), fieldUsageOf(e, t, f))));
   },
 } satisfies Partial<Handlers>;

@@ -1,0 +1,104 @@
+// Everything that reads one field, found as the host finds it: highlights, roles, joins, summaries
+// across joins, rules of fields together, formulas and rules, choice lists, and the designs.
+import type { FieldDef, FieldUsage, Form, ListFrom } from '../generated/commands';
+import { formulaRefersTo } from '../../formula';
+import type { EngineCore } from './engineCore';
+import { compiledFor } from './formulaFailure';
+import { asciiOrder } from './designNames';
+import type { TableState } from './state';
+import { placesWhere, stepUsesField, testOf } from './stepUses';
+
+const byIdent = (a: TableState, b: TableState) => (a.def.ident < b.def.ident ? -1 : a.def.ident > b.def.ident ? 1 : 0);
+
+/** The tables in the order of their idents, as the file lists them. */
+export const tablesInFileOrder = (e: EngineCore): TableState[] => [...e.state.tables.values()].sort(byIdent);
+
+/** A field's list source: its first choice rule that draws from a table. */
+export function listSourceOf(field: FieldDef): ListFrom | null {
+  for (const rule of field.rules) if (rule.rule === 'one_of' && rule.from !== null) return rule.from;
+  return null;
+}
+
+/** The summary fields of every table, the field itself aside, whose formula reads the field. */
+export function summariesReading(e: EngineCore, table: string, field: string): { table: TableState; field: FieldDef }[] {
+  const found: { table: TableState; field: FieldDef }[] = [];
+  for (const other of tablesInFileOrder(e)) {
+    const scope = e.scopeOf(other);
+    for (const f of other.def.fields) {
+      if (!f.summarises || f.formula === null || (other.def.ident === table && f.ident === field)) continue;
+      if (formulaRefersTo(f.formula, scope, table, field)) found.push({ table: other, field: f });
+    }
+  }
+  return found;
+}
+
+/** The relationships joining on the field, each once, by name regardless of case. */
+export function joinsOnField(e: EngineCore, table: string, field: string): string[] {
+  const names = [...e.state.relationships.values()]
+    .filter((r) => (r.from.table === table && r.from.fields.includes(field)) || (r.to.table === table && r.to.fields.includes(field)))
+    .map((r) => r.name);
+  return [...new Set(names)].sort(asciiOrder);
+}
+
+/** The table a relationship leads to from the given one, or none. */
+function farTable(e: EngineCore, relationship: string, from: string): string | null {
+  const r = e.state.relationships.get(relationship);
+  if (!r) return null;
+  return r.from.table === from ? r.to.table : r.to.table === from ? r.from.table : null;
+}
+
+/** A form of `holder` shows the field, a button of it uses it, or it shows the field through a relationship. */
+function formUsesField(e: EngineCore, holder: TableState, form: Form, t: TableState, field: string): boolean {
+  const leadsThere = (relationship: string) => farTable(e, relationship, holder.def.ident) === t.def.ident;
+  return form.items.some((item) => {
+    if (item.item === 'field') return item.field === field && (item.via === null ? holder === t : leadsThere(item.via));
+    if (item.item === 'button') return holder === t && item.steps.some((s) => stepUsesField(s, t.def, field));
+    if (item.item === 'related') return leadsThere(item.relationship) && (item.columns.includes(field) || item.sort?.field === field);
+    return false;
+  });
+}
+
+export function fieldUsageOf(e: EngineCore, t: TableState, f: FieldDef): FieldUsage {
+  const table = t.def.ident;
+  const scope = e.scopeOf(t);
+  const refers = (formula: string) => formulaRefersTo(formula, scope, table, f.ident);
+  // Formulas and rules read as they are kept, without other worked-out fields; one that does not compile counts.
+  const reads = (formula: string) => {
+    const c = compiledFor(formula, scope);
+    return !c.ok || c.formula.uses.includes(f.ident);
+  };
+  const others = t.def.fields.filter((o) => o.ident !== f.ident);
+  const suffix = ` ${table}`;
+  const roles = [...e.state.grants]
+    .filter(([key]) => key.endsWith(suffix))
+    .filter(([, g]) => (g.filter !== null && refers(g.filter)) || f.ident in g.field_access)
+    .map(([key]) => key.slice(0, -suffix.length))
+    .sort(asciiOrder);
+  const nameOf = (ident: string) => t.def.fields.find((x) => x.ident === ident)?.display_name ?? ident;
+  const lists = tablesInFileOrder(e).flatMap((other) =>
+    other.def.fields.flatMap((list) => {
+      const from = listSourceOf(list);
+      return from && from.table === table && (from.field === f.ident || from.when?.field === f.ident) ? [`${list.display_name} (${other.def.display_name})`] : [];
+    }),
+  );
+  const finds = [...t.finds.entries()].filter(([, s]) => (s.find.requests ?? []).some((r) => (r.criteria ?? []).some((c) => c.field === f.ident))).map(([n]) => n);
+  const forms = tablesInFileOrder(e).flatMap((other) => [...other.forms.values()].filter((s) => formUsesField(e, other, s.design, t, f.ident)).map((s) => s.design.name)).sort(asciiOrder);
+  return {
+    relationships: joinsOnField(e, table, f.ident),
+    calculations: t.def.fields.filter((o) => o.formula !== null && reads(o.formula)).map((o) => o.display_name),
+    checks: [...others.filter((o) => o.rules.some((r) => r.rule === 'must_be_true' && reads(r.formula))).map((o) => o.display_name), ...lists],
+    unique_together: t.def.unique_together.filter((g) => g.includes(f.ident)).map((g) => g.map(nameOf)),
+    saved_finds: finds,
+    forms,
+    reports: [...e.state.reports.values()].filter((r) => r.design.table === table && JSON.stringify(r.design).includes(`"${f.ident}"`)).map((r) => r.design.name),
+    worksheets: [],
+    highlights: others.filter((o) => o.formatting.some((h) => refers(h.when))).map((o) => o.display_name),
+    roles,
+    summaries: summariesReading(e, table, f.ident).map((s) => ({ table: s.table.def.display_name, field: s.field.display_name })),
+    macros: [...t.macros.values()].filter((m) => m.design.steps.some((s) => stepUsesField(s, t.def, f.ident))).map((m) => m.design.name).sort(asciiOrder),
+    tests: placesWhere(t, (s) => {
+      const test = testOf(s);
+      return test !== null && stepUsesField(test, t.def, f.ident);
+    }),
+  };
+}

@@ -1,0 +1,59 @@
+// What could not stand a field becoming worked out from a formula, found as the host finds it:
+// other fields' formulas and rules, the roles' record filters, then the steps of buttons and macros.
+import type { Said, TableDef } from '../generated/commands';
+import type { ScopeInput } from '../../formula';
+import type { EngineCore } from './engineCore';
+import { compiledFor } from './formulaFailure';
+import { checkedRecordFilter } from './grantFilter';
+import { asciiOrder } from './designNames';
+import { passes, said } from './refusals';
+import { placesWhere, placeWords, stepFits, stepUsesField } from './stepUses';
+import type { TableState } from './state';
+
+export interface ChangeUse {
+  text: string;
+  said: Said;
+}
+
+const withoutWorkedOut = (table: TableDef): TableDef => ({ ...table, fields: table.fields.filter((f) => !f.calculated) });
+
+/** Every other field whose formula, or one of whose must-be-true rules, compiles before and not after, in field order. */
+export function brokenFormulasAndRules(e: EngineCore, t: TableState, before: TableDef, after: TableDef, field: string): ChangeUse[] {
+  const reach = e.scopeOf(t).reachable;
+  const was: ScopeInput = { table: withoutWorkedOut(before), reachable: reach };
+  const now: ScopeInput = { table: withoutWorkedOut(after), reachable: reach };
+  const breaks = (formula: string) => compiledFor(formula, was).ok && !compiledFor(formula, now).ok;
+  const uses: ChangeUse[] = [];
+  for (const other of before.fields) {
+    if (other.ident === field) continue;
+    const name = other.display_name;
+    if (other.formula !== null && breaks(other.formula)) uses.push({ text: `the formula of '${name}'`, said: said('change.use.formula', { field: name }) });
+    // One rule is enough to name the field.
+    if (other.rules.some((r) => r.rule === 'must_be_true' && breaks(r.formula))) uses.push({ text: `a rule on '${name}'`, said: said('change.use.rule', { field: name }) });
+  }
+  return uses;
+}
+
+const filterWorks = (table: TableDef, filter: string) => passes(() => checkedRecordFilter(table, filter));
+
+/** The roles whose record filter on the table works today and no longer would, by name regardless of case. */
+function brokenFilters(e: EngineCore, before: TableDef, after: TableDef): ChangeUse[] {
+  const suffix = ` ${before.ident}`;
+  const filters = [...e.state.grants].flatMap(([key, grant]) => (key.endsWith(suffix) && grant.filter !== null ? [{ role: key.slice(0, -suffix.length), filter: grant.filter }] : []));
+  filters.sort((a, b) => asciiOrder(a.role, b.role));
+  return filters
+    .filter(({ filter }) => filterWorks(before, filter) && !filterWorks(after, filter))
+    .map(({ role }) => ({ text: `the record filter of the role '${role}'`, said: said('change.use.filter', { role }) }));
+}
+
+/** The buttons and macros of the table with a step that uses the field and works today and no longer would. */
+function brokenSteps(t: TableState, before: TableDef, after: TableDef, field: string): ChangeUse[] {
+  return placesWhere(t, (s) => stepUsesField(s, before, field) && stepFits(s, before) && !stepFits(s, after)).map(placeWords);
+}
+
+/** Everything that could not stand the table changing from `before` to `after` in one field. */
+export function usesOfWorkedOutChange(e: EngineCore, t: TableState, before: TableDef, after: TableDef, field: string): ChangeUse[] {
+  return [...brokenFormulasAndRules(e, t, before, after, field), ...brokenFilters(e, before, after), ...brokenSteps(t, before, after, field)];
+}
+
+export const joinedTexts = (uses: readonly ChangeUse[]) => uses.map((u) => u.text).join(', ');
