@@ -43,7 +43,6 @@ function(velk_library name)
     add_executable(${name}_test ${tests})
     velk_warnings(${name}_test)
     target_link_libraries(${name}_test PRIVATE ${name} ${ARG_TEST_DEPS} GTest::gmock GTest::gtest_main)
-    gtest_discover_tests(${name}_test DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "VELK_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+    velk_test_suites(${name}_test ENVIRONMENT "VELK_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
   endif()
 endfunction()

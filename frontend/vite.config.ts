@@ -22,5 +22,8 @@ export default defineConfig(({ mode }) => ({
     environment: 'jsdom',
     include: ['src/**/*.test.ts'],
     setupFiles: ['./src/test-setup.ts'],
+    // One file per core: the default leaves a core for the runner, which on a two-core machine
+    // halves the run, though the runner itself is nearly idle.
+    maxWorkers: '100%',
   },
 }));
