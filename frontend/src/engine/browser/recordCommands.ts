@@ -353,7 +353,8 @@ export const recordHandlers = {
   },
   ensure_sort_index: (e, a) => {
     const t = e.table(a.table);
-    if (!a.field.startsWith('_')) e.field(t, a.field);
+    // The host names the table by its ident here, and indexes only the table's own fields.
+    if (!t.def.fields.some((f) => f.ident === a.field)) refuse(noSuchField(a.field, t.def.ident));
     t.sortIndexed.add(a.field);
     return answer('done');
   },
