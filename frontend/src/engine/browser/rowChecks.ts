@@ -4,6 +4,7 @@ import type { FieldDef, Rule, Said, TableDef, Value } from '../generated/command
 import { evaluateFormula } from '../../formula';
 import { compareValues, NULL, sameValue, storedValue, uniqueKey, valueText } from './cellValues';
 import { conflict, invalid, noSuchField, refuse, said, withList } from './refusals';
+import { checkStrictValue } from './strictValue';
 import type { StoredRow } from './state';
 
 const systemColumns = new Set(['_id', '_version', '_created_at', '_created_by', '_updated_at', '_updated_by']);
@@ -80,6 +81,8 @@ export function typedValues(def: TableDef, values: Record<string, Value>, readOn
         ),
       );
     }
+    // The host binds a record's values strictly: each value's own kind has to be the field's.
+    checkStrictValue(value, field.field_type, field.display_name);
     out[key] = storedValue(value, field);
   }
   return out;
