@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "core/db/create_database.hpp"
 #include "core/db/test_folder.hpp"
@@ -89,13 +90,17 @@ class CaseRun {
     return send(*colleague_, command);
   }
 
-  // An account holding the role User, made after the owner's setup.
-  Caller user() {
-    const Read made = by_owner(json::road_checks::parsed(
-        R"({"command":"create_user","args":{"login":"uma","display_name":"Uma User","password":"a long password","role":"User"}})")
-                                   .content());
+  // The account a case's steps are signed in with, made after the owner's setup: one holding the
+  // role User, or with "administrator" one holding the role Administrator.
+  Caller signed_in(std::string_view as) {
+    const bool admin = as == "administrator";
+    const std::string name = admin ? "Ada Admin" : "Uma User";
+    const std::string request = R"({"command":"create_user","args":{"login":")" + std::string(admin ? "ada" : "uma") +
+                                R"(","display_name":")" + name + R"(","password":"a long password","role":")" +
+                                std::string(admin ? "Administrator" : "User") + R"("}})";
+    const Read made = by_owner(json::road_checks::parsed(request).content());
     EXPECT_EQ(made["response"], "user_id") << made;
-    return Caller{"Uma User", static_cast<std::int64_t>(made["data"].whole()), false, false};
+    return Caller{name, static_cast<std::int64_t>(made["data"].whole()), admin, false};
   }
 
   std::uint64_t high() {
@@ -132,7 +137,8 @@ TEST(SharedEngineCases, EveryStepAnswersAsTheTableSays) {
       const Read got = s.contains("colleague") ? run.by_colleague(s["colleague"].content()) : run.by_owner(s["command"].content());
       ASSERT_FALSE(got.contains("error")) << "setup: " << got;
     }
-    const std::optional<Caller> as_user = c["as"] == "user" ? std::optional<Caller>(run.user()) : std::nullopt;
+    const std::optional<Caller> as_user =
+        c.contains("as") ? std::optional<Caller>(run.signed_in(c["as"].str())) : std::nullopt;
     int n = 0;
     for (const Read& s : c["steps"].items()) {
       ++n;

@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
-import type { EngineCommand } from '../generated/commands';
+import type { EngineCommand, RowEdit } from '../generated/commands';
 import { answerKinds } from '../generated/commands';
 import { BrowserEngine, browserCommandKinds } from './browserEngine';
 import { bookshopSeed } from './seeds/bookshop';
@@ -100,7 +100,9 @@ describe('BrowserEngine', () => {
 
   it('answers stale for an edit of an older version and lock.held for a record another person edits', async () => {
     const { e, t } = small();
-    const stale = await failure(e.execute({ command: 'commit_edit', args: { table: t, edits: [{ edit: 'update', id: 1, version: 4, values: {} }] } }));
+    // An update that sets nothing is no edit, so only the one that sets a value is stale, as on the host.
+    const edits: RowEdit[] = [{ edit: 'update', id: 1, version: 4, values: { count: { type: 'integer', value: 3 } } }, { edit: 'update', id: 2, version: 4, values: {} }];
+    const stale = await failure(e.execute({ command: 'commit_edit', args: { table: t, edits } }));
     expect(stale).toEqual({ error: 'stale', data: { table: t, rows: [1] } });
     e.seedLock(t, 1, 'Mo');
     const held = await failure(e.execute({ command: 'commit_edit', args: { table: t, edits: [{ edit: 'update', id: 1, version: 0, values: {} }] } }));

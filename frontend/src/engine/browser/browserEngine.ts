@@ -282,6 +282,13 @@ export class BrowserEngine extends EngineCore {
     this.state.author = name;
   }
 
+  /** Answers from now on someone signed in with an account, holding the role User or else an administrator's. */
+  signIn(account: number, name: string, holdsUser: boolean): void {
+    this.options.as = holdsUser ? 'user' : 'owner';
+    this.options.account = account;
+    this.actingAs(name);
+  }
+
   /** Runs one command as another person (a colleague in a timed change), bypassing nothing but the name. */
   runAs(name: string, command: EngineCommand): EngineResponse {
     const was = this.state.author;

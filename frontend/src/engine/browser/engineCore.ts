@@ -14,6 +14,8 @@ export interface BrowserEngineOptions {
   failing?: unknown;
   /** "owner" (full rights, the default) or "user" (an account holding the role User). */
   as?: 'owner' | 'user';
+  /** The id of the account the person is signed in with; none for the person at the computer holding the file. */
+  account?: number;
   /** When set, the engine plays a host of that version. */
   hostVersion?: string;
   /** Called with the path and the text whenever `export_csv` writes. */

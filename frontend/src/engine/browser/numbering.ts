@@ -15,10 +15,12 @@ const MOST_DIGITS = 12;
 
 const isText = (t: FieldType) => t.kind === 'text';
 
-/** The counter as it counts: no stored next number, and zeros in front only in a text field. */
+/** The counter as it counts: no stored next number, and zeros in front only in a text field. No
+ * letters and no zeros are left out, as the host writes a counter. */
 export function workingCounter(counter: Counter, field: FieldDef): Counter {
-  const { next: _next, ...rest } = counter;
-  return { ...rest, letters: counter.letters ?? '', digits: isText(field.field_type) ? (counter.digits ?? 0) : 0 };
+  const { next: _next, letters, digits, ...rest } = counter;
+  const zeros = isText(field.field_type) ? (digits ?? 0) : 0;
+  return { ...rest, ...(letters ? { letters } : {}), ...(zeros > 0 ? { digits: zeros } : {}) };
 }
 
 /** Letters and the number with its zeros in front, the sign kept first. */

@@ -7,6 +7,7 @@ import { conflict, invalid, refuse, said } from './refusals';
 import { grantKey } from './state';
 import { checkedFieldAccess, checkedRecordFilter } from './grantFilter';
 import { alignMessageGrants } from './messageGrants';
+import { byBytes } from './requestShape';
 
 const SIGN_INS_PAGE = 50;
 const ALL_RIGHTS = { read: true, create: true, update: true, delete: true };
@@ -24,12 +25,30 @@ function role(e: EngineCore, name: string) {
   return r;
 }
 
+// A person signed in may not suspend, re-role or delete the account they are signed in with; the
+// person at the computer holding the file has no account and is never refused.
+function refuseSelf(e: EngineCore, id: number, key: string, text: string): void {
+  if (e.options.account === id) refuse(invalid(text, said(key)));
+}
+
+// Frees other people's record locks, each told as freed: those of one holder, or every one.
+// A colleague's lock is kept under their name, so a suspended or deleted account's name finds them.
+function releaseLocks(e: EngineCore, name?: string): void {
+  for (const [key, holder] of [...e.state.foreignLocks]) {
+    if (name !== undefined && holder !== name) continue;
+    e.state.foreignLocks.delete(key);
+    const [table = '', id] = key.split(' ');
+    e.publish({ notice: 'record_freed', table, id: Number(id) });
+  }
+}
+
 function password(text: string): void {
   if ([...text].length < 8) refuse(invalid('a password needs at least 8 characters', said('people.shortPassword')));
 }
 
 export const peopleHandlers = {
-  list_users: (e) => answer('users', e.state.users.map((u) => ({ id: u.id, login: u.login, display_name: u.display_name, is_active: u.active, is_admin: u.admin, role: u.role }))),
+  // By name in byte order, as the file lists them; a sort that keeps equal names in id order.
+  list_users: (e) => answer('users', [...e.state.users].sort((x, y) => byBytes(x.display_name, y.display_name)).map((u) => ({ id: u.id, login: u.login, display_name: u.display_name, is_active: u.active, is_admin: u.admin, role: u.role }))),
   create_user: (e, a) => {
     const login = a.login.trim();
     if (login === '') refuse(invalid('a user needs a login name', said('people.needsLogin')));
@@ -42,9 +61,10 @@ export const peopleHandlers = {
     e.state.users.push({ id, login, display_name: a.display_name.trim(), active: true, admin: r.is_admin, role: r.name });
     return answer('user_id', id);
   },
+  // The password is judged before the account is looked for, as the host does.
   set_password: (e, a) => {
-    user(e, Number(a.user_id));
     password(a.password);
+    user(e, Number(a.user_id));
     return done();
   },
   set_own_password: (e, a) => {
@@ -55,19 +75,28 @@ export const peopleHandlers = {
     return done();
   },
   set_user_active: (e, a) => {
-    user(e, Number(a.user_id)).active = a.active;
+    const id = Number(a.user_id);
+    refuseSelf(e, id, 'people.suspendSelf', 'you cannot suspend the account you are signed in with — ask another administrator, or do it on the host computer');
+    const u = user(e, id);
+    u.active = a.active;
+    if (!a.active) releaseLocks(e, u.display_name);
     return done();
   },
   set_user_role: (e, a) => {
-    const u = user(e, Number(a.user_id));
+    refuseSelf(e, Number(a.user_id), 'people.reroleSelf', 'you cannot change your own role while signed in with it — ask another administrator, or do it on the host computer');
+    // The role is looked for before the account, as the host does.
     const r = role(e, a.role);
+    const u = user(e, Number(a.user_id));
     u.role = r.name;
     u.admin = r.is_admin;
     return done();
   },
   delete_user: (e, a) => {
-    user(e, Number(a.user_id));
-    e.state.users = e.state.users.filter((u) => u.id !== Number(a.user_id));
+    const id = Number(a.user_id);
+    refuseSelf(e, id, 'people.deleteSelf', 'you cannot delete the account you are signed in with — ask another administrator, or do it on the host computer');
+    const u = user(e, id);
+    e.state.users = e.state.users.filter((x) => x.id !== id);
+    releaseLocks(e, u.display_name);
     return done();
   },
   list_roles: (e) => answer('roles', e.state.roles.map((r) => ({ ...r }))),
@@ -138,11 +167,7 @@ export const peopleHandlers = {
       const blocking = [...new Set(s.foreignLocks.values())].sort();
       return answer('maintenance', { on: false, holder: null, blocking });
     }
-    for (const key of [...s.foreignLocks.keys()]) {
-      s.foreignLocks.delete(key);
-      const [table = '', id] = key.split(' ');
-      e.publish({ notice: 'record_freed', table, id: Number(id) });
-    }
+    releaseLocks(e);
     s.maintenance = { holder: s.author, mine: true };
     e.publish({ notice: 'maintenance_on', holder: s.author });
     return answer('maintenance', { on: true, holder: s.author, blocking: [] });

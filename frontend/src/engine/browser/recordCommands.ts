@@ -1,21 +1,20 @@
 // The in-browser engine's record commands: reading, locating, committing, putting back, filling,
 // exporting and the history of records.
-import type { FindInput, HistoryEntry, RowEdit, SortKeyInput, Value, Whole } from '../generated/commands';
+import type { FindInput, HistoryEntry, SortKeyInput, Whole } from '../generated/commands';
 import { answer, type EngineCore } from './engineCore';
 import type { Handlers } from './handlerTypes';
 import { columnsOf, foundRecords, relatedRecords, rowOf } from './recordReading';
-import { checkRecord, typedValues } from './rowChecks';
-import { NULL, storedValue } from './cellValues';
+import { checkRecord } from './rowChecks';
+import { NULL } from './cellValues';
 import { csvText } from './csvText';
-import { changeRecordsDenied, denied, invalid, noSuchField, placedAt, Refusal, refuse, said } from './refusals';
-import { FIXED_STAMP, freshAudit, lockKey, type StoredRow, type TableState } from './state';
-import { counterSawValue, defaultFor, nextCounterValue } from './fieldDefaults';
+import { changeRecordsDenied, denied, invalid, noSuchField, refuse, said } from './refusals';
+import { lockKey, type StoredRow, type TableState } from './state';
 import { checkFindFields, checkFindSight, checkFindToRun, checkSortToRun } from './findRun';
 import { locateRecord } from './locateRecord';
 import { checkReadRight } from './roleGate';
 import { relationshipNamed } from './reportColumns';
 import { checkFoundCount, fillEdits, fillSource, fillTarget } from './fillField';
-import { checkChoiceValue, listChecksFor } from './tableLists';
+import { checkUpdateRight, commitEdits, filled, note } from './commitEdits';
 
 const HISTORY_PAGE = 500;
 
@@ -27,145 +26,6 @@ function checkFindAndSort(e: EngineCore, t: TableState, find: FindInput | null |
 
 const num = (w: Whole): number => Number(w);
 
-function checkUpdateRight(e: EngineCore, t: TableState): void {
-  if (!e.rights(t.def.ident).update) refuse(changeRecordsDenied(t.def.display_name));
-}
-
-function recordRightDenied(e: EngineCore, t: TableState, edit: RowEdit): void {
-  const rights = e.rights(t.def.ident);
-  const name = t.def.display_name;
-  if (edit.edit === 'insert' && !rights.create) refuse(denied(`add records to '${name}'`, said('denied.addRecords', { table: name })));
-  if (edit.edit === 'update') checkUpdateRight(e, t);
-  if (edit.edit === 'delete' && !rights.delete) refuse(denied(`delete records from '${name}'`, said('denied.deleteRecords', { table: name })));
-}
-
-function note(e: EngineCore, t: TableState, id: number, kind: HistoryEntry['kind'], changes: [string, Value, Value][]): void {
-  const base = { table: t.def.ident, row_id: id, at: FIXED_STAMP, by: e.state.author, by_user_id: null, kind };
-  if (changes.length === 0) {
-    e.state.history.push({ ...base, field: null, field_name: null, old: NULL, new: NULL });
-    return;
-  }
-  for (const [field, old, now] of changes) {
-    const name = t.def.fields.find((f) => f.ident === field)?.display_name ?? null;
-    e.state.history.push({ ...base, field, field_name: name, old, new: now });
-  }
-}
-
-const filled = (values: Record<string, Value>) => Object.entries(values).filter(([, v]) => v.type !== 'null');
-
-function commit(e: EngineCore, t: TableState, edits: RowEdit[], freeLocks = true) {
-  edits.forEach((edit) => recordRightDenied(e, t, edit));
-  const readOnly = e.readOnlyFields(t.def.ident);
-  const typed = edits.map((edit, at) => {
-    if (edit.edit === 'delete') return null;
-    try {
-      return typedValues(t.def, edit.values, readOnly);
-    } catch (failure) {
-      if (failure instanceof Refusal) throw new Refusal(placedAt(failure.error, at));
-      throw failure;
-    }
-  });
-  edits.forEach((edit, at) => {
-    if (edit.edit === 'insert') return;
-    const holder = e.state.foreignLocks.get(lockKey(t.def.ident, num(edit.id)));
-    if (holder !== undefined) {
-      refuse(invalid(`this record is being edited by ${holder} — try again when they have finished`, said('lock.held', { holder }), at));
-    }
-  });
-  const stale = edits
-    .flatMap((edit) => (edit.edit === 'insert' ? [] : [edit]))
-    .filter((edit) => {
-      const row = t.rows.find((r) => r.id === num(edit.id));
-      return !row || row.version !== num(edit.version);
-    })
-    .map((edit) => num(edit.id));
-  if (stale.length > 0) refuse({ error: 'stale', data: { table: t.def.ident, rows: stale } });
-
-  // The lists kept in other tables are read once, before any edit is written.
-  const named = new Set(edits.flatMap((edit) => (edit.edit === 'delete' ? [] : Object.keys(edit.values))));
-  const lists = listChecksFor(e, t.def, named);
-  const fitToLists = (values: Record<string, Value>, row: StoredRow | undefined) => {
-    for (const check of lists) {
-      const given = values[check.field.ident];
-      if (given !== undefined) values[check.field.ident] = checkChoiceValue(check, given, row ? (row.values[check.field.ident] ?? NULL) : undefined);
-    }
-  };
-
-  const before = { rows: t.rows.map((r) => ({ ...r, values: { ...r.values }, audit: { ...r.audit } })), nextId: t.nextId, bin: new Map(e.state.bin), history: e.state.history.length, fields: t.def.fields.map((f) => ({ ...f })) };
-  const inserted: number[] = [];
-  const changedIds: number[] = [];
-  const deletedIds: number[] = [];
-  try {
-    edits.forEach((edit, at) => {
-      try {
-        if (edit.edit === 'insert') {
-          fitToLists(typed[at]!, undefined);
-          const values: Record<string, Value> = {};
-          for (const f of t.def.fields) {
-            if (f.calculated) continue;
-            const given = typed[at]![f.ident];
-            if (given !== undefined && given.type !== 'null') {
-              values[f.ident] = given;
-              counterSawValue(f, given);
-            } else if (f.counts) values[f.ident] = nextCounterValue(f, t.rows);
-            // A field sent empty stays empty: its starting value is for a field not sent at all.
-            else if (given === undefined) {
-              const d = defaultFor(f);
-              if (d) values[f.ident] = storedValue(d, f);
-            }
-          }
-          const id = t.nextId;
-          const row: StoredRow = { id, version: 0, values, audit: freshAudit(e.state.author) };
-          checkRecord(t.def, e.recordOf(t, row), id, t.rows);
-          t.nextId += 1;
-          t.rows.push(row);
-          inserted.push(id);
-          note(e, t, id, 'added', filled(values).map(([k, v]) => [k, NULL, v]));
-        } else if (edit.edit === 'update') {
-          const row = t.rows.find((r) => r.id === num(edit.id))!;
-          fitToLists(typed[at]!, row);
-          const next = { ...row.values, ...typed[at]! };
-          for (const f of t.def.fields) if (typed[at]![f.ident] !== undefined) counterSawValue(f, typed[at]![f.ident]!);
-          for (const k of Object.keys(next)) if (next[k]?.type === 'null') delete next[k];
-          checkRecord(t.def, e.recordOf(t, { ...row, values: next }), row.id, t.rows);
-          const changes = Object.entries(typed[at]!)
-            .filter(([k, v]) => JSON.stringify(row.values[k] ?? NULL) !== JSON.stringify(v))
-            .map(([k, v]): [string, Value, Value] => [k, row.values[k] ?? NULL, v]);
-          row.values = next;
-          row.version += 1;
-          row.audit = { ...row.audit, updated_at: FIXED_STAMP, updated_by: e.state.author };
-          changedIds.push(row.id);
-          note(e, t, row.id, 'changed', changes);
-        } else {
-          const index = t.rows.findIndex((r) => r.id === num(edit.id));
-          const row = t.rows.splice(index, 1)[0]!;
-          e.state.bin.set(lockKey(t.def.ident, row.id), row);
-          deletedIds.push(row.id);
-          note(e, t, row.id, 'deleted', filled(row.values).map(([k, v]) => [k, v, NULL]));
-        }
-      } catch (failure) {
-        if (failure instanceof Refusal) throw new Refusal(placedAt(failure.error, at));
-        throw failure;
-      }
-    });
-  } catch (failure) {
-    t.rows = before.rows;
-    t.nextId = before.nextId;
-    e.state.bin = before.bin;
-    e.state.history.length = before.history;
-    t.def.fields = before.fields;
-    throw failure;
-  }
-  for (const id of [...inserted, ...changedIds]) e.publish({ notice: 'row_changed', table: t.def.ident, id });
-  for (const id of deletedIds) e.publish({ notice: 'row_deleted', table: t.def.ident, id });
-  for (const key of freeLocks ? [...e.state.ownLocks] : []) {
-    const [table = '', id] = key.split(' ');
-    if (table !== t.def.ident) continue;
-    e.state.ownLocks.delete(key);
-    e.publish({ notice: 'record_freed', table, id: Number(id) });
-  }
-  return answer('committed', { inserted, updated: changedIds.length, deleted: deletedIds.length });
-}
 
 function history(e: EngineCore, entries: HistoryEntry[], page: number) {
   const hidden = (table: string) => e.hiddenFields(table);
@@ -262,7 +122,7 @@ export const recordHandlers = {
     const offset = num(a.offset ?? 0);
     return answer('rows', { columns, rows: pageOf(found, offset, a.limit).map((r) => rowOf(columns, r)), offset, total: found.length, table_total: found.length });
   },
-  commit_edit: (e, a) => commit(e, e.table(a.table), a.edits),
+  commit_edit: (e, a) => commitEdits(e, e.table(a.table), a.edits),
   restore_deleted: (e, a) => {
     const t = e.table(a.table);
     const name = t.def.display_name;
@@ -296,7 +156,7 @@ export const recordHandlers = {
     checkFoundCount(found.length, num(a.expect));
     const edits = fillEdits(e, t, visible, field, source, found.map((r) => r.row));
     // A fill leaves the person's own locks held: it is no save of the record they have open.
-    if (edits.length > 0) commit(e, t, edits, false);
+    if (edits.length > 0) commitEdits(e, t, edits, false);
     return answer('filled', { changed: edits.length });
   },
   export_csv: (e, a) => {
@@ -353,7 +213,8 @@ export const recordHandlers = {
   },
   ensure_sort_index: (e, a) => {
     const t = e.table(a.table);
-    if (!a.field.startsWith('_')) e.field(t, a.field);
+    // The host names the table by its ident here, and indexes only the table's own fields.
+    if (!t.def.fields.some((f) => f.ident === a.field)) refuse(noSuchField(a.field, t.def.ident));
     t.sortIndexed.add(a.field);
     return answer('done');
   },

@@ -4,6 +4,8 @@ import type { FieldDef, Rule, Said, TableDef, Value } from '../generated/command
 import { evaluateFormula } from '../../formula';
 import { compareValues, NULL, sameValue, storedValue, uniqueKey, valueText } from './cellValues';
 import { conflict, invalid, noSuchField, refuse, said, withList } from './refusals';
+import { checkStrictValue } from './strictValue';
+import { byBytes } from './requestShape';
 import type { StoredRow } from './state';
 
 const systemColumns = new Set(['_id', '_version', '_created_at', '_created_by', '_updated_at', '_updated_by']);
@@ -55,10 +57,19 @@ export function ruleHolds(rule: Rule, value: Value, def: TableDef, record: Recor
   return rule.values.some((v) => sameValue(v, value));
 }
 
-/** Sent values typed for their fields; system columns, unknown and calculated fields are refused. */
+/** Sent values typed for their fields; system columns, unknown and calculated fields are refused. As
+ * the host reads them: every field sent is asked whether the role holds it read-only before any
+ * value is typed, and the values are taken in the byte order of their fields' idents. */
 export function typedValues(def: TableDef, values: Record<string, Value>, readOnly: Set<string>): Record<string, Value> {
+  const keys = Object.keys(values).sort(byBytes);
+  const held = keys.find((key) => readOnly.has(key));
+  if (held !== undefined) {
+    const name = def.fields.find((f) => f.ident === held)?.display_name ?? held;
+    refuse(invalid(`'${name}' can be read here but not changed — your role holds it read-only`, said('sight.readOnlyField', { field: name })));
+  }
   const out: Record<string, Value> = {};
-  for (const [key, value] of Object.entries(values)) {
+  for (const key of keys) {
+    const value = values[key]!;
     if (systemColumns.has(key) || key.startsWith('_')) {
       refuse(invalid(`'${key}' is maintained by the database and cannot be set`, said('data.systemField', { field: key })));
     }
@@ -72,14 +83,8 @@ export function typedValues(def: TableDef, values: Record<string, Value>, readOn
         ),
       );
     }
-    if (readOnly.has(key)) {
-      refuse(
-        invalid(
-          `'${field.display_name}' can be read here but not changed — your role holds it read-only`,
-          said('sight.readOnlyField', { field: field.display_name }),
-        ),
-      );
-    }
+    // The host binds a record's values strictly: each value's own kind has to be the field's.
+    checkStrictValue(value, field.field_type, field.display_name);
     out[key] = storedValue(value, field);
   }
   return out;

@@ -34,6 +34,12 @@ function onField(e: EngineCore, table: string, field: string, change: (t: TableS
 }
 
 /** Refuses when two records hold the same value in the field, naming up to five of the values. */
+/** The most fields a rule of fields unique together covers. */
+const MOST_RULE_FIELDS = 8;
+
+/** Two lists of fields name one rule when they hold the same fields, in any order. */
+const sameRule = (a: readonly string[], b: readonly string[]): boolean => a.length === b.length && a.every((x) => b.includes(x));
+
 function uniqueOrRefuse(t: TableState, f: FieldDef): void {
   const groups = new Map<string, { value: Value; count: number }>();
   for (const row of t.rows) {
@@ -125,13 +131,24 @@ export const schemaHandlers = {
   },
   add_unique_together: (e, a) => {
     const t = e.table(a.table);
-    a.fields.forEach((f) => e.field(t, f));
-    if (!t.def.unique_together.some((g) => g.join(' ') === a.fields.join(' '))) t.def.unique_together.push([...a.fields]);
+    if (a.fields.length < 2) refuse(invalid("a rule like this needs two fields or more; one field on its own is 'no duplicates' on the field", said('unique.needsTwo')));
+    if (a.fields.length > MOST_RULE_FIELDS) refuse(invalid(`a rule like this can cover at most ${MOST_RULE_FIELDS} fields`, said('unique.tooMany', { max: String(MOST_RULE_FIELDS) })));
+    const chosen: FieldDef[] = [];
+    for (const ident of a.fields) {
+      const f = e.field(t, ident);
+      if (chosen.some((c) => c.display_name === f.display_name)) refuse(invalid(`'${f.display_name}' is in this rule twice`, said('unique.fieldTwice', { field: f.display_name })));
+      chosen.push(f);
+    }
+    const name = t.def.display_name;
+    if (t.def.unique_together.some((g) => sameRule(g, a.fields))) refuse(invalid(`'${name}' already has that rule`, said('unique.alreadyHas', { table: name })));
+    t.def.unique_together.push([...a.fields]);
     return described(e, t);
   },
   drop_unique_together: (e, a) => {
     const t = e.table(a.table);
-    t.def.unique_together = t.def.unique_together.filter((g) => g.join(' ') !== a.fields.join(' '));
+    const name = t.def.display_name;
+    if (!t.def.unique_together.some((g) => sameRule(g, a.fields))) refuse(invalid(`'${name}' has no such rule`, said('unique.noSuchRule', { table: name })));
+    t.def.unique_together = t.def.unique_together.filter((g) => !sameRule(g, a.fields));
     return described(e, t);
   },
   set_field_unique: (e, a) =>
@@ -139,7 +156,15 @@ export const schemaHandlers = {
       uniqueOrRefuse(t, f);
       f.unique = true;
     }),
-  clear_field_unique: (e, a) => onField(e, a.table, a.field, (_t, f) => void (f.unique = false)),
+  clear_field_unique: (e, a) =>
+    onField(e, a.table, a.field, (_t, f) => {
+      // A counting field's numbers stay one a record while it counts.
+      if (f.unique && f.counts) {
+        const text = `'${f.display_name}' gives each new record the next number, so each number is on one record only. To allow duplicates, choose another starting value first.`;
+        refuse(invalid(text, said('counter.keepUnique', { field: f.display_name })));
+      }
+      f.unique = false;
+    }),
   set_field_required: (e, a) =>
     onField(e, a.table, a.field, (t, f) => {
       const empty = a.required ? t.rows.filter((r) => (r.values[f.ident] ?? NULL).type === 'null').map((r) => r.id) : [];

@@ -18,13 +18,15 @@ interface Case {
   setup: ({ command: EngineCommand } | { colleague: EngineCommand })[];
   steps: Step[];
   aside: string[];
-  as?: 'user';
+  as?: 'user' | 'administrator';
 }
 
 export const COLLEAGUE = 'Mo Colleague';
 const OWNER = 'Local user';
 // The account holding the role User that the engine on a real file signs in for a case's steps.
 const USER = 'Uma User';
+// The account holding the role Administrator that a case's steps are signed in with when it says so.
+const ADMIN = 'Ada Admin';
 
 /** The value with every member named in `aside` made "*", at any depth. */
 function setAside(value: unknown, aside: ReadonlySet<string>, holder = ''): Json {
@@ -38,7 +40,16 @@ function setAside(value: unknown, aside: ReadonlySet<string>, holder = ''): Json
   return (value ?? null) as Json;
 }
 
-function colleague(e: BrowserEngine, command: EngineCommand): void {
+/** Makes an account as the engine on a real file makes it for a case, and answers its id. */
+async function account(e: BrowserEngine, login: string, name: string, role: string): Promise<number> {
+  const made = await e.execute({ command: 'create_user', args: { login, display_name: name, password: 'a long password', role } });
+  if (made.response !== 'user_id') throw new Error(`the account of ${name} was not made`);
+  return Number(made.data);
+}
+
+async function colleague(e: BrowserEngine, command: EngineCommand): Promise<void> {
+  // The colleague's account is made the first time a case needs it, as the engine on a real file makes it.
+  if (!e.state.users.some((u) => u.display_name === COLLEAGUE)) await account(e, 'mo', COLLEAGUE, 'Administrator');
   if (command.command === 'lock_record') e.seedLock(command.args.table, Number(command.args.id), COLLEAGUE);
   else if (command.command === 'enter_maintenance') e.seedMaintenance(COLLEAGUE);
   else throw new Error(`a colleague's ${command.command} is not seeded here`);
@@ -61,17 +72,15 @@ describe('the shared engine cases, through the in-browser engine', () => {
       const e = new BrowserEngine();
       e.actingAs(OWNER);
       for (const s of c.setup) {
-        if ('colleague' in s) colleague(e, s.colleague);
+        if ('colleague' in s) await colleague(e, s.colleague);
         else {
           const done = await outcome(e, s.command);
           if ('error' in done) throw new Error(`setup of '${c.name}' failed: ${JSON.stringify(done.error)}`);
         }
       }
-      // The setup is the owner's; the steps are the signed-in user's when the case says so.
-      if (c.as === 'user') {
-        (e.options as { as?: 'owner' | 'user' }).as = 'user';
-        e.actingAs(USER);
-      }
+      // The setup is the owner's; the steps are those of an account signed in after it when the case says so.
+      if (c.as === 'user') e.signIn(await account(e, 'uma', USER, 'User'), USER, true);
+      if (c.as === 'administrator') e.signIn(await account(e, 'ada', ADMIN, 'Administrator'), ADMIN, false);
       for (const [n, s] of c.steps.entries()) {
         const high = e.state.told;
         const got = await outcome(e, s.command);
