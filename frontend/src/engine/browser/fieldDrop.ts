@@ -1,9 +1,11 @@
 // Dropping a field as the host drops it: the relationships that join on it go, and with them the
 // summaries that count across them, on its table and on others, and the worked-out fields of its
-// table that read anything that goes; grids lose the columns of every field that went.
+// table that read anything that goes; the kept designs that name it are deleted or trimmed, and
+// grids lose the columns of every field that went.
 import type { FieldDef } from '../generated/commands';
 import { formulaRefersTo, summarisedRelationships } from '../../formula';
 import { asciiLower } from './designNames';
+import { dropFieldFromDesigns } from './designsAfterDrop';
 import type { EngineCore } from './engineCore';
 import { invalid, refuse, said } from './refusals';
 import type { TableState } from './state';
@@ -57,6 +59,7 @@ export function dropFieldWithDependants(e: EngineCore, t: TableState, field: Fie
     refuse(invalid(`'${params.field}' is the only field in '${params.table}' that is not worked out from it; delete the table instead`, said('drop.onlyTyped', params)));
   }
   for (const name of plan.relationships) e.state.relationships.delete(name);
+  dropFieldFromDesigns(e, t, field);
   for (const { table, fields } of plan.gone) {
     const idents = new Set(fields.map((f) => f.ident));
     table.def.fields = table.def.fields.filter((f) => !idents.has(f.ident));
