@@ -60,12 +60,22 @@ function dropFinds(t: TableState, field: string): string[] {
   return gone;
 }
 
+/** A report deleted with its pin. */
+export function forgetReport(e: EngineCore, name: string): void {
+  e.state.reports.delete(name);
+  e.state.pins.reports = e.state.pins.reports.filter((p) => p !== name);
+}
+
+/** A worksheet deleted with its pin. */
+export function forgetQuery(e: EngineCore, name: string): void {
+  e.state.queries.delete(name);
+  e.state.pins.queries = e.state.pins.queries.filter((p) => p !== name);
+}
+
 function dropReports(e: EngineCore, table: string, field: string, finds: readonly string[]): void {
   for (const [name, { design: report }] of [...e.state.reports]) {
-    if (reportReadsField(e, report, table, field, finds)) {
-      e.state.reports.delete(name);
-      e.state.pins.reports = e.state.pins.reports.filter((p) => p !== name);
-    } else if (report.layout.layout === 'certificate') {
+    if (reportReadsField(e, report, table, field, finds)) forgetReport(e, name);
+    else if (report.layout.layout === 'certificate') {
       pruneRelatedItems(e, report.layout.form.items, report.table, table, field);
     }
   }
@@ -73,9 +83,7 @@ function dropReports(e: EngineCore, table: string, field: string, finds: readonl
 
 function dropQueries(e: EngineCore, table: string, field: string): void {
   for (const [name, { design: query }] of [...e.state.queries]) {
-    if (query.table !== table || !queryUsesField(query, field)) continue;
-    e.state.queries.delete(name);
-    e.state.pins.queries = e.state.pins.queries.filter((p) => p !== name);
+    if (query.table === table && queryUsesField(query, field)) forgetQuery(e, name);
   }
 }
 

@@ -9,7 +9,7 @@ import type { EngineCore } from './engineCore';
 import { typeGives } from './crosstabCheck';
 import { findNamesField, queryUsesField, reportReadsField } from './designFieldUses';
 import { asciiOrder, inFolderOrder } from './designNames';
-import { dropStepsWhere, withoutIdleButtons } from './designsAfterDrop';
+import { dropStepsWhere, forgetQuery, forgetReport, withoutIdleButtons } from './designsAfterDrop';
 import { findOf, queryOf } from './designShapes';
 import { compiledFor } from './formulaFailure';
 import { plainCopy } from './plainCopy';
@@ -166,10 +166,8 @@ function retypeDesigns(e: EngineCore, t: TableState, r: Retype): RetypedDesigns 
     if (o.stands && o.design.table === table && !passes(() => checkReport(o.design, r.after))) o.stands = false;
     if (!o.stands || o.changed) uses.push(namedUse('change.use.report', 'report', name));
     writes.push(() => {
-      if (!o.stands) {
-        e.state.reports.delete(name);
-        e.state.pins.reports = e.state.pins.reports.filter((p) => p !== name);
-      } else if (o.changed) kept.design = o.design;
+      if (!o.stands) forgetReport(e, name);
+      else if (o.changed) kept.design = o.design;
     });
   }
   for (const [name, kept] of byName([...e.state.queries.entries()])) {
@@ -178,10 +176,8 @@ function retypeDesigns(e: EngineCore, t: TableState, r: Retype): RetypedDesigns 
     if (o.stands && !passes(() => checkQuery(o.design, r.after))) o.stands = false;
     if (!o.stands || o.changed) uses.push(namedUse('change.use.worksheet', 'worksheet', name));
     writes.push(() => {
-      if (!o.stands) {
-        e.state.queries.delete(name);
-        e.state.pins.queries = e.state.pins.queries.filter((p) => p !== name);
-      } else if (o.changed) kept.design = o.design;
+      if (!o.stands) forgetQuery(e, name);
+      else if (o.changed) kept.design = o.design;
     });
   }
   return { uses, carry: () => writes.forEach((w) => w()) };
