@@ -1,8 +1,7 @@
 // Dropping a field as the host drops it, unless it is the table's only field or a test reads it:
-// the relationships that join on it go, and with them the
-// summaries that count across them, on its table and on others, and the worked-out fields of its
-// table that read anything that goes; the kept designs that name it are deleted or trimmed, and
-// grids lose the columns of every field that went.
+// the relationships that join on it go, and with them the summaries that count across them, on its
+// table and on others, and the worked-out fields of its table that read anything that goes; the
+// kept designs that name it are deleted or trimmed, and grids lose the columns of every field that went.
 import type { FieldDef } from '../generated/commands';
 import { formulaRefersTo, summarisedRelationships } from '../../formula';
 import { asciiLower } from './designNames';

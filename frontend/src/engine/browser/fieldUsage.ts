@@ -10,7 +10,7 @@ import { placesWhere, stepUsesField, testOf } from './stepUses';
 import { findNamesField, formItemsReadField, formUsesField, queryUsesField, reportReadsField } from './designFieldUses';
 
 /** Names in ASCII-case order, ties kept as they came, as the host sorts design names. */
-export const byNameNoCase = (names: string[]): string[] => names.sort(asciiOrder);
+const byNameNoCase = (names: string[]): string[] => names.sort(asciiOrder);
 
 const byIdent = (a: TableState, b: TableState) => (a.def.ident < b.def.ident ? -1 : a.def.ident > b.def.ident ? 1 : 0);
 
