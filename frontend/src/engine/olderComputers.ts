@@ -135,10 +135,12 @@ export function markVariableFind(find: Find): Find {
   };
 }
 
+/** The criterion a find that uses a variable carries to tell an older computer so; it compares nothing. */
+export const isFindMark = (c: Criterion): boolean => !given(c.variable) && !given(c.via) && c.test === 'is' && c.value.type === 'text' && c.value.value === findNote;
+
 /** Undoes an earlier older form: find notes out, real tests back, the request a note made dropped. */
 export function undoOlderFind(find: Find): Find {
-  const isMark = (c: Rec) =>
-    !given(c.variable) && !given(c.via) && c.test === 'is' && isRec(c.value) && c.value.value === findNote;
+  const isMark = (c: Rec) => isFindMark(c as unknown as Criterion);
   const requests = find.requests.map((r) => {
     const criteria = r.criteria
       .map((c) => c as unknown as Rec)

@@ -1,7 +1,7 @@
 // The checks a crosstab design passes against its table before it is saved or run, first failure
 // first, after tidying what the host tidies: a row total of "total" is the same as none, and
 // headings are trimmed, an empty one counting as none.
-import type { FieldDef, Layout, Summary, TableDef, Total } from '../generated/commands';
+import type { FieldDef, FieldType, Layout, Summary, TableDef, Total } from '../generated/commands';
 import { groupedNumber } from './crosstabLimits';
 import { invalid, refuse, said } from './refusals';
 
@@ -28,8 +28,11 @@ export function tidyCrosstab(l: Crosstab): Crosstab {
 }
 
 /** Whether the summary may total a field of that type, as the host judges it. */
-export function summaryFits(summary: Summary, field: FieldDef): boolean {
-  const kind = field.field_type.kind;
+export const summaryFits = (summary: Summary, field: FieldDef): boolean => typeGives(summary, field.field_type);
+
+/** The summaries a type can give: counting always, adding up only numbers, least and greatest anything but long text. */
+export function typeGives(summary: Summary, type: FieldType): boolean {
+  const kind = type.kind;
   if (summary === 'count') return true;
   if (summary === 'sum' || summary === 'average') return kind === 'integer' || kind === 'number' || kind === 'decimal';
   return kind !== 'memo';

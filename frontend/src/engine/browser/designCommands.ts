@@ -10,7 +10,7 @@ import { checkQuery, runQuery, runReport } from './reportRun';
 import { collator } from './cellValues';
 import { invalid, noSuchField, refuse, said } from './refusals';
 import { FIXED_STAMP, type Stamped, type TableState } from './state';
-import { asciiLower, asciiOrder, checkNameFree, databaseDesignRules, keepNamed, keptName, sameIgnoringAsciiCase, sameName, tableDesignRules } from './designNames';
+import { asciiLower, asciiOrder, checkNameFree, databaseDesignRules, inFolderOrder, keepNamed, keptName, sameIgnoringAsciiCase, sameName, tableDesignRules } from './designNames';
 import { makeVariableIdent } from './idents';
 import { checkReport, checkReportTextSize } from './reportCheck';
 import { buttonSteps, checkFormFieldSight, checkStepSight, designInSight, pinsInSight } from './designSight';
@@ -285,7 +285,13 @@ export const designHandlers = {
     });
   },
   list_reports: (e) =>
-    answer('reports', [...e.state.reports.values()].filter((r) => e.state.tables.has(r.design.table) && e.rights(r.design.table).read).map((r) => ({ report: r.design, folder: r.folder, created_at: r.created_at, updated_at: r.updated_at }))),
+    answer(
+      'reports',
+      inFolderOrder(e.state.reports)
+        .map(([, r]) => r)
+        .filter((r) => e.state.tables.has(r.design.table) && e.rights(r.design.table).read)
+        .map((r) => ({ report: r.design, folder: r.folder, created_at: r.created_at, updated_at: r.updated_at })),
+    ),
   save_report: (e, a) => {
     const table = e.table(a.report.table);
     const given = reportOf(a.report);
@@ -325,7 +331,7 @@ export const designHandlers = {
     e.state.pins.reports = e.state.pins.reports.filter((p) => p !== a.name);
     return answer('pins', pinsInSight(e));
   },
-  list_queries: (e) => answer('queries', [...e.state.queries.entries()].filter(([, s]) => designInSight(e, s.design.table)).map(([name, s]) => ({ name, query: queryOf(s.design), created_at: s.created_at, updated_at: s.updated_at }))),
+  list_queries: (e) => answer('queries', [...e.state.queries.entries()].sort(([a], [b]) => asciiOrder(a, b)).filter(([, s]) => designInSight(e, s.design.table)).map(([name, s]) => ({ name, query: queryOf(s.design), created_at: s.created_at, updated_at: s.updated_at }))),
   save_query: (e, a) => {
     const name = needsName(a.name, 'a query needs a name', 'design.queryNeedsName');
     checkQuery(a.query, e.table(a.query.table).def);

@@ -22,6 +22,12 @@ export const asciiLower = (s: string) => s.replace(/[A-Z]/g, (c) => c.toLowerCas
 /** Name order with only the ASCII letters' case set aside, as SQLite's NOCASE orders them. */
 export const asciiOrder = (a: string, b: string) => (asciiLower(a) < asciiLower(b) ? -1 : asciiLower(a) > asciiLower(b) ? 1 : 0);
 
+const folderOrder = (a: string | null, b: string | null) => (a === b ? 0 : a === null ? -1 : b === null ? 1 : asciiOrder(a, b));
+
+/** Kept designs with folders in the order the file lists them: those outside folders first, then by folder, then by name. */
+export const inFolderOrder = <T extends { folder: string | null }>(kept: Map<string, T>): [string, T][] =>
+  [...kept.entries()].sort(([an, a], [bn, b]) => folderOrder(a.folder, b.folder) || asciiOrder(an, bn));
+
 /** The stored name a save with `renameFrom` changes, or none; `renameFrom` blank is none. */
 export function keptName(names: Iterable<string>, renameFrom: string | null | undefined, rules: NameRules): string | null {
   const from = renameFrom?.trim() ?? '';

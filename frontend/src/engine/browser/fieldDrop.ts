@@ -1,11 +1,15 @@
-// Dropping a field as the host drops it: the relationships that join on it go, and with them the
-// summaries that count across them, on its table and on others, and the worked-out fields of its
-// table that read anything that goes; grids lose the columns of every field that went.
+// Dropping a field as the host drops it, unless it is the table's only field or a test reads it:
+// the relationships that join on it go, and with them the summaries that count across them, on its
+// table and on others, and the worked-out fields of its table that read anything that goes; the
+// kept designs that name it are deleted or trimmed, and grids lose the columns of every field that went.
 import type { FieldDef } from '../generated/commands';
 import { formulaRefersTo, summarisedRelationships } from '../../formula';
 import { asciiLower } from './designNames';
+import { dropFieldFromDesigns } from './designsAfterDrop';
 import type { EngineCore } from './engineCore';
-import { invalid, refuse, said } from './refusals';
+import { invalid, refuse, said, withList } from './refusals';
+import { placesWhere, placeWords, stepUsesField, testOf } from './stepUses';
+import { joinedTexts } from './workedOutUses';
 import type { TableState } from './state';
 
 /** The names of the relationships joining on the field, from either side. */
@@ -50,13 +54,34 @@ function planDrop(e: EngineCore, t: TableState, field: FieldDef) {
   return { relationships, own: gone, gone: [{ table: t, fields: gone }, ...elsewhere] };
 }
 
+/** Refused as the host refuses it: the table's only field, or one a test of its buttons or macros reads. */
+function checkDroppable(t: TableState, field: FieldDef): void {
+  const params = { field: field.display_name, table: t.def.display_name };
+  if (t.def.fields.length === 1) refuse(invalid(`'${params.field}' is the only field in '${params.table}'; delete the table instead`, said('drop.onlyField', params)));
+  // A test left reading a column that is gone would fail every time its button is pressed.
+  const tests = placesWhere(t, (s) => {
+    const test = testOf(s);
+    return test !== null && stepUsesField(test, t.def, field.ident);
+  }).map(placeWords);
+  if (tests.length === 0) return;
+  const test = tests.length === 1 ? 'test' : 'tests';
+  refuse(
+    invalid(
+      `'${params.field}' is read by the ${test} in ${joinedTexts(tests)} on '${params.table}' \u2014 change the ${test} first`,
+      withList(said('drop.readByTest', params), 'uses', tests),
+    ),
+  );
+}
+
 export function dropFieldWithDependants(e: EngineCore, t: TableState, field: FieldDef): void {
+  checkDroppable(t, field);
   const plan = planDrop(e, t, field);
   if (plan.own.length === t.def.fields.length) {
     const params = { field: field.display_name, table: t.def.display_name };
     refuse(invalid(`'${params.field}' is the only field in '${params.table}' that is not worked out from it; delete the table instead`, said('drop.onlyTyped', params)));
   }
   for (const name of plan.relationships) e.state.relationships.delete(name);
+  dropFieldFromDesigns(e, t, field);
   for (const { table, fields } of plan.gone) {
     const idents = new Set(fields.map((f) => f.ident));
     table.def.fields = table.def.fields.filter((f) => !idents.has(f.ident));

@@ -1,7 +1,9 @@
 // Changing a field's type or formula in the in-browser engine, as the host plans and carries it out:
 // a new formula is analysed for what it would do, a worked-out field becomes typed in holding what
-// its formula works out now, and a stored field's values are carried into the new type.
-import type { FieldDef, FieldDefault, FieldType, FieldUsage, Said, TypeChange, Value } from '../generated/commands';
+// its formula works out now, and a stored field's values are carried into the new type, and with
+// them the kept designs that read it.
+import type { FieldDef, FieldDefault, FieldType, FieldUsage, Said, TableDef, TypeChange, Value } from '../generated/commands';
+import { carryTypeChange } from './designsAfterRetype';
 import type { EngineCore } from './engineCore';
 import { fitValue } from './fitValue';
 import { NULL, uniqueKey, valueText } from './cellValues';
@@ -146,7 +148,11 @@ export function applyTypeChange(e: EngineCore, t: TableState, f: FieldDef, plan:
   if (next.calculated) storeValues(t.rows, f.ident, null);
   else if (plan.carried !== null) storeValues(t.rows, f.ident, plan.carried);
   const keepsCounter = !next.calculated && f.counts != null && (next.field_type.kind === 'text' || (next.field_type.kind === 'integer' && (f.counts.letters ?? '') === '' && Number(f.counts.digits ?? 0) === 0));
+  const before: TableDef = { ...t.def, fields: t.def.fields.map((x) => (x === f ? { ...x } : x)) };
+  const from = f.field_type;
   Object.assign(f, next);
   if (!keepsCounter) delete f.counts;
+  // In the same change, so no design is left describing a type the field no longer has.
+  carryTypeChange(e, t, before, t.def, f.ident, from, f.field_type);
   return change;
 }

@@ -1,12 +1,16 @@
 // Everything that reads one field, found as the host finds it: highlights, roles, joins, summaries
 // across joins, rules of fields together, formulas and rules, choice lists, and the designs.
-import type { FieldDef, FieldUsage, Form, ListFrom } from '../generated/commands';
+import type { FieldDef, FieldUsage, ListFrom } from '../generated/commands';
 import { formulaRefersTo } from '../../formula';
 import type { EngineCore } from './engineCore';
 import { compiledFor } from './formulaFailure';
 import { asciiOrder } from './designNames';
 import type { TableState } from './state';
 import { placesWhere, stepUsesField, testOf } from './stepUses';
+import { findNamesField, formItemsReadField, formUsesField, queryUsesField, reportReadsField } from './designFieldUses';
+
+/** Names in ASCII-case order, ties kept as they came, as the host sorts design names. */
+const byNameNoCase = (names: string[]): string[] => names.sort(asciiOrder);
 
 const byIdent = (a: TableState, b: TableState) => (a.def.ident < b.def.ident ? -1 : a.def.ident > b.def.ident ? 1 : 0);
 
@@ -40,24 +44,6 @@ export function joinsOnField(e: EngineCore, table: string, field: string): strin
   return [...new Set(names)].sort(asciiOrder);
 }
 
-/** The table a relationship leads to from the given one, or none. */
-function farTable(e: EngineCore, relationship: string, from: string): string | null {
-  const r = e.state.relationships.get(relationship);
-  if (!r) return null;
-  return r.from.table === from ? r.to.table : r.to.table === from ? r.from.table : null;
-}
-
-/** A form of `holder` shows the field, a button of it uses it, or it shows the field through a relationship. */
-function formUsesField(e: EngineCore, holder: TableState, form: Form, t: TableState, field: string): boolean {
-  const leadsThere = (relationship: string) => farTable(e, relationship, holder.def.ident) === t.def.ident;
-  return form.items.some((item) => {
-    if (item.item === 'field') return item.field === field && (item.via === null ? holder === t : leadsThere(item.via));
-    if (item.item === 'button') return holder === t && item.steps.some((s) => stepUsesField(s, t.def, field));
-    if (item.item === 'related') return leadsThere(item.relationship) && (item.columns.includes(field) || item.sort?.field === field);
-    return false;
-  });
-}
-
 export function fieldUsageOf(e: EngineCore, t: TableState, f: FieldDef): FieldUsage {
   const table = t.def.ident;
   const scope = e.scopeOf(t);
@@ -81,8 +67,15 @@ export function fieldUsageOf(e: EngineCore, t: TableState, f: FieldDef): FieldUs
       return from && from.table === table && (from.field === f.ident || from.when?.field === f.ident) ? [`${list.display_name} (${other.def.display_name})`] : [];
     }),
   );
-  const finds = [...t.finds.entries()].filter(([, s]) => (s.find.requests ?? []).some((r) => (r.criteria ?? []).some((c) => c.field === f.ident))).map(([n]) => n);
-  const forms = tablesInFileOrder(e).flatMap((other) => [...other.forms.values()].filter((s) => formUsesField(e, other, s.design, t, f.ident)).map((s) => s.design.name)).sort(asciiOrder);
+  const finds = byNameNoCase([...t.finds.entries()].filter(([, s]) => findNamesField(s.find, f.ident)).map(([n]) => n));
+  const forms = byNameNoCase(tablesInFileOrder(e).flatMap((other) => [...other.forms.values()].filter((s) => formUsesField(e, s.design.items, other.def.ident, t.def, f.ident)).map((s) => s.design.name)));
+  const reports = byNameNoCase(
+    [...e.state.reports.values()]
+      .filter(({ design: r }) => (r.layout.layout === 'certificate' && formItemsReadField(e, r.layout.form.items, r.table, table, f.ident)) || reportReadsField(e, r, table, f.ident, finds))
+      .map((r) => r.design.name),
+  );
+  const worksheets = byNameNoCase([...e.state.queries.entries()].filter(([, q]) => q.design.table === table && queryUsesField(q.design, f.ident)).map(([n]) => n));
+  const grids = [...t.grids.values()].filter((g) => g.design.columns.some((c) => c.field === f.ident)).map((g) => g.design.name);
   return {
     relationships: joinsOnField(e, table, f.ident),
     calculations: t.def.fields.filter((o) => o.formula !== null && reads(o.formula)).map((o) => o.display_name),
@@ -90,15 +83,16 @@ export function fieldUsageOf(e: EngineCore, t: TableState, f: FieldDef): FieldUs
     unique_together: t.def.unique_together.filter((g) => g.includes(f.ident)).map((g) => g.map(nameOf)),
     saved_finds: finds,
     forms,
-    reports: [...e.state.reports.values()].filter((r) => r.design.table === table && JSON.stringify(r.design).includes(`"${f.ident}"`)).map((r) => r.design.name),
-    worksheets: [],
+    reports,
+    worksheets,
     highlights: others.filter((o) => o.formatting.some((h) => refers(h.when))).map((o) => o.display_name),
     roles,
     summaries: summariesReading(e, table, f.ident).map((s) => ({ table: s.table.def.display_name, field: s.field.display_name })),
-    macros: [...t.macros.values()].filter((m) => m.design.steps.some((s) => stepUsesField(s, t.def, f.ident))).map((m) => m.design.name).sort(asciiOrder),
+    macros: byNameNoCase([...t.macros.values()].filter((m) => m.design.steps.some((s) => stepUsesField(s, t.def, f.ident))).map((m) => m.design.name)),
     tests: placesWhere(t, (s) => {
       const test = testOf(s);
       return test !== null && stepUsesField(test, t.def, f.ident);
     }),
+    ...(grids.length > 0 ? { grids } : {}),
   };
 }

@@ -8,7 +8,7 @@ import type { TableState } from './state';
 import { byBytes } from './requestShape';
 import { describeKind } from '../../formula/kinds';
 import { compiledFor } from './formulaFailure';
-import { invalid, refuse, said, withPart } from './refusals';
+import { invalid, passes, refuse, said, withPart } from './refusals';
 
 /** The filter as kept (trimmed, or none when blank), or the host's refusal of it. */
 export function checkedRecordFilter(table: TableDef, given: string | null | undefined): string | null {
@@ -34,6 +34,9 @@ export function checkedRecordFilter(table: TableDef, given: string | null | unde
   }
   return filter;
 }
+
+/** The filter compiles on the table and decides yes or no. */
+export const filterWorks = (table: TableDef, filter: string): boolean => passes(() => checkedRecordFilter(table, filter));
 
 /**
  * The idents the file remembers of a table's fields besides its own: those its history names, and

@@ -114,10 +114,7 @@ export const schemaHandlers = {
     return described(e, t);
   },
   drop_field: (e, a) =>
-    onField(e, a.table, a.field, (t, f) => {
-      if (t.def.fields.length === 1) refuse(invalid('a table needs at least one field', said('schema.tableNeedsField')));
-      dropFieldWithDependants(e, t, f);
-    }),
+    onField(e, a.table, a.field, (t, f) => dropFieldWithDependants(e, t, f)),
   check_formula: (e, a) => {
     const t = e.table(a.table);
     try {

@@ -1,7 +1,7 @@
 // Which steps of a table's buttons and macros use a field, and the places that hold them, in the
 // order the host lists them.
 import type { Said, Step, TableDef, TestUse } from '../generated/commands';
-import { formulaRefersTo } from '../../formula';
+import { formulaRefersTo, type Reach } from '../../formula';
 import { asciiOrder } from './designNames';
 import { compiledFor } from './formulaFailure';
 import { said } from './refusals';
@@ -51,9 +51,12 @@ export function placesWhere(t: TableState, counts: (step: Step) => boolean): Tes
   return places;
 }
 
-/** The step's fields are there (and typed into, where it sets one), its formulas compile and its tests decide. */
-export function stepFits(step: Step, table: TableDef): boolean {
-  const compiles = (formula: string) => compiledFor(formula, { table, readsWorkedOut: true });
+/**
+ * The step's fields are there (and typed into, where it sets one), its formulas compile and its
+ * tests decide: on the table alone, or with the relationships `reachable` gives.
+ */
+export function stepFits(step: Step, table: TableDef, reachable?: readonly Reach[]): boolean {
+  const compiles = (formula: string) => compiledFor(formula, { table, reachable, readsWorkedOut: true });
   const decides = (formula: string) => {
     const c = compiles(formula);
     return c.ok && c.formula.kind.name === 'boolean';
@@ -74,7 +77,7 @@ export function stepFits(step: Step, table: TableDef): boolean {
     case 'show_message':
       return compiles(step.formula).ok;
     case 'only_if':
-      return decides(step.when) && (step.variable_step == null || stepFits(step.variable_step, table));
+      return decides(step.when) && (step.variable_step == null || stepFits(step.variable_step, table, reachable));
     case 'run_macro_if':
       return decides(step.when);
     default:

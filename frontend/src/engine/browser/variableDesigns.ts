@@ -82,7 +82,7 @@ function kindsFit(field: Kind, variable: Kind): boolean {
 }
 
 /** One value of the same kind compared the plain way; text tests only between text and a text variable. */
-function variableTestAllowed(c: Criterion, field: Kind, variable: Kind): boolean {
+export function variableTestAllowed(c: Criterion, field: Kind, variable: Kind): boolean {
   if (c.via != null || c.test === 'between' || c.test === 'empty' || c.test === 'not_empty') return false;
   if (!kindsFit(field, variable)) return false;
   return textTests.includes(c.test) ? textKind(field) && variable === 'text' : true;

@@ -1,14 +1,16 @@
 // What could not stand a field becoming worked out from a formula, found as the host finds it:
-// other fields' formulas and rules, the roles' record filters, then the steps of buttons and macros.
+// other fields' formulas and rules, the roles' record filters, the steps of buttons and macros, then
+// the saved finds, reports and worksheets its new type would break or change.
 import type { Said, TableDef } from '../generated/commands';
 import type { ScopeInput } from '../../formula';
 import type { EngineCore } from './engineCore';
 import { compiledFor } from './formulaFailure';
-import { checkedRecordFilter } from './grantFilter';
+import { filterWorks } from './grantFilter';
 import { asciiOrder } from './designNames';
-import { passes, said } from './refusals';
+import { said } from './refusals';
 import { placesWhere, placeWords, stepFits, stepUsesField } from './stepUses';
 import type { TableState } from './state';
+import { retypedDesignUses } from './designsAfterRetype';
 
 export interface ChangeUse {
   text: string;
@@ -34,8 +36,6 @@ export function brokenFormulasAndRules(e: EngineCore, t: TableState, before: Tab
   return uses;
 }
 
-const filterWorks = (table: TableDef, filter: string) => passes(() => checkedRecordFilter(table, filter));
-
 /** The roles whose record filter on the table works today and no longer would, by name regardless of case. */
 function brokenFilters(e: EngineCore, before: TableDef, after: TableDef): ChangeUse[] {
   const suffix = ` ${before.ident}`;
@@ -51,9 +51,21 @@ function brokenSteps(t: TableState, before: TableDef, after: TableDef, field: st
   return placesWhere(t, (s) => stepUsesField(s, before, field) && stepFits(s, before) && !stepFits(s, after)).map(placeWords);
 }
 
+/** Saved finds, reports and worksheets, when the field's type is another after the change. */
+function brokenDesigns(e: EngineCore, t: TableState, before: TableDef, after: TableDef, field: string): ChangeUse[] {
+  const was = before.fields.find((f) => f.ident === field);
+  const now = after.fields.find((f) => f.ident === field);
+  return was && now ? retypedDesignUses(e, t, after, field, was.field_type, now.field_type) : [];
+}
+
 /** Everything that could not stand the table changing from `before` to `after` in one field. */
 export function usesOfWorkedOutChange(e: EngineCore, t: TableState, before: TableDef, after: TableDef, field: string): ChangeUse[] {
-  return [...brokenFormulasAndRules(e, t, before, after, field), ...brokenFilters(e, before, after), ...brokenSteps(t, before, after, field)];
+  return [
+    ...brokenFormulasAndRules(e, t, before, after, field),
+    ...brokenFilters(e, before, after),
+    ...brokenSteps(t, before, after, field),
+    ...brokenDesigns(e, t, before, after, field),
+  ];
 }
 
 export const joinedTexts = (uses: readonly ChangeUse[]) => uses.map((u) => u.text).join(', ');
