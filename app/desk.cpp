@@ -13,11 +13,6 @@
 namespace velk::app {
 namespace {
 
-bool is_there(const std::filesystem::path& path) {
-  std::error_code ec;
-  return std::filesystem::exists(path, ec) && !ec;
-}
-
 }  // namespace
 
 core::access::Caller local_caller() { return core::access::Caller{local_user_name(), 1, true, true}; }

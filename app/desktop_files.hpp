@@ -16,6 +16,12 @@
 
 namespace velk::app {
 
+// Whether something is at the path; a path that cannot be looked at counts as nothing there.
+inline bool is_there(const std::filesystem::path& path) {
+  std::error_code ec;
+  return std::filesystem::exists(path, ec) && !ec;
+}
+
 // A missing, unreadable or refused file (text after the value, a byte-order mark, a wrong shape)
 // reads as empty; the reading error is not reported.
 std::vector<RecentDatabase> read_recent_file(const std::filesystem::path& file);

@@ -14,6 +14,7 @@
 #include "app/app_data_file.hpp"
 #include "app/app_data_lock.hpp"
 #include "app/text_trim.hpp"
+#include "core/json/hex_digit.hpp"
 #include "core/json/writer.hpp"
 
 namespace velk::app {
@@ -36,13 +37,6 @@ std::string lower_text(std::string_view text) {
 
 bool starts_with_no_case(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && lower_text(text.substr(0, prefix.size())) == prefix;
-}
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  c = lower(c);
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
 }
 
 // The RAII owner of GLib's allocations.
@@ -206,8 +200,8 @@ std::expected<std::filesystem::path, std::string> file_url_path(std::string_view
   if (path.empty() || path.front() != '/') return std::unexpected(u + " is not a path on this computer");
   std::string decoded;
   for (std::size_t i = 0; i < path.size(); ++i) {
-    if (path[i] == '%' && i + 2 < path.size() + 0 && hex_value(path[i + 1]) >= 0 && hex_value(path[i + 2]) >= 0) {
-      decoded += static_cast<char>(hex_value(path[i + 1]) * 16 + hex_value(path[i + 2]));
+    if (path[i] == '%' && i + 2 < path.size() + 0 && core::json::hex_value(path[i + 1]) >= 0 && core::json::hex_value(path[i + 2]) >= 0) {
+      decoded += static_cast<char>(core::json::hex_value(path[i + 1]) * 16 + core::json::hex_value(path[i + 2]));
       i += 2;
     } else {
       decoded += path[i];

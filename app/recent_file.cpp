@@ -9,11 +9,6 @@
 namespace velk::app {
 namespace {
 
-bool is_there(const std::filesystem::path& path) {
-  std::error_code ec;
-  return std::filesystem::exists(path, ec) && !ec;
-}
-
 std::vector<RecentDatabase> freshened(std::vector<RecentDatabase> list) {
   return fresh_recent_entries(std::move(list), [](const std::string& p) { return is_set_aside(p); });
 }

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "app/text_trim.hpp"
+#include "core/json/hex_digit.hpp"
 
 namespace velk::app {
 namespace {
@@ -20,13 +21,6 @@ bool starts_with_folded(std::string_view text, std::string_view prefix) {
     if (lower_ascii(text[i]) != prefix[i]) return false;
   }
   return true;
-}
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 bool is_utf8(std::string_view s) {
@@ -84,8 +78,8 @@ std::optional<std::string> decode_link_part(std::string_view text) {
       continue;
     }
     if (i + 2 >= text.size()) return std::nullopt;
-    const int high = hex_value(text[i + 1]);
-    const int low = hex_value(text[i + 2]);
+    const int high = core::json::hex_value(text[i + 1]);
+    const int low = core::json::hex_value(text[i + 2]);
     if (high < 0 || low < 0) return std::nullopt;
     out += static_cast<char>(high * 16 + low);
     i += 2;

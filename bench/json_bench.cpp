@@ -79,6 +79,10 @@ namespace json_bench {
 
 using namespace velk::core::engine;
 using namespace velk::core::bench_records;
+// The stand-ins, not the engine's records of the same names, wherever both are in sight.
+using velk::core::bench_records::Command;
+using velk::core::bench_records::Row;
+using velk::core::bench_records::RowPage;
 
 Command make_commit(int edits) {
   CommitEdit c{"customers", {}};

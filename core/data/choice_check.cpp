@@ -13,6 +13,7 @@
 #include "core/schema/refusals.hpp"
 #include "core/value/convert.hpp"
 #include "core/value/said_build.hpp"
+#include "core/value/text_lines.hpp"
 #include "core/value/value_text.hpp"
 #include "core/schema/stored_value.hpp"
 
@@ -37,18 +38,6 @@ std::string entry_key(const SqlValue& v) {
         }
       },
       v);
-}
-
-std::vector<std::string> split_lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t nl = text.find('\n', start);
-    lines.push_back(text.substr(start, nl == std::string::npos ? std::string::npos : nl - start));
-    if (nl == std::string::npos) break;
-    start = nl + 1;
-  }
-  return lines;
 }
 
 std::optional<std::string> spelling_of(const ChoiceSet& set, const std::string& text) {

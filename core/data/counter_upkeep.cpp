@@ -10,18 +10,11 @@
 #include "core/schema/field_meta_write.hpp"
 #include "core/schema/refusals.hpp"
 #include "core/value/said_build.hpp"
+#include "core/value/saturating_sum.hpp"
 #include "core/variable/counter_value.hpp"
 
 namespace velk::core::data {
 namespace {
-
-std::int64_t saturating_add(std::int64_t a, std::int64_t b) {
-  std::int64_t out = 0;
-  if (__builtin_add_overflow(a, b, &out)) {
-    return b > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
-  }
-  return out;
-}
 
 SqlValue counter_value_of(const Counter& counter, std::int64_t number) {
   if (counter.letters.empty()) return number;

@@ -16,7 +16,7 @@ namespace velk::core::data {
 namespace {
 
 // A stored value that is absent or does not read back shows as the null value.
-Value stored_value(const Statement& stmt, int column) {
+Value history_value(const Statement& stmt, int column) {
   if (stmt.column_is_null(column)) return Value::null();
   auto value = json::from_text<Value>(stmt.column_text(column));
   return value ? std::move(*value) : Value::null();
@@ -86,8 +86,8 @@ std::expected<History, CoreError> read_history(const Connection& db, const Table
     e.at = stmt->column_text(2);
     e.by = stmt->column_text(3);
     if (!stmt->column_is_null(4)) e.by_user_id = stmt->column_int64(4);
-    e.old = stored_value(*stmt, 5);
-    e.new_value = stored_value(*stmt, 6);
+    e.old = history_value(*stmt, 5);
+    e.new_value = history_value(*stmt, 6);
     e.kind = stored_kind(stmt->column_text(7));
     history.entries.push_back(std::move(e));
   }

@@ -13,18 +13,13 @@
 #include "core/schema/field_meta_write.hpp"
 #include "core/schema/table_lookup.hpp"
 #include "core/value/said_build.hpp"
+#include "core/value/saturating_sum.hpp"
 #include "core/value/utf8.hpp"
 #include "core/variable/counter_checks.hpp"
 #include "core/variable/counter_value.hpp"
 
 namespace velk::core::data {
 namespace {
-
-std::int64_t saturating_add(std::int64_t a, std::int64_t b) {
-  std::int64_t out = 0;
-  if (__builtin_add_overflow(a, b, &out)) return b > 0 ? INT64_MAX : INT64_MIN;
-  return out;
-}
 
 bool is_text(const FieldDef& field) { return std::holds_alternative<field_type::Text>(field.field_type); }
 

@@ -13,6 +13,7 @@
 #include "core/value/convert.hpp"
 #include "core/value/field_kind.hpp"
 #include "core/value/said_build.hpp"
+#include "core/value/text_lines.hpp"
 #include "core/value/utf8.hpp"
 #include "core/value/value_text.hpp"
 
@@ -24,18 +25,6 @@ const FieldDef* field_of(const TableDef& def, std::string_view ident) {
     if (f.ident == ident) return &f;
   }
   return nullptr;
-}
-
-std::vector<std::string> split_lines(std::string_view text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t nl = text.find('\n', start);
-    lines.emplace_back(text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start));
-    if (nl == std::string_view::npos) break;
-    start = nl + 1;
-  }
-  return lines;
 }
 
 // A fixed list that may hold several values: every line must be an entry; the text becomes the

@@ -16,4 +16,10 @@ Answer answer_with(std::expected<T, CoreError> read, auto make) {
   return make(std::move(*read));
 }
 
+// done when the change went through, or the core error as the command error it becomes.
+inline Answer done_or(const std::expected<void, CoreError>& result) {
+  if (!result) return std::unexpected(to_command_error(result.error()));
+  return Response::make<ResponseKind::done>();
+}
+
 }  // namespace velk::core::engine

@@ -18,11 +18,6 @@
 namespace velk::core::engine {
 namespace {
 
-Answer done_or(std::expected<void, CoreError> done) {
-  if (!done) return std::unexpected(to_command_error(done.error()));
-  return Response::make<ResponseKind::done>();
-}
-
 // After a change the whole list is read again, so the page always has the stored order.
 Answer apps_after(Engine& engine, std::expected<void, CoreError> done) {
   if (!done) return std::unexpected(to_command_error(done.error()));

@@ -18,11 +18,6 @@
 namespace velk::core::engine {
 namespace {
 
-Answer done_or(const std::expected<void, CoreError>& result) {
-  if (!result) return std::unexpected(to_command_error(result.error()));
-  return Response::make<ResponseKind::done>();
-}
-
 // A person at a desk may not delete, suspend or re-role the account they are signed in with;
 // the person at the computer holding the file has no account and is never refused.
 std::optional<CommandError> refuse_self(const Caller& caller, std::int64_t target, std::string_view key,

@@ -25,11 +25,6 @@ bool is_time_like(FormulaTag tag) {
          tag == FormulaTag::timestamp;
 }
 
-bool fits_int64(FormulaInt value) {
-  return value >= std::numeric_limits<std::int64_t>::min() &&
-         value <= std::numeric_limits<std::int64_t>::max();
-}
-
 // Plain arithmetic of two whole numbers or numbers; whole numbers stay whole (and are guarded).
 Fragment plain(FormulaParser& parser, std::string_view op, const Fragment& left,
                const Fragment& right) {

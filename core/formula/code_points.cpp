@@ -37,7 +37,7 @@ bool is_alphabetic(char32_t c) {
   return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC) != 0;
 }
 // General category N (Nd, Nl, No).
-bool is_numeric(char32_t c) { return (U_GET_GC_MASK(static_cast<UChar32>(c)) & U_GC_N_MASK) != 0; }
+bool is_numeric_char(char32_t c) { return (U_GET_GC_MASK(static_cast<UChar32>(c)) & U_GC_N_MASK) != 0; }
 }  // namespace
 
 bool is_name_start(char32_t c) {
@@ -46,7 +46,7 @@ bool is_name_start(char32_t c) {
 
 bool is_name_part(char32_t c) {
   return is_ascii_letter(c) || (c >= '0' && c <= '9') || c == '_' ||
-         (c > 0x7F && (is_alphabetic(c) || is_numeric(c)));
+         (c > 0x7F && (is_alphabetic(c) || is_numeric_char(c)));
 }
 
 }  // namespace velk::core::formula

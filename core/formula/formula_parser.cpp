@@ -17,10 +17,6 @@
 namespace velk::core::formula {
 namespace {
 
-FormulaProblem problem(std::string message, std::size_t at) {
-  return formula_problem(std::move(message), at);
-}
-
 const Token* peek(const FormulaParser& parser) {
   return parser.at < parser.tokens.size() ? &parser.tokens[parser.at] : nullptr;
 }
@@ -39,12 +35,12 @@ bool is_whole(FormulaType type) {
 
 std::expected<void, FormulaProblem> check_sql_depth(const Fragment& piece, std::size_t at) {
   if (piece.sql.size() > max_formula_sql_length) {
-    return std::unexpected(problem(
+    return std::unexpected(formula_problem(
         "this formula is too long to work out: what it says grows too large once written out",
         at));
   }
   if (piece.depth <= max_formula_sql_depth) return {};
-  return std::unexpected(problem(
+  return std::unexpected(formula_problem(
       fmt::format("this formula is too long to work out: it chains more than {} steps",
                   max_formula_sql_depth),
       at));
@@ -133,7 +129,7 @@ Parsed parse_unary(FormulaParser& parser) {
   const Descent descent(parser);
   const Token* next = peek(parser);
   if (descent.too_deep()) {
-    return std::unexpected(problem(
+    return std::unexpected(formula_problem(
         fmt::format("this formula nests too deeply: a formula can go at most {} levels deep",
                     max_formula_depth),
         next != nullptr ? next->at : last_at(parser)));
@@ -145,7 +141,7 @@ Parsed parse_unary(FormulaParser& parser) {
     if (!operand) return operand;
     const FormulaTag tag = operand->kind.tag;
     if (tag != FormulaTag::integer && tag != FormulaTag::number && tag != FormulaTag::money) {
-      return std::unexpected(problem(
+      return std::unexpected(formula_problem(
           fmt::format("'-' needs a number, and this is {}", describe_formula_type(operand->kind)),
           minus_at));
     }
@@ -162,7 +158,7 @@ Parsed parse_unary(FormulaParser& parser) {
     auto operand = parse_unary(parser);
     if (!operand) return operand;
     if (operand->kind.tag != FormulaTag::boolean) {
-      return std::unexpected(problem(
+      return std::unexpected(formula_problem(
           fmt::format("'not' needs a yes-or-no test, and this is {}",
                       describe_formula_type(operand->kind)),
           not_at));
@@ -178,7 +174,7 @@ Parsed parse_unary(FormulaParser& parser) {
 Parsed parse_primary(FormulaParser& parser) {
   const Token* next = peek(parser);
   if (next == nullptr) {
-    return std::unexpected(problem("the formula stops before it says anything", last_at(parser)));
+    return std::unexpected(formula_problem("the formula stops before it says anything", last_at(parser)));
   }
   const Token& token = *next;
   ++parser.at;
@@ -193,7 +189,7 @@ Parsed parse_primary(FormulaParser& parser) {
       if (token.scale == 0) {
         if (token.mantissa > std::numeric_limits<std::int64_t>::max()) {
           return std::unexpected(
-              problem("that number is too big to hold as a whole number", token.at));
+              formula_problem("that number is too big to hold as a whole number", token.at));
         }
         return Fragment{literal, formula_int_text(token.mantissa), FormulaType{FormulaTag::integer}};
       }
@@ -223,18 +219,18 @@ Parsed parse_primary(FormulaParser& parser) {
     return Fragment{std::nullopt, "(" + inner->sql + ")", inner->kind, inner->depth + 1};
   }
   return std::unexpected(
-      problem(fmt::format("a formula cannot start with '{}'", token.text), token.at));
+      formula_problem(fmt::format("a formula cannot start with '{}'", token.text), token.at));
 }
 
 std::expected<void, FormulaProblem> expect_symbol(FormulaParser& parser, std::string_view symbol) {
   const Token* next = peek(parser);
   if (next == nullptr) {
     return std::unexpected(
-        problem(fmt::format("this needs a '{}' after it", symbol), last_at(parser)));
+        formula_problem(fmt::format("this needs a '{}' after it", symbol), last_at(parser)));
   }
   ++parser.at;
   if (is_symbol(next, symbol)) return {};
-  return std::unexpected(problem(
+  return std::unexpected(formula_problem(
       fmt::format("I expected '{}' and found '{}'", symbol, describe_token(*next)), next->at));
 }
 

@@ -10,11 +10,6 @@
 namespace velk::core::formula {
 namespace {
 
-bool fits_int64(FormulaInt value) {
-  return value >= std::numeric_limits<std::int64_t>::min() &&
-         value <= std::numeric_limits<std::int64_t>::max();
-}
-
 FormulaInt pow10(unsigned scale) {
   FormulaInt p = 1;
   for (unsigned i = 0; i < scale; ++i) p *= 10;

@@ -3,7 +3,9 @@
 
 #include <cstddef>
 #include <expected>
+#include <cstdint>
 #include <initializer_list>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,6 +25,11 @@ inline constexpr std::string_view too_precise_message =
     "exactly";
 
 bool is_numeric(FormulaType type);
+
+// Whether a worked-out whole number still fits the 64 bits a stored integer holds.
+inline bool fits_int64(FormulaInt value) {
+  return value >= std::numeric_limits<std::int64_t>::min() && value <= std::numeric_limits<std::int64_t>::max();
+}
 bool is_integer_or_number(FormulaType type);
 
 // The decimal text of a 128-bit integer, "-" in front when negative.

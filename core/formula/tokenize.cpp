@@ -18,10 +18,6 @@ constexpr FormulaInt max_mantissa = static_cast<FormulaInt>(~static_cast<Formula
 constexpr std::array<std::u32string_view, 4> two_char_symbols{U"<=", U">=", U"<>", U"!="};
 constexpr std::u32string_view one_char_symbols = U"(),+-*/&=<>";
 
-FormulaProblem problem(std::string message, std::size_t at) {
-  return FormulaProblem{std::move(message), std::nullopt, at};
-}
-
 std::string utf8_of(std::u32string_view cps) {
   std::string out;
   for (const char32_t c : cps) json::append_utf8(out, c);
@@ -62,7 +58,7 @@ class Reader {
     std::u32string inside;
     std::size_t i = pos_ + 1;
     while (true) {
-      if (i >= cps_.size()) return std::unexpected(problem(unclosed, token.at));
+      if (i >= cps_.size()) return std::unexpected(formula_problem(unclosed, token.at));
       if (cps_[i] == close) {
         if (i + 1 < cps_.size() && cps_[i + 1] == close) {
           inside.push_back(close);
@@ -103,9 +99,9 @@ class Reader {
       }
     }
     if (after_point > std::numeric_limits<std::uint8_t>::max()) {
-      return std::unexpected(problem("that number has too many decimal places", token.at));
+      return std::unexpected(formula_problem("that number has too many decimal places", token.at));
     }
-    if (too_big) return std::unexpected(problem("that number is too big", token.at));
+    if (too_big) return std::unexpected(formula_problem("that number is too big", token.at));
     token.mantissa = mantissa;
     token.scale = static_cast<std::uint8_t>(after_point);
     token.end = pos_;
@@ -143,7 +139,7 @@ class Reader {
       token.end = pos_;
       return token;
     }
-    return std::unexpected(problem(
+    return std::unexpected(formula_problem(
         fmt::format("I do not know what '{}' means here", utf8_of(rest.substr(0, 1))), pos_));
   }
 
@@ -157,9 +153,9 @@ std::expected<std::vector<Token>, FormulaProblem> tokenize_formula(std::string_v
   const std::string too_long = fmt::format(
       "this formula is too long: a formula can hold at most {} characters", max_formula_length);
   // Four bytes per code point at most, so anything longer is refused without decoding it.
-  if (text.size() > 4 * max_formula_length) return std::unexpected(problem(too_long, max_formula_length));
+  if (text.size() > 4 * max_formula_length) return std::unexpected(formula_problem(too_long, max_formula_length));
   std::u32string cps = formula_code_points(text);
-  if (cps.size() > max_formula_length) return std::unexpected(problem(too_long, max_formula_length));
+  if (cps.size() > max_formula_length) return std::unexpected(formula_problem(too_long, max_formula_length));
   return Reader(std::move(cps)).run();
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/json/code_point_text.hpp"
+#include "core/json/hex_digit.hpp"
 #include "core/json/utf8.hpp"
 
 namespace velk::core::json {
@@ -28,13 +29,6 @@ constexpr auto string_stops = [] {
 constexpr std::uint64_t max_exact_significand = std::uint64_t{1} << 53;
 constexpr double exact_powers_of_ten[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                           1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // The power of ten of a number text's first significant digit, exponent included; used only to
 // tell an overflow from an underflow when the conversion reports the range exceeded.

@@ -14,31 +14,31 @@
 namespace velk::core::mail {
 namespace {
 
-CoreError refusal(std::string_view key, std::string_view name, std::string_view text) {
+CoreError file_refusal(std::string_view key, std::string_view name, std::string_view text) {
   return with_said(CoreError::invalid(std::string(text)), said(key, {{"name", std::string(name)}}));
 }
 
 CoreError mail_empty(std::string_view name) {
-  return refusal("mail.empty", name,
+  return file_refusal("mail.empty", name,
                  fmt::format("\u201c{}\u201d is empty. Save the message from your mail program again.", name));
 }
 
 CoreError not_a_message(std::string_view name) {
-  return refusal("mail.notMessage", name,
+  return file_refusal("mail.notMessage", name,
                  fmt::format("\u201c{}\u201d is not an e-mail message. Save the message from your mail program "
                              "as a .eml or .msg file, and use that file.",
                              name));
 }
 
 CoreError damaged(std::string_view name) {
-  return refusal("mail.damaged", name,
+  return file_refusal("mail.damaged", name,
                  fmt::format("\u201c{}\u201d is an Outlook file that can't be read. It may be damaged. Save the "
                              "message from Outlook again.",
                              name));
 }
 
 CoreError too_deep(std::string_view name) {
-  return refusal("mail.tooDeep", name,
+  return file_refusal("mail.tooDeep", name,
                  fmt::format("\u201c{}\u201d has too many messages or parts inside one another, so it can't be "
                              "read. Open it in your mail program, and save the message you want on its own.",
                              name));

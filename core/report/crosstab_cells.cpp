@@ -3,17 +3,11 @@
 
 #include <cstdlib>
 
+#include "core/report/checked_at.hpp"
 #include "core/report/heading_label.hpp"
 
 namespace velk::core::report {
 namespace {
-
-// Positions come from the crosstab's own lists; one past them is a broken caller.
-template <class T>
-const T& checked(std::span<const T> list, std::size_t at) {
-  if (at >= list.size()) std::abort();
-  return list[at];
-}
 
 Value key_label(const std::vector<Value>& key) {
   if (key.size() == 1) return key.front();

@@ -7,17 +7,11 @@
 #include <cstdlib>
 
 #include "core/db/quote.hpp"
+#include "core/report/checked_at.hpp"
 #include "core/value/text_kind.hpp"
 
 namespace velk::core::report {
 namespace {
-
-// The callers only pass positions and idents they checked; anything else is a broken caller.
-template <class T>
-const T& checked(std::span<const T> list, std::size_t at) {
-  if (at >= list.size()) std::abort();
-  return list[at];
-}
 
 std::string column(std::string_view alias, std::string_view ident) {
   return fmt::format("{}.{}", alias, quote_ident(ident));

@@ -1,6 +1,7 @@
 // Converting a value into the form a field's column stores, and reading the column back.
 #include "core/value/convert.hpp"
 
+#include "core/value/exact_double.hpp"
 #include "core/value/number_text.hpp"
 #include "core/value/overload.hpp"
 #include "core/value/text_forms.hpp"
@@ -10,7 +11,6 @@
 namespace velk::core::value {
 namespace {
 
-constexpr std::int64_t exact_double_limit = 9007199254740992;  // 2^53
 
 std::optional<std::int64_t> power_of_ten(std::uint8_t scale) {
   std::int64_t power = 1;

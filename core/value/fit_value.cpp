@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/value/exact_double.hpp"
 #include "core/value/text_forms.hpp"
 #include "core/value/utf8.hpp"
 #include "core/value/value_text.hpp"
@@ -13,7 +14,6 @@
 namespace velk::core::value {
 namespace {
 
-constexpr std::int64_t exact_double_limit = 9007199254740992;  // 2^53
 
 // An optional "+" or "-", then ASCII digits only, as a signed 64-bit number.
 std::optional<std::int64_t> read_whole(std::string_view text) {

@@ -5,6 +5,7 @@
 #include <bit>
 #include <fmt/format.h>
 
+#include "core/value/text_lines.hpp"
 #include "core/value/utf8.hpp"
 
 namespace velk::import {
@@ -19,14 +20,7 @@ bool holds_several(const core::schema::FieldDef& field) {
 
 // The lines of a several-values text, sorted by their bytes, each kept once.
 std::string sorted_lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t end = text.find('\n', start);
-    lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
+  std::vector<std::string> lines = core::value::split_lines(text);
   std::stable_sort(lines.begin(), lines.end());
   lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
   std::string out;
