@@ -31,6 +31,7 @@ function mailbox(count: number, rights = { create: true, update: true, delete: t
 afterEach(() => {
   resetHost();
   schema.forget('t_mail');
+  messages.forget();
 });
 
 describe('what the Messages panel may take', () => {
@@ -154,6 +155,31 @@ describe('the Messages panel', () => {
     expect(engine.named('add_messages')).toHaveLength(1);
     expect(engine.named('add_messages')[0]!.args.files.map((f) => f.name)).toEqual(['offer.eml', 'old.msg']);
     await screen.findByText('2 messages');
+  });
+
+  it('keeps what a filing did when news reads the set-ups again or the form draws the panel anew, until the record changes', async () => {
+    fakeHost({
+      describe_table: () => ({ response: 'table', data: tableDef({ ident: 't_mail', display_name: 'People mail', fields: [] }) }),
+      related_rows: () => ({ response: 'rows', data: rowPage({ columns: [], rows: [], offset: 0, total: 0, table_total: 0 }) }),
+      add_messages: () => ({ response: 'messages_read', data: [{ name: 'a.eml', subject: 'Offer', from: '', goes_on: [{ id: 7, label: 'Ann' }], already_on: [] }] }),
+    });
+    const said = () => document.querySelector('[data-messages-outcome]')?.textContent?.trim();
+    const first = render(MessagesPanel, { setup, table: 't_people', record: ann, editable: true });
+    await screen.findByText('No messages');
+    await fireEvent.drop(screen.getByRole('group', { name: 'Messages' }), { dataTransfer: { types: ['Files'], files: [new File(['a'], 'a.eml')] } });
+    await waitFor(() => expect(said()).toBe('1 message added.'));
+    // The set-ups read again after the filing's news: the same message table, in a new object.
+    await first.rerender({ setup: { ...setup }, table: 't_people', record: { ...ann }, editable: true });
+    expect(said()).toBe('1 message added.');
+    // The form drew itself again while news arrived: a new panel on the same record.
+    first.unmount();
+    const again = render(MessagesPanel, { setup: { ...setup }, table: 't_people', record: ann, editable: true });
+    await waitFor(() => expect(said()).toBe('1 message added.'));
+    await again.rerender({ setup, table: 't_people', record: { ...ann, id: 8 }, editable: true });
+    await waitFor(() => expect(said()).toBe(''));
+    // Back on the first record the filing is not said again: the record changed in between.
+    await again.rerender({ setup, table: 't_people', record: ann, editable: true });
+    await waitFor(() => expect(said()).toBe(''));
   });
 
   it('shows the engine\'s refusal of a filing under the rows', async () => {

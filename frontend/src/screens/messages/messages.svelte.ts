@@ -79,6 +79,8 @@ export class MessagesStore {
     this.made = null;
     this.bringing = null;
     this.viewed = null;
+    this.filed = null;
+    this.panelPlace = null;
   }
 
   get tables(): MessageTable[] {
@@ -141,6 +143,29 @@ export class MessagesStore {
    * Files the files dropped on (or chosen for) a record: every message goes on that record. The answers
    * come back one per file, in file order; an engine error ends the filing with that error.
    */
+  /**
+   * What the last filing from a Messages panel did, kept by the panel's place (message table, table,
+   * record, draft flag) rather than in the panel: a form that draws itself again while news arrives
+   * makes a new panel, and that panel still says what the filing did until the record changes.
+   */
+  filed = $state.raw<{ place: string; reads: MessageRead[] | null; failure: unknown } | null>(null);
+  /** The place the Messages panel last showed; a filing that ends after the record changed stays unsaid. */
+  private panelPlace: string | null = null;
+
+  /** A panel shows `place`: what a filing did at another place is forgotten. */
+  showPanelAt(place: string): void {
+    this.panelPlace = place;
+    if (this.filed && this.filed.place !== place) this.filed = null;
+  }
+
+  startFiling(): void {
+    this.filed = null;
+  }
+
+  endFiling(place: string, reads: MessageRead[] | null, failure: unknown = null): void {
+    if (this.panelPlace === place) this.filed = { place, reads, failure };
+  }
+
   addFiles(setup: MessageTable, record: number, files: readonly DroppedFile[]): Promise<MessageRead[]> {
     return sendInBatches(files, (batch) => engineClient().call('add_messages', { table: setup.table, files: batch, record }));
   }
