@@ -14,5 +14,10 @@ function(velk_test_suites target)
             -P "${PROJECT_SOURCE_DIR}/cmake/velk_list_suites.cmake"
     BYPRODUCTS "${listed}"
     VERBATIM)
-  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${listed}")
+  # Until the binary is built there is no list: CTest then shows one test that says so.
+  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake")
+  file(WRITE "${include_file}"
+    "if(EXISTS [=[${listed}]=])\n  include([=[${listed}]=])\nelse()\n"
+    "  add_test([=[${target}_NOT_BUILT]=] [=[${target}_NOT_BUILT]=])\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()
