@@ -9,6 +9,7 @@
 #include "core/schema/load_table_def.hpp"
 #include "core/value/convert.hpp"
 #include "core/value/said_build.hpp"
+#include "core/value/text_lines.hpp"
 #include "core/value/utf8.hpp"
 #include "core/value/value_text.hpp"
 
@@ -24,13 +25,9 @@ bool any_several(const FieldDef& field) {
 
 // The first line of a several-values text that is off the list, if any.
 std::optional<std::string> line_off_list(const ChoiceSet& keys, const std::string& text) {
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    const std::string line(trim_white_space(std::string_view(text).substr(start, end - start)));
+  for (const std::string& each : split_lines(text)) {
+    const std::string line(trim_white_space(each));
     if (!line.empty() && !on_choice_list(keys, SqlValue(line))) return line;
-    start = end + 1;
   }
   return std::nullopt;
 }

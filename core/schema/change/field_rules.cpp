@@ -17,6 +17,7 @@
 #include "core/schema/table_lookup.hpp"
 #include "core/schema/table_view.hpp"
 #include "core/value/convert.hpp"
+#include "core/value/text_lines.hpp"
 #include "core/value/utf8.hpp"
 #include "core/value/value_error.hpp"
 #include "core/value/value_text.hpp"
@@ -118,13 +119,8 @@ std::expected<void, CoreError> check_records_on_list(const Connection& db, const
     const std::string text = value_text(value);
     bool ok = true;
     if (several && value.kind() == ValueKind::text) {
-      std::size_t start = 0;
-      while (start <= text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        const std::string line = text.substr(start, end - start);
+      for (const std::string& line : split_lines(text)) {
         if (!trim_white_space(line).empty() && !offered.contains(line)) ok = false;
-        start = end + 1;
       }
     } else {
       ok = offered.contains(text);

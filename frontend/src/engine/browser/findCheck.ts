@@ -4,7 +4,7 @@ import type { Criterion, FieldType, Find, FindInput, TableDef, Test } from '../g
 import { findSent, invalid, noSuchField, refuse, said } from './refusals';
 import { checkStrictValue } from './strictValue';
 
-const criteriaOf = (find: FindInput | null | undefined): Criterion[] => (find?.requests ?? []).flatMap((r) => (r.criteria ?? []) as Criterion[]);
+export const criteriaOf = (find: FindInput | null | undefined): Criterion[] => (find?.requests ?? []).flatMap((r) => (r.criteria ?? []) as Criterion[]);
 
 /** The field a criterion names: the record number is always there. */
 function fieldOf(table: TableDef, ident: string): { name: string; type: FieldType } {

@@ -5,13 +5,12 @@
 // kind, the table's own criteria before those of each relationship they go through.
 import type { Criterion, FindInput, SortKeyInput } from '../generated/commands';
 import type { EngineCore } from './engineCore';
-import { checkCriterion } from './findCheck';
+import { checkCriterion, criteriaOf } from './findCheck';
 import { denied, invalid, noSuchField, refuse, said } from './refusals';
 import { relationshipNamed } from './reportColumns';
 import { checkReadRight } from './roleGate';
 import type { TableState } from './state';
 
-const criteriaOf = (find: FindInput): Criterion[] => (find.requests ?? []).flatMap((r) => (r.criteria ?? []) as Criterion[]);
 
 /** Refuses the first field the role hides, in the table's order, that the find searches the table by. */
 function checkSearchSight(e: EngineCore, t: TableState, searched: string[]): void {

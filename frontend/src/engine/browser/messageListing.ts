@@ -4,6 +4,7 @@ import type { Adoptable, MessageTable } from '../generated/commands';
 import { answer, type EngineCore } from './engineCore';
 import { asciiOrder } from './designNames';
 import { missingParts } from './messageJoin';
+import { byBytes } from './requestShape';
 import { liveRelationship } from './relationshipListing';
 import type { MessageTableState } from './state';
 
@@ -14,7 +15,7 @@ const base64Size = (text: string): number => Math.floor((text.length * 3) / 4) -
 export function liveSetups(e: EngineCore): [string, MessageTableState][] {
   return [...e.state.messageTables.entries()]
     .filter(([table, m]) => e.state.tables.has(table) && e.state.tables.has(m.customers))
-    .sort(([a], [b]) => (a < b ? -1 : a > b ? 1 : 0));
+    .sort(([a], [b]) => byBytes(a, b));
 }
 
 function listedSetup(e: EngineCore, table: string, m: MessageTableState): MessageTable {

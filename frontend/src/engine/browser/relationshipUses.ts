@@ -7,9 +7,8 @@ import { isSummaryName } from '../../formula/calls';
 import { asciiLower, asciiOrder } from './designNames';
 import type { EngineCore } from './engineCore';
 import { invalid, refuse, said, withList } from './refusals';
+import { byBytes } from './requestShape';
 import type { TableState } from './state';
-
-const byBytes = (a: string, b: string) => (a < b ? -1 : a > b ? 1 : 0);
 
 /** Whether a formula summarises across the relationship of that name. */
 function summarisesOver(formula: string, name: string): boolean {

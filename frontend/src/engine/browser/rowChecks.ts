@@ -8,8 +8,6 @@ import { checkStrictValue } from './strictValue';
 import { byBytes } from './requestShape';
 import type { StoredRow } from './state';
 
-const systemColumns = new Set(['_id', '_version', '_created_at', '_created_by', '_updated_at', '_updated_by']);
-
 function orList(words: string[]): string {
   if (words.length === 0) return 'nothing';
   return words.reduce((out, w, i) => (i === 0 ? w : out + (i + 1 === words.length ? ' or ' : ', ') + w), '');
@@ -70,7 +68,7 @@ export function typedValues(def: TableDef, values: Record<string, Value>, readOn
   const out: Record<string, Value> = {};
   for (const key of keys) {
     const value = values[key]!;
-    if (systemColumns.has(key) || key.startsWith('_')) {
+    if (key.startsWith('_')) {
       refuse(invalid(`'${key}' is maintained by the database and cannot be set`, said('data.systemField', { field: key })));
     }
     const field = def.fields.find((f) => f.ident === key);

@@ -10,7 +10,7 @@ import { collator, compareValues, NULL, uniqueKey, valueText } from './cellValue
 import { conflict, invalid, notFound, Refusal, refuse, said, withPart } from './refusals';
 import { DATABASE_ID, type TableState } from './state';
 import { renameField } from './designRenames';
-import { sameIgnoringAsciiCase } from './designNames';
+import { sameIgnoringAsciiCase, sameName } from './designNames';
 import { checkNoVariableNamed } from './variableUse';
 import { checkNumbering, numberRecords, settledCounter } from './numbering';
 import { setShown } from './fieldShown';
@@ -20,7 +20,6 @@ import { checkStartingValue, defaultTarget, shownTarget } from './fieldSettings'
 import { checkDefaultOnList } from './tableLists';
 import { dropFieldWithDependants } from './fieldDrop';
 
-const sameName = (a: string, b: string) => a.trim().toLowerCase() === b.trim().toLowerCase();
 
 function described(e: EngineCore, t: TableState) {
   return answer('table', e.visibleDef(t));

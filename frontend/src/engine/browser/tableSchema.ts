@@ -5,12 +5,12 @@ import { compileFormula, isFormulaProblem } from '../../formula';
 import type { ScopeInput } from '../../formula';
 import { checkCalculatedField, checkNewCalculated, checkNewField, storedFieldsScope } from './newFieldChecks';
 import type { EngineCore } from './engineCore';
+import { sameName } from './designNames';
 import { makeFieldIdent, makeTableIdent, systemColumns } from './idents';
 import { conflict, invalid, refuse, said } from './refusals';
 import type { TableState } from './state';
 import { checkNoVariableNamed } from './variableUse';
 
-const sameName = (a: string, b: string) => a.trim().toLowerCase() === b.trim().toLowerCase();
 
 export function tidyType(input: FieldTypeInput): FieldType {
   switch (input.kind) {
