@@ -56,6 +56,41 @@ std::expected<std::int64_t, CoreError> column_sum(const Connection& db, const st
   return wrapping_sum(db, table, column);
 }
 
+// The row count and the sums of a table's integer columns, in one pass over the table. A sum that
+// overflows fails the whole statement, and a real result cannot be kept as it is, so those columns
+// are summed again on their own as column_sum does.
+std::expected<void, CoreError> count_and_sum(const Connection& db, const std::string& table,
+                                             const std::vector<std::string>& columns, Fingerprint& fingerprint) {
+  std::string sql = "SELECT count(*)";
+  for (const std::string& column : columns) sql += ", COALESCE(SUM(" + quote_ident(column) + "), 0)";
+  sql += " FROM " + quote_ident(table);
+  auto stmt = db.prepare(sql);
+  if (!stmt) return std::unexpected(CoreError(stmt.error()));
+  auto row = stmt->step();
+  if (!row && row.error().primary_code() != SQLITE_ERROR) return std::unexpected(CoreError(row.error()));
+  const bool whole = row && *row;
+  if (!whole) {
+    auto count = db.first_int64("SELECT count(*) FROM " + quote_ident(table));
+    if (!count) return std::unexpected(CoreError(count.error()));
+    fingerprint.row_counts[table] = count->value_or(0);
+  } else {
+    fingerprint.row_counts[table] = stmt->column_int64(0);
+  }
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    const int at = static_cast<int>(i) + 1;
+    std::int64_t sum = 0;
+    if (whole && stmt->column_type(at) == ColumnType::integer) {
+      sum = stmt->column_int64(at);
+    } else {
+      auto own = whole ? wrapping_sum(db, table, columns[i]) : column_sum(db, table, columns[i]);
+      if (!own) return std::unexpected(own.error());
+      sum = *own;
+    }
+    fingerprint.numeric_sums[table + "." + columns[i]] = sum;
+  }
+  return {};
+}
+
 }  // namespace
 
 std::expected<Fingerprint, CoreError> database_fingerprint(const Connection& db) {
@@ -73,16 +108,14 @@ std::expected<Fingerprint, CoreError> database_fingerprint(const Connection& db)
 
   Fingerprint fingerprint;
   for (const std::string& table : tables) {
-    auto count = db.first_int64("SELECT count(*) FROM " + quote_ident(table));
-    if (!count) return std::unexpected(CoreError(count.error()));
-    fingerprint.row_counts[table] = count->value_or(0);
     auto columns = table_columns(db, table);
     if (!columns) return std::unexpected(columns.error());
+    std::vector<std::string> integers;
     for (const ColumnShape& column : *columns) {
-      if (!declared_integer(column.declared_type)) continue;
-      auto sum = column_sum(db, table, column.name);
-      if (!sum) return std::unexpected(sum.error());
-      fingerprint.numeric_sums[table + "." + column.name] = *sum;
+      if (declared_integer(column.declared_type)) integers.push_back(column.name);
+    }
+    if (auto counted = count_and_sum(db, table, integers, fingerprint); !counted) {
+      return std::unexpected(counted.error());
     }
     fingerprint.schema[table] = std::move(*columns);
   }

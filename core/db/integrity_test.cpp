@@ -3,6 +3,9 @@
 
 #include <sqlite3.h>
 
+#include <cstdint>
+#include <limits>
+
 #include <gtest/gtest.h>
 
 #include "core/db/create_database.hpp"
@@ -168,6 +171,29 @@ TEST(Fingerprint, OverflowsAndRealsInIntegerColumnsDoNotSinkIt) {
   }
   EXPECT_EQ(prints[0].numeric_sums, prints[1].numeric_sums);
   EXPECT_EQ(prints[0].row_counts, prints[1].row_counts);
+}
+
+// A table's columns are summed in one pass; a column that overflows or holds a real is summed again on
+// its own, and its neighbours keep their exact sums.
+TEST(Fingerprint, OneColumnThatOverflowsLeavesTheOthersExact) {
+  TestFolder folder;
+  auto made = create_database_file(folder / "m.vlk", "M");
+  ASSERT_TRUE(made);
+  ASSERT_TRUE(made->connection.exec(
+      "CREATE TABLE m (huge INTEGER, plain INTEGER, mixed INTEGER, numbers INTEGER);"
+      "INSERT INTO m VALUES (9223372036854775807, 4, 1, '12'), (1, 5, 2.5, 3), (NULL, NULL, NULL, NULL);"));
+  auto fp = database_fingerprint(made->connection);
+  ASSERT_TRUE(fp) << fp.error().text();
+  EXPECT_EQ(fp->row_counts.at("m"), 3);
+  EXPECT_EQ(fp->numeric_sums.at("m.plain"), 9);
+  EXPECT_EQ(fp->numeric_sums.at("m.numbers"), 15);
+  EXPECT_EQ(fp->numeric_sums.at("m.huge"), std::numeric_limits<std::int64_t>::min());  // wrapped
+  ASSERT_TRUE(made->connection.exec("UPDATE m SET huge = 1 WHERE huge > 1"));
+  auto summed = database_fingerprint(made->connection);
+  ASSERT_TRUE(summed) << summed.error().text();
+  EXPECT_EQ(summed->numeric_sums.at("m.huge"), 2);
+  EXPECT_EQ(summed->numeric_sums.at("m.numbers"), 15);
+  EXPECT_EQ(summed->numeric_sums.at("m.mixed"), fp->numeric_sums.at("m.mixed"));
 }
 
 }  // namespace integrity_test
