@@ -41,7 +41,4 @@ struct AppContext {
 // Builds the context once at start; it cannot fail (every value is fixed at build time).
 AppContext generate_context();
 
-// "'sha256-" + Base64 of the SHA-256 digest + "'".
-std::string script_hash_source(std::span<const unsigned char> bytes);
-
 }  // namespace velk::shell

@@ -13,6 +13,9 @@ struct PageAsset {
   std::span<const unsigned char> bytes;  // as stored: Brotli-compressed when `compressed`
   bool compressed = false;
   std::size_t served_size = 0;  // the size of the file as served
+  // For a script, its source for the content security policy ("'sha256-…'"), worked out when the page
+  // was embedded so that a start does not decompress every script to hash it; empty for other files.
+  std::string_view script_hash = {};
 };
 
 std::span<const PageAsset> page_assets();

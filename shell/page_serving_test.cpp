@@ -7,6 +7,7 @@
 #include <regex>
 
 #include "shell/app_context.hpp"
+#include "shell/script_hash.hpp"
 
 namespace velk::shell {
 namespace page_serving_test {
@@ -103,6 +104,12 @@ TEST(AppContext, DescribesTheProgramAndHashesItsScripts) {
   for (const PageAsset& f : context.page_files) scripts += f.path.ends_with(".js");
   EXPECT_EQ(context.script_hashes.size(), scripts);
   EXPECT_GT(scripts, 0u);
+  // The hashes worked out when the page was embedded are those of the scripts as served.
+  for (const PageAsset& f : context.page_files) {
+    const std::string served = page_file_bytes(f);
+    const std::string hash = script_hash_source({reinterpret_cast<const unsigned char*>(served.data()), served.size()});
+    EXPECT_EQ(f.script_hash, f.path.ends_with(".js") ? std::string_view(hash) : std::string_view()) << f.path;
+  }
   // The known digest of "abc".
   EXPECT_EQ(script_hash_source(bytes("abc")), "'sha256-ungWv48Bz+pBQUDeXa4iI7ADYaOWF3qctBD/YfIAFa0='");
 }

@@ -1,5 +1,6 @@
 // Build tool: writes a C++ source holding every file under a folder, each compressed with
-// Brotli, so the program carries its page inside the executable.
+// Brotli, so the program carries its page inside the executable; each script carries its SHA-256
+// for the content security policy, so the program need not work it out at every start.
 // Usage: embed_files <folder> <output.cpp>
 #include <brotli/encode.h>
 
@@ -11,6 +12,8 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include "shell/script_hash.hpp"
 
 namespace fs = std::filesystem;
 
@@ -40,6 +43,7 @@ int main(int argc, char** argv) {
            "namespace velk::shell {\nnamespace {\n";
     std::vector<std::size_t> served_sizes;
     std::vector<std::size_t> stored_sizes;
+    std::vector<std::string> hashes;
     for (std::size_t i = 0; i < files.size(); ++i) {
       std::ifstream in(files[i], std::ios::binary);
       const std::vector<unsigned char> raw{std::istreambuf_iterator<char>(in), {}};
@@ -52,6 +56,7 @@ int main(int argc, char** argv) {
       }
       bytes.resize(stored);
       served_sizes.push_back(raw.size());
+      hashes.push_back(files[i].extension() == ".js" ? velk::shell::script_hash_source(raw) : std::string());
       stored_sizes.push_back(stored);
       out << "const unsigned char file_" << i << "[] = {";
       for (std::size_t b = 0; b < bytes.size(); ++b) {
@@ -63,9 +68,10 @@ int main(int argc, char** argv) {
     out << "const PageAsset assets[] = {\n";
     for (std::size_t i = 0; i < files.size(); ++i) {
       const std::string rel = fs::relative(files[i], root).generic_string();
-      out << "  {\"/" << rel << "\", {file_" << i << ", " << stored_sizes[i] << "}, true, " << served_sizes[i] << "},\n";
+      out << "  {\"/" << rel << "\", {file_" << i << ", " << stored_sizes[i] << "}, true, " << served_sizes[i] << ", \""
+          << hashes[i] << "\"},\n";
     }
-    if (files.empty()) out << "  {\"\", {}, false, 0},\n";
+    if (files.empty()) out << "  {\"\", {}, false, 0, \"\"},\n";
     out << "};\n}  // namespace\n\n"
            "std::span<const PageAsset> page_assets() { return {assets, "
         << files.size() << "}; }\n\n}  // namespace velk::shell\n";
