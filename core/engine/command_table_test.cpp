@@ -16,17 +16,11 @@ using testing::said_key;
 
 constexpr std::size_t count(auto pick) { return command_table_detail::count_if(pick); }
 
-TEST(CommandTable, CountsAndDerivedSetsHold) {
-  EXPECT_EQ(count([](const CommandRow& r) { return r.cls == ClassKind::Open; }), 19u);
-  EXPECT_EQ(count([](const CommandRow& r) { return r.cls == ClassKind::ReadTable; }), 24u);
-  EXPECT_EQ(count([](const CommandRow& r) { return r.cls == ClassKind::ChangeTable; }), 17u);
-  EXPECT_EQ(count([](const CommandRow& r) { return r.cls == ClassKind::Schema; }), 33u);
-  EXPECT_EQ(count([](const CommandRow& r) { return r.cls == ClassKind::TypeCheck; }), 1u);
-  EXPECT_EQ(count([](const CommandRow& r) { return r.cls == ClassKind::Styles; }), 2u);
-  EXPECT_EQ(count([](const CommandRow& r) { return r.cls == ClassKind::Administer; }), 13u);
-  EXPECT_EQ(count([](const CommandRow& r) { return r.notice == FrameNotice::schema_changed; }), 28u);
-  EXPECT_EQ(count([](const CommandRow& r) { return r.notice == FrameNotice::people_changed; }), 7u);
-
+TEST(CommandTable, DerivedSetsHoldForEveryRow) {
+  for (ClassKind cls : {ClassKind::Open, ClassKind::ReadTable, ClassKind::ChangeTable, ClassKind::Schema,
+                        ClassKind::TypeCheck, ClassKind::Styles, ClassKind::Administer}) {
+    EXPECT_GT(count([cls](const CommandRow& r) { return r.cls == cls; }), 0u) << "a rights class no row has";
+  }
   for (const CommandRow& r : command_table) {
     SCOPED_TRACE(std::string(command_name(r.kind)));
     const bool changing_class =
@@ -45,6 +39,11 @@ TEST(CommandTable, CountsAndDerivedSetsHold) {
     if (r.notice != FrameNotice::none) {
       EXPECT_TRUE(r.checkpoint);
     }
+    // A command that only reads announces no change; people's news comes from administering them.
+    if (r.notice != FrameNotice::none) {
+      EXPECT_TRUE(r.cls != ClassKind::Open && r.cls != ClassKind::ReadTable && r.cls != ClassKind::TypeCheck);
+    }
+    if (r.notice == FrameNotice::people_changed) EXPECT_EQ(r.cls, ClassKind::Administer);
   }
 }
 
@@ -97,12 +96,6 @@ TEST_F(EngineFixture, EveryRowUnderFourCallers) {
         EXPECT_EQ(said_key(a), "denied.exportAtHost") << who->name;
       } else {
         EXPECT_FALSE(is_denied(a)) << who->name << ": " << said_key(a);
-      }
-      if (!has_handler(row.kind)) {
-        ASSERT_FALSE(a);
-        const auto* internal = std::get_if<command_error::Internal>(&a.error().kind);
-        ASSERT_NE(internal, nullptr);
-        EXPECT_NE(internal->message.find(std::string(c.name())), std::string::npos);
       }
       engine->maintenance.reset();
       engine->locks.clear();

@@ -1,6 +1,6 @@
 // The handlers of the database and table listing commands and of the engine's own state
 // commands (news, maintenance), and the registry of every handler, expanded from the handler
-// column of the command catalogue; a row whose area has not landed names not_built.
+// column of the command catalogue.
 #include "core/engine/handlers.hpp"
 
 #include <algorithm>
@@ -39,11 +39,6 @@ namespace {
 template <class T>
 std::unexpected<CommandError> core_failure(const std::expected<T, CoreError>& r) {
   return std::unexpected(to_command_error(r.error()));
-}
-
-Answer not_built(Engine&, const Caller&, const Command& command) {
-  return std::unexpected(CommandError::internal(
-      fmt::format("the command {} is not available in this version of the engine yet", command.name())));
 }
 
 Answer handle_ping(Engine&, const Caller&, const Command& c) {
@@ -163,7 +158,5 @@ constexpr std::array<Handler, command_kind_count> handlers{VELK_COMMAND_CATALOGU
 }  // namespace
 
 const std::array<Handler, command_kind_count>& handler_table() { return handlers; }
-
-bool has_handler(CommandKind kind) { return handlers[static_cast<std::size_t>(kind)] != &not_built; }
 
 }  // namespace velk::core::engine

@@ -9,10 +9,7 @@ namespace velk::core::engine {
 
 using Handler = Answer (*)(Engine&, const Caller&, const Command&);
 
-// One entry per kind; kinds whose area has not landed answer an internal error naming the command.
+// One entry per kind, in the order of the command catalogue.
 const std::array<Handler, command_kind_count>& handler_table();
-
-// Whether the kind has a working handler in this build.
-bool has_handler(CommandKind kind);
 
 }  // namespace velk::core::engine

@@ -45,7 +45,7 @@ constexpr auto describe(json::For<PingArgs>) {
 //            follow (core/engine/command_table.hpp);
 //   notice   what the frame publishes after success (none, schema_changed, people_changed);
 //            handlers publish their own row, lock, maintenance and rename notices;
-//   handler  the function that runs it, or not_built while its area has not landed.
+//   handler  the function that runs it.
 // The protocol reads the first columns; the engine's table and handler registry expand the others,
 // and tools/command_types prints the page's client types from the same rows.
 // A row's position is the kind's index.

@@ -44,7 +44,6 @@ Reply CommandBridge::call_text(std::string_view label, std::string_view name, st
   if (!parsed) return Reply::reject("the arguments of " + std::string(name) + " are not JSON: " + parsed.error().text());
   const WindowCommand* listed = find_command(name);
   if (listed == nullptr) return Reply::reject(unknown_command_text(name));
-  if (listed->handler == nullptr) return Reply::reject(not_built_text(name));
   std::shared_ptr<DeskHandle> desk;
   if (listed->needs_desk) {
     desk = shell_.windows().find_desk(label);

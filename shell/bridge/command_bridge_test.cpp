@@ -34,16 +34,11 @@ class Bridge : public ::testing::Test {
   }
 };
 
-TEST_F(Bridge, RefusesUnknownAndNotYetBuiltCommandsByName) {
+TEST_F(Bridge, RefusesUnknownCommandsByName) {
   EXPECT_EQ(call("Execute").value, "there is no command named \"Execute\"");
   EXPECT_FALSE(call("Execute").ok);
   // The shell's own operations are not commands: the page reaches them only through ours.
   EXPECT_EQ(call("window.set_title", R"({"title":"x"})").value, "there is no command named \"window.set_title\"");
-  for (const WindowCommand& listed : command_table()) {
-    if (listed.handler == nullptr) {
-      EXPECT_EQ(call(listed.name).value, not_built_text(listed.name)) << listed.name;
-    }
-  }
 }
 
 TEST_F(Bridge, ExecuteNeedsTheWindowsDeskFirst) {

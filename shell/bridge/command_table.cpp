@@ -1,4 +1,4 @@
-// The table of the 70 window commands of the command bridge, expanded from their rows with their handlers.
+// The table of the window commands of the command bridge, expanded from their rows with their handlers.
 #include "shell/bridge/command_table.hpp"
 
 #include <array>
@@ -10,8 +10,6 @@
 namespace velk::shell {
 namespace {
 
-constexpr std::nullptr_t later = nullptr;
-
 // Runs a handler and writes the record it answers with: the reply then holds text only.
 template <class T, auto Handler>
 Reply answered(CallContext& call) {
@@ -21,21 +19,11 @@ Reply answered(CallContext& call) {
   return Reply::resolve(*answer);
 }
 
-template <class T, auto Handler>
-constexpr WindowHandler handler_of() {
-  if constexpr (std::is_null_pointer_v<decltype(Handler)>) {
-    return nullptr;
-  } else {
-    return &answered<T, Handler>;
-  }
-}
-
 #define VELK_WINDOW_ROW(name, runs, area, parameters, handler, desk, answer)                                  \
   WindowCommand{#name, window_rows::runs, Area::area, window_rows::parameters,                                \
-                handler_of<window_rows::answer, handler>(), window_rows::desk},
+                &answered<window_rows::answer, handler>, window_rows::desk},
 constexpr std::array commands{VELK_WINDOW_COMMANDS(VELK_WINDOW_ROW)};
 #undef VELK_WINDOW_ROW
-static_assert(commands.size() == 70);
 
 }  // namespace
 

@@ -27,8 +27,7 @@ struct WindowParameter {
   bool optional = false;       // optional arguments accept null (and a missing key)
 };
 
-// The area a command belongs to: commands of an area not built into this program yet
-// answer a refusal that names them.
+// The area a command belongs to.
 enum class Area : std::uint8_t {
   engine, windows, database_files, backups, text_files, links, import, mail, sharing, diagnostics,
 };
@@ -42,11 +41,11 @@ struct WindowCommand {
   Runs runs;
   Area area;
   std::span<const WindowParameter> args;
-  WindowHandler handler;  // null while the command's area is not built into this program
+  WindowHandler handler;
   bool needs_desk = false;  // runs on the calling window's database
 };
 
-// All 70 commands, in the order of their areas.
+// Every window command, in the order of their areas.
 std::span<const WindowCommand> command_table();
 
 // Exact, case-sensitive lookup; nothing for a name the table lacks.

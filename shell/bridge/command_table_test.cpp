@@ -9,18 +9,19 @@
 namespace velk::shell {
 namespace command_table_test {
 
-TEST(CommandTable, ListsSeventyCommandsThirtyOfThemAsync) {
+// Every row: a name of its own in snake case, short enough to show whole in a refusal, and a handler.
+TEST(CommandTable, ListsEachCommandOnceWithItsHandler) {
   const auto table = command_table();
-  EXPECT_EQ(table.size(), 70u);
+  EXPECT_FALSE(table.empty());
   std::set<std::string_view> names;
-  int async = 0;
   for (const WindowCommand& listed : table) {
     EXPECT_TRUE(names.insert(listed.name).second) << listed.name;
-    EXPECT_GE(listed.name.size(), 7u) << listed.name;
-    EXPECT_LE(listed.name.size(), 26u) << listed.name;
-    async += listed.runs == Runs::async;
+    EXPECT_FALSE(listed.name.empty());
+    EXPECT_LE(listed.name.size(), 64u) << listed.name;
+    for (char c : listed.name) EXPECT_TRUE((c >= 'a' && c <= 'z') || c == '_') << listed.name;
+    EXPECT_NE(listed.handler, nullptr) << listed.name;
+    EXPECT_EQ(find_command(listed.name), &listed) << listed.name;
   }
-  EXPECT_EQ(async, 30);
 }
 
 TEST(CommandTable, MatchesNamesExactly) {

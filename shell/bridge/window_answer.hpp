@@ -47,9 +47,6 @@ struct Written {
   std::string text;
 };
 
-// The answer of a command not built into this program: it only ever refuses.
-struct NotBuilt {};
-
 }  // namespace velk::shell
 
 namespace velk::core::json {

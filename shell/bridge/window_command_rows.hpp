@@ -62,7 +62,6 @@ inline constexpr std::array report_text_args{WindowParameter{"report", text}};
 
 // The answers, by the names the rows give them.
 using Nothing = shell::Nothing;
-using NotBuilt = shell::NotBuilt;
 using Bool = bool;
 using Text = std::string;
 using MaybeText = std::optional<std::string>;
@@ -106,8 +105,7 @@ inline constexpr bool no_desk = false;
 }  // namespace velk::shell::window_rows
 
 // X(name, runs, area, parameters, handler, desk, answer): runs S (on the window's serial queue) or A
-// (a task of its own); handler `later` while the command's area is not built into this program; the
-// handler answers Answer<answer>.
+// (a task of its own); the handler answers Answer<answer>.
 #define VELK_WINDOW_COMMANDS(X)                                                                              \
   X(execute, S, engine, execute_args, handle_execute, desk, EngineAnswerText)                                           \
   X(close_asking, S, windows, none, handle_close_asking, no_desk, Nothing)                                              \

@@ -21,9 +21,6 @@ struct CallContext {
   std::shared_ptr<DeskHandle> desk;  // set for commands that need the window's desk
 };
 
-// The refusal of a command whose area is not built yet.
-std::string not_built_text(std::string_view name);
-
 // The refusal of a call from a window whose desk is gone.
 inline constexpr std::string_view window_closed_text = "this window has closed";
 

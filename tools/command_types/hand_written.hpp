@@ -148,7 +148,7 @@ struct HandWritten<core::value::CommandError> {
   }
 };
 
-// The window commands' own answers: null, a command that only refuses, and an answer written
+// The window commands' own answers: null, and an answer written
 // elsewhere (the engine's, or a record's own text) that travels as the record it holds.
 template <>
 struct HandWritten<shell::Nothing> {
@@ -156,14 +156,6 @@ struct HandWritten<shell::Nothing> {
   template <class Ts>
   static std::string ts(Ts&) {
     return "null";
-  }
-};
-template <>
-struct HandWritten<shell::NotBuilt> {
-  static constexpr bool known = true;
-  template <class Ts>
-  static std::string ts(Ts&) {
-    return "never";
   }
 };
 template <class Of>
