@@ -178,8 +178,10 @@ std::string key_field_names(const Connection& db, const MessageTable& setup, con
   return names;
 }
 
-FieldValues row_values(const MessageTable& setup, const MessageFields& fields, const JoinedFields& join,
-                       const std::vector<Value>& key_values) {
+// The values of the record a filing adds to the message table: each part of the message in its field, and
+// the join fields' values taken from the customer record it goes on.
+FieldValues filed_message_values(const MessageTable& setup, const MessageFields& fields, const JoinedFields& join,
+                                 const std::vector<Value>& key_values) {
   FieldValues values;
   for (std::size_t i = 0; i < message_part_names.size(); ++i) {
     const std::string& ident = part_of(setup.fields, i);
@@ -357,7 +359,7 @@ Answer read_message_rows(Engine& engine, const Caller& caller, const MessageFile
       } else if (working.note_filed(filed_key_text(record->second.key_values), identity)) {
         entry.goes_on.push_back(filed);
         placements.push_back(
-            {f, id, row_edit::Insert{row_values(*setup, *entry.fields, *join, record->second.key_values)}});
+            {f, id, row_edit::Insert{filed_message_values(*setup, *entry.fields, *join, record->second.key_values)}});
       } else {
         entry.already_on.push_back(filed);
       }
