@@ -5,7 +5,7 @@ import { readFile, stat } from 'node:fs/promises';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { startBrowser } from '../lib/browser.js';
-import { createDatabase, invokeBridge, startLoopbackBridge } from '../lib/loopback.js';
+import { createDatabase, invokeBridge, queueDialogAnswers, startLoopbackBridge } from '../lib/loopback.js';
 
 /** @type {Awaited<ReturnType<typeof startLoopbackBridge>>} */ let bridge;
 /** @type {Awaited<ReturnType<typeof startBrowser>>} */ let browser;
@@ -245,4 +245,27 @@ test('a database is created, renamed, listed among the recent ones and refused t
   assert.deepEqual(await invoke('start_notice', {}), { status: 200, value: null });
   assert.deepEqual(await invoke('forget_recent_database', { path }), { status: 200, value: null });
   assert.equal((await invoke('recent_databases', {})).value[0].display_name, 'My Database');
+});
+
+test('a typed path where no database is opens the save dialog on it, and the database is made where it answers', async () => {
+  const typed = join(bridge.home, 'Typed');
+  const page = await browser.context.newPage();
+  await page.goto(bridge.url);
+  await page.getByRole('navigation', { name: 'Side panel' }).waitFor();
+  await page.getByRole('button', { name: /Switch/ }).click();
+  await page.getByRole('heading', { level: 1, name: 'Databases' }).waitFor();
+  await page.locator('[data-test="edit-database-path"]').fill(typed);
+  await page.keyboard.press('Enter');
+  const create = page.locator('[data-test="create-typed-database"]');
+  await create.waitFor();
+  // The person confirms another name in the dialog: the file is made there, not at the typed text.
+  const confirmed = join(bridge.home, 'Confirmed.vlk');
+  assert.equal(await queueDialogAnswers(bridge, [confirmed]), 200);
+  await create.click();
+  await page.getByRole('navigation', { name: 'Side panel' }).getByText('Confirmed').waitFor();
+  await page.screenshot({ path: join(process.env.VELK_BUILD_DIR ?? '.', 'screenshots', 'typed-database-created.png') });
+  await stat(confirmed);
+  await assert.rejects(stat(`${typed}.vlk`));
+  assert.equal((await invoke('open_report', {})).value.display_name, 'Confirmed');
+  await page.close();
 });
