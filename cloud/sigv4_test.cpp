@@ -112,29 +112,28 @@ TEST(SigV4, SignsThePathAsSentWhereTheSuiteNormalisesIt) {
   struct AsSent {
     const char* name;
     const char* path;
-    const char* canonical_uri;
     const char* signature;
     const char* suite_signature;
   };
   const AsSent cases[] = {
-      {"get-relative", "/example/..", "/example/..", "eca7ead57bb5aa5c8e28007acd4ff04e1ff9a0ff3b237ec1554a184887ff9282",
+      {"get-relative", "/example/..", "eca7ead57bb5aa5c8e28007acd4ff04e1ff9a0ff3b237ec1554a184887ff9282",
        "5fa00fa31553b73ebf1942676e86291e8372ff2a2260956d9b8aae1d763fbf31"},
-      {"get-relative-relative", "/example1/example2/../..", "/example1/example2/../..",
+      {"get-relative-relative", "/example1/example2/../..",
        "dc33e0856fd4baca4d7aa2146c38958283844764f38c74252a333df5e613003b",
        "5fa00fa31553b73ebf1942676e86291e8372ff2a2260956d9b8aae1d763fbf31"},
-      {"get-slash", "//", "//", "c88bcd3d312d75078c0cd961d6deae3f4c754924b01669efcfcb439fd5e5b76e",
+      {"get-slash", "//", "c88bcd3d312d75078c0cd961d6deae3f4c754924b01669efcfcb439fd5e5b76e",
        "5fa00fa31553b73ebf1942676e86291e8372ff2a2260956d9b8aae1d763fbf31"},
-      {"get-slash-dot-slash", "/./", "/./", "68714168e6557f8f2de0ef956fc24dc2593a4bd2961f8df51898d8a134695145",
+      {"get-slash-dot-slash", "/./", "68714168e6557f8f2de0ef956fc24dc2593a4bd2961f8df51898d8a134695145",
        "5fa00fa31553b73ebf1942676e86291e8372ff2a2260956d9b8aae1d763fbf31"},
-      {"get-slash-pointless-dot", "/./example", "/./example",
+      {"get-slash-pointless-dot", "/./example",
        "beb03f223f7deae4146464f06e29eebbee9c8afbe15c290cf07aa8b119e14cff",
        "ef75d96142cf21edca26f06005da7988e4f8dc83a165a80865db7089db637ec5"},
-      {"get-slashes", "//example//", "//example//", "87cca117541a147f6df867677d98a7d80dff226d2bfca9e4ffa899665623c7e5",
+      {"get-slashes", "//example//", "87cca117541a147f6df867677d98a7d80dff226d2bfca9e4ffa899665623c7e5",
        "9a624bd73a37c9a373b5312afbebe7a714a789de108f0bdfe846570885f57e84"},
   };
   for (const AsSent& c : cases) {
     const SignedRequest signed_request = sign_request({"GET", c.path, {}, {}, empty}, suite_credentials, suite_scope);
-    EXPECT_EQ(canonical_uri(c.path), c.canonical_uri) << c.name;
+    EXPECT_EQ(canonical_uri(c.path), c.path) << c.name;  // no segment resolved, no "/" dropped
     EXPECT_EQ(signed_request.signature, c.signature) << c.name << "\n" << signed_request.canonical_request;
     EXPECT_NE(signed_request.signature, c.suite_signature) << c.name;
   }
