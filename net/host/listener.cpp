@@ -20,9 +20,10 @@ void accept_desks(const Socket& listener, const std::shared_ptr<HostState>& stat
     // Waking in slices lets the handshakes that ran out of time be ended while nobody connects.
     pollfd p{listener.fd(), POLLIN, 0};
     const int ready = ::poll(&p, 1, slice);
+    const int polled = errno;
     if (!running.load()) return;
     state->handshakes.expire(MonoClock::now());
-    if (ready < 0 && errno != EINTR) return;
+    if (ready < 0 && polled != EINTR) return;
     if (ready <= 0) continue;
     auto accepted = accept_on(listener);
     const int failure = errno;
