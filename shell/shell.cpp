@@ -8,6 +8,7 @@
 
 #include "app/old_originals.hpp"
 #include "app/original_files.hpp"
+#include "app/start_plan.hpp"
 #include "shell/arrivals/arrivals.hpp"
 #include "shell/navigation_check.hpp"
 
@@ -34,6 +35,13 @@ void Shell::setup(const std::vector<std::string>& arguments, const std::filesyst
   const std::shared_ptr<DeskHandle> desk = windows_.desk_for_window(main);
   // Links on the command line wait for the page, which collects them when it starts.
   for (const std::string& link : start_links(arguments)) windows_.deliver_link(link);
+  // A database the command line names may be made by the page when it is not there yet, as a
+  // script that starts `velkora --serve new.vlk` expects; the path as given and as resolved.
+  if (auto named = app::database_named_at_start(arguments, velk_database)) {
+    windows_.grant_write(*named);
+    std::error_code ec;
+    if (auto full = std::filesystem::absolute(*named, ec); !ec && full.string() != *named) windows_.grant_write(full.string());
+  }
   link_kinds_file_ = data_folder / "link-kinds.json";
   web_pages_file_ = data_folder / "web-pages.json";
   if (auto restored = windows_.open_first_database({arguments, std::move(velk_database), data_folder})) {

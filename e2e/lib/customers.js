@@ -1,7 +1,7 @@
 // What the people and restore browser tests share: a database with a Customers table, its records, the
 // backup that holds them, and a page that has landed on that table and gone on to a screen by its shortcut.
 import assert from 'node:assert/strict';
-import { invokeOk } from './loopback.js';
+import { createDatabaseOk, invokeOk } from './loopback.js';
 
 /**
  * Sends one engine command through a started bridge.
@@ -21,7 +21,7 @@ export const engineCall = (bridge, command, args) =>
  * @param {string[]} names
  */
 export async function customersDatabase(bridge, path, fields, names) {
-  await invokeOk(bridge, 'create_database', { path, displayName: 'Shop' });
+  await createDatabaseOk(bridge, { path, displayName: 'Shop' });
   const table = (
     await engineCall(bridge, 'create_table', {
       display_name: 'Customers',

@@ -90,3 +90,30 @@ export async function queueDialogAnswers(bridge, answers) {
   await res.arrayBuffer();
   return res.status;
 }
+
+/**
+ * Creates a database as the page does: the path is chosen in the save dialog (answered from the queue),
+ * then made; resolves with the bridge's answer to `create_database`.
+ * @param {{ origin: string, token: string }} bridge
+ * @param {{ path: string, displayName: string }} args
+ * @returns {Promise<{ status: number, value: any }>}
+ */
+export async function createDatabase(bridge, args) {
+  const queued = await queueDialogAnswers(bridge, [args.path]);
+  if (queued !== 200) throw new Error(`the dialog answer for ${args.path} was not queued: ${queued}`);
+  const suggested = args.path.split('/').at(-1) ?? '';
+  const chosen = await invokeOk(bridge, 'choose_database_to_create', { suggested });
+  if (chosen !== args.path) throw new Error(`the save dialog answered ${JSON.stringify(chosen)}`);
+  return invokeBridge(bridge, 'create_database', args);
+}
+
+/**
+ * Like `createDatabase`, for a database that must be made: a refusal fails the test with the answer.
+ * @param {{ origin: string, token: string }} bridge
+ * @param {{ path: string, displayName: string }} args
+ */
+export async function createDatabaseOk(bridge, args) {
+  const { status, value } = await createDatabase(bridge, args);
+  if (status !== 200) throw new Error(`create_database answered ${status}: ${JSON.stringify(value)}`);
+  return value;
+}

@@ -7,7 +7,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { closeAll, startBrowser } from '../lib/browser.js';
-import { invokeOk, startLoopbackBridge } from '../lib/loopback.js';
+import { createDatabaseOk, invokeOk, startLoopbackBridge } from '../lib/loopback.js';
 import { servesPage } from '../lib/server.js';
 
 const missing = servesPage();
@@ -42,7 +42,7 @@ before(async () => {
   mkdirSync(shots, { recursive: true });
   folder = await mkdtemp(join(tmpdir(), 'velk-browse-'));
   bridge = await startLoopbackBridge();
-  await invoke('create_database', { path: join(folder, 'Shop.vlk'), displayName: 'Shop' });
+  await createDatabaseOk(bridge, { path: join(folder, 'Shop.vlk'), displayName: 'Shop' });
   const made = await engine('create_table', { display_name: 'People', fields: kinds.map(([display_name, field_type]) => ({ display_name, field_type })) });
   assert.equal(made.response, 'table', JSON.stringify(made));
   const colour = made.data.fields.find((f) => f.display_name === 'Colour').ident;

@@ -10,7 +10,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { openAppPage, startBrowser } from '../lib/browser.js';
-import { invokeOk, queueDialogAnswers, startLoopbackBridge } from '../lib/loopback.js';
+import { createDatabaseOk, invokeOk, queueDialogAnswers, startLoopbackBridge } from '../lib/loopback.js';
 import { servePageFolder } from '../lib/page-folder.js';
 import { servesPage } from '../lib/server.js';
 
@@ -31,7 +31,7 @@ before(async () => {
   await mkdir(shots, { recursive: true });
   folder = await mkdtemp(join(tmpdir(), 'velk-forms-'));
   bridge = await startLoopbackBridge();
-  await invokeOk(bridge, 'create_database', { path: join(folder, 'Shop.vlk'), displayName: 'Shop' });
+  await createDatabaseOk(bridge, { path: join(folder, 'Shop.vlk'), displayName: 'Shop' });
   customers = (
     await engine('create_table', {
       display_name: 'Customers',
@@ -212,7 +212,7 @@ test('an app is made on the apps screen, becomes the one shown, and is exported 
   await page.locator('#grid-title', { hasText: 'Customers' }).waitFor();
 
   // A new database built from that file: the tables, the form and the grid come back by name.
-  await invokeOk(bridge, 'create_database', { path: join(folder, 'Branch.vlk'), displayName: 'Branch' });
+  await createDatabaseOk(bridge, { path: join(folder, 'Branch.vlk'), displayName: 'Branch' });
   await page.reload();
   await side.waitFor();
   await side.getByRole('button', { name: 'Schema' }).click();

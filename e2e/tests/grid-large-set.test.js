@@ -10,7 +10,7 @@ import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { closeAll, openAppPage, startBrowser } from '../lib/browser.js';
 import { engineCall } from '../lib/customers.js';
-import { invokeOk, startLoopbackBridge } from '../lib/loopback.js';
+import { createDatabaseOk, startLoopbackBridge } from '../lib/loopback.js';
 import { servePageFolder } from '../lib/page-folder.js';
 import { servesPage } from '../lib/server.js';
 
@@ -31,7 +31,7 @@ before(async () => {
   folder = await mkdtemp(join(tmpdir(), 'velk-large-'));
   const path = join(folder, 'Large.vlk');
   bridge = await startLoopbackBridge();
-  await invokeOk(bridge, 'create_database', { path, displayName: 'Large' });
+  await createDatabaseOk(bridge, { path, displayName: 'Large' });
   const made = await engineCall(bridge, 'create_table', {
     display_name: 'Customers',
     fields: [

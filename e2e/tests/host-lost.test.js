@@ -7,7 +7,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { startBrowser } from '../lib/browser.js';
-import { invokeOk, startLoopbackBridge } from '../lib/loopback.js';
+import { createDatabaseOk, invokeOk, startLoopbackBridge } from '../lib/loopback.js';
 import { servesPage } from '../lib/server.js';
 
 const missing = servesPage();
@@ -34,7 +34,7 @@ const engine = (bridge, command, args) => invokeOk(bridge, 'execute', { command:
 /** A served program with a database of one table of people, Ann and Bo. */
 async function servedPeople(name) {
   const bridge = await startLoopbackBridge();
-  await invokeOk(bridge, 'create_database', { path: join(folder, `${name}.vlk`), displayName: name });
+  await createDatabaseOk(bridge, { path: join(folder, `${name}.vlk`), displayName: name });
   const made = await engine(bridge, 'create_table', { display_name: 'People', fields: [{ display_name: 'Name', field_type: { kind: 'text' } }] });
   const field = made.data.fields[0].ident;
   const put = (value) => ({ edit: 'insert', values: { [field]: { type: 'text', value } } });

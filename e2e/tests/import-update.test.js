@@ -8,7 +8,7 @@ import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, test } from 'node:test';
 import { closeAll, startBrowser } from '../lib/browser.js';
-import { invokeOk, queueDialogAnswers as queueFor, startLoopbackBridge } from '../lib/loopback.js';
+import { createDatabaseOk, invokeOk, queueDialogAnswers as queueFor, startLoopbackBridge } from '../lib/loopback.js';
 import { servePageFolder } from '../lib/page-folder.js';
 import { servesPage } from '../lib/server.js';
 
@@ -39,7 +39,7 @@ before(async () => {
   mkdirSync(shots, { recursive: true });
   folder = await mkdtemp(join(tmpdir(), 'velk-import-update-'));
   bridge = await startLoopbackBridge();
-  await invoke('create_database', { path: join(folder, 'Shop.vlk'), displayName: 'Shop' });
+  await createDatabaseOk(bridge, { path: join(folder, 'Shop.vlk'), displayName: 'Shop' });
   const made = await engine('create_table', {
     display_name: 'Customers',
     fields: ['CustomerNo', 'Name', 'Town'].map((display_name) => ({ display_name, field_type: { kind: 'text', max_len: null } })),

@@ -1,11 +1,11 @@
 // The page and the named commands through the loopback bridge, from Chromium and from outside.
 import assert from 'node:assert/strict';
 import { request } from 'node:http';
-import { readFile } from 'node:fs/promises';
+import { readFile, stat } from 'node:fs/promises';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { startBrowser } from '../lib/browser.js';
-import { invokeBridge, startLoopbackBridge } from '../lib/loopback.js';
+import { createDatabase, invokeBridge, queueDialogAnswers, startLoopbackBridge } from '../lib/loopback.js';
 
 /** @type {Awaited<ReturnType<typeof startLoopbackBridge>>} */ let bridge;
 /** @type {Awaited<ReturnType<typeof startBrowser>>} */ let browser;
@@ -194,9 +194,19 @@ test('a file chosen in a queued dialog answer can be written once', async () => 
   );
 });
 
+test('a database is created only where the save dialog chose', async () => {
+  const path = join(bridge.home, 'Unchosen.vlk');
+  assert.deepEqual(await invoke('create_database', { path, displayName: 'Unchosen' }), {
+    status: 400,
+    value: `${path} was not chosen in a file dialog, so it is not written or read`,
+  });
+  await assert.rejects(stat(path));
+  await assert.rejects(stat(join(bridge.home, 'Unchosen Backups')));
+});
+
 test('a database is created, renamed, listed among the recent ones and refused to a second window', async () => {
   const path = join(bridge.home, 'Shop.vlk');
-  const created = await invoke('create_database', { path, displayName: ' Shop ' });
+  const created = await createDatabase(bridge, { path, displayName: ' Shop ' });
   assert.equal(created.status, 200);
   assert.equal(created.value.database, path);
   assert.equal(created.value.display_name, 'Shop');
@@ -212,7 +222,7 @@ test('a database is created, renamed, listed among the recent ones and refused t
     recent.value.slice(0, 2).map((r) => [r.display_name, r.exists]),
     [['Books', true], ['My Database', true]],
   );
-  assert.deepEqual(await invoke('create_database', { path, displayName: 'Again' }), {
+  assert.deepEqual(await createDatabase(bridge, { path, displayName: 'Again' }), {
     status: 400,
     value: {
       error: 'invalid',
@@ -235,4 +245,27 @@ test('a database is created, renamed, listed among the recent ones and refused t
   assert.deepEqual(await invoke('start_notice', {}), { status: 200, value: null });
   assert.deepEqual(await invoke('forget_recent_database', { path }), { status: 200, value: null });
   assert.equal((await invoke('recent_databases', {})).value[0].display_name, 'My Database');
+});
+
+test('a typed path where no database is opens the save dialog on it, and the database is made where it answers', async () => {
+  const typed = join(bridge.home, 'Typed');
+  const page = await browser.context.newPage();
+  await page.goto(bridge.url);
+  await page.getByRole('navigation', { name: 'Side panel' }).waitFor();
+  await page.getByRole('button', { name: /Switch/ }).click();
+  await page.getByRole('heading', { level: 1, name: 'Databases' }).waitFor();
+  await page.locator('[data-test="edit-database-path"]').fill(typed);
+  await page.keyboard.press('Enter');
+  const create = page.locator('[data-test="create-typed-database"]');
+  await create.waitFor();
+  // The person confirms another name in the dialog: the file is made there, not at the typed text.
+  const confirmed = join(bridge.home, 'Confirmed.vlk');
+  assert.equal(await queueDialogAnswers(bridge, [confirmed]), 200);
+  await create.click();
+  await page.getByRole('navigation', { name: 'Side panel' }).getByText('Confirmed').waitFor();
+  await page.screenshot({ path: join(process.env.VELK_BUILD_DIR ?? '.', 'screenshots', 'typed-database-created.png') });
+  await stat(confirmed);
+  await assert.rejects(stat(`${typed}.vlk`));
+  assert.equal((await invoke('open_report', {})).value.display_name, 'Confirmed');
+  await page.close();
 });

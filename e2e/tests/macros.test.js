@@ -9,7 +9,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { openAppPage, startBrowser } from '../lib/browser.js';
-import { invokeOk, startLoopbackBridge } from '../lib/loopback.js';
+import { createDatabaseOk, invokeOk, startLoopbackBridge } from '../lib/loopback.js';
 import { servePageFolder } from '../lib/page-folder.js';
 import { servesPage } from '../lib/server.js';
 
@@ -31,7 +31,7 @@ before(async () => {
   await mkdir(shots, { recursive: true });
   folder = await mkdtemp(join(tmpdir(), 'velk-macros-'));
   bridge = await startLoopbackBridge();
-  await invokeOk(bridge, 'create_database', { path: join(folder, 'Books.vlk'), displayName: 'Books' });
+  await createDatabaseOk(bridge, { path: join(folder, 'Books.vlk'), displayName: 'Books' });
   invoices = (
     await engine('create_table', {
       display_name: 'Invoices',

@@ -10,7 +10,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { closeAll, openAppPage, startBrowser } from '../lib/browser.js';
-import { invokeOk, queueDialogAnswers, startLoopbackBridge } from '../lib/loopback.js';
+import { createDatabaseOk, invokeOk, queueDialogAnswers, startLoopbackBridge } from '../lib/loopback.js';
 import { dropFiles, writeMessages } from '../lib/messages.js';
 import { servePageFolder } from '../lib/page-folder.js';
 import { servesPage } from '../lib/server.js';
@@ -78,7 +78,7 @@ after(async () => {
 
 test('a desk signed in to a sharing host sets messages up, files a dropped one, reads it and brings in a folder', { skip: missing ?? false }, async () => {
   // The host: Office with Customers, shared, a clerk who may change the design.
-  await invokeOk(office, 'create_database', { path: join(folder, 'Office.vlk'), displayName: 'Office' });
+  await createDatabaseOk(office, { path: join(folder, 'Office.vlk'), displayName: 'Office' });
   const clerk = (await engine(office, 'create_user', { login: 'clerk', display_name: 'Carl Clerk', password: 'correct horse', role: 'Administrator' })).data;
   const customers = (
     await engine(office, 'create_table', {
@@ -98,7 +98,7 @@ test('a desk signed in to a sharing host sets messages up, files a dropped one, 
   const offered = await invokeOk(office, 'begin_pairing', {});
 
   // The desk pairs and signs in; its window then works in Office.
-  await invokeOk(desk, 'create_database', { path: join(folder, 'Own.vlk'), displayName: 'Own' });
+  await createDatabaseOk(desk, { path: join(folder, 'Own.vlk'), displayName: 'Own' });
   await invokeOk(desk, 'pair_with_host', { host, code: offered.pairing.code });
   assert.equal((await invokeOk(desk, 'connect_to_host', { host, login: 'clerk', password: 'correct horse' })).database, 'Office');
 

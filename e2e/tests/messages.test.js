@@ -11,7 +11,7 @@ import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { closeAll, openAppPage, startBrowser } from '../lib/browser.js';
 import { engineCall } from '../lib/customers.js';
-import { invokeOk, queueDialogAnswers, startLoopbackBridge } from '../lib/loopback.js';
+import { createDatabaseOk, queueDialogAnswers, startLoopbackBridge } from '../lib/loopback.js';
 import { servePageFolder } from '../lib/page-folder.js';
 import { servesPage } from '../lib/server.js';
 import { dropFiles, writeMessages } from '../lib/messages.js';
@@ -32,7 +32,7 @@ before(async () => {
   await mkdir(shots, { recursive: true });
   folder = await mkdtemp(join(tmpdir(), 'velk-messages-'));
   bridge = await startLoopbackBridge();
-  await invokeOk(bridge, 'create_database', { path: join(folder, 'Shop.vlk'), displayName: 'Shop' });
+  await createDatabaseOk(bridge, { path: join(folder, 'Shop.vlk'), displayName: 'Shop' });
   customers = (
     await engine('create_table', {
       display_name: 'Customers',

@@ -9,7 +9,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { startBrowser } from '../lib/browser.js';
-import { invokeBridge, invokeOk, startLoopbackBridge } from '../lib/loopback.js';
+import { createDatabaseOk, invokeBridge, invokeOk, startLoopbackBridge } from '../lib/loopback.js';
 import { servePageFolder } from '../lib/page-folder.js';
 import { servesPage } from '../lib/server.js';
 
@@ -30,7 +30,7 @@ before(async () => {
   if (missing) return;
   folder = await mkdtemp(join(tmpdir(), 'velk-numbering-'));
   bridge = await startLoopbackBridge();
-  await invokeOk(bridge, 'create_database', { path: join(folder, 'Office.vlk'), displayName: 'Office' });
+  await createDatabaseOk(bridge, { path: join(folder, 'Office.vlk'), displayName: 'Office' });
   browser = await startBrowser();
   await servePageFolder(browser.context, bridge.origin);
 });

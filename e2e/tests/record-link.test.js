@@ -7,7 +7,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { startBrowser } from '../lib/browser.js';
-import { startLoopbackBridge } from '../lib/loopback.js';
+import { createDatabaseOk, startLoopbackBridge } from '../lib/loopback.js';
 import { servesPage } from '../lib/server.js';
 
 const missing = servesPage();
@@ -43,7 +43,7 @@ before(async () => {
   path = join(folder, 'Shop.vlk');
   const first = await startLoopbackBridge();
   try {
-    await invoke(first, 'create_database', { path, displayName: 'Shop' });
+    await createDatabaseOk(first, { path, displayName: 'Shop' });
     const fields = [
       { display_name: 'Name', field_type: { kind: 'text' } },
       { display_name: 'Shout', field_type: { kind: 'text' }, formula: 'UPPER([Name])' },

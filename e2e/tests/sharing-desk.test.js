@@ -7,7 +7,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { startBrowser } from '../lib/browser.js';
-import { invokeBridge, invokeOk, startLoopbackBridge } from '../lib/loopback.js';
+import { createDatabaseOk, invokeBridge, invokeOk, startLoopbackBridge } from '../lib/loopback.js';
 import { servesPage } from '../lib/server.js';
 
 const missing = servesPage();
@@ -39,7 +39,7 @@ after(async () => {
 });
 
 test('a second program pairs with the code, signs in as clerk, works in Office and is refused once revoked', { skip: missing ?? false }, async () => {
-  await invokeOk(office, 'create_database', { path: join(folder, 'Office.vlk'), displayName: 'Office' });
+  await createDatabaseOk(office, { path: join(folder, 'Office.vlk'), displayName: 'Office' });
   await engine(office, 'create_user', { login: 'clerk', display_name: 'Carl Clerk', password: 'correct horse', role: 'Administrator' });
   const shared = await invokeOk(office, 'start_sharing', {});
   assert.equal(shared.on, true);
@@ -56,7 +56,7 @@ test('a second program pairs with the code, signs in as clerk, works in Office a
     protocol: 1,
   };
 
-  await invokeOk(desk, 'create_database', { path: join(folder, 'Own.vlk'), displayName: 'Own' });
+  await createDatabaseOk(desk, { path: join(folder, 'Own.vlk'), displayName: 'Own' });
   // A wrong code is the host's refusal, and nothing is remembered.
   const wrong = await invokeBridge(desk, 'pair_with_host', { host, code: 'ZZZZ-ZZZZ' });
   assert.equal(wrong.status, 400);

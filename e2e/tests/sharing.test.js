@@ -7,7 +7,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { startBrowser } from '../lib/browser.js';
-import { invokeOk, startLoopbackBridge } from '../lib/loopback.js';
+import { createDatabaseOk, invokeOk, startLoopbackBridge } from '../lib/loopback.js';
 import { servesPage } from '../lib/server.js';
 
 const missing = servesPage();
@@ -23,7 +23,7 @@ before(async () => {
   const path = join(folder, 'Office.vlk');
   const first = await startLoopbackBridge();
   try {
-    await invokeOk(first, 'create_database', { path, displayName: 'Office' });
+    await createDatabaseOk(first, { path, displayName: 'Office' });
   } finally {
     await first.stop();
   }

@@ -5,7 +5,7 @@ import { mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { startLoopbackBridge } from '../lib/loopback.js';
+import { createDatabase, startLoopbackBridge } from '../lib/loopback.js';
 
 let folder = '';
 
@@ -31,7 +31,7 @@ test('a start reaches the database VELK_DATABASE names and keeps its links for t
   const path = join(folder, 'Named Shop.vlk');
   const first = await startLoopbackBridge();
   try {
-    const made = await invoke(first, 'create_database', { path, displayName: 'Named Shop' });
+    const made = await createDatabase(first, { path, displayName: 'Named Shop' });
     assert.equal(made.status, 200, JSON.stringify(made.value));
   } finally {
     assert.equal(await first.stop(), 0);

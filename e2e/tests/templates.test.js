@@ -7,7 +7,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { startBrowser } from '../lib/browser.js';
-import { invokeOk, startLoopbackBridge } from '../lib/loopback.js';
+import { createDatabaseOk, invokeOk, startLoopbackBridge } from '../lib/loopback.js';
 import { servePageFolder } from '../lib/page-folder.js';
 import { servesPage } from '../lib/server.js';
 
@@ -41,7 +41,7 @@ after(async () => {
 
 /** A new empty database, and the page on its schema screen, where the gallery opens by itself. */
 async function freshGallery(page, name, schemaButton = 'Schema') {
-  await invokeOk(bridge, 'create_database', { path: join(folder, `${name}.vlk`), displayName: name });
+  await createDatabaseOk(bridge, { path: join(folder, `${name}.vlk`), displayName: name });
   await page.goto(bridge.url);
   const side = page.locator('nav').first();
   await side.waitFor();
@@ -122,7 +122,7 @@ test('each built-in template builds from its card into a fresh database', { skip
 test('in German the gallery and what it builds speak German', { skip: missing ?? false }, async () => {
   const page = await browser.context.newPage();
   await page.setViewportSize({ width: 1280, height: 900 });
-  await invokeOk(bridge, 'create_database', { path: join(folder, 'Kunden.vlk'), displayName: 'Kunden' });
+  await createDatabaseOk(bridge, { path: join(folder, 'Kunden.vlk'), displayName: 'Kunden' });
   await page.goto(bridge.url);
   const side = page.locator('nav').first();
   await side.getByRole('button', { name: 'General', exact: true }).click();

@@ -61,10 +61,20 @@ std::expected<DialedHost, NetError> dial_host(const std::vector<SocketAddress>& 
     }
   }
   if (auto r = set_no_delay(*socket); !r) return std::unexpected(std::move(r.error()));
-  if (auto r = set_timeouts(*socket, timeouts.read, timeouts.write); !r) return std::unexpected(std::move(r.error()));
+  if (auto r = set_timeouts(*socket, timeouts.secure, timeouts.write); !r) return std::unexpected(std::move(r.error()));
+  const auto peer = peer_of(*socket);
   auto pin = (*tls)->pin;
   auto stream = TlsStream::connect(std::move(*socket), *tls);
-  if (!stream) return std::unexpected(std::move(stream.error()));
+  if (!stream) {
+    if (stream.error().timed_out()) {
+      return std::unexpected(NetError::protocol(fmt::format(
+          "{} took the connection but did not set up a secure one within {}s. It may not be a Velkora host, or it "
+          "may be too busy to answer; try again in a moment.",
+          peer ? peer->text() : std::string("the host"), (timeouts.secure.count() + 999) / 1000)));
+    }
+    return std::unexpected(std::move(stream.error()));
+  }
+  if (auto r = set_read_timeout((*stream)->socket(), timeouts.read); !r) return std::unexpected(std::move(r.error()));
   FramedStream link{std::move(*stream), {}};
   auto body = link.next_frame();
   if (!body) return std::unexpected(std::move(body.error()));

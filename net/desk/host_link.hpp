@@ -28,6 +28,9 @@ inline constexpr std::uint64_t request_limit = 62914560;
 
 struct DeskTimeouts {
   std::chrono::milliseconds connect{5000};
+  // Setting up TLS, which needs nothing of the host's database: a peer that takes the connection
+  // and stays silent is given up on after this, not after the long wait for a reply.
+  std::chrono::milliseconds secure{8000};
   std::chrono::milliseconds read{120000};
   std::chrono::milliseconds write{30000};
   std::chrono::milliseconds push_wait{250};

@@ -86,6 +86,11 @@ void DeskGuard::forget() {
   host->desks.erase(key_);
 }
 
+bool desk_connected(HostState& host, std::int64_t user_id, std::int64_t device_id) {
+  std::lock_guard lock(host.desks_lock);
+  return host.desks.contains({user_id, device_id});
+}
+
 std::vector<ConnectedDesk> host_connected_desks(HostState& host) {
   std::vector<ConnectedDesk> out;
   {

@@ -163,7 +163,12 @@ std::expected<std::optional<SignedInDesk>, NetError> authenticate(const std::sha
         auto users = core::people::read_users(db);
         has_accounts = !users || !users->empty();
       }
-      log_try(*host, g.login, user_id, core::people::SignInDevice{device->id, device->name}, logged, address);
+      // A desk signs in twice, once for its requests and once for the host's news, which is one
+      // attempt of its person: the second, made while the first is connected, leaves no row.
+      const bool second_link = logged == SignInOutcome::ok && desk_connected(*host, *user_id, device->id);
+      if (!second_link) {
+        log_try(*host, g.login, user_id, core::people::SignInDevice{device->id, device->name}, logged, address);
+      }
     }
   }
   if (!device) {

@@ -43,6 +43,7 @@ std::expected<HostHandle, NetError> start_listener(Socket listener, std::shared_
 
 // One accepted desk, from TLS set-up to the end of its requests (run on the desk's own thread,
 // which the host's stop joins).
-void serve_connection(Socket socket, std::shared_ptr<HostState> state);
+// `ticket`: the connection's place in the host's handshake room, left once its greeting has come.
+void serve_connection(Socket socket, std::shared_ptr<HostState> state, std::uint64_t ticket);
 
 }  // namespace velk::net

@@ -17,6 +17,7 @@
 #include "core/access/caller.hpp"
 #include "core/compat/desk_version.hpp"
 #include "core/engine/engine_core.hpp"
+#include "net/host/handshake_room.hpp"
 #include "net/pairing/proofs.hpp"
 #include "net/signin/sign_in_log_limit.hpp"
 #include "net/signin/sign_in_throttle.hpp"
@@ -35,13 +36,12 @@ struct ConnectedDesk {
 
 // The limits and clock a host runs with; tests shorten them.
 struct HostSettings {
-  std::chrono::milliseconds greeting_timeout{30000};
   std::chrono::milliseconds write_timeout{30000};
   std::chrono::milliseconds read_slice{200};
   std::chrono::milliseconds stall_limit{60000};
-  // Connections that have not finished their greeting yet; past this, new ones are closed unread,
-  // so peers that never speak cannot hold a thread and a socket each without end.
-  std::uint32_t max_pending_handshakes = 32;
+  // Connections that have not sent their whole greeting yet: how long each may take and how many
+  // may wait, so peers that never speak cannot hold threads and sockets, nor keep desks out.
+  HandshakeLimits handshake;
   ThrottleLimits throttle;
   LogLimits sign_in_log;
   std::function<MonoClock::time_point()> now = [] { return MonoClock::now(); };
@@ -61,7 +61,8 @@ struct HostState {
         tls(std::move(tls_)),
         settings(std::move(settings_)),
         throttle(settings.throttle),
-        sign_in_log(settings.sign_in_log) {}
+        sign_in_log(settings.sign_in_log),
+        handshakes(settings.handshake) {}
 
   const HostIdentity identity;
   const std::string server;
@@ -84,8 +85,9 @@ struct HostState {
   std::mutex desks_lock;
   std::map<std::pair<std::int64_t, std::int64_t>, DeskEntry> desks;
 
+  HandshakeRoom handshakes;
+
   std::atomic<bool> stopped{false};
-  std::atomic<std::uint32_t> pending_handshakes{0};
 
   // The sockets of the connections still running, each as a descriptor of its own, so stopping can
   // wake them at once (their threads are then joined).
@@ -133,6 +135,8 @@ class DeskGuard {
 
 DeskGuard register_desk(const std::shared_ptr<HostState>& host, std::int64_t user_id, std::int64_t device_id,
                         std::string person, std::string device, std::optional<std::string> address);
+// Whether this person is signed in from this device on a connection still running.
+bool desk_connected(HostState& host, std::int64_t user_id, std::int64_t device_id);
 // Sorted by person, then device, as bytes.
 std::vector<ConnectedDesk> host_connected_desks(HostState& host);
 

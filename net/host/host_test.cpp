@@ -3,9 +3,11 @@
 #include "net/host/host.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <thread>
 
@@ -187,6 +189,9 @@ TEST_F(SharingHost, PairsWithTheCodeThenSignsInAndRuns) {
   // A person with the plain User role may not rename the database.
   auto denied = link->send_command(command(R"({"command":"rename_database","args":{"display_name":"X"}})"));
   ASSERT_FALSE(denied);
+  // The desk's second link, for the host's news, is the same attempt of the same person.
+  auto news = sign_in(addresses, *pairing, "clerk", PasswordText("correct horse"));
+  ASSERT_TRUE(news) << news.error().text();
 
   const auto desks = host_connected_desks(*state);
   ASSERT_EQ(desks.size(), 1u);
@@ -201,6 +206,7 @@ TEST_F(SharingHost, PairsWithTheCodeThenSignsInAndRuns) {
   const std::string text = core::json::to_text(*log);
   EXPECT_NE(text.find(R"("outcome":"wrong_password")"), std::string::npos) << text;
   EXPECT_NE(text.find(R"("outcome":"ok")"), std::string::npos) << text;
+  EXPECT_EQ(text.find(R"("outcome":"ok")"), text.rfind(R"("outcome":"ok")")) << "one sign-in, one row: " << text;
   EXPECT_NE(text.find(R"("address":"127.0.0.1")"), std::string::npos) << text;
 }
 
@@ -303,21 +309,76 @@ TEST_F(SharingHost, AStalledFrameEndsTheConnectionAndTheGreetingIsNeverQuoted) {
   for (const auto& l : report->lines) EXPECT_EQ(l.find("hunter2"), std::string::npos) << l;
 }
 
-TEST_F(SharingHost, PendingHandshakesAreCapped) {
-  settings.max_pending_handshakes = 1;
+// Peers that connect and say nothing cannot keep a desk out: the desk's connection takes the
+// place of the one that has waited longest, and one that stays silent is ended at its deadline.
+TEST_F(SharingHost, SilentPeersMakeRoomForADesk) {
+  settings.handshake.in_all = 1;
+  settings.handshake.deadline = std::chrono::milliseconds{60000};
   start();
-  // A peer that connects and says nothing holds the one place.
   auto silent = connect_within(host->address(), std::chrono::seconds{5});
   ASSERT_TRUE(silent);
+  ASSERT_TRUE(set_read_timeout(*silent, std::chrono::seconds{20}));
   std::this_thread::sleep_for(std::chrono::milliseconds{100});
-  EXPECT_FALSE(dial_host(addresses, std::nullopt));
-  silent = Socket{};
-  bool dialled = false;
-  for (int i = 0; i < 100 && !dialled; ++i) {
-    dialled = dial_host(addresses, std::nullopt).has_value();
-    if (!dialled) std::this_thread::sleep_for(std::chrono::milliseconds{50});
+  EXPECT_TRUE(dial_host(addresses, std::nullopt));
+  char byte = 0;
+  EXPECT_EQ(::recv(silent->fd(), &byte, 1, 0), 0) << "the silent peer keeps its place";
+}
+
+TEST_F(SharingHost, AHandshakeThatRunsOutOfTimeIsEnded) {
+  settings.handshake.deadline = std::chrono::milliseconds{300};
+  settings.read_slice = std::chrono::milliseconds{50};
+  start();
+  auto silent = connect_within(host->address(), std::chrono::seconds{5});
+  ASSERT_TRUE(silent);
+  ASSERT_TRUE(set_read_timeout(*silent, std::chrono::seconds{20}));
+  // A trickle keeps each single read short of its time-out; the deadline holds for the whole.
+  std::thread trickle([fd = silent->fd()] {
+    const char hello_start[] = {0x16, 0x03, 0x01, 0x00};
+    for (char c : hello_start) {
+      if (::send(fd, &c, 1, MSG_NOSIGNAL) != 1) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds{150});
+    }
+  });
+  char byte = 0;
+  EXPECT_LE(::recv(silent->fd(), &byte, 1, 0), 0);
+  trickle.join();
+  EXPECT_EQ(state->handshakes.waiting(), 0u);
+}
+
+// Two hundred idle connections from the desk's own address, far past the room's places, and the
+// desk still signs in.
+TEST_F(SharingHost, ADeskSignsInPastTwoHundredIdleConnections) {
+  settings.handshake.deadline = std::chrono::milliseconds{60000};
+  start();
+  StoredPairing pairing = paired();
+  std::vector<Socket> idle;
+  for (int i = 0; i < 200; ++i) {
+    auto s = connect_within(host->address(), std::chrono::seconds{5});
+    ASSERT_TRUE(s);
+    idle.push_back(std::move(*s));
   }
-  EXPECT_TRUE(dialled);
+  std::this_thread::sleep_for(std::chrono::milliseconds{200});
+  EXPECT_LE(state->handshakes.waiting(), settings.handshake.in_all);
+  auto signing = std::async(std::launch::async, [&] {
+    return sign_in(addresses, pairing, "clerk", PasswordText("correct horse")).has_value();
+  });
+  // Generous for a loaded machine; without room the sign-in is reset at once or waits a minute.
+  ASSERT_EQ(signing.wait_for(std::chrono::seconds{20}), std::future_status::ready);
+  EXPECT_TRUE(signing.get());
+}
+
+TEST(DeskDialling, ASilentServerIsGivenUpOnWithAClearWord) {
+  // Takes connections into its backlog and never answers them.
+  auto silent = listen_on(*parse_socket_address("127.0.0.1:0"));
+  ASSERT_TRUE(silent);
+  auto at = local_of(*silent);
+  ASSERT_TRUE(at);
+  auto pairing = std::async(std::launch::async, [&] { return pair_with_code({*at}, "123456", "desk-pc", std::nullopt); });
+  // The desk's own limit is 8 s; 10 s is the most a person should wait for this word.
+  ASSERT_EQ(pairing.wait_for(std::chrono::seconds{10}), std::future_status::ready);
+  auto got = pairing.get();
+  ASSERT_FALSE(got);
+  EXPECT_NE(got.error().text().find("did not set up a secure one within 8s"), std::string::npos) << got.error().text();
 }
 
 // Each connection's thread holds a share of the host's state until it has ended: a stop that

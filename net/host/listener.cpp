@@ -1,25 +1,49 @@
 // Accepting desks, capping the ones still in their handshake, and stopping the listener.
 #include "net/host/host.hpp"
 
+#include <poll.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <thread>
 
 namespace velk::net {
 namespace {
 
 void accept_desks(const Socket& listener, const std::shared_ptr<HostState>& state, const std::atomic<bool>& running,
                   ConnectionThreads& connections) {
+  const int slice = static_cast<int>(std::max<std::int64_t>(1, state->settings.read_slice.count()));
   for (;;) {
-    auto accepted = accept_on(listener);
+    // Waking in slices lets the handshakes that ran out of time be ended while nobody connects.
+    pollfd p{listener.fd(), POLLIN, 0};
+    const int ready = ::poll(&p, 1, slice);
+    const int polled = errno;
     if (!running.load()) return;
-    if (!accepted) return;
-    // Each connection holds a pending slot until its greeting has been answered.
-    if (state->pending_handshakes.fetch_add(1) >= state->settings.max_pending_handshakes) {
-      state->pending_handshakes.fetch_sub(1);
-      continue;  // the socket closes unread
+    state->handshakes.expire(MonoClock::now());
+    if (ready < 0 && polled != EINTR) return;
+    if (ready <= 0) continue;
+    auto accepted = accept_on(listener);
+    const int failure = errno;
+    if (!running.load()) return;
+    if (!accepted) {
+      // A peer that gave up before being taken, or a moment without descriptors, ends no host.
+      if (failure == ECONNABORTED || failure == EAGAIN) continue;
+      if (failure == EMFILE || failure == ENFILE || failure == ENOBUFS || failure == ENOMEM) {
+        std::this_thread::sleep_for(state->settings.read_slice);
+        continue;
+      }
+      return;
     }
-    connections.start([socket = std::move(*accepted), state]() mutable { serve_connection(std::move(socket), state); });
+    std::string address;
+    if (auto peer = peer_of(*accepted)) address = peer->ip_text();
+    // Each connection holds a place in the room until its whole greeting has come.
+    const std::uint64_t ticket = state->handshakes.admit(::dup(accepted->fd()), address, MonoClock::now());
+    connections.start([socket = std::move(*accepted), state, ticket]() mutable {
+      serve_connection(std::move(socket), state, ticket);
+    });
   }
 }
 

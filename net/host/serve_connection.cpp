@@ -19,20 +19,21 @@
 namespace velk::net {
 namespace {
 
-// Holds one of the host's pending-handshake places until the greeting has been answered.
+// Holds the connection's place in the handshake room until its greeting has come.
 class PendingPlace {
  public:
-  explicit PendingPlace(HostState& host) : host_(&host) {}
+  PendingPlace(HostState& host, std::uint64_t ticket) : host_(&host), ticket_(ticket) {}
   PendingPlace(const PendingPlace&) = delete;
   PendingPlace& operator=(const PendingPlace&) = delete;
   ~PendingPlace() { leave(); }
   void leave() {
-    if (host_ != nullptr) host_->pending_handshakes.fetch_sub(1);
+    if (host_ != nullptr) host_->handshakes.leave(ticket_);
     host_ = nullptr;
   }
 
  private:
   HostState* host_;
+  std::uint64_t ticket_;
 };
 
 void end_with(const HostState& host, const NetError& error) {
@@ -175,13 +176,13 @@ std::optional<NetError> serve_desk(HostState& host, TlsStream& stream, SignedInD
 
 }  // namespace
 
-void serve_connection(Socket socket, std::shared_ptr<HostState> state) {
-  PendingPlace pending(*state);
+void serve_connection(Socket socket, std::shared_ptr<HostState> state, std::uint64_t ticket) {
+  PendingPlace pending(*state, ticket);
   LiveConnection live(*state, socket.fd());
   std::optional<std::string> address;
   if (auto peer = peer_of(socket)) address = peer->ip_text();
   if (auto r = set_no_delay(socket); !r) return end_with(*state, r.error());
-  if (auto r = set_timeouts(socket, state->settings.greeting_timeout, state->settings.write_timeout); !r) {
+  if (auto r = set_timeouts(socket, state->settings.handshake.deadline, state->settings.write_timeout); !r) {
     return end_with(*state, r.error());
   }
   auto stream = TlsStream::accept(std::move(socket), state->tls);
@@ -192,10 +193,12 @@ void serve_connection(Socket socket, std::shared_ptr<HostState> state) {
     if (!greeting.error().closed()) end_with(*state, greeting.error());
     return;
   }
+  // The peer has said all it has to say unasked; what is left is the host's own work, which the
+  // throttle and the pairing slot bound.
+  pending.leave();
   const std::uint64_t last_sent = state->engine->latest_notice_number();
   const bool here = address && is_loopback_peer(*address);
   auto outcome = handle_greeting(state, *greeting, **stream, address, here);
-  pending.leave();
   if (!outcome) return end_with(*state, outcome.error());
   if (!*outcome) return;
   if (auto r = set_read_timeout((*stream)->socket(), state->settings.read_slice); !r) {

@@ -84,6 +84,7 @@ TEST_F(Bridge, ExportsOnlyToAPathPickedOncePerPick) {
 TEST_F(Bridge, ExecutePassesTheEnginesAnswerOn) {
   core::testing::TestFolder folder;
   const std::string path = (folder / "Shop.vlk").string();
+  layer.grant_write(path);  // as if the save dialog had chosen it
   ASSERT_TRUE(call("create_database", Arg{{"path", path}, {"displayName", "Shop"}}.text()).ok);
   const ReadReply pong = call("execute", R"({"command":{"command":"ping","args":{"token":"t"}}})");
   EXPECT_TRUE(pong.ok);

@@ -53,6 +53,7 @@ TEST_F(BackupCommands, WithNothingOpenEachStepSaysSo) {
 }
 
 TEST_F(BackupCommands, ADatabaseIsBackedUpListedStagedAndRestoredAtTheNextOpening) {
+  layer.grant_write(shop);  // as if the save dialog had chosen it
   const ReadReply created = call("create_database", {{"path", shop}, {"displayName", "Shop"}});
   ASSERT_TRUE(created.ok) << created.text;
   EXPECT_EQ(created.value["backups_running"], true);
@@ -93,6 +94,7 @@ TEST_F(BackupCommands, ADatabaseIsBackedUpListedStagedAndRestoredAtTheNextOpenin
 }
 
 TEST_F(BackupCommands, CancellingRemovesTheStagedCopy) {
+  layer.grant_write(shop);  // as if the save dialog had chosen it
   ASSERT_TRUE(call("create_database", {{"path", shop}, {"displayName", "Shop"}}).ok);
   ASSERT_TRUE(first_status().is_object());
   const std::string stamp = call("restore_points").value["points"][0]["stamp"].str();

@@ -27,7 +27,7 @@ std::optional<std::filesystem::path> documents_folder() {
 }
 
 Answer<std::optional<std::string>> pick_database(CallContext& call, DialogRequest request) {
-  request.folder = documents_folder();
+  if (!request.folder) request.folder = documents_folder();
   const auto picked = call.shell.host().run_file_dialog(request);
   // A database path needs no grant: opening it makes its own checks.
   if (!picked || picked->empty()) return std::nullopt;
@@ -51,7 +51,17 @@ Answer<std::optional<std::string>> handle_choose_database_to_create(CallContext&
   request.kind = DialogKind::save_file;
   request.filters.push_back({words.database_files, {"vlk"}});
   request.file_name = call.args.text("suggested");  // exactly as the page built it
-  return pick_database(call, std::move(request));
+  // A path the person typed opens the dialog in its folder, for them to confirm the place.
+  const std::filesystem::path typed(*request.file_name);
+  std::error_code ec;
+  if (typed.is_absolute() && typed.has_filename() && std::filesystem::is_directory(typed.parent_path(), ec)) {
+    request.folder = typed.parent_path();
+    request.file_name = typed.filename().string();
+  }
+  auto picked = pick_database(call, std::move(request));
+  // The chosen path may be made once: a new file is a write like any other.
+  if (picked && *picked) call.shell.windows().grant_write(**picked);
+  return picked;
 }
 
 Answer<app::OpenReport> handle_open_database(CallContext& call) {
@@ -60,8 +70,11 @@ Answer<app::OpenReport> handle_open_database(CallContext& call) {
 }
 
 Answer<app::OpenReport> handle_create_database(CallContext& call) {
-  return opened(call,
-                call.shell.windows().create_database(call.label, call.args.text("path"), call.args.text("display_name")));
+  // A new database and its backups folder are made only where the person chose, or where the
+  // command line named; opening an existing file makes its own checks.
+  const std::string path = call.args.text("path");
+  if (!call.shell.windows().may_write(path)) return refused(ungranted_path_message(path));
+  return opened(call, call.shell.windows().create_database(call.label, path, call.args.text("display_name")));
 }
 
 Answer<std::optional<app::OpenReport>> handle_open_in_new_window(CallContext& call) {

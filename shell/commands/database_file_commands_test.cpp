@@ -35,6 +35,7 @@ class DatabaseFiles : public ::testing::Test {
 
 TEST_F(DatabaseFiles, CreatesOpensAndReadsBackThroughExecute) {
   EXPECT_EQ(call("open_report").value, nullptr);  // a fresh window has nothing open
+  layer.grant_write(shop);  // as if the save dialog had chosen it
   const ReadReply created = call("create_database", {{"path", shop}, {"displayName", "Shop"}});
   ASSERT_TRUE(created.ok) << created.text;
   EXPECT_EQ(created.value["display_name"], "Shop");
@@ -54,6 +55,7 @@ TEST_F(DatabaseFiles, CreatesOpensAndReadsBackThroughExecute) {
 }
 
 TEST_F(DatabaseFiles, ASecondWindowIsRefusedAndTheHolderComesForward) {
+  layer.grant_write(shop);  // as if the save dialog had chosen it
   ASSERT_TRUE(call("create_database", {{"path", shop}, {"displayName", "Shop"}}).ok);
   layer.desk_for_window("window-2");
   const ReadReply refused = call("open_database", {{"path", shop}, {"createAs", nullptr}}, "window-2");
@@ -66,9 +68,11 @@ TEST_F(DatabaseFiles, ASecondWindowIsRefusedAndTheHolderComesForward) {
 }
 
 TEST_F(DatabaseFiles, OpensAnotherDatabaseInANewWindow) {
+  layer.grant_write(shop);  // as if the save dialog had chosen it
   ASSERT_TRUE(call("create_database", {{"path", shop}, {"displayName", "Shop"}}).ok);
   EXPECT_EQ(call("open_in_new_window", {{"path", shop}}).value, nullptr);  // open here already
   const std::string books = (folder / "Books.vlk").string();
+  layer.grant_write(books);  // as if the save dialog had chosen it
   ASSERT_TRUE(call("create_database", {{"path", books}, {"displayName", "Books"}}).ok);
   const ReadReply opened = call("open_in_new_window", {{"path", shop}});
   ASSERT_TRUE(opened.ok) << opened.text;
@@ -79,6 +83,7 @@ TEST_F(DatabaseFiles, OpensAnotherDatabaseInANewWindow) {
 
   // A window that cannot be built takes its desk with it, and the file is free again.
   const std::string third = (folder / "Third.vlk").string();
+  layer.grant_write(third);  // as if the save dialog had chosen it
   ASSERT_TRUE(call("create_database", {{"path", third}, {"displayName", "Third"}}).ok);
   ASSERT_TRUE(call("open_database", {{"path", books}, {"createAs", nullptr}}).ok);
   host.window_refusal = "no display";
@@ -94,6 +99,7 @@ TEST_F(DatabaseFiles, KeepsTheRecentListAndTheStartNotice) {
   shell.setup({}, folder.path(), std::nullopt);  // the first start makes "My Database"
   const ReadReply notice = call("start_notice");
   EXPECT_EQ(notice.value, nullptr);
+  layer.grant_write(shop);  // as if the save dialog had chosen it
   ASSERT_TRUE(call("create_database", {{"path", shop}, {"displayName", "Shop"}}).ok);
   ReadReply recent = call("recent_databases");
   ASSERT_EQ(recent.value.size(), 2u);
@@ -103,6 +109,31 @@ TEST_F(DatabaseFiles, KeepsTheRecentListAndTheStartNotice) {
   EXPECT_EQ(call("forget_recent_database", {{"path", shop}}).value, nullptr);
   EXPECT_EQ(call("recent_databases").value.size(), 1u);
   EXPECT_EQ(call("recent_databases", Arg::object(), "window-9").value, "this window has closed");
+}
+
+// A new file and its backups folder are made only at a path the save dialog or the command line
+// named, and each naming makes one file.
+TEST_F(DatabaseFiles, MakesADatabaseOnlyWhereTheDialogOrTheCommandLineNamed) {
+  const auto refusal = [](const std::string& path) {
+    return path + " was not chosen in a file dialog, so it is not written or read";
+  };
+  const ReadReply unchosen = call("create_database", {{"path", shop}, {"displayName", "Shop"}});
+  EXPECT_FALSE(unchosen.ok);
+  EXPECT_EQ(unchosen.value, refusal(shop));
+  EXPECT_FALSE(std::filesystem::exists(shop));
+  EXPECT_FALSE(std::filesystem::exists(folder / "Shop Backups"));
+
+  host.dialog_answers.push_back(std::filesystem::path(shop));
+  EXPECT_EQ(call("choose_database_to_create", {{"suggested", "Shop.vlk"}}).value, shop);
+  EXPECT_TRUE(call("create_database", {{"path", shop}, {"displayName", "Shop"}}).ok);
+  // Chosen once, made once: a second try is refused before the file that is there is looked at.
+  EXPECT_EQ(call("create_database", {{"path", shop}, {"displayName", "Shop"}}).value, refusal(shop));
+
+  const std::string named = (folder / "New.vlk").string();
+  shell.setup({named}, folder / "data", std::nullopt);
+  const ReadReply made = call("create_database", {{"path", named}, {"displayName", "New"}});
+  EXPECT_TRUE(made.ok) << made.text;
+  EXPECT_TRUE(std::filesystem::exists(named));
 }
 
 TEST_F(DatabaseFiles, ChoosesDatabaseFilesWithTheirFilters) {
@@ -118,6 +149,11 @@ TEST_F(DatabaseFiles, ChoosesDatabaseFilesWithTheirFilters) {
   EXPECT_EQ(host.dialogs[1].kind, DialogKind::save_file);
   EXPECT_EQ(host.dialogs[1].file_name, "My Shop.vlk");
   EXPECT_EQ(host.dialogs[1].filters.size(), 1u);
+  // A typed path opens the dialog in its folder, under its name.
+  host.dialog_answers.push_back(std::nullopt);
+  EXPECT_EQ(call("choose_database_to_create", {{"suggested", (folder / "Typed.vlk").string()}}).value, nullptr);
+  EXPECT_EQ(host.dialogs[2].folder, folder.path());
+  EXPECT_EQ(host.dialogs[2].file_name, "Typed.vlk");
 }
 
 }  // namespace database_file_commands_test

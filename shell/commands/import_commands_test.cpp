@@ -170,8 +170,10 @@ TEST_F(ImportCommands, CheckAndRunNeedAnOpenDatabase) {
 }
 
 TEST_F(ImportCommands, ARunHoldsItsWindowButNotTheOthers) {
+  layer.grant_write((folder / "Shop.vlk").string());  // as if the save dialog had chosen it
   ASSERT_TRUE(call("create_database", {{"path", (folder / "Shop.vlk").string()}, {"displayName", "Shop"}}).ok);
   layer.desk_for_window("window-2");
+  layer.grant_write((folder / "Books.vlk").string());  // as if the save dialog had chosen it
   ASSERT_TRUE(call("create_database", {{"path", (folder / "Books.vlk").string()}, {"displayName", "Books"}}, "window-2").ok);
   const std::string path = choose(write("Customers.csv", "No;Name;Town\n1;Ann;Leeds\n2;Bob;York\n"));
   const Read plan = preview(path)["plan"];

@@ -71,6 +71,7 @@ class MessageCommands : public ::testing::Test {
 
   // Customers with Ann (ann@example.com), and their messages kept with their originals.
   void set_up_messages() {
+    layer.grant_write((folder / "Shop.vlk").string());  // as if the save dialog had chosen it
     ASSERT_TRUE(call("create_database", {{"path", (folder / "Shop.vlk").string()}, {"displayName", "Shop"}}).ok);
     const Read made = engine("create_table", {{"display_name", "Customers"},
                                               {"fields", Arg::list({{{"display_name", "Name"}, {"field_type", {{"kind", "text"}}}},

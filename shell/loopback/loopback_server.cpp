@@ -21,7 +21,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <exception>
+#include <map>
+#include <memory>
 
 #include "shell/app_context.hpp"
 #include "shell/bridge/command_bridge.hpp"
@@ -45,6 +48,66 @@ using asio::ip::tcp;
 constexpr std::size_t most_head_bytes = 32 * 1024;
 constexpr std::size_t most_body_bytes = 128 * 1024 * 1024;
 constexpr auto keep_alive_every = std::chrono::seconds(15);
+// A request's head arrives at once from the page: a connection that has begun one and not
+// finished it within `head_time` is closed, and so is one that stays silent for `idle_time`
+// (longer, as browsers keep idle connections for their next request). When too many wait, the
+// one that has waited longest is closed to make room.
+constexpr auto head_time = std::chrono::seconds(10);
+constexpr auto idle_time = std::chrono::seconds(60);
+constexpr std::size_t most_waiting_heads = 256;
+
+// The connections waiting for a request head, oldest first. Any local program can open sockets
+// to the bridge without the token; they must not hold descriptors until none is left for the page.
+// Shared with the connections' own frames, which may end after the server when the I/O context goes.
+class HeadWaits {
+ public:
+  std::uint64_t enter(tcp::socket& socket, bool begun) {
+    if (waiting_.size() >= most_waiting_heads) close(waiting_.begin());
+    const std::uint64_t ticket = ++next_;
+    waiting_.emplace(ticket, Waiting{&socket, std::chrono::steady_clock::now() + (begun ? head_time : idle_time)});
+    return ticket;
+  }
+  // The first bytes of a head came: the rest must follow soon.
+  void begun(std::uint64_t ticket) {
+    auto it = waiting_.find(ticket);
+    if (it != waiting_.end()) it->second.until = std::min(it->second.until, std::chrono::steady_clock::now() + head_time);
+  }
+  void leave(std::uint64_t ticket) { waiting_.erase(ticket); }
+  void close_overdue() {
+    const auto now = std::chrono::steady_clock::now();
+    for (auto it = waiting_.begin(); it != waiting_.end();) it = it->second.until <= now ? close(it) : std::next(it);
+  }
+
+ private:
+  struct Waiting {
+    tcp::socket* socket;
+    std::chrono::steady_clock::time_point until;
+  };
+  using Entries = std::map<std::uint64_t, Waiting>;
+  // Its read ends with an error, and the connection's frame ends with it.
+  Entries::iterator close(Entries::iterator it) {
+    std::error_code ignored;
+    it->second.socket->close(ignored);
+    return waiting_.erase(it);
+  }
+  Entries waiting_;
+  std::uint64_t next_ = 0;
+};
+
+// A connection's place among those waiting for a head, for as long as it waits.
+class HeadWait {
+ public:
+  HeadWait(std::shared_ptr<HeadWaits> waits, tcp::socket& socket, bool begun)
+      : waits_(std::move(waits)), ticket_(waits_->enter(socket, begun)) {}
+  HeadWait(const HeadWait&) = delete;
+  HeadWait& operator=(const HeadWait&) = delete;
+  ~HeadWait() { waits_->leave(ticket_); }
+  void begun() { waits_->begun(ticket_); }
+
+ private:
+  std::shared_ptr<HeadWaits> waits_;
+  std::uint64_t ticket_;
+};
 
 // Calls a command through the bridge and resumes the coroutine with its one reply.
 template <typename Token>
@@ -85,6 +148,7 @@ class Server {
     std::error_code ignored;
     acceptor_.close(ignored);
     chooser_acceptor_.close(ignored);
+    sweep_->cancel();
   }
 
  private:
@@ -95,7 +159,19 @@ class Server {
     acceptor.bind(endpoint);
     acceptor.listen();
     asio::co_spawn(io_, accept_loop(acceptor, side), asio::detached);
+    if (side == Side::page) asio::co_spawn(io_, close_overdue_heads(heads_, sweep_), asio::detached);
     return acceptor.local_endpoint().port();
+  }
+
+  static asio::awaitable<void> close_overdue_heads(std::shared_ptr<HeadWaits> heads,
+                                                   std::shared_ptr<asio::steady_timer> timer) {
+    for (;;) {
+      timer->expires_after(std::chrono::seconds(1));
+      std::error_code ec;
+      co_await timer->async_wait(asio::redirect_error(asio::use_awaitable, ec));
+      if (ec) co_return;  // the server closed
+      heads->close_overdue();
+    }
   }
 
   asio::awaitable<void> accept_loop(tcp::acceptor& acceptor, Side side) {
@@ -104,6 +180,9 @@ class Server {
       tcp::socket socket = co_await acceptor.async_accept(asio::redirect_error(asio::use_awaitable, ec));
       if (ec) {
         if (!acceptor.is_open()) co_return;
+        // Out of descriptors, say: the listener stays ready, so a pause keeps this from spinning.
+        asio::steady_timer pause(acceptor.get_executor(), std::chrono::milliseconds(100));
+        co_await pause.async_wait(asio::redirect_error(asio::use_awaitable, ec));
         continue;
       }
       asio::co_spawn(io_, serve_connection(std::move(socket), side), [](std::exception_ptr) {
@@ -154,13 +233,18 @@ class Server {
     char chunk[16384];
     for (;;) {
       std::size_t head_end = 0;
-      while ((head_end = buffer.find("\r\n\r\n")) == std::string::npos) {
-        if (buffer.size() > most_head_bytes) {
-          co_await close_after(socket, refusal(431, true));
-          co_return;
+      {
+        HeadWait waiting(heads_, socket, !buffer.empty());
+        while ((head_end = buffer.find("\r\n\r\n")) == std::string::npos && buffer.size() <= most_head_bytes) {
+          const std::size_t n = co_await socket.async_read_some(asio::buffer(chunk), asio::use_awaitable);
+          buffer.append(chunk, n);
+          waiting.begun();
         }
-        const std::size_t n = co_await socket.async_read_some(asio::buffer(chunk), asio::use_awaitable);
-        buffer.append(chunk, n);
+      }
+      // The limit holds for the head itself, however the reads happened to cut it.
+      if (head_end == std::string::npos || head_end > most_head_bytes) {
+        co_await close_after(socket, refusal(431, true));
+        co_return;
       }
       auto request = parse_request_head(std::string_view(buffer).substr(0, head_end));
       buffer.erase(0, head_end + 4);
@@ -170,6 +254,14 @@ class Server {
       }
       if (request->content_length > most_body_bytes) {
         co_await close_after(socket, refusal(413, true));
+        co_return;
+      }
+      // A request the page's port refuses is refused before its body is waited for, so a body
+      // announced without the token holds nothing.
+      const RouteMatch match = side == Side::page ? match_route(*request, test_routes_) : RouteMatch{};
+      const int refused = side == Side::page ? refusal_status(*request, match, token_, port_) : 0;
+      if (refused != 0 && (refused == 403 || request->content_length > buffer.size())) {
+        co_await close_after(socket, refusal(refused, true));
         co_return;
       }
       while (buffer.size() < request->content_length) {
@@ -185,13 +277,8 @@ class Server {
         if (connection && *connection == "close") co_return;
         continue;
       }
-      const RouteMatch match = match_route(*request, test_routes_);
-      if (const int status = refusal_status(*request, match, token_, port_); status != 0) {
-        if (status == 403) {
-          co_await close_after(socket, refusal(status, true));
-          co_return;
-        }
-        co_await send(socket, refusal(status));
+      if (refused != 0) {
+        co_await send(socket, refusal(refused));
         continue;
       }
       switch (match.route) {
@@ -269,6 +356,8 @@ class Server {
   bool test_routes_ = false;
   tcp::acceptor acceptor_;
   tcp::acceptor chooser_acceptor_;
+  std::shared_ptr<HeadWaits> heads_ = std::make_shared<HeadWaits>();
+  std::shared_ptr<asio::steady_timer> sweep_ = std::make_shared<asio::steady_timer>(io_);
   std::uint16_t port_ = 0;
   ChooserSite site_;
 };

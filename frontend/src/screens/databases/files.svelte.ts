@@ -98,12 +98,23 @@ class FilesStore {
     return this.guard(() => filesService().open(p), after);
   }
 
-  /** Makes a new database at the typed path where none was found, named after its file. */
+  /**
+   * Makes a new database where none was found, named after its file: the save dialog opens on the
+   * typed path, and the file is made where the person confirms it (a typed text grants no write).
+   */
   async createMissing(): Promise<boolean> {
     const typed = this.missing;
     if (!typed) return false;
     this.missing = null;
-    const path = /\.vlk$/i.test(typed) ? typed : `${typed}.vlk`;
+    const suggested = /\.vlk$/i.test(typed) ? typed : `${typed}.vlk`;
+    let path: string | null;
+    try {
+      path = await filesService().chooseToCreate(suggested);
+    } catch (failure) {
+      this.failure = failure;
+      return false;
+    }
+    if (!path) return false;
     const file = path.split(/[/\\]/).at(-1) ?? '';
     const name = file.replace(/\.vlk$/i, '').trim() || t('databases.untitledFile');
     return this.createAt(path, name);
