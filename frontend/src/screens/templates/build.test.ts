@@ -2,7 +2,7 @@ import { beforeEach, describe, expect, it } from 'vitest';
 import { fakeHost, resetHost } from '../../testing/fakeHost';
 import { engineClient } from '../../engine/client';
 import type { Command, Response } from '../../engine/protocol';
-import type { App, Form, Related, Report, TableDef } from '../../engine/generated/commands';
+import type { App, Form, Item, Related, Report, Step, TableDef } from '../../engine/generated/commands';
 import type { AppTemplate } from './template';
 import { buildTemplate, criterionFromWhere, formItemsFromRows, uniqueDesignName } from './build';
 import { builtInTemplates } from './builtIn/index';
@@ -104,6 +104,14 @@ function engine(fails: Record<string, number> = {}, refusesUndo: string[] = []) 
         return { response: 'pins', data: { reports: [], queries: [] } };
       case 'save_form':
         return { response: 'form', data: a.form as Form };
+      case 'list_macros':
+      case 'list_grids':
+      case 'list_variables':
+        return { response: c.command.slice(5) as never, data: [] };
+      case 'save_macro':
+        return { response: 'macro', data: a.macro as never };
+      case 'save_variable':
+        return { response: 'variable', data: { ident: `_var_${String(a.name).toLowerCase()}`, name: a.name as string, field_type: a.field_type as never } };
     }
     throw { error: 'internal', data: { message: `unexpected ${c.command}` } };
   });
@@ -189,6 +197,33 @@ describe('building a template', () => {
     await expect(buildTemplate(engineClient(), shop)).rejects.toMatchObject({ key: 'templateRefusal.cannotShare', params: { table: 'customers', field: 'name' } });
     expect(other.sent.map((c) => c.command)).toEqual(['list_apps', 'list_tables', 'describe_table']);
   });
+  it('saves forms that open each other twice, holds back the macro steps that open them, and names what the build gave', async () => {
+    const button = (label: string, steps: Step[]): Item => ({ item: 'button', label, at: { x: 3, y: 2, w: 20, h: 6 }, steps });
+    const form = (name: string, items: Item[]): Form => ({ name, width: 96, items, when_opened: null, when_new: null });
+    const linked: AppTemplate = {
+      ...shop,
+      finds: [{ table: 'Customers', name: 'Named', where: [], exact: { requests: [{ omit: false, criteria: [{ field: 'Name', test: 'is', value: { type: 'text', value: 'x' }, variable: 'Wanted' }] }] } }],
+      forms: [
+        { table: 'Customers', name: 'Card', rows: [], exact: form('Card', [button('Next', [{ step: 'show_form', form: 'List', grid: null }]), { item: 'text', text: '', at: { x: 3, y: 10, w: 20, h: 6 }, style: 'plain', style_name: null, variable: { ident: 'Wanted', label_at: 'above', label_width: 'fit' } }]) },
+        { table: 'Customers', name: 'List', rows: [], exact: form('List', [button('Back', [{ step: 'show_form', form: 'Card', grid: null }])]) },
+      ],
+      macros: [{ table: 'Customers', name: 'Open card', steps: [{ step: 'run_find', name: 'Named' }, { step: 'show_form', form: 'Card', grid: null }] }],
+      variables: [{ table: 'Customers', name: 'Wanted', field_type: { kind: 'text', max_len: null } }],
+      reports: [],
+    };
+    const sent = engine();
+    await buildTemplate(engineClient(), linked);
+    const forms = sent.named('save_form').map((c) => c.args as { form: Form; rename_from: string | null });
+    expect(forms.map((f) => [f.form.name, f.form.items.filter((i) => i.item === 'button').length, f.rename_from])).toEqual([['Card', 0, null], ['List', 0, null], ['Card', 1, 'Card'], ['List', 1, 'List']]);
+    expect(forms[0]!.form.items.find((i) => i.item === 'text')).toMatchObject({ variable: { ident: '_var_wanted' } });
+    expect(sent.named('save_find')[0]!.args).toMatchObject({ find: { requests: [{ criteria: [{ field: 'f_customers_0', variable: '_var_wanted' }] }] } });
+    const macros = sent.named('save_macro').map((c) => c.args as { macro: { steps: Step[] }; rename_from: string | null });
+    expect(macros.map((m) => [m.macro.steps.map((s) => s.step), m.rename_from])).toEqual([[['run_find'], null], [['run_find', 'show_form'], 'Open card']]);
+    // The macro comes back with its steps only once every form is there.
+    const order = sent.sent.map((c) => c.command).filter((c) => c === 'save_macro' || c === 'save_form');
+    expect(order).toEqual(['save_macro', 'save_form', 'save_form', 'save_form', 'save_form', 'save_macro']);
+  });
+
   // The names of each template, as written and as translated, all find what the build made.
   it.each(['en', 'de', 'el', 'es', 'fr', 'it', 'ja', 'pl', 'pt-BR'])('builds every built-in template in %s', async (language) => {
     for (const template of builtInTemplates) {
