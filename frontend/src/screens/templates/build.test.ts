@@ -204,7 +204,7 @@ describe('building a template', () => {
       ...shop,
       finds: [{ table: 'Customers', name: 'Named', where: [], exact: { requests: [{ omit: false, criteria: [{ field: 'Name', test: 'is', value: { type: 'text', value: 'x' }, variable: 'Wanted' }] }] } }],
       forms: [
-        { table: 'Customers', name: 'Card', rows: [], exact: form('Card', [button('Next', [{ step: 'show_form', form: 'List', grid: null }]), { item: 'text', text: '', at: { x: 3, y: 10, w: 20, h: 6 }, style: 'plain', style_name: null, variable: { ident: 'Wanted', label_at: 'above', label_width: 'fit' } }]) },
+        { table: 'Customers', name: 'Card', rows: [], exact: form('Card', [button('Next', [{ step: 'show_form', form: 'List', grid: null }]), { item: 'text', text: '', at: { x: 3, y: 10, w: 20, h: 6 }, style: 'normal', style_name: null, variable: { ident: 'Wanted', label_at: 'above', label_width: 'fit' } }]) },
         { table: 'Customers', name: 'List', rows: [], exact: form('List', [button('Back', [{ step: 'show_form', form: 'Card', grid: null }])]) },
       ],
       macros: [{ table: 'Customers', name: 'Open card', steps: [{ step: 'run_find', name: 'Named' }, { step: 'show_form', form: 'Card', grid: null }] }],
