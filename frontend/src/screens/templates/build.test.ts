@@ -27,7 +27,7 @@ const shop: AppTemplate = {
 };
 
 /** An engine that makes what it is asked; `fails` names commands that are refused (the Nth one when given). */
-function engine(fails: Record<string, number> = {}, refusesUndo: string[] = []) {
+function engine(fails: Record<string, number> = {}, refusesUndo: string[] = [], more: Record<string, (c: Command) => Response> = {}) {
   const tables = new Map<string, TableDef>();
   const seen = new Map<string, number>();
   const refused = (c: Command) => {
@@ -46,6 +46,7 @@ function engine(fails: Record<string, number> = {}, refusesUndo: string[] = []) 
   return fakeHost((c): Response => {
     const a = (c.args ?? {}) as Record<string, unknown>;
     if (refused(c)) throw { error: 'internal', data: { message: `the command ${c.command} is not available in this version of the engine yet` } };
+    if (Object.hasOwn(more, c.command)) return more[c.command]!(c);
     switch (c.command) {
       case 'list_apps':
         return { response: 'apps', data: [] };
@@ -222,6 +223,21 @@ describe('building a template', () => {
     // The macro comes back with its steps only once every form is there.
     const order = sent.sent.map((c) => c.command).filter((c) => c === 'save_macro' || c === 'save_form');
     expect(order).toEqual(['save_macro', 'save_form', 'save_form', 'save_form', 'save_form', 'save_macro']);
+  });
+
+  it('makes everything else on a host too old for message tables, and refuses message tables naming a table it does not make', async () => {
+    const fields = { sent: 'Name', from: 'Name', to: 'Name', cc: 'Name', subject: 'Name', text: 'Name', attachments: 'Name', message_id: 'Name' };
+    const withMessages: AppTemplate = { ...shop, messages: [{ table: 'Orders', customers: 'Customers', join: 'Customer orders', fields, addresses: [{ field: 'Name' }] }] };
+    const older = { error: 'invalid', data: { message: 'older', said: { key: 'net.olderHost', params: {} } } };
+    const sent = engine({}, [], { list_message_tables: () => { throw older; } });
+    expect(await buildTemplate(engineClient(), withMessages)).toHaveLength(2);
+    expect(sent.named('set_up_messages')).toEqual([]);
+    expect(sent.named('save_form')).toHaveLength(1);
+
+    resetHost();
+    engine({}, [], { list_message_tables: () => ({ response: 'message_tables', data: { tables: [], may_set_up: true } }) });
+    const strange = { ...withMessages, messages: [{ ...withMessages.messages![0]!, customers: 42 as unknown as string }] };
+    await expect(buildTemplate(engineClient(), strange)).rejects.toMatchObject({ key: 'templateRefusal.noTable', params: { table: '42' } });
   });
 
   // The names of each template, as written and as translated, all find what the build made.

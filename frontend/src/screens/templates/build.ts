@@ -7,7 +7,7 @@ import type { AddressSource, Criterion, FieldDef, FindInput, QueryInput, ReportI
 import { errorSaid, toHostError } from '../../engine/errors';
 import { olderHostKey } from '../../engine/versions';
 import { isBareTest, isTestName, isTextTest } from '../../engine/findTests';
-import type { AppTemplate, TemplateField, TemplateForm, TemplateTable } from './template';
+import type { AppTemplate, TemplateField, TemplateForm, TemplateMessages, TemplateTable } from './template';
 import { styleLookDifferences } from './styleLook';
 import { sameTemplateName, TemplateNameMap, type NamedTable } from './nameMap';
 import { suitedShown } from './shown';
@@ -578,12 +578,15 @@ async function setUpTemplateMessages(client: EngineClient, template: AppTemplate
     if (!join) throw refuse('noJoin', { join: messages.join });
     const [customerSide, messageSide] = sameTemplateName(join.from[0] ?? '', messages.customers) ? [join.from, join.to] : [join.to, join.from];
     const key = names.field(customers, customerSide[1] ?? '_id');
-    const addresses: AddressSource[] = messages.addresses.map((a) => {
+    const addresses: AddressSource[] = (Array.isArray(messages.addresses) ? messages.addresses : []).map((a) => {
       if (a.join === undefined) return { source: 'field', field: names.field(customers, a.field) };
       if (!template.joins.some((j) => j.name === a.join)) throw refuse('noJoin', { join: a.join });
       return { source: 'related', relationship: a.join, field: names.field(names.far(a.join, customers), a.field) };
     });
-    const f = messages.fields;
+    // A file may leave any of the eight out; a missing one is refused as a field the table lacks.
+    const given: Partial<TemplateMessages['fields']> = messages.fields ?? {};
+    const part = (key: keyof TemplateMessages['fields']) => given[key] ?? '';
+    const f = { sent: part('sent'), from: part('from'), to: part('to'), cc: part('cc'), subject: part('subject'), text: part('text'), attachments: part('attachments'), message_id: part('message_id') };
     const idents = {
       sent: names.field(table, f.sent),
       from: names.field(table, f.from),
@@ -599,7 +602,7 @@ async function setUpTemplateMessages(client: EngineClient, template: AppTemplate
       key,
       name: table.display_name,
       join_name: messages.join,
-      names: { key: messageSide[1] ?? 'Key', ...f },
+      names: { key: messageSide[1] ?? 'Key', sent: f.sent, from: f.from, to: f.to, cc: f.cc, subject: f.subject, text: f.text, attachments: f.attachments, message_id: f.message_id },
       addresses,
       label: messages.label === undefined ? null : names.field(customers, messages.label),
       keeps_originals: messages.keepsOriginals ?? false,

@@ -4,8 +4,9 @@ import { SaidError } from '../../engine/errors';
 import type { Criterion, FindInput, Form, Item, LayoutInput, QueryInput, ReportInput, Step, TotalInput } from '../../engine/generated/commands';
 import type { TemplateJoin } from './template';
 
-/** Two names of a template are the same once trimmed and lower-cased. */
-export const sameTemplateName = (a: string, b: string) => a.trim().toLowerCase() === b.trim().toLowerCase();
+/** Two names of a template are the same once trimmed and lower-cased; a file may hold anything where a
+ * name belongs, and what is not a text names nothing. */
+export const sameTemplateName = (a: string, b: string) => typeof a === 'string' && typeof b === 'string' && a.trim().toLowerCase() === b.trim().toLowerCase();
 
 /** A table as far as names go: its fields, and the variables it carries, each with ident and name. */
 export interface NamedTable {
@@ -17,7 +18,8 @@ export interface NamedTable {
 /** `ident` turns names into idents (building), `name` idents into names (exporting). */
 export type NameMode = 'ident' | 'name';
 
-const refuse = (key: string, params: Record<string, string>) => new SaidError(`templateRefusal.${key}`, params);
+const refuse = (key: string, params: Record<string, unknown>) =>
+  new SaidError(`templateRefusal.${key}`, Object.fromEntries(Object.entries(params).map(([k, v]) => [k, String(v)])));
 
 export class TemplateNameMap {
   constructor(
