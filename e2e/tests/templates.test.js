@@ -1,6 +1,8 @@
-// The built-in templates through the real loopback bridge, and an app exported as a file and built again: each of the ten built from its card in the
+// Templates through the real loopback bridge: each of the ten built-in ones built from its card in the
 // schema designer's gallery into a fresh database, the engine then holding its tables, app, forms,
-// finds, reports, worksheets and pins; and the gallery in German, whose template builds in German.
+// finds, reports, worksheets and pins; the gallery in German, whose template builds in German; and an
+// app exported as a file and built again in another database, where its designs work and a message
+// dropped on the find screen is told where it can go.
 import assert from 'node:assert/strict';
 import { mkdir, mkdtemp, readFile, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
@@ -8,6 +10,7 @@ import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { startBrowser } from '../lib/browser.js';
 import { invokeOk, queueDialogAnswers, startLoopbackBridge } from '../lib/loopback.js';
+import { dropFiles } from '../lib/messages.js';
 import { servePageFolder } from '../lib/page-folder.js';
 import { servesPage } from '../lib/server.js';
 
@@ -250,6 +253,14 @@ test('an exported app comes back whole in a new database: forms opening each oth
   const ran = JSON.stringify(await engine('run_report', { report: report.report }));
   assert.ok(ran.includes('"Ann"') && !ran.includes('"Bob"'), ran);
   await page.screenshot({ path: join(shots, 'template-file-built.png') });
+
+  // Its records keep messages, so a message dropped while finding is told where it can go.
+  await side.getByRole('button', { name: 'Customers', exact: true }).click();
+  await page.getByRole('group', { name: 'How you are looking at this' }).getByRole('button', { name: 'Find', exact: true }).click();
+  const finding = page.locator('[data-find-screen][data-drop-why]');
+  await finding.waitFor();
+  await dropFiles(page, finding.locator('h1'), [['note.eml', Buffer.from('Subject: hello\r\n\r\nhi\r\n')]]);
+  await page.getByRole('status').filter({ hasText: 'In Find, messages can’t be added. Press Browse, then drop the message on the Messages panel.' }).waitFor();
   assert.deepEqual(errors, []);
   await page.close();
 });
