@@ -1,6 +1,7 @@
 // Finds and worksheets through the real loopback bridge: a find of two requests and an omit
 // request typed on the Find screen shows exactly its records, Find again brings it back, it is
-// saved and renamed, and a form's button that runs it follows the rename; Orders summarised by
+// saved and renamed, and a form's button that runs it follows the rename; on the Find screen it is
+// renamed again and deleted; Orders summarised by
 // town, saved, reopened from the side panel and deleted.
 import assert from 'node:assert/strict';
 import { mkdtemp, rm } from 'node:fs/promises';
@@ -9,6 +10,7 @@ import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { openAppPage, startBrowser } from '../lib/browser.js';
 import { createDatabaseOk, invokeOk, startLoopbackBridge } from '../lib/loopback.js';
+import { servePageFolder } from '../lib/page-folder.js';
 import { servesPage } from '../lib/server.js';
 
 const missing = servesPage();
@@ -60,6 +62,7 @@ before(async () => {
   for (let i = 0; i < 1000; i += 1) edits.push(order(`Place ${i}`, '0.01'));
   assert.equal((await engine('commit_edit', { table: orders.ident, edits })).response, 'committed');
   browser = await startBrowser();
+  await servePageFolder(browser.context, bridge.origin);
 });
 
 after(async () => {
@@ -134,6 +137,42 @@ test('a find of two requests and an omit request shows exactly its records, come
   assert.deepEqual(stored.items[0].steps, [{ step: 'run_find', name: 'Northern' }]);
   assert.deepEqual((await engine('find_usage', { table: customers.ident, name: 'Northern' })).data.forms, ['Card']);
   assert.deepEqual((await engine('find_usage', { table: customers.ident, name: 'North' })).data.forms, []);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('on the Find screen a saved find is renamed from the keyboard, and deleted after it says which form uses it', { skip: missing ?? false }, async () => {
+  const errors = [];
+  const page = await openPage(errors);
+  await openTable(page, 'Customers');
+  await page.getByRole('group', { name: 'How you are looking at this' }).getByRole('button', { name: 'Find', exact: true }).click();
+  const saved = page.locator('[data-saved-finds]');
+  const row = saved.locator('[data-saved-find="Northern"]');
+  await row.locator('[data-saved-find-rename]').click();
+  const nameBox = saved.getByRole('textbox', { name: 'New name for “Northern”' });
+  await nameBox.press('Control+a');
+  await page.keyboard.type('Up north');
+  await page.keyboard.press('Enter');
+  await saved.getByRole('status').filter({ hasText: '“Northern” is now called “Up north”.' }).waitFor();
+  assert.deepEqual((await engine('list_finds', { table: customers.ident })).data.map((f) => f.name), ['Up north']);
+  const [{ form: stored }] = (await engine('list_forms', { table: customers.ident })).data;
+  assert.deepEqual(stored.items[0].steps, [{ step: 'run_find', name: 'Up north' }]);
+  const panel = page.getByRole('navigation', { name: 'Side panel' });
+  await panel.getByRole('button', { name: 'Up north', exact: true }).waitFor();
+
+  await saved.locator('[data-saved-find="Up north"] [data-saved-find-delete]').click();
+  const dialog = page.getByRole('dialog', { name: 'Delete “Up north”?' });
+  await dialog.getByText('Forms whose buttons run it: “Card”').waitFor();
+  // Cancel first: nothing goes.
+  await page.keyboard.press('Escape');
+  await dialog.waitFor({ state: 'detached' });
+  assert.equal((await engine('list_finds', { table: customers.ident })).data.length, 1);
+  await saved.locator('[data-saved-find="Up north"] [data-saved-find-delete]').click();
+  await dialog.getByRole('button', { name: 'Delete it anyway' }).click();
+  await saved.getByRole('status').filter({ hasText: '“Up north” was deleted.' }).waitFor();
+  await saved.getByText('No finds are saved for this table yet.').waitFor();
+  await panel.getByRole('button', { name: 'Up north', exact: true }).waitFor({ state: 'detached' });
+  assert.deepEqual((await engine('list_finds', { table: customers.ident })).data, []);
   assert.deepEqual(errors, []);
   await page.close();
 });

@@ -76,7 +76,8 @@ async function dragBy(page, locator, dx, dy) {
 const storedForms = async () => (await engine('list_forms', { table: customers.ident })).data.map((s) => s.form);
 
 test('a form is designed, styled, saved and renamed, and the records are shown and typed into on it', { skip: missing ?? false }, async () => {
-  const page = await openPage();
+  // Wide enough that the long drag below ends away from the designer's edge, where the sheet would scroll.
+  const page = await openAppPage(browser, bridge, { width: 1440, height: 860 });
   const side = page.getByRole('navigation', { name: 'Side panel' });
   await side.getByRole('button', { name: 'Customers' }).first().click();
   await page.locator('#grid-title', { hasText: 'Customers' }).waitFor();
@@ -148,6 +149,35 @@ test('a form is designed, styled, saved and renamed, and the records are shown a
   const rows = (await engine('query_rows', { table: customers.ident, sort: [], offset: 0, limit: 10, find: null })).data;
   const at = rows.columns.indexOf(name);
   assert.ok(rows.rows.some((r) => r.values[at]?.value === 'Acme Ltd'));
+  await page.close();
+});
+
+test('dragging an item to the bottom of the designer scrolls the sheet by itself, and the item goes with it', { skip: missing ?? false }, async () => {
+  const page = await openAppPage(browser, bridge, { width: 1100, height: 600 });
+  const side = page.getByRole('navigation', { name: 'Side panel' });
+  await side.getByRole('button', { name: 'Customers' }).first().click();
+  await page.locator('#grid-title', { hasText: 'Customers' }).waitFor();
+  await side.getByRole('button', { name: 'Design a form…' }).click();
+  const designer = page.locator('[data-form-designer]');
+  await designer.locator('[data-new-form-name]').fill('Tall');
+  await designer.locator('[data-start-with-fields]').click();
+  const sheet = designer.locator('[data-form-sheet]');
+  await sheet.locator('[data-form-item="2"]').waitFor();
+  const scroller = designer.locator('[data-sheet-scroller]');
+  const area = await scroller.boundingBox();
+  const item = await sheet.locator('[data-form-item="0"]').boundingBox();
+  assert.ok(area && item);
+  assert.equal(await scroller.evaluate((el) => el.scrollTop), 0);
+  await page.mouse.move(item.x + 10, item.y + 10);
+  await page.mouse.down();
+  // Held still a few pixels above the area's bottom edge, having moved down towards it.
+  const bottom = area.y + area.height - 6;
+  await page.mouse.move(item.x + 10, bottom, { steps: 5 });
+  await page.waitForFunction(() => document.querySelector('[data-sheet-scroller]').scrollTop > 3 * 16);
+  await page.mouse.up();
+  // The item stayed under the pointer while the sheet scrolled under it.
+  const itemNow = await sheet.locator('[data-form-item="0"]').boundingBox();
+  assert.ok(Math.abs(itemNow.y + 10 - bottom) <= square, JSON.stringify({ itemNow, bottom }));
   await page.close();
 });
 

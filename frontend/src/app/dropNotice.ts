@@ -4,8 +4,10 @@ import { pageHost } from './host';
 const olderHost = 'messages.setup.olderHost';
 const elsewhere = 'messages.drop.elsewhere';
 const nowhere = 'messages.drop.nowhere';
+/** What a place that holds a Messages panel in Browse says while it shows Find. */
+export const inFind = 'messages.drop.inFind';
 
-export const dropNoticeKeys = [olderHost, elsewhere, nowhere];
+export const dropNoticeKeys = [olderHost, elsewhere, nowhere, inFind];
 
 /** The catalogue key of the drop notice for files dropped on `target`. */
 export function dropNoticeKey(target: EventTarget | null): string {

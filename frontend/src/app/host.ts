@@ -251,6 +251,8 @@ export interface Areas {
     folderFor(): string | null;
     /** Whether the table keeps e-mail messages, so it opens on its own screen. */
     keepsMessages(table: string): boolean;
+    /** Whether messages are filed against the table's records, so Browse shows them a Messages panel. */
+    filesMessages(table: string): boolean;
     /** Reads the message tables unless they were read. */
     ensure(): void;
   };
@@ -324,7 +326,7 @@ export function idleAreas(): Areas {
     },
     gridDesigner: null,
     pressing: { dismissMessage: () => {}, stopRuns: idle },
-    messages: { olderHost: () => false, hasTables: () => false, tableToSetUp: () => null, folderFor: () => null, keepsMessages: () => false, ensure: () => {} },
+    messages: { olderHost: () => false, hasTables: () => false, tableToSetUp: () => null, folderFor: () => null, keepsMessages: () => false, filesMessages: () => false, ensure: () => {} },
     imports: { stop: idle },
     frame: { gridDesigner: null, strandedDialog: null, stepMessage: null, messageSetup: null, messageFolder: null, messageTable: null },
   };

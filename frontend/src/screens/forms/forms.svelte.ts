@@ -6,7 +6,8 @@ import {
   hostDroppedPanelSettings,
   hostDroppedWebPageSteps,
 } from '../../engine/olderComputers';
-import { SaidError } from '../../engine/errors';
+import { errorSaid, SaidError, toHostError } from '../../engine/errors';
+import { olderHostKey } from '../../engine/versions';
 import type { FieldDef, TableDef } from '../../engine/protocol';
 import type { Form, Item, LabelAt, Rect, SavedForm, Step, TextStyle } from '../../engine/generated/commands';
 import {
@@ -87,6 +88,23 @@ export function formDropNotes(sent: Form, stored: Form): string[] {
   return notes;
 }
 
+/** What a form holds that a sharing host too old for it cannot keep, as the notes to show. */
+export function olderHostNeedsOf(form: Form): string[] {
+  const steps: Step[] = [];
+  const walk = (list: readonly Step[]) => {
+    for (const step of list) {
+      steps.push(step);
+      if (step.step === 'only_if' && step.variable_step) walk([step.variable_step]);
+    }
+  };
+  for (const item of form.items) if (item.item === 'button') walk(item.steps);
+  const needs: string[] = [];
+  if (steps.some((s) => s.step === 'show_form' && s.grid !== null)) needs.push('ownGrids.olderHostButton');
+  if (form.items.some((i) => i.item === 'field' && i.via !== null && i.several === true)) needs.push('forms.related.olderHostSeveral');
+  if (steps.some((s) => s.step === 'open_table' && s.app !== null)) needs.push('browse172.appOlderHostButton');
+  return needs;
+}
+
 export class FormsStore {
   table = $state.raw<TableDef | null>(null);
   /** The name of the certificate report whose form is designed, or null for a form of the table. */
@@ -101,6 +119,8 @@ export class FormsStore {
   error = $state<unknown>(null);
   /** Catalogue keys of what the host dropped from the last save: it runs an older Velkora. */
   olderHostNotes = $state<string[]>([]);
+  /** Catalogue keys of what an older host refused to keep when the last save was refused. */
+  olderHostNeeds = $state<string[]>([]);
   /** Why the last width asked for was not given, and the item that stopped it. */
   widthStop = $state.raw<WidthStop | null>(null);
   #styles: StyleSizes;
@@ -228,6 +248,7 @@ export class FormsStore {
     this.chosen = [];
     this.dirty = false;
     this.widthStop = null;
+    this.olderHostNeeds = [];
   }
 
   #changed(): void {
@@ -652,6 +673,7 @@ export class FormsStore {
     this.busy = true;
     this.error = null;
     this.olderHostNotes = [];
+    this.olderHostNeeds = [];
     try {
       const sent = clone(form);
       const stored = await engineClient().saveForm(table.ident, sent, this.openedAs);
@@ -666,7 +688,10 @@ export class FormsStore {
       refreshPanelLists(table.ident);
       return true;
     } catch (failure) {
-      this.error = failure;
+      const error = toHostError(failure).cause;
+      const needs = error.error === 'invalid' && errorSaid(error)?.key === olderHostKey ? olderHostNeedsOf(form) : [];
+      if (needs.length > 0) this.olderHostNeeds = needs;
+      else this.error = failure;
       return false;
     } finally {
       this.busy = false;

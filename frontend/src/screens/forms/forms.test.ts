@@ -1,8 +1,8 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import { fakeHost, resetHost } from '../../testing/fakeHost';
 import type { TableDef } from '../../engine/protocol';
-import type { Form } from '../../engine/generated/commands';
-import { FormsStore, formWithFields } from './forms.svelte';
+import type { Form, Item, Step } from '../../engine/generated/commands';
+import { FormsStore, formWithFields, olderHostNeedsOf } from './forms.svelte';
 import { formsList } from './formsList.svelte';
 import { StylesStore, sortStyles } from './styles.svelte';
 import { fieldDef, tableDef } from '../../testing/records';
@@ -250,6 +250,42 @@ describe('the forms store', () => {
     await store.deleteForm('Card');
     expect(store.form).toBeNull();
     expect(store.saved.map((s) => s.form.name)).toEqual(['card']);
+  });
+});
+
+describe('what a host too old for a form cannot keep', () => {
+  beforeEach(() => resetHost());
+  const at = { x: 3, y: 2, w: 20, h: 6 };
+  const button = (...steps: Step[]): Item => ({ item: 'button', label: 'Go', at, steps });
+  const box = (several: boolean): Item => ({ item: 'field', field: 'name', at, label: null, label_at: 'above', style_name: null, via: 'Lines', read_only: false, label_width: 'fit', several });
+  const withGrid: Step = { step: 'show_form', form: null, grid: 'Narrow' };
+  const withApp: Step = { step: 'open_table', table: 'orders', form: null, find: null, app: 'Sales' };
+
+  it.each([
+    { case: 'a grid in a button step', items: [button(withGrid)], needs: ['ownGrids.olderHostButton'] },
+    { case: 'a grid in a step held by an only-if', items: [button({ step: 'only_if', when: 'true', variable_step: withGrid })], needs: ['ownGrids.olderHostButton'] },
+    { case: 'a box showing the first of several', items: [box(true)], needs: ['forms.related.olderHostSeveral'] },
+    { case: 'a box through a join to one record', items: [box(false)], needs: [] },
+    { case: 'an app in a button step', items: [button(withApp)], needs: ['browse172.appOlderHostButton'] },
+    { case: 'all three', items: [button(withApp, withGrid), box(true)], needs: ['ownGrids.olderHostButton', 'forms.related.olderHostSeveral', 'browse172.appOlderHostButton'] },
+    { case: 'a form with none of them', items: [button({ step: 'show_form', form: 'Card', grid: null })], needs: [] },
+  ])('$case', ({ items, needs }) => {
+    expect(olderHostNeedsOf({ ...card('Card'), items })).toEqual(needs);
+  });
+
+  it('shows what the refusing host cannot keep instead of the refusal, and the refusal when it names nothing', async () => {
+    const older = { error: 'invalid', data: { message: 'older', said: { key: 'net.olderHost', params: {} } } };
+    fakeHost({ list_forms: () => ({ response: 'forms', data: [] }), save_form: () => { throw older; } });
+    const store = new FormsStore();
+    await store.begin(customers);
+    store.create('Card');
+    store.form!.items = [button(withGrid)];
+    expect(await store.save()).toBe(false);
+    expect([store.olderHostNeeds, store.error]).toEqual([['ownGrids.olderHostButton'], null]);
+    store.form!.items = [];
+    expect(await store.save()).toBe(false);
+    expect(store.olderHostNeeds).toEqual([]);
+    expect(store.error).toMatchObject({ cause: { error: 'invalid' } });
   });
 });
 

@@ -19,6 +19,7 @@ export const messagesArea: Areas['messages'] = {
   tableToSetUp: () => messages.settingUp,
   folderFor: () => messages.folderFor?.table ?? null,
   keepsMessages: (table) => messages.ofMessages(table) !== null,
+  filesMessages: (table) => messages.ofCustomers(table) !== null,
   ensure: () => void messages.ensure(),
 };
 

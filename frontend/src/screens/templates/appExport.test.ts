@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, it } from 'vitest';
-import { fakeHost, resetHost } from '../../testing/fakeHost';
+import { fakeHost, resetHost, type Answers } from '../../testing/fakeHost';
 import { engineClient } from '../../engine/client';
 import { SaidError } from '../../engine/errors';
 import { exportAppTemplate, templateFileName, templateKey } from './appExport';
@@ -30,7 +30,7 @@ const card: Form = {
   ],
 };
 
-function engine(extra: { buttons?: Item[]; macroSteps?: Step[] } = {}) {
+function engine(extra: { buttons?: Item[]; macroSteps?: Step[]; more?: Answers } = {}) {
   const form = { ...card, items: [...card.items, ...(extra.buttons ?? [])] };
   return fakeHost({
     list_apps: () => ({ response: 'apps', data: [{ name: 'Sales', tables: ['customers', 'orders'] }] }),
@@ -46,6 +46,7 @@ function engine(extra: { buttons?: Item[]; macroSteps?: Step[] } = {}) {
     list_variables: () => ({ response: 'variables', data: [] }),
     list_pins: () => ({ response: 'pins', data: { reports: [], queries: [] } }),
     list_styles: () => ({ response: 'styles', data: [{ style: { name: 'Big', size_pt: 24, bold: true, italic: false, align: 'left', color: '#000000' }, ...times }, { style: { name: 'Unworn', size_pt: 9, bold: false, italic: false, align: 'left', color: '#000000' }, ...times }] }),
+    ...extra.more,
   });
 }
 
@@ -90,6 +91,45 @@ describe('exporting an app', () => {
     expect(said.params.tables).toBe('“Supplier list”, “Suppliers”');
     expect((said.params.problems as SaidError[]).map((p) => p.key)).toEqual(['templateRefusal.outside.button', 'templateRefusal.opensTable.macro']);
     expect(said.message).toContain('the button “Suppliers” on the form “Card” previews the report “Supplier list”');
+  });
+
+  it('writes finds, variables and message tables by name, as a file of version 8', async () => {
+    const fields = { sent: 'f_cust', from: 'f_cust', to: 'f_cust', cc: 'f_cust', subject: 'f_cust', text: 'f_cust', attachments: 'f_cust', message_id: 'f_cust' };
+    engine({
+      more: {
+        list_variables: (args) => ({ response: 'variables', data: args.table === 'customers' ? [{ ident: '_var_1', name: 'Wanted', field_type: { kind: 'text', max_len: null } }] : [] }),
+        list_finds: (args) => ({ response: 'finds', data: args.table === 'customers' ? [{ name: 'Same town', find: { requests: [{ omit: false, criteria: [{ field: 'f_town', test: 'is', value: { type: 'text', value: '' }, variable: '_var_1' }] }] }, created_at: times.created_at }] : [] }),
+        list_message_tables: () => ({
+          response: 'message_tables',
+          data: {
+            may_set_up: true,
+            tables: [
+              { table: 'orders', customers: 'customers', relationship: 'Customer orders', fields, addresses: [{ source: 'field', field: 'f_name' }, { source: 'related', relationship: 'Elsewhere', field: 'x' }], label: 'f_town', keeps_originals: false },
+              // Filed against a table the app does not hold: left out.
+              { table: 'orders', customers: 'suppliers', relationship: 'Supplier orders', fields, addresses: [{ source: 'field', field: 'f_sup' }], keeps_originals: true },
+            ],
+          },
+        }),
+      },
+    });
+    const template = await exportAppTemplate(engineClient(), 'Sales');
+    expect(template.variables).toEqual([{ table: 'Customers', name: 'Wanted', field_type: { kind: 'text', max_len: null } }]);
+    expect(template.finds?.[0]?.exact?.requests?.[0]?.criteria?.[0]).toMatchObject({ field: 'Town', variable: 'Wanted' });
+    expect(template.messages).toEqual([{ table: 'Orders', customers: 'Customers', join: 'Customer orders', fields: Object.fromEntries(Object.keys(fields).map((k) => [k, 'Customer'])), addresses: [{ field: 'Name' }], label: 'Town' }]);
+    expect(JSON.parse(writeTemplateFile(template)).version).toBe(8);
+  });
+
+  it('stops at a summary field that no longer works out, before looking for anything else', async () => {
+    defs.customers = table('customers', 'Customers', [field('f_name', 'Name'), field('f_sum', 'Orders', { calculated: true, summarises: true, formula: 'COUNTOF([Gone])' })]);
+    try {
+      engine({
+        buttons: [{ item: 'button', label: 'Suppliers', at: { x: 0, y: 40, w: 24, h: 5 }, steps: [{ step: 'preview_report', name: 'Supplier list' }] }],
+        more: { check_formula: () => { throw { error: 'invalid', data: { message: 'there is no relationship “Gone”', said: null } }; } },
+      });
+      await expect(exportAppTemplate(engineClient(), 'Sales')).rejects.toMatchObject({ key: 'templateRefusal.brokenField', params: { field: 'Orders', table: 'Customers', message: 'there is no relationship “Gone”' } });
+    } finally {
+      defs.customers = table('customers', 'Customers', [field('f_name', 'Name'), field('f_town', 'Town')]);
+    }
   });
 
   it('refuses an app that is not there', async () => {

@@ -2,9 +2,12 @@
 // check that nothing in it reads from a table the app does not hold.
 import type { EngineClient } from '../../engine/client';
 import { SaidError, type SaidParams } from '../../engine/errors';
-import type { FieldDef, Form, Item, Related, Rule, SavedForm, SavedMacro, Step, TableDef } from '../../engine/generated/commands';
+import type { FieldDef, Form, Item, MessageTable, Related, Report, Rule, SavedForm, SavedMacro, Step, TableDef } from '../../engine/generated/commands';
 import { t } from '../../i18n';
-import type { AppTemplate, TemplateField, TemplateJoin, TemplateTable } from './template';
+import { messageOf } from '../../engine/said';
+import type { AppTemplate, TemplateField, TemplateJoin, TemplateMessages, TemplateTable, TemplateVariable } from './template';
+import { TemplateNameMap, type NamedTable } from './nameMap';
+import { suitedShown } from './shown';
 
 /** The suggested file name: the app's name with the characters no file name may hold turned into hyphens. */
 export function templateFileName(app: string): string {
@@ -64,6 +67,8 @@ export interface AppDesigns {
   macros: Map<string, SavedMacro[]>;
   reports: { name: string; table: string; related: string[] }[];
   queries: { name: string; table: string }[];
+  /** The relationships each summary field sums over, as the engine worked them out, by table and field ident. */
+  summed?: ReadonlyMap<string, readonly string[]>;
 }
 
 /**
@@ -87,7 +92,9 @@ export function checkAppSelfContained(
   for (const def of defs) {
     for (const field of def.fields) {
       if (!field.summarises || !field.formula) continue;
-      for (const name of [...field.formula.matchAll(/\[([^\]]+)\]/g)].map((m) => m[1]!.split('.')[0]!.trim())) {
+      const summed = designs.summed?.get(`${def.ident}\u0000${field.ident}`);
+      const over = summed ?? [...field.formula.matchAll(/\[([^\]]+)\]/g)].map((m) => m[1]!.split('.')[0]!.trim());
+      for (const name of new Set(over)) {
         const far = leadsOutside(name, def.ident, held, joinSet, relationships);
         if (far) {
           note(out, tableNames(far));
@@ -192,48 +199,58 @@ function fieldOf(field: FieldDef, names: Names, held: ReadonlySet<string>): Temp
   }
   if (rules.length > 0) out.rules = rules;
   if (field.formatting.length > 0) out.highlights = field.formatting;
-  if (field.shown && Object.keys(field.shown).length > 0) out.shown = field.shown;
+  const shown = suitedShown(field.shown, field.field_type);
+  if (shown) out.shown = shown;
   return out;
 }
 
-/** A form's items with field names for idents; a field read through a relationship says whether it reaches several. */
-function formWithNames(form: Form, table: string, names: Names, relationships: readonly Related[]): Form {
+/** A form with names for idents; a field read through a relationship says whether it reaches several. */
+function formWithNames(form: Form, def: NamedTable, map: TemplateNameMap, relationships: readonly Related[]): Form {
   const items = form.items.map((item): Item => {
-    if (item.item === 'field') {
-      const r = item.via ? relationships.find((x) => x.name === item.via) : undefined;
-      const far = r ? farOf(r, table) : null;
-      const named = { ...item, field: far ? names.field(far.table, item.field) : names.field(table, item.field) };
-      if (r && far) {
-        if (far.several) named.several = true;
-        else delete named.several;
-      }
-      return named;
-    }
-    if (item.item === 'related') {
-      const r = relationships.find((x) => x.name === item.relationship);
-      const far = r ? farOf(r, table).table : table;
-      return { ...item, columns: names.fields(far, item.columns), sort: item.sort ? { ...item.sort, field: names.field(far, item.sort.field) } : null };
-    }
-    if (item.item === 'button') return { ...item, steps: item.steps.map((s) => stepWithNames(s, table, names)) };
-    return item;
+    if (item.item !== 'field' || !item.via) return item;
+    const r = relationships.find((x) => x.name === item.via);
+    if (!r) return item;
+    const { several, ...rest } = item;
+    void several;
+    return farOf(r, def.ident).several ? { ...rest, several: true } : rest;
   });
-  return { ...form, items };
+  return map.form(def, { ...form, items });
 }
 
-function stepWithNames(step: Step, table: string, names: Names): Step {
-  switch (step.step) {
-    case 'set_field':
-    case 'fill_field':
-    case 'go_to_field':
-    case 'sort_by':
-      return { ...step, field: names.field(table, step.field) } as Step;
-    case 'open_table':
-      return { ...step, table: names.table(step.table) };
-    case 'only_if':
-      return step.variable_step ? { ...step, variable_step: stepWithNames(step.variable_step, table, names) } : step;
-    default:
-      return step;
+/** The relationships a report reads through: its list columns', or its certificate form's panels'. */
+function reportJoins(report: Report): string[] {
+  const layout = report.layout;
+  if (layout.layout === 'list') return layout.columns.flatMap((c) => (c.via ? [c.via] : []));
+  if (layout.layout === 'certificate') return layout.form.items.flatMap((i) => (i.item === 'related' ? [i.relationship] : []));
+  return [];
+}
+
+/** The message tables that live wholly inside the app, by name; addresses reaching outside it are dropped. */
+function messagesOf(tables: readonly MessageTable[], held: ReadonlySet<string>, joins: readonly TemplateJoin[], map: TemplateNameMap): TemplateMessages[] {
+  const out: TemplateMessages[] = [];
+  for (const m of tables) {
+    if (!held.has(m.table) || !held.has(m.customers) || !joins.some((j) => j.name === m.relationship)) continue;
+    const table = map.def(m.table);
+    const customers = map.def(m.customers);
+    const addresses: TemplateMessages['addresses'] = [];
+    for (const a of m.addresses) {
+      if (a.source === 'field') addresses.push({ field: map.field(customers, a.field) });
+      else if (joins.some((j) => j.name === a.relationship)) addresses.push({ join: a.relationship, field: map.field(map.far(a.relationship, customers), a.field) });
+    }
+    if (addresses.length === 0) continue;
+    const f = m.fields;
+    const name = (ident: string) => map.field(table, ident);
+    out.push({
+      table: table.display_name,
+      customers: customers.display_name,
+      join: m.relationship,
+      fields: { sent: name(f.sent), from: name(f.from), to: name(f.to), cc: name(f.cc), subject: name(f.subject), text: name(f.text), attachments: name(f.attachments), message_id: name(f.message_id) },
+      addresses,
+      ...(m.label ? { label: map.field(customers, m.label) } : {}),
+      ...(m.keeps_originals ? { keepsOriginals: true } : {}),
+    });
   }
+  return out;
 }
 
 /** The stored style names the exported forms and highlights wear. */
@@ -269,6 +286,18 @@ export async function exportAppTemplate(client: EngineClient, appName: string): 
     to: [names.table(r.to.table), ...names.fields(r.to.table, r.to.fields)],
   }));
 
+  // A summary over relationships must still work out before anything else is looked at.
+  const summed = new Map<string, string[]>();
+  for (const def of defs) {
+    for (const field of def.fields) {
+      if (!field.summarises || !field.formula) continue;
+      try {
+        summed.set(`${def.ident}\u0000${field.ident}`, (await client.checkFormula(def.ident, field.formula)).summarises);
+      } catch (failure) {
+        throw refuse('templateRefusal.brokenField', { name: app.name, field: field.display_name, table: def.display_name, message: messageOf(failure) });
+      }
+    }
+  }
   const forms = new Map<string, SavedForm[]>();
   const macros = new Map<string, SavedMacro[]>();
   for (const def of defs) {
@@ -285,17 +314,29 @@ export async function exportAppTemplate(client: EngineClient, appName: string): 
     {
       forms,
       macros,
-      reports: reports.map((r) => ({ name: r.report.name, table: r.report.table, related: [] })),
+      reports: reports.map((r) => ({ name: r.report.name, table: r.report.table, related: reportJoins(r.report) })),
       queries: queries.map((q) => ({ name: q.name, table: q.query.table })),
+      summed,
     },
     (ident) => listed.find((x) => x.ident === ident)?.display_name ?? ident,
   );
 
-  const pins = (await orNone(async () => {
-    const answer = (await client.pins()) as unknown;
-    return Array.isArray(answer) ? answer : [];
-  })) as { name?: string; report?: string; query?: string }[];
-  const pinned = (name: string) => pins.some((p) => p.name === name || p.report === name || p.query === name);
+  // Variables ride along as fields of their table for the names that follow.
+  const variables: TemplateVariable[] = [];
+  const carried = new Map<string, { ident: string; display_name: string }[]>();
+  for (const def of defs) {
+    const listedVariables = await orNone(() => client.variables(def.ident));
+    carried.set(def.ident, listedVariables.map((v) => ({ ident: v.ident, display_name: v.name })));
+    for (const v of listedVariables) variables.push({ table: def.display_name, name: v.name, field_type: v.field_type, ...(v.starts ? { starts: v.starts } : {}) });
+  }
+  const map = new TemplateNameMap('name', () => defs.map((def) => ({ ...def, fields: [...def.fields, ...(carried.get(def.ident) ?? [])] })), joins);
+  const mapped = (ident: string) => map.def(ident);
+
+  const pins = await orNone(async () => {
+    const answer = await client.pins();
+    return [...answer.reports, ...answer.queries];
+  });
+  const pinned = (name: string) => pins.includes(name);
 
   const template: AppTemplate = {
     key: templateKey(app.name),
@@ -310,27 +351,27 @@ export async function exportAppTemplate(client: EngineClient, appName: string): 
     }),
     joins,
   };
-  const exactForms = defs.flatMap((def) => (forms.get(def.ident) ?? []).map((s) => ({ table: def.display_name, name: s.form.name, rows: [], exact: formWithNames(s.form, def.ident, names, relationships) })));
-  const worn = wornStyles(defs, exactForms.map((f) => f.exact));
+  const exactForms = defs.flatMap((def) => (forms.get(def.ident) ?? []).map((s) => ({ table: def.display_name, name: s.form.name, rows: [], exact: formWithNames(s.form, mapped(def.ident), map, relationships) })));
+  const ownReports = reports.filter((r) => held.has(r.report.table));
+  const certificates = ownReports.flatMap((r) => (r.report.layout.layout === 'certificate' ? [r.report.layout.form] : []));
+  const worn = wornStyles(defs, [...exactForms.map((f) => f.exact), ...certificates]);
   const styles = (await orNone(() => client.styles())).map((s) => s.style).filter((s) => worn.has(s.name));
   template.styles = styles;
   template.finds = [];
   for (const def of defs) {
     for (const saved of await orNone(() => client.finds(def.ident))) {
-      template.finds.push({ table: def.display_name, name: saved.name, where: [], exact: saved.find });
+      template.finds.push({ table: def.display_name, name: saved.name, where: [], exact: map.find(mapped(def.ident), saved.find) });
     }
   }
   template.forms = exactForms;
-  template.reports = reports
-    .filter((r) => held.has(r.report.table))
-    .map((r) => ({ table: names.table(r.report.table), name: r.report.name, ...(r.folder ? { folder: r.folder } : {}), columns: [], ...(pinned(r.report.name) ? { pin: true } : {}), exact: r.report }));
+  template.reports = ownReports.map((r) => ({ table: names.table(r.report.table), name: r.report.name, ...(r.folder ? { folder: r.folder } : {}), columns: [], ...(pinned(r.report.name) ? { pin: true } : {}), exact: map.report(r.report) }));
   template.queries = queries
     .filter((q) => held.has(q.query.table))
-    .map((q) => ({ table: names.table(q.query.table), name: q.name, groupBy: [], summaries: [], ...(pinned(q.name) ? { pin: true } : {}), exact: q.query }));
+    .map((q) => ({ table: names.table(q.query.table), name: q.name, groupBy: [], summaries: [], ...(pinned(q.name) ? { pin: true } : {}), exact: map.query(q.query) }));
   const macroList = defs.flatMap((def) =>
     (macros.get(def.ident) ?? []).map((s) => {
       const macro = s.macro as { name: string; steps?: Step[] };
-      return { table: def.display_name, name: macro.name, steps: (macro.steps ?? []).map((step) => stepWithNames(step, def.ident, names)) };
+      return { table: def.display_name, name: macro.name, steps: map.steps(mapped(def.ident), macro.steps ?? []) };
     }),
   );
   if (macroList.length > 0) template.macros = macroList;
@@ -341,13 +382,8 @@ export async function exportAppTemplate(client: EngineClient, appName: string): 
     }
   }
   if (grids.length > 0) template.grids = grids;
-  const variables = [];
-  for (const def of defs) {
-    for (const v of await orNone(() => client.variables(def.ident))) {
-      const known = v as { name: string; field_type: FieldDef['field_type']; starts?: unknown };
-      variables.push({ table: def.display_name, name: known.name, field_type: known.field_type, ...(known.starts ? { starts: known.starts } : {}) });
-    }
-  }
   if (variables.length > 0) template.variables = variables;
+  const messages = messagesOf(await orNone(async () => (await client.messageTables()).tables), held, joins, map);
+  if (messages.length > 0) template.messages = messages;
   return template;
 }

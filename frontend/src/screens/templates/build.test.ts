@@ -2,7 +2,7 @@ import { beforeEach, describe, expect, it } from 'vitest';
 import { fakeHost, resetHost } from '../../testing/fakeHost';
 import { engineClient } from '../../engine/client';
 import type { Command, Response } from '../../engine/protocol';
-import type { App, Form, Related, Report, TableDef } from '../../engine/generated/commands';
+import type { App, Form, Item, Related, Report, Step, TableDef } from '../../engine/generated/commands';
 import type { AppTemplate } from './template';
 import { buildTemplate, criterionFromWhere, formItemsFromRows, uniqueDesignName } from './build';
 import { builtInTemplates } from './builtIn/index';
@@ -27,7 +27,7 @@ const shop: AppTemplate = {
 };
 
 /** An engine that makes what it is asked; `fails` names commands that are refused (the Nth one when given). */
-function engine(fails: Record<string, number> = {}, refusesUndo: string[] = []) {
+function engine(fails: Record<string, number> = {}, refusesUndo: string[] = [], more: Record<string, (c: Command) => Response> = {}) {
   const tables = new Map<string, TableDef>();
   const seen = new Map<string, number>();
   const refused = (c: Command) => {
@@ -46,6 +46,7 @@ function engine(fails: Record<string, number> = {}, refusesUndo: string[] = []) 
   return fakeHost((c): Response => {
     const a = (c.args ?? {}) as Record<string, unknown>;
     if (refused(c)) throw { error: 'internal', data: { message: `the command ${c.command} is not available in this version of the engine yet` } };
+    if (Object.hasOwn(more, c.command)) return more[c.command]!(c);
     switch (c.command) {
       case 'list_apps':
         return { response: 'apps', data: [] };
@@ -104,6 +105,14 @@ function engine(fails: Record<string, number> = {}, refusesUndo: string[] = []) 
         return { response: 'pins', data: { reports: [], queries: [] } };
       case 'save_form':
         return { response: 'form', data: a.form as Form };
+      case 'list_macros':
+      case 'list_grids':
+      case 'list_variables':
+        return { response: c.command.slice(5) as never, data: [] };
+      case 'save_macro':
+        return { response: 'macro', data: a.macro as never };
+      case 'save_variable':
+        return { response: 'variable', data: { ident: `_var_${String(a.name).toLowerCase()}`, name: a.name as string, field_type: a.field_type as never } };
     }
     throw { error: 'internal', data: { message: `unexpected ${c.command}` } };
   });
@@ -189,6 +198,48 @@ describe('building a template', () => {
     await expect(buildTemplate(engineClient(), shop)).rejects.toMatchObject({ key: 'templateRefusal.cannotShare', params: { table: 'customers', field: 'name' } });
     expect(other.sent.map((c) => c.command)).toEqual(['list_apps', 'list_tables', 'describe_table']);
   });
+  it('saves forms that open each other twice, holds back the macro steps that open them, and names what the build gave', async () => {
+    const button = (label: string, steps: Step[]): Item => ({ item: 'button', label, at: { x: 3, y: 2, w: 20, h: 6 }, steps });
+    const form = (name: string, items: Item[]): Form => ({ name, width: 96, items, when_opened: null, when_new: null });
+    const linked: AppTemplate = {
+      ...shop,
+      finds: [{ table: 'Customers', name: 'Named', where: [], exact: { requests: [{ omit: false, criteria: [{ field: 'Name', test: 'is', value: { type: 'text', value: 'x' }, variable: 'Wanted' }] }] } }],
+      forms: [
+        { table: 'Customers', name: 'Card', rows: [], exact: form('Card', [button('Next', [{ step: 'show_form', form: 'List', grid: null }]), { item: 'text', text: '', at: { x: 3, y: 10, w: 20, h: 6 }, style: 'normal', style_name: null, variable: { ident: 'Wanted', label_at: 'above', label_width: 'fit' } }]) },
+        { table: 'Customers', name: 'List', rows: [], exact: form('List', [button('Back', [{ step: 'show_form', form: 'Card', grid: null }])]) },
+      ],
+      macros: [{ table: 'Customers', name: 'Open card', steps: [{ step: 'run_find', name: 'Named' }, { step: 'show_form', form: 'Card', grid: null }] }],
+      variables: [{ table: 'Customers', name: 'Wanted', field_type: { kind: 'text', max_len: null } }],
+      reports: [],
+    };
+    const sent = engine();
+    await buildTemplate(engineClient(), linked);
+    const forms = sent.named('save_form').map((c) => c.args as { form: Form; rename_from: string | null });
+    expect(forms.map((f) => [f.form.name, f.form.items.filter((i) => i.item === 'button').length, f.rename_from])).toEqual([['Card', 0, null], ['List', 0, null], ['Card', 1, 'Card'], ['List', 1, 'List']]);
+    expect(forms[0]!.form.items.find((i) => i.item === 'text')).toMatchObject({ variable: { ident: '_var_wanted' } });
+    expect(sent.named('save_find')[0]!.args).toMatchObject({ find: { requests: [{ criteria: [{ field: 'f_customers_0', variable: '_var_wanted' }] }] } });
+    const macros = sent.named('save_macro').map((c) => c.args as { macro: { steps: Step[] }; rename_from: string | null });
+    expect(macros.map((m) => [m.macro.steps.map((s) => s.step), m.rename_from])).toEqual([[['run_find'], null], [['run_find', 'show_form'], 'Open card']]);
+    // The macro comes back with its steps only once every form is there.
+    const order = sent.sent.map((c) => c.command).filter((c) => c === 'save_macro' || c === 'save_form');
+    expect(order).toEqual(['save_macro', 'save_form', 'save_form', 'save_form', 'save_form', 'save_macro']);
+  });
+
+  it('makes everything else on a host too old for message tables, and refuses message tables naming a table it does not make', async () => {
+    const fields = { sent: 'Name', from: 'Name', to: 'Name', cc: 'Name', subject: 'Name', text: 'Name', attachments: 'Name', message_id: 'Name' };
+    const withMessages: AppTemplate = { ...shop, messages: [{ table: 'Orders', customers: 'Customers', join: 'Customer orders', fields, addresses: [{ field: 'Name' }] }] };
+    const older = { error: 'invalid', data: { message: 'older', said: { key: 'net.olderHost', params: {} } } };
+    const sent = engine({}, [], { list_message_tables: () => { throw older; } });
+    expect(await buildTemplate(engineClient(), withMessages)).toHaveLength(2);
+    expect(sent.named('set_up_messages')).toEqual([]);
+    expect(sent.named('save_form')).toHaveLength(1);
+
+    resetHost();
+    engine({}, [], { list_message_tables: () => ({ response: 'message_tables', data: { tables: [], may_set_up: true } }) });
+    const strange = { ...withMessages, messages: [{ ...withMessages.messages![0]!, customers: 42 as unknown as string }] };
+    await expect(buildTemplate(engineClient(), strange)).rejects.toMatchObject({ key: 'templateRefusal.noTable', params: { table: '42' } });
+  });
+
   // The names of each template, as written and as translated, all find what the build made.
   it.each(['en', 'de', 'el', 'es', 'fr', 'it', 'ja', 'pl', 'pt-BR'])('builds every built-in template in %s', async (language) => {
     for (const template of builtInTemplates) {

@@ -3,13 +3,16 @@
 import type { EngineClient } from '../../engine/client';
 import { SaidError } from '../../engine/errors';
 import { messageOf } from '../../engine/said';
-import type { Criterion, FieldDef, FindInput, QueryInput, ReportInput, Form, Item, RuleInput, Step, Style, TableDef, Value } from '../../engine/generated/commands';
+import type { AddressSource, Criterion, FieldDef, FindInput, QueryInput, ReportInput, Form, Item, MessageTable, RuleInput, Step, Style, TableDef, Value, Variable } from '../../engine/generated/commands';
+import { errorSaid, toHostError } from '../../engine/errors';
+import { olderHostKey } from '../../engine/versions';
 import { isBareTest, isTestName, isTextTest } from '../../engine/findTests';
-import type { AppTemplate, TemplateField, TemplateForm, TemplateTable } from './template';
+import type { AppTemplate, TemplateField, TemplateForm, TemplateMessages, TemplateTable } from './template';
 import { styleLookDifferences } from './styleLook';
+import { sameTemplateName, TemplateNameMap, type NamedTable } from './nameMap';
+import { suitedShown } from './shown';
 
-/** Two names of a template are the same once trimmed and lower-cased. */
-export const sameTemplateName = (a: string, b: string) => a.trim().toLowerCase() === b.trim().toLowerCase();
+export { sameTemplateName };
 
 const refuse = (key: string, params: Record<string, string | number> = {}) => new SaidError(`templateRefusal.${key}`, params);
 const quoted = (names: readonly string[]) => names.map((n) => `“${n}”`).join(', ');
@@ -49,7 +52,7 @@ function startsOf(field: TemplateField): TemplateField['starts'] | null {
 
 /** The items of a form laid out from rows of field names: a heading, then the rows, then a related panel
  * whose columns are fields of the table at the join's far end. */
-export function formItemsFromRows(def: TableDef, form: TemplateForm, far: (join: string) => TableDef | null = () => null): Item[] {
+export function formItemsFromRows(def: TableDef, form: TemplateForm, far: (join: string) => NamedTable | null = () => null): Item[] {
   const items: Item[] = [{ item: 'text', text: form.heading ?? def.display_name, at: { x: 3, y: 2, w: 90, h: 4 }, style: 'heading', style_name: null }];
   let y = 8;
   for (const row of form.rows) {
@@ -106,55 +109,6 @@ export function criterionFromWhere(def: TableDef, where: unknown[]): Criterion {
           ? { type: 'date', value: String(value) }
           : { type: 'text', value: String(value) };
   return { field: field.ident, test, value: typed };
-}
-
-/** Names inside a design turned into the idents of the tables the build made. */
-class NameMap {
-  constructor(
-    readonly made: Map<string, TableDef>,
-    readonly template: AppTemplate,
-  ) {}
-  def(table: string): TableDef {
-    for (const [name, def] of this.made) if (sameTemplateName(name, table)) return def;
-    throw refuse('noTable', { table });
-  }
-  field(def: TableDef, name: string): string {
-    if (name === '_id') return '_id';
-    const field = def.fields.find((f) => sameTemplateName(f.display_name, name));
-    if (!field) throw refuse('noField', { field: name, table: def.display_name });
-    return field.ident;
-  }
-  far(join: string, def: TableDef): TableDef {
-    const found = this.template.joins.find((j) => j.name === join);
-    if (!found) throw refuse('noJoin', { join });
-    const farName = sameTemplateName(found.from[0] ?? '', def.display_name) ? found.to[0]! : found.from[0]!;
-    try {
-      return this.def(farName);
-    } catch {
-      throw refuse('noFarTable', { table: farName, join });
-    }
-  }
-  steps(def: TableDef, steps: readonly Step[]): Step[] {
-    return steps.map((step) => {
-      if (step.step === 'sort_by' || step.step === 'set_field' || step.step === 'fill_field' || step.step === 'go_to_field') {
-        return { ...step, field: this.field(def, step.field) } as Step;
-      }
-      if (step.step === 'open_table') return { ...step, table: this.def(step.table).ident };
-      return step;
-    });
-  }
-  form(def: TableDef, form: Form): Form {
-    const items = form.items.map((item): Item => {
-      if (item.item === 'field') return { ...item, field: this.field(item.via ? this.far(item.via, def) : def, item.field) };
-      if (item.item === 'related') {
-        const far = this.far(item.relationship, def);
-        return { ...item, columns: item.columns.map((c) => this.field(far, c)), sort: item.sort ? { ...item.sort, field: this.field(far, item.sort.field) } : null };
-      }
-      if (item.item === 'button') return { ...item, steps: this.steps(def, item.steps) };
-      return item;
-    });
-    return { ...form, items };
-  }
 }
 
 /**
@@ -245,7 +199,12 @@ async function build(client: EngineClient, template: AppTemplate, keptStyles: Ke
     }
     made.set(table.name, def);
   }
-  const names = new NameMap(made, template);
+  // Variables ride along as fields of their table, so names in finds, forms and steps reach them too.
+  const carried = new Map<string, NamedTable['fields']>();
+  const named = function* (): Iterable<NamedTable> {
+    for (const def of made.values()) yield { ...def, fields: [...def.fields, ...(carried.get(def.ident) ?? [])] };
+  };
+  const names = new TemplateNameMap('ident', named, template.joins);
   const fieldOf = (table: TemplateTable, field: TemplateField): FieldDef | undefined => made.get(table.name)?.fields.find((f) => sameTemplateName(f.display_name, field.name));
 
   // 2. The app, 3. folders, 4. joins.
@@ -328,7 +287,8 @@ async function build(client: EngineClient, template: AppTemplate, keptStyles: Ke
     const target = fieldOf(table, field);
     if (!target) continue;
     const ident = made.get(table.name)!.ident;
-    if (field.shown && Object.keys(field.shown).length > 0) made.set(table.name, await client.setFieldShown(ident, target.ident, field.shown, target.field_type));
+    const shown = suitedShown(field.shown, target.field_type);
+    if (shown) made.set(table.name, await client.setFieldShown(ident, target.ident, shown, target.field_type));
     if (field.counts) made.set(table.name, await client.setFieldDefault(ident, target.ident, null, field.counts));
     if (field.highlights && field.highlights.length > 0) {
       await client.setFieldFormatting(ident, target.ident, field.highlights);
@@ -336,93 +296,324 @@ async function build(client: EngineClient, template: AppTemplate, keptStyles: Ke
     }
   }
 
-  // 13. Names not yet taken, per table for finds, forms, macros and grids, per database for reports and worksheets.
-  const takenOf = new Map<string, string[]>();
-  const taken = async (kind: string, table: string, list: () => Promise<string[]>) => {
-    const key = `${kind}\u0000${table}`;
-    if (!takenOf.has(key)) takenOf.set(key, await list().catch(() => []));
-    return takenOf.get(key)!;
-  };
-  const given = new Map<string, string>();
-  const give = async (kind: string, table: string, name: string, list: () => Promise<string[]>) => {
-    const name2 = uniqueDesignName(name, await taken(kind, table, list));
-    given.set(`${kind}\u0000${table}\u0000${name}`, name2);
-    return name2;
-  };
+  // 12. Variables; one of the same name already there is left as it is.
+  const listedVariables = new Map<string, Variable[]>();
+  for (const variable of template.variables ?? []) {
+    const def = names.def(variable.table);
+    if (!listedVariables.has(def.ident)) {
+      const there = await client.variables(def.ident);
+      listedVariables.set(def.ident, there);
+      carried.set(def.ident, there.map((v) => ({ ident: v.ident, display_name: v.name })));
+    }
+    if (listedVariables.get(def.ident)!.some((v) => sameTemplateName(v.name, variable.name))) continue;
+    const saved = await client.saveVariable(def.ident, null, variable.name, variable.field_type, (variable.starts ?? null) as Value | null);
+    undo.push({ what: variable.name, run: () => client.deleteVariable(def.ident, saved.ident) });
+    listedVariables.get(def.ident)!.push(saved);
+    carried.set(def.ident, [...(carried.get(def.ident) ?? []), { ident: saved.ident, display_name: saved.name }]);
+  }
+
+  // 13. Every design's name, given before any is saved so that steps can name designs saved later.
+  const given = await giveNames(client, template, names);
+  const turn = (def: NamedTable, table: string, steps: readonly Step[]) => given.steps(table, names.steps(def, steps));
 
   // 14. Finds.
   for (const find of template.finds ?? []) {
     const def = names.def(find.table);
-    const name = await give('find', def.ident, find.name, async () => (await client.finds(def.ident)).map((f) => f.name));
-    const body: FindInput = find.exact ?? { requests: [{ omit: false, criteria: find.where.map((w) => criterionFromWhere(def, w)) }] };
+    const name = given.of('find', find.table, find.name);
+    const body: FindInput = find.exact ? names.find(def, find.exact) : { requests: [{ omit: false, criteria: find.where.map((w) => criterionFromWhere(tableOf(made, find.table), w)) }] };
     await client.saveFind(def.ident, name, body);
     undo.push({ what: name, run: () => client.deleteFind(def.ident, name) });
   }
   // 15. Grids.
   for (const grid of template.grids ?? []) {
     const def = names.def(grid.table);
-    const name = await give('grid', def.ident, grid.name, async () => (await client.grids(def.ident)).map((g) => g.grid.name));
+    const name = given.of('grid', grid.table, grid.name);
     await client.saveGrid(def.ident, { name, columns: grid.columns.map((c) => ({ field: names.field(def, c.field), ...(c.width ? { width: c.width } : {}) })) });
     undo.push({ what: name, run: () => client.deleteGrid(def.ident, name) });
   }
   // 16. Reports, through the engine's reports; 17. worksheets.
   for (const report of template.reports ?? []) {
     const def = names.def(report.table);
-    const name = await give('report', '', report.name, async () => (await client.reports()).map((r) => r.report.name));
-    const findName = report.records ? (given.get(`find\u0000${def.ident}\u0000${report.records}`) ?? report.records) : null;
-    const body: ReportInput = report.exact
-      ? { ...report.exact, name }
-      : {
-          name,
-          table: def.ident,
-          title: null,
-          page: { paper: 'a4', orientation: 'portrait', margin_mm: 15 },
-          layout: {
-            layout: 'list',
-            columns: report.columns.map((c) => ({ via: null, field: names.field(def, c), heading: null, width: 1 })),
-            group_by: report.groupBy ? names.field(def, report.groupBy) : null,
-            totals: (report.totals ?? []).map(([f, summary]) => ({ field: names.field(def, f), summary, label: null })),
-          },
-          records: findName ? { records: 'saved', value: findName } : { records: 'all' },
-          sort: sortOf(def, names, report.sort ?? []),
-          parameters: [],
-        };
+    const name = given.of('report', '', report.name);
+    const findName = (find: string) => given.of('find', report.table, find);
+    let body: ReportInput;
+    if (report.exact) {
+      body = { ...names.report({ ...report.exact, table: report.table }), name };
+      if (body.records?.records === 'saved') body.records = { records: 'saved', value: findName(body.records.value) };
+    } else {
+      body = {
+        name,
+        table: def.ident,
+        title: null,
+        page: { paper: 'a4', orientation: 'portrait', margin_mm: 15 },
+        layout: {
+          layout: 'list',
+          columns: report.columns.map((c) => ({ via: null, field: names.field(def, c), heading: null, width: 1 })),
+          group_by: report.groupBy ? names.field(def, report.groupBy) : null,
+          totals: (report.totals ?? []).map(([f, summary]) => ({ field: names.field(def, f), summary, label: null })),
+        },
+        records: report.records ? { records: 'saved', value: findName(report.records) } : { records: 'all' },
+        sort: sortOf(def, names, report.sort ?? []),
+        parameters: [],
+      };
+    }
     await client.saveReport(body, report.folder ?? null);
     undo.push({ what: name, run: () => client.deleteReport(name) });
     if (report.pin) await client.pinReport(name);
   }
   for (const query of template.queries ?? []) {
     const def = names.def(query.table);
-    const name = await give('query', '', query.name, async () => (await client.queries()).map((q) => q.name));
-    const body: QueryInput = query.exact ?? {
-      table: def.ident,
-      group_by: query.groupBy.map((g) => names.field(def, g)),
-      summaries: query.summaries.map(([f, summary]) => ({ field: names.field(def, f), summary, label: null })),
-      find: null,
-      sort: [],
-    };
+    const name = given.of('query', '', query.name);
+    const body: QueryInput = query.exact
+      ? names.query({ ...query.exact, table: query.table })
+      : {
+          table: def.ident,
+          group_by: query.groupBy.map((g) => names.field(def, g)),
+          summaries: query.summaries.map(([f, summary]) => ({ field: names.field(def, f), summary, label: null })),
+          find: null,
+          sort: [],
+        };
     await client.saveQuery(name, body);
     undo.push({ what: name, run: () => client.deleteQuery(name) });
     if (query.pin) await client.pinQuery(name);
   }
-  // 18. Macros; 19. forms.
-  for (const macro of template.macros ?? []) {
-    const def = names.def(macro.table);
-    const name = await give('macro', def.ident, macro.name, async () => (await client.macros(def.ident)).map((m) => m.macro.name));
-    await client.saveMacro(def.ident, { name, steps: names.steps(def, macro.steps) });
-    undo.push({ what: name, run: () => client.deleteMacro(def.ident, name) });
+
+  // 18. Macros in waves, a macro after those it runs, without the steps that open forms not saved yet.
+  const opensForm = formOpener(template);
+  const heldBack: { def: NamedTable; name: string; steps: Step[] }[] = [];
+  for (const wave of waves(template.macros ?? [], (m, rest) => calledMacros(m.steps).some((c) => rest.some((r) => r !== m && r.table === m.table && r.name === c)))) {
+    for (const macro of wave.items) {
+      const def = names.def(macro.table);
+      const name = given.of('macro', macro.table, macro.name);
+      const kept = macro.steps.filter((s) => !opensForm(macro.table, s));
+      await client.saveMacro(def.ident, { name, steps: turn(def, macro.table, kept) });
+      undo.push({ what: name, run: () => client.deleteMacro(def.ident, name) });
+      if (kept.length < macro.steps.length) heldBack.push({ def, name, steps: turn(def, macro.table, macro.steps) });
+    }
   }
-  for (const form of template.forms ?? []) {
-    const def = names.def(form.table);
-    const name = await give('form', def.ident, form.name, async () => (await client.forms(def.ident)).map((f) => f.form.name));
-    const body: Form = form.exact ? { ...names.form(def, form.exact), name } : { name, width: 96, items: formItemsFromRows(def, form, (join) => names.far(join, def)), when_opened: null, when_new: null };
-    await client.saveForm(def.ident, body);
-    undo.push({ what: name, run: () => client.deleteForm(def.ident, name) });
+  // 19. Forms in waves, a form after those its buttons open; forms that open each other are saved
+  // first without their buttons and then again with them.
+  const buttonsOf = (form: TemplateForm) => (form.exact?.items ?? []).flatMap((i) => (i.item === 'button' ? i.steps : []));
+  const opened = (form: TemplateForm) => formsOpened(template, form.table, buttonsOf(form));
+  for (const wave of waves(template.forms ?? [], (f, rest) => opened(f).some((o) => o !== f && rest.includes(o)))) {
+    const again: { def: NamedTable; name: string; body: Form }[] = [];
+    for (const form of wave.items) {
+      const def = names.def(form.table);
+      const name = given.of('form', form.table, form.name);
+      let body: Form;
+      if (form.exact) {
+        const exact = names.form(def, form.exact);
+        const macro = (m: string | null) => (m === null ? null : given.of('macro', form.table, m));
+        body = {
+          ...exact,
+          name,
+          when_opened: macro(exact.when_opened),
+          when_new: macro(exact.when_new),
+          items: exact.items.map((i): Item => (i.item === 'button' ? { ...i, steps: given.steps(form.table, i.steps) } : i)),
+        };
+      } else {
+        body = { name, width: 96, items: formItemsFromRows(tableOf(made, form.table), form, (join) => names.far(join, def)), when_opened: null, when_new: null };
+      }
+      const hasButtons = body.items.some((i) => i.item === 'button');
+      const first = wave.all && hasButtons ? { ...body, items: body.items.filter((i) => i.item !== 'button') } : body;
+      await client.saveForm(def.ident, first);
+      undo.push({ what: name, run: () => client.deleteForm(def.ident, name) });
+      if (first !== body) again.push({ def, name, body });
+    }
+    for (const form of again) await client.saveForm(form.def.ident, form.body, form.name);
   }
+  // 20. The macros that lost steps get them back now that the forms are there.
+  for (const macro of heldBack) await client.saveMacro(macro.def.ident, { name: macro.name, steps: macro.steps }, macro.name);
+
+  // 21. Message tables.
+  if ((template.messages ?? []).length > 0) await setUpTemplateMessages(client, template, names);
   return template.tables.map((t) => made.get(t.name)!);
 }
 
-function sortOf(def: TableDef, names: NameMap, sort: (string | boolean)[]): { field: string; descending: boolean }[] {
+/** The made table of a template table name. */
+function tableOf(made: Map<string, TableDef>, table: string): TableDef {
+  for (const [name, def] of made) if (sameTemplateName(name, table)) return def;
+  throw refuse('noTable', { table });
+}
+
+/** The names a template's designs are given, and the steps turned to name them. */
+class GivenNames {
+  readonly #given = new Map<string, string>();
+  /** The template table of each made table's ident. */
+  readonly tables = new Map<string, string>();
+  #key = (kind: string, table: string, name: string) => `${kind}\u0000${table.trim().toLowerCase()}\u0000${name}`;
+  constructor(private readonly template: AppTemplate) {}
+  give(kind: string, table: string, name: string, taken: string[]): void {
+    this.#given.set(this.#key(kind, table, name), uniqueDesignName(name, taken));
+  }
+  /** The given name, or the name itself when it is not one of the template's designs. */
+  of(kind: string, table: string, name: string): string {
+    return this.#given.get(this.#key(kind, table, name)) ?? name;
+  }
+  steps(table: string, steps: readonly Step[]): Step[] {
+    return steps.map((s) => this.step(table, s));
+  }
+  step(table: string, step: Step): Step {
+    switch (step.step) {
+      case 'run_macro':
+      case 'for_each_record':
+        return { ...step, name: this.of('macro', table, step.name) };
+      case 'run_macro_if':
+        return { ...step, then: this.of('macro', table, step.then), otherwise: step.otherwise === null ? null : this.of('macro', table, step.otherwise) };
+      case 'run_find':
+        return { ...step, name: this.of('find', table, step.name) };
+      case 'preview_report':
+      case 'print_report':
+        return { ...step, name: this.of('report', '', step.name) };
+      case 'open_summary':
+        return { ...step, name: this.of('query', '', step.name) };
+      case 'show_form':
+        if (step.form !== null) return { ...step, form: this.of('form', table, step.form) };
+        return step.grid !== null ? { ...step, grid: this.of('grid', table, step.grid) } : step;
+      case 'open_table': {
+        // The table is an ident by now; the template table of that ident names the designs.
+        const target = this.tables.get(step.table);
+        if (target === undefined) return step;
+        return { ...step, form: step.form === null ? null : this.of('form', target, step.form), find: step.find === null ? null : this.of('find', target, step.find) };
+      }
+      case 'show_related': {
+        const far = step.form === null ? undefined : joinFar(this.template, step.relationship, table);
+        return far === undefined || step.form === null ? step : { ...step, form: this.of('form', far, step.form) };
+      }
+      case 'only_if':
+        return step.variable_step ? { ...step, variable_step: this.step(table, step.variable_step) } : step;
+      default:
+        return step;
+    }
+  }
+}
+
+async function giveNames(client: EngineClient, template: AppTemplate, names: TemplateNameMap): Promise<GivenNames> {
+  const given = new GivenNames(template);
+  for (const table of template.tables) given.tables.set(names.def(table.name).ident, table.name);
+  const perTable = async <T extends { table: string; name: string }>(kind: string, designs: readonly T[] | undefined, list: (ident: string) => Promise<string[]>) => {
+    const taken = new Map<string, string[]>();
+    for (const design of designs ?? []) {
+      const ident = names.def(design.table).ident;
+      if (!taken.has(ident)) taken.set(ident, await list(ident));
+      given.give(kind, design.table, design.name, taken.get(ident)!);
+    }
+  };
+  await perTable('find', template.finds, async (t) => (await client.finds(t)).map((f) => f.name));
+  await perTable('form', template.forms, async (t) => (await client.forms(t)).map((f) => f.form.name));
+  await perTable('macro', template.macros, async (t) => (await client.macros(t)).map((m) => m.macro.name));
+  await perTable('grid', template.grids, async (t) => (await client.grids(t)).map((g) => g.grid.name));
+  if ((template.reports ?? []).length > 0) {
+    const taken = (await client.reports()).map((r) => r.report.name);
+    for (const report of template.reports!) given.give('report', '', report.name, taken);
+  }
+  if ((template.queries ?? []).length > 0) {
+    const taken = (await client.queries()).map((q) => q.name);
+    for (const query of template.queries!) given.give('query', '', query.name, taken);
+  }
+  return given;
+}
+
+/** The template table at the far end of a join seen from `table`, when the join is the template's. */
+function joinFar(template: AppTemplate, join: string, table: string): string | undefined {
+  const found = template.joins.find((j) => j.name === join);
+  if (!found) return undefined;
+  const far = sameTemplateName(found.from[0] ?? '', table) ? found.to[0] : found.from[0];
+  return template.tables.find((t) => sameTemplateName(t.name, far ?? ''))?.name;
+}
+
+/** The template forms a list of steps of `table` opens. */
+function formsOpened(template: AppTemplate, table: string, steps: readonly Step[]): TemplateForm[] {
+  const formOf = (of: string, name: string | null) => (name === null ? undefined : (template.forms ?? []).find((f) => sameTemplateName(f.table, of) && f.name === name));
+  const out: TemplateForm[] = [];
+  for (const step of steps) {
+    let form: TemplateForm | undefined;
+    if (step.step === 'show_form') form = formOf(table, step.form);
+    else if (step.step === 'open_table') form = formOf(step.table, step.form);
+    else if (step.step === 'show_related') {
+      const far = joinFar(template, step.relationship, table);
+      form = far === undefined ? undefined : formOf(far, step.form);
+    } else if (step.step === 'only_if' && step.variable_step) form = formsOpened(template, table, [step.variable_step])[0];
+    if (form) out.push(form);
+  }
+  return out;
+}
+
+const formOpener = (template: AppTemplate) => (table: string, step: Step) => formsOpened(template, table, [step]).length > 0;
+
+/** The macros a list of steps runs. */
+function calledMacros(steps: readonly Step[]): string[] {
+  return steps.flatMap((s) => (s.step === 'run_macro' || s.step === 'for_each_record' ? [s.name] : s.step === 'run_macro_if' ? [s.then, ...(s.otherwise === null ? [] : [s.otherwise])] : []));
+}
+
+/** Designs in waves: each wave those that wait for none of the rest; when every one waits, all of them. */
+function waves<T>(designs: readonly T[], waits: (design: T, rest: readonly T[]) => boolean): { items: T[]; all: boolean }[] {
+  const out: { items: T[]; all: boolean }[] = [];
+  let rest = [...designs];
+  while (rest.length > 0) {
+    const ready = rest.filter((d) => !waits(d, rest));
+    const all = ready.length === 0;
+    const items = all ? rest : ready;
+    out.push({ items, all });
+    rest = rest.filter((d) => !items.includes(d));
+  }
+  return out;
+}
+
+/** The template's message tables set up against the made tables; a host too old for them is passed by. */
+async function setUpTemplateMessages(client: EngineClient, template: AppTemplate, names: TemplateNameMap): Promise<void> {
+  let listed: MessageTable[];
+  try {
+    listed = (await client.messageTables()).tables;
+  } catch (failure) {
+    const error = toHostError(failure).cause;
+    if (error.error === 'invalid' && errorSaid(error)?.key === olderHostKey) return;
+    throw failure;
+  }
+  for (const messages of template.messages ?? []) {
+    const table = names.def(messages.table);
+    const customers = names.def(messages.customers);
+    if (listed.some((m) => m.customers === customers.ident || m.table === table.ident || m.table === customers.ident)) continue;
+    const join = template.joins.find((j) => j.name === messages.join);
+    if (!join) throw refuse('noJoin', { join: messages.join });
+    const [customerSide, messageSide] = sameTemplateName(join.from[0] ?? '', messages.customers) ? [join.from, join.to] : [join.to, join.from];
+    const key = names.field(customers, customerSide[1] ?? '_id');
+    const addresses: AddressSource[] = (Array.isArray(messages.addresses) ? messages.addresses : []).map((a) => {
+      if (a.join === undefined) return { source: 'field', field: names.field(customers, a.field) };
+      if (!template.joins.some((j) => j.name === a.join)) throw refuse('noJoin', { join: a.join });
+      return { source: 'related', relationship: a.join, field: names.field(names.far(a.join, customers), a.field) };
+    });
+    // A file may leave any of the eight out; a missing one is refused as a field the table lacks.
+    const given: Partial<TemplateMessages['fields']> = messages.fields ?? {};
+    const part = (key: keyof TemplateMessages['fields']) => given[key] ?? '';
+    const f = { sent: part('sent'), from: part('from'), to: part('to'), cc: part('cc'), subject: part('subject'), text: part('text'), attachments: part('attachments'), message_id: part('message_id') };
+    const idents = {
+      sent: names.field(table, f.sent),
+      from: names.field(table, f.from),
+      to: names.field(table, f.to),
+      cc: names.field(table, f.cc),
+      subject: names.field(table, f.subject),
+      text: names.field(table, f.text),
+      attachments: names.field(table, f.attachments),
+      message_id: names.field(table, f.message_id),
+    };
+    const made = await client.setUpMessages({
+      customers: customers.ident,
+      key,
+      name: table.display_name,
+      join_name: messages.join,
+      names: { key: messageSide[1] ?? 'Key', sent: f.sent, from: f.from, to: f.to, cc: f.cc, subject: f.subject, text: f.text, attachments: f.attachments, message_id: f.message_id },
+      addresses,
+      label: messages.label === undefined ? null : names.field(customers, messages.label),
+      keeps_originals: messages.keepsOriginals ?? false,
+      form: null,
+      adopt: { table: table.ident, fields: idents },
+    });
+    listed = made.tables;
+  }
+}
+
+function sortOf(def: NamedTable, names: TemplateNameMap, sort: (string | boolean)[]): { field: string; descending: boolean }[] {
   const out: { field: string; descending: boolean }[] = [];
   for (const part of sort) {
     if (typeof part === 'string') out.push({ field: names.field(def, part), descending: false });

@@ -100,6 +100,18 @@ export interface TemplateVariable {
   starts?: unknown;
 }
 
+/** A message table: its fields by name, filed against the customers table through one of the joins. */
+export interface TemplateMessages {
+  table: string;
+  customers: string;
+  join: string;
+  fields: { sent: string; from: string; to: string; cc: string; subject: string; text: string; attachments: string; message_id: string };
+  /** A field of the customers table, or a field of a table joined to it. */
+  addresses: { join?: string; field: string }[];
+  label?: string;
+  keepsOriginals?: boolean;
+}
+
 export interface AppTemplate {
   key: string;
   name: string;
@@ -114,7 +126,7 @@ export interface AppTemplate {
   macros?: TemplateMacro[];
   grids?: TemplateGrid[];
   variables?: TemplateVariable[];
-  messages?: unknown[];
+  messages?: TemplateMessages[];
 }
 
 /** The keys of a template in the order a file writes them. */
