@@ -194,13 +194,22 @@ Answer execute_command(Engine& engine, const Caller& caller, const Command& comm
                                answer->kind() == ResponseKind::maintenance &&
                                !answer->data<ResponseKind::maintenance>().on;
   if (row.checkpoint && !skip_checkpoint) {
-    int log = 0;
-    int done = 0;
-    (void)sqlite3_wal_checkpoint_v2(engine.database.connection.handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &log,
-                                    &done);
+    engine.checkpoint_wanted = true;
     ++engine.checkpoints;
   }
   return answer;
 }
+
+std::uint64_t claim_checkpoint(Engine& engine) {
+  if (!engine.checkpoint_wanted) return 0;
+  engine.checkpoint_wanted = false;
+  if (engine.checkpoint_turn.available()) return engine.checkpoint_turn.note_change();
+  int log = 0;
+  int done = 0;
+  (void)sqlite3_wal_checkpoint_v2(engine.database.connection.handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &log, &done);
+  return 0;
+}
+
+void run_checkpoint(Engine& engine, std::uint64_t change) { engine.checkpoint_turn.cover(change); }
 
 }  // namespace velk::core::engine

@@ -76,8 +76,12 @@ void sweep_cached_answers(Engine& engine) {
 }
 
 Answer handle_request(Engine& engine, const Caller& caller, const Command& command) {
-  std::lock_guard lock(engine.mutex());
-  return handle_request_locked(engine, caller, command);
+  std::unique_lock lock(engine.mutex());
+  Answer answer = handle_request_locked(engine, caller, command);
+  const std::uint64_t change = claim_checkpoint(engine);
+  lock.unlock();
+  run_checkpoint(engine, change);
+  return answer;
 }
 
 Answer handle_request_locked(Engine& engine, const Caller& caller, const Command& command) {

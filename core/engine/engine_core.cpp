@@ -28,7 +28,7 @@ std::int64_t local_day_now() {
 }
 
 Engine::Engine(Database db, EngineClock c, EngineHooks h)
-    : database(std::move(db)), clock(std::move(c)), hooks(std::move(h)) {
+    : database(std::move(db)), checkpoint_turn(database.path), clock(std::move(c)), hooks(std::move(h)) {
   // Message tables are brought up to date before the database serves any request.
   retire_message_originals(database);
   if (!hooks.journal) hooks.journal = [](std::string_view line) { std::fprintf(stderr, "Velkora: %.*s\n", static_cast<int>(line.size()), line.data()); };

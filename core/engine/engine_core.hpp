@@ -18,6 +18,7 @@
 #include "core/access/caller.hpp"
 #include "core/data/read_memo.hpp"
 #include "core/db/database.hpp"
+#include "core/engine/checkpoint_turn.hpp"
 #include "core/mail/message_matching.hpp"
 #include "core/mail/message_reading_records.hpp"
 #include "core/protocol/command.hpp"
@@ -133,6 +134,8 @@ class Engine {
   explicit Engine(Database db, EngineClock clock = {}, EngineHooks hooks = {});
 
   Database database;
+  // Declared after the database, so its connection closes first.
+  CheckpointTurn checkpoint_turn;
   std::deque<NewsEntry> news;
   std::deque<DeletedRecord> recently_deleted;
   std::optional<MaintenanceHolder> maintenance;
@@ -152,7 +155,9 @@ class Engine {
   EngineHooks hooks;
   // The formula language and the statement fault hook schema changes run with.
   ChangeSettings schema_settings;
-  std::uint64_t checkpoints = 0;  // passive checkpoints run after changing commands
+  std::uint64_t checkpoints = 0;  // passive checkpoints asked for by changing commands
+  // Set by a changing command that succeeded; the request's entry takes it (claim_checkpoint).
+  bool checkpoint_wanted = false;
 
   // The one lock of this engine: handle_request takes it; nested filing calls execute_command
   // directly on the same thread and never takes it again.

@@ -111,6 +111,9 @@ core::protocol::ReplyResult run_desk_request(HostState& host, SignedInDesk& desk
     return std::move(answer.error());
   }
   core::engine::prepare_answer_for_desk(engine, *checked, desk.version, *answer);
+  const std::uint64_t change = core::engine::claim_checkpoint(engine);
+  lock.unlock();
+  core::engine::run_checkpoint(engine, change);
   return std::move(*answer);
 }
 

@@ -1,0 +1,47 @@
+// The passive checkpoint of the write-ahead log after changing commands, run outside the engine's
+// lock on a connection of its own, so that no request waits behind another one's disk syncs and
+// commits that come together share one checkpoint.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+
+#include "core/db/connection.hpp"
+
+namespace velk::core::engine {
+
+class CheckpointTurn {
+ public:
+  // Opens its connection to the database file; a database with no file of its own (in memory)
+  // has no turn, and its checkpoint runs where the change ran.
+  explicit CheckpointTurn(const std::filesystem::path& database);
+
+  bool available() const { return static_cast<bool>(connection_); }
+
+  // Under the engine's lock, once a changing command is complete: the number of its change, which a
+  // checkpoint must cover.
+  std::uint64_t note_change() { return changes_.fetch_add(1) + 1; }
+
+  // Outside the engine's lock: returns once a checkpoint that began after change `change` was noted
+  // has run, running one itself unless another began since. 0 covers nothing. Its outcome is ignored,
+  // as a busy or failed checkpoint only leaves the log for the next one.
+  void cover(std::uint64_t change);
+
+  // Checkpoints run so far.
+  std::uint64_t runs() const { return runs_.load(); }
+
+  // Runs just before each checkpoint, on the thread that runs it (tests hold it there).
+  std::function<void()> before_run;
+
+ private:
+  Connection connection_;
+  std::mutex turn_;  // one checkpoint at a time; guards connection_ use and covered_
+  std::atomic<std::uint64_t> changes_{0};
+  std::uint64_t covered_ = 0;
+  std::atomic<std::uint64_t> runs_{0};
+};
+
+}  // namespace velk::core::engine

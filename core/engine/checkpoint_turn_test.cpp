@@ -1,0 +1,67 @@
+// The checkpoint after changing commands: run outside the engine's lock, once for changes that come
+// together, and not for a command that changed nothing.
+#include "core/engine/checkpoint_turn.hpp"
+
+#include <thread>
+
+#include "core/engine/engine.hpp"
+#include "core/engine/engine_fixture.hpp"
+
+namespace velk::core::engine {
+namespace checkpoint_turn_test {
+
+using testing::EngineFixture;
+namespace t = velk::core::testing;
+
+TEST_F(EngineFixture, OneCheckpointCoversTheChangesNotedBeforeItBegan) {
+  CheckpointTurn& turn = engine->checkpoint_turn;
+  ASSERT_TRUE(turn.available());
+  const std::uint64_t before = turn.runs();
+  const std::uint64_t first = turn.note_change();
+  const std::uint64_t second = turn.note_change();
+  turn.cover(second);
+  EXPECT_EQ(turn.runs(), before + 1);
+  turn.cover(first);  // began after the first was noted
+  turn.cover(second);
+  turn.cover(0);
+  EXPECT_EQ(turn.runs(), before + 1);
+  turn.cover(turn.note_change());
+  EXPECT_EQ(turn.runs(), before + 2);
+}
+
+TEST_F(EngineFixture, AChangingCommandIsCheckpointedAfterTheEngineLockIsLetGo) {
+  CheckpointTurn& turn = engine->checkpoint_turn;
+  int runs = 0;
+  bool lock_was_free = false;
+  turn.before_run = [&] {
+    ++runs;
+    // Another request could take the engine's lock now, while this checkpoint syncs the disk.
+    std::thread other([&] {
+      if (engine->mutex().try_lock()) {
+        lock_was_free = true;
+        engine->mutex().unlock();
+      }
+    });
+    other.join();
+  };
+  ASSERT_TRUE(run(t::admin_caller, Command::make<CommandKind::enter_maintenance>()));
+  EXPECT_EQ(runs, 1);
+  EXPECT_TRUE(lock_was_free);
+
+  // A reading command, and a changing one that was refused, ask for none.
+  ASSERT_TRUE(run(t::reader_caller, Command::make<CommandKind::list_tables>()));
+  EXPECT_FALSE(run(t::reader_caller, Command::make<CommandKind::leave_maintenance>()));
+  EXPECT_EQ(runs, 1);
+  ASSERT_TRUE(run(t::admin_caller, Command::make<CommandKind::leave_maintenance>()));
+  EXPECT_EQ(runs, 2);
+}
+
+TEST(CheckpointTurn, ADatabaseInMemoryHasNone) {
+  CheckpointTurn turn(":memory:");
+  EXPECT_FALSE(turn.available());
+  turn.cover(turn.note_change());
+  EXPECT_EQ(turn.runs(), 0u);
+}
+
+}  // namespace checkpoint_turn_test
+}  // namespace velk::core::engine
