@@ -1,26 +1,12 @@
 import { describe, expect, it } from 'vitest';
 import type { FieldDef, TableDef } from '../../engine/protocol';
 import { fieldTakesTyping, firstTypedField, gridOffers } from './gridRights';
+import { fieldDef, tableDef } from '../../testing/records';
 
 type RecordRights = TableDef['rights'];
 
-const field = (ident: string, more: Partial<FieldDef> = {}): FieldDef => ({
-  ident,
-  display_name: ident,
-  field_type: { kind: 'text', max_len: null },
-  required: false,
-  unique: false,
-  display_order: 0,
-  calculated: false,
-  formula: null,
-  summarises: false,
-  default_value: null,
-  rules: [],
-  formatting: [],
-  read_only: false,
-  ...more,
-});
-const table = (rights: RecordRights, fields: FieldDef[] = []): TableDef => ({ ident: 't', display_name: 'T', fields, unique_together: [], rights });
+const field = (ident: string, more: Partial<FieldDef> = {}): FieldDef => fieldDef({ ident, ...more });
+const table = (rights: RecordRights): TableDef => tableDef({ ident: 't', rights });
 const all = { create: true, update: true, delete: true };
 
 describe('what the grid offers', () => {
