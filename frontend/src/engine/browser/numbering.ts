@@ -23,6 +23,11 @@ export function workingCounter(counter: Counter, field: FieldDef): Counter {
   return { ...rest, ...(letters ? { letters } : {}), ...(zeros > 0 ? { digits: zeros } : {}) };
 }
 
+/** Two counters count alike when start, step, letters and zeros agree; the next number is not compared. */
+export function sameCounting(a: Counter, b: Counter): boolean {
+  return Number(a.start) === Number(b.start) && Number(a.step) === Number(b.step) && (a.letters ?? '') === (b.letters ?? '') && Number(a.digits ?? 0) === Number(b.digits ?? 0);
+}
+
 /** Letters and the number with its zeros in front, the sign kept first. */
 export function counterText(counter: Counter, n: number): string {
   const digits = String(Math.abs(n)).padStart(Math.max((counter.digits ?? 0) - (n < 0 ? 1 : 0), 0), '0');
