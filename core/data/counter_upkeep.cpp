@@ -11,13 +11,16 @@
 #include "core/schema/refusals.hpp"
 #include "core/value/said_build.hpp"
 #include "core/value/saturating_sum.hpp"
+#include "core/variable/counter_checks.hpp"
 #include "core/variable/counter_value.hpp"
 
 namespace velk::core::data {
 namespace {
 
-SqlValue counter_value_of(const Counter& counter, std::int64_t number) {
-  if (counter.letters.empty()) return number;
+// A text field holds the number as the counter writes it, with its letters and zeros in front, as the
+// numbering of stored records writes it; a whole-number field holds the number itself.
+SqlValue counter_value_of(const Counter& counter, const FieldDef& field, std::int64_t number) {
+  if (!std::holds_alternative<field_type::Text>(field.field_type)) return number;
   return counter_text(counter, number);
 }
 
@@ -79,7 +82,7 @@ std::expected<std::optional<SqlValue>, CoreError> next_counter_value(Counters& c
   // A step of 0 could never move past a taken value; a bound of tries keeps such a counter finite.
   for (int tries = 0; tries < 1'000'000; ++tries) {
     const std::int64_t n = state->next;
-    SqlValue candidate = counter_value_of(state->counter, n);
+    SqlValue candidate = counter_value_of(state->counter, state->field, n);
     taken->reset();
     if (const auto* i = std::get_if<std::int64_t>(&candidate)) {
       taken->bind(1, *i);
@@ -91,6 +94,10 @@ std::expected<std::optional<SqlValue>, CoreError> next_counter_value(Counters& c
     const std::int64_t after = saturating_add(n, state->counter.step);
     const bool stuck = after == n;
     if (!*row) {
+      // Refused in the counter's own words rather than by the column's length check at the write.
+      if (const CounterFit fit = counter_fits(state->counter, state->field.field_type, n); fit.too_long) {
+        return std::unexpected(counter_full_error(state->counter, state->field.display_name, fit.most, n));
+      }
       state->next = after;
       state->changed = true;
       return std::optional<SqlValue>(std::move(candidate));

@@ -90,6 +90,14 @@ std::expected<std::int64_t, CoreError> inspect_numbering_of_table(const Connecti
   return inspect_numbering(db, table, quote_ident(table), field, counter, std::nullopt);
 }
 
+std::expected<std::int64_t, CoreError> empty_record_count(const Connection& db, std::string_view table,
+                                                          const FieldDef& field) {
+  auto empty = query_number(db, fmt::format("SELECT count(*) FROM {} WHERE {}", quote_ident(table),
+                                            empty_test(quote_ident(field.ident))));
+  if (!empty) return std::unexpected(empty.error());
+  return empty->value_or(0);
+}
+
 std::expected<NumberingCheck, CoreError> check_numbering(const Connection& db, std::string_view table,
                                                          std::string_view ident, const Counter& proposed,
                                                          const std::optional<std::string>& row_filter) {

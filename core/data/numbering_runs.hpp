@@ -31,6 +31,10 @@ std::expected<std::int64_t, CoreError> inspect_numbering(const Connection& db, s
 std::expected<std::int64_t, CoreError> inspect_numbering_of_table(const Connection& db, std::string_view table,
                                                                   const FieldDef& field, const Counter& counter);
 
+// How many of the table's records have nothing in the field: the records a numbering would number.
+std::expected<std::int64_t, CoreError> empty_record_count(const Connection& db, std::string_view table,
+                                                          const FieldDef& field);
+
 // What numbering the empty records with the proposed counter would give; changes nothing.
 std::expected<NumberingCheck, CoreError> check_numbering(const Connection& db, std::string_view table,
                                                          std::string_view field, const Counter& proposed,

@@ -124,5 +124,46 @@ TEST(CounterUpkeep, WrittenValuesMoveTheCounterOnlyForward) {
   EXPECT_EQ(whole.states[0].next, std::numeric_limits<std::int64_t>::max());
 }
 
+// The value a new record gets: the number itself in a whole-number field, the written number in a text
+// field (zeros in front even without letters), and a refusal in the counter's words when it would not fit.
+TEST(CounterUpkeep, TheNextValueIsWrittenAsTheFieldHoldsItOrRefusedWhenTooLong) {
+  testing::TestFolder folder;
+  auto db = create_database_file(folder / "c.vlk", "Counters");
+  ASSERT_TRUE(db) << db.error().text();
+  const Connection& c = db->connection;
+  ASSERT_TRUE(c.exec("CREATE TABLE t (\"no\" TEXT)"));
+  struct Case {
+    FieldType type;
+    Counter counter;
+    std::optional<SqlValue> value;  // none: refused with counter.full
+  };
+  const std::vector<Case> cases{
+      {field_type::Integer{}, Counter{1, 1, "", 0, 42}, SqlValue(std::int64_t{42})},
+      {field_type::Text{}, Counter{1, 1, "", 5, 42}, SqlValue(std::string("00042"))},
+      {field_type::Text{7}, Counter{1, 1, "C-", 5, 42}, SqlValue(std::string("C-00042"))},
+      {field_type::Text{5}, Counter{1, 1, "", 0, 99999}, SqlValue(std::string("99999"))},
+      {field_type::Text{5}, Counter{1, 1, "", 0, 100000}, std::nullopt},
+      {field_type::Text{6}, Counter{1, 1, "C-", 5, 42}, std::nullopt},
+  };
+  for (const Case& k : cases) {
+    FieldDef f;
+    f.ident = "no";
+    f.display_name = "Number";
+    f.field_type = k.type;
+    Counters counters{"t", {CounterState{k.counter, f, *k.counter.next, false}}};
+    auto got = next_counter_value(counters, c, "no");
+    if (k.value) {
+      ASSERT_TRUE(got) << got.error().text();
+      EXPECT_EQ(**got, *k.value) << *k.counter.next;
+      continue;
+    }
+    ASSERT_FALSE(got) << *k.counter.next;
+    const auto* said = got.error().as<errors::Said>();
+    ASSERT_NE(said, nullptr) << got.error().text();
+    EXPECT_EQ(said->said.key, "counter.full");
+    EXPECT_NE(got.error().text().find("longer than the field holds"), std::string::npos) << got.error().text();
+  }
+}
+
 }  // namespace row_checks_test
 }  // namespace velk::core::data

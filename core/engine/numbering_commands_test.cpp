@@ -135,6 +135,32 @@ TEST_F(Numbering, TheLastNumberMustFitTheField) {
   EXPECT_EQ(said_key(check("number", Counter{100, 1, "", 0, {}})), "counter.tooLong");
 }
 
+// Giving a field a counter counts its empty records: numbering them later must fit too, and a counter
+// that would not is not stored.
+TEST_F(Numbering, GivingACounterChecksTheNumbersOfTheEmptyRecords) {
+  ASSERT_TRUE(engine->database.connection.exec(
+      "UPDATE _sys_field_meta SET type_json = '{\"kind\":\"text\",\"max_len\":2}' WHERE field_ident = 'number'"));
+  // The counts column is added with the first counter stored: before that nothing is stored.
+  const auto stored = [&]() -> std::string {
+    auto read = engine->database.connection.first_text("SELECT counts FROM _sys_field_meta WHERE field_ident = 'number'");
+    return read ? read->value_or("") : "";
+  };
+  struct Case {
+    Counter counter;
+    std::string key;  // empty: accepted
+  };
+  // Three records are empty: 98 fits but 100 does not; 97 to 99 all fit.
+  for (const Case& c : {Case{Counter{98, 1, "", 0, {}}, "counter.lastTooLong"}, Case{Counter{100, 1, "", 0, {}}, "counter.tooLong"},
+                        Case{Counter{1, 50, "", 0, {}}, "counter.lastTooLong"}}) {
+    const Answer given = give_counter("number", c.counter);
+    EXPECT_EQ(said_key(given), c.key) << c.counter.start;
+    EXPECT_EQ(stored().find("start"), std::string::npos) << stored();
+  }
+  const Answer given = give_counter("number", Counter{97, 1, "", 0, {}});
+  ASSERT_TRUE(given) << command_error_text(given.error());
+  EXPECT_NE(stored().find("\"next\":97"), std::string::npos) << stored();
+}
+
 // A counter edited by hand in the file is checked again before any record is numbered, and its
 // letters reach SQLite only as a bound value.
 TEST_F(Numbering, AStoredCounterIsCheckedAgainAndItsLettersAreBound) {

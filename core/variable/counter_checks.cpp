@@ -65,6 +65,17 @@ CoreError first_too_long(const Counter& counter, std::string_view field, std::ui
 
 }  // namespace
 
+CoreError counter_full_error(const Counter& counter, std::string_view field_name, std::uint32_t most,
+                             std::int64_t next) {
+  const std::string shown = counter_text(counter, next);
+  return too_long("counter.full", "next",
+                  fmt::format("'{}' gives each new record the next number. The next number, {}, is longer than the "
+                              "field holds (up to {} characters). Make the field longer, or change the letters or the "
+                              "zeros in front.",
+                              field_name, shown, most),
+                  field_name, most, shown);
+}
+
 CounterFit counter_fits(const Counter& counter, const FieldType& type, std::int64_t n) {
   const auto* text = std::get_if<field_type::Text>(&type);
   if (text == nullptr || !text->max_len) return {};

@@ -34,4 +34,8 @@ std::expected<void, CoreError> check_counter_settings(const Counter& counter, st
 std::expected<void, CoreError> check_counter_for_field(const Counter& counter, const FieldDef& field,
                                                        std::int64_t first, std::int64_t count);
 
+// The next number of a new record does not fit its field: the number is shown as the field would hold it.
+CoreError counter_full_error(const Counter& counter, std::string_view field_name, std::uint32_t most,
+                             std::int64_t next);
+
 }  // namespace velk::core::variable

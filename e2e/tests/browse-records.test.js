@@ -65,10 +65,10 @@ async function peoplePage(errors) {
   return page;
 }
 
-/** Opens the box of a field inside `scope` and types a text into it, finishing with Enter. */
+/** Opens the box of a field inside `scope` (a new record's first one is open already) and types a text into it, finishing with Enter. */
 async function typeInto(scope, field, text) {
-  await scope.getByRole('button', { name: new RegExp(`^${field}:`) }).first().click();
   const box = scope.locator(`input[aria-label="${field}"], textarea[aria-label="${field}"]`).first();
+  if ((await box.count()) === 0) await scope.getByRole('button', { name: new RegExp(`^${field}:`) }).first().click();
   await box.fill(text);
   await box.press(field === 'Notes' ? 'Control+Enter' : 'Enter');
 }
@@ -85,6 +85,7 @@ test('records are entered in the grid and one at a time, sorted, changed, delete
   const page = await peoplePage(errors);
   await page.getByRole('button', { name: 'New record' }).first().click();
   const draft = page.locator('[role="row"]', { hasText: 'New' }).last();
+  await draft.locator('input[aria-label="Name"]').waitFor();
   for (const [field, text] of [['Name', 'Zoe'], ['Visits', '42'], ['Weight', '3.5'], ['Price', '12.50'], ['Member', 'Yes'], ['Joined', '2024-03-01'], ['Opens', '09:15'], ['Seen', '2024-03-01 09:15']]) {
     await typeInto(draft, field, text);
   }

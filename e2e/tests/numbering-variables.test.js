@@ -2,8 +2,11 @@
 // "INV-" of 4 digits, the check says 3 wait from INV-0001, numbering numbers them and the grid shows
 // INV-0003; a variable Discount is saved as `_var_discount`; a macro on F5 that clears the amount and
 // saves is stored, one naming a missing field is refused; renaming the amount field carries the
-// steps' formulas with it, and deleting the variable while a macro reads it is refused by that macro.
+// steps' formulas with it, and deleting the variable while a macro reads it is refused by that macro. From the
+// page, a bill number is made to count from its starting value and a variable from the add-field form, which a
+// form then shows.
 import assert from 'node:assert/strict';
+import { mkdirSync } from 'node:fs';
 import { mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -14,6 +17,7 @@ import { servePageFolder } from '../lib/page-folder.js';
 import { servesPage } from '../lib/server.js';
 
 const missing = servesPage();
+const shots = join(process.env.VELK_BUILD_DIR ?? tmpdir(), 'screenshots');
 
 /** @type {Awaited<ReturnType<typeof startLoopbackBridge>> | undefined} */ let bridge;
 /** @type {Awaited<ReturnType<typeof startBrowser>> | undefined} */ let browser;
@@ -28,6 +32,7 @@ const refused = async (command, args) => {
 
 before(async () => {
   if (missing) return;
+  mkdirSync(shots, { recursive: true });
   folder = await mkdtemp(join(tmpdir(), 'velk-numbering-'));
   bridge = await startLoopbackBridge();
   await createDatabaseOk(bridge, { path: join(folder, 'Office.vlk'), displayName: 'Office' });
@@ -121,4 +126,76 @@ test('invoices are numbered, a variable and macros are saved, and a rename and a
   assert.equal(inUse.data.said.key, 'variable.inUse', JSON.stringify(inUse));
   assert.match(inUse.data.message, /the macro 'Take discount'/);
   assert.equal((await engine('list_variables', { table })).data.length, 1);
+});
+
+test('an invoice number is made to count and a variable is made from the page, and the variable is shown on a form', { skip: missing ?? false }, async () => {
+  const bills = (
+    await engine('create_table', {
+      display_name: 'Bills',
+      fields: [
+        { display_name: 'Bill no', field_type: { kind: 'text', max_len: 8 } },
+        { display_name: 'Amount', field_type: { kind: 'integer' } },
+      ],
+    })
+  ).data;
+  const table = bills.ident;
+  const [number, amount] = bills.fields.map((f) => f.ident);
+  const page = await browser.context.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  await page.setViewportSize({ width: 1100, height: 800 });
+  await page.goto(bridge.url);
+  const side = page.getByRole('navigation', { name: 'Side panel' });
+  await side.getByRole('button', { name: 'Schema', exact: true }).click();
+  await page.locator('[data-test="designer-tables"]').getByRole('button', { name: 'Bills', exact: true }).click();
+
+  // The starting value's editor offers the next number, and the numbering editor shows the engine's check.
+  await page.getByRole('button', { name: 'Starting value of Bill no' }).click();
+  await page.locator('[data-test="starts-editor"]').getByRole('button', { name: 'The next number…' }).click();
+  const numbering = page.locator('[data-test="numbering-editor"]');
+  await numbering.getByLabel('Letters in front').fill('INV-');
+  await numbering.getByLabel('Digits, with zeros in front').fill('7');
+  await numbering.getByText("'Bill no' holds up to 8 characters, and its first number, INV-0000001, has more.").waitFor();
+  await numbering.getByLabel('Digits, with zeros in front').fill('4');
+  await numbering.getByText('The next new record gets INV-0001.').waitFor();
+  await page.screenshot({ path: join(shots, 'numbering-from-starting-value.png') });
+  await numbering.getByRole('button', { name: 'Save' }).click();
+  await numbering.waitFor({ state: 'detached' });
+  await page.getByText('numbered as records are saved').waitFor();
+  const counted = (await engine('describe_table', { table })).data.fields.find((f) => f.ident === number);
+  assert.deepEqual({ ...counted.counts, next: undefined }, { start: 1, step: 1, letters: 'INV-', digits: 4, next: undefined });
+  assert.equal(counted.unique, true);
+  const put = (n) => ({ edit: 'insert', values: { [amount]: { type: 'integer', value: n } } });
+  await engine('commit_edit', { table, edits: [put(10), put(20)] });
+  const rows = await engine('query_rows', { table, sort: [], offset: 0, limit: 50, find: null });
+  assert.deepEqual(rows.data.rows.map((r) => r.values[rows.data.columns.indexOf(number)]?.value), ['INV-0001', 'INV-0002']);
+
+  // The add-field form set to a variable saves one.
+  const adding = page.locator('form[aria-labelledby="add-field-heading"]');
+  await adding.getByLabel('Field name').fill('Season');
+  await adding.getByLabel('Holds', { exact: true }).selectOption('variable');
+  await adding.locator('[data-test="add-variable-starts"]').fill('Spring');
+  await adding.getByRole('button', { name: 'Add field' }).click();
+  await adding.locator('[data-test="variable-made"]').waitFor();
+  const made = (await engine('list_variables', { table })).data;
+  assert.deepEqual(made.map((v) => [v.name, v.field_type.kind, v.starts]), [['Season', 'text', { type: 'text', value: 'Spring' }]]);
+  assert.equal((await engine('describe_table', { table })).data.fields.length, 2, 'no field was added');
+
+  // On a form: the variable from the palette, shown with its starting value beside the records.
+  await side.getByRole('button', { name: 'Bills' }).first().click();
+  await page.locator('#grid-title', { hasText: 'Bills' }).waitFor();
+  await side.getByRole('button', { name: 'Design a form…' }).click();
+  const designer = page.locator('[data-form-designer]');
+  await designer.locator('[data-new-form-name]').fill('Bill');
+  await designer.locator('[data-start-with-fields]').click();
+  await designer.getByRole('button', { name: 'Add Season' }).click();
+  await designer.locator('[data-save-form]').click();
+  await designer.locator('[data-save-form]', { hasText: 'Saved' }).waitFor();
+  await designer.locator('[data-use-form]').click();
+  const laidOut = page.locator('[data-form-laid-out="Bill"]');
+  await laidOut.getByRole('button', { name: 'Season: Spring' }).waitFor();
+  await laidOut.getByRole('button', { name: 'Bill no: INV-0001' }).waitFor();
+  await page.screenshot({ path: join(shots, 'variable-on-form.png') });
+  await page.close();
+  assert.deepEqual(errors, []);
 });

@@ -65,8 +65,9 @@ async function openTable(page, table) {
 
 /** Opens the box of a field inside `scope` and types a text into it, finishing with Enter. */
 async function typeInto(scope, field, text) {
-  await scope.getByRole('button', { name: new RegExp(`^${field}:`) }).first().click();
   const box = scope.locator(`input[aria-label="${field}"]`).first();
+  // A new record in the grid opens its first box itself.
+  if ((await box.count()) === 0) await scope.getByRole('button', { name: new RegExp(`^${field}:`) }).first().click();
   await box.fill(text);
   await box.press('Enter');
 }
@@ -122,6 +123,7 @@ test('a join made in the designer is followed from a customer to its orders', { 
   // A customer, then an order typed into the customer's related panel one record at a time.
   await openTable(page, 'Customers');
   await page.getByRole('button', { name: 'New record' }).first().click();
+  await page.locator('[role="row"]', { hasText: 'New' }).last().locator('input[aria-label="Name"]').waitFor();
   await typeInto(page.locator('[role="row"]', { hasText: 'New' }).last(), 'Name', 'Ada');
   await page.keyboard.press('Control+s');
   await page.getByRole('button', { name: 'Save changes' }).waitFor({ state: 'detached' });

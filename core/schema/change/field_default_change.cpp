@@ -66,6 +66,10 @@ std::expected<void, CoreError> set_field_counter(const Database& database, std::
   if (field.counts && same_setting(*field.counts, counter) && field.unique && !field.default_value) return {};
   auto next = inspect_numbering_of_table(db, table, field, counter);
   if (!next) return std::unexpected(next.error());
+  // The records already there are not numbered now, but numbering them later must fit the field.
+  auto empty = empty_record_count(db, table, field);
+  if (!empty) return std::unexpected(empty.error());
+  if (auto fits = check_counter_for_field(counter, field, *next, *empty); !fits) return fits;
   // Uniqueness, the starting value taken away and the counter are one change: the steps below
   // run inside this transaction, so a failure of any leaves the field as it was.
   auto fk = ForeignKeysOff::begin(db);

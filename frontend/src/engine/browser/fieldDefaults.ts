@@ -2,7 +2,7 @@
 import type { FieldDef, Value } from '../generated/commands';
 import { FIXED_STAMP, type StoredRow } from './state';
 import { NULL, sameValue } from './cellValues';
-import { counterNumberIn, counterValue } from './numbering';
+import { counterNumberIn, counterValue, refuseIfFull } from './numbering';
 import { invalid, refuse, said } from './refusals';
 
 /** The default value of a field, or null; an SQL expression default has no in-page meaning and gives none. */
@@ -27,6 +27,7 @@ export function nextCounterValue(field: FieldDef, rows: StoredRow[]): Value {
     const candidate = counterValue(c, field.field_type, n);
     n += step;
     if (!rows.some((r) => sameValue(r.values[field.ident] ?? NULL, candidate))) {
+      refuseIfFull(c, field, n - step);
       field.counts = { ...c, next: n };
       return candidate;
     }

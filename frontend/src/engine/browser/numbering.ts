@@ -23,6 +23,11 @@ export function workingCounter(counter: Counter, field: FieldDef): Counter {
   return { ...rest, ...(letters ? { letters } : {}), ...(zeros > 0 ? { digits: zeros } : {}) };
 }
 
+/** Two counters count alike when start, step, letters and zeros agree; the next number is not compared. */
+export function sameCounting(a: Counter, b: Counter): boolean {
+  return Number(a.start) === Number(b.start) && Number(a.step) === Number(b.step) && (a.letters ?? '') === (b.letters ?? '') && Number(a.digits ?? 0) === Number(b.digits ?? 0);
+}
+
 /** Letters and the number with its zeros in front, the sign kept first. */
 export function counterText(counter: Counter, n: number): string {
   const digits = String(Math.abs(n)).padStart(Math.max((counter.digits ?? 0) - (n < 0 ? 1 : 0), 0), '0');
@@ -44,10 +49,29 @@ function tooLong(key: 'counter.tooLong' | 'counter.lastTooLong', field: string, 
   refuse(invalid(text, said(key, { count: String(most), field, most: String(most), [what]: shown })));
 }
 
-function tooLongAt(counter: Counter, field: FieldDef, n: number, key: 'counter.tooLong' | 'counter.lastTooLong') {
+/** The field's most characters when the counter's text of n has more; null when it fits. */
+function mostIfTooLong(counter: Counter, field: FieldDef, n: number): number | null {
   const most = field.field_type.kind === 'text' ? field.field_type.max_len : null;
-  const shown = counterText(counter, n);
-  if (most !== null && most !== undefined && [...shown].length > most) tooLong(key, field.display_name, most, shown);
+  return most !== null && most !== undefined && [...counterText(counter, n)].length > most ? most : null;
+}
+
+function tooLongAt(counter: Counter, field: FieldDef, n: number, key: 'counter.tooLong' | 'counter.lastTooLong') {
+  const most = mostIfTooLong(counter, field, n);
+  if (most !== null) tooLong(key, field.display_name, most, counterText(counter, n));
+}
+
+/** Refuses a new record's number that its field cannot hold, in the counter's own words. */
+export function refuseIfFull(counter: Counter, field: FieldDef, n: number): void {
+  const most = mostIfTooLong(counter, field, n);
+  if (most === null) return;
+  const name = field.display_name;
+  const next = counterText(counter, n);
+  refuse(
+    invalid(
+      `'${name}' gives each new record the next number. The next number, ${next}, is longer than the field holds (up to ${most} characters). Make the field longer, or change the letters or the zeros in front.`,
+      said('counter.full', { count: String(most), field: name, most: String(most), next }),
+    ),
+  );
 }
 
 function typePlural(type: FieldType): string {
@@ -139,7 +163,12 @@ export function checkNumbering(e: EngineCore, t: TableState, field: FieldDef, pr
 export function settledCounter(t: TableState, field: FieldDef, given: Counter): Counter {
   const counter = workingCounter(given, field);
   checkCounterSettings(counter, field);
-  return { ...counter, next: firstNumber(t.rows, field, counter) };
+  const first = firstNumber(t.rows, field, counter);
+  // The records already there are not numbered now, but numbering them later must fit the field.
+  const waiting = t.rows.filter(emptyIn(field)).length;
+  tooLongAt(counter, field, first, 'counter.tooLong');
+  if (waiting > 0) tooLongAt(counter, field, last(first, Number(counter.step), waiting), 'counter.lastTooLong');
+  return { ...counter, next: first };
 }
 
 /** Every record with nothing in the field numbered in id order; the ids changed and what was given. */

@@ -12,7 +12,7 @@ import { DATABASE_ID, type TableState } from './state';
 import { renameField } from './designRenames';
 import { sameIgnoringAsciiCase, sameName } from './designNames';
 import { checkNoVariableNamed } from './variableUse';
-import { checkNumbering, numberRecords, settledCounter } from './numbering';
+import { checkCounterSettings, checkNumbering, numberRecords, sameCounting, settledCounter, workingCounter } from './numbering';
 import { setShown } from './fieldShown';
 import { checkedFieldRules } from './fieldRules';
 import { checkHighlights } from './highlightChecks';
@@ -228,6 +228,11 @@ export const schemaHandlers = {
         delete f.counts;
         return;
       }
+      // The same counter again, once its settings pass, on a field already set up for it changes nothing, its
+      // next number included.
+      const working = workingCounter(a.counts, f);
+      checkCounterSettings(working, f);
+      if (f.counts && f.unique && !f.default_value && sameCounting(f.counts, working)) return;
       // A field that numbers its records is unique and has no starting value of its own.
       const counter = settledCounter(t, f, a.counts);
       if (!f.unique) uniqueOrRefuse(t, f);

@@ -15,6 +15,7 @@ import { app } from '../../app/appStore.svelte';
 import { styles } from '../forms/styles.svelte';
 import { messages } from '../messages/messages.svelte';
 import { audit, tableDef, type FieldGiven } from '../../testing/records';
+import { focusQuietly } from '../../app/focus';
 
 const text = (value: string): Value => ({ type: 'text', value });
 
@@ -356,6 +357,54 @@ describe('the data grid', () => {
     await waitFor(() => expect(screen.getByRole('button', { name: 'New record' })).toBeDisabled());
     await fireEvent.keyDown(window, { key: 'n', ctrlKey: true });
     expect(grid.drafts).toHaveLength(0);
+  });
+
+  it('offers only what the rights and the fields’ locks allow: no new record, no delete, no typing in a read-only field', async () => {
+    engine({
+      describe_table: () => ({
+        response: 'table',
+        data: tableDef({
+          ident: 'people',
+          display_name: 'People',
+          rights: { create: false, update: true, delete: false },
+          fields: [
+            { ident: 'town', display_name: 'Town', field_type: { kind: 'text' } },
+            { ident: 'code', display_name: 'Code', field_type: { kind: 'text' }, read_only: true },
+          ],
+        }),
+      }),
+      query_rows: () => ({
+        response: 'rows',
+        data: { columns: ['town', 'code'], rows: [{ id: 1, version: 1, values: [text('Aix'), text('A1')], audit: audit({}) }], offset: 0, total: 1, table_total: 1 },
+      }),
+    });
+    navigation.openTable('people');
+    await grid.open('people');
+    render(DataGrid, { database: 'shop' });
+    await screen.findByRole('button', { name: 'Town: Aix' });
+    expect(screen.queryByRole('button', { name: 'New record' })).toBeNull();
+    await fireEvent.keyDown(window, { key: 'n', ctrlKey: true });
+    expect(grid.drafts).toHaveLength(0);
+    expect(screen.getByRole('button', { name: 'Delete this record' })).toBeDisabled();
+    // The read-only value is shown, reached by the arrows only, and typing on it opens nothing.
+    const code = screen.getByText('A1');
+    expect(code.tagName).toBe('SPAN');
+    expect(code).toHaveAttribute('tabindex', '-1');
+    await fireEvent.keyDown(code, { key: 'x' });
+    expect(document.querySelector('[data-grid-sheet] input')).toBeNull();
+  });
+
+  it('moves the focus between the cells with the arrows, without opening their editors', async () => {
+    await shownPeople();
+    const [first, second] = screen.getAllByRole('button', { name: 'Town: Aix' });
+    // Selected as the page selects it, so that its editor stays closed.
+    focusQuietly(first);
+    await fireEvent.keyDown(first!, { key: 'ArrowDown' });
+    await waitFor(() => expect(document.activeElement).toBe(second));
+    expect(document.querySelector('[data-grid-sheet] input')).toBeNull();
+    // At the last row Down stays, and the key does not scroll the sheet.
+    const held = await fireEvent.keyDown(second!, { key: 'ArrowDown' });
+    expect(held).toBe(false);
   });
 
   it('starts a record with Ctrl+N and publishes the unsaved bar’s height while it shows', async () => {

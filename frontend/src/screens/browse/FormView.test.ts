@@ -75,6 +75,19 @@ describe('the form view', () => {
     expect(sent.filter((c) => c.command === 'list_styles')).toHaveLength(1);
   });
 
+  it('offers no box for typing on a record the person has no right to change', async () => {
+    fakeHost({
+      describe_table: () => ({ response: 'table', data: tableDef({ ...stock, rights: { create: true, update: false, delete: false } }) }),
+      query_rows: () => ({ response: 'rows', data: { columns: ['qty', 'twice'], rows: [{ id: 1, version: 1, values: [n(2), n(4)], audit: audit({}) }], offset: 0, total: 1, table_total: 1 } }),
+      list_relationships: () => ({ response: 'relationships', data: [] }),
+    });
+    navigation.openTable('stock');
+    await grid.open('stock');
+    render(FormView, { editable: true });
+    await waitFor(() => expect(boxOf('qty')).toHaveTextContent('2'));
+    expect(screen.queryByRole('button', { name: /^Qty:/ })).toBeNull();
+  });
+
   it('shows a record without highlights when the styles cannot be read', async () => {
     await shown(null);
     await waitFor(() => expect(boxOf('qty')).toBeTruthy());

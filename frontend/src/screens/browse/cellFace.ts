@@ -89,7 +89,7 @@ export function faceKeyWake(event: FaceKey): Opening | null {
 /** The classes of an editable cell's button and of a read-only cell's text; `lines` when it shows several lines. */
 export function faceClass(editable: boolean, face: Face, changed: boolean, lines: boolean): string {
   if (!editable) {
-    return `flex min-w-0 flex-1 px-2 text-sm text-slate-600 dark:text-slate-300 ${lines ? 'items-start py-1 whitespace-pre-wrap break-words' : 'items-center truncate'} ${face.numeric ? 'justify-end tabular-nums' : ''}`;
+    return `flex min-w-0 flex-1 px-2 text-sm text-slate-600 focus:outline-2 focus:-outline-offset-2 focus:outline-brand-500 dark:text-slate-300 ${lines ? 'items-start py-1 whitespace-pre-wrap break-words' : 'items-center truncate'} ${face.numeric ? 'justify-end tabular-nums' : ''}`;
   }
   return `min-w-0 flex-1 px-2 text-sm focus:outline-2 focus:-outline-offset-2 focus:outline-brand-500 ${lines ? 'flex items-start overflow-y-auto py-1 text-left whitespace-pre-wrap break-words' : 'block truncate'} ${face.numeric ? 'text-right tabular-nums' : 'text-left'} ${face.empty ? 'italic text-slate-400' : ''} ${changed ? 'bg-sky-100 font-medium dark:bg-sky-900/40' : ''}`;
 }

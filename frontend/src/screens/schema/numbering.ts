@@ -1,5 +1,5 @@
 // The numbering editor's form: a counting field's counter as typed, and what `set_field_default` sends for it.
-import type { FieldType } from '../../engine/protocol';
+import type { FieldDef, FieldType } from '../../engine/protocol';
 
 /** The counter as the editor's boxes hold it. */
 export interface CounterForm {
@@ -25,6 +25,11 @@ export const mostDigits = 18;
 /** Letters and zeros in front are only written into a text field. */
 export function countsAsText(type: FieldType): boolean {
   return type.kind === 'text';
+}
+
+/** A field can count when it holds text or whole numbers and is not worked out. */
+export function mayCount(field: Pick<FieldDef, 'field_type' | 'calculated' | 'summarises'>): boolean {
+  return !field.calculated && !field.summarises && (field.field_type.kind === 'text' || field.field_type.kind === 'integer');
 }
 
 /** The boxes filled from a field's counter; a field without one starts at 1, counting up by 1. */

@@ -1,7 +1,8 @@
 // The schema designer's changes to tables, fields and joins as its editors send them to the engine;
 // each answers the table's definition after the change (the editors show it and remember it).
 import { engineClient } from '../../engine/client';
-import type { Counter, FieldDefault, Highlight, Relationship, RuleInput, TableDef } from '../../engine/protocol';
+import type { Counter, FieldDefault, FieldType, Highlight, Relationship, RuleInput, TableDef, Value, Variable } from '../../engine/protocol';
+import type { NumberingCheck } from '../../engine/generated/commands';
 import type { FieldUsage, FormulaMeaning } from '../../engine/schemaAnswers';
 import { clearHighlights } from '../browse/highlightLook';
 import { addFieldWithLook, createTableWithLooks, type Stepped } from './designerRuns';
@@ -33,6 +34,9 @@ export const schemaChanges = {
   setDefault: (table: string, field: string, value: FieldDefault | null, counts: Counter | null = null): Promise<TableDef> =>
     client().setFieldDefault(table, field, value, counts),
   checkFormula: (table: string, formula: string): Promise<FormulaMeaning> => client().checkFormula(table, formula),
+  checkNumbering: (table: string, field: string, counts: Counter): Promise<NumberingCheck> => client().checkNumbering(table, field, counts),
+  saveVariable: (table: string, name: string, fieldType: FieldType, starts: Value | null): Promise<Variable> =>
+    client().saveVariable(table, null, name, fieldType, starts),
   saveJoin: async (relationship: Relationship): Promise<void> => {
     await client().saveRelationship(relationship);
   },
