@@ -11,6 +11,8 @@ import { reportDesigns } from '../screens/reports/reportArea';
 import { gridDesigner } from '../screens/grids/gridDesigner.svelte';
 import { gridsList } from '../screens/grids/gridsList.svelte';
 import GridDesigner from '../screens/grids/GridDesigner.svelte';
+import LeavingDialog from '../screens/browse/LeavingDialog.svelte';
+import StrandedDialog from '../screens/browse/StrandedDialog.svelte';
 import { macroDesigns, pressingArea, reloadMacros, StepMessage } from '../screens/macros/macroArea';
 import { messagesArea, reloadMessageTables, MessageFolderDialog, MessageSetupDialog, MessageTableScreen } from '../screens/messages/messageArea';
 
@@ -52,6 +54,6 @@ export function pageAreas(): Areas {
     gridDesigner: { openNew: (table) => void gridDesigner.open('new', table) },
     pressing: pressingArea,
     messages: messagesArea,
-    frame: { ...idle.frame, gridDesigner: GridDesigner, stepMessage: StepMessage, messageSetup: MessageSetupDialog, messageFolder: MessageFolderDialog, messageTable: MessageTableScreen },
+    frame: { ...idle.frame, leavingDialog: LeavingDialog, strandedDialog: StrandedDialog, gridDesigner: GridDesigner, stepMessage: StepMessage, messageSetup: MessageSetupDialog, messageFolder: MessageFolderDialog, messageTable: MessageTableScreen },
   };
 }
