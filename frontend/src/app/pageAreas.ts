@@ -1,6 +1,7 @@
 // The stores of the page's areas as the frame's stores reach them, gathered for the host given at start.
 import { idleAreas, type Areas } from './host';
 import { variables } from './variables.svelte';
+import { designRound } from './designLists.svelte';
 import { gridArea } from '../screens/browse/grid.svelte';
 import { panelsArea } from '../screens/browse/panels.svelte';
 import { choicesArea } from '../screens/browse/choices.svelte';
@@ -45,7 +46,7 @@ export function pageAreas(): Areas {
     },
     lists: {
       ...idle.lists,
-      reloadGrids: () => gridsList.reloadAll(),
+      reloadGrids: () => gridsList.reloadAll(designRound()),
       reloadMacros,
       reloadVariables: () => variables.reload(),
       reloadPeople: () => people.noticed(),

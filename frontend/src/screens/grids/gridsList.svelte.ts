@@ -29,6 +29,8 @@ export function sortGrids(list: readonly SavedGrid[], code: string): SavedGrid[]
 class GridsListStore {
   #byTable = $state.raw<Record<string, SavedGrid[]>>({});
   olderHost = $state(false);
+  // The read of each table in a round of the database's designs: the browse screen and the side panel share it.
+  #rounds = new Map<string, { round: string; read: Promise<unknown> }>();
 
   get byTable(): Record<string, SavedGrid[]> {
     const code = language.current;
@@ -62,11 +64,22 @@ class GridsListStore {
     }
   }
 
-  async reloadAll(): Promise<void> {
-    await Promise.all(Object.keys(this.#byTable).map((table) => this.load(table)));
+  /** Reads a table's grids once in a round; a later call of the same round shares that read. */
+  loadInRound(table: string, round: string): Promise<unknown> {
+    const held = this.#rounds.get(table);
+    if (held?.round === round) return held.read;
+    const read = this.load(table);
+    this.#rounds.set(table, { round, read });
+    return read;
+  }
+
+  /** Reads every table held again, after the news reported a change of designs. */
+  async reloadAll(round: string): Promise<void> {
+    await Promise.all(Object.keys(this.#byTable).map((table) => this.loadInRound(table, round)));
   }
 
   forget(): void {
+    this.#rounds.clear();
     this.#byTable = {};
     this.olderHost = false;
   }
