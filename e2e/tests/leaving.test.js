@@ -9,6 +9,7 @@ import { after, before, test } from 'node:test';
 import { closeAll, startBrowser } from '../lib/browser.js';
 import { invokeOk, startLoopbackBridge } from '../lib/loopback.js';
 import { servesPage } from '../lib/server.js';
+import { servePageFolder } from '../lib/page-folder.js';
 
 const missing = servesPage();
 const shots = join(process.env.VELK_BUILD_DIR ?? tmpdir(), 'screenshots');
@@ -48,6 +49,7 @@ before(async () => {
   const put = (name) => ({ edit: 'insert', values: { [customers.fields[0]]: { type: 'text', value: name } } });
   await engine('commit_edit', { table: customers.ident, edits: ['Ann', 'Bo'].map(put) });
   browser = await startBrowser();
+  await servePageFolder(browser.context, bridge.origin);
 });
 
 after(() => closeAll(browser, () => bridge?.stop(), () => folder && rm(folder, { recursive: true, force: true })));
@@ -70,8 +72,9 @@ const landed = (page) => page.getByLabel('Or type a path').waitFor({ state: 'det
 
 /** Opens a database by typing its path on the databases screen. */
 async function openByPath(page, path) {
-  await page.getByLabel('Or type a path').fill(path);
-  await page.getByRole('button', { name: 'Open', exact: true }).click();
+  const box = page.getByLabel('Or type a path');
+  await box.fill(path);
+  await box.press('Enter');
 }
 
 test('moving to another table from the side panel asks; staying keeps the change, saving keeps it for good', { skip: missing ?? false }, async () => {
