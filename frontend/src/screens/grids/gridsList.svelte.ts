@@ -4,6 +4,7 @@ import { HostError } from '../../engine/errors';
 import type { FieldDef } from '../../engine/protocol';
 import type { Grid, SavedGrid } from '../../engine/generated/commands';
 import { language } from '../../i18n';
+import { RoundReads } from '../../app/roundReads';
 
 /** The engine's rule: the same name once both are trimmed and lower-cased. */
 export function sameGridName(a: string, b: string): boolean {
@@ -30,7 +31,7 @@ class GridsListStore {
   #byTable = $state.raw<Record<string, SavedGrid[]>>({});
   olderHost = $state(false);
   // The read of each table in a round of the database's designs: the browse screen and the side panel share it.
-  #rounds = new Map<string, { round: string; read: Promise<unknown> }>();
+  #rounds = new RoundReads((table) => this.load(table));
 
   get byTable(): Record<string, SavedGrid[]> {
     const code = language.current;
@@ -66,11 +67,7 @@ class GridsListStore {
 
   /** Reads a table's grids once in a round; a later call of the same round shares that read. */
   loadInRound(table: string, round: string): Promise<unknown> {
-    const held = this.#rounds.get(table);
-    if (held?.round === round) return held.read;
-    const read = this.load(table);
-    this.#rounds.set(table, { round, read });
-    return read;
+    return this.#rounds.inRound(table, round);
   }
 
   /** Reads every table held again, after the news reported a change of designs. */
