@@ -6,6 +6,7 @@ import { quietList } from './quietList';
 import { app } from './appStore.svelte';
 import { schema } from './schema.svelte';
 import { macrosList } from '../screens/macros/macrosList.svelte';
+import { gridsList } from '../screens/grids/gridsList.svelte';
 
 export interface ReportGroup {
   folder: string | null;
@@ -49,11 +50,11 @@ export function designRound(): string {
 
 async function readTableLists(client: EngineClient, table: string | null, describe: (table: string) => Promise<TableDef>, round: string): Promise<TableLists> {
   if (!table) return { finds: [], forms: [], grids: [], macros: [], def: null };
-  // The macros come through the macros list, which the runner and the browse screen read too.
+  // The macros and grids come through their lists, which the runner and the browse screen read too.
   const [finds, forms, grids, macros, def] = await Promise.all([
     quietList(() => client.finds(table)),
     quietList(() => client.forms(table)),
-    quietList(() => client.grids(table)),
+    gridsList.loadInRound(table, round).then(() => gridsList.forTable(table)),
     macrosList.loadInRound(table, round).then(() => macrosList.forTable(table) as unknown as SavedMacro[]),
     describe(table).catch(() => null),
   ]);

@@ -178,7 +178,9 @@ export interface GridPlace {
 export interface FrameParts {
   /** Always mounted: designs a grid of the person's own (started by `gridDesigner.openNew`). */
   gridDesigner: Component | null;
-  /** Always mounted: offers what to do with record edits that could not be saved. */
+  /** Always mounted: asks whether to save, discard or stay before a move leaves unsaved record edits. */
+  leavingDialog: Component | null;
+  /** Always mounted: asks before a save that would leave records of another table pointing at nothing. */
   strandedDialog: Component | null;
   /** A macro's step message; the frame shows it on every screen but the table screen, which has its own place for it. */
   stepMessage: Component | null;
@@ -328,7 +330,7 @@ export function idleAreas(): Areas {
     pressing: { dismissMessage: () => {}, stopRuns: idle },
     messages: { olderHost: () => false, hasTables: () => false, tableToSetUp: () => null, folderFor: () => null, keepsMessages: () => false, filesMessages: () => false, ensure: () => {} },
     imports: { stop: idle },
-    frame: { gridDesigner: null, strandedDialog: null, stepMessage: null, messageSetup: null, messageFolder: null, messageTable: null },
+    frame: { gridDesigner: null, leavingDialog: null, strandedDialog: null, stepMessage: null, messageSetup: null, messageFolder: null, messageTable: null },
   };
 }
 

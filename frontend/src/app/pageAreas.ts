@@ -1,6 +1,7 @@
 // The stores of the page's areas as the frame's stores reach them, gathered for the host given at start.
 import { idleAreas, type Areas } from './host';
 import { variables } from './variables.svelte';
+import { designRound } from './designLists.svelte';
 import { gridArea } from '../screens/browse/grid.svelte';
 import { panelsArea } from '../screens/browse/panels.svelte';
 import { choicesArea } from '../screens/browse/choices.svelte';
@@ -11,6 +12,8 @@ import { reportDesigns } from '../screens/reports/reportArea';
 import { gridDesigner } from '../screens/grids/gridDesigner.svelte';
 import { gridsList } from '../screens/grids/gridsList.svelte';
 import GridDesigner from '../screens/grids/GridDesigner.svelte';
+import LeavingDialog from '../screens/browse/LeavingDialog.svelte';
+import StrandedDialog from '../screens/browse/StrandedDialog.svelte';
 import { macroDesigns, pressingArea, reloadMacros, StepMessage } from '../screens/macros/macroArea';
 import { messagesArea, reloadMessageTables, MessageFolderDialog, MessageSetupDialog, MessageTableScreen } from '../screens/messages/messageArea';
 
@@ -43,7 +46,7 @@ export function pageAreas(): Areas {
     },
     lists: {
       ...idle.lists,
-      reloadGrids: () => gridsList.reloadAll(),
+      reloadGrids: () => gridsList.reloadAll(designRound()),
       reloadMacros,
       reloadVariables: () => variables.reload(),
       reloadPeople: () => people.noticed(),
@@ -52,6 +55,6 @@ export function pageAreas(): Areas {
     gridDesigner: { openNew: (table) => void gridDesigner.open('new', table) },
     pressing: pressingArea,
     messages: messagesArea,
-    frame: { ...idle.frame, gridDesigner: GridDesigner, stepMessage: StepMessage, messageSetup: MessageSetupDialog, messageFolder: MessageFolderDialog, messageTable: MessageTableScreen },
+    frame: { ...idle.frame, leavingDialog: LeavingDialog, strandedDialog: StrandedDialog, gridDesigner: GridDesigner, stepMessage: StepMessage, messageSetup: MessageSetupDialog, messageFolder: MessageFolderDialog, messageTable: MessageTableScreen },
   };
 }

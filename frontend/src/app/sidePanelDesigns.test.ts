@@ -4,6 +4,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import AppSidebar from './AppSidebar.svelte';
 import type { SavedReport, TableDef } from '../engine/protocol';
 import { macrosList } from '../screens/macros/macrosList.svelte';
+import { gridsList } from '../screens/grids/gridsList.svelte';
 import { designLists, groupReports, mayDesignGrids } from './designLists.svelte';
 import { isCurrent, showAllRecords, showSavedFind } from './panelDesigns';
 import { pageHost, type GridPlace } from './host';
@@ -52,6 +53,7 @@ beforeEach(() => {
   schema.loaded = true;
   designLists.clear();
   macrosList.forget();
+  gridsList.forget();
 });
 
 afterEach(() => {

@@ -2,7 +2,9 @@
 import { fireEvent, render, screen, waitFor, within } from '@testing-library/svelte';
 import { fakeHost, resetHost, type Answers } from '../../testing/fakeHost';
 import { afterEach, describe, expect, it } from 'vitest';
-import type { Command, Related, Value } from '../../engine/protocol';
+import type { Command, Notice, Related, Value } from '../../engine/protocol';
+import { panels } from './panels.svelte';
+import { app } from '../../app/appStore.svelte';
 import type { Form, SavedStyle } from '../../engine/generated/commands';
 import { schema } from '../../app/schema.svelte';
 import { relationships } from '../../app/relationships.svelte';
@@ -199,7 +201,7 @@ describe('a form that reads fields through a relationship', () => {
 
   afterEach(() => relationships.reset());
 
-  it('shows the first related record\'s value, reads the far table once, and leaves out a field read through a relationship that is gone', async () => {
+  it('shows the first related record\'s value, reads the far table once, and says so in place of a field read through a relationship that is gone', async () => {
     relationships.reset();
     const { sent } = fakeHost({
       describe_table: ({ table }) => ({ response: 'table', data: table === 'customers' ? customers : tableDef(stock) }),
@@ -216,5 +218,103 @@ describe('a form that reads fields through a relationship', () => {
     await waitFor(() => expect(document.querySelectorAll('[data-form-field="name"]')).toHaveLength(2));
     await waitFor(() => expect(document.querySelector('[data-form-field="name"]')?.textContent).toContain('Ann Archer'));
     expect(sent.filter((c) => c.command === 'describe_table' && c.args.table === 'customers')).toHaveLength(1);
+    expect(await screen.findByText('The join “Gone”, or its field, is not there any more.')).toHaveAttribute('title', 'The join “Gone”, or its field, is not there any more.');
+  });
+
+  const orders = tableDef({ ident: 'orders', display_name: 'Orders', fields: [{ ident: 'item', display_name: 'Item', field_type: { kind: 'text' } }] });
+  const ordersOf: Related = {
+    name: 'Orders',
+    from: { table: 'stock', fields: ['qty'] },
+    to: { table: 'orders', fields: ['amount'] },
+    from_table_name: 'Stock',
+    to_table_name: 'Orders',
+    from_field_names: ['Qty'],
+    to_field_names: ['Amount'],
+    to_many: 'several',
+    from_many: 'one',
+  };
+
+  /** A record of Stock with a related customer and three related orders; `maintenance` names who holds the database. */
+  function relatedEngine(): Command[] {
+    relationships.reset();
+    const { sent } = fakeHost({
+      describe_table: ({ table }) => ({ response: 'table', data: table === 'customers' ? customers : table === 'orders' ? orders : tableDef(stock) }),
+      query_rows: () => ({ response: 'rows', data: { columns: ['qty', 'twice'], rows: [{ id: 1, version: 1, values: [n(2), n(4)], audit: audit({}) }], offset: 0, total: 1, table_total: 1 } }),
+      list_relationships: () => ({ response: 'relationships', data: [suppliedBy, ordersOf] }),
+      related_rows: ({ relationship }) =>
+        relationship === 'Orders'
+          ? { response: 'rows', data: { columns: ['item'], rows: [{ id: 4, version: 1, values: [{ type: 'text', value: 'Tea' }], audit: audit({}) }], offset: 0, total: 3, table_total: 3 } }
+          : { response: 'rows', data: { columns: ['name'], rows: [{ id: 9, version: 1, values: [{ type: 'text', value: 'Ann Archer' }], audit: audit({}) }], offset: 0, total: 1, table_total: 1 } },
+      list_variables: () => ({ response: 'variables', data: [] }),
+      list_macros: () => ({ response: 'macros', data: [] }),
+      lock_record: () => ({ response: 'lock', data: { yours: true, holder: 'Me' } }),
+      unlock_record: () => ({ response: 'done' }),
+    });
+    return sent;
+  }
+
+  const laidOut = {
+    name: 'Sheet',
+    table: 'stock',
+    items: [
+      { item: 'field', field: 'qty', at, read_only: true },
+      { item: 'field', field: 'name', via: 'Supplied by', at: { ...at, y: 4 } },
+      { item: 'field', field: 'item', via: 'Orders', at: { ...at, y: 7 } },
+      { item: 'field', field: 'colour', at: { ...at, y: 10 } },
+      { item: 'button', label: 'Delete', steps: [{ step: 'delete_record' }], at: { ...at, y: 13 } },
+      { item: 'button', label: 'Onward', steps: [{ step: 'go_to_record', which: 'next' }], at: { ...at, y: 16 } },
+    ],
+  } as unknown as Form;
+
+  async function showLaidOut(): Promise<Command[]> {
+    const sent = relatedEngine();
+    navigation.openTable('stock');
+    await grid.open('stock');
+    render(FormView, { editable: true, form: laidOut });
+    await screen.findByText('Ann Archer');
+    return sent;
+  }
+
+  const relatedReads = (sent: Command[]) => sent.filter((c) => c.command === 'related_rows').length;
+
+  it('says why each box is locked, offers all the related records when there are several, and marks a field that is gone', async () => {
+    await showLaidOut();
+    expect(screen.getByRole('img', { name: 'From Customers, through “Supplied by”. Change it on a form of Customers.' })).toBeInTheDocument();
+    expect(screen.getByRole('img', { name: 'Read only on this form. Another form, or a button, can change it.' })).toBeInTheDocument();
+    expect(await screen.findByRole('button', { name: 'first of 3: show all 3 records in Orders' })).toHaveTextContent('first of 3');
+    // One related customer: no button to show them all.
+    expect(screen.getAllByRole('button', { name: /^first of/ })).toHaveLength(1);
+    expect(screen.getByText('This field is no longer in the table.')).toBeInTheDocument();
+  });
+
+  it('waits for a save while a join field is changed or a new record is shown', async () => {
+    await showLaidOut();
+    grid.edit(1, 'qty', n(3));
+    await waitFor(() => expect(screen.getAllByText('Shown when this record is saved')).toHaveLength(2));
+    grid.discard();
+    await screen.findByText('Ann Archer');
+    grid.addDraft();
+    await grid.showRecord(1);
+    await waitFor(() => expect(screen.getAllByText('Shown when this record is saved')).toHaveLength(2));
+  });
+
+  it('reads the related values again when others change a reached table, and not for a table it does not reach', async () => {
+    const sent = await showLaidOut();
+    await waitFor(() => expect(relatedReads(sent)).toBe(2));
+    panels.noticed({ notice: 'row_changed', table: 'elsewhere', id: 1, version: 2 } as Notice);
+    panels.noticed({ notice: 'row_changed', table: 'orders', id: 4, version: 2 } as Notice);
+    await waitFor(() => expect(relatedReads(sent)).toBe(4));
+  });
+
+  it('keeps a button that changes records disabled while the database is closed for maintenance, but not one that only moves', async () => {
+    await showLaidOut();
+    expect(screen.getByRole('button', { name: 'Delete' })).toBeEnabled();
+    app.maintenanceBy = 'Bo';
+    try {
+      await waitFor(() => expect(screen.getByRole('button', { name: 'Delete' })).toBeDisabled());
+      expect(screen.getByRole('button', { name: 'Onward' })).toBeEnabled();
+    } finally {
+      app.maintenanceBy = null;
+    }
   });
 });

@@ -33,6 +33,18 @@ export function readWidths(text: string | null): Record<string, number> {
   return out;
 }
 
+/** The widths a grid of the person's own design keeps for everybody, by field ident. */
+export function keptWidths(grid: { columns: readonly { field: string; width?: number | null }[] } | null): Record<string, number> {
+  const kept: Record<string, number> = {};
+  for (const c of grid?.columns ?? []) if (typeof c.width === 'number' && Number.isFinite(c.width)) kept[c.field] = clampWidth(c.width);
+  return kept;
+}
+
+/** True when a shown column's width on this computer is not the one its grid keeps for everybody. */
+export function widthsDiffer(shown: readonly string[], stored: Record<string, number>, kept: Record<string, number>): boolean {
+  return shown.some((ident) => stored[ident] !== undefined && stored[ident] !== kept[ident]);
+}
+
 class ColumnWidths {
   widths = $state<Record<string, number>>({});
   private key: string | null = null;

@@ -1,4 +1,4 @@
-import { fireEvent, render, screen } from '@testing-library/svelte';
+import { fireEvent, render, screen, within } from '@testing-library/svelte';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { fakeHost } from '../../testing/fakeHost';
 import { chooseLanguage } from '../../i18n';
@@ -130,5 +130,31 @@ describe('the palette and the form\'s own settings', () => {
     await screen.findAllByRole('option', { name: 'Greet' });
     await fireEvent.change(opened, { target: { value: 'Greet' } });
     expect([forms.form?.when_opened, forms.form?.when_new]).toEqual(['Greet', null]);
+  });
+});
+
+describe("a field item's settings", () => {
+  it('change how the field shows its values, saved at once for the field', async () => {
+    const stock = tableDef({ ident: 'customers', display_name: 'Customers', fields: [{ ident: 'qty', display_name: 'Qty', field_type: { kind: 'integer' } }], unique_together: [] });
+    const { sent } = fakeHost({
+      describe_table: () => ({ response: 'table', data: tableDef(stock) }),
+      list_relationships: () => ({ response: 'relationships', data: [] }),
+      list_forms: () => ({ response: 'forms', data: [] }),
+      list_styles: () => ({ response: 'styles', data: [] }),
+      list_variables: () => ({ response: 'variables', data: [] }),
+      set_field_shown: ({ shown }) => ({ response: 'table', data: tableDef({ ...stock, fields: [{ ...stock.fields[0]!, shown }] }) }),
+    });
+    render(FormDesigner);
+    await vi.waitFor(() => expect(forms.table?.ident).toBe('customers'));
+    await fireEvent.input(screen.getByPlaceholderText('Customer card'), { target: { value: 'Card' } });
+    await vi.waitFor(() => expect(screen.getByRole('button', { name: 'Start with every field' })).toBeEnabled());
+    await fireEvent.click(screen.getByRole('button', { name: 'Start with every field' }));
+    await vi.waitFor(() => expect(forms.items.some((i) => i.item === 'field' && i.field === 'qty')).toBe(true));
+    forms.choose(forms.items.findIndex((i) => i.item === 'field' && i.field === 'qty'));
+    const settings = await screen.findByRole('complementary', { name: 'Settings of the chosen item' });
+    expect(within(settings).getByText('Saved at once, for every form and grid that shows this field.')).toBeInTheDocument();
+    await fireEvent.click(within(settings).getByRole('checkbox', { name: 'Thousands separator' }));
+    await vi.waitFor(() => expect(forms.table?.fields[0]?.shown).toEqual({ separator: false }));
+    expect(sent.filter((c) => c.command === 'set_field_shown').map((c) => c.args)).toEqual([{ table: 'customers', field: 'qty', shown: { separator: false } }]);
   });
 });

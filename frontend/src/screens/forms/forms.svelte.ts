@@ -183,6 +183,11 @@ export class FormsStore {
     this.widthStop = null;
   }
 
+  /** The definition of the table shown, as a change made from the form's panels left it. */
+  tableChanged(after: TableDef): void {
+    if (this.table?.ident === after.ident) this.table = after;
+  }
+
   /** Shows the forms of a table: nothing open, the saved list read again. */
   async begin(table: TableDef): Promise<void> {
     this.certificate = null;

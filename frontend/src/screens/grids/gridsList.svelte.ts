@@ -4,6 +4,7 @@ import { HostError } from '../../engine/errors';
 import type { FieldDef } from '../../engine/protocol';
 import type { Grid, SavedGrid } from '../../engine/generated/commands';
 import { language } from '../../i18n';
+import { RoundReads } from '../../app/roundReads';
 
 /** The engine's rule: the same name once both are trimmed and lower-cased. */
 export function sameGridName(a: string, b: string): boolean {
@@ -29,6 +30,8 @@ export function sortGrids(list: readonly SavedGrid[], code: string): SavedGrid[]
 class GridsListStore {
   #byTable = $state.raw<Record<string, SavedGrid[]>>({});
   olderHost = $state(false);
+  // The read of each table in a round of the database's designs: the browse screen and the side panel share it.
+  #rounds = new RoundReads((table) => this.load(table));
 
   get byTable(): Record<string, SavedGrid[]> {
     const code = language.current;
@@ -62,11 +65,18 @@ class GridsListStore {
     }
   }
 
-  async reloadAll(): Promise<void> {
-    await Promise.all(Object.keys(this.#byTable).map((table) => this.load(table)));
+  /** Reads a table's grids once in a round; a later call of the same round shares that read. */
+  loadInRound(table: string, round: string): Promise<unknown> {
+    return this.#rounds.inRound(table, round);
+  }
+
+  /** Reads every table held again, after the news reported a change of designs. */
+  async reloadAll(round: string): Promise<void> {
+    await Promise.all(Object.keys(this.#byTable).map((table) => this.loadInRound(table, round)));
   }
 
   forget(): void {
+    this.#rounds.clear();
     this.#byTable = {};
     this.olderHost = false;
   }

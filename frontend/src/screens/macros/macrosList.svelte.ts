@@ -4,11 +4,12 @@ import { engineClient } from '../../engine/client';
 import type { SavedMacro } from '../../engine/generated/commands';
 import { language } from '../../i18n';
 import { savedMacrosIn, sortMacros } from './macroNames';
+import { RoundReads } from '../../app/roundReads';
 
 export class MacrosListStore {
   #byTable = $state.raw<Record<string, SavedMacro[]>>({});
   /** The read of each table in a round of the database's designs: one read a table a round. */
-  #rounds = new Map<string, { round: string; read: Promise<void> }>();
+  #rounds = new RoundReads((table) => this.load(table));
 
   get byTable(): Record<string, SavedMacro[]> {
     const code = language.current;
@@ -39,11 +40,7 @@ export class MacrosListStore {
 
   /** Reads the table once in a round of the designs; later asks in the same round share that read. */
   loadInRound(table: string, round: string): Promise<void> {
-    const held = this.#rounds.get(table);
-    if (held?.round === round) return held.read;
-    const read = this.load(table);
-    this.#rounds.set(table, { round, read });
-    return read;
+    return this.#rounds.inRound(table, round);
   }
 
   /** Reads every table held again (after the news reported a change of designs or of people). */
