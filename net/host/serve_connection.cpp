@@ -109,7 +109,7 @@ core::protocol::ReplyResult run_desk_request(HostState& host, SignedInDesk& desk
     core::engine::prepare_error_for_desk(engine, *checked, desk.version, answer.error());
     return std::move(answer.error());
   }
-  core::engine::prepare_answer_for_desk(engine, *checked, desk.version, *answer);
+  core::engine::prepare_answer_for_desk(engine, desk.caller, *checked, desk.version, *answer);
   return std::move(*answer);
 }
 
