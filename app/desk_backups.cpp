@@ -17,10 +17,10 @@ WindowError on_host(HostConnection& host) {
 
 std::expected<std::optional<BackupStatus>, WindowError> Desk::backup_status() {
   std::scoped_lock hold(slot_lock_);
-  if (connection()) return std::optional<BackupStatus>{};
+  if (HostConnection* host = connection()) return std::unexpected(on_host(*host));
+  // With nothing open no backups run: the page says so rather than showing a failure.
   LocalDatabase* here = local();
-  if (!here) return std::unexpected(window_error::NothingOpen{});
-  if (!here->backups) return std::optional<BackupStatus>{};
+  if (!here || !here->backups) return std::optional<BackupStatus>{};
   return std::optional<BackupStatus>(here->backups->status());
 }
 

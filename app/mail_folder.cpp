@@ -43,8 +43,8 @@ core::value::CommandError folder_unreadable(const std::string& folder) {
 core::value::CommandError file_unreadable(std::string_view name) {
   const std::string shown = core::value::lossy_utf8(name);
   return core::value::CommandError::invalid(
-             fmt::format("\u201c{}\u201d can't be read from the chosen folder. Check that the file is still there, then "
-                         "choose the folder again.",
+             fmt::format("\u201c{}\u201d can't be read. It may have been moved, or be open in another program. Bring the "
+                         "folder in again.",
                          shown))
       .with_said(core::value::said("messages.fileUnreadable", {{"name", shown}}));
 }

@@ -103,11 +103,15 @@ TEST_F(MailFolder, ReadsOnlyRegularFilesInsideTheFolder) {
   auto read = read_folder_file(folder.path(), "a.eml");
   ASSERT_TRUE(read);
   EXPECT_EQ(std::string(read->begin(), read->end()), "Subject: hi\r\n\r\nbody\r\n");
-  for (std::string_view name : {"notes.txt", "inner/b.eml", "../a.eml", "link.eml", "pipe.eml", "missing.eml", ".."}) {
+  for (std::string_view name :
+       {"notes.txt", "inner/b.eml", "../a.eml", "..\\a.eml", "link.eml", "pipe.eml", "missing.eml", ".."}) {
     auto refused = read_folder_file(folder.path(), name);
     ASSERT_FALSE(refused) << name;
     EXPECT_EQ(said_key(refused.error()), "messages.fileUnreadable") << name;
   }
+  EXPECT_EQ(core::value::command_error_text(read_folder_file(folder.path(), "notes.txt").error()),
+            "invalid request: \u201cnotes.txt\u201d can't be read. It may have been moved, or be open in another program. "
+            "Bring the folder in again.");
 }
 
 TEST_F(MailFolder, AFileOverTheLimitIsRefusedAsTooLarge) {

@@ -6,15 +6,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include <fmt/format.h>
 
 #include "app/owned_descriptor.hpp"
 
+#include "core/value/text_routines.hpp"
 #include "core/value/utf8.hpp"
 
 namespace velk::app {
@@ -37,31 +41,66 @@ bool is_private_folder(const fs::path& folder) {
          (about.st_mode & 077) == 0;
 }
 
-std::string safe_stem(std::string_view name) {
-  std::string text = core::value::lossy_utf8(name);
-  if (const auto slash = text.find_last_of("/\\"); slash != std::string::npos) text.erase(0, slash + 1);
-  std::string out;
-  for (char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    out.push_back(byte < 0x20 || byte == 0x7F || c == ':' || c == '*' || c == '?' || c == '"' || c == '<' ||
-                          c == '>' || c == '|'
-                      ? '_'
-                      : c);
+// Only a folder of this user is taken away whole; a link in its place goes alone, and what is not
+// ours stays.
+void remove_quietly(const fs::path& folder) {
+  struct stat about {};
+  if (::lstat(folder.c_str(), &about) != 0) return;
+  std::error_code ignored;
+  if (S_ISLNK(about.st_mode)) {
+    fs::remove(folder, ignored);
+  } else if (S_ISDIR(about.st_mode) && about.st_uid == ::getuid()) {
+    fs::remove_all(folder, ignored);
   }
-  // A stem of its own: no leading dots (a hidden file, or "..") and the ending given anew.
-  const auto start = out.find_first_not_of(". ");
-  out = start == std::string::npos ? std::string() : out.substr(start);
-  if (const auto dot = out.rfind('.'); dot != std::string::npos) {
-    const std::string ending = out.substr(dot);
-    if (core::value::same_ignoring_ascii_case(ending, ".eml") || core::value::same_ignoring_ascii_case(ending, ".msg")) out.erase(dot);
-  }
-  while (!out.empty() && (out.back() == ' ' || out.back() == '.')) out.pop_back();
-  if (out.size() > 200) out.resize(200);
-  if (!core::value::is_valid_utf8(out)) out = core::value::lossy_utf8(out);  // cut inside a character
-  return out.empty() ? std::string("message") : out;
 }
 
+std::string_view trim_dots_and_blanks(std::string_view text, bool front) {
+  while (front && !text.empty() && (text.front() == '.' || text.front() == ' ')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == '.' || text.back() == ' ')) text.remove_suffix(1);
+  return text;
+}
+
+// The names the system of the person's colleagues keeps for devices: a file called so opens the
+// device there, whatever follows the first dot.
+bool is_device_name(std::string_view name) {
+  std::string head(name.substr(0, name.find('.')));
+  for (char& c : head) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (head == "CON" || head == "PRN" || head == "AUX" || head == "NUL") return true;
+  if (!head.starts_with("COM") && !head.starts_with("LPT")) return false;
+  const std::string_view rest = std::string_view(head).substr(3);
+  // A digit, or one of the superscripts one, two and three.
+  return (rest.size() == 1 && rest[0] >= '0' && rest[0] <= '9') || rest == "\xC2\xB9" || rest == "\xC2\xB2" ||
+         rest == "\xC2\xB3";
+}
+
+constexpr std::size_t longest_original_name = 120;  // bytes before the extension
+
 }  // namespace
+
+std::string temp_original_name(std::string_view name, const core::mail::ByteList& bytes) {
+  // No folder part survives: each slash and backslash becomes "_" like the other unsafe characters.
+  std::string text = core::value::lossy_utf8(name);
+  std::ranges::replace(text, '/', '_');
+  std::ranges::replace(text, '\\', '_');
+  std::string safe;
+  core::value::safe_file_name(text, safe);
+  std::string_view kept = trim_dots_and_blanks(core::value::trim_white_space(safe), true);
+  if (kept.size() >= 4) {
+    const std::string_view ending = kept.substr(kept.size() - 4);
+    if (core::value::same_ignoring_ascii_case(ending, ".eml") || core::value::same_ignoring_ascii_case(ending, ".msg")) {
+      kept = trim_dots_and_blanks(kept.substr(0, kept.size() - 4), false);
+    }
+  }
+  std::string out = kept.empty() ? std::string("message") : std::string(kept);
+  if (out.size() > longest_original_name) {
+    std::size_t cut = longest_original_name;
+    while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80) --cut;
+    out = std::string(trim_dots_and_blanks(std::string_view(out).substr(0, cut), false));
+    if (out.empty()) out = "message";
+  }
+  if (is_device_name(out)) out.insert(0, "_");
+  return out + (is_compound(bytes) ? ".msg" : ".eml");
+}
 
 fs::path originals_base_folder() {
   for (const char* variable : {"XDG_RUNTIME_DIR", "TMPDIR"}) {
@@ -71,17 +110,31 @@ fs::path originals_base_folder() {
   return "/tmp";
 }
 
-std::string original_file_name(std::string_view name, const core::mail::ByteList& bytes) {
-  return safe_stem(name) + (is_compound(bytes) ? ".msg" : ".eml");
+OriginalsFolder::~OriginalsFolder() { remove_originals_folder(); }
+
+void OriginalsFolder::remove_originals_folder() {
+  std::optional<fs::path> given_up;
+  {
+    std::scoped_lock hold(lock_);
+    given_up.swap(folder_);
+  }
+  if (given_up) remove_quietly(*given_up);
 }
 
 std::expected<fs::path, std::string> OriginalsFolder::folder() {
-  std::scoped_lock hold(lock_);
-  if (folder_ && is_private_folder(*folder_)) return *folder_;
-  std::string pattern = (base_ / (std::string(originals_folder_prefix) + "XXXXXX")).string();
-  if (::mkdtemp(pattern.data()) == nullptr) return std::unexpected(system_error(errno));
-  folder_ = fs::path(pattern);
-  return *folder_;
+  std::optional<fs::path> given_up;
+  fs::path made;
+  {
+    std::scoped_lock hold(lock_);
+    if (folder_ && is_private_folder(*folder_)) return *folder_;
+    std::string pattern = (base_ / (std::string(originals_folder_prefix) + "XXXXXX")).string();
+    if (::mkdtemp(pattern.data()) == nullptr) return std::unexpected(system_error(errno));
+    made = fs::path(pattern);
+    given_up = std::exchange(folder_, made);
+  }
+  // Removed outside the lock; a link put in the old folder's place goes, not what it points at.
+  if (given_up) remove_quietly(*given_up);
+  return made;
 }
 
 std::expected<fs::path, std::string> OriginalsFolder::write(std::string_view name, const core::mail::ByteList& bytes) {
@@ -93,7 +146,7 @@ std::expected<fs::path, std::string> OriginalsFolder::write(std::string_view nam
   if (::fstat(dir.fd, &about) != 0 || about.st_uid != ::getuid() || (about.st_mode & 077) != 0) {
     return std::unexpected(fmt::format("{} is not a private folder of this user", where->string()));
   }
-  const std::string file_name = original_file_name(name, bytes);
+  const std::string file_name = temp_original_name(name, bytes);
   const auto dot = file_name.rfind('.');
   const std::string stem = file_name.substr(0, dot);
   const std::string ending = file_name.substr(dot + 1);

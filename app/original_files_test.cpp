@@ -38,12 +38,26 @@ TEST(OriginalFiles, NamesAreMadeSafeAndTakeTheEndingOfTheirContent) {
     const core::mail::ByteList& bytes;
     std::string file;
   };
+  const std::string long_stem(119, 'a');
   for (const Case& c : {Case{"Offer.eml", mail, "Offer.eml"}, Case{"Offer.msg", compound, "Offer.msg"},
                         Case{"Offer.msg", mail, "Offer.eml"}, Case{"x", signature_only, "x.eml"},
-                        Case{"../../etc/passwd", mail, "passwd.eml"}, Case{"C:\\Mail\\Re: hi?.EML", mail, "Re_ hi_.eml"},
+                        // A folder part stays in the name, its slashes made harmless.
+                        Case{"../../etc/passwd", mail, "_.._etc_passwd.eml"}, Case{"..\\secret.eml", mail, "_secret.eml"},
+                        Case{"C:\\Mail\\Re: hi?.EML", mail, "C__Mail_Re_ hi_.eml"},
+                        Case{"Re: Invoice?.eml", mail, "Re_ Invoice_.eml"}, Case{"...", mail, "message.eml"},
                         Case{"..", mail, "message.eml"}, Case{".hidden", mail, "hidden.eml"},
-                        Case{"line\nbreak", mail, "line_break.eml"}, Case{"", mail, "message.eml"}}) {
-    EXPECT_EQ(original_file_name(c.name, c.bytes), c.file) << c.name;
+                        Case{"  Offer .msg. ", mail, "Offer.eml"}, Case{"bell\u0085ring", mail, "bell_ring.eml"},
+                        Case{"line\nbreak", mail, "line_break.eml"}, Case{"", mail, "message.eml"},
+                        // Names the colleagues' system keeps for its devices, whatever follows a dot.
+                        Case{"con.msg", compound, "_con.msg"}, Case{"Nul.txt", mail, "_Nul.txt.eml"},
+                        Case{"COM1.eml", mail, "_COM1.eml"}, Case{"COM10.eml", mail, "COM10.eml"},
+                        Case{"lpt\u00B2", mail, "_lpt\u00B2.eml"}, Case{"CONSOLE", mail, "CONSOLE.eml"},
+                        // 120 bytes at most, cut on a character and trimmed again.
+                        Case{long_stem + "b.eml", mail, long_stem + "b.eml"},
+                        Case{long_stem + "bc", mail, long_stem + "b.eml"},
+                        Case{long_stem + "\u00E9", mail, long_stem + ".eml"},
+                        Case{std::string(118, 'a') + " .x", mail, std::string(118, 'a') + ".eml"}}) {
+    EXPECT_EQ(temp_original_name(c.name, c.bytes), c.file) << c.name;
   }
 }
 
@@ -84,6 +98,32 @@ TEST(OriginalFiles, ALinkInTheWayIsNotFollowedAndAGoneFolderIsMadeAgain) {
   ASSERT_TRUE(again) << again.error();
   EXPECT_EQ(again->filename(), "a.eml");
   EXPECT_TRUE(fs::exists(again->parent_path()));
+}
+
+TEST(OriginalFiles, TheFolderGoesWhenGivenUpAndANewOneIsMadeAfter) {
+  core::testing::TestFolder base;
+  fs::path first_folder;
+  {
+    OriginalsFolder originals(base.path());
+    auto first = originals.write("a.eml", bytes_of("one"));
+    ASSERT_TRUE(first) << first.error();
+    first_folder = first->parent_path();
+    originals.remove_originals_folder();
+    EXPECT_FALSE(fs::exists(first_folder));
+    originals.remove_originals_folder();  // nothing held: nothing to do
+    auto again = originals.write("a.eml", bytes_of("two"));
+    ASSERT_TRUE(again) << again.error();
+    first_folder = again->parent_path();
+    // A folder that others may enter is no longer taken as ours: a new one is made and the old one goes.
+    fs::permissions(first_folder, fs::perms::group_read, fs::perm_options::add);
+    auto moved = originals.write("b.eml", bytes_of("three"));
+    ASSERT_TRUE(moved) << moved.error();
+    EXPECT_NE(moved->parent_path(), first_folder);
+    EXPECT_FALSE(fs::exists(first_folder));
+    first_folder = moved->parent_path();
+  }
+  EXPECT_FALSE(fs::exists(first_folder)) << "the program's end takes the folder with it";
+  EXPECT_TRUE(fs::is_empty(base.path()));
 }
 
 TEST(OriginalFiles, AHundredOfOneNameIsTheLimit) {

@@ -125,7 +125,7 @@ void answer_for(benchmark::State& state, const Command& command, std::optional<D
   for (auto _ : state) {
     auto answer = handle_request(*bench->engine, bench->caller, command);
     if (!answer) state.SkipWithError("the listing failed");
-    if (older) prepare_answer_for_desk(*bench->engine, command, *older, *answer);
+    if (older) prepare_answer_for_desk(*bench->engine, bench->caller, command, *older, *answer);
     std::string out;
     if (!write_response(*answer, out)) std::abort();
     benchmark::DoNotOptimize(out);

@@ -90,14 +90,14 @@ std::expected<void, std::string> send_unsigned_parts(const cloud::HttpAgent& age
   if (!id) return std::unexpected(id.error());
   const std::uint64_t size = std::filesystem::file_size(file);
   const std::uint64_t part_length = std::max({std::uint64_t{5242880}, cloud::StoreSizes{}.part_size, (size + 9999) / 10000});
-  std::vector<std::pair<int, std::string>> parts;
+  std::vector<cloud::UploadedPart> parts;
   for (std::uint64_t offset = 0; offset < size; offset += part_length) {
-    const int number = static_cast<int>(parts.size()) + 1;
+    const auto number = static_cast<std::uint32_t>(parts.size()) + 1;
     const std::uint64_t length = std::min(part_length, size - offset);
     auto stored = send("PUT", {{"partNumber", std::to_string(number)}, {"uploadId", *id}},
                        [&](cloud::HttpRequest& r) { r.file_body = cloud::FileRegion{file, offset, length}; });
     if (!stored) return std::unexpected(stored.error());
-    parts.emplace_back(number, stored->headers["etag"]);
+    parts.push_back({number, stored->headers["etag"]});
   }
   const std::string document = cloud::completion_document(parts);
   auto completed = send("POST", {{"uploadId", *id}}, [&](cloud::HttpRequest& r) {

@@ -119,7 +119,9 @@ TEST(S3Faults, EachReplyIsTriedAgainOrNotAsItsStatusAndCodeSay) {
        {"POST", "PUT", "DELETE"}, {}},
       {"a start without an upload id is unreadable and leaves nothing to abandon", Operation::upload_large,
        {R"({"status":200,"body":"<InitiateMultipartUploadResult/>"})"},
-       "the reply from the server was not something this understands: the reply names no upload", {"POST"}, {}},
+       "the reply from the server was not something this understands: expected an upload id; got "
+       "<InitiateMultipartUploadResult/>",
+       {"POST"}, {}},
       {"deleting what is not there is done", Operation::remove, {error_reply(404, "NoSuchKey", "gone")}, std::nullopt,
        {"DELETE"}, {}},
       {"a listing over two pages, one busy, gives every key in order", Operation::list,
@@ -127,10 +129,10 @@ TEST(S3Faults, EachReplyIsTriedAgainOrNotAsItsStatusAndCodeSay) {
         error_reply(500, "InternalError", ""),
         R"({"status":200,"body":"<ListBucketResult><IsTruncated>false</IsTruncated><Contents><Key>shop/a</Key><Size>1</Size></Contents></ListBucketResult>"})"},
        std::nullopt, {"GET", "GET", "GET"}, {1s}},
-      {"a listing that says it goes on with no token is an error, not a short list", Operation::list,
-       {R"({"status":200,"body":"<ListBucketResult><IsTruncated>true</IsTruncated><NextContinuationToken></NextContinuationToken></ListBucketResult>"})"},
-       "the reply from the server was not something this understands: the listing goes on but gives no continuation token",
-       {"GET"}, {}},
+      // Servers that speak S3 differ here; a page that gives no way on is the last one asked for.
+      {"a listing that says it goes on with an empty token ends there", Operation::list,
+       {R"({"status":200,"body":"<ListBucketResult><IsTruncated>true</IsTruncated><NextContinuationToken></NextContinuationToken><Contents><Key>shop/b</Key><Size>3</Size></Contents><Contents><Key>shop/a</Key><Size>1</Size></Contents></ListBucketResult>"})"},
+       std::nullopt, {"GET"}, {}},
       {"a download refused with 404 writes nothing", Operation::download, {error_reply(404, "NoSuchKey", "gone")},
        "404 from downloading " + k + ": NoSuchKey — gone", {"GET"}, {}},
   };

@@ -38,8 +38,8 @@ Failure status_failure(const std::string& step, long status, std::string code, c
 }
 
 Failure status_failure(const std::string& step, const HttpReply& reply) {
-  const auto error = read_error_reply(reply.body);
-  return status_failure(step, reply.status, error ? error->code : std::string(), error ? error->message : std::string());
+  ReplyErrorFields error = reply_error_fields(reply.body);
+  return status_failure(step, reply.status, error.code.value_or(""), error.message.value_or(""));
 }
 
 bool succeeded(const HttpReply& reply) { return reply.status >= 200 && reply.status < 300; }
@@ -223,17 +223,18 @@ class S3Store final : public core::backup::OffsiteStore {
       Pairs query{{"list-type", "2"}, {"max-keys", "1000"}};
       if (!prefix.empty()) query.emplace_back("prefix", prefix);
       if (token) query.emplace_back("continuation-token", *token);
-      auto page = retried<ListPage>(step, [&]() -> Step<ListPage> {
+      auto page = retried<BucketPage>(step, [&]() -> Step<BucketPage> {
         auto reply = checked(step, send(step, "GET", "", query, {}, std::string(empty_payload_hash), {}));
         if (!reply) return std::unexpected(reply.error());
-        auto read = read_list_page(reply->body);
+        auto read = read_bucket_listing(reply->body);
         if (!read) return std::unexpected(unreadable(read.error()));
         return std::move(*read);
       });
       if (!page) return std::unexpected(page.error());
       all.insert(all.end(), page->objects.begin(), page->objects.end());
       token = page->next_token;
-    } while (token);
+      // An empty token would only ask for the first page again.
+    } while (token && !token->empty());
     std::stable_sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.key < b.key; });
     return all;
   }
@@ -264,9 +265,9 @@ class S3Store final : public core::backup::OffsiteStore {
     if (!id) return std::unexpected(id.error());
     // No upload may have more than 10,000 parts.
     const std::uint64_t part_length = std::max({std::uint64_t{5242880}, sizes_.part_size, (size + 9999) / 10000});
-    std::vector<std::pair<int, std::string>> parts;
+    std::vector<UploadedPart> parts;
     for (std::uint64_t offset = 0; offset < size; offset += part_length) {
-      const int number = static_cast<int>(parts.size()) + 1;
+      const auto number = static_cast<std::uint32_t>(parts.size()) + 1;
       const std::uint64_t length = std::min(part_length, size - offset);
       const std::string step = fmt::format("uploading part {} of {}", number, key);
       auto etag = retried<std::string>(step, [&]() -> Step<std::string> {
@@ -280,7 +281,7 @@ class S3Store final : public core::backup::OffsiteStore {
         return std::move(*taken);
       });
       if (!etag) return abandon(key, *id, etag.error());
-      parts.emplace_back(number, *etag);
+      parts.push_back({number, std::move(*etag)});
     }
     const std::string document = completion_document(parts);
     const std::string step = "completing the upload of " + key;
@@ -289,8 +290,8 @@ class S3Store final : public core::backup::OffsiteStore {
                                       core::db::sha256_hex(document), [&](HttpRequest& r) { r.text_body = document; }));
       if (!reply) return reply;
       // S3 may report a failed completion inside a reply of 200.
-      if (auto error = read_error_reply(reply->body); error && !error->code.empty()) {
-        return std::unexpected(status_failure(step, 200, error->code, error->message));
+      if (ReplyErrorFields error = reply_error_fields(reply->body); error.code && !error.code->empty()) {
+        return std::unexpected(status_failure(step, 200, *error.code, error.message.value_or("")));
       }
       return reply;
     });

@@ -79,8 +79,8 @@ if wanted phc_reader_fuzz; then
 fi
 # The S3 replies and the files beside a database that the backups read.
 if wanted s3_reply_fuzz; then
-  mapfile -t reply_objects < <(compile "$top/cloud/s3_xml.cpp" "$top/fuzz/s3_reply_fuzz.cpp")
-  $cxx -fsanitize=fuzzer,address,undefined "${reply_objects[@]}" -lpugixml -o "$out/s3_reply_fuzz"
+  mapfile -t reply_objects < <(compile "$top/cloud/s3_xml.cpp" "$top/core/json/utf8.cpp" "$top/fuzz/s3_reply_fuzz.cpp")
+  link s3_reply_fuzz "${reply_objects[@]}"
 fi
 if wanted backup_files_fuzz; then
   mapfile -t files_objects < <(compile "${json_sources[@]}" "$top/cloud/offsite_settings.cpp" "$top"/core/value/utf8.cpp \

@@ -1,5 +1,6 @@
-// Fuzz target for the readers of S3's XML replies: any bytes give a page, an upload id, an error
-// reply or a failure; a page that goes on always names its continuation token.
+// Fuzz target for the readers of S3's XML replies: any bytes give a page, an upload id or an error
+// text, never a crash; an upload id is trimmed and never empty, and an excerpt holds at most 120
+// characters of the reply.
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
@@ -8,13 +9,17 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  if (auto page = velk::cloud::read_list_page(text)) {
-    if (page->next_token && page->next_token->empty()) std::abort();
-    for (const auto& object : page->objects) {
-      if (object.key.empty()) std::abort();
-    }
+  (void)velk::cloud::read_bucket_listing(text);
+  if (auto id = velk::cloud::read_upload_id(text)) {
+    if (id->empty() || id->front() == ' ' || id->back() == ' ') std::abort();
   }
-  if (auto id = velk::cloud::read_upload_id(text); id && id->empty()) std::abort();
-  (void)velk::cloud::read_error_reply(text);
+  const auto snippet = velk::cloud::reply_snippet(text);
+  // 120 characters of at most four bytes each.
+  if (snippet.size() > 480) std::abort();
+  if (snippet != "an empty reply" && text.find(snippet) == std::string_view::npos) std::abort();
+  for (const std::string_view inner : velk::cloud::all_elements(text, "Contents")) {
+    if (inner.data() < text.data() || inner.data() + inner.size() > text.data() + text.size()) std::abort();
+  }
+  (void)velk::cloud::reply_error_fields(text);
   return 0;
 }

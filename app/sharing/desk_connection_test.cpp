@@ -131,8 +131,8 @@ TEST_F(ConnectedWindow, PairsConnectsRunsRequestsAndHearsTheNews) {
   EXPECT_EQ(window_error_text(points.error()),
             "the database lives on " + connected->server + " — backups and restore belong to the machine holding the file");
   const auto backups = desk->backup_status();
-  ASSERT_TRUE(backups);
-  EXPECT_FALSE(*backups) << "no backups run for a database on another computer";
+  ASSERT_FALSE(backups) << "the backups of a database on another computer are that computer's";
+  EXPECT_EQ(window_error_text(backups.error()), window_error_text(points.error()));
   auto share = desk->start_sharing();
   ASSERT_FALSE(share);
   EXPECT_EQ(sharing_error_text(share.error()), "this window is working in a database " + connected->server +

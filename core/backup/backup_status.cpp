@@ -67,6 +67,9 @@ BackupStatus read_backup_status(const std::filesystem::path& database,
   count_replaced_copies(database, status);
   const std::filesystem::path database_folder =
       database.has_parent_path() ? database.parent_path() : std::filesystem::path(".");
+  // On this system every absolute path starts at the same root, so the paths' first components
+  // would call a stick or a second drive mounted anywhere "the same disk"; the devices that hold
+  // the two folders are what a failed drive takes down together.
   status.same_disk_as_database = same_device(database_folder, settings.folder);
   return status;
 }

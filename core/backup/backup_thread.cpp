@@ -43,9 +43,11 @@ void record_run(const std::expected<SnapshotOutcome, BackupError>& result, std::
     return;
   }
   if (std::holds_alternative<snapshot_outcome::NotKept>(result->kind)) {
-    // A copy that was not kept leaves the last kept one as the one to compare with.
+    // The content whose copy failed its check becomes the one to compare with: copying it again
+    // unchanged would fail the same way every interval, so the next try waits for a change.
     s.failures += 1;
     s.last_error = std::get<snapshot_outcome::NotKept>(result->kind).message;
+    last = LastSnapshot{result->fingerprint, result->data_version};
   } else {
     s.failures = 0;
     s.last_error.reset();

@@ -1,4 +1,4 @@
-// The automatic-backup loop: counting failures, trying a copy that was not kept again, stopping
+// The automatic-backup loop: counting failures, trying a copy that was not kept again once changed, stopping
 // during a wait, and a status that stays readable while the store is listed.
 #include "core/backup/backup_thread.hpp"
 
@@ -59,12 +59,23 @@ TEST_F(Loop, FailuresCountUpUntilARunSucceeds) {
   EXPECT_EQ(status.status.latest, list_snapshots(settings.folder, "Shop").back().stamp);
 }
 
-TEST_F(Loop, ACopyThatWasNotKeptIsTriedAgainAtTheNextRun) {
-  // The copy fails its check every time; with nothing changed the next run must still try,
-  // since no snapshot of this content was ever kept.
+TEST_F(Loop, ACopyThatWasNotKeptIsTriedAgainOnlyOnceTheDatabaseChanges) {
+  // The copy fails its check every time it is made.
   run_sql(db, "CREATE TRIGGER _sys_spy AFTER UPDATE ON t_customers BEGIN DELETE FROM _sys_meta; END");
-  run_loop(2);
-  EXPECT_EQ(status.status.failures, 2u);
+  between_runs = [&](int run) {
+    std::lock_guard held(status.lock);
+    if (run == 1) {
+      EXPECT_EQ(status.status.failures, 1u);
+      EXPECT_TRUE(status.status.last_error.has_value());
+    }
+    if (run == 2) {
+      EXPECT_EQ(status.status.failures, 0u) << "the same content is not copied again";
+      EXPECT_EQ(status.status.last_error, std::nullopt);
+      run_sql(db, "CREATE TABLE t_more (x)");
+    }
+  };
+  run_loop(3);
+  EXPECT_EQ(status.status.failures, 1u);
   EXPECT_EQ(status.status.snapshots, 0u);
 }
 

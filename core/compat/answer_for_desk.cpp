@@ -3,6 +3,7 @@
 
 #include "core/compat/form_merges.hpp"
 #include "core/compat/older_desk_texts.hpp"
+#include "core/relate/stored_relationships.hpp"
 #include "core/schema/load_table_def.hpp"
 
 namespace velk::core::compat {
@@ -16,8 +17,22 @@ void placeholders_of_form(Form& form, const Connection& db) {
   }
 }
 
+// A desk before 1.7.1 shows at most three more figures of a crosstab.
+constexpr std::size_t older_desk_more_figures = 3;
+
+template <class List>
+void keep_first_more(List& list) {
+  if (list.size() > older_desk_more_figures) list.resize(older_desk_more_figures);
+}
+
 void cut_more(Report& report) {
-  if (auto* c = std::get_if<layout::Crosstab>(&report.layout); c && c->more.size() > 3) c->more.resize(3);
+  if (auto* c = std::get_if<layout::Crosstab>(&report.layout)) keep_first_more(c->more);
+}
+
+void cut_run_more(RunReport& run) {
+  if (!run.crosstab) return;
+  keep_first_more(run.crosstab->more);
+  if (run.crosstab->levels) keep_first_more(run.crosstab->levels->more);
 }
 
 void report_for_desk(Report& report, DeskVersion desk, const Connection& db) {
@@ -33,12 +48,15 @@ void report_for_desk(Report& report, DeskVersion desk, const Connection& db) {
   }
 }
 
-// A field item through a relationship that gives several records needs 1.7.2; the item's own
-// `several` says so, as the designer set it from the relationship.
+// A field item through a relationship that gives several records needs 1.7.2. The relationship as
+// it is now decides; the item's own `several`, set when the form was saved, only when it cannot.
 void note_several_related_fields(Form& form, const Connection& db, const std::optional<std::string>& table) {
   for (Item& item : form.items) {
     const auto* f = std::get_if<item::Field>(&item);
-    if (f != nullptr && f->via && f->several) item = related_note(*f, db, table, older_texts::related_needs_172);
+    if (f == nullptr || !f->via) continue;
+    const std::optional<bool> several =
+        table ? relationship_gives_several(db, *table, *f->via) : std::optional<bool>{};
+    if (several.value_or(f->several)) item = related_note(*f, db, table, older_texts::related_needs_172);
   }
 }
 
@@ -56,6 +74,18 @@ void change_data(Response& answer, F&& change) {
 }
 
 }  // namespace
+
+std::optional<bool> relationship_gives_several(const Connection& db, std::string_view table, std::string_view name) {
+  auto relationship = find_relationship(db, name);
+  if (!relationship) return std::nullopt;
+  const Side* other = relationship->from.table == table ? &relationship->to
+                      : relationship->to.table == table ? &relationship->from
+                                                        : nullptr;
+  if (other == nullptr) return std::nullopt;
+  auto def = load_table_def(db, other->table);
+  if (!def) return std::nullopt;
+  return !fields_pick_one_record(*def, other->fields);
+}
 
 std::optional<std::string> step_placeholder_formula(const Step& step, const Connection& db) {
   if (step.is<step::FindAgain>()) {
@@ -139,7 +169,12 @@ void adapt_answer_for_desk(Response& answer, DeskVersion desk, const Connection&
       if (desk < v1_7_2) change_data<ResponseKind::report>(answer, [&](Report& r) { report_for_desk(r, desk, db); });
       break;
     case ResponseKind::ran:
-      if (desk < v1_7_2) change_data<ResponseKind::ran>(answer, [&](RunReport& run) { report_for_desk(run.report, desk, db); });
+      if (desk < v1_7_2) {
+        change_data<ResponseKind::ran>(answer, [&](RunReport& run) {
+          report_for_desk(run.report, desk, db);
+          if (desk < v1_7_1) cut_run_more(run);
+        });
+      }
       break;
     default:
       break;

@@ -23,6 +23,10 @@ item::Text related_note(const item::Field& field, const Connection& db, const st
 // Every field item reached through a relationship becomes a text note with the 1.7.0 suffix.
 void note_related_fields(Form& form, const Connection& db, const std::optional<std::string>& table);
 
+// Whether a record of the table meets several records through the relationship: none when that
+// cannot be told (no such relationship, the table on neither side, the other side unreadable).
+std::optional<bool> relationship_gives_several(const Connection& db, std::string_view table, std::string_view name);
+
 // Runs for every answer to a desk, with the table the request named.
 void adapt_answer_for_desk(Response& answer, DeskVersion desk, const Connection& db,
                            const std::optional<std::string>& table);

@@ -1,7 +1,10 @@
 // desk_request_checks: the table gate, the second reading of the request, the merges and refusals.
 #include "core/engine/desk_request_checks.hpp"
 
+#include <algorithm>
 #include <string>
+#include <variant>
+#include <vector>
 
 #include "core/compat/adapt_error.hpp"
 #include "core/compat/answer_for_desk.hpp"
@@ -12,6 +15,7 @@
 #include "core/compat/unsent.hpp"
 #include "core/design/design_args.hpp"
 #include "core/engine/dispatch.hpp"
+#include "core/engine/field_choices.hpp"
 #include "core/find/find_args.hpp"
 #include "core/macro/macro_args.hpp"
 #include "core/protocol/command_shape.hpp"
@@ -75,11 +79,14 @@ std::expected<Command, CommandError> desk_request_checks(Engine& engine, const C
     return std::unexpected(to_command_error(restored.error()));
   }
   auto shape = shape_for_desk_check(frame_text);
-  if (!shape && command.kind() == CommandKind::run_report) return command;  // a run stores nothing
   if (!shape) {
-    // Run as decoded, the keys it lacks would be saved empty; nothing is run instead.
-    if (note) note("velk: refused " + std::string(command.name()) + " from a desk: its keys could not be read a second time");
-    return std::unexpected(std::move(shape.error()));
+    // Without the facts of what the desk sent, nothing can be told about what it left out: the
+    // request goes on as it was decoded.
+    if (note && command.kind() != CommandKind::run_report) {
+      note("velk: the keys of " + std::string(command.name()) +
+           " from a desk could not be read a second time; it goes on as decoded");
+    }
+    return command;
   }
   const Unsent unsent = request_features(command.kind(), shape->command.args);
   if (auto checked = older_desk_check(db, command, unsent); !checked) return std::unexpected(to_command_error(checked.error()));
@@ -89,11 +96,31 @@ std::expected<Command, CommandError> desk_request_checks(Engine& engine, const C
   return command;
 }
 
-void prepare_answer_for_desk(Engine& engine, const Command& command, DeskVersion version, Response& answer) {
+// A desk before 1.7 reads a choice list's values from the rule itself, never from the table the
+// rule names: the values are filled in as the caller may see them.
+void fill_drawn_choices(Engine& engine, const Caller& caller, TableDef& def) {
+  for (FieldDef& field : def.fields) {
+    const auto drawn = [](const Rule& r) {
+      const auto* list = std::get_if<rule::OneOf>(&r);
+      return list != nullptr && list->from.has_value();
+    };
+    if (std::ranges::none_of(field.rules, drawn)) continue;
+    const std::vector<Value> values = field_choices(engine, caller.user_id, caller.full_rights, field);
+    for (Rule& r : field.rules) {
+      if (drawn(r)) std::get<rule::OneOf>(r).values = values;
+    }
+  }
+}
+
+void prepare_answer_for_desk(Engine& engine, const Caller& caller, const Command& command, DeskVersion version,
+                             Response& answer) {
   if (version >= versions::v1_7_4) return;
   const auto table = classify_command(command).table;
   adapt_answer_for_desk(answer, version, engine.database.connection,
                         table.empty() ? std::nullopt : std::optional<std::string>(table));
+  if (version < versions::v1_7_0 && answer.kind() == ResponseKind::table) {
+    fill_drawn_choices(engine, caller, answer.data_to_change<ResponseKind::table>());
+  }
 }
 
 void prepare_error_for_desk(Engine& engine, const Command& command, DeskVersion version, CommandError& error) {

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/compat/answer_for_desk.hpp"
 #include "core/engine/desk_request_checks.hpp"
 #include "core/engine/engine_fixture.hpp"
 #include "core/json/parsed_for_tests.hpp"
@@ -100,7 +101,7 @@ TEST_F(OlderDeskRequests, KeepWhatTheyLeaveOutOrAreRefused) { run_cases("cases.j
 // A desk before 1.7.4 was shown texts in place of variables; they are taken back from them.
 TEST_F(OlderDeskRequests, GetTheirVariablesBackOrAreRefused) { run_cases("variables.json"); }
 
-TEST_F(OlderDeskRequests, ARequestWhoseKeysCannotBeReadAgainIsRefusedAndNoted) {
+TEST_F(OlderDeskRequests, ARequestWhoseKeysCannotBeReadAgainGoesOnAsDecodedAndIsNoted) {
   set_up_designs(older_desk_cases()["setup"]);
   const std::string sql = "SELECT definition FROM _sys_forms WHERE name = 'Card'";
   const std::string before = stored(sql);
@@ -114,11 +115,11 @@ TEST_F(OlderDeskRequests, ARequestWhoseKeysCannotBeReadAgainIsRefusedAndNoted) {
                             R"("steps":[{"step":"show_all","step":"show_all"}]}]}}}})";
   auto checked = desk_request_checks(*engine, t::admin_caller, versions::v1_6_0, *command, frame,
                                      [this](std::string_view line) { notes.emplace_back(line); });
-  ASSERT_FALSE(checked);
-  EXPECT_EQ(said_key(std::unexpected(checked.error())), "net.unknownCommand");
+  ASSERT_TRUE(checked) << command_error_text(checked.error());
+  EXPECT_EQ(*checked, *command) << "nothing is filled in from the stored form";
   ASSERT_EQ(notes.size(), 1u);
   EXPECT_NE(notes[0].find("save_form"), std::string::npos);
-  EXPECT_EQ(stored(sql), before);
+  EXPECT_EQ(stored(sql), before) << "only checked, not yet run";
 }
 
 // Cleared on a desk of this version (a grid, an app, a shade, a crosstab's settings, every record,
@@ -151,12 +152,12 @@ TEST_F(OlderDeskRequests, OtherCommandsAreNeverLookedAt) {
 namespace velk::core::engine {
 namespace desk_request_checks_test {
 
-TEST_F(OlderDeskRequests, ADeskBefore170ReadsPlaceholderStepsAndCounterNotes) {
+TEST_F(OlderDeskRequests, ADeskBefore170ReadsPlaceholderSteps) {
   set_up_designs(older_desk_cases()["setup"]);
   const Command list = Command::make<CommandKind::list_macros>({"t_people"});
   auto answer = run(t::admin_caller, list);
   ASSERT_TRUE(answer);
-  prepare_answer_for_desk(*engine, list, versions::v1_6_0, *answer);
+  prepare_answer_for_desk(*engine, t::admin_caller, list, versions::v1_6_0, *answer);
   const std::string sent = response_to_json_text(*answer).value_or("");
   EXPECT_NE(sent.find(R"({"step":"show_message","formula":"\"The step \"\"Find again\"\" needs Velkora 1.7.0 or later.\""})"),
             std::string::npos)
@@ -166,8 +167,147 @@ TEST_F(OlderDeskRequests, ADeskBefore170ReadsPlaceholderStepsAndCounterNotes) {
   // The same answer for a desk that knows the step is left as it was.
   auto current = run(t::admin_caller, list);
   ASSERT_TRUE(current);
-  prepare_answer_for_desk(*engine, list, versions::v1_7_0, *current);
+  prepare_answer_for_desk(*engine, t::admin_caller, list, versions::v1_7_0, *current);
   EXPECT_NE(response_to_json_text(*current).value_or("").find("find_again"), std::string::npos);
+}
+
+// What each desk version is sent of designs it cannot show as they are: counters as notes, choices
+// read from another table filled into the rule, fields through relationships as notes, reports with
+// their found set and at most three more crosstab figures.
+struct OlderDeskAnswers : OlderDeskRequests {
+  void SetUp() override {
+    OlderDeskRequests::SetUp();
+    for (const char* text : {
+             R"({"command":"add_field","args":{"table":"t_people","field":{"display_name":"No","field_type":{"kind":"text"}}}})",
+             R"({"command":"set_field_default","args":{"table":"t_people","field":"no_",)"
+             R"("counts":{"letters":"INV","start":1,"step":1,"digits":4}}})",
+             R"({"command":"create_table","args":{"display_name":"Pets","fields":[{"display_name":"Owner","field_type":{"kind":"text"}},)"
+             R"({"display_name":"Name","field_type":{"kind":"text"}}]}})",
+             R"({"command":"set_field_rules","args":{"table":"t_people","field":"code","rules":[{"rule":"one_of","values":[],)"
+             R"("from":{"table":"pets","field":"name"}}]}})",
+             R"({"command":"save_relationship","args":{"relationship":{"name":"Pets","from":{"table":"t_people","fields":["code"]},)"
+             R"("to":{"table":"pets","fields":["owner"]}}}})",
+             R"({"command":"save_relationship","args":{"relationship":{"name":"Favourite","from":{"table":"t_people","fields":["salary"]},)"
+             R"("to":{"table":"pets","fields":["_id"]}}}})",
+         }) {
+      auto command = command_from_text(text);
+      ASSERT_TRUE(command) << text;
+      const Answer a = run(t::full_caller, *command);
+      ASSERT_TRUE(a) << text << ": " << command_error_text(a.error());
+    }
+    ASSERT_TRUE(engine->database.connection.exec("INSERT INTO pets (owner, name) VALUES ('a', 'Rex'), ('b', 'Tom')"));
+  }
+
+  std::string described_for(DeskVersion version) {
+    const Command describe = Command::make<CommandKind::describe_table>({"t_people"});
+    auto answer = run(t::admin_caller, describe);
+    EXPECT_TRUE(answer);
+    if (!answer) return "";
+    prepare_answer_for_desk(*engine, t::admin_caller, describe, version, *answer);
+    return response_to_json_text(*answer).value_or("");
+  }
+
+};
+
+TEST_F(OlderDeskAnswers, CountersAsNotesAndChoicesFromAnotherTableInTheRule) {
+  const std::string note = R"x({"default":"expression","sql":"numbered from INV0001, counting up by 1 (set in Velkora 1.7.4)"})x";
+  const std::string filled = R"("values":[{"type":"text","value":"Rex"},{"type":"text","value":"Tom"}])";
+  struct Case {
+    DeskVersion desk;
+    bool counter_note;
+    bool choices_filled;
+  };
+  for (const Case& c : {Case{versions::v1_6_0, true, true}, Case{*parse_desk_version("1.6.9"), true, true},
+                        Case{versions::v1_7_0, true, false}, Case{*parse_desk_version("1.7.3"), true, false},
+                        Case{versions::v1_7_4, false, false}}) {
+    const std::string text = described_for(c.desk);
+    SCOPED_TRACE(format_desk_version(c.desk));
+    EXPECT_EQ(text.find(note) != std::string::npos, c.counter_note) << text;
+    EXPECT_EQ(text.find(R"("counts":)") == std::string::npos, c.counter_note) << text;
+    EXPECT_EQ(text.find(filled) != std::string::npos, c.choices_filled) << text;
+    EXPECT_NE(text.find(R"("from":{"table":"pets","field":"name")"), std::string::npos) << "the rule still names its table";
+  }
+}
+
+TEST_F(OlderDeskAnswers, FieldsThroughARelationshipAsNotesByWhatTheRelationshipGives) {
+  auto through = [](std::string via, std::string field, bool several, std::uint16_t y) {
+    return item::Field{.field = std::move(field), .at = {0, y, 10, 2}, .via = std::move(via), .several = several};
+  };
+  Form form{"Card", 96, {}, std::nullopt, std::nullopt};
+  // Pets gives several pets for a person, whatever the item says; Favourite reaches one pet by its
+  // record id; a relationship that is gone leaves the item's own word.
+  form.items = {item::Field{.field = "name", .at = {}}, through("Pets", "name", false, 2), through("Favourite", "owner", true, 4),
+                through("Gone", "x", true, 6), through("Gone", "y", false, 8)};
+  const Response answer = Response::make<ResponseKind::form>(form);
+  struct Case {
+    DeskVersion desk;
+    std::vector<std::string> notes;
+  };
+  for (const Case& c : {
+           Case{versions::v1_7_2, {}},
+           Case{versions::v1_7_1, {"Pets \u203a Name (needs Velkora 1.7.2)", "Gone \u203a x (needs Velkora 1.7.2)"}},
+           Case{versions::v1_6_0,
+                {"Pets \u203a Name (needs Velkora 1.7.2)", "Favourite \u203a Owner (needs Velkora 1.7.0)",
+                 "Gone \u203a x (needs Velkora 1.7.2)", "Gone \u203a y (needs Velkora 1.7.0)"}},
+       }) {
+    SCOPED_TRACE(format_desk_version(c.desk));
+    Response adapted = answer;
+    compat::adapt_answer_for_desk(adapted, c.desk, engine->database.connection, std::string("t_people"));
+    std::vector<std::string> notes;
+    for (const Item& item : adapted.data<ResponseKind::form>().items) {
+      if (const auto* text = std::get_if<item::Text>(&item)) notes.push_back(text->text);
+    }
+    EXPECT_EQ(notes, c.notes);
+  }
+  const Connection& db = engine->database.connection;
+  EXPECT_EQ(compat::relationship_gives_several(db, "t_people", "Favourite"), false);
+  EXPECT_EQ(compat::relationship_gives_several(db, "pets", "Favourite"), true) << "salaries are not unique";
+  EXPECT_EQ(compat::relationship_gives_several(db, "t_orders", "Pets"), std::nullopt) << "on neither side";
+  EXPECT_EQ(compat::relationship_gives_several(db, "t_people", "Gone"), std::nullopt);
+}
+
+TEST_F(OlderDeskAnswers, ReportsWithTheirFoundSetAndThreeMoreFigures) {
+  layout::Crosstab crosstab;
+  crosstab.down = "name";
+  crosstab.across = "code";
+  for (const char* field : {"a", "b", "c", "d", "e"}) crosstab.more.push_back(Total{field, Summary::count, std::nullopt, std::nullopt});
+  Report report;
+  report.name = "Cross";
+  report.table = "t_people";
+  report.layout = crosstab;
+  CrosstabFigures figure;
+  CrosstabRun run;
+  run.more.assign(5, figure);
+  run.levels = CrosstabLevels{};
+  run.levels->more.assign(4, figure);
+  struct Case {
+    DeskVersion desk;
+    bool every_record;
+    bool found_set;
+    std::size_t more;
+    std::size_t run_more;
+    std::size_t level_more;
+  };
+  for (const Case& c : {Case{versions::v1_7_2, false, false, 5, 5, 4}, Case{versions::v1_7_1, false, true, 5, 5, 4},
+                        Case{versions::v1_7_1, true, false, 5, 5, 4}, Case{versions::v1_7_0, false, true, 3, 3, 3}}) {
+    SCOPED_TRACE(format_desk_version(c.desk) + (c.every_record ? " every record" : ""));
+    report.every_record = c.every_record;
+    Response saved = Response::make<ResponseKind::report>(report);
+    compat::adapt_answer_for_desk(saved, c.desk, engine->database.connection, std::nullopt);
+    EXPECT_EQ(saved.data<ResponseKind::report>().found_set, c.found_set);
+    EXPECT_EQ(std::get<layout::Crosstab>(saved.data<ResponseKind::report>().layout).more.size(), c.more);
+
+    RunReport ran;
+    ran.report = report;
+    ran.crosstab = run;
+    Response answer = Response::make<ResponseKind::ran>(ran);
+    compat::adapt_answer_for_desk(answer, c.desk, engine->database.connection, std::nullopt);
+    const RunReport& got = answer.data<ResponseKind::ran>();
+    EXPECT_EQ(got.report.found_set, c.found_set);
+    EXPECT_EQ(std::get<layout::Crosstab>(got.report.layout).more.size(), c.more);
+    EXPECT_EQ(got.crosstab->more.size(), c.run_more);
+    EXPECT_EQ(got.crosstab->levels->more.size(), c.level_more);
+  }
 }
 
 }  // namespace desk_request_checks_test

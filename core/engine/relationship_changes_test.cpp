@@ -9,6 +9,7 @@
 #include "core/design/stored/stored_design.hpp"
 #include "core/engine/engine_fixture.hpp"
 #include "core/json/json.hpp"
+#include "core/mail/message_definitions.hpp"
 
 namespace velk::core::engine {
 namespace relationship_changes_test {
@@ -509,6 +510,41 @@ TEST_F(RelationshipRemoval, NamesThatListNothingAreDeletedWithoutAskingAboutUses
   EXPECT_TRUE(lines("SELECT position FROM _sys_relationship_fields WHERE relationship = 9").empty())
       << "its pairs go with it";
   EXPECT_EQ(lines("SELECT count(*) FROM _sys_forms WHERE name = 'Gone'"), std::vector<std::string>{"1"});
+}
+
+// A message table files through its set-up's join or reads an address through a relationship; either is
+// a use, and taking the dependants leaves the set-ups as they were.
+TEST_F(RelationshipChanges, MessageTablesFilingThroughARelationshipAreUses) {
+  ASSERT_TRUE(save(join("Spare", "t_people", {"name"}, "t_orders", {"note"})));
+  mail::MessageTable joined;
+  joined.table = "t_orders";
+  joined.customers = "t_people";
+  joined.relationship = "Spare";
+  joined.fields = {"placed", "who", "who", "who", "note", "note", "note", "tag"};
+  joined.addresses = {mail::address_source::Field{"name"}};
+  mail::MessageTable addressed = joined;
+  addressed.table = "t_bands";
+  addressed.relationship = "Orders";
+  addressed.addresses = {mail::address_source::Related{"Spare", "note"}};
+  for (const auto& setup : {joined, addressed}) {
+    auto saved = mail::save_message_definition(db(), setup);
+    ASSERT_TRUE(saved) << saved.error().text();
+  }
+  const std::vector<std::string> definitions = lines("SELECT table_ident || definition FROM _sys_messages ORDER BY table_ident");
+
+  const Answer a = remove("Spare", false);
+  EXPECT_EQ(said_key(a), "join.inUse");
+  EXPECT_EQ(error_text(a),
+            "invalid request: 'Spare' is still in use: the e-mail messages kept for People use it; the e-mail messages "
+            "kept for People use it. Delete those first, or delete the join and take them with it.");
+  EXPECT_EQ(param(a, "count"), "2");
+  EXPECT_EQ(param(a, "uses.1Key"), "join.use.messages");
+  EXPECT_EQ(param(a, "uses.2.table"), "People");
+
+  const Answer taken = remove("Spare", true);
+  ASSERT_TRUE(taken) << error_text(taken);
+  EXPECT_EQ(pairs(), std::vector<std::string>{"Orders t_people.code=t_orders.who @0"});
+  EXPECT_EQ(lines("SELECT table_ident || definition FROM _sys_messages ORDER BY table_ident"), definitions);
 }
 
 TEST_F(RelationshipChanges, ARelationshipWithoutUsesGoesWhateverTakeDependantsSays) {

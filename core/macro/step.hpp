@@ -10,6 +10,7 @@
 
 #include "core/macro/boxed.hpp"
 #include "core/macro/web_page_export.hpp"
+#include "core/json/debug_text.hpp"
 #include "core/json/json.hpp"
 #include "core/json/strict_names.hpp"
 
@@ -253,6 +254,20 @@ struct Codec<macro::Boxed<macro::Step>> {
     if (!Codec<macro::Step>::read(r, inner)) return false;
     out = macro::Boxed<macro::Step>(std::move(inner));
     return true;
+  }
+};
+
+// The step an only_if carries shows as an optional one: None, or Some(SaveRecord).
+template <>
+struct DebugText<macro::Boxed<macro::Step>> {
+  static void append(std::string& out, const macro::Boxed<macro::Step>& v) {
+    if (!v) {
+      out += "None";
+      return;
+    }
+    out += "Some(";
+    debug_append(out, *v);
+    out += ")";
   }
 };
 

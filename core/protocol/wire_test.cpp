@@ -103,7 +103,8 @@ TEST(CommandShape, NotesWhatTheRequestCarried) {
   EXPECT_EQ(json::from_text<RuleShape>(R"({"several":true})"), (RuleShape{"", Presence{true}, Presence{}}));
 }
 
-TEST(CommandShape, AShapeThatCannotBeReadRefusesTheRequest) {
+// The host drops these errors and runs the request as decoded.
+TEST(CommandShape, AShapeThatCannotBeReadGivesNoShape) {
   const std::string unreadable[] = {
       R"({"command":{"command":5}})",
       R"({"command":{"command":"save_form","args":{},"args":{}}})",

@@ -110,7 +110,7 @@ core::protocol::ReplyResult run_desk_request(HostState& host, SignedInDesk& desk
     core::engine::prepare_error_for_desk(engine, *checked, desk.version, answer.error());
     return std::move(answer.error());
   }
-  core::engine::prepare_answer_for_desk(engine, *checked, desk.version, *answer);
+  core::engine::prepare_answer_for_desk(engine, desk.caller, *checked, desk.version, *answer);
   const std::uint64_t change = core::engine::claim_checkpoint(engine);
   lock.unlock();
   core::engine::run_checkpoint(engine, change);

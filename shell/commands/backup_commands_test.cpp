@@ -44,7 +44,10 @@ class BackupCommands : public ::testing::Test {
 };
 
 TEST_F(BackupCommands, WithNothingOpenEachStepSaysSo) {
-  for (const char* name : {"backup_status", "restore_points", "cancel_restore"}) {
+  const ReadReply status = call("backup_status");
+  EXPECT_TRUE(status.ok) << status.text;
+  EXPECT_EQ(status.value, nullptr) << "no backups run, which the page tells as such";
+  for (const char* name : {"restore_points", "cancel_restore"}) {
     const ReadReply reply = call(name);
     EXPECT_FALSE(reply.ok) << name;
     EXPECT_EQ(reply.value, "no database is open") << name;

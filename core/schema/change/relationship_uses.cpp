@@ -8,6 +8,7 @@
 
 #include "core/formula/formula_references.hpp"
 #include "core/formula/letter_case.hpp"
+#include "core/mail/message_checks.hpp"
 #include "core/schema/load_table_def.hpp"
 #include "core/schema/name_lookups.hpp"
 #include "core/schema/refusals.hpp"
@@ -59,6 +60,22 @@ std::string table_name_or_ident(const Connection& db, const std::string& table) 
 
 }  // namespace
 
+std::expected<std::vector<std::string>, CoreError> message_tables_using_relationship(const Connection& db,
+                                                                                    std::string_view name) {
+  auto setups = live_message_setups(db);
+  if (!setups) return std::unexpected(setups.error());
+  std::vector<std::string> out;
+  for (const MessageTable& setup : *setups) {
+    const bool joins = setup.relationship == name;
+    const bool addresses = std::ranges::any_of(setup.addresses, [&](const AddressSource& source) {
+      const auto* related = std::get_if<address_source::Related>(&source);
+      return related != nullptr && related->relationship == name;
+    });
+    if (joins || addresses) out.push_back(message_table_name(db, setup.customers));
+  }
+  return out;
+}
+
 bool item_on_relationship(const Item& item, std::string_view name) {
   if (is_panel_on(item, name)) return true;
   const auto* field = std::get_if<item::Field>(&item);
@@ -95,7 +112,9 @@ std::expected<RelationshipUses, CoreError> relationship_uses(const Connection& d
   auto forms = forms_using(db, *tables, name);
   if (!forms) return std::unexpected(forms.error());
   uses.forms = std::move(*forms);
-  // Message tables would be the fourth kind of use; this file keeps no message set-ups.
+  auto messages = message_tables_using_relationship(db, name);
+  if (!messages) return std::unexpected(messages.error());
+  uses.message_tables = std::move(*messages);
   return uses;
 }
 
@@ -120,6 +139,10 @@ std::expected<CoreError, CoreError> in_use_refusal(const Connection& db, std::st
                                          said("join.use.form", {{"form", form}, {"table", table}})}
                               : SaidItem{fmt::format("the form '{}' on {} shows a field through it", form, table),
                                          said("join.use.formField", {{"form", form}, {"table", table}})});
+  }
+  for (const std::string& table : uses.message_tables) {
+    items.push_back({fmt::format("the e-mail messages kept for {} use it", table),
+                     said("join.use.messages", {{"table", table}})});
   }
   std::vector<std::string> texts;
   for (const SaidItem& item : items) texts.push_back(item.text);

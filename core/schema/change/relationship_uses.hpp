@@ -1,5 +1,5 @@
 // What still uses a relationship: summary fields counting across it, list reports reading
-// through it and forms with a panel or a field on it.
+// through it, forms with a panel or a field on it and message tables filing through it.
 #pragma once
 
 #include <expected>
@@ -30,7 +30,8 @@ struct RelationshipUses {
   std::vector<SummaryOver> summaries;
   std::vector<StoredDesign<Report>> reports;
   std::vector<FormUse> forms;
-  bool empty() const { return summaries.empty() && reports.empty() && forms.empty(); }
+  std::vector<std::string> message_tables;  // the customer tables' display names, in set-up order
+  bool empty() const { return summaries.empty() && reports.empty() && forms.empty() && message_tables.empty(); }
 };
 
 // The summary fields of every table whose formula summarises over the relationship, tables in
@@ -38,8 +39,13 @@ struct RelationshipUses {
 std::expected<std::vector<SummaryOver>, CoreError> summaries_over_relationship(const Connection& db,
                                                                               std::string_view name);
 
+// The display names of the customer tables (their idents when a definition does not load) whose
+// message set-up joins through the relationship or reads an address through it, in set-up order.
+std::expected<std::vector<std::string>, CoreError> message_tables_using_relationship(const Connection& db,
+                                                                                    std::string_view name);
+
 // Every use of the relationship of that exact name, each kind in full: summaries, then reports in
-// list order, then forms by table in listing order and by name. Reads only.
+// list order, then forms by table in listing order and by name, then message tables. Reads only.
 std::expected<RelationshipUses, CoreError> relationship_uses(const Connection& db, std::string_view name);
 
 // The refusal "join.inUse" listing the uses in the order collected.

@@ -1,11 +1,12 @@
 // What uses a relationship, found as the host finds it before the relationship may go: fields
-// that count across it, list reports reading a column through it, and forms with a panel on it or
-// a box read through it. Deleting it refuses while any is left, or takes them with it when asked.
+// that count across it, list reports reading a column through it, forms with a panel on it or
+// a box read through it, and message tables filing or reading addresses through it. Deleting it refuses while any is left, or takes them with it when asked.
 import type { Item } from '../generated/commands';
 import { tokenizeFormula } from '../../formula';
 import { isSummaryName } from '../../formula/calls';
 import { asciiLower, asciiOrder } from './designNames';
 import type { EngineCore } from './engineCore';
+import { liveSetups } from './messageListing';
 import { invalid, refuse, said, withList } from './refusals';
 import { byBytes } from './requestShape';
 import type { TableState } from './state';
@@ -50,7 +51,14 @@ function usesOf(e: EngineCore, name: string) {
       .sort((a, b) => byBytes(asciiLower(a.design.name), asciiLower(b.design.name)))
       .map((f) => ({ t, form: f.design, panel: f.design.items.some((i) => isPanelOn(i, name)) })),
   );
-  return { summaries, reports, forms };
+  return { summaries, reports, forms, messageTables: messageTablesUsing(e, name) };
+}
+
+/** The customers' display names of the live set-ups joined through the relationship or reading an address through it. */
+function messageTablesUsing(e: EngineCore, name: string): string[] {
+  return liveSetups(e)
+    .filter(([, m]) => m.relationship === name || m.addresses.some((a) => a.source === 'related' && a.relationship === name))
+    .map(([, m]) => e.state.tables.get(m.customers)?.def.display_name ?? m.customers);
 }
 
 function takeAway(e: EngineCore, name: string, uses: ReturnType<typeof usesOf>): void {
@@ -73,7 +81,7 @@ function takeAway(e: EngineCore, name: string, uses: ReturnType<typeof usesOf>):
 /** Refuses to delete a relationship still in use, naming each use; with `take` the uses go with it. */
 export function clearRelationshipUses(e: EngineCore, name: string, take: boolean): void {
   const uses = usesOf(e, name);
-  const count = uses.summaries.length + uses.reports.length + uses.forms.length;
+  const count = uses.summaries.length + uses.reports.length + uses.forms.length + uses.messageTables.length;
   if (count === 0) return;
   if (take) {
     takeAway(e, name, uses);
@@ -90,6 +98,7 @@ export function clearRelationshipUses(e: EngineCore, name: string, take: boolean
         ? { text: `the form '${form.name}' on ${t.def.display_name} has a panel on it`, said: said('join.use.form', { form: form.name, table: t.def.display_name }) }
         : { text: `the form '${form.name}' on ${t.def.display_name} shows a field through it`, said: said('join.use.formField', { form: form.name, table: t.def.display_name }) },
     ),
+    ...uses.messageTables.map((table) => ({ text: `the e-mail messages kept for ${table} use it`, said: said('join.use.messages', { table }) })),
   ];
   refuse(
     invalid(

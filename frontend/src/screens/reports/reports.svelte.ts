@@ -16,6 +16,13 @@ import { refreshPanelLists } from '../../app/findsList.svelte';
 import { newReport, type ReportKind } from './newReport';
 import { coversBrowse } from './reportEdits';
 import { isOlderHost } from '../grids/gridsList.svelte';
+import {
+  hostDroppedCertificateStyles,
+  hostDroppedFoundSet,
+  hostDroppedPanelSettings,
+  hostDroppedTextSize,
+  hostDroppedWebTemplate,
+} from '../../engine/olderComputers';
 
 export const runWait = 400;
 
@@ -94,6 +101,8 @@ export class ReportsStore {
   olderHostFoundSet = $state(false);
   olderHostEveryRecord = $state(false);
   olderHostWebPage = $state(false);
+  /** An older host kept a certificate's panels without their sort or Read only. */
+  olderHostPanels = $state(false);
   hostBefore171 = $state(false);
   webSavedTo = $state<string | null>(null);
   webPageSaved = $state<string | null>(null);
@@ -187,6 +196,7 @@ export class ReportsStore {
     this.olderHostFoundSet = false;
     this.olderHostEveryRecord = false;
     this.olderHostWebPage = false;
+    this.olderHostPanels = false;
     this.webPageSaved = null;
     this.webPageFailure = null;
   }
@@ -339,7 +349,7 @@ export class ReportsStore {
       this.ran = ran;
       this.ranOn = found ? { found, what: this.browseWhat() } : null;
       this.error = null;
-      if (report.text_pt !== null && ran.report.text_pt === null) this.olderHost = 'size';
+      if (hostDroppedTextSize(report, ran.report)) this.olderHost = 'size';
       return ran;
     } catch (failure) {
       if (number !== this.runNumber) return null;
@@ -382,10 +392,13 @@ export class ReportsStore {
     this.busy = true;
     try {
       const stored = await engineClient().saveReport(report, this.folder, this.openedAs);
-      this.olderHost =
-        report.text_pt !== null && stored.text_pt === null ? 'size' : report.layout.layout === 'certificate' && lostStyles(report, stored) ? 'styles' : null;
-      this.olderHostWebPage = report.web_template !== null && (stored.web_template ?? null) === null;
-      this.olderHostFoundSet = report.found_set === true && stored.found_set !== true;
+      this.olderHost = hostDroppedTextSize(report, stored) ? 'size' : hostDroppedCertificateStyles(report, stored) ? 'styles' : null;
+      this.olderHostPanels =
+        report.layout.layout === 'certificate' &&
+        stored.layout.layout === 'certificate' &&
+        hostDroppedPanelSettings(report.layout.form, stored.layout.form);
+      this.olderHostWebPage = hostDroppedWebTemplate(report, stored);
+      this.olderHostFoundSet = hostDroppedFoundSet(report, stored);
       this.report = { ...stored, found_set: stored.found_set ?? false };
       this.openedAs = stored.name;
       this.dirty = false;
@@ -479,12 +492,6 @@ export class ReportsStore {
     this.board = { reports: [], queries: [] };
     this.error = null;
   }
-}
-
-function lostStyles(sent: Report, stored: Report): boolean {
-  if (sent.layout.layout !== 'certificate' || stored.layout.layout !== 'certificate') return false;
-  const named = (r: typeof sent.layout & { layout: 'certificate' }) => r.form.items.filter((i) => 'style_name' in i && i.style_name).length;
-  return named(stored.layout) < named(sent.layout);
 }
 
 export const reports = new ReportsStore();

@@ -172,6 +172,32 @@ describe('the saved reports', () => {
     expect(engine.named('save_report')[1]!.args).toMatchObject({ rename_from: 'R' });
   });
 
+  it.each([
+    // What the certificate's form held when sent and when answered; a certificate never shows the text-size note.
+    ['a style dropped', [{ style_name: 'Big' }], [{ style_name: null }], 'styles', false],
+    ['styles moved to other items', [{ style_name: 'Big' }, { style_name: null }], [{ style_name: null }, { style_name: 'Big' }], 'styles', false],
+    ['styles kept', [{ style_name: 'Big' }], [{ style_name: 'Big' }], null, false],
+    ['a panel sort dropped', [{ panel: { sort: { field: 'amount', descending: false } } }], [{ panel: { sort: null } }], null, true],
+    ['a panel made editable', [{ panel: { read_only: true } }], [{ panel: { read_only: false } }], null, true],
+  ] as const)('a certificate saved on an older host: %s', async (_what, sent, answered, styles, panels) => {
+    const item = (i: { style_name?: string | null; panel?: Record<string, unknown> }, n: number) =>
+      i.panel
+        ? { item: 'related', relationship: 'Lines', columns: [], at: { x: 0, y: n * 3, w: 10, h: 2 }, sort: null, read_only: false, ...i.panel }
+        : { item: 'field', field: 'region', at: { x: 0, y: n * 3, w: 10, h: 2 }, style_name: i.style_name ?? null };
+    const form = (items: readonly object[]) => ({ name: 'Award', width: 96, items: items.map((i, n) => item(i, n)), when_opened: null, when_new: null });
+    fakeHost({
+      save_report: (args) => ({ response: 'report', data: { ...args.report, text_pt: null, layout: { layout: 'certificate', form: form(answered) } } as never }),
+      list_reports: () => ({ response: 'reports', data: [] }),
+      list_pins: () => ({ response: 'pins', data: { reports: [], queries: [] } }),
+      list_finds: () => ({ response: 'finds', data: [] }),
+    });
+    store.create('Award', 'certificate');
+    store.change((r) => ({ ...r, text_pt: 12, layout: { layout: 'certificate', form: form(sent) as never } }));
+    expect(await store.save()).toBe(true);
+    expect(store.olderHost).toBe(styles);
+    expect(store.olderHostPanels).toBe(panels);
+  });
+
   it('asks again for a web page file the window no longer accepts, three attempts in all', async () => {
     const pages = memoryWebPages();
     let asked = 0;
