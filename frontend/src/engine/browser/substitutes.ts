@@ -64,9 +64,10 @@ export interface ImporterOptions {
 export function importerSubstitute(options: ImporterOptions = {}): ImporterAdapter {
   const none = () => Promise.reject('importing files needs the Velkora program');
   return {
-    choose: async () => (options.preview ? 'orders.csv' : null),
-    chooseFolder: async () => null,
-    confirmTyped: async (path) => path,
+    // Without a prepared file every way in says that only the program reads files.
+    choose: async () => (options.preview ? 'orders.csv' : none()),
+    chooseFolder: none,
+    confirmTyped: async () => (options.preview ? true : none()),
     preview: async () => (options.preview ? options.preview : none()),
     check: async () => (options.preview ? { problems: [] } : none()),
     run: async () => {
@@ -85,8 +86,8 @@ export function filesSubstitute(options: FilesOptions = {}): FilesAdapter {
   const none = () => Promise.reject('database files need the Velkora program: this page keeps its database in memory');
   const texts = new Map<string, string>();
   return {
-    chooseToOpen: async () => null,
-    chooseToCreate: async () => null,
+    chooseToOpen: none,
+    chooseToCreate: none,
     open: none,
     create: none,
     recent: async () => options.recent ?? [],
