@@ -2,6 +2,7 @@
 import { describe, expect, it } from 'vitest';
 import { browserHost } from './browserHost';
 import { startHost, filesService, pageHost } from './host';
+import { messageOf } from '../engine/said';
 import { bookshopSeed } from '../engine/browser/seeds/bookshop';
 
 describe('the host of a page in a plain browser', () => {
@@ -22,7 +23,8 @@ describe('the host of a page in a plain browser', () => {
     ['choosing where to make a database', () => host.files!.chooseToCreate('Shop.vlk'), 'database files need the Velkora program'],
     ['pairing with a host', () => host.sharing!.beginPairing(), 'sharing on the office network needs the Velkora program'],
   ])('%s answers in words rather than nothing', async (_what, press, words) => {
-    await expect(press()).rejects.toSatisfy((e: unknown) => String(e).startsWith(words));
+    const refused = await press().then(() => null, (e: unknown) => e);
+    expect(messageOf(refused)).toMatch(new RegExp(`^${words}`));
   });
 
   it('starts sharing in play, with an address and a fingerprint', async () => {

@@ -25,30 +25,47 @@ class ConnectionStore {
     }
   }
 
-  /** A connection made by a join or a link's sign-in. */
+  /** A connection made by a join, a link's sign-in or the sharing screen: what was remembered of the other database goes. */
   tookSeat(host: HostConnection): void {
     this.remote = host;
     this.failure = null;
+    for (const forget of this.#onSeat) forget();
+  }
+
+  /** Stores that forget what they remembered of a database when the window takes a seat at another (links, ...). */
+  #onSeat: (() => void)[] = [];
+  whenSeated(forget: () => void): void {
+    this.#onSeat.push(forget);
   }
 
   renamed(name: string): void {
     if (this.remote) this.remote = { ...this.remote, database: name };
   }
 
+  /**
+   * Ends the connection once running record loops and folder imports have ended; the window then shows its
+   * own database (or none), read again from the start, so nothing of the host's stays on screen.
+   */
   async disconnect(): Promise<boolean> {
-    const sharing = pageHost().sharing;
+    const host = pageHost();
+    const sharing = host.sharing;
     if (!sharing) return false;
     this.failure = null;
+    await host.areas.grid.runEnded();
+    await host.areas.imports.stop();
     try {
       await sharing.disconnect();
-      this.remote = null;
-      const { app } = await import('./appStore.svelte');
-      await app.load();
-      return true;
     } catch (failure) {
       this.failure = failure;
       return false;
     }
+    const { structure } = await import('./structure.svelte');
+    structure.lastImport = null;
+    const report = await (host.restore?.openReport() ?? Promise.resolve(null)).catch(() => null);
+    const { files } = await import('../screens/databases/files.svelte');
+    await files.landedAfterLeaving(report);
+    this.remote = null;
+    return true;
   }
 }
 

@@ -5,6 +5,9 @@ import type { BackupStatus, KnownHost, Latest, NearbyHost, OpenedDatabase, Recen
 import type { ConnectedDesk, HostConnection, SharingStatus } from '../protocol';
 import { DATABASE_ID } from './state';
 
+// What only the program can do is refused in words of its own, shown as they are.
+const programOnly = (words: string) => Promise.reject(new Error(words));
+
 const wait = (ms: number | undefined) => (ms ? new Promise<void>((r) => setTimeout(r, ms)) : Promise.resolve());
 
 export interface RestoreOptions {
@@ -34,7 +37,7 @@ export function restoreSubstitute(displayName: () => string, options: RestoreOpt
     database_id: DATABASE_ID,
     ...options.report,
   });
-  const refused = () => Promise.reject('restoring needs the Velkora program: a page in a browser keeps no backups');
+  const refused = () => programOnly('restoring needs the Velkora program: a page in a browser keeps no backups');
   return {
     openReport: async () => {
       await wait(options.delay);
@@ -62,7 +65,7 @@ export interface ImporterOptions {
 }
 
 export function importerSubstitute(options: ImporterOptions = {}): ImporterAdapter {
-  const none = () => Promise.reject('importing files needs the Velkora program');
+  const none = () => programOnly('importing files needs the Velkora program');
   return {
     // Without a prepared file every way in says that only the program reads files.
     choose: async () => (options.preview ? 'orders.csv' : none()),
@@ -83,7 +86,7 @@ export interface FilesOptions {
 }
 
 export function filesSubstitute(options: FilesOptions = {}): FilesAdapter {
-  const none = () => Promise.reject('database files need the Velkora program: this page keeps its database in memory');
+  const none = () => programOnly('database files need the Velkora program: this page keeps its database in memory');
   const texts = new Map<string, string>();
   return {
     chooseToOpen: none,
@@ -110,7 +113,7 @@ export interface SharingOptions {
 
 export function sharingSubstitute(options: SharingOptions = {}): SharingAdapter {
   let status: SharingStatus = { on: false, address: null, fingerprint: null, pairing: null };
-  const none = () => Promise.reject('sharing on the office network needs the Velkora program');
+  const none = () => programOnly('sharing on the office network needs the Velkora program');
   return {
     status: async () => status,
     start: async () => (status = { ...status, on: true, address: '192.168.1.20:47213', fingerprint: 'AB:CD:EF:01' }),

@@ -1113,6 +1113,7 @@ export const gridArea: Areas['grid'] = {
   hasUnsavedEdits: () => grid.dirty,
   leaveThen: (going, stayed) => grid.leaveThen(going, stayed),
   forget: () => grid.forget(),
+  runEnded: () => grid.runEnded(),
   restore: async (place) => {
     await grid.show(place.table, place.find, place.findName, (place.relatedTo as RelatedTo | null) ?? null, place.findSaid, false);
     grid.sort = [...place.sort];
