@@ -64,7 +64,7 @@ test('a windows-1252 semicolon file becomes a table, joined to the customers, an
 
   assert.equal(await queueDialogAnswers([orders]), 200);
   await wizard.locator('[data-test="import-choose"]').click();
-  await wizard.locator('[data-test="import-rows"]', { hasText: '3 rows' }).waitFor();
+  await wizard.locator('[data-test="import-rows"]', { hasText: '3 records, ' }).waitFor();
   assert.equal(await wizard.locator('[data-test="import-encoding"]').inputValue(), 'windows-1252');
   await wizard.locator('[data-test="import-guessed"]').waitFor();
   assert.equal(await wizard.locator('[data-test="import-delimiter"]').inputValue(), ';');
@@ -100,8 +100,9 @@ test('a windows-1252 semicolon file becomes a table, joined to the customers, an
   assert.equal(await queueDialogAnswers([more]), 200);  // OK to the question
   await wizard.locator('[data-test="import-typed"]').fill(more);
   await wizard.getByRole('button', { name: 'Open', exact: true }).click();
-  await wizard.locator('[data-test="import-rows"]', { hasText: '1 row' }).waitFor();
-  await wizard.locator('[data-test="import-into"]').selectOption({ label: "Add to 'Orders'" });
+  await wizard.locator('[data-test="import-rows"]', { hasText: '1 record, ' }).waitFor();
+  await wizard.locator('[data-test="import-add-existing"]').check();
+  await wizard.locator('[data-test="import-into"]').selectOption({ label: 'Orders' });
   await wizard.locator('[data-test="import-remark"]').first().waitFor();
   await wizard.locator('[data-test="import-run"]').click();
   await outcome.getByText("1 record was added to 'Orders'.").waitFor();
