@@ -2,14 +2,32 @@
 import type { HostConnection } from '../engine/protocol';
 import { pageHost } from './host';
 import { messageOf } from '../engine/said';
+import { HostError, errorSaid } from '../engine/errors';
 
 class ConnectionStore {
   remote = $state<HostConnection | null>(null);
   /** The last failure, worded only when shown so that it follows the language. */
   failure = $state<unknown>(null);
 
+  /** The refusal that said the host went away (it stopped sharing, closed the database, or the network dropped). */
+  lostWith = $state<unknown>(null);
+
   get problem(): string | null {
     return this.failure === null ? null : messageOf(this.failure);
+  }
+
+  /** The words of the lost connection, in the page's language; null while the host answers. */
+  get lost(): string | null {
+    return this.remote && this.lostWith !== null ? messageOf(this.lostWith) : null;
+  }
+
+  /**
+   * Looks at a failure of a request that went to the host: one saying the connection is gone marks it lost,
+   * so the window says so at once and offers to connect again; whatever is being typed stays where it is.
+   */
+  noticeFailure(failure: unknown): void {
+    if (!this.remote || !(failure instanceof HostError)) return;
+    if (errorSaid(failure.cause)?.key === 'net.connectionLost') this.lostWith = failure;
   }
 
   async load(): Promise<void> {
@@ -29,6 +47,7 @@ class ConnectionStore {
   tookSeat(host: HostConnection): void {
     this.remote = host;
     this.failure = null;
+    this.lostWith = null;
     for (const forget of this.#onSeat) forget();
   }
 
@@ -65,6 +84,7 @@ class ConnectionStore {
     const { files } = await import('../screens/databases/files.svelte');
     await files.landedAfterLeaving(report);
     this.remote = null;
+    this.lostWith = null;
     return true;
   }
 }

@@ -10,6 +10,9 @@ import { schema } from './schema.svelte';
 import { navigation } from './navigation.svelte';
 import { structure } from './structure.svelte';
 import { idleAreas } from './host';
+import { fakeHost } from '../testing/fakeHost';
+import { news } from '../engine/news.svelte';
+import { tEnglish } from '../i18n';
 
 const office = { database: 'Office', server: 'Front Desk', signed_in_as: 'Carl', address: '10.0.0.2:5000', database_id: null };
 
@@ -57,5 +60,35 @@ describe('disconnecting from a host', () => {
     expect(connection.problem).toBe('the window is not connected');
     expect(navigation.view.screen).toBe('sharing');
     expect(structure.lastImport).not.toBeNull();
+  });
+});
+
+describe('a host that goes away', () => {
+  const lostRefusal = {
+    error: 'invalid',
+    data: {
+      message: 'The connection to FRONT-DESK was lost — the host may have stopped sharing or closed the database.',
+      said: { key: 'net.connectionLost', params: { host: 'FRONT-DESK' } },
+    },
+  };
+
+  it.each([
+    ['the connection-lost refusal', lostRefusal, true],
+    ['any other refusal', { error: 'invalid', data: { message: 'no', said: { key: 'lock.held', params: { holder: 'Ada' } } } }, false],
+  ])('is noticed by the next news check from %s', async (_what, refusal, lost) => {
+    fakeHost({ catch_up: () => Promise.reject(refusal) });
+    connection.tookSeat(office);
+    await news.check();
+    expect(connection.lost !== null).toBe(lost);
+    if (lost) expect(connection.lost).toBe(tEnglish('engine.net.connectionLost', { host: 'FRONT-DESK' }));
+  });
+
+  it('is forgotten once the window takes a seat again', async () => {
+    fakeHost({ catch_up: () => Promise.reject(lostRefusal) });
+    connection.tookSeat(office);
+    await news.check();
+    expect(connection.lost).not.toBeNull();
+    connection.tookSeat(office);
+    expect(connection.lost).toBeNull();
   });
 });

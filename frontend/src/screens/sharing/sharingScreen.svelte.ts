@@ -165,6 +165,13 @@ class SharingScreenStore {
       remembered: true,
     });
 
+  /** Opens the sign-in for the paired host of that server and database, when this computer knows it. */
+  async reconnectTo(server: string, database: string): Promise<void> {
+    await this.load();
+    const known = this.known.find((k) => k.server === server && k.database === database);
+    if (known) this.reconnect(known);
+  }
+
   closeJoin = () => {
     this.join = null;
   };
