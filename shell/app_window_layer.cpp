@@ -28,6 +28,7 @@ class AppDesk final : public DeskHandle {
   }
 
   std::optional<std::uint64_t> latest_notice_number() override { return desk_->latest_notice_number(); }
+  bool host_gone() override { return desk_->host_gone(); }
   // Sharing is not built yet, so the database's identity is the only part there can be.
   std::string web_page_database() override {
     if (auto id = desk_->database_id()) return *id;
