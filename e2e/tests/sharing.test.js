@@ -58,7 +58,7 @@ test('the sharing screen shares the database, shows its fingerprint and offers a
   await side.getByRole('button', { name: 'Sharing', exact: true }).click();
   await page.getByRole('heading', { level: 1, name: 'Sharing' }).waitFor();
 
-  await page.getByRole('button', { name: 'Start sharing' }).click();
+  await page.getByRole('button', { name: 'Start sharing', exact: true }).click();
   const shown = page.locator('[data-sharing-fingerprint]');
   await shown.waitFor();
   const path = join(folder, 'Office.vlk');
@@ -75,7 +75,7 @@ test('the sharing screen shares the database, shows its fingerprint and offers a
   assert.deepEqual(await invokeOk(bridge, 'connected_desks', {}), []);
   await page.screenshot({ path: join(shots, 'sharing-screen.png') });
   await page.getByRole('button', { name: 'Stop sharing' }).click();
-  await page.getByRole('button', { name: 'Start sharing' }).waitFor();
+  await page.getByRole('button', { name: 'Start sharing', exact: true }).waitFor();
   assert.equal((await invokeOk(bridge, 'sharing_status', {})).on, false);
   assert.deepEqual(errors, []);
 });
