@@ -72,7 +72,9 @@ test('a windows-1252 semicolon file becomes a table, joined to the customers, an
   assert.equal(await wizard.locator('[data-test="import-table-name"]').inputValue(), 'Orders');
 
   // Quantities are kept as they were written: the column becomes text.
+  await wizard.getByRole('button', { name: 'Change the type of Qty' }).click();
   await wizard.getByRole('combobox', { name: 'What Qty holds' }).selectOption('text');
+  await wizard.getByRole('button', { name: 'Save', exact: true }).click();
   await page.waitForFunction(() => !document.querySelector('[data-test="import-run"]')?.hasAttribute('disabled'));
   await page.screenshot({ path: join(shots, 'import-wizard.png'), fullPage: true });
   await wizard.locator('[data-test="import-run"]').click();

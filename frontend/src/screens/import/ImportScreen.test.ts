@@ -121,4 +121,30 @@ describe('the import wizard’s check step', () => {
     expect([...list.querySelectorAll('option')].map((o) => o.textContent)).toEqual([en('import.where.chooseTable'), 'Bills', 'Orders']);
     expect(importStore.plan?.into).toBeNull();
   });
+
+  it('changes a column’s type in the picker on Save only, length and all', async () => {
+    await opened([]);
+    const change = () => screen.getByRole('button', { name: en('import.columns.changeTypeOf', { column: 'CODE' }) });
+    await fireEvent.click(change());
+    const kind = screen.getByRole('combobox', { name: en('import.columns.typeOf', { column: 'CODE' }) });
+    await fireEvent.change(kind, { target: { value: 'memo' } });
+    await fireEvent.click(screen.getByRole('button', { name: en('common.cancel') }));
+    expect(importStore.plan?.fields[2]?.field_type).toEqual({ kind: 'text', max_len: 8 });
+
+    await fireEvent.click(change());
+    const longest = screen.getByLabelText(en('designer.longest'));
+    await fireEvent.input(longest, { target: { value: '20' } });
+    await fireEvent.click(screen.getByRole('button', { name: en('common.save') }));
+    await waitFor(() => expect(importStore.plan?.fields[2]?.field_type).toEqual({ kind: 'text', max_len: 20 }));
+    expect(screen.queryByRole('button', { name: en('common.save') })).toBeNull();
+  });
+
+  it.each([
+    ['a decimal without currency keeps', { kind: 'decimal', scale: 2, currency: null }, { separator: false }],
+    ['text loses', { kind: 'text', max_len: null }, undefined],
+  ] as const)('a year column retyped as %s its plain look', async (_what, type, shown) => {
+    await opened([]);
+    await importStore.retype(0, type);
+    expect(importStore.plan?.fields[0]?.shown).toEqual(shown);
+  });
 });
