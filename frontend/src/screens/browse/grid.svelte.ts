@@ -709,6 +709,12 @@ export class GridStore {
   get restored(): number {
     return this.session.restored;
   }
+  get savedOutOfSight(): number {
+    return this.session.savedOutOfSight;
+  }
+  dismissOutOfSight(): void {
+    this.session.savedOutOfSight = 0;
+  }
   set restored(n: number) {
     this.session.restored = n;
   }
