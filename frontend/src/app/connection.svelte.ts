@@ -78,13 +78,14 @@ class ConnectionStore {
       this.failure = failure;
       return false;
     }
+    // The connection is over, so what was said about losing it is no longer true.
+    this.lostWith = null;
     const { structure } = await import('./structure.svelte');
     structure.lastImport = null;
     const report = await (host.restore?.openReport() ?? Promise.resolve(null)).catch(() => null);
     const { files } = await import('../screens/databases/files.svelte');
     await files.landedAfterLeaving(report);
     this.remote = null;
-    this.lostWith = null;
     return true;
   }
 }

@@ -1,28 +1,21 @@
 // The gallery's prepared states, in the order of its bar: each builds the in-page substitutes the
 // application page then runs on. A timed change acts on its own state's engine only.
 import type { HostAdapter } from '../engine/client';
-import type { FilesAdapter, ImporterAdapter, MailFilesAdapter, SharingAdapter, UpdatesAdapter } from '../app/host';
+import type { MailFilesAdapter } from '../app/host';
 import type { EngineCommand, Value } from '../engine/generated/commands';
 import { BrowserEngine } from '../engine/browser/browserEngine';
 import { bookshopSeed } from '../engine/browser/seeds/bookshop';
 import { branchesSeed } from '../engine/browser/seeds/branches';
 import { emptySeed, invoiceLinesSeed, olderFileSeed } from '../engine/browser/seeds/smallSeeds';
 import { filesSubstitute, importerSubstitute, sharingSubstitute, updatesSubstitute } from '../engine/browser/substitutes';
-import type { RestoreOptions } from '../engine/browser/substitutes';
 import { browserMailFiles } from '../screens/messages/browserMailFiles';
-import { browserHost } from '../app/browserHost';
+import { browserHost, type BrowserServices } from '../app/browserHost';
 
 /** What a state's build hands the page; what it leaves out gets the gallery's defaults. */
-export interface Built {
+export interface Built extends BrowserServices {
   engine: HostAdapter;
   /** The engine's database name, for the restore substitute's start-up report. */
   name?: () => string;
-  restore?: RestoreOptions;
-  importer?: ImporterAdapter;
-  sharing?: SharingAdapter;
-  files?: FilesAdapter;
-  updates?: UpdatesAdapter;
-  mailFiles?: MailFilesAdapter;
 }
 
 /** A state: its id in the page address, and the build of its substitutes. Its name (the button's
