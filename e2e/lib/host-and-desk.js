@@ -37,3 +37,18 @@ export function hostAndDesk(prefix, missing) {
 
 /** Runs one engine command through a program's bridge and answers its response. */
 export const engine = (bridge, command, args) => invokeOk(bridge, 'execute', { command: { command, args } });
+
+/**
+ * Opens the desk's page in the browser, collecting its page errors, once its side panel shows.
+ * @param {{ desk: any, browser: any }} two
+ */
+export async function deskPage(two) {
+  const page = await two.browser.context.newPage();
+  await page.setViewportSize({ width: 1000, height: 760 });
+  /** @type {string[]} */ const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  await page.goto(two.desk.url);
+  const side = page.getByRole('navigation', { name: 'Side panel' });
+  await side.waitFor();
+  return { page, errors, side };
+}

@@ -3,7 +3,7 @@
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import { engine, hostAndDesk } from '../lib/host-and-desk.js';
+import { deskPage, engine, hostAndDesk } from '../lib/host-and-desk.js';
 import { invokeOk } from '../lib/loopback.js';
 import { servesPage } from '../lib/server.js';
 
@@ -25,12 +25,7 @@ test('the desk learns at once that the host stopped sharing, and after Disconnec
   await invokeOk(two.desk, 'pair_with_host', { host, code: offered.pairing.code });
   await invokeOk(two.desk, 'connect_to_host', { host, login: 'clerk', password: 'correct horse' });
 
-  const page = await two.browser.context.newPage();
-  await page.setViewportSize({ width: 1000, height: 760 });
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(e.message));
-  await page.goto(two.desk.url);
-  const side = page.getByRole('navigation', { name: 'Side panel' });
+  const { page, errors, side } = await deskPage(two);
   await side.getByText('Customers').waitFor();
 
   const stopped = Date.now();

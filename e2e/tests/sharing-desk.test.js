@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import { engine, hostAndDesk } from '../lib/host-and-desk.js';
+import { deskPage, engine, hostAndDesk } from '../lib/host-and-desk.js';
 import { invokeBridge, invokeOk } from '../lib/loopback.js';
 import { servesPage } from '../lib/server.js';
 
@@ -83,13 +83,7 @@ test('the desk connects again from its Sharing screen, signs in as clerk and wor
   const offered = await invokeOk(two.office, 'begin_pairing', {});
   await invokeOk(two.desk, 'pair_with_host', { host, code: offered.pairing.code });
 
-  const page = await two.browser.context.newPage();
-  await page.setViewportSize({ width: 1000, height: 760 });
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(e.message));
-  await page.goto(two.desk.url);
-  const side = page.getByRole('navigation', { name: 'Side panel' });
-  await side.waitFor();
+  const { page, errors, side } = await deskPage(two);
   await side.getByRole('button', { name: 'Sharing', exact: true }).click();
   const known = page.locator('[data-sharing-known]');
   await known.getByText('Office').waitFor();
