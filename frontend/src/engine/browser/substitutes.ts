@@ -111,12 +111,15 @@ export interface SharingOptions {
   connection?: HostConnection | null;
 }
 
+/** The fingerprint the substitute's sharing shows: a SHA-256 in hexadecimal, as a real host's is. */
+const PLAYED_FINGERPRINT = '3f9a1c07b2e84d56a0c9e17f4b3d2a8865e0f1c47d9b2a3e8c6f05d1a7b4e923';
+
 export function sharingSubstitute(options: SharingOptions = {}): SharingAdapter {
   let status: SharingStatus = { on: false, address: null, fingerprint: null, pairing: null };
   const none = () => programOnly('sharing on the office network needs the Velkora program');
   return {
     status: async () => status,
-    start: async () => (status = { ...status, on: true, address: '192.168.1.20:47213', fingerprint: 'AB:CD:EF:01' }),
+    start: async () => (status = { ...status, on: true, address: '192.168.1.20:47213', fingerprint: PLAYED_FINGERPRINT }),
     stop: async () => (status = { on: false, address: null, fingerprint: null, pairing: null }),
     beginPairing: none,
     cancelPairing: async () => (status = { ...status, pairing: null }),
