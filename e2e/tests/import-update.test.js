@@ -147,7 +147,7 @@ test('a changed list updates the customers it matches on their number and adds t
   await page.waitForFunction(() => !document.querySelector('[data-test="import-run"]')?.hasAttribute('disabled'));
   await page.screenshot({ path: join(shots, 'import-workbook.png'), fullPage: true });
   await run.click();
-  await outcome.getByText("3 records were added to 'Prices'.").waitFor();
+  await outcome.getByText('3 records imported into Prices.').waitFor();
 
   const prices = (await engine('list_tables', undefined)).data.find((t) => t.display_name === 'Prices');
   const described = (await engine('describe_table', { table: prices.ident })).data;

@@ -79,7 +79,7 @@ test('a windows-1252 semicolon file becomes a table, joined to the customers, an
   await page.screenshot({ path: join(shots, 'import-wizard.png'), fullPage: true });
   await wizard.locator('[data-test="import-run"]').click();
   const outcome = wizard.locator('[data-test="import-outcome"]');
-  await outcome.getByText("3 records were added to 'Orders'.").waitFor();
+  await outcome.getByText('3 records imported into Orders.').waitFor();
 
   const joins = outcome.locator('[data-test="import-joins"]');
   await joins.getByText('Customers, on CustomerNo').waitFor();
@@ -107,7 +107,7 @@ test('a windows-1252 semicolon file becomes a table, joined to the customers, an
   await wizard.locator('[data-test="import-into"]').selectOption({ label: 'Orders' });
   await wizard.locator('[data-test="import-remark"]').first().waitFor();
   await wizard.locator('[data-test="import-run"]').click();
-  await outcome.getByText("1 record was added to 'Orders'.").waitFor();
+  await outcome.getByText('1 record added to Orders.').waitFor();
   const rows = await engine('query_rows', { table: table.ident, limit: 10 });
   assert.equal(rows.data.table_total, 4);
   assert.deepEqual(errors, []);
