@@ -104,6 +104,12 @@ std::optional<std::uint64_t> Desk::latest_notice_number() {
   return std::nullopt;
 }
 
+bool Desk::host_gone() {
+  std::scoped_lock hold(slot_lock_);
+  HostConnection* host = connection();
+  return host != nullptr && !host->watcher.running();
+}
+
 std::expected<OpenReport, WindowError> Desk::open(const OpenRequest& request) {
   // A window never shares one database while it works in another.
   stop_sharing();

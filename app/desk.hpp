@@ -78,6 +78,9 @@ class Desk {
   void note_display_name(const std::string& name);
   // None with nothing open.
   std::optional<std::uint64_t> latest_notice_number();
+  // True while the window works in a host whose news connection has ended: the host stopped
+  // sharing, closed the database, or the network dropped.
+  bool host_gone();
 
   // Puts the database into this window in place of what it had: the same file reopens (so a
   // staged restore takes effect); a failure of another file leaves the window as it was.

@@ -28,6 +28,7 @@ class AppDesk final : public DeskHandle {
   }
 
   std::optional<std::uint64_t> latest_notice_number() override { return desk_->latest_notice_number(); }
+  bool host_gone() override { return desk_->host_gone(); }
   // A web page's key names the database: its own id, or at a desk the host's fingerprint.
   std::string web_page_database() override {
     if (auto id = desk_->database_id()) return *id;

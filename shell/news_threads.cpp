@@ -2,13 +2,24 @@
 #include "shell/news_threads.hpp"
 
 #include <condition_variable>
+#include <limits>
 
 namespace velk::shell {
 
-std::optional<std::uint64_t> NewsWatch::observe(std::optional<std::uint64_t> latest) {
+std::optional<std::uint64_t> NewsWatch::observe(std::optional<std::uint64_t> latest, bool host_gone) {
   if (!latest) {
     last_.reset();
+    told_gone_ = false;
     return std::nullopt;
+  }
+  if (!host_gone) {
+    told_gone_ = false;
+  } else if (!told_gone_) {
+    told_gone_ = true;
+    last_ = latest;
+    // The watcher's number can lag behind what the page has seen, so the nudge carries the
+    // highest number there is: the page asks at once whatever it saw.
+    return std::numeric_limits<std::uint64_t>::max();
   }
   const std::optional<std::uint64_t> previous = std::exchange(last_, latest);
   if (!previous || *previous == *latest) return std::nullopt;
@@ -38,7 +49,8 @@ void NewsThreads::attach(std::string_view label, std::shared_ptr<DeskHandle> des
         if (wake.wait_for(hold, stop, pause, [] { return false; })) break;
       }
       if (stop.stop_requested()) break;
-      if (auto n = watch.observe(desk->latest_notice_number())) host.call_page_hook(label, PageHook::news, *n);
+      const std::optional<std::uint64_t> latest = desk->latest_notice_number();
+      if (auto n = watch.observe(latest, latest && desk->host_gone())) host.call_page_hook(label, PageHook::news, *n);
     }
   });
   std::jthread replaced;

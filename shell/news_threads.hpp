@@ -18,13 +18,16 @@ namespace velk::shell {
 
 // The loop's decision for one reading, kept apart so it can be tested without threads:
 // nothing open forgets the last number; the first number after that is only a baseline; any
-// change after that nudges with the new number.
+// change after that nudges with the new number. When a sharing host's news connection ends,
+// the page is nudged once, with the highest number there is, so that it asks at once and learns
+// that the host went away instead of finding out at its next save.
 class NewsWatch {
  public:
-  std::optional<std::uint64_t> observe(std::optional<std::uint64_t> latest);
+  std::optional<std::uint64_t> observe(std::optional<std::uint64_t> latest, bool host_gone = false);
 
  private:
   std::optional<std::uint64_t> last_;
+  bool told_gone_ = false;
 };
 
 class NewsThreads {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <limits>
 
 #include "shell/app_window_layer.hpp"
 #include "shell/recording_window_host.hpp"
@@ -21,6 +22,19 @@ TEST(NewsWatch, NudgesOnlyWhenTheNumberMoved) {
   EXPECT_EQ(watch.observe(3), 3u);            // down moves too
   EXPECT_EQ(watch.observe(std::nullopt), std::nullopt);
   EXPECT_EQ(watch.observe(9), std::nullopt);  // a new database sets a new baseline
+}
+
+TEST(NewsWatch, TellsThePageOnceWhenTheHostWentAway) {
+  NewsWatch watch;
+  EXPECT_EQ(watch.observe(5), std::nullopt);
+  constexpr std::uint64_t past_all = std::numeric_limits<std::uint64_t>::max();
+  EXPECT_EQ(watch.observe(5, true), past_all);  // past every notice, so the page asks at once
+  EXPECT_EQ(watch.observe(5, true), std::nullopt);
+  EXPECT_EQ(watch.observe(std::nullopt), std::nullopt);  // disconnected
+  EXPECT_EQ(watch.observe(2), std::nullopt);             // its own database: a new baseline
+  EXPECT_EQ(watch.observe(2, true), past_all);           // another host, gone as well: told again
+  EXPECT_EQ(watch.observe(2, false), std::nullopt);      // connected again, same number
+  EXPECT_EQ(watch.observe(4, false), 4u);
 }
 
 class CountingDesk : public DeskHandle {

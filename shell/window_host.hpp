@@ -37,6 +37,10 @@ struct Question {
   std::string message;
   std::string ok;
   std::string cancel;
+  // The file or folder the question is about, when it is about one: a host that has no question
+  // box shows its file chooser there instead, and choosing exactly that path is the OK.
+  std::optional<std::filesystem::path> path = std::nullopt;
+  bool path_is_folder = false;
 };
 
 using HostResult = std::expected<void, std::string>;

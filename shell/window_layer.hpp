@@ -36,6 +36,8 @@ class DeskHandle {
   virtual EngineAnswer run_command(const core::protocol::Command& command) = 0;
   // The latest notice number of the window's database, or nothing when none is open.
   virtual std::optional<std::uint64_t> latest_notice_number() = 0;
+  // Whether the window works in a sharing host whose news connection has ended.
+  virtual bool host_gone() { return false; }
   // The database part of a report's web-page key: the database's identity, else the
   // fingerprint of the sharing host the window works with, else the empty text.
   virtual std::string web_page_database() { return {}; }

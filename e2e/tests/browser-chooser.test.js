@@ -3,7 +3,7 @@
 import assert from 'node:assert/strict';
 import { request } from 'node:http';
 import { existsSync } from 'node:fs';
-import { readFile } from 'node:fs/promises';
+import { readFile, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { startBrowser } from '../lib/browser.js';
@@ -164,5 +164,26 @@ test('a person makes "Office" and exports a table to files chosen in the chooser
   await page.getByText('Exported 2 records').waitFor();
   const csv = await readFile(join(exportFolder, 'Customers.csv'), 'utf8');
   assert.deepEqual(csv.trim().split(/\r?\n/), ['Name', 'Ada', '"Bergen, Bo"']);
+  await page.close();
+});
+
+test('a path typed on Import is confirmed by choosing it in the chooser, then read', async () => {
+  const typed = join(bridge.home, 'typed-orders.csv');
+  await writeFile(typed, 'Item\nTea\nCoffee\n');
+  const page = await browser.context.newPage();
+  await openPage(page);
+  await page.getByRole('navigation', { name: 'Side panel' }).getByRole('button', { name: 'Import', exact: true }).click();
+  const wizard = page.locator('[data-test="import-wizard"]');
+  await wizard.locator('[data-test="import-typed"]').fill(typed);
+  const confirming = browser.context.waitForEvent('page');
+  await wizard.getByRole('button', { name: 'Open', exact: true }).click();
+  const chooser = await confirming;
+  const name = chooser.getByRole('textbox', { name: 'File name' });
+  await name.waitFor();
+  assert.equal(await name.inputValue(), 'typed-orders.csv');
+  assert.equal(await chooser.locator('[data-test="chooser-folder"]').textContent(), bridge.home);
+  await chooser.getByRole('button', { name: 'Open', exact: true }).click();
+  await wizard.locator('[data-test="import-rows"]', { hasText: '2 records, 1 columns' }).waitFor();
+  if (!chooser.isClosed()) await chooser.close();
   await page.close();
 });

@@ -83,7 +83,8 @@ test('a changed list updates the customers it matches on their number and adds t
     assert.equal(await queueFor(bridge, [file]), 200);
     await wizard.locator('[data-test="import-choose"]').click();
     await wizard.locator('[data-test="import-rows"]', { hasText: rows }).waitFor();
-    await wizard.locator('[data-test="import-into"]').selectOption({ label: "Add to 'Customers'" });
+    await wizard.locator('[data-test="import-add-existing"]').check();
+    await wizard.locator('[data-test="import-into"]').selectOption({ label: 'Customers' });
     await rowsDo.getByRole('radio', { name: 'Update the records that match, and add the rest' }).check();
     await wizard.getByText('Choose a field to match on.').waitFor();
     assert.equal(await run.isDisabled(), true);
@@ -93,7 +94,7 @@ test('a changed list updates the customers it matches on their number and adds t
   // Two rows for one customer cannot both change it: the check names them and the run stays off.
   const twice = join(folder, 'customers-twice.csv');
   writeFileSync(twice, 'CustomerNo,Name,Town\n1002,Bodil Lund,Zug\n1002,Bodil Lund,Thun\n');
-  await updateFrom(twice, '2 rows');
+  await updateFrom(twice, '2 records, ');
   const stops = wizard.locator('[data-test="import-update-stops"]');
   await stops.locator('[data-test="import-stop"]', { hasText: 'all match record' }).waitFor();
   assert.match(await stops.textContent(), /Rows 2(,| and) 3 of the file, where CustomerNo is 1002, all match record \d+\./);
@@ -101,7 +102,7 @@ test('a changed list updates the customers it matches on their number and adds t
   await page.screenshot({ path: join(shots, 'import-update-stopped.png'), fullPage: true });
   await wizard.getByRole('button', { name: 'Import another file' }).click();
 
-  await updateFrom(changed, '6 rows');
+  await updateFrom(changed, '6 records, ');
   const found = wizard.locator('[data-test="import-update-found"]');
   await found.getByText('3 records will be changed.').waitFor();
   await found.getByText('2 records that match already hold what the file says. They are left as they are.').waitFor();
@@ -138,7 +139,7 @@ test('a changed list updates the customers it matches on their number and adds t
   assert.equal(await wizard.locator('[data-test="import-encoding"]').count(), 0);
   assert.equal(await wizard.locator('[data-test="import-delimiter"]').count(), 0);
   await sheet.selectOption('Prices');
-  await wizard.locator('[data-test="import-rows"]', { hasText: '3 rows' }).waitFor();
+  await wizard.locator('[data-test="import-rows"]', { hasText: '3 records, ' }).waitFor();
   assert.equal(await wizard.locator('[data-test="import-header"]').isChecked(), true);
   await wizard.getByText('Kaffee · Tee · Müsli').waitFor();
   await wizard.locator('[data-test="import-warning"]', { hasText: '1 cell holds an error such as #N/A rather than a value; it will be left empty.' }).waitFor();
@@ -146,7 +147,7 @@ test('a changed list updates the customers it matches on their number and adds t
   await page.waitForFunction(() => !document.querySelector('[data-test="import-run"]')?.hasAttribute('disabled'));
   await page.screenshot({ path: join(shots, 'import-workbook.png'), fullPage: true });
   await run.click();
-  await outcome.getByText("3 records were added to 'Prices'.").waitFor();
+  await outcome.getByText('3 records imported into Prices.').waitFor();
 
   const prices = (await engine('list_tables', undefined)).data.find((t) => t.display_name === 'Prices');
   const described = (await engine('describe_table', { table: prices.ident })).data;

@@ -64,7 +64,7 @@ test('a windows-1252 semicolon file becomes a table, joined to the customers, an
 
   assert.equal(await queueDialogAnswers([orders]), 200);
   await wizard.locator('[data-test="import-choose"]').click();
-  await wizard.locator('[data-test="import-rows"]', { hasText: '3 rows' }).waitFor();
+  await wizard.locator('[data-test="import-rows"]', { hasText: '3 records, ' }).waitFor();
   assert.equal(await wizard.locator('[data-test="import-encoding"]').inputValue(), 'windows-1252');
   await wizard.locator('[data-test="import-guessed"]').waitFor();
   assert.equal(await wizard.locator('[data-test="import-delimiter"]').inputValue(), ';');
@@ -72,12 +72,14 @@ test('a windows-1252 semicolon file becomes a table, joined to the customers, an
   assert.equal(await wizard.locator('[data-test="import-table-name"]').inputValue(), 'Orders');
 
   // Quantities are kept as they were written: the column becomes text.
+  await wizard.getByRole('button', { name: 'Change the type of Qty' }).click();
   await wizard.getByRole('combobox', { name: 'What Qty holds' }).selectOption('text');
+  await wizard.getByRole('button', { name: 'Save', exact: true }).click();
   await page.waitForFunction(() => !document.querySelector('[data-test="import-run"]')?.hasAttribute('disabled'));
   await page.screenshot({ path: join(shots, 'import-wizard.png'), fullPage: true });
   await wizard.locator('[data-test="import-run"]').click();
   const outcome = wizard.locator('[data-test="import-outcome"]');
-  await outcome.getByText("3 records were added to 'Orders'.").waitFor();
+  await outcome.getByText('3 records imported into Orders.').waitFor();
 
   const joins = outcome.locator('[data-test="import-joins"]');
   await joins.getByText('Customers, on CustomerNo').waitFor();
@@ -100,11 +102,12 @@ test('a windows-1252 semicolon file becomes a table, joined to the customers, an
   assert.equal(await queueDialogAnswers([more]), 200);  // OK to the question
   await wizard.locator('[data-test="import-typed"]').fill(more);
   await wizard.getByRole('button', { name: 'Open', exact: true }).click();
-  await wizard.locator('[data-test="import-rows"]', { hasText: '1 row' }).waitFor();
-  await wizard.locator('[data-test="import-into"]').selectOption({ label: "Add to 'Orders'" });
+  await wizard.locator('[data-test="import-rows"]', { hasText: '1 record, ' }).waitFor();
+  await wizard.locator('[data-test="import-add-existing"]').check();
+  await wizard.locator('[data-test="import-into"]').selectOption({ label: 'Orders' });
   await wizard.locator('[data-test="import-remark"]').first().waitFor();
   await wizard.locator('[data-test="import-run"]').click();
-  await outcome.getByText("1 record was added to 'Orders'.").waitFor();
+  await outcome.getByText('1 record added to Orders.').waitFor();
   const rows = await engine('query_rows', { table: table.ident, limit: 10 });
   assert.equal(rows.data.table_total, 4);
   assert.deepEqual(errors, []);

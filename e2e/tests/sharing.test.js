@@ -58,7 +58,7 @@ test('the sharing screen shares the database, shows its fingerprint and offers a
   await side.getByRole('button', { name: 'Sharing', exact: true }).click();
   await page.getByRole('heading', { level: 1, name: 'Sharing' }).waitFor();
 
-  await page.getByRole('button', { name: 'Share this database' }).click();
+  await page.getByRole('button', { name: 'Start sharing', exact: true }).click();
   const shown = page.locator('[data-sharing-fingerprint]');
   await shown.waitFor();
   const path = join(folder, 'Office.vlk');
@@ -68,14 +68,14 @@ test('the sharing screen shares the database, shows its fingerprint and offers a
   assert.equal(status.fingerprint, fingerprint);
   assert.equal((await stat(`${path}.host`)).mode & 0o777, 0o700);
   assert.equal((await stat(join(`${path}.host`, 'key.pem'))).mode & 0o777, 0o600);
-  await page.getByRole('button', { name: 'Add a computer' }).click();
+  await page.getByRole('button', { name: 'Add a computer…' }).click();
   const code = page.locator('[data-sharing-code]');
   await code.waitFor();
   assert.match((await code.textContent()) ?? '', /[2-9A-Z]{4}-[2-9A-Z]{4}/);
   assert.deepEqual(await invokeOk(bridge, 'connected_desks', {}), []);
   await page.screenshot({ path: join(shots, 'sharing-screen.png') });
   await page.getByRole('button', { name: 'Stop sharing' }).click();
-  await page.getByText('This database is not shared.').waitFor();
+  await page.getByRole('button', { name: 'Start sharing', exact: true }).waitFor();
   assert.equal((await invokeOk(bridge, 'sharing_status', {})).on, false);
   assert.deepEqual(errors, []);
 });

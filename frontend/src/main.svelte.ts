@@ -18,8 +18,7 @@ import { provideReportSteps } from './screens/macros/reportSteps';
 import { reportStepRunner } from './screens/reports/reportStepRunner';
 import App from './app/App.svelte';
 import { bookshopSeed } from './engine/browser/seeds/bookshop';
-import { restoreSubstitute } from './engine/browser/substitutes';
-import { browserMailFiles } from './screens/messages/browserMailFiles';
+import { browserHost } from './app/browserHost';
 
 interface Hooks {
   __velkNews?: (n?: number) => void;
@@ -34,9 +33,7 @@ async function start(): Promise<void> {
   const shell = inShell();
   // Without the program the page runs on an engine of its own, started from the sample bookshop.
   const inPage = shell ? null : bookshopSeed();
-  const inPageHost = inPage
-    ? { engine: inPage, restore: restoreSubstitute(() => inPage.state.displayName), mailFiles: browserMailFiles() }
-    : {};
+  const inPageHost = inPage ? browserHost(inPage, () => inPage.state.displayName) : {};
   startHost({ ...(shell ? desktopHost() : inPageHost), areas: pageAreas() });
   inPage?.listen((high) => void news.nudge(high));
   provideReportSteps(reportStepRunner());

@@ -33,6 +33,7 @@ ImportResult<CsvRows> read_rows_of(const DelimitedSource& source) {
   CsvRows out;
   out.rows.reserve(records->size());
   for (auto& r : *records) {
+    if (r.fields.size() < width && (!source.has_header || !out.rows.empty())) ++out.short_rows;
     std::vector<std::string> cells;
     cells.reserve(width);
     for (auto& f : r.fields) cells.emplace_back(core::value::trim_white_space(f));
@@ -61,10 +62,7 @@ std::vector<std::string> warnings_of(const DelimitedSource& source, const CsvRow
         "The first row looks like data rather than column names, so columns have been numbered. Set a header row if "
         "that is wrong.");
   }
-  std::size_t short_rows = 0;
-  for (const auto& row : read.rows) {
-    if (std::any_of(row.begin(), row.end(), [](const std::string& c) { return c.empty(); })) ++short_rows;
-  }
+  const std::size_t short_rows = read.short_rows;
   if (short_rows >= 2 || (short_rows == 1 && read.rows.size() > 1)) {
     warnings.push_back((short_rows == 1 ? std::string("1 row has") : std::to_string(short_rows) + " rows have") +
                        " fewer values than there are columns; the missing ones will be left empty.");

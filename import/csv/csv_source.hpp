@@ -41,6 +41,9 @@ struct CsvRows {
   std::vector<std::string> names;
   std::vector<std::vector<std::string>> rows;  // trimmed, padded to the width
   std::vector<std::uint64_t> lines;
+  // Data rows that held fewer cells than the widest row before they were padded; a cell that was
+  // there but empty does not make a row short.
+  std::size_t short_rows = 0;
 };
 // Read at the first call, then the same rows.
 ImportResult<std::shared_ptr<const CsvRows>> read_csv_rows(const DelimitedSource& source);

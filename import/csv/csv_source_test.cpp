@@ -133,9 +133,16 @@ TEST_F(CsvSource, PreviewsColumnsSamplesAndWarnings) {
   EXPECT_EQ(ragged.fields[2].samples, (std::vector<std::string>{"\u2014", "5"}));
   EXPECT_EQ(ragged.warnings,
             std::vector<std::string>{"1 row has fewer values than there are columns; the missing ones will be left empty."});
-  EXPECT_EQ(preview("a,b\n1,\n,2\n3,4\n").warnings,
-            std::vector<std::string>{"2 rows have fewer values than there are columns; the missing ones will be left empty."});
-  EXPECT_TRUE(preview("a,b\n1,\n").warnings.empty());  // the only data row
+  // Only rows that end early are short; a value that is there but empty is a value.
+  const std::string two_short = "2 rows have fewer values than there are columns; the missing ones will be left empty.";
+  const std::vector<std::pair<std::string, std::vector<std::string>>> short_cases = {
+      {"a,b,c\n1,2\n3\n4,5,6\n", {two_short}},
+      {"a,b\n1,\n,2\n3,4\n", {}},
+      {"a,b\n1,\n, \n", {}},
+      {"a,b,c\n1,2\n", {}},  // the only data row
+      {"a\n1,2\n3,4\n", {}},  // the header is the short one: its missing name is numbered
+  };
+  for (const auto& [text, warnings] : short_cases) EXPECT_EQ(preview(text).warnings, warnings) << text;
 
   const auto years = preview("Year,Amount\n2019,12.50\n2024,3\n");
   EXPECT_FALSE(years.fields[0].shown.separator);

@@ -82,7 +82,7 @@ Answer<window_rows::TypedImport> handle_confirm_typed_import(CallContext& call) 
   for (std::size_t at = message.find("{path}"); at != std::string::npos; at = message.find("{path}", at + path.size())) {
     message.replace(at, 6, path);
   }
-  if (!call.shell.host().ask({words.import_title, message, words.import_, words.cancel}))
+  if (!call.shell.host().ask({words.import_title, message, words.import_, words.cancel, fs::path(path), folder}))
     return window_rows::TypedImport{import::write_typed_import_answer(false)};
   if (folder) {
     auto scan = import::scan_approach_folder(path);

@@ -228,5 +228,41 @@ TEST(LoopbackDialogs, TakeQueuedAnswersFirstThenTheChooser) {
   EXPECT_EQ(shown, 1);
 }
 
+TEST(LoopbackDialogs, ATypedPathIsConfirmedByChoosingItInTheChooser) {
+  EventHub hub;
+  HeadlessWindowHost host(hub);
+  const Question plain{"Import", "Import from this file?", "Import", "Cancel"};
+  EXPECT_FALSE(host.ask(plain));  // no chooser yet: nobody to ask
+  std::vector<DialogRequest> shown;
+  std::optional<fs::path> choice;
+  host.use_chooser([&](const DialogRequest& request) {
+    shown.push_back(request);
+    return choice;
+  });
+  Question about = plain;
+  about.path = "/home/ann/in/../Downloads/orders.csv";
+  struct Case {
+    std::optional<fs::path> chosen;
+    bool ok;
+  };
+  for (const Case& c : std::vector<Case>{{"/home/ann/Downloads/orders.csv", true}, {"/home/ann/Downloads/other.csv", false}, {std::nullopt, false}}) {
+    choice = c.chosen;
+    EXPECT_EQ(host.ask(about), c.ok) << (c.chosen ? c.chosen->string() : "cancelled");
+  }
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_EQ(shown[0].kind, DialogKind::open_file);
+  EXPECT_EQ(shown[0].folder, fs::path("/home/ann/Downloads"));
+  EXPECT_EQ(shown[0].file_name, "orders.csv");
+  EXPECT_FALSE(host.ask(plain));  // a question about no path is not turned into a choice
+  EXPECT_EQ(shown.size(), 3u);
+
+  about.path = "/home/ann/Approach";
+  about.path_is_folder = true;
+  choice = fs::path("/home/ann/Approach/");
+  EXPECT_TRUE(host.ask(about));
+  EXPECT_EQ(shown.back().kind, DialogKind::folder);
+  EXPECT_EQ(shown.back().folder, fs::path("/home/ann/Approach"));
+}
+
 }  // namespace chooser_test
 }  // namespace velk::shell

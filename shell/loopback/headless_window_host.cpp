@@ -50,12 +50,32 @@ std::optional<std::filesystem::path> HeadlessWindowHost::run_file_dialog(const D
   return chooser_ ? chooser_(request) : std::nullopt;
 }
 
-bool HeadlessWindowHost::ask(const Question&) {
-  std::scoped_lock hold(lock_);
-  if (answers_.empty()) return false;
-  const bool ok = answers_.front().has_value();
-  answers_.pop_front();
-  return ok;
+bool HeadlessWindowHost::ask(const Question& question) {
+  {
+    std::scoped_lock hold(lock_);
+    if (!answers_.empty()) {
+      const bool ok = answers_.front().has_value();
+      answers_.pop_front();
+      return ok;
+    }
+  }
+  if (!chooser_ || !question.path || question.path->empty()) return false;
+  // The person confirms the typed path in the chooser they choose files with, where they see what is there.
+  // The same path however it is written: "..", "." and a closing separator do not make another one.
+  const auto plain = [](const std::filesystem::path& p) {
+    std::filesystem::path normal = p.lexically_normal();
+    if (!normal.has_filename() && normal != normal.root_path()) normal = normal.parent_path();
+    return normal;
+  };
+  const std::filesystem::path asked = plain(*question.path);
+  DialogRequest request;
+  request.kind = question.path_is_folder ? DialogKind::folder : DialogKind::open_file;
+  request.folder = question.path_is_folder ? asked : asked.parent_path();
+  if (!question.path_is_folder) request.file_name = asked.filename().string();
+  const std::optional<std::filesystem::path> chosen = chooser_(request);
+  if (!chosen) return false;
+  std::error_code failed;
+  return plain(*chosen) == asked || std::filesystem::equivalent(*chosen, asked, failed);
 }
 
 HostResult HeadlessWindowHost::open_with_system(std::string_view address) { return open_with_default_program(address); }

@@ -28,7 +28,9 @@ class HeadlessWindowHost final : public WindowHost {
   void bring_forward(std::string_view) override {}
   bool call_page_hook(std::string_view label, PageHook hook, std::uint64_t number) override;
   std::optional<std::filesystem::path> run_file_dialog(const DialogRequest& request) override;
-  // Answered from the same queue as the dialogs: a path is OK, null is Cancel; none queued is Cancel.
+  // Answered from the same queue as the dialogs: a path is OK, null is Cancel. With none queued,
+  // a question about a path opens the chooser there, and choosing that very path is OK; any
+  // other question is Cancel.
   bool ask(const Question& question) override;
   HostResult open_with_system(std::string_view address) override;
 

@@ -2,14 +2,32 @@
 import type { HostConnection } from '../engine/protocol';
 import { pageHost } from './host';
 import { messageOf } from '../engine/said';
+import { HostError, errorSaid } from '../engine/errors';
 
 class ConnectionStore {
   remote = $state<HostConnection | null>(null);
   /** The last failure, worded only when shown so that it follows the language. */
   failure = $state<unknown>(null);
 
+  /** The refusal that said the host went away (it stopped sharing, closed the database, or the network dropped). */
+  lostWith = $state<unknown>(null);
+
   get problem(): string | null {
     return this.failure === null ? null : messageOf(this.failure);
+  }
+
+  /** The words of the lost connection, in the page's language; null while the host answers. */
+  get lost(): string | null {
+    return this.remote && this.lostWith !== null ? messageOf(this.lostWith) : null;
+  }
+
+  /**
+   * Looks at a failure of a request that went to the host: one saying the connection is gone marks it lost,
+   * so the window says so at once and offers to connect again; whatever is being typed stays where it is.
+   */
+  noticeFailure(failure: unknown): void {
+    if (!this.remote || !(failure instanceof HostError)) return;
+    if (errorSaid(failure.cause)?.key === 'net.connectionLost') this.lostWith = failure;
   }
 
   async load(): Promise<void> {
@@ -25,30 +43,50 @@ class ConnectionStore {
     }
   }
 
-  /** A connection made by a join or a link's sign-in. */
+  /** A connection made by a join, a link's sign-in or the sharing screen: what was remembered of the other database goes. */
   tookSeat(host: HostConnection): void {
     this.remote = host;
     this.failure = null;
+    this.lostWith = null;
+    for (const forget of this.#onSeat) forget();
+  }
+
+  /** Stores that forget what they remembered of a database when the window takes a seat at another (links, ...). */
+  #onSeat: (() => void)[] = [];
+  whenSeated(forget: () => void): void {
+    this.#onSeat.push(forget);
   }
 
   renamed(name: string): void {
     if (this.remote) this.remote = { ...this.remote, database: name };
   }
 
+  /**
+   * Ends the connection once running record loops and folder imports have ended; the window then shows its
+   * own database (or none), read again from the start, so nothing of the host's stays on screen.
+   */
   async disconnect(): Promise<boolean> {
-    const sharing = pageHost().sharing;
+    const host = pageHost();
+    const sharing = host.sharing;
     if (!sharing) return false;
     this.failure = null;
+    await host.areas.grid.runEnded();
+    await host.areas.imports.stop();
     try {
       await sharing.disconnect();
-      this.remote = null;
-      const { app } = await import('./appStore.svelte');
-      await app.load();
-      return true;
     } catch (failure) {
       this.failure = failure;
       return false;
     }
+    // The connection is over, so what was said about losing it is no longer true.
+    this.lostWith = null;
+    const { structure } = await import('./structure.svelte');
+    structure.lastImport = null;
+    const report = await (host.restore?.openReport() ?? Promise.resolve(null)).catch(() => null);
+    const { files } = await import('../screens/databases/files.svelte');
+    await files.landedAfterLeaving(report);
+    this.remote = null;
+    return true;
   }
 }
 

@@ -208,6 +208,8 @@ export interface Areas {
     /** Asks about unsaved record edits, then calls going or stayed. */
     leaveThen(going: () => void, stayed: () => void): void;
     forget(): void;
+    /** Waits until the record loops running now have ended (each is asked to stop). */
+    runEnded(): Promise<void>;
     restore(place: GridPlace): Promise<void>;
     /** The records the grid's last save deleted and can still put back, and their table when not the grid's. */
     undoable(): { ids: number[]; table?: string } | null;
@@ -305,6 +307,7 @@ export function idleAreas(): Areas {
       hasUnsavedEdits: () => false,
       leaveThen: (going) => going(),
       forget: () => {},
+      runEnded: idle,
       restore: idle,
       undoable: () => null,
       undo: async () => false,

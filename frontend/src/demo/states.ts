@@ -1,27 +1,21 @@
 // The gallery's prepared states, in the order of its bar: each builds the in-page substitutes the
 // application page then runs on. A timed change acts on its own state's engine only.
 import type { HostAdapter } from '../engine/client';
-import type { FilesAdapter, ImporterAdapter, MailFilesAdapter, RestoreAdapter, SharingAdapter, UpdatesAdapter } from '../app/host';
+import type { MailFilesAdapter } from '../app/host';
 import type { EngineCommand, Value } from '../engine/generated/commands';
 import { BrowserEngine } from '../engine/browser/browserEngine';
 import { bookshopSeed } from '../engine/browser/seeds/bookshop';
 import { branchesSeed } from '../engine/browser/seeds/branches';
 import { emptySeed, invoiceLinesSeed, olderFileSeed } from '../engine/browser/seeds/smallSeeds';
-import { filesSubstitute, importerSubstitute, restoreSubstitute, sharingSubstitute, updatesSubstitute } from '../engine/browser/substitutes';
-import type { RestoreOptions } from '../engine/browser/substitutes';
+import { filesSubstitute, importerSubstitute, sharingSubstitute, updatesSubstitute } from '../engine/browser/substitutes';
 import { browserMailFiles } from '../screens/messages/browserMailFiles';
+import { browserHost, type BrowserServices } from '../app/browserHost';
 
 /** What a state's build hands the page; what it leaves out gets the gallery's defaults. */
-export interface Built {
+export interface Built extends BrowserServices {
   engine: HostAdapter;
   /** The engine's database name, for the restore substitute's start-up report. */
   name?: () => string;
-  restore?: RestoreOptions;
-  importer?: ImporterAdapter;
-  sharing?: SharingAdapter;
-  files?: FilesAdapter;
-  updates?: UpdatesAdapter;
-  mailFiles?: MailFilesAdapter;
 }
 
 /** A state: its id in the page address, and the build of its substitutes. Its name (the button's
@@ -207,14 +201,5 @@ export function stateById(id: string | null): GalleryState {
 }
 
 export function defaults(built: Built) {
-  const name = built.name ?? (() => 'Bookshop');
-  return {
-    engine: built.engine,
-    restore: restoreSubstitute(name, built.restore) as RestoreAdapter,
-    importer: built.importer ?? importerSubstitute(),
-    sharing: built.sharing ?? sharingSubstitute(),
-    files: built.files ?? filesSubstitute(),
-    updates: built.updates ?? updatesSubstitute({ version: '1.0.0' }),
-    mailFiles: built.mailFiles ?? browserMailFiles(),
-  };
+  return browserHost(built.engine, built.name ?? (() => 'Bookshop'), built);
 }

@@ -45,7 +45,9 @@ class NewsStore {
     let answer;
     try {
       answer = await engineClient().catchUp(this.seen);
-    } catch {
+    } catch (failure) {
+      // A host that went away says so here first, before anyone saves.
+      connection.noticeFailure(failure);
       return;
     }
     this.seen = answer.high;

@@ -5,6 +5,9 @@ import type { BackupStatus, KnownHost, Latest, NearbyHost, OpenedDatabase, Recen
 import type { ConnectedDesk, HostConnection, SharingStatus } from '../protocol';
 import { DATABASE_ID } from './state';
 
+// What only the program can do is refused in words of its own, shown as they are.
+const programOnly = (words: string) => Promise.reject(new Error(words));
+
 const wait = (ms: number | undefined) => (ms ? new Promise<void>((r) => setTimeout(r, ms)) : Promise.resolve());
 
 export interface RestoreOptions {
@@ -34,7 +37,7 @@ export function restoreSubstitute(displayName: () => string, options: RestoreOpt
     database_id: DATABASE_ID,
     ...options.report,
   });
-  const refused = () => Promise.reject('restoring needs the Velkora program: a page in a browser keeps no backups');
+  const refused = () => programOnly('restoring needs the Velkora program: a page in a browser keeps no backups');
   return {
     openReport: async () => {
       await wait(options.delay);
@@ -62,11 +65,12 @@ export interface ImporterOptions {
 }
 
 export function importerSubstitute(options: ImporterOptions = {}): ImporterAdapter {
-  const none = () => Promise.reject('importing files needs the Velkora program');
+  const none = () => programOnly('importing files needs the Velkora program');
   return {
-    choose: async () => (options.preview ? 'orders.csv' : null),
-    chooseFolder: async () => null,
-    confirmTyped: async (path) => path,
+    // Without a prepared file every way in says that only the program reads files.
+    choose: async () => (options.preview ? 'orders.csv' : none()),
+    chooseFolder: none,
+    confirmTyped: async () => (options.preview ? true : none()),
     preview: async () => (options.preview ? options.preview : none()),
     check: async () => (options.preview ? { problems: [] } : none()),
     run: async () => {
@@ -82,11 +86,11 @@ export interface FilesOptions {
 }
 
 export function filesSubstitute(options: FilesOptions = {}): FilesAdapter {
-  const none = () => Promise.reject('database files need the Velkora program: this page keeps its database in memory');
+  const none = () => programOnly('database files need the Velkora program: this page keeps its database in memory');
   const texts = new Map<string, string>();
   return {
-    chooseToOpen: async () => null,
-    chooseToCreate: async () => null,
+    chooseToOpen: none,
+    chooseToCreate: none,
     open: none,
     create: none,
     recent: async () => options.recent ?? [],
@@ -107,12 +111,15 @@ export interface SharingOptions {
   connection?: HostConnection | null;
 }
 
+/** The fingerprint the substitute's sharing shows: a SHA-256 in hexadecimal, as a real host's is. */
+const PLAYED_FINGERPRINT = '3f9a1c07b2e84d56a0c9e17f4b3d2a8865e0f1c47d9b2a3e8c6f05d1a7b4e923';
+
 export function sharingSubstitute(options: SharingOptions = {}): SharingAdapter {
   let status: SharingStatus = { on: false, address: null, fingerprint: null, pairing: null };
-  const none = () => Promise.reject('sharing on the office network needs the Velkora program');
+  const none = () => programOnly('sharing on the office network needs the Velkora program');
   return {
     status: async () => status,
-    start: async () => (status = { ...status, on: true, address: '192.168.1.20:47213', fingerprint: 'AB:CD:EF:01' }),
+    start: async () => (status = { ...status, on: true, address: '192.168.1.20:47213', fingerprint: PLAYED_FINGERPRINT }),
     stop: async () => (status = { on: false, address: null, fingerprint: null, pairing: null }),
     beginPairing: none,
     cancelPairing: async () => (status = { ...status, pairing: null }),

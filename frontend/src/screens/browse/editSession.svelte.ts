@@ -89,6 +89,8 @@ export class EditSession {
   saveError = $state.raw<HostError | null>(null);
   undoable = $state.raw<{ ids: number[]; table?: string } | null>(null);
   restored = $state(0);
+  /** Records the last save changed so that they left what the person may see: saved, and shown no more. */
+  savedOutOfSight = $state(0);
   undoError = $state.raw<HostError | null>(null);
   lastInserted = $state<number[]>([]);
   stranding = $state.raw<{ stranded: Stranded[] } | null>(null);
@@ -424,6 +426,7 @@ export class EditSession {
       this.releaseAll();
       this.clear();
       await this.site.read();
+      this.savedOutOfSight = await this.outOfSight(table, edits);
       this.restored = 0;
       this.undoError = null;
       this.undoable = deleted.length ? { ids: deleted } : null;
@@ -437,6 +440,24 @@ export class EditSession {
     } finally {
       this.saving = false;
     }
+  }
+
+  /**
+   * How many changed records the page read after the save no longer holds because the person may no longer
+   * see them at all (a row filter they now fall outside), told apart from records that only moved away.
+   */
+  private async outOfSight(table: string, edits: RowEdit[]): Promise<number> {
+    const gone = edits.flatMap((e) => (e.edit === 'update' && this.site.rowOf(e.id as number) === null ? [e.id as number] : []));
+    let count = 0;
+    for (const id of gone) {
+      try {
+        const position = await engineClient().locateRecord(table, id, null, []);
+        if (position === null || position === undefined) count++;
+      } catch {
+        // Not known: nothing is said.
+      }
+    }
+    return count;
   }
 
   /** Drops every unsaved change and lets go of every lock. */
@@ -453,6 +474,7 @@ export class EditSession {
     this.clear();
     this.answerStranding(false);
     this.undoable = null;
+    this.savedOutOfSight = 0;
   }
 
   /** Drops the unsaved changes and what the locks said, keeping the locks themselves. */

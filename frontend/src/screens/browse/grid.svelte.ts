@@ -709,6 +709,12 @@ export class GridStore {
   get restored(): number {
     return this.session.restored;
   }
+  get savedOutOfSight(): number {
+    return this.session.savedOutOfSight;
+  }
+  dismissOutOfSight(): void {
+    this.session.savedOutOfSight = 0;
+  }
   set restored(n: number) {
     this.session.restored = n;
   }
@@ -1113,6 +1119,7 @@ export const gridArea: Areas['grid'] = {
   hasUnsavedEdits: () => grid.dirty,
   leaveThen: (going, stayed) => grid.leaveThen(going, stayed),
   forget: () => grid.forget(),
+  runEnded: () => grid.runEnded(),
   restore: async (place) => {
     await grid.show(place.table, place.find, place.findName, (place.relatedTo as RelatedTo | null) ?? null, place.findSaid, false);
     grid.sort = [...place.sort];

@@ -285,6 +285,22 @@ describe('the grid store: editing', () => {
     expect(engine.named('unlock_record').map((c) => c.args!.id).sort()).toEqual([1, 2, 3]);
   });
 
+  it.each([
+    { case: 'still on the page', after: [1, 2, 3], located: 0, told: 0, asked: 0 },
+    { case: 'moved to another page by the sort', after: [1, 3], located: 60, told: 0, asked: 1 },
+    { case: 'now outside what the person may see', after: [1, 3], located: null, told: 1, asked: 1 },
+  ])('a changed record $case: saved, and said so only when it left what the person sees', async ({ after, located, told, asked }) => {
+    const { engine, store } = await opened(3, {
+      commit_edit: () => ({ response: 'committed', data: { inserted: [], updated: 1, deleted: 0 } }),
+      locate_record: () => ({ response: 'located', data: { position: located } }),
+    });
+    store.edit(2, 'visits', whole(9));
+    engine.setRows(() => after.map((id) => row(id, 2)));
+    expect(await store.save()).toBe(true);
+    expect(store.savedOutOfSight).toBe(told);
+    expect(engine.named('locate_record').map((c) => c.args)).toEqual(asked ? [{ table: 'people', id: 2, find: null, sort: [], made: null }] : []);
+  });
+
   it('typing a value back removes the pending field but keeps the lock', async () => {
     const { engine, store } = await opened();
     store.edit(1, 'name', text('Other'));

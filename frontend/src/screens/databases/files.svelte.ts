@@ -244,14 +244,27 @@ class FilesStore {
     }
   }
 
-  /** The landing step: the page forgets the previous database and shows the new one. */
-  async landed(report: OpenedDatabase, after?: AfterLanding): Promise<void> {
-    await app.switched(report);
+  #forgetPrevious(): void {
     for (const forget of onLanding) forget();
     pageHost().areas.grid.forget();
     relationships.reset();
     navigation.lastTable = null;
     back.forget();
+  }
+
+  /** After leaving another computer's database: the window's own one lands, or, with none, the databases screen shows. */
+  async landedAfterLeaving(report: OpenedDatabase | null): Promise<void> {
+    if (report) return this.landed(report);
+    app.reset();
+    this.#forgetPrevious();
+    await Promise.all([schema.reintrospect(), connection.load(), this.load()]);
+    navigation.show({ screen: 'databases' });
+  }
+
+  /** The landing step: the page forgets the previous database and shows the new one. */
+  async landed(report: OpenedDatabase, after?: AfterLanding): Promise<void> {
+    await app.switched(report);
+    this.#forgetPrevious();
     await schema.reintrospect();
     await Promise.all([connection.load(), news.restart(), this.load()]);
     if (after && (await after())) return;

@@ -3,7 +3,7 @@ import { pageHost } from '../../app/host';
 import { schema, sortByName } from '../../app/schema.svelte';
 import { language, t } from '../../i18n';
 import { messageOf } from '../../engine/said';
-import type { FieldType, TableDef } from '../../engine/protocol';
+import type { FieldType, Shown, TableDef } from '../../engine/protocol';
 import {
   asCheck,
   asOutcome,
@@ -295,12 +295,13 @@ class ImportStore {
     const field = this.plan?.fields[index];
     if (field) field.display_name = name;
   }
-  async retype(index: number, type: FieldType): Promise<void> {
+  /** The column takes the type, and the look given (else the one it had) as far as the type allows. */
+  async retype(index: number, type: FieldType, look?: Shown): Promise<void> {
     const field = this.plan?.fields[index];
     if (!field) return;
     field.field_type = type;
     const separatorFits = type.kind === 'integer' || type.kind === 'number' || (type.kind === 'decimal' && !type.currency);
-    const shown = { ...(field.shown ?? {}) };
+    const shown = { ...(look ?? field.shown ?? {}) };
     if (!separatorFits) delete shown.separator;
     if (type.kind !== 'date') delete shown.date;
     field.shown = Object.keys(shown).length ? shown : undefined;

@@ -2,6 +2,7 @@
 // other and with the tables already here, each run the way the data says (the side whose values
 // stand once is the "one" side), offered to be made as relationships in one go.
 import { engineClient } from '../../engine/client';
+import { apps } from '../../app/apps.svelte';
 import { messageOf } from '../../engine/said';
 import { language } from '../../i18n';
 import type { FieldDef, Relationship, TableDef } from '../../engine/protocol';
@@ -281,7 +282,10 @@ class JoinOfferStore {
     try {
       const tables = (await engineClient().tables()) as unknown as { ident: string; display_name: string }[];
       const arrived = tables.find((t) => t.display_name === tableName);
-      if (arrived) await this.offerAmong([arrived.ident], 'single');
+      if (!arrived) return;
+      // The new table joins the app the person works in, as a table made on the schema screen does.
+      if (apps.current) await apps.addTable(apps.current, arrived.ident);
+      await this.offerAmong([arrived.ident], 'single');
     } catch (failure) {
       this.lookFailure = messageOf(failure);
     }

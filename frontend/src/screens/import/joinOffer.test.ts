@@ -1,6 +1,9 @@
-import { describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it } from 'vitest';
 import type { TableDef } from '../../engine/protocol';
-import { fieldDef, tableDef } from '../../testing/records';
+import type { App } from '../../engine/generated/commands';
+import { fieldDef, tableDef, tableSummary } from '../../testing/records';
+import { fakeHost, resetHost } from '../../testing/fakeHost';
+import { apps } from '../../app/apps.svelte';
 import { buildOffers, fieldKey, joinOffer, notOfferedNames, type Could } from './joinOffer.svelte';
 
 const text = { kind: 'text' as const, max_len: null };
@@ -68,5 +71,28 @@ describe('the offers among tables that share field names', () => {
     // Tables joined already get no offer between them.
     const joined = buildOffers([a, b], ['a', 'b'], [{ name: 'j', from: { table: 'b', fields: ['k'] }, to: { table: 'a', fields: ['k'] } }], new Map(), 'set');
     expect(joined).toEqual([]);
+  });
+});
+
+describe('a table one file made', () => {
+  afterEach(() => {
+    apps.reset();
+    joinOffer.clear();
+    resetHost();
+  });
+
+  it.each([
+    ['joins the app in use', 'Shop', [{ name: 'Shop', tables: ['t_old', 't_new'] }]],
+    ['joins no app when none is in use', null, []],
+  ])('%s', async (_what, current, saved) => {
+    const engine = fakeHost({
+      list_tables: () => ({ response: 'tables', data: [tableSummary({ ident: 't_old', display_name: 'Old' }), tableSummary({ ident: 't_new', display_name: 'New' })] }),
+      list_apps: () => ({ response: 'apps', data: [{ name: 'Shop', tables: ['t_old'] }] }),
+      save_app: (a) => ({ response: 'apps', data: [a.app as App] }),
+    });
+    await apps.load();
+    apps.select(current);
+    await joinOffer.offerFor('New');
+    expect(engine.named('save_app').map((c) => c.args.app)).toEqual(saved);
   });
 });

@@ -424,6 +424,7 @@ class LinksStore {
 
 export const links = new LinksStore();
 onLanding.push(() => links.forget());
+connection.whenSeated(() => links.forget());
 
 /** In a page without the back end: a followed link is queued here and collected. */
 export function followInBrowser(link: string): void {

@@ -8,6 +8,8 @@ import { tEnglish as en } from '../../i18n';
 import SharingScreen from './SharingScreen.svelte';
 import { groupedFingerprint } from './sharingScreen.svelte';
 import { connection } from '../../app/connection.svelte';
+import { people } from '../people/people.svelte';
+import { navigation } from '../../app/navigation.svelte';
 
 const fingerprint = 'ab'.repeat(32);
 const off: SharingStatus = { on: false, address: null, fingerprint: null, pairing: null };
@@ -32,23 +34,32 @@ function adapter(desks: ConnectedDesk[] = []): SharingAdapter {
   };
 }
 
-afterEach(() => resetHost());
+afterEach(() => {
+  resetHost();
+  people.reset();
+});
 
 describe('the sharing screen', () => {
   it('shares, shows the fingerprint and a code, lists the desks and stops', async () => {
     const sharing = adapter([{ person: 'Carl Clerk', device: 'desk-pc', address: '192.168.1.31' }]);
     giveServices({ sharing });
     render(SharingScreen);
-    await fireEvent.click(await screen.findByText(en('sharingScreen.start')));
-    await screen.findByText(en('sharingScreen.on'));
+    await fireEvent.click(await screen.findByText(en('sharing.host.start')));
+    await screen.findByText(en('sharing.host.fingerprintWhy'));
     expect(document.querySelector('[data-sharing-fingerprint]')?.textContent).toBe(groupedFingerprint(fingerprint));
     expect(document.querySelector('[data-sharing-address]')?.textContent).toBe('192.168.1.20:5151');
-    expect(screen.getByText('Carl Clerk — desk-pc (192.168.1.31)')).toBeTruthy();
+    expect(screen.getByText('Carl Clerk — desk-pc · 192.168.1.31')).toBeTruthy();
 
-    await fireEvent.click(screen.getByText(en('sharingScreen.addComputer')));
-    await waitFor(() => expect(document.querySelector('[data-sharing-code]')?.textContent).toContain('ABCD-EFGH'));
-    await fireEvent.click(screen.getByText(en('sharingScreen.stop')));
-    await screen.findByText(en('sharingScreen.off'));
+    await fireEvent.click(screen.getByText(en('sharing.host.addComputer')));
+    await waitFor(() => expect(document.querySelector('[data-sharing-code]')?.textContent).toBe('ABCD-EFGH'));
+    // While a code shows there is no second one to ask for, and its seconds are not counted down.
+    expect(screen.queryByText(en('sharing.host.addComputer'))).toBeNull();
+    expect(document.querySelector('[data-sharing-pairing]')?.textContent).not.toContain('900');
+    await fireEvent.click(screen.getByText(en('sharing.host.cancelPairing')));
+    await screen.findByText(en('sharing.host.addComputer'));
+    expect(document.querySelector('[data-sharing-code]')).toBeNull();
+    await fireEvent.click(screen.getByText(en('sharing.host.stop')));
+    await screen.findByText(en('sharing.host.offBody'));
     expect(sharing.stop).toHaveBeenCalledOnce();
   });
 
@@ -139,8 +150,53 @@ describe('the sharing screen', () => {
     fakeHost({ describe_database: () => ({ response: 'database', data: { display_name: 'Office', format_version: 19, table_count: 0, maintenance: null, database_id: null } }) }, { sharing });
     await connection.load();
     render(SharingScreen);
-    await screen.findByText(en('sharingScreen.off'));
+    await screen.findByText(en('sharing.host.offBody'));
     expect(document.querySelector('[data-share-on-open]')).toBeNull();
+  });
+
+  it('reads the status on opening and on Refresh only, and shows a desk without an address plainly', async () => {
+    vi.useFakeTimers({ shouldAdvanceTime: true });
+    try {
+      const sharing = adapter([{ person: 'Ada', device: 'laptop', address: null }]);
+      await sharing.start();
+      giveServices({ sharing });
+      render(SharingScreen);
+      await screen.findByText('Ada — laptop');
+      const reads = vi.mocked(sharing.status).mock.calls.length;
+      await vi.advanceTimersByTimeAsync(60_000);
+      expect(sharing.status).toHaveBeenCalledTimes(reads);
+      await fireEvent.click(screen.getByText(en('sharing.host.refresh')));
+      await waitFor(() => expect(sharing.status).toHaveBeenCalledTimes(reads + 1));
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  it.each([
+    ['no active account', [{ id: 2, login: 'old', display_name: 'Old', is_active: false, is_admin: false, role: 'User' }], true],
+    ['an active account', [{ id: 2, login: 'carl', display_name: 'Carl', is_active: true, is_admin: false, role: 'User' }], false],
+  ])('with %s the card says so or not, and its button opens the users screen', async (_what, users, noted) => {
+    const sharing = adapter();
+    await sharing.start();
+    fakeHost(
+      {
+        list_users: () => ({ response: 'users', data: users }),
+        list_roles: () => ({ response: 'roles', data: [] }),
+        list_devices: () => ({ response: 'devices', data: [] }),
+        describe_database: () => ({ response: 'database', data: { display_name: 'Office', format_version: 19, table_count: 0, maintenance: null, database_id: null } }),
+      },
+      { sharing },
+    );
+    render(SharingScreen);
+    await screen.findByText(en('sharing.host.fingerprintWhy'));
+    if (!noted) {
+      await waitFor(() => expect(people.loaded).toBe(true));
+      expect(screen.queryByText(en('sharing.host.noAccounts'))).toBeNull();
+      return;
+    }
+    await screen.findByText(en('sharing.host.noAccounts'));
+    await fireEvent.click(screen.getByText(en('sharing.host.makeAccount')));
+    expect(navigation.view.screen).toBe('users');
   });
 
   it('says why a browser page cannot share', async () => {

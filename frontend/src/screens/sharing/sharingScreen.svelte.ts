@@ -5,9 +5,13 @@ import type { ConnectedDesk, HostConnection, KnownHost, NearbyHost, SharingStatu
 import type { PairedHost } from '../../app/generated/windowCommands';
 import { pageHost, type SharingAdapter } from '../../app/host';
 import { connection } from '../../app/connection.svelte';
+import { structure } from '../../app/structure.svelte';
+import { schema } from '../../app/schema.svelte';
 import { engineClient } from '../../engine/client';
 import { messageOf } from '../../engine/said';
-import { language } from '../../i18n';
+import { language, t } from '../../i18n';
+import { update } from '../../app/update.svelte';
+import { people } from '../people/people.svelte';
 import { reconnectionHost, sortDesks, sortKnown, sortNearby } from './sharingLists';
 
 /** The join dialog: the chosen host, then its code, then the sign-in, then the connection made. */
@@ -54,6 +58,7 @@ class SharingScreenStore {
     return pageHost().sharing !== null;
   }
 
+  /** Reads the status, the desks and the paired computers again; a failure is shown, a success leaves an earlier problem. */
   async load(): Promise<void> {
     const sharing = pageHost().sharing;
     if (!sharing) return;
@@ -64,6 +69,20 @@ class SharingScreenStore {
     } catch (e) {
       this.failure = e;
     }
+  }
+
+  /** What the screen reads as it opens: it then reads the status again only when asked, so a code's end shows at the next read. */
+  async open(): Promise<void> {
+    void update.learnKeeper();
+    void this.readShareOnOpen();
+    await this.load();
+    await people.load();
+    await this.look();
+  }
+
+  /** The note that a paired computer would have no account to sign in with. */
+  get noAccounts(): boolean {
+    return people.loaded && people.error === null && people.activeUsers.length === 0;
   }
 
   /** Reads the share-on-open setting of the window's own database; working in another computer's, there is none. */
@@ -146,6 +165,13 @@ class SharingScreenStore {
       remembered: true,
     });
 
+  /** Opens the sign-in for the paired host of that server and database, when this computer knows it. */
+  async reconnectTo(server: string, database: string): Promise<void> {
+    await this.load();
+    const known = this.known.find((k) => k.server === server && k.database === database);
+    if (known) this.reconnect(known);
+  }
+
   closeJoin = () => {
     this.join = null;
   };
@@ -176,9 +202,14 @@ class SharingScreenStore {
     // The password leaves the page's state as soon as it is sent, whatever the answer.
     join.password = '';
     try {
+      // Record loops and folder imports end first: what they write belongs to the database being left.
+      await pageHost().areas.grid.runEnded();
+      await pageHost().areas.imports.stop();
       const made = await sharing.connect(join.host, join.login, password);
+      structure.lastImport = null;
       connection.tookSeat(made);
       join.connected = made;
+      await schema.reintrospect();
       const { app } = await import('../../app/appStore.svelte');
       await app.load();
       await this.load();
@@ -195,4 +226,10 @@ export const sharingScreen = new SharingScreenStore();
 /** A fingerprint in groups of four, so a person can read it aloud and compare it with another screen. */
 export function groupedFingerprint(fingerprint: string): string {
   return fingerprint.match(/.{1,4}/g)?.join(' ') ?? '';
+}
+
+/** A connected desk's line: its person and device, then its address when it has one. */
+export function deskLine(desk: ConnectedDesk): string {
+  const line = t('sharing.host.desk', { person: desk.person, device: desk.device });
+  return desk.address ? `${line} · ${desk.address}` : line;
 }

@@ -1,0 +1,150 @@
+// The wizard's check step as a person reads it: notes on the file, where the records go, and the run button.
+import { fireEvent, render, screen, waitFor } from '@testing-library/svelte';
+import { afterEach, describe, expect, it } from 'vitest';
+import { fakeHost, resetHost } from '../../testing/fakeHost';
+import type { ImporterAdapter } from '../../app/host';
+import type { TableSummary } from '../../engine/protocol';
+import { tEnglish as en } from '../../i18n';
+import { schema } from '../../app/schema.svelte';
+import { importStore } from './importStore.svelte';
+import type { ImportPreview } from './importRecords';
+import { fieldDef, tableDef, tableSummary } from '../../testing/records';
+import ImportScreen from './ImportScreen.svelte';
+
+const found: ImportPreview = {
+  path: '/data/orders.dbf',
+  kind: 'dbase',
+  delimiter: null,
+  preview: {
+    suggested_name: 'orders',
+    fields: [
+      { source_name: 'YEAR', source_type: 'N(4,0)', field_type: { kind: 'integer' }, samples: ['2019', '2024'], money: false, shown: { separator: false } },
+      { source_name: 'MONTH', source_type: 'D', field_type: { kind: 'date' }, samples: ['2024-03-01'], money: false, shown: { date: 'month_year' } },
+      { source_name: 'CODE', source_type: 'C(8)', field_type: { kind: 'text', max_len: 8 }, samples: ['A1'], money: false },
+    ],
+    rows: 3,
+    skipped_deleted: 2,
+    encoding: 'IBM850',
+    encoding_inferred: true,
+    warnings: [],
+    parts: [],
+    part: null,
+    remarks: [],
+  },
+  plan: {
+    table_name: 'orders',
+    fields: [
+      { display_name: 'YEAR', field_type: { kind: 'integer' }, target: null, shown: { separator: false } },
+      { display_name: 'MONTH', field_type: { kind: 'date' }, target: null, shown: { date: 'month_year' } },
+      { display_name: 'CODE', field_type: { kind: 'text', max_len: 8 }, target: null },
+    ],
+    into: null,
+    widen: true,
+    update: null,
+  },
+};
+
+const orders = tableDef({
+  ident: 't_orders',
+  display_name: 'Orders',
+  fields: [
+    fieldDef({ ident: 'zone', display_name: 'Zone', field_type: { kind: 'text', max_len: null } }),
+    fieldDef({ ident: 'code', display_name: 'code', field_type: { kind: 'text', max_len: null } }),
+    fieldDef({ ident: 'amount', display_name: 'Amount', field_type: { kind: 'integer' } }),
+    fieldDef({ ident: 'total', display_name: 'Total', field_type: { kind: 'integer' }, calculated: true }),
+  ],
+});
+
+const importer: ImporterAdapter = {
+  choose: async () => found.path,
+  chooseFolder: async () => null,
+  confirmTyped: async () => true,
+  preview: async () => structuredClone(found),
+  check: async () => ({ emptied: [0, 0, 0], widenings: [], remarks: [], update: null, stops: [] }),
+  run: async () => Promise.reject(new Error('not run here')),
+};
+
+async function opened(tables: TableSummary[]) {
+  fakeHost(
+    {
+      list_tables: () => ({ response: 'tables', data: tables }),
+      describe_table: () => ({ response: 'table', data: orders }),
+    },
+    { importer },
+  );
+  await schema.reintrospect();
+  render(ImportScreen);
+  await importStore.open(found.path, {});
+  await screen.findByText(en('import.file.size', { count: 3, fields: 3 }));
+}
+
+afterEach(() => {
+  importStore.reset();
+  resetHost();
+});
+
+describe('the import wizard’s check step', () => {
+  it('says what the file holds, what was guessed and what is left behind', async () => {
+    await opened([]);
+    expect(screen.getByText(en('import.file.guessedNote', { encoding: 'IBM850' }))).toBeTruthy();
+    expect(screen.getByText(en('import.file.deleted', { count: 2 }))).toBeTruthy();
+    expect(screen.getByText(en('import.columns.source', { name: 'YEAR', type: 'N(4,0)' }))).toBeTruthy();
+    expect(screen.getByText(en('import.columns.years', { example: '2026' }))).toBeTruthy();
+    expect(screen.getByText(en('import.columns.monthYear'))).toBeTruthy();
+    expect(screen.getByRole('button', { name: en('import.run', { count: 3 }) })).toBeTruthy();
+  });
+
+  it('asks for a name while the new table has none, and has no table to add to in an empty database', async () => {
+    await opened([]);
+    expect(screen.getByText(en('import.where.noTables'))).toBeTruthy();
+    expect((screen.getByLabelText(en('import.where.addExisting')) as HTMLInputElement).disabled).toBe(true);
+    expect(screen.queryByText(en('import.where.nameNeeded'))).toBeNull();
+    await fireEvent.input(screen.getByLabelText(en('import.where.tableName')), { target: { value: '  ' } });
+    expect(await screen.findByText(en('import.where.nameNeeded'))).toBeTruthy();
+  });
+
+  it('adds to the only table at once, offers its writable fields in name order, and says what adding does', async () => {
+    await opened([tableSummary({ ident: 't_orders', display_name: 'Orders', field_count: 4 })]);
+    await fireEvent.click(screen.getByLabelText(en('import.where.addExisting')));
+    await screen.findByText(en('import.where.addedTo', { table: 'Orders' }));
+    const into = screen.getAllByRole('combobox').find((c) => c.querySelector('option')?.textContent === en('import.columns.leftOut'))!;
+    expect([...into.querySelectorAll('option')].map((o) => o.textContent)).toEqual([en('import.columns.leftOut'), 'Amount', 'code', 'Zone']);
+    expect(screen.getByRole('button', { name: en('import.runInto', { count: 3, table: 'Orders' }) })).toBeTruthy();
+    await fireEvent.click(screen.getByLabelText(en('import.where.makeNew')));
+    await waitFor(() => expect(importStore.plan?.into).toBeNull());
+  });
+
+  it('lists the tables after "Choose a table…" when there are several', async () => {
+    await opened([tableSummary({ ident: 't_orders', display_name: 'Orders' }), tableSummary({ ident: 't_bills', display_name: 'Bills' })]);
+    await fireEvent.click(screen.getByLabelText(en('import.where.addExisting')));
+    const list = await screen.findByRole('combobox', { name: en('import.where.addExisting') });
+    expect([...list.querySelectorAll('option')].map((o) => o.textContent)).toEqual([en('import.where.chooseTable'), 'Bills', 'Orders']);
+    expect(importStore.plan?.into).toBeNull();
+  });
+
+  it('changes a column’s type in the picker on Save only, length and all', async () => {
+    await opened([]);
+    const change = () => screen.getByRole('button', { name: en('import.columns.changeTypeOf', { column: 'CODE' }) });
+    await fireEvent.click(change());
+    const kind = screen.getByRole('combobox', { name: en('import.columns.typeOf', { column: 'CODE' }) });
+    await fireEvent.change(kind, { target: { value: 'memo' } });
+    await fireEvent.click(screen.getByRole('button', { name: en('common.cancel') }));
+    expect(importStore.plan?.fields[2]?.field_type).toEqual({ kind: 'text', max_len: 8 });
+
+    await fireEvent.click(change());
+    const longest = screen.getByLabelText(en('designer.longest'));
+    await fireEvent.input(longest, { target: { value: '20' } });
+    await fireEvent.click(screen.getByRole('button', { name: en('common.save') }));
+    await waitFor(() => expect(importStore.plan?.fields[2]?.field_type).toEqual({ kind: 'text', max_len: 20 }));
+    expect(screen.queryByRole('button', { name: en('common.save') })).toBeNull();
+  });
+
+  it.each([
+    ['a decimal without currency keeps', { kind: 'decimal', scale: 2, currency: null }, { separator: false }],
+    ['text loses', { kind: 'text', max_len: null }, undefined],
+  ] as const)('a year column retyped as %s its plain look', async (_what, type, shown) => {
+    await opened([]);
+    await importStore.retype(0, type);
+    expect(importStore.plan?.fields[0]?.shown).toEqual(shown);
+  });
+});
