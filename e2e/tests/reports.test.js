@@ -238,3 +238,61 @@ test("a certificate's form is designed in the form designer and goes back into t
   assert.deepEqual((await engine('list_forms', { table: sales.ident })).data.map((s) => s.form.name).filter((n) => n === 'Award'), []);
   assert.deepEqual(errors, []);
 });
+
+test('a certificate wears its named styles in the preview and the PDF', { skip: missing ?? false }, async () => {
+  const errors = [];
+  const [, customer] = sales.fields.map((f) => f.ident);
+  await engine('save_style', { style: { name: 'Big blue', size_pt: 20, bold: true, italic: false, align: 'left', color: '#1d4ed8' } });
+  const at = (y) => ({ x: 4, y, w: 100, h: 8 });
+  const form = {
+    name: 'Honour',
+    width: 110,
+    items: [
+      { item: 'text', text: 'Honoured', at: at(2), style: 'normal', style_name: 'Big blue' },
+      { item: 'field', field: customer, at: at(14), label_at: 'hidden', label_width: 'fit', label: null, via: null, read_only: false, style_name: 'Big blue' },
+      { item: 'text', text: 'Plainly said', at: at(26), style: 'normal', style_name: null },
+    ],
+    when_opened: null,
+    when_new: null,
+  };
+  const report = {
+    name: 'Honour', table: sales.ident, title: null, page: { paper: 'a4', orientation: 'landscape', margin_mm: 15 }, layout: { layout: 'certificate', form },
+    records: { records: 'all' }, found_set: false, every_record: true, sort: [], parameters: [], text_pt: null, web_template: null,
+  };
+  await engine('save_report', { report });
+  const page = await openPage(errors);
+  const side = page.getByRole('navigation', { name: 'Side panel' });
+  await side.getByRole('button', { name: 'Sales', exact: true }).click();
+  await page.getByRole('heading', { level: 1, name: 'Sales' }).waitFor();
+  await side.getByRole('button', { name: 'Design a report…' }).click();
+  const screen = page.locator('[data-reports-screen]');
+  await screen.locator('[data-report-entry="Honour"]').getByRole('button', { name: 'Honour', exact: true }).click();
+  const sheet = screen.locator('[data-report-pages] [data-certificate]').first();
+  await sheet.getByText('Honoured').waitFor();
+  const looks = (locator) => locator.evaluate((el) => { const s = getComputedStyle(el); return [s.fontSize, s.fontWeight, s.color]; });
+  // 20 pt is 26.67 px; the style's blue is rgb(29, 78, 216).
+  await page.waitForFunction(() => getComputedStyle(document.querySelector('[data-report-pages] [data-certificate] [data-item-text]')).fontWeight === '700');
+  const styled = ['26.6667px', '700', 'rgb(29, 78, 216)'];
+  assert.deepEqual(await looks(sheet.getByText('Honoured')), styled);
+  assert.deepEqual(await looks(sheet.getByText('Ann', { exact: true })), styled);
+  const plain = await looks(sheet.getByText('Plainly said'));
+  assert.notDeepEqual(plain, styled);
+  await page.screenshot({ path: join(shots, 'certificate-styled.png') });
+
+  // Printed, the styled words are in a bold face and stand taller than the plain ones.
+  const pdf = join(folder, 'honour.pdf');
+  await page.emulateMedia({ media: 'print' });
+  await writeFile(pdf, await page.pdf({ preferCSSPageSize: true }));
+  await page.emulateMedia({ media: 'screen' });
+  assert.match(execFileSync('pdffonts', [pdf], { encoding: 'utf8' }), /bold/i);
+  const boxes = execFileSync('pdftotext', ['-bbox', '-f', '1', '-l', '1', pdf, '-'], { encoding: 'utf8' });
+  const height = (word) => {
+    const m = new RegExp(`yMin="([\\d.]+)" xMax="[\\d.]+" yMax="([\\d.]+)">${word}<`).exec(boxes);
+    assert.ok(m, `${word} is printed: ${boxes}`);
+    return Number(m[2]) - Number(m[1]);
+  };
+  assert.ok(height('Honoured') > 1.5 * height('Plainly'), boxes);
+  assert.ok(height('Ann') > 1.5 * height('Plainly'), boxes);
+  execFileSync('pdftoppm', ['-png', '-r', '50', '-f', '1', '-singlefile', pdf, join(shots, 'certificate-printed')]);
+  assert.deepEqual(errors, []);
+});
