@@ -190,10 +190,20 @@ test('labels on an A4 sheet and a letter filled from each customer', { skip: mis
   await screen.locator('[data-new-report-kind]').selectOption('letter');
   await screen.locator('[data-start-report]').click();
   const customer = sales.fields[1].ident;
-  await screen.locator('[data-wording]').fill(`Dear {${customer}},\nthank you for your custom.`);
+  // The wording names the field as the person sees it; a name of no field is pointed out and prints as written.
+  assert.match(await screen.locator('[data-wording]').inputValue(), /^Dear \{Region\},/);
+  await screen.locator('[data-wording]').fill('Dear {Customer},\nthank you for your custom. {nosuchfield}');
+  await screen.locator('[data-unknown-placeholders]', { hasText: '{nosuchfield}' }).waitFor();
+  await screen.locator('[data-wording]').fill('Dear {Customer},\nthank you for your custom.');
+  await screen.locator('[data-unknown-placeholders]').waitFor({ state: 'detached' });
   await page.waitForFunction(() => document.querySelectorAll('[data-letter]').length === 3 && document.querySelector('[data-letter]')?.textContent?.startsWith('Dear Ann,'));
   const letters = await screen.locator('[data-letter]').allTextContents();
   assert.deepEqual(letters.map((l) => l.split('\n')[0]), ['Dear Ann,', 'Dear Bo,', 'Dear Cy,']);
+  // Kept by the field's ident, so a renamed field still fills it.
+  await screen.locator('[data-save-report]').click();
+  await screen.locator('[data-save-report]', { hasText: 'Saved' }).waitFor();
+  const letter = (await engine('list_reports')).data.find((r) => r.report.name === 'Thank you');
+  assert.equal(letter.report.layout.text, `Dear {${customer}},\nthank you for your custom.`);
   await page.screenshot({ path: join(shots, 'report-letter.png') });
   assert.deepEqual(errors, []);
 });
