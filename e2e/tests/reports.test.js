@@ -306,3 +306,32 @@ test('a certificate wears its named styles in the preview and the PDF', { skip: 
   execFileSync('pdftoppm', ['-png', '-r', '50', '-f', '1', '-singlefile', pdf, join(shots, 'certificate-printed')]);
   assert.deepEqual(errors, []);
 });
+
+test('a long list is drawn as it comes into view, and whole when printed', { skip: missing ?? false }, async () => {
+  const errors = [];
+  const visits = (await engine('create_table', { display_name: 'Visits', fields: [{ display_name: 'Visitor', field_type: { kind: 'text' } }] })).data;
+  const [visitor] = visits.fields.map((f) => f.ident);
+  const edits = Array.from({ length: 700 }, (_, i) => ({ edit: 'insert', values: { [visitor]: text(`Visitor ${i + 1}`) } }));
+  assert.equal((await engine('commit_edit', { table: visits.ident, edits })).response, 'committed');
+  const page = await openPage(errors);
+  const side = page.getByRole('navigation', { name: 'Side panel' });
+  await side.getByRole('button', { name: 'Visits', exact: true }).click();
+  await page.getByRole('heading', { level: 1, name: 'Visits' }).waitFor();
+  await side.getByRole('button', { name: 'Design a report…' }).click();
+  const screen = page.locator('[data-reports-screen]');
+  await screen.locator('[data-new-report-name]').fill('Visitors');
+  await screen.locator('[data-start-report]').click();
+  const rows = screen.locator('[data-report-pages] [data-list] tbody tr');
+  await rows.first().waitFor();
+  const first = await rows.count();
+  assert.ok(first > 0 && first < 700, `${first} rows drawn at first`);
+  // Scrolled to the end of what is drawn, more rows follow.
+  await screen.locator('[data-more-below]').scrollIntoViewIfNeeded();
+  await page.waitForFunction((n) => document.querySelectorAll('[data-report-pages] [data-list] tbody tr').length > n, first);
+  // Printed, every record is there.
+  await page.emulateMedia({ media: 'print' });
+  await page.waitForFunction(() => document.querySelectorAll('[data-report-pages] [data-list] tbody tr').length === 700);
+  await page.emulateMedia({ media: 'screen' });
+  assert.equal(await screen.locator('[data-more-below]').count(), 0);
+  assert.deepEqual(errors, []);
+});
