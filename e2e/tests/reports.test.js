@@ -60,6 +60,16 @@ after(async () => {
 
 const openPage = (errors) => openAppPage(browser, bridge, { width: 1280, height: 900, errors });
 
+/** The page opened on a table's reports screen, reached from the side panel as a person does. */
+async function openReportsOf(errors, table) {
+  const page = await openPage(errors);
+  const side = page.getByRole('navigation', { name: 'Side panel' });
+  await side.getByRole('button', { name: table, exact: true }).click();
+  await page.getByRole('heading', { level: 1, name: table }).waitFor();
+  await side.getByRole('button', { name: 'Design a report…' }).click();
+  return { page, side, screen: page.locator('[data-reports-screen]') };
+}
+
 /** How many report runs the page has sent so far. */
 const runsSent = (page) => page.evaluate(() => globalThis.__reportRuns ?? 0);
 
@@ -162,12 +172,7 @@ test('a list grouped by region is designed, saved, pinned, previewed on a find, 
 
 test('labels on an A4 sheet and a letter filled from each customer', { skip: missing ?? false }, async () => {
   const errors = [];
-  const page = await openPage(errors);
-  const side = page.getByRole('navigation', { name: 'Side panel' });
-  await side.getByRole('button', { name: 'Sales', exact: true }).click();
-  await page.getByRole('heading', { level: 1, name: 'Sales' }).waitFor();
-  await side.getByRole('button', { name: 'Design a report…' }).click();
-  const screen = page.locator('[data-reports-screen]');
+  const { page, screen } = await openReportsOf(errors, 'Sales');
 
   await screen.locator('[data-new-report-name]').fill('Address labels');
   await screen.locator('[data-new-report-kind]').selectOption('labels');
@@ -210,12 +215,7 @@ test('labels on an A4 sheet and a letter filled from each customer', { skip: mis
 
 test("a certificate's form is designed in the form designer and goes back into the report", { skip: missing ?? false }, async () => {
   const errors = [];
-  const page = await openPage(errors);
-  const side = page.getByRole('navigation', { name: 'Side panel' });
-  await side.getByRole('button', { name: 'Sales', exact: true }).click();
-  await page.getByRole('heading', { level: 1, name: 'Sales' }).waitFor();
-  await side.getByRole('button', { name: 'Design a report…' }).click();
-  const screen = page.locator('[data-reports-screen]');
+  const { page, screen } = await openReportsOf(errors, 'Sales');
   await screen.locator('[data-new-report-name]').fill('Award');
   await screen.locator('[data-new-report-kind]').selectOption('certificate');
   await screen.locator('[data-start-report]').click();
@@ -270,12 +270,7 @@ test('a certificate wears its named styles in the preview and the PDF', { skip: 
     records: { records: 'all' }, found_set: false, every_record: true, sort: [], parameters: [], text_pt: null, web_template: null,
   };
   await engine('save_report', { report });
-  const page = await openPage(errors);
-  const side = page.getByRole('navigation', { name: 'Side panel' });
-  await side.getByRole('button', { name: 'Sales', exact: true }).click();
-  await page.getByRole('heading', { level: 1, name: 'Sales' }).waitFor();
-  await side.getByRole('button', { name: 'Design a report…' }).click();
-  const screen = page.locator('[data-reports-screen]');
+  const { page, screen } = await openReportsOf(errors, 'Sales');
   await screen.locator('[data-report-entry="Honour"]').getByRole('button', { name: 'Honour', exact: true }).click();
   const sheet = screen.locator('[data-report-pages] [data-certificate]').first();
   await sheet.getByText('Honoured').waitFor();
@@ -313,12 +308,7 @@ test('a long list is drawn as it comes into view, and whole when printed', { ski
   const [visitor] = visits.fields.map((f) => f.ident);
   const edits = Array.from({ length: 700 }, (_, i) => ({ edit: 'insert', values: { [visitor]: text(`Visitor ${i + 1}`) } }));
   assert.equal((await engine('commit_edit', { table: visits.ident, edits })).response, 'committed');
-  const page = await openPage(errors);
-  const side = page.getByRole('navigation', { name: 'Side panel' });
-  await side.getByRole('button', { name: 'Visits', exact: true }).click();
-  await page.getByRole('heading', { level: 1, name: 'Visits' }).waitFor();
-  await side.getByRole('button', { name: 'Design a report…' }).click();
-  const screen = page.locator('[data-reports-screen]');
+  const { page, screen } = await openReportsOf(errors, 'Visits');
   await screen.locator('[data-new-report-name]').fill('Visitors');
   await screen.locator('[data-start-report]').click();
   const rows = screen.locator('[data-report-pages] [data-list] tbody tr');

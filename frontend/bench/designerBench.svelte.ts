@@ -7,15 +7,11 @@ import type { FieldDef } from '../src/engine/protocol';
 import type { RunReport } from '../src/engine/generated/commands';
 import { newReport } from '../src/screens/reports/newReport';
 import ReportPages from '../src/screens/reports/ReportPages.svelte';
+import { salesFields } from './salesFields';
 
 setUpLanguage(['en']);
 const target = document.getElementById('app')!;
-const fields = [
-  { ident: 'region', display_name: 'Region', field_type: { kind: 'text' } },
-  { ident: 'customer', display_name: 'Customer', field_type: { kind: 'text' } },
-  { ident: 'day', display_name: 'Day', field_type: { kind: 'date' } },
-  { ident: 'amount', display_name: 'Amount', field_type: { kind: 'decimal', scale: 2 } },
-] as unknown as FieldDef[];
+const fields = salesFields;
 /** A run lists at most this many records, whatever the table holds. */
 const listed = 20000;
 

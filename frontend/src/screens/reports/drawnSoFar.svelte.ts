@@ -8,10 +8,24 @@ export const drawStretch = 200;
 /** How far below the view the end of the drawing may be before more is drawn. */
 const ahead = '1500px';
 
+/**
+ * For a component, at its start: how much of `total()` items is drawn, restarted on each new total and
+ * grown while `mark()`, the element after the drawn items, is near the view.
+ */
+export function drawnSoFar(total: () => number, mark: () => HTMLElement | undefined): DrawnSoFar {
+  const drawn = new DrawnSoFar();
+  $effect.pre(() => drawn.restart(total()));
+  $effect(() => {
+    void drawn.count;
+    return drawn.watch(mark());
+  });
+  return drawn;
+}
+
 export class DrawnSoFar {
   /** How many of the items are drawn. */
   count = $state(drawStretch);
-  #total = 0;
+  #total = $state(0);
 
   /** A new run of that many items: its first stretch is drawn. */
   restart(total: number): void {

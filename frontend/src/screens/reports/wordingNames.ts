@@ -1,35 +1,18 @@
 // A label's or a letter's wording as the person writes it: fields named in braces by the names they see,
 // kept in the report by their idents, which is what every run and export merges.
 import type { FieldDef } from '../../engine/protocol';
+import { braces, replaceBraces } from './mergeText';
 
 const fold = (name: string) => name.trim().toLowerCase();
 /** A name can stand in braces when it holds neither brace nor line break. */
 const bracable = (name: string) => name.trim() !== '' && !/[{}\r\n]/.test(name);
 
-/** Each "{...}" of the text, in order: where it opens, where it closes, and what stands between. */
-function* braces(text: string): Generator<{ open: number; close: number; inner: string }> {
-  let at = 0;
-  for (;;) {
-    const open = text.indexOf('{', at);
-    if (open < 0) return;
-    const close = text.indexOf('}', open + 1);
-    // A brace that nothing closes ends the scan, as in the merge.
-    if (close < 0) return;
-    yield { open, close, inner: text.slice(open + 1, close) };
-    at = close + 1;
-  }
-}
-
+/** The text with each placeholder's inside that `swap` names anew written so, in its braces. */
 function rewrite(text: string, swap: (inner: string) => string | null): string {
-  let out = '';
-  let at = 0;
-  for (const b of braces(text)) {
-    const to = swap(b.inner);
-    if (to === null) continue;
-    out += `${text.slice(at, b.open)}{${to}}`;
-    at = b.close + 1;
-  }
-  return out + text.slice(at);
+  return replaceBraces(text, (inner) => {
+    const to = swap(inner);
+    return to === null ? null : `{${to}}`;
+  });
 }
 
 /** The fields whose display name can stand for them in braces: a bracable name no other field shares. */
