@@ -60,6 +60,16 @@ after(async () => {
 
 const openPage = (errors) => openAppPage(browser, bridge, { width: 1280, height: 900, errors });
 
+/** The page opened on a table's reports screen, reached from the side panel as a person does. */
+async function openReportsOf(errors, table) {
+  const page = await openPage(errors);
+  const side = page.getByRole('navigation', { name: 'Side panel' });
+  await side.getByRole('button', { name: table, exact: true }).click();
+  await page.getByRole('heading', { level: 1, name: table }).waitFor();
+  await side.getByRole('button', { name: 'Design a report…' }).click();
+  return { page, side, screen: page.locator('[data-reports-screen]') };
+}
+
 /** How many report runs the page has sent so far. */
 const runsSent = (page) => page.evaluate(() => globalThis.__reportRuns ?? 0);
 
@@ -162,12 +172,7 @@ test('a list grouped by region is designed, saved, pinned, previewed on a find, 
 
 test('labels on an A4 sheet and a letter filled from each customer', { skip: missing ?? false }, async () => {
   const errors = [];
-  const page = await openPage(errors);
-  const side = page.getByRole('navigation', { name: 'Side panel' });
-  await side.getByRole('button', { name: 'Sales', exact: true }).click();
-  await page.getByRole('heading', { level: 1, name: 'Sales' }).waitFor();
-  await side.getByRole('button', { name: 'Design a report…' }).click();
-  const screen = page.locator('[data-reports-screen]');
+  const { page, screen } = await openReportsOf(errors, 'Sales');
 
   await screen.locator('[data-new-report-name]').fill('Address labels');
   await screen.locator('[data-new-report-kind]').selectOption('labels');
@@ -190,22 +195,27 @@ test('labels on an A4 sheet and a letter filled from each customer', { skip: mis
   await screen.locator('[data-new-report-kind]').selectOption('letter');
   await screen.locator('[data-start-report]').click();
   const customer = sales.fields[1].ident;
-  await screen.locator('[data-wording]').fill(`Dear {${customer}},\nthank you for your custom.`);
+  // The wording names the field as the person sees it; a name of no field is pointed out and prints as written.
+  assert.match(await screen.locator('[data-wording]').inputValue(), /^Dear \{Region\},/);
+  await screen.locator('[data-wording]').fill('Dear {Customer},\nthank you for your custom. {nosuchfield}');
+  await screen.locator('[data-unknown-placeholders]', { hasText: '{nosuchfield}' }).waitFor();
+  await screen.locator('[data-wording]').fill('Dear {Customer},\nthank you for your custom.');
+  await screen.locator('[data-unknown-placeholders]').waitFor({ state: 'detached' });
   await page.waitForFunction(() => document.querySelectorAll('[data-letter]').length === 3 && document.querySelector('[data-letter]')?.textContent?.startsWith('Dear Ann,'));
   const letters = await screen.locator('[data-letter]').allTextContents();
   assert.deepEqual(letters.map((l) => l.split('\n')[0]), ['Dear Ann,', 'Dear Bo,', 'Dear Cy,']);
+  // Kept by the field's ident, so a renamed field still fills it.
+  await screen.locator('[data-save-report]').click();
+  await screen.locator('[data-save-report]', { hasText: 'Saved' }).waitFor();
+  const letter = (await engine('list_reports')).data.find((r) => r.report.name === 'Thank you');
+  assert.equal(letter.report.layout.text, `Dear {${customer}},\nthank you for your custom.`);
   await page.screenshot({ path: join(shots, 'report-letter.png') });
   assert.deepEqual(errors, []);
 });
 
 test("a certificate's form is designed in the form designer and goes back into the report", { skip: missing ?? false }, async () => {
   const errors = [];
-  const page = await openPage(errors);
-  const side = page.getByRole('navigation', { name: 'Side panel' });
-  await side.getByRole('button', { name: 'Sales', exact: true }).click();
-  await page.getByRole('heading', { level: 1, name: 'Sales' }).waitFor();
-  await side.getByRole('button', { name: 'Design a report…' }).click();
-  const screen = page.locator('[data-reports-screen]');
+  const { page, screen } = await openReportsOf(errors, 'Sales');
   await screen.locator('[data-new-report-name]').fill('Award');
   await screen.locator('[data-new-report-kind]').selectOption('certificate');
   await screen.locator('[data-start-report]').click();
@@ -236,5 +246,82 @@ test("a certificate's form is designed in the form designer and goes back into t
   assert.ok(items.some(([k, v]) => k === 'field' && v === sales.fields[1].ident), JSON.stringify(items));
   // The certificate's form is not one of the table's forms.
   assert.deepEqual((await engine('list_forms', { table: sales.ident })).data.map((s) => s.form.name).filter((n) => n === 'Award'), []);
+  assert.deepEqual(errors, []);
+});
+
+test('a certificate wears its named styles in the preview and the PDF', { skip: missing ?? false }, async () => {
+  const errors = [];
+  const [, customer] = sales.fields.map((f) => f.ident);
+  await engine('save_style', { style: { name: 'Big blue', size_pt: 20, bold: true, italic: false, align: 'left', color: '#1d4ed8' } });
+  const at = (y) => ({ x: 4, y, w: 100, h: 8 });
+  const form = {
+    name: 'Honour',
+    width: 110,
+    items: [
+      { item: 'text', text: 'Honoured', at: at(2), style: 'normal', style_name: 'Big blue' },
+      { item: 'field', field: customer, at: at(14), label_at: 'hidden', label_width: 'fit', label: null, via: null, read_only: false, style_name: 'Big blue' },
+      { item: 'text', text: 'Plainly said', at: at(26), style: 'normal', style_name: null },
+    ],
+    when_opened: null,
+    when_new: null,
+  };
+  const report = {
+    name: 'Honour', table: sales.ident, title: null, page: { paper: 'a4', orientation: 'landscape', margin_mm: 15 }, layout: { layout: 'certificate', form },
+    records: { records: 'all' }, found_set: false, every_record: true, sort: [], parameters: [], text_pt: null, web_template: null,
+  };
+  await engine('save_report', { report });
+  const { page, screen } = await openReportsOf(errors, 'Sales');
+  await screen.locator('[data-report-entry="Honour"]').getByRole('button', { name: 'Honour', exact: true }).click();
+  const sheet = screen.locator('[data-report-pages] [data-certificate]').first();
+  await sheet.getByText('Honoured').waitFor();
+  const looks = (locator) => locator.evaluate((el) => { const s = getComputedStyle(el); return [s.fontSize, s.fontWeight, s.color]; });
+  // 20 pt is 26.67 px; the style's blue is rgb(29, 78, 216).
+  await page.waitForFunction(() => getComputedStyle(document.querySelector('[data-report-pages] [data-certificate] [data-item-text]')).fontWeight === '700');
+  const styled = ['26.6667px', '700', 'rgb(29, 78, 216)'];
+  assert.deepEqual(await looks(sheet.getByText('Honoured')), styled);
+  assert.deepEqual(await looks(sheet.getByText('Ann', { exact: true })), styled);
+  const plain = await looks(sheet.getByText('Plainly said'));
+  assert.notDeepEqual(plain, styled);
+  await page.screenshot({ path: join(shots, 'certificate-styled.png') });
+
+  // Printed, the styled words are in a bold face and stand taller than the plain ones.
+  const pdf = join(folder, 'honour.pdf');
+  await page.emulateMedia({ media: 'print' });
+  await writeFile(pdf, await page.pdf({ preferCSSPageSize: true }));
+  await page.emulateMedia({ media: 'screen' });
+  assert.match(execFileSync('pdffonts', [pdf], { encoding: 'utf8' }), /bold/i);
+  const boxes = execFileSync('pdftotext', ['-bbox', '-f', '1', '-l', '1', pdf, '-'], { encoding: 'utf8' });
+  const height = (word) => {
+    const m = new RegExp(`yMin="([\\d.]+)" xMax="[\\d.]+" yMax="([\\d.]+)">${word}<`).exec(boxes);
+    assert.ok(m, `${word} is printed: ${boxes}`);
+    return Number(m[2]) - Number(m[1]);
+  };
+  assert.ok(height('Honoured') > 1.5 * height('Plainly'), boxes);
+  assert.ok(height('Ann') > 1.5 * height('Plainly'), boxes);
+  execFileSync('pdftoppm', ['-png', '-r', '50', '-f', '1', '-singlefile', pdf, join(shots, 'certificate-printed')]);
+  assert.deepEqual(errors, []);
+});
+
+test('a long list is drawn as it comes into view, and whole when printed', { skip: missing ?? false }, async () => {
+  const errors = [];
+  const visits = (await engine('create_table', { display_name: 'Visits', fields: [{ display_name: 'Visitor', field_type: { kind: 'text' } }] })).data;
+  const [visitor] = visits.fields.map((f) => f.ident);
+  const edits = Array.from({ length: 700 }, (_, i) => ({ edit: 'insert', values: { [visitor]: text(`Visitor ${i + 1}`) } }));
+  assert.equal((await engine('commit_edit', { table: visits.ident, edits })).response, 'committed');
+  const { page, screen } = await openReportsOf(errors, 'Visits');
+  await screen.locator('[data-new-report-name]').fill('Visitors');
+  await screen.locator('[data-start-report]').click();
+  const rows = screen.locator('[data-report-pages] [data-list] tbody tr');
+  await rows.first().waitFor();
+  const first = await rows.count();
+  assert.ok(first > 0 && first < 700, `${first} rows drawn at first`);
+  // Scrolled to the end of what is drawn, more rows follow.
+  await screen.locator('[data-more-below]').scrollIntoViewIfNeeded();
+  await page.waitForFunction((n) => document.querySelectorAll('[data-report-pages] [data-list] tbody tr').length > n, first);
+  // Printed, every record is there.
+  await page.emulateMedia({ media: 'print' });
+  await page.waitForFunction(() => document.querySelectorAll('[data-report-pages] [data-list] tbody tr').length === 700);
+  await page.emulateMedia({ media: 'screen' });
+  assert.equal(await screen.locator('[data-more-below]').count(), 0);
   assert.deepEqual(errors, []);
 });

@@ -5,7 +5,6 @@
 import { flushSync, mount, unmount } from 'svelte';
 import './bench.css';
 import { setUpLanguage, t } from '../src/i18n';
-import type { FieldDef } from '../src/engine/protocol';
 import type { RunReport } from '../src/engine/generated/commands';
 import { startHost } from '../src/app/host';
 import { desktopHost } from '../src/app/desktop';
@@ -18,15 +17,11 @@ import ReportPages from '../src/screens/reports/ReportPages.svelte';
 import HomeScreen from '../src/screens/home/HomeScreen.svelte';
 import { home } from '../src/screens/home/home.svelte';
 import PlainTable from './PlainTable.svelte';
+import { salesFields } from './salesFields';
 
 setUpLanguage(['en']);
 const target = document.getElementById('app')!;
-const fields = [
-  { ident: 'region', display_name: 'Region', field_type: { kind: 'text' } },
-  { ident: 'customer', display_name: 'Customer', field_type: { kind: 'text' } },
-  { ident: 'day', display_name: 'Day', field_type: { kind: 'date' } },
-  { ident: 'amount', display_name: 'Amount', field_type: { kind: 'decimal', scale: 2 } },
-] as unknown as FieldDef[];
+const fields = salesFields;
 
 function runOf(name: string, count: number): RunReport {
   const report = newReport(name, 'list', 'sales', fields, t);

@@ -174,6 +174,8 @@ describe('the designer on screen', () => {
     const view = render(ReportsScreen);
     await vi.waitFor(() => expect(reports.table).not.toBeNull());
     reports.create('Sales', kind);
+    // The cases below start from Region down the side and Amount across the top.
+    if (kind === 'crosstab') reports.change((r) => (r.layout.layout === 'crosstab' ? { ...r, layout: { ...r.layout, down: 'region', across: 'amount', cell: { ...r.layout.cell, field: 'region' } } } : r));
     await vi.waitFor(() => expect(view.container.querySelector(kind === 'list' ? '[data-list-settings]' : '[data-crosstab-settings]')).not.toBeNull());
     return view.container;
   }

@@ -35,10 +35,39 @@ function pageFor(kind: ReportKind): Page {
   return { paper: 'a4', orientation: 'portrait', margin_mm: 15 };
 }
 
+/**
+ * How few values a field is likely to hold, lowest first, judged from its kind alone: a yes/no field has two,
+ * a field with one choice from a list a handful; a table's first field usually names each record, so it sits
+ * behind the other texts; unique and counted fields have a value per record, and long texts are never grouped.
+ */
+function fewValuesRank(field: FieldDef, index: number): number | null {
+  const kind = field.field_type.kind;
+  if (kind === 'memo') return null;
+  if (field.unique || field.counts) return 9;
+  if (kind === 'boolean') return 0;
+  if (field.rules?.some((r) => r.rule === 'one_of' && !r.several)) return 1;
+  if (kind === 'text') return index === 0 ? 4 : 2;
+  if (kind === 'date') return 3;
+  if (kind === 'integer') return 5;
+  return 6;
+}
+
+/** The fields a new crosstab or chart starts on, the likeliest to hold few values first (table order among equals). */
+export function fewValuesFirst(fields: readonly FieldDef[]): string[] {
+  return fields
+    .map((field, index) => ({ field, rank: fewValuesRank(field, index), index }))
+    .filter((f): f is { field: FieldDef; rank: number; index: number } => f.rank !== null)
+    .sort((a, b) => a.rank - b.rank || a.index - b.index)
+    .map((f) => f.field.ident);
+}
+
 function layoutFor(kind: ReportKind, name: string, fields: readonly FieldDef[], t: Translate, sideBySide: boolean): Layout {
   const f1 = fields[0]?.ident ?? '';
-  const f2 = fields[1]?.ident ?? f1;
   const brace = (ident: string) => `{${ident}}`;
+  // Across the top takes the field likeliest to hold the fewest values, since far fewer columns fit than rows.
+  const few = fewValuesFirst(fields);
+  const across = few[0] ?? f1;
+  const down = few[1] ?? across;
   switch (kind) {
     case 'list':
       return { layout: 'list', columns: fields.slice(0, 4).map((f) => ({ via: null, field: f.ident, heading: null, width: 2 })), group_by: null, totals: [] };
@@ -71,9 +100,9 @@ function layoutFor(kind: ReportKind, name: string, fields: readonly FieldDef[], 
     case 'crosstab':
       return {
         layout: 'crosstab',
-        down: f1,
-        across: f2,
-        cell: { field: f1, summary: 'count', label: null, shade: null },
+        down,
+        across,
+        cell: { field: down, summary: 'count', label: null, shade: null },
         down_inner: [],
         across_inner: [],
         subtotals: true,
@@ -85,7 +114,7 @@ function layoutFor(kind: ReportKind, name: string, fields: readonly FieldDef[], 
         shade_total_rows: null,
       };
     case 'chart':
-      return { layout: 'chart', kind: 'bar', label: f1, cell: { field: f1, summary: 'count', label: null, shade: null } };
+      return { layout: 'chart', kind: 'bar', label: across, cell: { field: across, summary: 'count', label: null, shade: null } };
   }
 }
 

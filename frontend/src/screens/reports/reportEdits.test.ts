@@ -22,13 +22,13 @@ describe('a new report', () => {
     expect(report).toMatchObject({ records: { records: 'all' }, found_set: true, every_record: false, text_pt: null, parameters: [] });
   });
 
-  it('starts each layout from the first fields', () => {
+  it('starts each layout from the first fields, a crosstab or chart from those likeliest to hold few values', () => {
     const layouts = Object.fromEntries(reportKinds.map((k) => [k, newReport('Sales', k, 'sales', fields, t).layout]));
     expect(layouts.list).toMatchObject({ columns: ['region', 'customer', 'amount', 'day'].map((f) => ({ field: f, width: 2, via: null, heading: null })), group_by: null, totals: [] });
     expect(layouts.labels).toMatchObject({ text: '{region}\n{customer}\n{amount}', sheet: { columns: 3, rows: 10, order: 'across' } });
     expect(layouts.letter).toEqual({ layout: 'letter', text: 'Dear {region},\n\n\n\nSincerely,\n' });
-    expect(layouts.crosstab).toMatchObject({ down: 'region', across: 'customer', cell: { field: 'region', summary: 'count' }, subtotals: true, side_by_side: true });
-    expect(layouts.chart).toMatchObject({ kind: 'bar', label: 'region', cell: { field: 'region', summary: 'count' } });
+    expect(layouts.crosstab).toMatchObject({ down: 'day', across: 'customer', cell: { field: 'day', summary: 'count' }, subtotals: true, side_by_side: true });
+    expect(layouts.chart).toMatchObject({ kind: 'bar', label: 'customer', cell: { field: 'customer', summary: 'count' } });
     expect(layouts.certificate).toMatchObject({ form: { name: 'Sales', width: 120, items: [{ text: 'Sales', style: 'heading' }, { text: 'This is to certify that {region}' }] } });
   });
 
@@ -40,8 +40,17 @@ describe('a new report', () => {
   });
 });
 
+/** A new report of that kind on Region (down the side, or the chart's labels) and Customer across. */
+function onRegion(kind: 'crosstab' | 'chart', hostBefore171 = false): Report {
+  const report = newReport('X', kind, 'sales', fields, t, hostBefore171);
+  const l = report.layout;
+  const cell = { field: 'region', summary: 'count' as const, label: null, shade: null };
+  if (l.layout === 'crosstab') return { ...report, layout: { ...l, down: 'region', across: 'customer', cell } };
+  return l.layout === 'chart' ? { ...report, layout: { ...l, label: 'region', cell } } : report;
+}
+
 describe('edits within the limits', () => {
-  const crosstab = newReport('X', 'crosstab', 'sales', fields, t, true);
+  const crosstab = onRegion('crosstab', true);
   const list = newReport('L', 'list', 'sales', fields, t);
   const apply = (report: Report, ...steps: ((r: Report) => Report)[]) => steps.reduce((r, step) => step(r), report);
   const withLevels = apply(crosstab, edits.addLevel('down', 'amount'), edits.addLevel('down', 'day'), edits.addLevel('down', 'note'));
@@ -109,11 +118,12 @@ describe('a saved design naming gone fields', () => {
     ['chart', []],
     ['letter', []],
   ] as const)('a %s says what is missing: %j', (kind, missing) => {
-    expect(goneFields(newReport('R', kind, 'sales', fields, t), kept)).toEqual(missing);
+    const report = kind === 'crosstab' || kind === 'chart' ? onRegion(kind) : newReport('R', kind, 'sales', fields, t);
+    expect(goneFields(report, kept)).toEqual(missing);
   });
 
   it('counts the questions and sort too, each field once', () => {
-    const report = { ...newReport('R', 'chart', 'sales', fields, t), parameters: [{ ask: 'Q', field: 'old', test: 'is' as const }], sort: [{ field: 'old', descending: false }] };
+    const report = { ...onRegion('chart'), parameters: [{ ask: 'Q', field: 'old', test: 'is' as const }], sort: [{ field: 'old', descending: false }] };
     expect(goneFields(report, kept)).toEqual(['old']);
   });
 });

@@ -13,7 +13,7 @@ import { exportWebPage, suggestedWebPageName, webPageService, type CertificateRe
 import { WebPageRefusalError, webPageRefusalText } from '../webpage/refusals';
 import { messageOf, renderSaid } from '../../engine/said';
 import { refreshPanelLists } from '../../app/findsList.svelte';
-import { newReport, type ReportKind } from './newReport';
+import { fewValuesFirst, newReport, type ReportKind } from './newReport';
 import { coversBrowse } from './reportEdits';
 import { isOlderHost } from '../grids/gridsList.svelte';
 import {
@@ -81,6 +81,33 @@ export function isTooLarge(failure: unknown): boolean {
   return failure instanceof HostError && failure.cause.error === 'invalid' && failure.cause.data.said?.key === 'design.reportTooLarge';
 }
 
+/** Which side of a crosstab or chart a refusal says holds too many values, if it says so. */
+function tooManyOn(failure: unknown): 'across' | 'down' | null {
+  const key = failure instanceof HostError && failure.cause.error === 'invalid' ? failure.cause.data.said?.key : undefined;
+  if (!key) return null;
+  if (key === 'design.chartTooManyValues' || key.startsWith('design.crosstabTooWide')) return 'across';
+  if (key.startsWith('design.crosstabTooLong') || key.startsWith('design.crosstabTooTall') || key === 'design.crosstabTooManyFigures') return 'down';
+  return null;
+}
+
+/**
+ * A new crosstab or chart refused for too many values, moved to the next field that may hold fewer: the
+ * side the refusal names takes it (a chart's labels count as across), and a count in the cell follows the
+ * field down the side. Null when no field is left to try.
+ */
+export function nextStartField(report: Report, side: 'across' | 'down', left: string[]): Report | null {
+  const l = report.layout;
+  if (l.layout === 'chart') {
+    const label = left.find((f) => f !== l.label);
+    return label ? { ...report, layout: { ...l, label, cell: { ...l.cell, field: label } } } : null;
+  }
+  if (l.layout !== 'crosstab') return null;
+  const field = left.find((f) => f !== l.down && f !== l.across);
+  if (!field) return null;
+  if (side === 'across') return { ...report, layout: { ...l, across: field } };
+  return { ...report, layout: { ...l, down: field, cell: l.cell.field === l.down ? { ...l.cell, field } : l.cell } };
+}
+
 export class ReportsStore {
   table = $state.raw<TableDef | null>(null);
   savedList = $state.raw<SavedReport[]>([]);
@@ -112,6 +139,8 @@ export class ReportsStore {
   private waiting: ReturnType<typeof setTimeout> | null = null;
   private inFlight: Promise<unknown> = Promise.resolve();
   private fallbackArmed = false;
+  /** The fields a new crosstab or chart has yet to try when its start field holds too many values. */
+  private startFields: string[] = [];
 
   get fields(): FieldDef[] {
     return this.table?.fields ?? [];
@@ -214,6 +243,7 @@ export class ReportsStore {
     this.clearNotes();
     this.report = newReport(name.trim(), kind, table.ident, table.fields, t, this.hostBefore171);
     this.fallbackArmed = kind === 'crosstab' && !this.hostBefore171;
+    this.startFields = kind === 'crosstab' || kind === 'chart' ? fewValuesFirst(table.fields) : [];
     this.openedAs = null;
     this.folder = null;
     this.dirty = true;
@@ -242,6 +272,7 @@ export class ReportsStore {
     this.ranOn = null;
     this.error = null;
     this.fallbackArmed = false;
+    this.startFields = [];
     this.webSavedTo = null;
     this.openings++;
     const name = entry.report.name;
@@ -278,6 +309,8 @@ export class ReportsStore {
     if (!now) return;
     const next = edit(now);
     if (next === now) return;
+    // A field chosen by hand is the person's: no other is tried in its place.
+    this.startFields = [];
     this.report = next;
     this.dirty = true;
   }
@@ -365,6 +398,18 @@ export class ReportsStore {
             return this.run();
           }
         }
+      }
+      const side = given ? null : tooManyOn(failure);
+      const moved = side ? nextStartField(report, side, this.startFields) : null;
+      if (moved) {
+        const l = moved.layout;
+        const tried = l.layout === 'chart' ? [l.label] : l.layout === 'crosstab' ? [l.down, l.across] : [];
+        const was = report.layout;
+        const before = was.layout === 'chart' ? [was.label] : was.layout === 'crosstab' ? [was.down, was.across] : [];
+        this.startFields = this.startFields.filter((f) => !tried.includes(f) && !before.includes(f));
+        this.report = moved;
+        this.dirty = true;
+        return this.run();
       }
       // An answer too large to carry leaves the last pages in place under the refusal.
       if (!isTooLarge(failure)) this.ran = null;

@@ -87,6 +87,56 @@ describe('running the open report', () => {
     expect(store.error).toBeNull();
   });
 
+  describe('a new crosstab or chart whose start field holds too many values', () => {
+    const people = {
+      ...sales,
+      fields: [
+        { ident: 'name', display_name: 'Name', field_type: { kind: 'text' } },
+        { ident: 'city', display_name: 'City', field_type: { kind: 'text' } },
+        { ident: 'joined', display_name: 'Joined', field_type: { kind: 'date' } },
+        { ident: 'member', display_name: 'Member', field_type: { kind: 'boolean' } },
+      ],
+    };
+    const tooMany = (key: string) => ({ error: 'invalid', data: { message: 'too many', said: { key, params: {} } } });
+    type Shape = { down?: string; across?: string; label?: string; cell: { field: string } };
+    const layoutOf = (args: RunReportArgs) => args.report.layout as unknown as Shape;
+
+    it.each([
+      // Across the top is refused: the next field takes its place, down the side stays.
+      ['crosstab', (l: Shape) => (l.across === 'member' ? 'design.crosstabTooWideOne' : null), { across: 'joined', down: 'city', cell: { field: 'city' } }],
+      // Down the side is refused twice: the count in the cell follows the field down.
+      ['crosstab', (l: Shape) => (l.down !== 'name' ? 'design.crosstabTooLong' : null), { across: 'member', down: 'name', cell: { field: 'name' } }],
+      ['chart', (l: Shape) => (l.label !== 'joined' ? 'design.chartTooManyValues' : null), { label: 'joined', cell: { field: 'joined' } }],
+    ] as const)('a %s moves on to a field that fits', async (kind, refuse, ends) => {
+      store.table = people as never;
+      const engine = fakeHost({
+        run_report: (args) => {
+          const key = refuse(layoutOf(args));
+          if (key) throw tooMany(key);
+          return ranOf(args) as never;
+        },
+      });
+      store.create('X', kind);
+      await store.run();
+      expect(store.error).toBeNull();
+      expect(store.report?.layout).toMatchObject(ends);
+      expect(layoutOf(engine.named('run_report').at(-1)!.args as RunReportArgs)).toMatchObject(ends);
+    });
+
+    it('shows the refusal when the field was chosen by hand, or no field is left', async () => {
+      store.table = people as never;
+      fakeHost({ run_report: () => { throw tooMany('design.chartTooManyValues'); } });
+      store.create('X', 'chart');
+      store.change((r) => (r.layout.layout === 'chart' ? { ...r, layout: { ...r.layout, label: 'name' } } : r));
+      await store.run();
+      expect(store.error).not.toBeNull();
+      expect(store.report?.layout).toMatchObject({ label: 'name' });
+      store.create('Y', 'chart');
+      await store.run();
+      expect(store.error).not.toBeNull();
+    });
+  });
+
   it('shows an older host’s refusal when the choice was made by hand', async () => {
     fakeHost({ run_report: () => { throw olderHost; } });
     store.create('X', 'crosstab');
