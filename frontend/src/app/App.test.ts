@@ -186,6 +186,8 @@ describe('the page frame', () => {
       open_database: ({ path }) => {
         throw { error: 'invalid', data: { message: `there is no database at ${path}`, said: { key: 'file.noDatabaseAt', params: { path } } } };
       },
+      // A typed path grants no write: the save dialog opens on it, and the person confirms it there.
+      choose_database_to_create: ({ suggested }) => suggested,
       create_database: ({ path, displayName }) => ({ ...shop, database: path, display_name: displayName, created: true }),
     });
     render(App);
@@ -195,6 +197,7 @@ describe('the page frame', () => {
     expect(await screen.findByRole('alert')).toHaveTextContent('there is no database at /home/ann/Office');
     await fireEvent.click(screen.getByRole('button', { name: 'Make a new database at this path' }));
     await waitFor(() => expect(calls.find(([n]) => n === 'create_database')?.[1]).toEqual({ path: '/home/ann/Office.vlk', displayName: 'Office' }));
+    expect(calls.find(([n]) => n === 'choose_database_to_create')?.[1]).toEqual({ suggested: '/home/ann/Office.vlk' });
   });
 
   it('asks the engine to rename the database from the settings screen', async () => {
@@ -224,7 +227,7 @@ describe('the page frame', () => {
   });
 
   it('reads each listing once for one change of the schema', async () => {
-    const customers = { ident: 'customers', display_name: 'Customers', fields: [], unique_together: [], rights: null };
+    const customers = { ident: 'customers', display_name: 'Customers', fields: [], unique_together: [], rights: { create: true, update: true, delete: true } };
     const sent: string[] = [];
     let notices: unknown[] = [];
     backEnd({
