@@ -19,6 +19,13 @@ namespace import_kill_test {
 
 using ImportRun = testing::ImportRun;
 
+// The file opened as the program opens it, with nothing to mount.
+auto open_file(const std::filesystem::path& file) {
+  return core::db::open_database_file(file, [](const core::db::Database&, std::string_view) {
+    return std::expected<void, core::value::CoreError>{};
+  });
+}
+
 // Runs `work` in a child process with its own engine on `file`, waits for the child to send one
 // byte, waits `delay` more and kills it.
 template <class Work>
@@ -29,9 +36,7 @@ void kill_during(const std::filesystem::path& file, std::chrono::milliseconds de
   ASSERT_GE(child, 0);
   if (child == 0) {
     ::close(tell[0]);
-    auto db = core::db::open_database_file(file, [](const core::db::Database&, std::string_view) {
-      return std::expected<void, core::value::CoreError>{};
-    });
+    auto db = open_file(file);
     if (!db) ::_exit(2);
     core::engine::EngineClock clock;
     clock.local_day = [] { return std::int64_t{20000}; };
@@ -64,9 +69,7 @@ struct Reopened {
 
 Reopened reopen(const std::filesystem::path& file) {
   Reopened out;
-  auto db = core::db::open_database_file(file, [](const core::db::Database&, std::string_view) {
-    return std::expected<void, core::value::CoreError>{};
-  });
+  auto db = open_file(file);
   EXPECT_TRUE(db) << db.error().text();
   if (!db) return out;
   core::engine::EngineHooks hooks;
@@ -106,6 +109,7 @@ TEST_F(ImportRun, ANewTableWhoseImportWasKilledIsGoneOnTheNextOpenWithAJournalLi
       };
       (void)import_into_database(target, core::testing::full_caller, csv, {}, plan);
     });
+    if (HasFatalFailure()) return;
     const Reopened again = reopen(file);
     ASSERT_TRUE(again.engine);
     ASSERT_EQ(again.found.size(), 1u);
@@ -132,6 +136,7 @@ TEST_F(ImportRun, ANewTableWhoseImportWasKilledIsGoneOnTheNextOpenWithAJournalLi
       };
       (void)import_into_database(target, core::testing::full_caller, csv, {}, plan);
     });
+    if (HasFatalFailure()) return;
     const Reopened again = reopen(file);
     ASSERT_TRUE(again.engine);
     const auto& db = again.engine->database.connection;
@@ -162,33 +167,11 @@ TEST_F(ImportRun, AKillDuringAnImportLeavesTheFileWholeAndTheTableUntouched) {
 
   for (const int delay_ms : {0, 20, 80, 300, 1200}) {
     SCOPED_TRACE(delay_ms);
-    int tell[2];
-    ASSERT_EQ(::pipe(tell), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      ::close(tell[0]);
-      auto db = core::db::open_database_file(file, [](const core::db::Database&, std::string_view) {
-        return std::expected<void, core::value::CoreError>{};
-      });
-      if (!db) ::_exit(2);
-      core::engine::EngineClock clock;
-      clock.local_day = [] { return std::int64_t{20000}; };
-      auto own = core::engine::new_engine(std::move(*db), std::move(clock), core::engine::EngineHooks{});
-      testing::EngineTarget target(*own);
-      const char begun = 'g';
-      (void)::write(tell[1], &begun, 1);
+    kill_during(file, std::chrono::milliseconds(delay_ms), [&](testing::EngineTarget& target, auto tell) {
+      tell();
       for (;;) (void)import_into_database(target, core::testing::full_caller, csv, {}, plan);
-    }
-    ::close(tell[1]);
-    char got = 0;
-    ASSERT_EQ(::read(tell[0], &got, 1), 1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
-    ::kill(child, SIGKILL);
-    ::close(tell[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended by itself: " << status;
+    });
+    if (HasFatalFailure()) return;
 
     // The rows travel in one commit, so the next open has no unfinished run to name.
     EXPECT_TRUE(reopen(file).found.empty());
