@@ -8,7 +8,8 @@ namespace {
 
 class CoreWindowEngine final : public WindowEngine {
  public:
-  explicit CoreWindowEngine(std::shared_ptr<core::engine::Engine> engine) : engine_(std::move(engine)) {}
+  explicit CoreWindowEngine(std::shared_ptr<core::engine::Engine> engine)
+      : engine_(std::move(engine)), unfinished_(core::engine::settle_imports_at_opening(*engine_)) {}
 
   core::engine::Answer run(const core::access::Caller& caller, const core::protocol::Command& command) override {
     return core::engine::handle_request(*engine_, caller, command);
@@ -33,9 +34,12 @@ class CoreWindowEngine final : public WindowEngine {
 
   std::shared_ptr<core::engine::Engine> shared_engine() override { return engine_; }
 
+  std::vector<core::schema::change::UnfinishedImport> unfinished_imports() override { return unfinished_; }
+
  private:
   // Shared with the sharing host, which runs desks' requests on it under the same lock.
   std::shared_ptr<core::engine::Engine> engine_;
+  std::vector<core::schema::change::UnfinishedImport> unfinished_;
 };
 
 }  // namespace

@@ -84,6 +84,7 @@ std::expected<OpenedInWindow, WindowError> open_in_window(const OpenRequest& req
 
   auto engine = make_engine(std::move(*db));
   if (!engine) return std::unexpected(core_error(engine.error()));
+  report.unfinished_imports = (*engine)->unfinished_imports();
   core::backup::BackupSettings settings = core::backup::default_backup_settings(path);
   // A broken offsite.json never keeps the database from opening: the backups run without a store.
   if (auto attached = cloud::attach_offsite_store(path, settings); !attached) {

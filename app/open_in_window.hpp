@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/database_claim.hpp"
 #include "app/open_records.hpp"
@@ -18,6 +19,7 @@
 #include "core/db/database.hpp"
 #include "core/engine/dispatch.hpp"
 #include "core/engine/engine_core.hpp"
+#include "core/schema/change/unfinished_import.hpp"
 #include "core/value/core_error.hpp"
 
 namespace velk::app {
@@ -38,6 +40,8 @@ class WindowEngine {
   // The engine itself, which a sharing host runs desks' requests on under the same lock; none for an
   // engine that cannot be shared.
   virtual std::shared_ptr<core::engine::Engine> shared_engine() { return nullptr; }
+  // The import runs found unfinished as the engine opened the database, and settled then.
+  virtual std::vector<core::schema::change::UnfinishedImport> unfinished_imports() { return {}; }
 };
 
 // Builds the engine over an opened, checked database.

@@ -5,10 +5,12 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 
 #include "core/json/json.hpp"
 #include "core/value/command_error.hpp"
+#include "core/schema/change/unfinished_import.hpp"
 #include "core/value/command_error_json.hpp"
 
 namespace velk::app {
@@ -50,6 +52,7 @@ struct OpenReport {
   bool backups_running = false;
   std::optional<std::string> database_id;
   std::optional<SharedAtOpen> shared_at_open;  // left out when absent
+  std::vector<core::schema::change::UnfinishedImport> unfinished_imports = {};  // left out when none
   bool operator==(const OpenReport&) const = default;
 };
 constexpr auto describe(json::For<OpenReport>) {
@@ -63,7 +66,8 @@ constexpr auto describe(json::For<OpenReport>) {
                       json::member("off_machine_error", &OpenReport::off_machine_error),
                       json::member("backups_running", &OpenReport::backups_running),
                       json::member("database_id", &OpenReport::database_id),
-                      json::member("shared_at_open", &OpenReport::shared_at_open, json::omit_default));
+                      json::member("shared_at_open", &OpenReport::shared_at_open, json::omit_default),
+                      json::member("unfinished_imports", &OpenReport::unfinished_imports, json::omit_default));
 }
 
 struct DatabaseNotFound {

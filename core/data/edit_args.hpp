@@ -10,18 +10,21 @@
 #include "core/data/row_edit.hpp"
 #include "core/json/json.hpp"
 #include "core/schema/identifier.hpp"
+#include "core/schema/import_progress.hpp"
 
 namespace velk::core::data {
 
 struct CommitEditArgs {
   Identifier table;
   std::vector<RowEdit> edits;
+  std::optional<ImportProgress> import_run = std::nullopt;  // the edits are a batch of this import run
   bool operator==(const CommitEditArgs&) const = default;
 };
 
 constexpr auto describe(json::For<CommitEditArgs>) {
   return json::record("CommitEditArgs", json::member("table", &CommitEditArgs::table),
-                      json::member("edits", &CommitEditArgs::edits));
+                      json::member("edits", &CommitEditArgs::edits),
+                      json::member("import_run", &CommitEditArgs::import_run, json::omit_default));
 }
 
 struct FillFieldArgs {

@@ -15,6 +15,7 @@
 #include "core/engine/formula_scope_reader.hpp"
 #include "core/engine/message_filing.hpp"
 #include "core/engine/record_locks.hpp"
+#include "core/schema/change/unfinished_import.hpp"
 #include "core/schema/table_lookup.hpp"
 #include "core/value/command_failure.hpp"
 #include "core/value/said_build.hpp"
@@ -105,6 +106,14 @@ Answer handle_commit_edit(Engine& engine, const Caller& caller, const Command& c
     if (auto kept = keep_message_originals(engine.database.connection, *engine.filing_slot, written->outcome.inserted);
         !kept) {
       return failed(kept.error());
+    }
+  }
+  // An import's batch counts itself in the same transaction as its rows.
+  if (args.import_run) {
+    if (auto counted = advance_import_record(engine.database.connection, table, *args.import_run,
+                                             written->outcome.inserted.size());
+        !counted) {
+      return failed(counted.error());
     }
   }
 

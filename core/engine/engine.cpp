@@ -19,6 +19,15 @@ std::unique_ptr<Engine> new_engine(Database db, EngineClock clock, EngineHooks h
   return std::make_unique<Engine>(std::move(db), std::move(clock), std::move(hooks));
 }
 
+std::vector<UnfinishedImport> settle_imports_at_opening(Engine& engine) {
+  std::scoped_lock hold(engine.mutex());
+  SettledImports settled = settle_unfinished_imports(engine.database, engine.schema_settings);
+  if (engine.hooks.journal) {
+    for (const std::string& line : settled.journal) engine.hooks.journal(line);
+  }
+  return std::move(settled.found);
+}
+
 std::uint64_t table_version(const Engine& engine, const std::string& table) {
   auto it = engine.table_changes.find(table);
   return it == engine.table_changes.end() ? 0 : it->second;

@@ -9,11 +9,16 @@
 #include "core/access/caller.hpp"
 #include "core/engine/dispatch.hpp"
 #include "core/engine/engine_core.hpp"
+#include "core/schema/change/unfinished_import.hpp"
 
 namespace velk::core::engine {
 
 // Takes the database over; the history purge runs first (through the hook) and its failure is dropped.
 std::unique_ptr<Engine> new_engine(Database db, EngineClock clock = {}, EngineHooks hooks = {});
+
+// Settles the import runs that never finished (a new table they were filling is dropped), writes a
+// journal line for each through the hook, and answers them for the person.
+std::vector<UnfinishedImport> settle_imports_at_opening(Engine& engine);
 
 // Takes the engine's lock, sweeps the cached answers that went stale, and runs the command.
 Answer handle_request(Engine& engine, const Caller& caller, const Command& command);

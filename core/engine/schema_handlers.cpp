@@ -21,6 +21,7 @@
 #include "core/schema/change/field_usage_of.hpp"
 #include "core/schema/change/table_settings.hpp"
 #include "core/schema/change/unique_together.hpp"
+#include "core/schema/change/unfinished_import.hpp"
 #include "core/schema/currency_check.hpp"
 #include "core/schema/load_table_def.hpp"
 #include "core/schema/make_ident.hpp"
@@ -62,6 +63,12 @@ Answer handle_create_table(Engine& engine, const Caller&, const Command& c) {
   auto def = validate_new_table(engine, args.display_name, fields);
   if (!def) return std::unexpected(def.error());
   if (auto done = add_table(engine.database, *def, engine.schema_settings); !done) return failed(done.error());
+  // In the same transaction as the table, so a table left by a run cut short is known for one.
+  if (args.import_run) {
+    if (auto kept = begin_import_record(engine.database.connection, def->ident, *args.import_run); !kept) {
+      return failed(kept.error());
+    }
+  }
   return reload(engine, def->ident);
 }
 

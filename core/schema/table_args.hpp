@@ -7,6 +7,7 @@
 
 #include "core/json/json.hpp"
 #include "core/schema/identifier.hpp"
+#include "core/schema/import_progress.hpp"
 #include "core/schema/new_field.hpp"
 
 namespace velk::core::schema {
@@ -24,12 +25,14 @@ constexpr auto describe(json::For<TableArgs>) {
 struct CreateTableArgs {
   std::string display_name;
   std::vector<NewField> fields;  // an empty list passes the reader; the schema change refuses it
+  std::optional<ImportProgress> import_run = std::nullopt;  // the table is an import's, which is not finished until its rows are in
   bool operator==(const CreateTableArgs&) const = default;
 };
 
 constexpr auto describe(json::For<CreateTableArgs>) {
   return json::record("CreateTableArgs", json::member("display_name", &CreateTableArgs::display_name),
-                      json::member("fields", &CreateTableArgs::fields));
+                      json::member("fields", &CreateTableArgs::fields),
+                      json::member("import_run", &CreateTableArgs::import_run, json::omit_default));
 }
 
 struct RenameTableArgs {

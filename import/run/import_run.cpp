@@ -1,5 +1,6 @@
 // The import run: a new table created and filled in batches, or all rows added to an existing
-// table in one commit.
+// table in one commit. The new table's creation and each of its batches carry the run, so the
+// database knows a table whose run was cut short.
 #include "import/run/import_run.hpp"
 
 #include "import/plan/table_plan.hpp"
@@ -68,9 +69,12 @@ ImportError not_kept(CommandTarget& target, const core::access::Caller& caller, 
 }
 
 ImportResult<ImportOutcome> fill_new_table(CommandTarget& target, const core::access::Caller& caller, const ImportPlan& plan,
-                                           const SourcePreview& preview, SourceRows rows, const ImportNote& note) {
+                                           const std::filesystem::path& path, const SourcePreview& preview, SourceRows rows,
+                                           const ImportNote& note) {
+  const core::schema::ImportProgress run{file_name_text(path), rows.rows.size()};
   core::schema::CreateTableArgs create;
   create.display_name = plan.table_name;
+  create.import_run = run;
   for (const auto& f : plan.fields) {
     core::schema::NewField field;
     field.display_name = f.display_name;
@@ -111,6 +115,7 @@ ImportResult<ImportOutcome> fill_new_table(CommandTarget& target, const core::ac
     const std::size_t end = std::min(rows.rows.size(), first + batch_rows);
     core::data::CommitEditArgs commit;
     commit.table = table.ident;
+    commit.import_run = run;
     commit.edits.reserve(end - first);
     for (std::size_t r = first; r < end; ++r) {
       core::data::row_edit::Insert insert;
@@ -195,7 +200,7 @@ ImportResult<ImportOutcome> import_into_database(CommandTarget& target, const co
   if (!plan.into) {
     auto rows = read_source_rows(*source, planned_types(plan));
     if (!rows) return std::unexpected(std::move(rows.error()));
-    return fill_new_table(target, caller, plan, *preview, std::move(*rows), note);
+    return fill_new_table(target, caller, plan, path, *preview, std::move(*rows), note);
   }
   auto table = describe_into_table(target, caller, *plan.into);
   if (!table) return std::unexpected(std::move(table.error()));

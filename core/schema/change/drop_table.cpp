@@ -9,6 +9,7 @@
 #include "core/design/stored/reports_after_relationship.hpp"
 #include "core/mail/kept_originals_prune.hpp"
 #include "core/schema/change/field_changes.hpp"
+#include "core/schema/change/unfinished_import.hpp"
 #include "core/schema/table_lookup.hpp"
 #include "core/schema/table_view.hpp"
 
@@ -93,6 +94,8 @@ std::expected<void, CoreError> drop_table(const Database& database, std::string_
     if (present->value_or(0) == 0) continue;
     if (auto done = run->run("DELETE FROM " + quote_ident(kept) + " WHERE table_ident = ?1", ident); !done) return done;
   }
+  // An import that was filling the table ends with it.
+  if (auto done = run->run("DELETE FROM _sys_meta WHERE key = ?1", unfinished_import_key(ident)); !done) return done;
   auto history = has_history_table(db);
   if (!history) return std::unexpected(history.error());
   if (*history) {

@@ -24,6 +24,14 @@ export type SharedAtOpen = {
   refused: CommandError | null;
 };
 
+export type UnfinishedImport = {
+  file: string;
+  table: string;
+  rows_done: Whole;
+  rows_total: Whole;
+  removed: boolean;
+};
+
 export type OpenReport = {
   database: string;
   display_name: string;
@@ -35,6 +43,7 @@ export type OpenReport = {
   backups_running: boolean;
   database_id: string | null;
   shared_at_open?: SharedAtOpen | null;
+  unfinished_imports?: Array<UnfinishedImport>;
 };
 
 export type RecentDatabase = {

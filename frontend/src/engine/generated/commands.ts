@@ -929,9 +929,15 @@ export type NewField = {
   default_value?: FieldDefault | null;
 };
 
+export type ImportProgress = {
+  file: string;
+  rows: Whole;
+};
+
 export type CreateTableArgs = {
   display_name: string;
   fields: Array<NewField>;
+  import_run?: ImportProgress | null;
 };
 
 export type AddFieldArgs = {
@@ -1396,6 +1402,7 @@ export type RowEdit =
 export type CommitEditArgs = {
   table: string;
   edits: Array<RowEdit>;
+  import_run?: ImportProgress | null;
 };
 
 export type FillFieldArgs = {
@@ -1992,7 +1999,7 @@ export const commandMembers: {
   set_share_on_open: [['on', 'boolean', true]],
   list_tables: null,
   describe_table: [['table', 'text', true]],
-  create_table: [['display_name', 'text', true], ['fields', { list: { record: 0 } }, true]],
+  create_table: [['display_name', 'text', true], ['fields', { list: { record: 0 } }, true], ['import_run', { nullable: { record: 9 } }, false]],
   add_field: [['table', 'text', true], ['field', { record: 0 }, true]],
   drop_field: [['table', 'text', true], ['field', 'text', true]],
   check_formula: [['table', 'text', true], ['formula', 'text', true]],
@@ -2001,18 +2008,18 @@ export const commandMembers: {
   set_field_unique: [['table', 'text', true], ['field', 'text', true]],
   clear_field_unique: [['table', 'text', true], ['field', 'text', true]],
   set_field_required: [['table', 'text', true], ['field', 'text', true], ['required', 'boolean', true]],
-  set_field_rules: [['table', 'text', true], ['field', 'text', true], ['rules', { list: { tagged: 9 } }, true]],
+  set_field_rules: [['table', 'text', true], ['field', 'text', true], ['rules', { list: { tagged: 10 } }, true]],
   list_choices: [['table', 'text', true], ['field', 'text', true]],
-  set_field_formatting: [['table', 'text', true], ['field', 'text', true], ['formatting', { list: { record: 15 } }, true]],
-  set_field_shown: [['table', 'text', true], ['field', 'text', true], ['shown', { record: 16 }, true]],
-  set_field_default: [['table', 'text', true], ['field', 'text', true], ['default_value', { nullable: { tagged: 5 } }, false, true], ['counts', { nullable: { record: 17 } }, false, true]],
-  check_numbering: [['table', 'text', true], ['field', 'text', true], ['counts', { record: 17 }, true]],
+  set_field_formatting: [['table', 'text', true], ['field', 'text', true], ['formatting', { list: { record: 16 } }, true]],
+  set_field_shown: [['table', 'text', true], ['field', 'text', true], ['shown', { record: 17 }, true]],
+  set_field_default: [['table', 'text', true], ['field', 'text', true], ['default_value', { nullable: { tagged: 5 } }, false, true], ['counts', { nullable: { record: 18 } }, false, true]],
+  check_numbering: [['table', 'text', true], ['field', 'text', true], ['counts', { record: 18 }, true]],
   number_records: [['table', 'text', true], ['field', 'text', true]],
   drop_table: [['table', 'text', true]],
   rename_table: [['table', 'text', true], ['display_name', 'text', true]],
   set_table_folder: [['table', 'text', true], ['folder', { nullable: 'text' }, false, true]],
   list_apps: null,
-  save_app: [['app', { record: 18 }, true], ['rename_from', { nullable: 'text' }, false, true]],
+  save_app: [['app', { record: 19 }, true], ['rename_from', { nullable: 'text' }, false, true]],
   delete_app: [['name', 'text', true]],
   reorder_apps: [['names', { list: 'text' }, true]],
   rename_field: [['table', 'text', true], ['field', 'text', true], ['display_name', 'text', true]],
@@ -2020,55 +2027,55 @@ export const commandMembers: {
   reorder_fields: [['table', 'text', true], ['fields', { list: 'text' }, true]],
   check_field_type: [['table', 'text', true], ['field', 'text', true], ['field_type', { tagged: 1 }, true], ['formula', { nullable: 'text' }, false], ['keep_values', 'boolean', false]],
   change_field_type: [['table', 'text', true], ['field', 'text', true], ['field_type', { tagged: 1 }, true], ['formula', { nullable: 'text' }, false], ['keep_values', 'boolean', false]],
-  export_csv: [['table', 'text', true], ['find', { nullable: { record: 19 } }, false, true], ['sort', { list: { record: 23 } }, false], ['path', 'text', true], ['columns', { nullable: { list: 'text' } }, false]],
-  export_csv_text: [['table', 'text', true], ['find', { nullable: { record: 19 } }, false, true], ['sort', { list: { record: 23 } }, false], ['columns', { nullable: { list: 'text' } }, false]],
-  query_rows: [['table', 'text', true], ['find', { nullable: { record: 19 } }, false, true], ['sort', { list: { record: 23 } }, false], ['offset', 'u64', false], ['limit', 'u32', true]],
-  found_ids: [['table', 'text', true], ['find', { nullable: { record: 19 } }, false, true], ['sort', { list: { record: 23 } }, false]],
+  export_csv: [['table', 'text', true], ['find', { nullable: { record: 20 } }, false, true], ['sort', { list: { record: 24 } }, false], ['path', 'text', true], ['columns', { nullable: { list: 'text' } }, false]],
+  export_csv_text: [['table', 'text', true], ['find', { nullable: { record: 20 } }, false, true], ['sort', { list: { record: 24 } }, false], ['columns', { nullable: { list: 'text' } }, false]],
+  query_rows: [['table', 'text', true], ['find', { nullable: { record: 20 } }, false, true], ['sort', { list: { record: 24 } }, false], ['offset', 'u64', false], ['limit', 'u32', true]],
+  found_ids: [['table', 'text', true], ['find', { nullable: { record: 20 } }, false, true], ['sort', { list: { record: 24 } }, false]],
   read_records: [['table', 'text', true], ['ids', { list: 'i64' }, true]],
-  locate_record: [['table', 'text', true], ['id', 'i64', true], ['find', { nullable: { record: 19 } }, false, true], ['sort', { list: { record: 23 } }, false], ['made', { nullable: 'text' }, false, true]],
+  locate_record: [['table', 'text', true], ['id', 'i64', true], ['find', { nullable: { record: 20 } }, false, true], ['sort', { list: { record: 24 } }, false], ['made', { nullable: 'text' }, false, true]],
   list_finds: [['table', 'text', true]],
-  save_find: [['table', 'text', true], ['name', 'text', true], ['find', { record: 19 }, true], ['rename_from', { nullable: 'text' }, false, true]],
+  save_find: [['table', 'text', true], ['name', 'text', true], ['find', { record: 20 }, true], ['rename_from', { nullable: 'text' }, false, true]],
   delete_find: [['table', 'text', true], ['name', 'text', true]],
   find_usage: [['table', 'text', true], ['name', 'text', true]],
   list_forms: [['table', 'text', true]],
-  save_form: [['table', 'text', true], ['form', { record: 24 }, true], ['rename_from', { nullable: 'text' }, false, true]],
+  save_form: [['table', 'text', true], ['form', { record: 25 }, true], ['rename_from', { nullable: 'text' }, false, true]],
   delete_form: [['table', 'text', true], ['name', 'text', true]],
   list_grids: [['table', 'text', true]],
-  save_grid: [['table', 'text', true], ['grid', { record: 54 }, true], ['rename_from', { nullable: 'text' }, false, true]],
+  save_grid: [['table', 'text', true], ['grid', { record: 55 }, true], ['rename_from', { nullable: 'text' }, false, true]],
   delete_grid: [['table', 'text', true], ['name', 'text', true]],
   list_variables: [['table', 'text', true]],
   save_variable: [['table', 'text', true], ['ident', { nullable: 'text' }, false, true], ['name', 'text', true], ['field_type', { tagged: 1 }, true], ['starts', { nullable: { adjacent: 7 } }, false, true]],
   delete_variable: [['table', 'text', true], ['ident', 'text', true]],
   variable_usage: [['table', 'text', true], ['ident', 'text', true]],
   list_macros: [['table', 'text', true]],
-  save_macro: [['table', 'text', true], ['macro', { record: 56 }, true], ['rename_from', { nullable: 'text' }, false, true]],
+  save_macro: [['table', 'text', true], ['macro', { record: 57 }, true], ['rename_from', { nullable: 'text' }, false, true]],
   delete_macro: [['table', 'text', true], ['name', 'text', true]],
   macro_usage: [['table', 'text', true], ['name', 'text', true]],
   list_reports: null,
-  save_report: [['report', { record: 57 }, true], ['folder', { nullable: 'text' }, false, true], ['rename_from', { nullable: 'text' }, false, true]],
+  save_report: [['report', { record: 58 }, true], ['folder', { nullable: 'text' }, false, true], ['rename_from', { nullable: 'text' }, false, true]],
   delete_report: [['name', 'text', true]],
-  run_report: [['report', { record: 57 }, true], ['answers', { list: { adjacent: 7 } }, false], ['found', { nullable: { record: 19 } }, false]],
-  run_query: [['query', { record: 72 }, true]],
+  run_report: [['report', { record: 58 }, true], ['answers', { list: { adjacent: 7 } }, false], ['found', { nullable: { record: 20 } }, false]],
+  run_query: [['query', { record: 73 }, true]],
   list_pins: null,
   pin_report: [['name', 'text', true]],
   unpin_report: [['name', 'text', true]],
   list_queries: null,
-  save_query: [['name', 'text', true], ['query', { record: 72 }, true], ['rename_from', { nullable: 'text' }, false, true]],
+  save_query: [['name', 'text', true], ['query', { record: 73 }, true], ['rename_from', { nullable: 'text' }, false, true]],
   delete_query: [['name', 'text', true]],
   query_usage: [['name', 'text', true]],
   pin_query: [['name', 'text', true]],
   unpin_query: [['name', 'text', true]],
   list_styles: null,
-  save_style: [['style', { record: 73 }, true], ['rename_from', { nullable: 'text' }, false, true]],
+  save_style: [['style', { record: 74 }, true], ['rename_from', { nullable: 'text' }, false, true]],
   delete_style: [['name', 'text', true]],
   list_relationships: null,
-  save_relationship: [['relationship', { record: 74 }, true]],
+  save_relationship: [['relationship', { record: 75 }, true]],
   delete_relationship: [['name', 'text', true], ['take_dependants', 'boolean', false]],
-  related_rows: [['relationship', 'text', true], ['table', 'text', true], ['id', 'i64', true], ['sort', { list: { record: 23 } }, false], ['offset', 'u64', false], ['limit', 'u32', true]],
+  related_rows: [['relationship', 'text', true], ['table', 'text', true], ['id', 'i64', true], ['sort', { list: { record: 24 } }, false], ['offset', 'u64', false], ['limit', 'u32', true]],
   ensure_sort_index: [['table', 'text', true], ['field', 'text', true]],
-  commit_edit: [['table', 'text', true], ['edits', { list: { tagged: 76 } }, true]],
+  commit_edit: [['table', 'text', true], ['edits', { list: { tagged: 77 } }, true], ['import_run', { nullable: { record: 9 } }, false]],
   restore_deleted: [['table', 'text', true], ['ids', { list: 'i64' }, true]],
-  fill_field: [['table', 'text', true], ['find', { nullable: { record: 19 } }, false, true], ['field', 'text', true], ['formula', 'text', true], ['expect', 'u64', true]],
+  fill_field: [['table', 'text', true], ['find', { nullable: { record: 20 } }, false, true], ['field', 'text', true], ['formula', 'text', true], ['expect', 'u64', true]],
   list_users: null,
   create_user: [['login', 'text', true], ['display_name', 'text', true], ['password', 'text', true], ['role', 'text', true]],
   set_password: [['user_id', 'i64', true], ['password', 'text', true]],
@@ -2078,8 +2085,8 @@ export const commandMembers: {
   delete_user: [['user_id', 'i64', true]],
   list_roles: null,
   describe_role: [['role', 'text', true]],
-  grant: [['role', 'text', true], ['table', 'text', true], ['permissions', { record: 80 }, true], ['filter', { nullable: 'text' }, false], ['field_access', { map: { names: ['read_only', 'hidden'], positions: true } }, false]],
-  grant_app: [['role', 'text', true], ['app', 'text', true], ['permissions', { record: 80 }, true]],
+  grant: [['role', 'text', true], ['table', 'text', true], ['permissions', { record: 81 }, true], ['filter', { nullable: 'text' }, false], ['field_access', { map: { names: ['read_only', 'hidden'], positions: true } }, false]],
+  grant_app: [['role', 'text', true], ['app', 'text', true], ['permissions', { record: 81 }, true]],
   lock_record: [['table', 'text', true], ['id', 'i64', true]],
   unlock_record: [['table', 'text', true], ['id', 'i64', true]],
   catch_up: [['seen', 'u64', true]],
@@ -2091,9 +2098,9 @@ export const commandMembers: {
   table_history: [['table', 'text', true], ['since', { nullable: 'text' }, false, true], ['page', 'u32', false]],
   sign_ins: [['since', { nullable: 'text' }, false], ['page', 'u32', false]],
   list_message_tables: null,
-  set_up_messages: [['setup', { record: 81 }, true]],
-  read_messages: [['table', 'text', true], ['files', { list: { record: 88 } }, true], ['record', { nullable: 'i64' }, false, true]],
-  add_messages: [['table', 'text', true], ['files', { list: { record: 88 } }, true], ['record', { nullable: 'i64' }, false, true]],
+  set_up_messages: [['setup', { record: 82 }, true]],
+  read_messages: [['table', 'text', true], ['files', { list: { record: 89 } }, true], ['record', { nullable: 'i64' }, false, true]],
+  add_messages: [['table', 'text', true], ['files', { list: { record: 89 } }, true], ['record', { nullable: 'i64' }, false, true]],
   read_original: [['table', 'text', true], ['id', 'i64', true]],
 };
 
@@ -2108,84 +2115,85 @@ export const memberRecords: readonly MemberRecord[] = [
   { kind: 'record', name: 'struct variant FieldDefault::Value', members: [['value', { adjacent: 7 }, true]] }, // 6
   { kind: 'adjacent', name: 'adjacently tagged enum Value', tag: 'type', content: 'value', variants: [['null', null, 'unit variant Value::Null'], ['text', 'text', 'unit variant Value::Text'], ['integer', 'whole', 'unit variant Value::Integer'], ['number', 'f64', 'unit variant Value::Number'], ['boolean', 'boolean', 'unit variant Value::Boolean'], ['decimal', 'text', 'unit variant Value::Decimal'], ['date', 'text', 'unit variant Value::Date'], ['time', 'text', 'unit variant Value::Time'], ['timestamp', 'text', 'unit variant Value::Timestamp']] }, // 7
   { kind: 'record', name: 'struct variant FieldDefault::Expression', members: [['sql', 'text', true]] }, // 8
-  { kind: 'tagged', name: 'internally tagged enum Rule', tag: 'rule', variants: [['between', { record: 10 }], ['one_of', { record: 11 }], ['must_be_true', { record: 14 }]] }, // 9
-  { kind: 'record', name: 'struct variant Rule::Between', members: [['from', { nullable: { adjacent: 7 } }, false], ['to', { nullable: { adjacent: 7 } }, false]] }, // 10
-  { kind: 'record', name: 'struct variant Rule::OneOf', members: [['values', { list: { adjacent: 7 } }, true], ['several', 'boolean', false], ['from', { nullable: { record: 12 } }, false]] }, // 11
-  { kind: 'record', name: 'struct ListFrom', members: [['table', 'text', true], ['field', 'text', true], ['when', { nullable: { record: 13 } }, false], ['order_by', { nullable: 'text' }, false], ['only', 'boolean', false]] }, // 12
-  { kind: 'record', name: 'struct ListWhen', members: [['field', 'text', true], ['value', { adjacent: 7 }, true]] }, // 13
-  { kind: 'record', name: 'struct variant Rule::MustBeTrue', members: [['formula', 'text', true]] }, // 14
-  { kind: 'record', name: 'struct Highlight', members: [['when', 'text', true], ['style', 'text', true]] }, // 15
-  { kind: 'record', name: 'struct Shown', members: [['separator', 'boolean', false], ['date', { names: ['year', 'month_year', 'day'], positions: true, otherwise: 'day' }, false]] }, // 16
-  { kind: 'record', name: 'struct Counter', members: [['start', 'i64', true], ['step', 'i64', true], ['letters', 'text', false], ['digits', 'u8', false], ['next', { nullable: 'i64' }, false]] }, // 17
-  { kind: 'record', name: 'struct App', members: [['name', 'text', true], ['tables', { list: 'text' }, true]] }, // 18
-  { kind: 'record', name: 'struct Find', members: [['requests', { list: { record: 20 } }, false]] }, // 19
-  { kind: 'record', name: 'struct Request', members: [['criteria', { list: { criterion: 21 } }, false], ['omit', 'boolean', false]] }, // 20
-  { kind: 'adjacent', name: 'adjacently tagged enum Test', tag: 'test', content: 'value', variants: [['is', { adjacent: 7 }, 'unit variant Test::Is'], ['is_not', { adjacent: 7 }, 'unit variant Test::IsNot'], ['less_than', { adjacent: 7 }, 'unit variant Test::LessThan'], ['at_most', { adjacent: 7 }, 'unit variant Test::AtMost'], ['more_than', { adjacent: 7 }, 'unit variant Test::MoreThan'], ['at_least', { adjacent: 7 }, 'unit variant Test::AtLeast'], ['between', { record: 22 }, 'unit variant Test::Between'], ['contains', 'text', 'unit variant Test::Contains'], ['starts_with', 'text', 'unit variant Test::StartsWith'], ['ends_with', 'text', 'unit variant Test::EndsWith'], ['matches', 'text', 'unit variant Test::Matches'], ['empty', null, 'unit variant Test::Empty'], ['not_empty', null, 'unit variant Test::NotEmpty']] }, // 21
-  { kind: 'record', name: 'struct variant Test::Between', members: [['from', { adjacent: 7 }, true], ['to', { adjacent: 7 }, true]] }, // 22
-  { kind: 'record', name: 'struct SortKey', members: [['field', 'text', true], ['descending', 'boolean', false]] }, // 23
-  { kind: 'record', name: 'struct Form', members: [['name', 'text', true], ['width', 'u16', false], ['items', { list: { tagged: 25 } }, false], ['when_opened', { nullable: 'text' }, false], ['when_new', { nullable: 'text' }, false]] }, // 24
-  { kind: 'tagged', name: 'internally tagged enum Item', tag: 'item', variants: [['field', { record: 26 }], ['text', { record: 28 }], ['box', { record: 30 }], ['related', { record: 31 }], ['button', { record: 32 }]] }, // 25
-  { kind: 'record', name: 'struct variant Item::Field', members: [['field', 'text', true], ['at', { record: 27 }, true], ['label', { nullable: 'text' }, false], ['label_at', { names: ['above', 'left', 'hidden'] }, false], ['style_name', { nullable: 'text' }, false], ['via', { nullable: 'text' }, false], ['read_only', 'boolean', false], ['label_width', 'label_width', false], ['several', 'boolean', false]] }, // 26
-  { kind: 'record', name: 'struct Rect', members: [['x', 'u16', true], ['y', 'u16', true], ['w', 'u16', true], ['h', 'u16', true]] }, // 27
-  { kind: 'record', name: 'struct variant Item::Text', members: [['text', 'text', true], ['at', { record: 27 }, true], ['style', { names: ['heading', 'subheading', 'normal'] }, false], ['style_name', { nullable: 'text' }, false], ['variable', { nullable: { record: 29 } }, false]] }, // 28
-  { kind: 'record', name: 'struct VariableBox', members: [['ident', 'text', true], ['label', { nullable: 'text' }, false], ['label_at', { names: ['above', 'left', 'hidden'] }, false], ['label_width', 'label_width', false]] }, // 29
-  { kind: 'record', name: 'struct variant Item::Box', members: [['at', { record: 27 }, true]] }, // 30
-  { kind: 'record', name: 'struct variant Item::Related', members: [['relationship', 'text', true], ['columns', { list: 'text' }, false], ['at', { record: 27 }, true], ['sort', { nullable: { record: 23 } }, false], ['read_only', 'boolean', false]] }, // 31
-  { kind: 'record', name: 'struct variant Item::Button', members: [['label', 'text', true], ['at', { record: 27 }, true], ['steps', { list: { tagged: 33 } }, false]] }, // 32
-  { kind: 'tagged', name: 'internally tagged enum Step', tag: 'step', variants: [['show_form', { record: 34 }], ['go_to_record', { record: 35 }], ['run_find', { record: 36 }], ['show_all', null], ['sort_by', { record: 37 }], ['preview_report', { record: 38 }], ['set_field', { record: 39 }], ['open_link', { record: 40 }], ['delete_record', null], ['export_records', { record: 41 }], ['only_if', { record: 43 }], ['fill_field', { record: 44 }], ['run_macro', { record: 45 }], ['save_record', null], ['show_related', { record: 46 }], ['print_report', { record: 47 }], ['show_message', { record: 48 }], ['go_to_field', { record: 49 }], ['open_summary', { record: 50 }], ['duplicate_record', null], ['run_macro_if', { record: 51 }], ['for_each_record', { record: 52 }], ['find_again', null], ['open_table', { record: 53 }]] }, // 33
-  { kind: 'record', name: 'struct variant Step::ShowForm', members: [['form', { nullable: 'text' }, false], ['grid', { nullable: 'text' }, false]] }, // 34
-  { kind: 'record', name: 'struct variant Step::GoToRecord', members: [['which', { names: ['first', 'previous', 'next', 'last', 'new'] }, true]] }, // 35
-  { kind: 'record', name: 'struct variant Step::RunFind', members: [['name', 'text', true]] }, // 36
-  { kind: 'record', name: 'struct variant Step::SortBy', members: [['field', 'text', true], ['descending', 'boolean', false]] }, // 37
-  { kind: 'record', name: 'struct variant Step::PreviewReport', members: [['name', 'text', true]] }, // 38
-  { kind: 'record', name: 'struct variant Step::SetField', members: [['field', 'text', true], ['formula', 'text', true]] }, // 39
-  { kind: 'record', name: 'struct variant Step::OpenLink', members: [['formula', 'text', true]] }, // 40
-  { kind: 'record', name: 'struct variant Step::ExportRecords', members: [['web_page', { nullable: { record: 42 } }, false]] }, // 41
-  { kind: 'record', name: 'struct WebPageExport', members: [['report', 'text', true], ['path', 'text', true]] }, // 42
-  { kind: 'record', name: 'struct variant Step::OnlyIf', members: [['when', 'text', true], ['variable_step', { nullable: { tagged: 33 } }, false]] }, // 43
-  { kind: 'record', name: 'struct variant Step::FillField', members: [['field', 'text', true], ['formula', 'text', true]] }, // 44
-  { kind: 'record', name: 'struct variant Step::RunMacro', members: [['name', 'text', true]] }, // 45
-  { kind: 'record', name: 'struct variant Step::ShowRelated', members: [['relationship', 'text', true], ['form', { nullable: 'text' }, false]] }, // 46
-  { kind: 'record', name: 'struct variant Step::PrintReport', members: [['name', 'text', true]] }, // 47
-  { kind: 'record', name: 'struct variant Step::ShowMessage', members: [['formula', 'text', true]] }, // 48
-  { kind: 'record', name: 'struct variant Step::GoToField', members: [['field', 'text', true]] }, // 49
-  { kind: 'record', name: 'struct variant Step::OpenSummary', members: [['name', 'text', true]] }, // 50
-  { kind: 'record', name: 'struct variant Step::RunMacroIf', members: [['when', 'text', true], ['then', 'text', true], ['otherwise', { nullable: 'text' }, false]] }, // 51
-  { kind: 'record', name: 'struct variant Step::ForEachRecord', members: [['name', 'text', true]] }, // 52
-  { kind: 'record', name: 'struct variant Step::OpenTable', members: [['table', 'text', true], ['form', { nullable: 'text' }, false], ['find', { nullable: 'text' }, false], ['app', { nullable: 'text' }, false]] }, // 53
-  { kind: 'record', name: 'struct Grid', members: [['name', 'text', true], ['columns', { list: { record: 55 } }, false]] }, // 54
-  { kind: 'record', name: 'struct Column', members: [['field', 'text', true], ['width', { nullable: 'u16' }, false]] }, // 55
-  { kind: 'record', name: 'struct Macro', members: [['name', 'text', true], ['steps', { list: { tagged: 33 } }, false], ['key', { nullable: 'text' }, false]] }, // 56
-  { kind: 'record', name: 'struct Report', members: [['name', 'text', true], ['table', 'text', true], ['title', { nullable: 'text' }, false], ['page', { record: 58 }, false], ['layout', { tagged: 59 }, true], ['records', { adjacent: 69 }, false], ['found_set', 'boolean', false], ['every_record', 'boolean', false], ['sort', { list: { record: 70 } }, false], ['parameters', { list: { record: 71 } }, false], ['text_pt', { nullable: 'f64' }, false], ['web_template', { nullable: 'text' }, false], ['web_saved_to', { nullable: 'text' }, false]] }, // 57
-  { kind: 'record', name: 'struct Page', members: [['paper', { names: ['a4', 'letter', 'legal'], positions: true }, false], ['orientation', { names: ['portrait', 'landscape'], positions: true }, false], ['margin_mm', 'f32', false]] }, // 58
-  { kind: 'tagged', name: 'internally tagged enum Layout', tag: 'layout', variants: [['list', { record: 60 }], ['certificate', { record: 63 }], ['labels', { record: 64 }], ['letter', { record: 66 }], ['crosstab', { record: 67 }], ['chart', { record: 68 }]] }, // 59
-  { kind: 'record', name: 'struct variant Layout::List', members: [['columns', { list: { record: 61 } }, true], ['group_by', { nullable: 'text' }, false], ['totals', { list: { record: 62 } }, false]] }, // 60
-  { kind: 'record', name: 'struct Column', members: [['via', { nullable: 'text' }, false], ['field', 'text', true], ['heading', { nullable: 'text' }, false], ['width', 'u16', false]] }, // 61
-  { kind: 'record', name: 'struct Total', members: [['field', 'text', true], ['summary', { names: ['count', 'sum', 'average', 'least', 'greatest'], positions: true }, true], ['label', { nullable: 'text' }, false], ['shade', { nullable: { names: ['yellow', 'green', 'blue', 'grey'], positions: true } }, false]] }, // 62
-  { kind: 'record', name: 'struct variant Layout::Certificate', members: [['form', { record: 24 }, true]] }, // 63
-  { kind: 'record', name: 'struct variant Layout::Labels', members: [['text', 'text', true], ['sheet', { record: 65 }, true]] }, // 64
-  { kind: 'record', name: 'struct LabelSheet', members: [['columns', 'u8', true], ['rows', 'u8', true], ['label_w_mm', 'f32', true], ['label_h_mm', 'f32', true], ['margin_top_mm', 'f32', true], ['margin_left_mm', 'f32', true], ['gap_x_mm', 'f32', false], ['gap_y_mm', 'f32', false], ['order', { names: ['across', 'down'], positions: true }, false]] }, // 65
-  { kind: 'record', name: 'struct variant Layout::Letter', members: [['text', 'text', true]] }, // 66
-  { kind: 'record', name: 'struct variant Layout::Crosstab', members: [['down', 'text', true], ['across', 'text', true], ['cell', { record: 62 }, true], ['down_inner', { list: 'text' }, false], ['across_inner', { list: 'text' }, false], ['subtotals', 'boolean', false], ['more', { list: { record: 62 } }, false], ['side_by_side', 'boolean', false], ['last_columns', { nullable: 'u16' }, false], ['row_totals', { nullable: { names: ['total', 'average', 'both', 'neither'], positions: true } }, false], ['average_label', { nullable: 'text' }, false], ['shade_total_rows', { nullable: { names: ['yellow', 'green', 'blue', 'grey'], positions: true } }, false]] }, // 67
-  { kind: 'record', name: 'struct variant Layout::Chart', members: [['kind', { names: ['bar', 'line', 'pie'], positions: true }, true], ['label', 'text', true], ['cell', { record: 62 }, true]] }, // 68
-  { kind: 'adjacent', name: 'adjacently tagged enum Records', tag: 'records', content: 'value', variants: [['all', null, 'unit variant Records::All'], ['saved', 'text', 'unit variant Records::Saved'], ['only', { record: 19 }, 'unit variant Records::Only']] }, // 69
-  { kind: 'record', name: 'struct SortBy', members: [['field', 'text', true], ['descending', 'boolean', false]] }, // 70
-  { kind: 'record', name: 'struct Parameter', members: [['ask', 'text', true], ['field', 'text', true], ['test', { names: ['is', 'contains', 'at_least', 'at_most', 'more_than', 'less_than'], positions: true }, true]] }, // 71
-  { kind: 'record', name: 'struct Query', members: [['table', 'text', true], ['group_by', { list: 'text' }, false], ['summaries', { list: { record: 62 } }, false], ['find', { nullable: { record: 19 } }, false], ['sort', { list: { record: 70 } }, false]] }, // 72
-  { kind: 'record', name: 'struct Style', members: [['name', 'text', true], ['size_pt', 'u8', true], ['bold', 'boolean', false], ['italic', 'boolean', false], ['align', { names: ['left', 'center', 'right'] }, false], ['color', 'text', false]] }, // 73
-  { kind: 'record', name: 'struct Relationship', members: [['name', 'text', true], ['from', { record: 75 }, true], ['to', { record: 75 }, true]] }, // 74
-  { kind: 'record', name: 'struct Side', members: [['table', 'text', true], ['fields', { list: 'text' }, true]] }, // 75
-  { kind: 'tagged', name: 'internally tagged enum RowEdit', tag: 'edit', variants: [['insert', { record: 77 }], ['update', { record: 78 }], ['delete', { record: 79 }]] }, // 76
-  { kind: 'record', name: 'struct variant RowEdit::Insert', members: [['values', { map: { adjacent: 7 } }, true]] }, // 77
-  { kind: 'record', name: 'struct variant RowEdit::Update', members: [['id', 'i64', true], ['version', 'i64', true], ['values', { map: { adjacent: 7 } }, true]] }, // 78
-  { kind: 'record', name: 'struct variant RowEdit::Delete', members: [['id', 'i64', true], ['version', 'i64', true]] }, // 79
-  { kind: 'record', name: 'struct TablePermissions', members: [['read', 'boolean', true], ['create', 'boolean', true], ['update', 'boolean', true], ['delete', 'boolean', true]] }, // 80
-  { kind: 'record', name: 'struct MessageSetup', members: [['customers', 'text', true], ['key', 'text', true], ['name', 'text', true], ['join_name', 'text', true], ['names', { record: 82 }, true], ['addresses', { list: { tagged: 83 } }, true], ['label', { nullable: 'text' }, false], ['keeps_originals', 'boolean', true], ['form', { nullable: 'text' }, false], ['adopt', { nullable: { record: 86 } }, false]] }, // 81
-  { kind: 'record', name: 'struct MessageFieldNames', members: [['key', 'text', true], ['sent', 'text', true], ['from', 'text', true], ['to', 'text', true], ['cc', 'text', true], ['subject', 'text', true], ['text', 'text', true], ['attachments', 'text', true], ['message_id', 'text', true]] }, // 82
-  { kind: 'tagged', name: 'internally tagged enum AddressSource', tag: 'source', variants: [['field', { record: 84 }], ['related', { record: 85 }]] }, // 83
-  { kind: 'record', name: 'struct variant AddressSource::Field', members: [['field', 'text', true]] }, // 84
-  { kind: 'record', name: 'struct variant AddressSource::Related', members: [['relationship', 'text', true], ['field', 'text', true]] }, // 85
-  { kind: 'record', name: 'struct Adopted', members: [['table', 'text', true], ['fields', { record: 87 }, true]] }, // 86
-  { kind: 'record', name: 'struct MessageFields', members: [['sent', 'text', true], ['from', 'text', true], ['to', 'text', true], ['cc', 'text', true], ['subject', 'text', true], ['text', 'text', true], ['attachments', 'text', true], ['message_id', 'text', true]] }, // 87
-  { kind: 'record', name: 'struct MessageFile', members: [['name', 'text', true], ['bytes', 'text', true]] }, // 88
+  { kind: 'record', name: 'struct ImportProgress', members: [['file', 'text', true], ['rows', 'u64', true]] }, // 9
+  { kind: 'tagged', name: 'internally tagged enum Rule', tag: 'rule', variants: [['between', { record: 11 }], ['one_of', { record: 12 }], ['must_be_true', { record: 15 }]] }, // 10
+  { kind: 'record', name: 'struct variant Rule::Between', members: [['from', { nullable: { adjacent: 7 } }, false], ['to', { nullable: { adjacent: 7 } }, false]] }, // 11
+  { kind: 'record', name: 'struct variant Rule::OneOf', members: [['values', { list: { adjacent: 7 } }, true], ['several', 'boolean', false], ['from', { nullable: { record: 13 } }, false]] }, // 12
+  { kind: 'record', name: 'struct ListFrom', members: [['table', 'text', true], ['field', 'text', true], ['when', { nullable: { record: 14 } }, false], ['order_by', { nullable: 'text' }, false], ['only', 'boolean', false]] }, // 13
+  { kind: 'record', name: 'struct ListWhen', members: [['field', 'text', true], ['value', { adjacent: 7 }, true]] }, // 14
+  { kind: 'record', name: 'struct variant Rule::MustBeTrue', members: [['formula', 'text', true]] }, // 15
+  { kind: 'record', name: 'struct Highlight', members: [['when', 'text', true], ['style', 'text', true]] }, // 16
+  { kind: 'record', name: 'struct Shown', members: [['separator', 'boolean', false], ['date', { names: ['year', 'month_year', 'day'], positions: true, otherwise: 'day' }, false]] }, // 17
+  { kind: 'record', name: 'struct Counter', members: [['start', 'i64', true], ['step', 'i64', true], ['letters', 'text', false], ['digits', 'u8', false], ['next', { nullable: 'i64' }, false]] }, // 18
+  { kind: 'record', name: 'struct App', members: [['name', 'text', true], ['tables', { list: 'text' }, true]] }, // 19
+  { kind: 'record', name: 'struct Find', members: [['requests', { list: { record: 21 } }, false]] }, // 20
+  { kind: 'record', name: 'struct Request', members: [['criteria', { list: { criterion: 22 } }, false], ['omit', 'boolean', false]] }, // 21
+  { kind: 'adjacent', name: 'adjacently tagged enum Test', tag: 'test', content: 'value', variants: [['is', { adjacent: 7 }, 'unit variant Test::Is'], ['is_not', { adjacent: 7 }, 'unit variant Test::IsNot'], ['less_than', { adjacent: 7 }, 'unit variant Test::LessThan'], ['at_most', { adjacent: 7 }, 'unit variant Test::AtMost'], ['more_than', { adjacent: 7 }, 'unit variant Test::MoreThan'], ['at_least', { adjacent: 7 }, 'unit variant Test::AtLeast'], ['between', { record: 23 }, 'unit variant Test::Between'], ['contains', 'text', 'unit variant Test::Contains'], ['starts_with', 'text', 'unit variant Test::StartsWith'], ['ends_with', 'text', 'unit variant Test::EndsWith'], ['matches', 'text', 'unit variant Test::Matches'], ['empty', null, 'unit variant Test::Empty'], ['not_empty', null, 'unit variant Test::NotEmpty']] }, // 22
+  { kind: 'record', name: 'struct variant Test::Between', members: [['from', { adjacent: 7 }, true], ['to', { adjacent: 7 }, true]] }, // 23
+  { kind: 'record', name: 'struct SortKey', members: [['field', 'text', true], ['descending', 'boolean', false]] }, // 24
+  { kind: 'record', name: 'struct Form', members: [['name', 'text', true], ['width', 'u16', false], ['items', { list: { tagged: 26 } }, false], ['when_opened', { nullable: 'text' }, false], ['when_new', { nullable: 'text' }, false]] }, // 25
+  { kind: 'tagged', name: 'internally tagged enum Item', tag: 'item', variants: [['field', { record: 27 }], ['text', { record: 29 }], ['box', { record: 31 }], ['related', { record: 32 }], ['button', { record: 33 }]] }, // 26
+  { kind: 'record', name: 'struct variant Item::Field', members: [['field', 'text', true], ['at', { record: 28 }, true], ['label', { nullable: 'text' }, false], ['label_at', { names: ['above', 'left', 'hidden'] }, false], ['style_name', { nullable: 'text' }, false], ['via', { nullable: 'text' }, false], ['read_only', 'boolean', false], ['label_width', 'label_width', false], ['several', 'boolean', false]] }, // 27
+  { kind: 'record', name: 'struct Rect', members: [['x', 'u16', true], ['y', 'u16', true], ['w', 'u16', true], ['h', 'u16', true]] }, // 28
+  { kind: 'record', name: 'struct variant Item::Text', members: [['text', 'text', true], ['at', { record: 28 }, true], ['style', { names: ['heading', 'subheading', 'normal'] }, false], ['style_name', { nullable: 'text' }, false], ['variable', { nullable: { record: 30 } }, false]] }, // 29
+  { kind: 'record', name: 'struct VariableBox', members: [['ident', 'text', true], ['label', { nullable: 'text' }, false], ['label_at', { names: ['above', 'left', 'hidden'] }, false], ['label_width', 'label_width', false]] }, // 30
+  { kind: 'record', name: 'struct variant Item::Box', members: [['at', { record: 28 }, true]] }, // 31
+  { kind: 'record', name: 'struct variant Item::Related', members: [['relationship', 'text', true], ['columns', { list: 'text' }, false], ['at', { record: 28 }, true], ['sort', { nullable: { record: 24 } }, false], ['read_only', 'boolean', false]] }, // 32
+  { kind: 'record', name: 'struct variant Item::Button', members: [['label', 'text', true], ['at', { record: 28 }, true], ['steps', { list: { tagged: 34 } }, false]] }, // 33
+  { kind: 'tagged', name: 'internally tagged enum Step', tag: 'step', variants: [['show_form', { record: 35 }], ['go_to_record', { record: 36 }], ['run_find', { record: 37 }], ['show_all', null], ['sort_by', { record: 38 }], ['preview_report', { record: 39 }], ['set_field', { record: 40 }], ['open_link', { record: 41 }], ['delete_record', null], ['export_records', { record: 42 }], ['only_if', { record: 44 }], ['fill_field', { record: 45 }], ['run_macro', { record: 46 }], ['save_record', null], ['show_related', { record: 47 }], ['print_report', { record: 48 }], ['show_message', { record: 49 }], ['go_to_field', { record: 50 }], ['open_summary', { record: 51 }], ['duplicate_record', null], ['run_macro_if', { record: 52 }], ['for_each_record', { record: 53 }], ['find_again', null], ['open_table', { record: 54 }]] }, // 34
+  { kind: 'record', name: 'struct variant Step::ShowForm', members: [['form', { nullable: 'text' }, false], ['grid', { nullable: 'text' }, false]] }, // 35
+  { kind: 'record', name: 'struct variant Step::GoToRecord', members: [['which', { names: ['first', 'previous', 'next', 'last', 'new'] }, true]] }, // 36
+  { kind: 'record', name: 'struct variant Step::RunFind', members: [['name', 'text', true]] }, // 37
+  { kind: 'record', name: 'struct variant Step::SortBy', members: [['field', 'text', true], ['descending', 'boolean', false]] }, // 38
+  { kind: 'record', name: 'struct variant Step::PreviewReport', members: [['name', 'text', true]] }, // 39
+  { kind: 'record', name: 'struct variant Step::SetField', members: [['field', 'text', true], ['formula', 'text', true]] }, // 40
+  { kind: 'record', name: 'struct variant Step::OpenLink', members: [['formula', 'text', true]] }, // 41
+  { kind: 'record', name: 'struct variant Step::ExportRecords', members: [['web_page', { nullable: { record: 43 } }, false]] }, // 42
+  { kind: 'record', name: 'struct WebPageExport', members: [['report', 'text', true], ['path', 'text', true]] }, // 43
+  { kind: 'record', name: 'struct variant Step::OnlyIf', members: [['when', 'text', true], ['variable_step', { nullable: { tagged: 34 } }, false]] }, // 44
+  { kind: 'record', name: 'struct variant Step::FillField', members: [['field', 'text', true], ['formula', 'text', true]] }, // 45
+  { kind: 'record', name: 'struct variant Step::RunMacro', members: [['name', 'text', true]] }, // 46
+  { kind: 'record', name: 'struct variant Step::ShowRelated', members: [['relationship', 'text', true], ['form', { nullable: 'text' }, false]] }, // 47
+  { kind: 'record', name: 'struct variant Step::PrintReport', members: [['name', 'text', true]] }, // 48
+  { kind: 'record', name: 'struct variant Step::ShowMessage', members: [['formula', 'text', true]] }, // 49
+  { kind: 'record', name: 'struct variant Step::GoToField', members: [['field', 'text', true]] }, // 50
+  { kind: 'record', name: 'struct variant Step::OpenSummary', members: [['name', 'text', true]] }, // 51
+  { kind: 'record', name: 'struct variant Step::RunMacroIf', members: [['when', 'text', true], ['then', 'text', true], ['otherwise', { nullable: 'text' }, false]] }, // 52
+  { kind: 'record', name: 'struct variant Step::ForEachRecord', members: [['name', 'text', true]] }, // 53
+  { kind: 'record', name: 'struct variant Step::OpenTable', members: [['table', 'text', true], ['form', { nullable: 'text' }, false], ['find', { nullable: 'text' }, false], ['app', { nullable: 'text' }, false]] }, // 54
+  { kind: 'record', name: 'struct Grid', members: [['name', 'text', true], ['columns', { list: { record: 56 } }, false]] }, // 55
+  { kind: 'record', name: 'struct Column', members: [['field', 'text', true], ['width', { nullable: 'u16' }, false]] }, // 56
+  { kind: 'record', name: 'struct Macro', members: [['name', 'text', true], ['steps', { list: { tagged: 34 } }, false], ['key', { nullable: 'text' }, false]] }, // 57
+  { kind: 'record', name: 'struct Report', members: [['name', 'text', true], ['table', 'text', true], ['title', { nullable: 'text' }, false], ['page', { record: 59 }, false], ['layout', { tagged: 60 }, true], ['records', { adjacent: 70 }, false], ['found_set', 'boolean', false], ['every_record', 'boolean', false], ['sort', { list: { record: 71 } }, false], ['parameters', { list: { record: 72 } }, false], ['text_pt', { nullable: 'f64' }, false], ['web_template', { nullable: 'text' }, false], ['web_saved_to', { nullable: 'text' }, false]] }, // 58
+  { kind: 'record', name: 'struct Page', members: [['paper', { names: ['a4', 'letter', 'legal'], positions: true }, false], ['orientation', { names: ['portrait', 'landscape'], positions: true }, false], ['margin_mm', 'f32', false]] }, // 59
+  { kind: 'tagged', name: 'internally tagged enum Layout', tag: 'layout', variants: [['list', { record: 61 }], ['certificate', { record: 64 }], ['labels', { record: 65 }], ['letter', { record: 67 }], ['crosstab', { record: 68 }], ['chart', { record: 69 }]] }, // 60
+  { kind: 'record', name: 'struct variant Layout::List', members: [['columns', { list: { record: 62 } }, true], ['group_by', { nullable: 'text' }, false], ['totals', { list: { record: 63 } }, false]] }, // 61
+  { kind: 'record', name: 'struct Column', members: [['via', { nullable: 'text' }, false], ['field', 'text', true], ['heading', { nullable: 'text' }, false], ['width', 'u16', false]] }, // 62
+  { kind: 'record', name: 'struct Total', members: [['field', 'text', true], ['summary', { names: ['count', 'sum', 'average', 'least', 'greatest'], positions: true }, true], ['label', { nullable: 'text' }, false], ['shade', { nullable: { names: ['yellow', 'green', 'blue', 'grey'], positions: true } }, false]] }, // 63
+  { kind: 'record', name: 'struct variant Layout::Certificate', members: [['form', { record: 25 }, true]] }, // 64
+  { kind: 'record', name: 'struct variant Layout::Labels', members: [['text', 'text', true], ['sheet', { record: 66 }, true]] }, // 65
+  { kind: 'record', name: 'struct LabelSheet', members: [['columns', 'u8', true], ['rows', 'u8', true], ['label_w_mm', 'f32', true], ['label_h_mm', 'f32', true], ['margin_top_mm', 'f32', true], ['margin_left_mm', 'f32', true], ['gap_x_mm', 'f32', false], ['gap_y_mm', 'f32', false], ['order', { names: ['across', 'down'], positions: true }, false]] }, // 66
+  { kind: 'record', name: 'struct variant Layout::Letter', members: [['text', 'text', true]] }, // 67
+  { kind: 'record', name: 'struct variant Layout::Crosstab', members: [['down', 'text', true], ['across', 'text', true], ['cell', { record: 63 }, true], ['down_inner', { list: 'text' }, false], ['across_inner', { list: 'text' }, false], ['subtotals', 'boolean', false], ['more', { list: { record: 63 } }, false], ['side_by_side', 'boolean', false], ['last_columns', { nullable: 'u16' }, false], ['row_totals', { nullable: { names: ['total', 'average', 'both', 'neither'], positions: true } }, false], ['average_label', { nullable: 'text' }, false], ['shade_total_rows', { nullable: { names: ['yellow', 'green', 'blue', 'grey'], positions: true } }, false]] }, // 68
+  { kind: 'record', name: 'struct variant Layout::Chart', members: [['kind', { names: ['bar', 'line', 'pie'], positions: true }, true], ['label', 'text', true], ['cell', { record: 63 }, true]] }, // 69
+  { kind: 'adjacent', name: 'adjacently tagged enum Records', tag: 'records', content: 'value', variants: [['all', null, 'unit variant Records::All'], ['saved', 'text', 'unit variant Records::Saved'], ['only', { record: 20 }, 'unit variant Records::Only']] }, // 70
+  { kind: 'record', name: 'struct SortBy', members: [['field', 'text', true], ['descending', 'boolean', false]] }, // 71
+  { kind: 'record', name: 'struct Parameter', members: [['ask', 'text', true], ['field', 'text', true], ['test', { names: ['is', 'contains', 'at_least', 'at_most', 'more_than', 'less_than'], positions: true }, true]] }, // 72
+  { kind: 'record', name: 'struct Query', members: [['table', 'text', true], ['group_by', { list: 'text' }, false], ['summaries', { list: { record: 63 } }, false], ['find', { nullable: { record: 20 } }, false], ['sort', { list: { record: 71 } }, false]] }, // 73
+  { kind: 'record', name: 'struct Style', members: [['name', 'text', true], ['size_pt', 'u8', true], ['bold', 'boolean', false], ['italic', 'boolean', false], ['align', { names: ['left', 'center', 'right'] }, false], ['color', 'text', false]] }, // 74
+  { kind: 'record', name: 'struct Relationship', members: [['name', 'text', true], ['from', { record: 76 }, true], ['to', { record: 76 }, true]] }, // 75
+  { kind: 'record', name: 'struct Side', members: [['table', 'text', true], ['fields', { list: 'text' }, true]] }, // 76
+  { kind: 'tagged', name: 'internally tagged enum RowEdit', tag: 'edit', variants: [['insert', { record: 78 }], ['update', { record: 79 }], ['delete', { record: 80 }]] }, // 77
+  { kind: 'record', name: 'struct variant RowEdit::Insert', members: [['values', { map: { adjacent: 7 } }, true]] }, // 78
+  { kind: 'record', name: 'struct variant RowEdit::Update', members: [['id', 'i64', true], ['version', 'i64', true], ['values', { map: { adjacent: 7 } }, true]] }, // 79
+  { kind: 'record', name: 'struct variant RowEdit::Delete', members: [['id', 'i64', true], ['version', 'i64', true]] }, // 80
+  { kind: 'record', name: 'struct TablePermissions', members: [['read', 'boolean', true], ['create', 'boolean', true], ['update', 'boolean', true], ['delete', 'boolean', true]] }, // 81
+  { kind: 'record', name: 'struct MessageSetup', members: [['customers', 'text', true], ['key', 'text', true], ['name', 'text', true], ['join_name', 'text', true], ['names', { record: 83 }, true], ['addresses', { list: { tagged: 84 } }, true], ['label', { nullable: 'text' }, false], ['keeps_originals', 'boolean', true], ['form', { nullable: 'text' }, false], ['adopt', { nullable: { record: 87 } }, false]] }, // 82
+  { kind: 'record', name: 'struct MessageFieldNames', members: [['key', 'text', true], ['sent', 'text', true], ['from', 'text', true], ['to', 'text', true], ['cc', 'text', true], ['subject', 'text', true], ['text', 'text', true], ['attachments', 'text', true], ['message_id', 'text', true]] }, // 83
+  { kind: 'tagged', name: 'internally tagged enum AddressSource', tag: 'source', variants: [['field', { record: 85 }], ['related', { record: 86 }]] }, // 84
+  { kind: 'record', name: 'struct variant AddressSource::Field', members: [['field', 'text', true]] }, // 85
+  { kind: 'record', name: 'struct variant AddressSource::Related', members: [['relationship', 'text', true], ['field', 'text', true]] }, // 86
+  { kind: 'record', name: 'struct Adopted', members: [['table', 'text', true], ['fields', { record: 88 }, true]] }, // 87
+  { kind: 'record', name: 'struct MessageFields', members: [['sent', 'text', true], ['from', 'text', true], ['to', 'text', true], ['cc', 'text', true], ['subject', 'text', true], ['text', 'text', true], ['attachments', 'text', true], ['message_id', 'text', true]] }, // 88
+  { kind: 'record', name: 'struct MessageFile', members: [['name', 'text', true], ['bytes', 'text', true]] }, // 89
 ];

@@ -1,0 +1,50 @@
+import { fireEvent, render, screen } from '@testing-library/svelte';
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { resetHost } from '../testing/fakeHost';
+import Banners from './Banners.svelte';
+import { app } from './appStore.svelte';
+import type { OpenedDatabase } from '../engine/protocol';
+
+const shop: OpenedDatabase = {
+  database: '/home/ann/Shop.vlk',
+  display_name: 'Shop',
+  created: false,
+  restore: null,
+  backups: '/home/ann/Shop backups',
+  off_machine: null,
+  off_machine_error: null,
+  backups_running: true,
+  database_id: null,
+};
+
+describe('imports found unfinished when the database opened', () => {
+  beforeEach(() => resetHost());
+  afterEach(() => {
+    app.report = null;
+  });
+
+  it('names each run, the table it removed or the rows it left, and goes on OK', async () => {
+    app.report = {
+      ...shop,
+      unfinished_imports: [
+        { file: 'customers.csv', table: 'Customers', rows_done: 65000, rows_total: 200000, removed: true },
+        { file: 'orders.csv', table: 'Orders', rows_done: 0, rows_total: 1, removed: false },
+      ],
+    };
+    render(Banners);
+    expect(
+      screen.getByText(
+        "The import of customers.csv stopped after 65,000 of 200,000 rows, so the table 'Customers' it was filling was removed. Import the file again to have it whole.",
+      ),
+    ).toBeTruthy();
+    expect(screen.getByText("The import of orders.csv stopped after 0 of 1 row; the row added to 'Orders' is still there.")).toBeTruthy();
+    await fireEvent.click(screen.getByRole('button', { name: 'OK' }));
+    expect(screen.queryByText(/customers\.csv/)).toBeNull();
+  });
+
+  it('says nothing when every import finished', () => {
+    app.report = { ...shop };
+    render(Banners);
+    expect(screen.queryByText(/The import of/)).toBeNull();
+  });
+});
