@@ -110,8 +110,8 @@ import_words=("$top"/import/words/*.cpp "$top"/core/value/{utf8,number_text,comm
 xlsb_sources=("$top"/import/sheet/*.cpp "$top"/import/typed/*.cpp "${import_words[@]}" "$top"/import/source/{file_bytes,suggested_name}.cpp
   "$top"/core/value/decode_bytes.cpp)
 xlsb_sources=("${xlsb_sources[@]/*_test.cpp/}")
-# The xls reader takes the compound file's walk and libgsf's reader from core's mail folder.
-xlsb_sources+=("$top"/core/mail/{compound_file,compound_walk}.cpp)
+# The xls reader takes the compound file's walk, libgsf's reader and the code pages from core's mail folder.
+xlsb_sources+=("$top"/core/mail/{compound_file,compound_walk,code_pages,mail_text}.cpp)
 if wanted xlsb_records_fuzz; then
   mapfile -t xlsb_objects < <(compile "${xlsb_sources[@]}" "$top/fuzz/xlsb_records_fuzz.cpp")
   link xlsb_records_fuzz "${xlsb_objects[@]}" $(pkg-config --libs libzip pugixml icu-uc) "${mail_libs[@]}"

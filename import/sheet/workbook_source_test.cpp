@@ -178,6 +178,13 @@ TEST(WrittenWorkbooks, XlsCountsAreHintsNotPromises) {
   ASSERT_TRUE(rows) << import_error_text(rows.error());
   EXPECT_EQ(rows->row_numbers, (std::vector<std::uint64_t>{1, 3}));  // the row of only an error is dropped
   EXPECT_EQ(shown_rows(*rows), (std::vector<std::vector<std::string>>{{"T two", "-"}, {"I 5", "I 5"}}));
+
+  // The first and the last cell of a sheet, as xlrd reads them: the rows between hold nothing.
+  auto far = open_workbook(open(testdata("far_cells.xls")));
+  ASSERT_TRUE(far) << import_error_text(far.error());
+  EXPECT_EQ(far->row_numbers, (std::vector<std::uint64_t>{1, 65536}));
+  EXPECT_EQ(far->names, (std::vector<std::string>{"Column 1", "Column 256"}));
+  EXPECT_EQ(shown_rows(*far), (std::vector<std::vector<std::string>>{{"F 1.5", "-"}, {"-", "F 2.5"}}));
 }
 
 TEST(SharedWorkbooks, AChosenSheetMustExistAndHoldRows) {
@@ -275,6 +282,7 @@ TEST(WrittenWorkbooks, DamagedAndHostileFilesAreRefusedNotFollowed) {
       {"far_row.xlsb", "a row of sheet S is out of range"},
       {"long_string.xlsb", "a cell of sheet S is damaged"},
       {"noise.xls", "not an Excel 97-2003 workbook"},
+      {"excel4.xls", "saved by an Excel older than version 5"},
       {"bad_tables.xls", "the workbook's compound file is damaged"},
       {"cut_stream.xls", "the workbook's stream is damaged"},
       {"cut_string.xls", "the workbook's shared strings are damaged"},

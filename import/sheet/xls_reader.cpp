@@ -58,7 +58,14 @@ ImportResult<std::unique_ptr<WorkbookReader>> open_xls(const std::filesystem::pa
   if (bytes->size() > most_part_bytes) return std::unexpected(broken_workbook("the workbook is larger than Velkora reads"));
   const std::span raw(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size());
   constexpr std::string_view compound_magic("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
-  if (!std::string_view(*bytes).starts_with(compound_magic)) return std::unexpected(broken_workbook("not an Excel 97-2003 workbook"));
+  if (!std::string_view(*bytes).starts_with(compound_magic)) {
+    // Excel 2 to 4 wrote the records alone, starting with a BOF of their own.
+    for (const std::string_view old_bof : {std::string_view("\x09\x00", 2), std::string_view("\x09\x02", 2), std::string_view("\x09\x04", 2)}) {
+      if (std::string_view(*bytes).starts_with(old_bof))
+        return std::unexpected(broken_workbook("the workbook was saved by an Excel older than version 5, which Velkora does not read"));
+    }
+    return std::unexpected(broken_workbook("not an Excel 97-2003 workbook"));
+  }
   // The raw tables are walked first, so none that points outside the file or loops reaches libgsf.
   if (!core::mail::compound_tree_depth(raw)) return std::unexpected(broken_workbook("the workbook's compound file is damaged"));
   const auto file = core::mail::CompoundFile::open(raw);

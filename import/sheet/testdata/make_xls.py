@@ -255,6 +255,13 @@ save("huge_count.xls", stream([sst_of(0xFFFFFFFF, biff8_text("one") + biff8_text
     cell(0x00FD, 1, 0, 0, struct.pack("<I", 7)),
     record(0x00BD, struct.pack("<2H", 2, 0) + struct.pack("<HI", 0, (5 << 2) | 2) * 2 + struct.pack("<H", 1)),
 ]))
+# far_cells.xls: a number in the first cell and one in the last a BIFF8 sheet has.
+save("far_cells.xls", stream([], "S", [cell(0x0203, 0, 0, 0, struct.pack("<d", 1.5)), cell(0x0203, 65535, 255, 0, struct.pack("<d", 2.5))]))
+sheet = xlrd.open_workbook("far_cells.xls").sheet_by_index(0)
+assert (sheet.nrows, sheet.ncols, sheet.cell_value(0, 0), sheet.cell_value(65535, 255)) == (65536, 256, 1.5, 2.5)
+# excel4.xls: an Excel 4 worksheet, its records alone with no compound file around them.
+with open("excel4.xls", "wb") as f:
+    f.write(record(0x0409, struct.pack("<3H", 0, 0x0010, 0)) + EOF_RECORD)
 # noise.xls: not a compound file at all; bad_tables.xls: a compound file header over noise.
 with open("noise.xls", "wb") as f:
     f.write(bytes(range(256)) * 4)
