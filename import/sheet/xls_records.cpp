@@ -38,6 +38,10 @@ std::optional<Record> RecordReader::next() {
   return record;
 }
 
+Fields::Fields(std::span<const std::string_view> parts) : parts_(parts) {
+  for (const auto part : parts_) left_ += part.size();
+}
+
 bool Fields::byte(std::uint8_t& out) {
   while (!short_ && part_ < parts_.size() && at_ >= parts_[part_].size()) {
     ++part_;
@@ -48,12 +52,7 @@ bool Fields::byte(std::uint8_t& out) {
     return false;
   }
   out = static_cast<std::uint8_t>(parts_[part_][at_++]);
-  return true;
-}
-
-bool Fields::at_end() const {
-  for (std::size_t p = part_; p < parts_.size(); ++p)
-    if ((p == part_ ? parts_[p].size() - std::min(at_, parts_[p].size()) : parts_[p].size()) > 0) return false;
+  --left_;
   return true;
 }
 
@@ -86,6 +85,7 @@ void Fields::skip(std::size_t count) {
     }
     const std::size_t here = std::min(count, parts_[part_].size() - at_);
     at_ += here;
+    left_ -= here;
     count -= here;
     if (count > 0) {
       ++part_;
@@ -107,6 +107,7 @@ std::string Fields::characters(std::size_t count, bool wide) {
         break;
       }
       wide = (static_cast<std::uint8_t>(parts_[part_][at_++]) & 0x1) != 0;
+      --left_;
     }
     if (part_ >= parts_.size()) {
       short_ = true;
@@ -124,6 +125,7 @@ std::string Fields::characters(std::size_t count, bool wide) {
       units.push_back(wide ? here[i * width + 1] : '\0');
     }
     at_ += taken * width;
+    left_ -= taken * width;
     count -= taken;
   }
   if (short_) return {};

@@ -42,7 +42,7 @@ class RecordReader {
 // into the next; a field past the last part sets `short_read()`.
 class Fields {
  public:
-  explicit Fields(std::span<const std::string_view> parts) : parts_(parts) {}
+  explicit Fields(std::span<const std::string_view> parts);
   std::uint8_t u8();
   std::uint16_t u16();
   std::uint32_t u32();
@@ -57,13 +57,14 @@ class Fields {
   // A BIFF5 string: a 16-bit (or 8-bit) count of bytes in the workbook's code page.
   std::string byte_string(bool short_count, std::uint16_t code_page);
   bool short_read() const { return short_; }
-  bool at_end() const;
+  bool at_end() const { return left_ == 0; }
 
  private:
   bool byte(std::uint8_t& out);
   std::span<const std::string_view> parts_;
   std::size_t part_ = 0;
   std::size_t at_ = 0;
+  std::size_t left_ = 0;  // bytes not yet read in all the parts
   bool short_ = false;
 };
 
