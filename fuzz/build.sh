@@ -13,8 +13,7 @@
 #    build/fuzz/mail_reader_fuzz fuzz/mail_corpus,
 #    build/fuzz/macro_save_fuzz fuzz/macro_corpus, build/fuzz/desk_version_fuzz and
 #    build/fuzz/older_desk_fuzz fuzz/older_desk_corpus
-# Naming targets (fuzz/build.sh s3_reply_fuzz find_sql_fuzz) builds only those. Run the workbook
-# target with LSAN_OPTIONS=suppressions=fuzz/lsan.supp (a leak inside libfreexl).
+# Naming targets (fuzz/build.sh s3_reply_fuzz find_sql_fuzz) builds only those.
 set -euo pipefail
 wanted_targets=("$@")
 # True when the target was named, or when none was.
@@ -104,21 +103,23 @@ if wanted dbf_header_fuzz; then
   link dbf_header_fuzz "${dbf_objects[@]}" -licuuc -luchardet
 fi
 # Binary workbook records, with the cells they become; the Access wrapper over libmdb.
-read -r -a sheet_cflags <<<"$(pkg-config --cflags libzip pugixml freexl libmdb)"
+read -r -a sheet_cflags <<<"$(pkg-config --cflags libzip pugixml libmdb)"
 flags+=("${sheet_cflags[@]}")
 import_words=("$top"/import/words/*.cpp "$top"/core/value/{utf8,number_text,command_error,said_build}.cpp "$top"/core/json/utf8.cpp
   "$top"/core/schema/type_words.cpp)
 xlsb_sources=("$top"/import/sheet/*.cpp "$top"/import/typed/*.cpp "${import_words[@]}" "$top"/import/source/{file_bytes,suggested_name}.cpp
   "$top"/core/value/decode_bytes.cpp)
 xlsb_sources=("${xlsb_sources[@]/*_test.cpp/}")
+# The xls reader takes the compound file's walk, libgsf's reader and the code pages from core's mail folder.
+xlsb_sources+=("$top"/core/mail/{compound_file,compound_walk,code_pages,mail_text}.cpp)
 if wanted xlsb_records_fuzz; then
   mapfile -t xlsb_objects < <(compile "${xlsb_sources[@]}" "$top/fuzz/xlsb_records_fuzz.cpp")
-  link xlsb_records_fuzz "${xlsb_objects[@]}" $(pkg-config --libs libzip pugixml freexl icu-uc)
+  link xlsb_records_fuzz "${xlsb_objects[@]}" $(pkg-config --libs libzip pugixml icu-uc) "${mail_libs[@]}"
 fi
-# The workbook readers that start from a file (xlsx, ods, xls): the same sources.
+# The workbook readers that start from a file (xlsx, ods, xls), and the xls stream: the same sources.
 if wanted workbook_file_fuzz; then
   mapfile -t workbook_objects < <(compile "${xlsb_sources[@]}" "$top/fuzz/workbook_file_fuzz.cpp")
-  link workbook_file_fuzz "${workbook_objects[@]}" $(pkg-config --libs libzip pugixml freexl icu-uc)
+  link workbook_file_fuzz "${workbook_objects[@]}" $(pkg-config --libs libzip pugixml icu-uc) "${mail_libs[@]}"
 fi
 if wanted access_file_fuzz; then
   mapfile -t access_objects < <(compile "$top/import/access/access_file.cpp" "${import_words[@]/*_test.cpp/}" "$top/fuzz/access_file_fuzz.cpp")

@@ -37,7 +37,6 @@ ImportResult<UsedArea> AreaBuilder::finish() {
     if (row.empty()) row.resize(area.width);
     row[c.column - first_column] = std::move(c.cell);  // a later cell at the same place stands
   }
-  for (auto& row : area.rows) row.resize(area.width);
   cells_.clear();
   return area;
 }

@@ -19,7 +19,8 @@ struct SheetInfo {
 };
 
 // The used area of a sheet: the rows from its first used row to its last, each as wide as the
-// widest, starting at the first used column. Rows and columns count from 1.
+// widest, starting at the first used column; a row without cells is left without them, so two
+// cells far apart do not make millions of empty ones. Rows and columns count from 1.
 struct UsedArea {
   std::uint32_t first_row = 1;
   std::uint32_t first_column = 1;

@@ -52,9 +52,8 @@ TEST(SharedWorkbooks, ListWorksheetsWithTheirHiddenFlags) {
       {"any_sheets.xlsb", {{"Visible", false}, {"Hidden", true}, {"VeryHidden", true}}},
       // odfpy lists four tables, the two hidden ones styled display="false".
       {"any_sheets.ods", {{"Visible", false}, {"Hidden", true}, {"VeryHidden", true}, {"Chart", false}}},
-      // xlrd lists three worksheets with visibility 0, 1 and 2. FreeXL says nothing of hidden sheets
-      // and lists the chart sheet too, which holds no rows.
-      {"any_sheets.xls", {{"Visible", false}, {"Hidden", false}, {"VeryHidden", false}, {"Chart", false}}},
+      // xlrd lists three worksheets with visibility 0, 1 and 2; the chart sheet is no worksheet.
+      {"any_sheets.xls", {{"Visible", false}, {"Hidden", true}, {"VeryHidden", true}}},
   };
   for (const auto& c : cases) {
     const WorkbookSource book = open(shared(c.file));
@@ -101,15 +100,91 @@ TEST(SharedWorkbooks, ReadTheValuesIndependentReadersRead) {
 }
 
 TEST(SharedWorkbooks, XlsDatesAsXlrdReadsThem) {
-  // xlrd: 44197 and 44198 in the 1900 system beside 15 and 16. The third row's duration is left
-  // out: FreeXL gives durations as dates.
+  // xlrd: 44197 and 44198 in the 1900 system beside 15 and 16, then 10.632060185 days formatted
+  // [hh]:mm:ss beside 17: the days of an elapsed time count in its hours, as the xlsb copy gives.
   auto rows = open_workbook(open(shared("date.xls")));
   ASSERT_TRUE(rows) << import_error_text(rows.error());
   const auto cells = shown_rows(*rows);
   ASSERT_EQ(cells.size(), 3u);
   EXPECT_EQ(cells[0], (std::vector<std::string>{"D 2021-01-01", "I 15"}));
   EXPECT_EQ(cells[1], (std::vector<std::string>{"D 2021-01-02", "I 16"}));
-  EXPECT_EQ(cells[2][1], "I 17");
+  EXPECT_EQ(cells[2], (std::vector<std::string>{"T 255:10:10", "I 17"}));
+}
+
+TEST(WrittenWorkbooks, EachKindOfCellComesInAlikeFromXlsXlsxAndOds) {
+  // The same sheet written by xlwt (formula results put in its records, checked by xlrd), openpyxl
+  // and odfpy (testdata/make_xls.py); the xlsx and ods hold the formulas' results as plain values.
+  // 700 times a nine-character piece that ends in a space, which trimming takes off the last.
+  std::string long_text;
+  for (int i = 0; i < 700; ++i) long_text += "Zo\u00eb \u2013 \u6771\u4eac ";
+  long_text.pop_back();
+  struct Case {
+    std::string kind;
+    std::string value;
+    std::optional<std::string> ods;  // where OpenDocument holds the value otherwise
+  };
+  const std::vector<Case> cases = {
+      {"text", "T plain words", {}},
+      {"number", "F 3.25", {}},
+      {"whole", "I 42", {}},
+      {"big", "B 9007199254740992", {}},
+      {"yes", "Y", {}},
+      {"no", "N", {}},
+      {"date", "D 2024-01-15", {}},
+      {"date and time", "D 2024-02-29 13:45:30", {}},
+      {"time", "H 06:30:00", {}},
+      // OpenDocument writes an elapsed time as a duration text, which past a day stays a text.
+      {"elapsed", "T 255:10:10", "T PT255H10M10S"},
+      {"error", "E #N/A", "-"},
+      {"text formula", "T from a formula", {}},
+      {"yes formula", "Y", {}},
+      {"number formula", "F 7.5", {}},
+      {"wide text", "T Zo\u00eb \u2013 \u6771\u4eac", {}},
+      {"long text", "T " + long_text, {}},
+  };
+  for (const std::string file : {"kinds.xls", "kinds.xlsx", "kinds.ods"}) {
+    auto rows = open_workbook(open(testdata(file)));
+    ASSERT_TRUE(rows) << file << ": " << import_error_text(rows.error());
+    EXPECT_EQ(rows->sheet, "Kinds") << file;
+    EXPECT_EQ(rows->names, (std::vector<std::string>{"Kind", "Value"})) << file;
+    const auto cells = shown_rows(*rows);
+    ASSERT_EQ(cells.size(), cases.size()) << file;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+      const Case& c = cases[i];
+      EXPECT_EQ(cells[i][0], "T " + c.kind) << file;
+      EXPECT_EQ(cells[i][1], file.ends_with(".ods") && c.ods ? *c.ods : c.value) << file << ": " << c.kind;
+    }
+  }
+}
+
+TEST(WrittenWorkbooks, Excel95TextsInTheirCodePageAndThe1904Dates) {
+  // Records of an Excel 5.0/95 workbook in code page 1252, as xlrd reads them back: 42,734 days in
+  // the 1904 system is 2021-01-01, and a formula's text result comes from the STRING record.
+  const WorkbookSource book = open(testdata("biff5.xls"));
+  ASSERT_EQ(book.sheets.size(), 1u);
+  EXPECT_EQ(book.sheets[0].name, "Ann\u00e9e");
+  auto rows = open_workbook(book);
+  ASSERT_TRUE(rows) << import_error_text(rows.error());
+  EXPECT_EQ(rows->names, (std::vector<std::string>{"R\u00e9sum\u00e9", "When"}));
+  EXPECT_EQ(shown_rows(*rows), (std::vector<std::vector<std::string>>{{"T Caf\u00e9!", "D 2021-01-01"}, {"T No\u00ebl", "Y"}}));
+}
+
+TEST(WrittenWorkbooks, XlsCountsAreHintsNotPromises) {
+  // The shared strings say 4,294,967,295 and hold two; a cell names the eighth, which is not there,
+  // and a MULRK gives two fives.
+  ReadOptions options;
+  options.has_header = false;
+  auto rows = open_workbook(open(testdata("huge_count.xls"), options));
+  ASSERT_TRUE(rows) << import_error_text(rows.error());
+  EXPECT_EQ(rows->row_numbers, (std::vector<std::uint64_t>{1, 3}));  // the row of only an error is dropped
+  EXPECT_EQ(shown_rows(*rows), (std::vector<std::vector<std::string>>{{"T two", "-"}, {"I 5", "I 5"}}));
+
+  // The first and the last cell of a sheet, as xlrd reads them: the rows between hold nothing.
+  auto far = open_workbook(open(testdata("far_cells.xls")));
+  ASSERT_TRUE(far) << import_error_text(far.error());
+  EXPECT_EQ(far->row_numbers, (std::vector<std::uint64_t>{1, 65536}));
+  EXPECT_EQ(far->names, (std::vector<std::string>{"Column 1", "Column 256"}));
+  EXPECT_EQ(shown_rows(*far), (std::vector<std::vector<std::string>>{{"F 1.5", "-"}, {"-", "F 2.5"}}));
 }
 
 TEST(SharedWorkbooks, AChosenSheetMustExistAndHoldRows) {
@@ -206,6 +281,16 @@ TEST(WrittenWorkbooks, DamagedAndHostileFilesAreRefusedNotFollowed) {
       {"cut_record.xlsb", "the part S is damaged"},
       {"far_row.xlsb", "a row of sheet S is out of range"},
       {"long_string.xlsb", "a cell of sheet S is damaged"},
+      {"noise.xls", "not an Excel 97-2003 workbook"},
+      {"excel4.xls", "saved by an Excel older than version 5"},
+      {"bad_tables.xls", "the workbook's compound file is damaged"},
+      {"cut_stream.xls", "the workbook's stream is damaged"},
+      {"cut_string.xls", "the workbook's shared strings are damaged"},
+      {"empty_continue.xls", "the workbook's shared strings are damaged"},
+      {"far_sheet.xls", "sheet S cannot be found in the workbook"},
+      {"short_mulrk.xls", "a cell of sheet S is damaged"},
+      {"wide_column.xls", "a cell of sheet S is out of range"},
+      {"password.xls", "the workbook is protected by a password"},
   };
   for (const auto& c : cases) {
     auto source = open_workbook_source(testdata(c.file), {});

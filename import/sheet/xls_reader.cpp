@@ -1,89 +1,80 @@
-// Older Excel workbooks (xls, BIFF2 to BIFF8) through FreeXL, which turns dates and times into
-// texts in the workbook's own date system. FreeXL does not say which sheets are hidden, so every
-// sheet counts as shown.
-#include <freexl.h>
+// Older Excel workbooks (xls, Excel 5.0 to 2003): the workbook stream taken from the compound file
+// and its records read here, since no library on the system reads them safely.
+#include <span>
+#include <string_view>
 
-#include "import/sheet/workbook_reader.hpp"
+#include "core/mail/compound_file.hpp"
+#include "core/mail/compound_walk.hpp"
+#include "core/value/utf8.hpp"
+#include "import/sheet/xls_parts.hpp"
+#include "import/source/file_bytes.hpp"
 
 namespace velk::import {
+namespace xls {
 namespace {
-
-struct CloseBook {
-  void operator()(const void* handle) const { freexl_close(handle); }
-};
-using BookHandle = std::unique_ptr<const void, CloseBook>;
 
 class XlsReader final : public WorkbookReader {
  public:
-  XlsReader(BookHandle book, std::vector<SheetInfo> sheets) : book_(std::move(book)), sheets_(std::move(sheets)) {}
+  XlsReader(std::string stream, Globals globals) : stream_(std::move(stream)), globals_(std::move(globals)) {
+    for (const auto& sheet : globals_.sheets) sheets_.push_back({sheet.name, sheet.hidden});
+  }
   const std::vector<SheetInfo>& sheets() const override { return sheets_; }
 
   ImportResult<UsedArea> read_sheet(const std::string& name) override {
-    std::size_t index = 0;
-    while (index < sheets_.size() && sheets_[index].name != name) ++index;
-    if (index == sheets_.size()) return std::unexpected(broken_workbook("the workbook has no sheet " + name));
-    if (freexl_select_active_worksheet(book_.get(), static_cast<unsigned short>(index)) != FREEXL_OK)
-      return std::unexpected(broken_workbook("sheet " + name + " cannot be read"));
-    unsigned int rows = 0;
-    unsigned short columns = 0;
-    if (freexl_worksheet_dimensions(book_.get(), &rows, &columns) != FREEXL_OK)
-      return std::unexpected(broken_workbook("sheet " + name + " cannot be read"));
-    if (static_cast<std::uint64_t>(rows) * columns > most_sheet_cells)
-      return std::unexpected(broken_workbook("sheet " + name + " is larger than Velkora reads"));
-    AreaBuilder area;
-    for (unsigned int r = 0; r < rows; ++r) {
-      for (unsigned short c = 0; c < columns; ++c) {
-        FreeXL_CellValue value;
-        if (freexl_get_cell_value(book_.get(), r, c, &value) != FREEXL_OK) continue;
-        if (!area.put(r + 1, c + 1u, raw_of(value))) return std::unexpected(broken_workbook("sheet " + name + " is larger than Velkora reads"));
-      }
-    }
-    return area.finish();
+    for (const auto& sheet : globals_.sheets)
+      if (sheet.name == name) return read_sheet_cells(stream_, globals_, sheet);
+    return std::unexpected(broken_workbook("the workbook has no sheet " + name));
   }
 
  private:
-  static RawCell raw_of(const FreeXL_CellValue& value) {
-    switch (value.type) {
-      case FREEXL_CELL_INT: return raw_cell::Integer{value.value.int_value};
-      case FREEXL_CELL_DOUBLE: return raw_cell::Float{value.value.double_value};
-      case FREEXL_CELL_TEXT:
-      case FREEXL_CELL_SST_TEXT: return raw_cell::Text{value.value.text_value ? value.value.text_value : ""};
-      case FREEXL_CELL_DATE:
-      case FREEXL_CELL_TIME: return raw_cell::IsoDateTime{value.value.text_value ? value.value.text_value : ""};
-      case FREEXL_CELL_DATETIME: {
-        std::string text = value.value.text_value ? value.value.text_value : "";
-        if (const auto space = text.find(' '); space != std::string::npos) text[space] = 'T';
-        return raw_cell::IsoDateTime{std::move(text)};
-      }
-      default: return raw_cell::Empty{};
-    }
-  }
-
-  BookHandle book_;
+  std::string stream_;
+  Globals globals_;
   std::vector<SheetInfo> sheets_;
 };
 
+// The workbook stream: "Workbook" from Excel 97 on, "Book" before; some writers change the case.
+ImportResult<std::string> workbook_stream(const core::mail::CompoundFile& file) {
+  const auto entries = file.entries("");
+  if (entries) {
+    for (const char* wanted : {"Workbook", "Book"}) {
+      for (const auto& entry : *entries) {
+        if (!entry.stream || !core::value::same_ignoring_ascii_case(entry.name, wanted)) continue;
+        if (entry.size > most_part_bytes) return std::unexpected(broken_workbook("the workbook is larger than Velkora reads"));
+        auto bytes = file.read("/" + entry.name, entry.size);
+        if (!bytes) return std::unexpected(broken_workbook("the workbook's stream cannot be read"));
+        return std::string(bytes->begin(), bytes->end());
+      }
+    }
+  }
+  return std::unexpected(broken_workbook("not an Excel 97-2003 workbook"));
+}
+
 }  // namespace
+}  // namespace xls
 
 ImportResult<std::unique_ptr<WorkbookReader>> open_xls(const std::filesystem::path& path) {
-  const void* handle = nullptr;
-  const int opened = freexl_open(path.c_str(), &handle);
-  BookHandle book(handle);
-  if (opened != FREEXL_OK || !handle) return std::unexpected(broken_workbook("not an Excel 97-2003 workbook (" + std::to_string(opened) + ")"));
-  unsigned int count = 0;
-  if (freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK)
-    return std::unexpected(broken_workbook("the workbook's sheets cannot be listed"));
-  unsigned int password = 0;
-  if (freexl_get_info(handle, FREEXL_BIFF_PASSWORD, &password) == FREEXL_OK && password != FREEXL_BIFF_PLAIN)
-    return std::unexpected(broken_workbook("the workbook is protected by a password"));
-  std::vector<SheetInfo> sheets;
-  for (unsigned int i = 0; i < count && i < 65535; ++i) {
-    const char* name = nullptr;
-    if (freexl_get_worksheet_name(handle, static_cast<unsigned short>(i), &name) != FREEXL_OK || !name)
-      return std::unexpected(broken_workbook("the workbook's sheets cannot be listed"));
-    sheets.push_back({name, false});
+  auto bytes = read_file_bytes(path, most_part_bytes + 1);
+  if (!bytes) return std::unexpected(std::move(bytes.error()));
+  if (bytes->size() > most_part_bytes) return std::unexpected(broken_workbook("the workbook is larger than Velkora reads"));
+  const std::span raw(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size());
+  constexpr std::string_view compound_magic("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+  if (!std::string_view(*bytes).starts_with(compound_magic)) {
+    // Excel 2 to 4 wrote the records alone, starting with a BOF of their own.
+    for (const std::string_view old_bof : {std::string_view("\x09\x00", 2), std::string_view("\x09\x02", 2), std::string_view("\x09\x04", 2)}) {
+      if (std::string_view(*bytes).starts_with(old_bof))
+        return std::unexpected(broken_workbook("the workbook was saved by an Excel older than version 5, which Velkora does not read"));
+    }
+    return std::unexpected(broken_workbook("not an Excel 97-2003 workbook"));
   }
-  return std::make_unique<XlsReader>(std::move(book), std::move(sheets));
+  // The raw tables are walked first, so none that points outside the file or loops reaches libgsf.
+  if (!core::mail::compound_tree_depth(raw)) return std::unexpected(broken_workbook("the workbook's compound file is damaged"));
+  const auto file = core::mail::CompoundFile::open(raw);
+  if (!file) return std::unexpected(broken_workbook("the workbook's compound file is damaged"));
+  auto stream = xls::workbook_stream(*file);
+  if (!stream) return std::unexpected(std::move(stream.error()));
+  auto globals = xls::read_globals(*stream);
+  if (!globals) return std::unexpected(std::move(globals.error()));
+  return std::make_unique<xls::XlsReader>(std::move(*stream), std::move(*globals));
 }
 
 }  // namespace velk::import

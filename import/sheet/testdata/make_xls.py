@@ -1,0 +1,271 @@
+#!/usr/bin/python3
+# Writes the older Excel workbooks (xls) the sheet tests read, and the same sheet as xlsx and ods:
+# xlwt, openpyxl and odfpy write them, xlrd reads each xls back to confirm what it holds. The
+# damaged ones are a few records put together by hand and wrapped in xlwt's compound file.
+# Run from this folder: /usr/bin/python3 make_xls.py
+import datetime
+import struct
+
+import openpyxl
+import xlrd
+import xlwt
+from xlwt import BIFFRecords, Cell, CompoundDoc
+from odf.opendocument import OpenDocumentSpreadsheet
+from odf.table import Table, TableCell, TableRow
+from odf.text import P
+
+LONG = "Zoë – 東京 " * 700  # 12,600 bytes: past one record, so the shared strings carry on in CONTINUE records
+TEXT_RESULT = "from a formula"
+
+# The sheet "Kinds": a kind's name beside a cell of that kind.
+date_style = xlwt.easyxf(num_format_str="yyyy-mm-dd")
+stamp_style = xlwt.easyxf(num_format_str="yyyy-mm-dd hh:mm:ss")
+time_style = xlwt.easyxf(num_format_str="hh:mm:ss")
+elapsed_style = xlwt.easyxf(num_format_str="[hh]:mm:ss")
+ELAPSED = 10 + 54610 / 86400  # 255:10:10
+rows = [
+    ("text", "plain words"),
+    ("number", 3.25),
+    ("whole", 42),
+    ("big", 2.0**53),
+    ("yes", True),
+    ("no", False),
+    ("date", datetime.datetime(2024, 1, 15)),
+    ("date and time", datetime.datetime(2024, 2, 29, 13, 45, 30)),
+    ("time", datetime.time(6, 30, 0)),
+    ("elapsed", ELAPSED),
+    ("error", "#N/A"),
+    ("text formula", TEXT_RESULT),
+    ("yes formula", True),
+    ("number formula", 7.5),
+    ("wide text", "Zoë – 東京"),
+    ("long text", LONG),
+]
+
+# xlwt writes formulas without a last result; these cells get theirs, a STRING record after a text one.
+results = {}
+original_formula_data = Cell.FormulaCell.get_biff_data
+
+
+def formula_with_result(cell):
+    result = results.get((cell.rowx, cell.colx))
+    if result is None:
+        return original_formula_data(cell)
+    head = struct.pack("<3H", cell.rowx, cell.colx, cell.xf_idx)
+    tail = struct.pack("<HL", 0, 0) + cell.frmla.rpn()
+    if isinstance(result, bool):
+        value = struct.pack("<BBBBBBH", 1, 0, int(result), 0, 0, 0, 0xFFFF)
+    elif isinstance(result, str):
+        value = struct.pack("<BBBBBBH", 0, 0, 0, 0, 0, 0, 0xFFFF)
+    else:
+        value = struct.pack("<d", result)
+    body = head + value + tail
+    out = struct.pack("<2H", 0x0006, len(body)) + body
+    if isinstance(result, str):
+        text = result.encode("utf-16-le")
+        string = struct.pack("<HB", len(result), 1) + text
+        out += struct.pack("<2H", 0x0207, len(string)) + string
+    return out
+
+
+Cell.FormulaCell.get_biff_data = formula_with_result
+
+wb = xlwt.Workbook(encoding="utf-8")
+hidden = wb.add_sheet("Notes")
+hidden.write(0, 0, "kept away")
+hidden.visibility = 1
+ws = wb.add_sheet("Kinds")
+ws.write(0, 0, "Kind")
+ws.write(0, 1, "Value")
+for r, (kind, value) in enumerate(rows, start=1):
+    ws.write(r, 0, kind)
+    if kind == "error":
+        ws.row(r).set_cell_error(1, 0x2A)
+    elif kind.endswith("formula"):
+        results[(r, 1)] = value
+        formula = {"text formula": '"from a "&"formula"', "yes formula": "1=1", "number formula": "15/2"}[kind]
+        ws.write(r, 1, xlwt.Formula(formula))
+    elif kind in ("date",):
+        ws.write(r, 1, value, date_style)
+    elif kind == "date and time":
+        ws.write(r, 1, value, stamp_style)
+    elif kind == "time":
+        ws.write(r, 1, value, time_style)
+    elif kind == "elapsed":
+        ws.write(r, 1, value, elapsed_style)
+    else:
+        ws.write(r, 1, value)
+wb.save("kinds.xls")
+
+book = xlrd.open_workbook("kinds.xls", formatting_info=True)
+assert [s.name for s in book.sheets()] == ["Notes", "Kinds"] and book.sheet_by_index(0).visibility == 1
+sheet = book.sheet_by_name("Kinds")
+got = {sheet.cell_value(r, 0): sheet.cell(r, 1) for r in range(1, sheet.nrows)}
+assert got["text formula"].value == TEXT_RESULT and got["yes formula"].ctype == xlrd.XL_CELL_BOOLEAN
+assert got["yes"].ctype == xlrd.XL_CELL_BOOLEAN and got["yes"].value == 1
+assert got["elapsed"].value == ELAPSED and got["long text"].value == LONG and got["number formula"].value == 7.5
+fmt = book.format_map[book.xf_list[got["elapsed"].xf_index].format_key].format_str
+assert fmt == "[hh]:mm:ss", fmt
+
+# The same sheet written by openpyxl: formula results as the values they give.
+wb = openpyxl.Workbook()
+wb.active.title = "Notes"
+wb.active["A1"] = "kept away"
+wb.active.sheet_state = "hidden"
+ws = wb.create_sheet("Kinds")
+ws.append(["Kind", "Value"])
+formats = {"date": "yyyy-mm-dd", "date and time": "yyyy-mm-dd hh:mm:ss", "time": "hh:mm:ss", "elapsed": "[hh]:mm:ss"}
+for r, (kind, value) in enumerate(rows, start=2):
+    ws.cell(r, 1, kind)
+    c = ws.cell(r, 2, value)
+    if kind == "error":
+        c.data_type = "e"
+    if kind in formats:
+        c.number_format = formats[kind]
+wb.save("kinds.xlsx")
+
+# And by odfpy, with each cell's own value type (an error has none in OpenDocument).
+doc = OpenDocumentSpreadsheet()
+table = Table(name="Kinds")
+
+
+def ods_cell(value):
+    if isinstance(value, bool):
+        return TableCell(valuetype="boolean", booleanvalue="true" if value else "false")
+    if isinstance(value, (int, float)) and not isinstance(value, bool):
+        return TableCell(valuetype="float", value=repr(value))
+    if isinstance(value, datetime.datetime):
+        return TableCell(valuetype="date", datevalue=value.isoformat())
+    if isinstance(value, datetime.time):
+        return TableCell(valuetype="time", timevalue=value.strftime("PT%HH%MM%SS"))
+    c = TableCell(valuetype="string")
+    c.addElement(P(text=value))
+    return c
+
+
+for kind, value in [("Kind", "Value")] + rows:
+    row = TableRow()
+    row.addElement(ods_cell(kind))
+    if kind == "elapsed":
+        row.addElement(TableCell(valuetype="time", timevalue="PT255H10M10S"))
+    elif kind == "error":
+        row.addElement(TableCell())
+    else:
+        row.addElement(ods_cell(value))
+    table.addElement(row)
+doc.spreadsheet.addElement(table)
+doc.save("kinds.ods")
+
+
+# Streams put together record by record.
+def record(kind, body=b""):
+    return struct.pack("<2H", kind, len(body)) + body
+
+
+def bof(version, kind):
+    return record(0x0809, struct.pack("<2H", version, kind) + b"\0" * 12)
+
+
+EOF_RECORD = record(0x000A)
+
+
+def xf(format_id):
+    return record(0x00E0, struct.pack("<2H", 0, format_id) + b"\0" * 16)
+
+
+def biff8_text(text, count="<H"):
+    return struct.pack(count + "B", len(text), 1) + text.encode("utf-16-le")
+
+
+def stream(globals_records, sheet_name, sheet_records, sheet_type=0, biff5=False):
+    """A workbook stream of one sheet: the globals, a BOUNDSHEET pointing after them, the sheet."""
+    name = (struct.pack("<B", len(sheet_name)) + sheet_name.encode("cp1252")) if biff5 else biff8_text(sheet_name, "<B")
+    version = 0x0500 if biff5 else 0x0600
+    head = bof(version, 0x0005) + b"".join(globals_records)
+    bound_size = len(record(0x0085, b"\0" * 6 + name))
+    offset = len(head) + bound_size + len(EOF_RECORD)
+    bound = record(0x0085, struct.pack("<IBB", offset, 0, sheet_type) + name)
+    return head + bound + EOF_RECORD + bof(version, 0x0010) + b"".join(sheet_records) + EOF_RECORD
+
+
+def save(file, data):
+    CompoundDoc.XlsDoc().save(file, data)
+
+
+def cell(kind, row, col, xf_index, body):
+    return record(kind, struct.pack("<3H", row, col, xf_index) + body)
+
+
+# biff5.xls: Excel 5.0/95 texts in code page 1252, the 1904 date system, a formula's text result.
+days_1904 = (datetime.date(2021, 1, 1) - datetime.date(1904, 1, 1)).days
+biff5_globals = [
+    record(0x0042, struct.pack("<H", 1252)),
+    record(0x0022, struct.pack("<H", 1)),
+    record(0x041E, struct.pack("<HB", 164, 10) + b"yyyy-mm-dd"),
+    xf(0),
+    xf(164),
+]
+biff5_sheet = [
+    cell(0x0204, 0, 0, 0, struct.pack("<H", 6) + "Résumé".encode("cp1252")),
+    cell(0x0204, 0, 1, 0, struct.pack("<H", 4) + b"When"),
+    cell(0x0204, 1, 0, 0, struct.pack("<H", 5) + "Café".encode("cp1252") + b"!"),
+    cell(0x0203, 1, 1, 1, struct.pack("<d", days_1904)),
+    cell(0x0006, 2, 0, 0, struct.pack("<BBBBBBH", 0, 0, 0, 0, 0, 0, 0xFFFF) + struct.pack("<HLH", 0, 0, 0)),
+    record(0x0207, struct.pack("<H", 4) + "Noël".encode("cp1252")),
+    cell(0x0205, 2, 1, 0, struct.pack("<BB", 1, 0)),
+]
+save("biff5.xls", stream(biff5_globals, "Année", biff5_sheet, biff5=True))
+book = xlrd.open_workbook("biff5.xls")
+assert book.biff_version == 50 and book.datemode == 1 and book.sheet_names() == ["Année"]
+sheet = book.sheet_by_index(0)
+assert sheet.row_values(0) == ["Résumé", "When"] and sheet.row_values(1) == ["Café!", days_1904]
+assert sheet.cell_value(2, 0) == "Noël" and sheet.cell(2, 1).ctype == xlrd.XL_CELL_BOOLEAN
+
+# Damaged and hostile streams, each refused in its own words.
+sst_of = lambda count, body: record(0x00FC, struct.pack("<II", count, count) + body)
+label = cell(0x00FD, 0, 0, 0, struct.pack("<I", 0))
+damaged = {
+    # The last record's size runs past the end of the stream.
+    "cut_stream.xls": bof(0x0600, 0x0005) + record(0x0042, struct.pack("<H", 1200)) + struct.pack("<2H", 0x0085, 200) + b"\0" * 20,
+    # A shared string says 60,000 characters; its record ends after three and nothing carries it on.
+    "cut_string.xls": stream([sst_of(1, struct.pack("<HB", 60000, 0) + b"abc")], "S", [label]),
+    # A string carried on into an empty CONTINUE record, which lacks the flags byte every one needs.
+    "empty_continue.xls": stream([sst_of(1, struct.pack("<HB", 6, 0) + b"abc") + record(0x003C)], "S", [label]),
+    # The sheet's offset points past the end of the stream.
+    "far_sheet.xls": bof(0x0600, 0x0005) + record(0x0085, struct.pack("<IBB", 1 << 30, 0, 0) + biff8_text("S", "<B")) + EOF_RECORD,
+    # MULRK of ten bytes: less than one cell and its last column.
+    "short_mulrk.xls": stream([], "S", [record(0x00BD, struct.pack("<5H", 0, 0, 0, 0, 0))]),
+    # A number in column 20,000, past the widest sheet.
+    "wide_column.xls": stream([], "S", [cell(0x0203, 0, 20000, 0, struct.pack("<d", 1.0))]),
+    # Encrypted: a FILEPASS record among the globals.
+    "password.xls": stream([record(0x002F, struct.pack("<H", 1) + b"\0" * 52)], "S", []),
+}
+for file, data in damaged.items():
+    save(file, data)
+    try:
+        book = xlrd.open_workbook(file, on_demand=False)
+        for s in book.sheets():
+            s.nrows
+    except Exception:
+        pass  # xlrd refuses most of these too; what matters is that ours refuses each
+# A shared-string count of 4,294,967,295 over two strings, and a cell naming a string past them:
+# read, the count taken for no more than the strings there.
+save("huge_count.xls", stream([sst_of(0xFFFFFFFF, biff8_text("one") + biff8_text("two"))], "S", [
+    cell(0x00FD, 0, 0, 0, struct.pack("<I", 1)),
+    cell(0x00FD, 1, 0, 0, struct.pack("<I", 7)),
+    record(0x00BD, struct.pack("<2H", 2, 0) + struct.pack("<HI", 0, (5 << 2) | 2) * 2 + struct.pack("<H", 1)),
+]))
+# far_cells.xls: a number in the first cell and one in the last a BIFF8 sheet has.
+save("far_cells.xls", stream([], "S", [cell(0x0203, 0, 0, 0, struct.pack("<d", 1.5)), cell(0x0203, 65535, 255, 0, struct.pack("<d", 2.5))]))
+sheet = xlrd.open_workbook("far_cells.xls").sheet_by_index(0)
+assert (sheet.nrows, sheet.ncols, sheet.cell_value(0, 0), sheet.cell_value(65535, 255)) == (65536, 256, 1.5, 2.5)
+# excel4.xls: an Excel 4 worksheet, its records alone with no compound file around them.
+with open("excel4.xls", "wb") as f:
+    f.write(record(0x0409, struct.pack("<3H", 0, 0x0010, 0)) + EOF_RECORD)
+# noise.xls: not a compound file at all; bad_tables.xls: a compound file header over noise.
+with open("noise.xls", "wb") as f:
+    f.write(bytes(range(256)) * 4)
+with open("kinds.xls", "rb") as f:
+    header = f.read(512)
+with open("bad_tables.xls", "wb") as f:
+    f.write(header[:76] + b"\xff" * 436 + bytes(range(256)) * 8)

@@ -1,0 +1,228 @@
+// The globals and sheets of an older Excel workbook's stream, read record by record: every count
+// and offset the file gives is checked against the stream before it is followed.
+#include "import/sheet/xls_parts.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <map>
+#include <optional>
+
+#include "import/sheet/biff12_records.hpp"
+#include "import/sheet/xls_records.hpp"
+
+namespace velk::import::xls {
+namespace {
+
+// Record types of the workbook stream.
+enum : std::uint16_t {
+  formula_cell = 0x0006,
+  end_of_file = 0x000A,
+  date_mode = 0x0022,
+  file_pass = 0x002F,
+  code_page = 0x0042,
+  bound_sheet = 0x0085,
+  mul_rk = 0x00BD,
+  rich_label = 0x00D6,
+  cell_format = 0x00E0,
+  shared_strings = 0x00FC,
+  label_sst = 0x00FD,
+  number_cell = 0x0203,
+  label_cell = 0x0204,
+  bool_err = 0x0205,
+  formula_string = 0x0207,
+  rk_cell = 0x027E,
+  number_format = 0x041E,
+  begin_of_file = 0x0809,
+};
+
+constexpr std::uint16_t globals_kind = 0x0005;
+
+ImportError workbook_damaged() { return broken_workbook("the workbook's stream is damaged"); }
+ImportError sheet_damaged(const std::string& name) { return broken_workbook("a cell of sheet " + name + " is damaged"); }
+
+bool is_old_bof(std::uint16_t type) { return type == 0x0009 || type == 0x0209 || type == 0x0409; }
+
+// The first bytes of a record alone: cells have fixed sizes, and a CONTINUE after one is not theirs.
+std::span<const std::string_view> first_part(const Record& record) { return record.parts.first(1); }
+
+std::size_t first_size(const Record& record) { return record.parts.front().size(); }
+
+}  // namespace
+
+ImportResult<Globals> read_globals(std::string_view stream) {
+  RecordReader records(stream);
+  const auto bof = records.next();
+  if (bof && is_old_bof(bof->type))
+    return std::unexpected(broken_workbook("the workbook was saved by an Excel older than version 5, which Velkora does not read"));
+  if (!bof || bof->type != begin_of_file) return std::unexpected(broken_workbook("not an Excel 97-2003 workbook"));
+  Fields head(first_part(*bof));
+  const std::uint16_t version = head.u16();
+  const std::uint16_t kind = head.u16();
+  if (head.short_read() || kind != globals_kind) return std::unexpected(broken_workbook("not an Excel 97-2003 workbook"));
+  Globals out;
+  out.biff5 = version < 0x0600;
+  std::map<std::uint16_t, ooxml::DateFormat> custom;
+  std::vector<std::uint16_t> format_ids;
+  while (const auto record = records.next()) {
+    if (record->type == end_of_file) break;
+    Fields f(record->parts);
+    switch (record->type) {
+      case file_pass: return std::unexpected(broken_workbook("the workbook is protected by a password"));
+      case code_page: out.code_page = f.u16(); break;
+      case date_mode: out.date_1904 = f.u16() == 1; break;
+      case bound_sheet: {
+        BoundSheet sheet;
+        sheet.offset = f.u32();
+        sheet.hidden = (f.u8() & 0x3) != 0;
+        const std::uint8_t type = f.u8();
+        sheet.name = out.biff5 ? f.byte_string(true, out.code_page) : f.unicode_string(true);
+        if (f.short_read()) return std::unexpected(broken_workbook("the workbook's list of sheets is damaged"));
+        if (type == 0) out.sheets.push_back(std::move(sheet));  // worksheets; charts and macros hold no rows
+        break;
+      }
+      case shared_strings: {
+        f.u32();  // the count of uses
+        const std::uint32_t count = f.u32();
+        std::size_t bytes = 0;
+        for (const auto part : record->parts) bytes += part.size();
+        // Each string takes at least three bytes, so the count cannot ask for more than that.
+        out.strings.reserve(std::min<std::size_t>(count, bytes / 3));
+        for (std::uint32_t i = 0; i < count && !f.at_end(); ++i) {
+          out.strings.push_back(f.unicode_string(false, true));
+          if (f.short_read()) return std::unexpected(broken_workbook("the workbook's shared strings are damaged"));
+        }
+        break;
+      }
+      case number_format: {
+        const std::uint16_t id = f.u16();
+        const std::string code = out.biff5 ? f.byte_string(true, out.code_page) : f.unicode_string();
+        if (f.short_read()) return std::unexpected(broken_workbook("the workbook's number formats are damaged"));
+        custom[id] = ooxml::custom_format(code);
+        break;
+      }
+      case cell_format: {
+        f.u16();  // the font
+        format_ids.push_back(f.u16());
+        if (f.short_read()) return std::unexpected(broken_workbook("the workbook's cell formats are damaged"));
+        break;
+      }
+      default: break;
+    }
+  }
+  if (records.broken()) return std::unexpected(workbook_damaged());
+  out.formats.reserve(format_ids.size());
+  for (const auto id : format_ids) {
+    const auto found = custom.find(id);
+    out.formats.push_back(found != custom.end() ? found->second : ooxml::builtin_format(id));
+  }
+  return out;
+}
+
+ImportResult<UsedArea> read_sheet_cells(std::string_view stream, const Globals& globals, const BoundSheet& sheet) {
+  const std::string& name = sheet.name;
+  const auto missing = [&] { return broken_workbook("sheet " + name + " cannot be found in the workbook"); };
+  if (sheet.offset >= stream.size()) return std::unexpected(missing());
+  RecordReader records(stream, sheet.offset);
+  if (const auto bof = records.next(); !bof || bof->type != begin_of_file) return std::unexpected(missing());
+
+  AreaBuilder area;
+  std::uint64_t text_bytes = 0;
+  struct Place {
+    std::uint16_t row, column;
+  };
+  std::optional<Place> awaiting_text;  // a formula whose text result is the STRING record after it
+  const auto put = [&](Place at, RawCell cell) -> std::optional<ImportError> {
+    if (const auto* text = std::get_if<raw_cell::Text>(&cell)) {
+      text_bytes += text->value.size();
+      if (text_bytes > most_sheet_text_bytes) return broken_workbook("sheet " + name + " holds more text than Velkora reads");
+    }
+    if (at.column >= most_sheet_columns) return broken_workbook("a cell of sheet " + name + " is out of range");
+    if (!area.put(std::uint32_t{at.row} + 1, std::uint32_t{at.column} + 1, std::move(cell)))
+      return broken_workbook("sheet " + name + " is larger than Velkora reads");
+    return std::nullopt;
+  };
+  const auto format_of = [&](std::uint16_t xf) {
+    return xf < globals.formats.size() ? globals.formats[xf] : ooxml::DateFormat{};
+  };
+  const auto number = [&](double value, std::uint16_t xf) { return ooxml::number_cell(value, format_of(xf), globals.date_1904); };
+
+  int depth = 1;  // a chart drawn on the sheet brings a BOF and EOF of its own
+  while (const auto record = records.next()) {
+    if (record->type == begin_of_file) ++depth;
+    if (record->type == end_of_file && --depth == 0) break;
+    if (depth != 1) continue;
+    const std::uint16_t type = record->type;
+    if (type == formula_string) {
+      if (!awaiting_text) continue;
+      Fields f(record->parts);
+      std::string text = globals.biff5 ? f.byte_string(false, globals.code_page) : f.unicode_string();
+      if (f.short_read()) return std::unexpected(sheet_damaged(name));
+      if (auto failed = put(*awaiting_text, raw_cell::Text{std::move(text)})) return std::unexpected(std::move(*failed));
+      awaiting_text.reset();
+      continue;
+    }
+    const bool cell_record = type == number_cell || type == rk_cell || type == mul_rk || type == label_sst ||
+                             type == label_cell || type == rich_label || type == bool_err || type == formula_cell;
+    if (!cell_record) continue;
+    awaiting_text.reset();
+    const bool text_record = type == label_cell || type == rich_label;
+    Fields f(text_record ? record->parts : first_part(*record));
+    const Place at{f.u16(), f.u16()};
+    if (type == mul_rk) {
+      // Six bytes a cell after the row and first column, then the last column.
+      const std::size_t size = first_size(*record);
+      if (size < 12 || (size - 6) % 6 != 0) return std::unexpected(sheet_damaged(name));
+      const std::size_t count = (size - 6) / 6;
+      for (std::size_t i = 0; i < count; ++i) {
+        const std::uint16_t xf = f.u16();
+        const double value = biff12::rk_number(f.u32());
+        const auto column = static_cast<std::uint16_t>(std::min<std::size_t>(at.column + i, 0xFFFF));
+        if (auto failed = put({at.row, column}, number(value, xf))) return std::unexpected(std::move(*failed));
+      }
+      continue;
+    }
+    const std::uint16_t xf = f.u16();
+    RawCell cell = raw_cell::Empty{};
+    switch (type) {
+      case number_cell: cell = number(f.f64(), xf); break;
+      case rk_cell: cell = number(biff12::rk_number(f.u32()), xf); break;
+      case label_sst: {
+        const std::uint32_t index = f.u32();
+        cell = index < globals.strings.size() ? RawCell{raw_cell::Text{globals.strings[index]}} : RawCell{raw_cell::Error{"#REF!"}};
+        break;
+      }
+      case label_cell:
+      case rich_label:
+        cell = raw_cell::Text{globals.biff5 ? f.byte_string(false, globals.code_page) : f.unicode_string()};
+        break;
+      case bool_err: {
+        const std::uint8_t value = f.u8();
+        const bool error = f.u8() != 0;
+        cell = error ? RawCell{raw_cell::Error{biff12::error_text(value)}} : RawCell{raw_cell::Boolean{value != 0}};
+        break;
+      }
+      default: {  // a formula: its last result, a number unless the top two bytes are 0xFFFF
+        std::uint8_t bytes[8];
+        for (auto& b : bytes) b = f.u8();
+        if (bytes[6] != 0xFF || bytes[7] != 0xFF) {
+          std::uint64_t bits = 0;
+          for (int i = 7; i >= 0; --i) bits = bits << 8 | bytes[i];
+          cell = number(std::bit_cast<double>(bits), xf);
+        } else if (bytes[0] == 0) {
+          awaiting_text = at;
+        } else if (bytes[0] == 1) {
+          cell = raw_cell::Boolean{bytes[2] != 0};
+        } else if (bytes[0] == 2) {
+          cell = raw_cell::Error{biff12::error_text(bytes[2])};
+        }
+        break;
+      }
+    }
+    if (f.short_read()) return std::unexpected(sheet_damaged(name));
+    if (auto failed = put(at, std::move(cell))) return std::unexpected(std::move(*failed));
+  }
+  if (records.broken()) return std::unexpected(broken_workbook("sheet " + name + " is damaged"));
+  return area.finish();
+}
+
+}  // namespace velk::import::xls

@@ -1,0 +1,37 @@
+// The workbook stream of an older Excel workbook read from its bytes: the globals (sheets, shared
+// strings, number formats, date system, code page) and one sheet's cells.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "import/sheet/ooxml_parts.hpp"
+#include "import/sheet/workbook_reader.hpp"
+
+namespace velk::import::xls {
+
+struct BoundSheet {
+  std::string name;
+  std::uint32_t offset = 0;  // where the sheet's BOF record starts in the stream
+  bool hidden = false;       // hidden or very hidden
+};
+
+struct Globals {
+  bool biff5 = false;  // Excel 5.0/95: 8-bit texts in the code page, no shared strings
+  bool date_1904 = false;
+  std::uint16_t code_page = 1252;
+  std::vector<BoundSheet> sheets;  // worksheets only, in workbook order
+  std::vector<std::string> strings;
+  std::vector<ooxml::DateFormat> formats;  // one per cell format (XF), in the order cells name them
+};
+
+ImportResult<Globals> read_globals(std::string_view stream);
+ImportResult<UsedArea> read_sheet_cells(std::string_view stream, const Globals& globals, const BoundSheet& sheet);
+
+// What a sheet's texts may add up to: a shared string named by every cell of a sheet would
+// otherwise be copied that many times from a small file.
+inline constexpr std::uint64_t most_sheet_text_bytes = 256ull << 20;
+
+}  // namespace velk::import::xls
