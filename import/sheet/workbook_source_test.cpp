@@ -206,6 +206,7 @@ TEST(WrittenWorkbooks, DamagedAndHostileFilesAreRefusedNotFollowed) {
       {"cut_record.xlsb", "the part S is damaged"},
       {"far_row.xlsb", "a row of sheet S is out of range"},
       {"long_string.xlsb", "a cell of sheet S is damaged"},
+      {"far_cells.xlsb", "larger than Velkora reads"},
   };
   for (const auto& c : cases) {
     auto source = open_workbook_source(testdata(c.file), {});
