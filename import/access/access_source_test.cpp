@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 
+#include "core/db/test_folder.hpp"
 #include "import/sheet/shown_cell_for_tests.hpp"
 
 namespace velk::import {
@@ -104,6 +107,28 @@ TEST(SharedAccessFiles, AFileThatIsNoDatabaseIsRefusedByTheReader) {
   auto opened = open_access_source(people, {});
   ASSERT_FALSE(opened);
   EXPECT_EQ(import_error_text(opened.error()).rfind("access: ", 0), 0u) << import_error_text(opened.error());
+}
+
+TEST(SharedAccessFiles, ACatalogThatHangsTheReaderIsRefusedInWords) {
+  // The first property block of the good file's catalog with its first chunk's length set to 0:
+  // libmdb steps from chunk to chunk by their lengths, so it never gets past that one.
+  std::ifstream in(shared("testV2007.accdb"), std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto block = bytes.find(std::string("MR2\0", 4));
+  ASSERT_NE(block, std::string::npos);
+  bytes.replace(block + 4, 4, std::string(4, '\0'));
+  core::testing::TestFolder folder;
+  const auto path = folder / "damaged.accdb";
+  std::ofstream(path, std::ios::binary) << bytes;
+
+  IsolatedLimits quick;
+  quick.time = std::chrono::seconds(3);
+  auto file = AccessFile::open(path, quick);
+  ASSERT_TRUE(file) << import_error_text(file.error());
+  auto catalog = file->catalog();
+  ASSERT_FALSE(catalog);
+  EXPECT_EQ(import_error_text(catalog.error()),
+            "access: this file could not be read; its reading took too long, so it may be damaged");
 }
 
 TEST(AccessColumns, TypesInWordsAndTheFieldTypesProposed) {
