@@ -75,6 +75,10 @@ void close_others(int fd, int keep) {
   if (getppid() != parent) _exit(2);
   // Another child's pipe held here would keep its parent waiting for an end that never comes.
   close_others(fd, keep);
+  // The thread that forked may have blocked signals the limits are enforced with.
+  sigset_t none;
+  sigemptyset(&none);
+  (void)sigprocmask(SIG_SETMASK, &none, nullptr);
   signal(SIGPIPE, SIG_DFL);
   limit(RLIMIT_CORE, 0);
   limit(RLIMIT_FSIZE, 0);
