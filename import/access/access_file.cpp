@@ -10,6 +10,7 @@
 #include <mdbtools.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <bit>
@@ -138,8 +139,11 @@ ImportResult<AccessFile> AccessFile::from(std::unique_ptr<Handle> handle) {
 
 ImportResult<AccessFile> AccessFile::open(const std::filesystem::path& path, const IsolatedLimits& limits) {
   auto handle = std::make_unique<Handle>();
-  handle->from.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (handle->from.fd < 0) return std::unexpected(broken("not an Access database, or damaged"));
+  // Without waiting, should the path name a pipe rather than a file.
+  handle->from.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  struct stat held{};
+  if (handle->from.fd < 0 || fstat(handle->from.fd, &held) != 0 || !S_ISREG(held.st_mode))
+    return std::unexpected(broken("not an Access database, or damaged"));
   handle->limits = limits;
   return from(std::move(handle));
 }

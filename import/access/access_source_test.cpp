@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -107,6 +109,16 @@ TEST(SharedAccessFiles, AFileThatIsNoDatabaseIsRefusedByTheReader) {
   auto opened = open_access_source(people, {});
   ASSERT_FALSE(opened);
   EXPECT_EQ(import_error_text(opened.error()).rfind("access: ", 0), 0u) << import_error_text(opened.error());
+
+  // A folder, a pipe no one writes to (opening it must not wait for a writer) and a missing file.
+  core::testing::TestFolder folder;
+  const auto pipe = folder / "pipe.accdb";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  for (const auto& path : {folder.path(), pipe, folder / "missing.accdb"}) {
+    auto refused = open_access_source(path, {});
+    ASSERT_FALSE(refused) << path;
+    EXPECT_EQ(import_error_text(refused.error()), "access: not an Access database, or damaged") << path;
+  }
 }
 
 TEST(SharedAccessFiles, ACatalogThatHangsTheReaderIsRefusedInWords) {
