@@ -7,10 +7,10 @@
 #    and build/fuzz/command_reader_fuzz fuzz/command_corpus -max_total_time=300,
 #    build/fuzz/phc_reader_fuzz, build/fuzz/s3_reply_fuzz, build/fuzz/backup_files_fuzz,
 #    build/fuzz/csv_reader_fuzz, build/fuzz/dbf_header_fuzz, build/fuzz/form_save_fuzz and
-#    build/fuzz/report_run_fuzz, build/fuzz/find_sql_fuzz, build/fuzz/xlsb_records_fuzz,
-#    build/fuzz/access_file_fuzz, build/fuzz/access_answer_fuzz, build/fuzz/sharing_wire_fuzz,
-#    build/fuzz/mdns_packet_fuzz and build/fuzz/ident_fuzz likewise, build/fuzz/workbook_file_fuzz fuzz/workbook_corpus,
-#    build/fuzz/mail_reader_fuzz fuzz/mail_corpus,
+#    build/fuzz/report_run_fuzz, build/fuzz/find_sql_fuzz, build/fuzz/access_file_fuzz,
+#    build/fuzz/access_answer_fuzz, build/fuzz/sharing_wire_fuzz, build/fuzz/mdns_packet_fuzz and
+#    build/fuzz/ident_fuzz likewise, build/fuzz/xlsb_records_fuzz fuzz/xlsb_corpus,
+#    build/fuzz/workbook_file_fuzz fuzz/workbook_corpus, build/fuzz/mail_reader_fuzz fuzz/mail_corpus,
 #    build/fuzz/macro_save_fuzz fuzz/macro_corpus, build/fuzz/desk_version_fuzz and
 #    build/fuzz/older_desk_fuzz fuzz/older_desk_corpus
 # Naming targets (fuzz/build.sh s3_reply_fuzz find_sql_fuzz) builds only those. Run the workbook
