@@ -143,6 +143,24 @@ TEST(SharedAccessFiles, ACatalogThatHangsTheReaderIsRefusedInWords) {
             "access: this file could not be read; its reading took too long, so it may be damaged");
 }
 
+TEST(SharedAccessFiles, AFileThatCrashesTheReaderIsRefusedInWords) {
+  // Made by the fuzzer from the first pages of testV2003.mdb, the pages the crash does not need
+  // then zeroed: libmdb follows a null pointer to a table's usage map while it fetches the rows.
+  const char* source = std::getenv("VELK_SOURCE_DIR");
+  const auto path = std::filesystem::path(source ? source : ".") / "import" / "access" / "testdata" / "lost_usage_map.mdb";
+  auto file = AccessFile::open(path);
+  ASSERT_TRUE(file) << import_error_text(file.error());
+  auto catalog = file->catalog();
+  ASSERT_TRUE(catalog) << import_error_text(catalog.error());
+  auto crashed = file->read_table("MSysACEs");
+  ASSERT_FALSE(crashed);
+  EXPECT_EQ(import_error_text(crashed.error()), "access: this file could not be read; it may be damaged");
+  // The program lives on: the next question is answered, here with libmdb's own refusal.
+  auto next = file->read_table("Table1");
+  ASSERT_FALSE(next);
+  EXPECT_EQ(import_error_text(next.error()), "access: the table Table1 cannot be read");
+}
+
 TEST(AccessColumns, TypesInWordsAndTheFieldTypesProposed) {
   using namespace access_type;
   struct Case {
