@@ -1,5 +1,7 @@
 // Fuzz target for the Access wrapper over libmdb: a database opened from bytes lists its catalog
-// and reads each table it names, or refuses; values read become import cells.
+// and reads each table it names, or refuses. libmdb runs in a child process for each question,
+// so what is fuzzed here is that whatever the child does, crash and hang included, the parent
+// answers or refuses; the answers' reader has a target of its own (access_answer_fuzz).
 #include <cstdint>
 #include <string>
 
@@ -8,7 +10,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace velk::import;
   std::string bytes(reinterpret_cast<const char*>(data), size);
-  auto file = AccessFile::open_bytes(bytes);
+  IsolatedLimits limits;
+  limits.time = std::chrono::seconds(5);  // well inside the fuzzer's own timeout
+  limits.memory_bytes = 512ull << 20;
+  auto file = AccessFile::open_bytes(bytes, limits);
   if (!file) return 0;
   (void)file->stores_utf16();
   auto catalog = file->catalog();

@@ -7,10 +7,10 @@
 #    and build/fuzz/command_reader_fuzz fuzz/command_corpus -max_total_time=300,
 #    build/fuzz/phc_reader_fuzz, build/fuzz/s3_reply_fuzz, build/fuzz/backup_files_fuzz,
 #    build/fuzz/csv_reader_fuzz, build/fuzz/dbf_header_fuzz, build/fuzz/form_save_fuzz and
-#    build/fuzz/report_run_fuzz, build/fuzz/find_sql_fuzz, build/fuzz/xlsb_records_fuzz,
-#    build/fuzz/access_file_fuzz, build/fuzz/sharing_wire_fuzz, build/fuzz/mdns_packet_fuzz and
-#    build/fuzz/ident_fuzz likewise, build/fuzz/workbook_file_fuzz fuzz/workbook_corpus,
-#    build/fuzz/mail_reader_fuzz fuzz/mail_corpus,
+#    build/fuzz/report_run_fuzz, build/fuzz/find_sql_fuzz, build/fuzz/access_file_fuzz,
+#    build/fuzz/access_answer_fuzz, build/fuzz/sharing_wire_fuzz, build/fuzz/mdns_packet_fuzz and
+#    build/fuzz/ident_fuzz likewise, build/fuzz/xlsb_records_fuzz fuzz/xlsb_corpus,
+#    build/fuzz/workbook_file_fuzz fuzz/workbook_corpus, build/fuzz/mail_reader_fuzz fuzz/mail_corpus,
 #    build/fuzz/macro_save_fuzz fuzz/macro_corpus, build/fuzz/desk_version_fuzz and
 #    build/fuzz/older_desk_fuzz fuzz/older_desk_corpus
 # Naming targets (fuzz/build.sh s3_reply_fuzz find_sql_fuzz) builds only those.
@@ -92,7 +92,7 @@ import_sources=("$top"/import/csv/csv_records.cpp "$top"/import/typed/*.cpp "$to
 import_sources=("${import_sources[@]/*_test.cpp/}")
 if wanted csv_reader_fuzz; then
   mapfile -t csv_objects < <(compile "${import_sources[@]}" "$top/fuzz/csv_reader_fuzz.cpp")
-  link csv_reader_fuzz "${csv_objects[@]}"
+  link csv_reader_fuzz "${csv_objects[@]}" -licuuc
 fi
 dbf_sources=("${import_sources[@]}" "$top"/import/dbase/*.cpp "$top"/import/text/text_encoding.cpp
   "$top"/import/source/{file_bytes,suggested_name}.cpp "$top"/import/words/*.cpp "$top"/import/csv/*.cpp
@@ -122,8 +122,13 @@ if wanted workbook_file_fuzz; then
   link workbook_file_fuzz "${workbook_objects[@]}" $(pkg-config --libs libzip pugixml icu-uc) "${mail_libs[@]}"
 fi
 if wanted access_file_fuzz; then
-  mapfile -t access_objects < <(compile "$top/import/access/access_file.cpp" "${import_words[@]/*_test.cpp/}" "$top/fuzz/access_file_fuzz.cpp")
+  mapfile -t access_objects < <(compile "$top"/import/access/access_{file,answer}.cpp "$top/import/source/isolated_run.cpp" "${import_words[@]/*_test.cpp/}" "$top/fuzz/access_file_fuzz.cpp")
   link access_file_fuzz "${access_objects[@]}" $(pkg-config --libs libmdb)
+fi
+if wanted access_answer_fuzz; then
+  mapfile -t answer_objects < <(compile "$top"/import/access/access_answer.cpp "$top/import/source/isolated_run.cpp" \
+    "${import_words[@]/*_test.cpp/}" "$top/fuzz/access_answer_fuzz.cpp")
+  link access_answer_fuzz "${answer_objects[@]}"
 fi
 
 # The whole of core compiles in the batches the CMake build writes (a few sources of one folder

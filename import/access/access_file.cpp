@@ -1,13 +1,24 @@
-// libmdb behind AccessFile. Fixed-size values are read from the row's bytes where libmdb cracked
-// them, so numbers and day counts keep every bit; texts, amounts and yes/no come through libmdb's
-// bound texts. glib.h goes before mdbtools.h, which would wrap it in extern "C".
+// libmdb behind AccessFile. libmdb reads past its buffers on malformed catalogs, so it only ever
+// runs in a child process (import/source/isolated_run.hpp) that opens the file afresh for each
+// question and sends its answer back; a child that crashes, loops or eats memory is a refusal.
+// Fixed-size values are read from the row's bytes where libmdb cracked them, so numbers and day
+// counts keep every bit; texts, amounts and yes/no come through libmdb's bound texts. glib.h goes
+// before mdbtools.h, which would wrap it in extern "C".
 #include "import/access/access_file.hpp"
 
 #include <glib.h>
 #include <mdbtools.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <bit>
 #include <cstring>
+#include <functional>
+
+#include "import/access/access_answer.hpp"
+#include "import/source/isolated_run.hpp"
 
 namespace velk::import {
 namespace {
@@ -32,24 +43,10 @@ bool bound_by_text(int type) {
          type == decimal || type == date_time_extended;
 }
 
-}  // namespace
-
-struct AccessFile::Handle {
-  MdbHandle* mdb = nullptr;
-  ~Handle() {
-    if (mdb) mdb_close(mdb);
-  }
-};
-
-AccessFile::AccessFile(std::unique_ptr<Handle> handle) : handle_(std::move(handle)) {}
-AccessFile::AccessFile(AccessFile&&) noexcept = default;
-AccessFile& AccessFile::operator=(AccessFile&&) noexcept = default;
-AccessFile::~AccessFile() = default;
-
-namespace {
+using Mdb = std::unique_ptr<MdbHandle, void (*)(MdbHandle*)>;
 
 // Texts of yes/no as 0 and 1, and bound texts as long as a long text may be.
-std::unique_ptr<MdbHandle, void (*)(MdbHandle*)> set_up(MdbHandle* mdb) {
+Mdb set_up(MdbHandle* mdb) {
   if (mdb) {
     mdb_set_boolean_fmt_numbers(mdb);
     mdb_set_bind_size(mdb, bind_bytes);
@@ -57,58 +54,145 @@ std::unique_ptr<MdbHandle, void (*)(MdbHandle*)> set_up(MdbHandle* mdb) {
   return {mdb, mdb_close};
 }
 
+// What the child reads: the file the parent holds open, or bytes it held when it forked.
+struct AccessBytes {
+  int fd = -1;
+  std::string* bytes = nullptr;
+  AccessBytes() = default;
+  AccessBytes(const AccessBytes&) = delete;
+  AccessBytes& operator=(const AccessBytes&) = delete;
+  ~AccessBytes() {
+    if (fd >= 0) close(fd);
+  }
+};
+
+Mdb open_mdb(const AccessBytes& from) {
+  if (from.bytes) return set_up(mdb_open_buffer(from.bytes->data(), from.bytes->size(), MDB_NOFLAGS));
+  const std::string held = "/proc/self/fd/" + std::to_string(from.fd);
+  return set_up(mdb_open(held.c_str(), MDB_NOFLAGS));
+}
+
+void answer_catalog(MdbHandle* mdb, access_answer::Writer& out) {
+  GPtrArray* entries = mdb_read_catalog(mdb, MDB_ANY);
+  if (!entries) return out.refusal("the list of tables cannot be read");
+  for (guint i = 0; i < entries->len; ++i) {
+    const auto* entry = static_cast<const MdbCatalogEntry*>(g_ptr_array_index(entries, i));
+    out.catalog_entry({entry->object_name, entry->object_type, static_cast<std::uint32_t>(entry->flags)});
+  }
+}
+
+void answer_table(MdbHandle* mdb, const std::string& name, access_answer::Writer& out);
+
+// Opens the file in a child, asks it `question` and answers what the child said, or the refusal
+// of a child that did not end its answer.
+using Question = std::function<void(MdbHandle*, access_answer::Writer&)>;
+ImportResult<std::string> ask_child(const AccessBytes& from, const Question& question, const IsolatedLimits& limits) {
+  auto answer = run_isolated(
+      [&](int fd) {
+        // libmdb warns on stderr, without end on some damaged files.
+        const int nowhere = ::open("/dev/null", O_WRONLY);
+        if (nowhere >= 0) dup2(nowhere, 2);
+        access_answer::Writer out(fd);
+        const Mdb mdb = open_mdb(from);
+        if (!mdb) out.refusal("not an Access database, or damaged");
+        else question(mdb.get(), out);
+        return out.end();
+      },
+      limits, from.fd);
+  if (answer) return std::move(*answer);
+  switch (answer.error()) {
+    case IsolatedFailure::not_started:
+      return std::unexpected(broken("this file could not be read now: the reader could not be started"));
+    case IsolatedFailure::timed_out:
+      return std::unexpected(broken("this file could not be read; its reading took too long, so it may be damaged"));
+    case IsolatedFailure::too_large: return std::unexpected(broken("the table is larger than Velkora reads"));
+    case IsolatedFailure::out_of_memory:
+      return std::unexpected(broken("this file could not be read; its reading took too much memory, so it may be damaged"));
+    case IsolatedFailure::failed: break;
+  }
+  return std::unexpected(broken("this file could not be read; it may be damaged"));
+}
+
 }  // namespace
 
-ImportResult<AccessFile> AccessFile::from(void* opened) {
-  auto mdb = set_up(static_cast<MdbHandle*>(opened));
-  if (!mdb) return std::unexpected(broken("not an Access database, or damaged"));
-  auto handle = std::make_unique<Handle>();
-  handle->mdb = mdb.release();
+struct AccessFile::Handle {
+  AccessBytes from;
+  IsolatedLimits limits;
+  bool utf16 = true;
+};
+
+AccessFile::AccessFile(std::unique_ptr<Handle> handle) : handle_(std::move(handle)) {}
+AccessFile::AccessFile(AccessFile&&) noexcept = default;
+AccessFile& AccessFile::operator=(AccessFile&&) noexcept = default;
+AccessFile::~AccessFile() = default;
+
+ImportResult<AccessFile> AccessFile::from(std::unique_ptr<Handle> handle) {
+  auto answer = ask_child(
+      handle->from, [](MdbHandle* mdb, access_answer::Writer& out) { out.stores_utf16(mdb->f->jet_version != MDB_VER_JET3); },
+      handle->limits);
+  if (!answer) return std::unexpected(std::move(answer.error()));
+  auto utf16 = access_answer::read_stores_utf16(*answer);
+  if (!utf16) return std::unexpected(std::move(utf16.error()));
+  handle->utf16 = *utf16;
   return AccessFile(std::move(handle));
 }
 
-ImportResult<AccessFile> AccessFile::open(const std::filesystem::path& path) {
-  return from(mdb_open(path.c_str(), MDB_NOFLAGS));
+ImportResult<AccessFile> AccessFile::open(const std::filesystem::path& path, const IsolatedLimits& limits) {
+  auto handle = std::make_unique<Handle>();
+  // Without waiting, should the path name a pipe rather than a file.
+  handle->from.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  struct stat held{};
+  if (handle->from.fd < 0 || fstat(handle->from.fd, &held) != 0 || !S_ISREG(held.st_mode))
+    return std::unexpected(broken("not an Access database, or damaged"));
+  handle->limits = limits;
+  return from(std::move(handle));
 }
 
-ImportResult<AccessFile> AccessFile::open_bytes(std::string& bytes) {
-  return from(mdb_open_buffer(bytes.data(), bytes.size(), MDB_NOFLAGS));
+ImportResult<AccessFile> AccessFile::open_bytes(std::string& bytes, const IsolatedLimits& limits) {
+  auto handle = std::make_unique<Handle>();
+  handle->from.bytes = &bytes;
+  handle->limits = limits;
+  return from(std::move(handle));
 }
 
-bool AccessFile::stores_utf16() const { return handle_->mdb->f->jet_version != MDB_VER_JET3; }
+bool AccessFile::stores_utf16() const { return handle_->utf16; }
 
 ImportResult<std::vector<CatalogEntry>> AccessFile::catalog() const {
-  GPtrArray* entries = mdb_read_catalog(handle_->mdb, MDB_ANY);
-  if (!entries) return std::unexpected(broken("the list of tables cannot be read"));
-  std::vector<CatalogEntry> out;
-  out.reserve(entries->len);
-  for (guint i = 0; i < entries->len; ++i) {
-    const auto* entry = static_cast<const MdbCatalogEntry*>(g_ptr_array_index(entries, i));
-    out.push_back({entry->object_name, entry->object_type, static_cast<std::uint32_t>(entry->flags)});
-  }
-  return out;
+  auto answer = ask_child(handle_->from, answer_catalog, handle_->limits);
+  if (!answer) return std::unexpected(std::move(answer.error()));
+  return access_answer::read_catalog(*answer);
 }
 
 ImportResult<AccessTableData> AccessFile::read_table(const std::string& name) const {
-  MdbHandle* mdb = handle_->mdb;
+  auto answer = ask_child(
+      handle_->from, [&](MdbHandle* mdb, access_answer::Writer& out) { answer_table(mdb, name, out); }, handle_->limits);
+  if (!answer) return std::unexpected(std::move(answer.error()));
+  return access_answer::read_table(*answer);
+}
+
+namespace {
+
+// The table's columns, then each row as it is fetched, so the child holds one row at a time.
+void answer_table(MdbHandle* mdb, const std::string& name, access_answer::Writer& out) {
   GPtrArray* entries = mdb_read_catalog(mdb, MDB_ANY);
-  if (!entries) return std::unexpected(broken("the list of tables cannot be read"));
+  if (!entries) return out.refusal("the list of tables cannot be read");
   MdbCatalogEntry* entry = nullptr;
   for (guint i = 0; i < entries->len && !entry; ++i) {
     auto* e = static_cast<MdbCatalogEntry*>(g_ptr_array_index(entries, i));
     if (e->object_type == MDB_TABLE && name == e->object_name) entry = e;
   }
-  if (!entry) return std::unexpected(broken("there is no table " + name));
+  if (!entry) return out.refusal("there is no table " + name);
   std::unique_ptr<MdbTableDef, void (*)(MdbTableDef*)> table(mdb_read_table(entry), mdb_free_tabledef);
-  if (!table || !mdb_read_columns(table.get())) return std::unexpected(broken("the table " + name + " cannot be read"));
+  if (!table || !mdb_read_columns(table.get())) return out.refusal("the table " + name + " cannot be read");
 
-  AccessTableData out;
   const guint count = table->columns->len;
   std::vector<std::string> texts(count);
   std::vector<int> lengths(count, 0);
+  std::vector<std::string> names(count);
   for (guint i = 0; i < count; ++i) {
     const auto* col = static_cast<const MdbColumn*>(g_ptr_array_index(table->columns, i));
-    out.columns.push_back({col->name, col->col_type, col->is_long_auto != 0, col->col_size, col->col_prec, col->col_scale});
+    names[i] = col->name;
+    out.column({col->name, col->col_type, col->is_long_auto != 0, col->col_size, col->col_prec, col->col_scale});
     if (bound_by_text(col->col_type)) {
       texts[i].assign(bind_bytes, '\0');
       mdb_bind_column(table.get(), static_cast<int>(i) + 1, texts[i].data(), &lengths[i]);
@@ -133,7 +217,7 @@ ImportResult<AccessTableData> AccessFile::read_table(const std::string& name) co
       if (bound_by_text(type)) {
         const std::size_t length = std::strlen(texts[i].c_str());
         if (length + 1 >= bind_bytes)
-          return std::unexpected(broken("a value of " + out.columns[i].name + " in " + name + " is longer than Velkora reads"));
+          return out.refusal("a value of " + names[i] + " in " + name + " is longer than Velkora reads");
         std::string value(texts[i].c_str(), length);
         if (type == currency || type == decimal) row.push_back(access_value::Amount{std::move(value)});
         else if (type == date_time_extended) row.push_back(access_value::DateText{std::move(value)});
@@ -187,14 +271,15 @@ ImportResult<AccessTableData> AccessFile::read_table(const std::string& name) co
         }
         default: value = access_value::Binary{static_cast<std::uint64_t>(col.cur_value_len)};
       }
-      if (!read) return std::unexpected(broken("a value of " + out.columns[i].name + " in " + name + " is damaged"));
+      if (!read) return out.refusal("a value of " + names[i] + " in " + name + " is damaged");
       row.push_back(std::move(value));
     }
-    out.rows.push_back(std::move(row));
+    out.row_start(count);
+    for (const auto& value : row) out.value(value);
   }
-  out.counted = table->num_rows;
-  out.unreadable = out.counted > out.rows.size() ? out.counted - out.rows.size() : 0;
-  return out;
+  out.counted(table->num_rows);
 }
+
+}  // namespace
 
 }  // namespace velk::import

@@ -1,5 +1,7 @@
 // An Access database (.mdb, .accdb) opened read-only through libmdb: its catalog, a table's columns
-// and its rows as typed values. Nothing of libmdb shows outside this file's source.
+// and its rows as typed values. libmdb runs in a child process for each of these, within the
+// limits given, so a file that makes it crash or hang is refused in words instead. Nothing of
+// libmdb shows outside this file's source.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "import/source/isolated_run.hpp"
 #include "import/words/import_error.hpp"
 
 namespace velk::import {
@@ -62,9 +65,10 @@ struct AccessTableData {
 
 class AccessFile {
  public:
-  static ImportResult<AccessFile> open(const std::filesystem::path& path);
+  // The file stays open while this lives, so a file put in its place is not read instead.
+  static ImportResult<AccessFile> open(const std::filesystem::path& path, const IsolatedLimits& limits = {});
   // The same from bytes in memory, which must outlive the file (for the fuzz target).
-  static ImportResult<AccessFile> open_bytes(std::string& bytes);
+  static ImportResult<AccessFile> open_bytes(std::string& bytes, const IsolatedLimits& limits = {});
   AccessFile(AccessFile&&) noexcept;
   AccessFile& operator=(AccessFile&&) noexcept;
   ~AccessFile();
@@ -80,7 +84,7 @@ class AccessFile {
  private:
   struct Handle;
   explicit AccessFile(std::unique_ptr<Handle> handle);
-  static ImportResult<AccessFile> from(void* opened);  // libmdb's handle, or null
+  static ImportResult<AccessFile> from(std::unique_ptr<Handle> handle);
   std::unique_ptr<Handle> handle_;
 };
 

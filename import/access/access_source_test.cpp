@@ -4,8 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <sys/stat.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "core/db/test_folder.hpp"
 #include "import/sheet/shown_cell_for_tests.hpp"
 
 namespace velk::import {
@@ -104,6 +109,56 @@ TEST(SharedAccessFiles, AFileThatIsNoDatabaseIsRefusedByTheReader) {
   auto opened = open_access_source(people, {});
   ASSERT_FALSE(opened);
   EXPECT_EQ(import_error_text(opened.error()).rfind("access: ", 0), 0u) << import_error_text(opened.error());
+
+  // A folder, a pipe no one writes to (opening it must not wait for a writer) and a missing file.
+  core::testing::TestFolder folder;
+  const auto pipe = folder / "pipe.accdb";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  for (const auto& path : {folder.path(), pipe, folder / "missing.accdb"}) {
+    auto refused = open_access_source(path, {});
+    ASSERT_FALSE(refused) << path;
+    EXPECT_EQ(import_error_text(refused.error()), "access: not an Access database, or damaged") << path;
+  }
+}
+
+TEST(SharedAccessFiles, ACatalogThatHangsTheReaderIsRefusedInWords) {
+  // The first property block of the good file's catalog with its first chunk's length set to 0:
+  // libmdb steps from chunk to chunk by their lengths, so it never gets past that one.
+  std::ifstream in(shared("testV2007.accdb"), std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto block = bytes.find(std::string("MR2\0", 4));
+  ASSERT_NE(block, std::string::npos);
+  bytes.replace(block + 4, 4, std::string(4, '\0'));
+  core::testing::TestFolder folder;
+  const auto path = folder / "damaged.accdb";
+  std::ofstream(path, std::ios::binary) << bytes;
+
+  IsolatedLimits quick;
+  quick.time = std::chrono::seconds(3);
+  auto file = AccessFile::open(path, quick);
+  ASSERT_TRUE(file) << import_error_text(file.error());
+  auto catalog = file->catalog();
+  ASSERT_FALSE(catalog);
+  EXPECT_EQ(import_error_text(catalog.error()),
+            "access: this file could not be read; its reading took too long, so it may be damaged");
+}
+
+TEST(SharedAccessFiles, AFileThatCrashesTheReaderIsRefusedInWords) {
+  // Made by the fuzzer from the first pages of testV2003.mdb, the pages the crash does not need
+  // then zeroed: libmdb follows a null pointer to a table's usage map while it fetches the rows.
+  const char* source = std::getenv("VELK_SOURCE_DIR");
+  const auto path = std::filesystem::path(source ? source : ".") / "import" / "access" / "testdata" / "lost_usage_map.mdb";
+  auto file = AccessFile::open(path);
+  ASSERT_TRUE(file) << import_error_text(file.error());
+  auto catalog = file->catalog();
+  ASSERT_TRUE(catalog) << import_error_text(catalog.error());
+  auto crashed = file->read_table("MSysACEs");
+  ASSERT_FALSE(crashed);
+  EXPECT_EQ(import_error_text(crashed.error()), "access: this file could not be read; it may be damaged");
+  // The program lives on: the next question is answered, here with libmdb's own refusal.
+  auto next = file->read_table("Table1");
+  ASSERT_FALSE(next);
+  EXPECT_EQ(import_error_text(next.error()), "access: the table Table1 cannot be read");
 }
 
 TEST(AccessColumns, TypesInWordsAndTheFieldTypesProposed) {

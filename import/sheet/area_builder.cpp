@@ -14,7 +14,7 @@ bool AreaBuilder::put(std::uint32_t row, std::uint32_t column, RawCell cell) {
   return true;
 }
 
-ImportResult<UsedArea> AreaBuilder::finish() {
+ImportResult<UsedArea> AreaBuilder::finish(std::uint64_t part_bytes) {
   UsedArea area;
   if (cells_.empty()) return area;
   std::stable_sort(cells_.begin(), cells_.end(), [](const Placed& a, const Placed& b) {
@@ -29,7 +29,8 @@ ImportResult<UsedArea> AreaBuilder::finish() {
   area.first_column = first_column;
   area.width = last_column - first_column + 1;
   const std::uint64_t height = cells_.back().row - area.first_row + 1;
-  if (height * area.width > most_sheet_cells)
+  const std::uint64_t most = std::min(most_sheet_cells, std::max(padded_cells_floor, part_bytes * padded_cells_per_byte));
+  if (height * area.width > most)
     return std::unexpected(reader_error(Reader::spreadsheet, "the sheet's used area is larger than Velkora reads"));
   area.rows.resize(cells_.back().row - area.first_row + 1);
   for (auto& c : cells_) {

@@ -36,6 +36,11 @@ inline constexpr std::uint32_t most_sheet_rows = 1'048'576;
 inline constexpr std::uint32_t most_sheet_columns = 16'384;
 inline constexpr std::uint64_t most_sheet_cells = 50'000'000;
 inline constexpr std::uint64_t most_part_bytes = 512ull << 20;
+// A few bytes can name two far-apart cells, and padding the area between them would take
+// gigabytes: a part read from n bytes may fill at most the larger of these floor cells and
+// n times the cells per byte (which a sheet of real values never comes near).
+inline constexpr std::uint64_t padded_cells_floor = 1'000'000;
+inline constexpr std::uint64_t padded_cells_per_byte = 16;
 
 class WorkbookReader {
  public:
@@ -58,8 +63,9 @@ class AreaBuilder {
  public:
   // Row and column from 1. Empty cells are not needed: the area is padded.
   bool put(std::uint32_t row, std::uint32_t column, RawCell cell);
-  // An error when the area from the first used cell to the last holds more cells than a sheet may.
-  ImportResult<UsedArea> finish();
+  // An error when the area from the first used cell to the last holds more cells than a sheet may,
+  // or than a part of `part_bytes` may fill.
+  ImportResult<UsedArea> finish(std::uint64_t part_bytes = most_part_bytes);
 
  private:
   struct Placed {

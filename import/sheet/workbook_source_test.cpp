@@ -281,6 +281,7 @@ TEST(WrittenWorkbooks, DamagedAndHostileFilesAreRefusedNotFollowed) {
       {"cut_record.xlsb", "the part S is damaged"},
       {"far_row.xlsb", "a row of sheet S is out of range"},
       {"long_string.xlsb", "a cell of sheet S is damaged"},
+      {"far_cells.xlsb", "larger than Velkora reads"},
       {"noise.xls", "not an Excel 97-2003 workbook"},
       {"excel4.xls", "saved by an Excel older than version 5"},
       {"bad_tables.xls", "the workbook's compound file is damaged"},

@@ -164,7 +164,7 @@ ImportResult<UsedArea> read_sheet_records(std::string_view bytes, const SheetCon
       return std::unexpected(broken_workbook("sheet " + name + " is larger than Velkora reads"));
   }
   if (records.broken()) return std::unexpected(damaged(name));
-  return area.finish();
+  return area.finish(bytes.size());
 }
 
 namespace {

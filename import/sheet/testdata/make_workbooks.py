@@ -173,3 +173,8 @@ xlsb_with("cut_record.xlsb", record(0, (0).to_bytes(4, "little") * 3) + record(5
 xlsb_with("far_row.xlsb", record(0, (2_000_000).to_bytes(4, "little") + b"\0" * 8))
 # A BrtCellSt (6) whose string counts more characters than the record holds.
 xlsb_with("long_string.xlsb", record(0, b"\0" * 12) + record(6, b"\0" * 8 + (1 << 30).to_bytes(4, "little") + b"a\0"))
+# A part the fuzzer found, 46 bytes: a BrtShortBool (15) at A1, a BrtRowHdr for row 6,145, then a
+# BrtShortBool and a BrtCellBool (4) at column 6,118 of that row. Padding the area between them
+# would take 37 million cells, about 1.5 GB, from those few bytes.
+xlsb_with("far_cells.xlsb", bytes.fromhex("0f090000af0adf04040400000a00180000000000000f00"
+                                          "0f09000000af000adf8404040ae51700000000000f0000"))

@@ -1,0 +1,183 @@
+// The child is forked, not started afresh, so the work runs on the bytes and handles the parent
+// already holds. It keeps only the standard streams and its pipe, writes no files, leaves no core
+// dump, and dies with the parent.
+#include "import/source/isolated_run.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <optional>
+#include <string>
+
+namespace velk::import {
+namespace {
+
+// AddressSanitizer reserves terabytes of address space for its shadow and grows its heap inside
+// them, so under it the child's memory is bounded by the parent's watch on its resident size alone.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool isolated_under_asan = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool isolated_under_asan = true;
+#else
+constexpr bool isolated_under_asan = false;
+#endif
+#else
+constexpr bool isolated_under_asan = false;
+#endif
+
+void limit(int resource, rlim_t value) {
+  const rlimit bound{value, value};
+  (void)setrlimit(resource, &bound);
+}
+
+// The size of a process's address space and its resident part, in bytes; 0 when unknown.
+struct ProcessSize {
+  std::uint64_t address_space = 0;
+  std::uint64_t resident = 0;
+};
+ProcessSize size_of(const std::string& statm_path) {
+  ProcessSize out;
+  std::FILE* statm = std::fopen(statm_path.c_str(), "r");
+  if (!statm) return out;
+  unsigned long pages = 0, resident = 0;
+  if (std::fscanf(statm, "%lu %lu", &pages, &resident) == 2) {
+    const auto page = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+    out = {pages * page, resident * page};
+  }
+  std::fclose(statm);
+  return out;
+}
+
+// How often the parent looks at the child's memory while it waits for its answer.
+constexpr std::chrono::milliseconds memory_watch{20};
+
+// Closes every descriptor from 3 up but the two kept.
+void close_others(int fd, int keep) {
+  const unsigned low = static_cast<unsigned>(keep >= 0 ? std::min(fd, keep) : fd);
+  const unsigned high = static_cast<unsigned>(keep >= 0 ? std::max(fd, keep) : fd);
+  if (low > 3) (void)close_range(3, low - 1, 0);
+  if (high > low + 1) (void)close_range(low + 1, high - 1, 0);
+  (void)close_range(high + 1, ~0u, 0);
+}
+
+[[noreturn]] void run_child(const std::function<bool(int)>& work, const IsolatedLimits& limits, int fd, int keep,
+                            pid_t parent) {
+  (void)prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() != parent) _exit(2);
+  // Another child's pipe held here would keep its parent waiting for an end that never comes.
+  close_others(fd, keep);
+  // The thread that forked may have blocked signals the limits are enforced with.
+  sigset_t none;
+  sigemptyset(&none);
+  (void)sigprocmask(SIG_SETMASK, &none, nullptr);
+  signal(SIGPIPE, SIG_DFL);
+  limit(RLIMIT_CORE, 0);
+  limit(RLIMIT_FSIZE, 0);
+  const auto seconds = static_cast<rlim_t>(limits.time.count());
+  const rlimit cpu{seconds, seconds + 1};
+  (void)setrlimit(RLIMIT_CPU, &cpu);
+  if (!isolated_under_asan)
+    limit(RLIMIT_AS, static_cast<rlim_t>(size_of("/proc/self/statm").address_space + limits.memory_bytes));
+  const bool whole = work(fd);
+  _exit(whole ? 0 : 1);
+}
+
+void end_child(pid_t pid, bool kill_it) {
+  if (kill_it) (void)kill(pid, SIGKILL);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+}
+
+}  // namespace
+
+bool write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t wrote = write(fd, bytes.data(), bytes.size());
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(wrote));
+  }
+  return true;
+}
+
+std::expected<std::string, IsolatedFailure> run_isolated(const std::function<bool(int fd)>& work,
+                                                         const IsolatedLimits& limits, int keep) {
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) != 0) return std::unexpected(IsolatedFailure::not_started);
+  const pid_t parent = getpid();
+  // The child starts as a copy of the parent, so its memory is measured from the parent's.
+  const std::uint64_t most_resident = size_of("/proc/self/statm").resident + limits.memory_bytes;
+  const pid_t pid = fork();
+  if (pid < 0) {
+    close(ends[0]);
+    close(ends[1]);
+    return std::unexpected(IsolatedFailure::not_started);
+  }
+  if (pid == 0) {
+    close(ends[0]);
+    run_child(work, limits, ends[1], keep, parent);
+  }
+  close(ends[1]);
+  const int from = ends[0];
+  const std::string child_statm = "/proc/" + std::to_string(pid) + "/statm";
+  const auto deadline = std::chrono::steady_clock::now() + limits.time;
+  std::string answer;
+  char chunk[65536];
+  std::optional<IsolatedFailure> failure;
+  while (!failure) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      failure = IsolatedFailure::timed_out;
+      break;
+    }
+    if (size_of(child_statm).resident > most_resident) {
+      failure = IsolatedFailure::out_of_memory;
+      break;
+    }
+    pollfd wait{from, POLLIN, 0};
+    const int ready = poll(&wait, 1, static_cast<int>(std::min<std::int64_t>(left.count(), memory_watch.count())));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0) failure = IsolatedFailure::failed;
+    if (ready <= 0) continue;
+    const ssize_t got = read(from, chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) failure = IsolatedFailure::failed;
+    if (got <= 0) break;
+    if (static_cast<std::size_t>(got) > limits.answer_bytes - answer.size()) failure = IsolatedFailure::too_large;
+    else answer.append(chunk, static_cast<std::size_t>(got));
+  }
+  close(from);
+  if (failure) {
+    end_child(pid, true);
+    return std::unexpected(*failure);
+  }
+  // The pipe's end came, most likely with the child's; a child that closed it and went on is
+  // given until the deadline.
+  int status = 0;
+  for (;;) {
+    const pid_t ended = waitpid(pid, &status, WNOHANG);
+    if (ended < 0 && errno == EINTR) continue;
+    if (ended < 0) return std::unexpected(IsolatedFailure::failed);
+    if (ended == pid) break;
+    if (std::chrono::steady_clock::now() >= deadline || size_of(child_statm).resident > most_resident) {
+      end_child(pid, true);
+      return std::unexpected(std::chrono::steady_clock::now() >= deadline ? IsolatedFailure::timed_out
+                                                                          : IsolatedFailure::out_of_memory);
+    }
+    usleep(2000);
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::unexpected(IsolatedFailure::failed);
+  return answer;
+}
+
+}  // namespace velk::import

@@ -1,0 +1,37 @@
+// Work on a hostile file done in a child process: a library that crashes, loops or eats memory on
+// malformed bytes takes down the child only. The child writes its answer to a pipe; the parent reads
+// it back within a time and a size it sets, and a child that dies, is killed or overruns fails.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <string>
+
+namespace velk::import {
+
+struct IsolatedLimits {
+  std::uint64_t memory_bytes = 1ull << 30;          // the most the child may take beyond what it starts with
+  std::chrono::seconds time{120};                   // of processor and of waiting, each
+  std::size_t answer_bytes = std::size_t{1} << 30;  // the most the parent reads back
+};
+
+enum class IsolatedFailure : std::uint8_t {
+  not_started,  // no pipe or no process could be had
+  failed,       // the child stopped on a signal or did not end its work
+  timed_out,
+  too_large,      // the answer ran past its limit
+  out_of_memory,  // the child's memory in use ran past its limit
+};
+
+// Runs `work` in a forked child, which is given the pipe's writing end and ends as soon as `work`
+// returns: true for an answer written whole. Of the other descriptors the child keeps the standard
+// streams and `keep` (unless -1) only. Answers what the child wrote.
+std::expected<std::string, IsolatedFailure> run_isolated(const std::function<bool(int fd)>& work,
+                                                         const IsolatedLimits& limits, int keep = -1);
+
+// Writes all of `bytes` to `fd`; false when the reader went away.
+bool write_all(int fd, std::string_view bytes);
+
+}  // namespace velk::import
