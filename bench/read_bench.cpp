@@ -1,6 +1,7 @@
 // Reading a large table through the engine beside plain SQLite's best for the same answer on the
 // same file: 50-record pages sorted by a text, a number and a date field (the first page, a deep
-// page read afresh, and the page after it, before it and the last page once it was read), the
+// page read afresh, and the page after it, before it and the last page once it was read; the first
+// and the last page with nothing kept, and the last right after the first), the
 // place of the record at 70% of the order (once a deep page was read, and the first time after
 // it), and a find's count; on a table with an index for each
 // sort and on the same records without any. The file is kept between runs, one per size.
@@ -160,6 +161,21 @@ void BM_FirstDeepPage(benchmark::State& state) {
 }
 void BM_DirectDeepPage(benchmark::State& state) { direct_page(state, deep()); }
 
+// The first look at a sorted table with nothing kept: its first page, its last page, and the last
+// page asked right after the first, while the order the first page set going is still being read.
+void fresh_page(benchmark::State& state, std::uint64_t offset, bool after_first) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    bench->engine->read_memo = ReadMemo();
+    if (after_first) page(state, 0);
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(page(state, offset));
+  }
+}
+void BM_FirstLook(benchmark::State& state) { fresh_page(state, 0, false); }
+void BM_FirstLookAtEnd(benchmark::State& state) { fresh_page(state, last(), false); }
+void BM_EndAfterFirstLook(benchmark::State& state) { fresh_page(state, last(), true); }
+
 // After one deep page: the one after it, the one before it, and the last.
 void after_deep(benchmark::State& state, std::uint64_t offset) {
   page(state, deep());
@@ -266,6 +282,9 @@ int run(int argc, char** argv) {
   each(benchmark::RegisterBenchmark("direct/first_page", BM_DirectFirstPage));
   each(benchmark::RegisterBenchmark("engine/first_deep_page", BM_FirstDeepPage)->Iterations(3));
   each(benchmark::RegisterBenchmark("direct/deep_page", BM_DirectDeepPage)->Iterations(3));
+  each(benchmark::RegisterBenchmark("engine/first_look", BM_FirstLook)->Iterations(3));
+  each(benchmark::RegisterBenchmark("engine/first_look_at_end", BM_FirstLookAtEnd)->Iterations(3));
+  each(benchmark::RegisterBenchmark("engine/end_after_first_look", BM_EndAfterFirstLook)->Iterations(3));
   each(benchmark::RegisterBenchmark("engine/next_page", BM_NextPage));
   each(benchmark::RegisterBenchmark("direct/next_page", BM_DirectNextPage));
   each(benchmark::RegisterBenchmark("engine/page_before", BM_PageBefore));
