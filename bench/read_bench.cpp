@@ -1,6 +1,8 @@
 // Reading a large table through the engine beside plain SQLite's best for the same answer on the
 // same file: 50-record pages sorted by a text, a number and a date field (the first page, a deep
-// page read afresh, and the page after it, before it and the last page once it was read), the
+// page read afresh, and the page after it, before it and the last page once it was read; the first
+// and the last page with nothing kept, the last right after the first, the one before the last
+// right after the last), the
 // place of the record at 70% of the order (once a deep page was read, and the first time after
 // it), and a find's count; on a table with an index for each
 // sort and on the same records without any. The file is kept between runs, one per size.
@@ -13,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -160,6 +163,23 @@ void BM_FirstDeepPage(benchmark::State& state) {
 }
 void BM_DirectDeepPage(benchmark::State& state) { direct_page(state, deep()); }
 
+// The first look at a sorted table with nothing kept: its first page, its last page, the last
+// page asked right after the first, while the order the first page set going is still being read,
+// and the page before the last asked right after it.
+void fresh_page(benchmark::State& state, std::uint64_t offset, std::optional<std::uint64_t> after) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    bench->engine->read_memo = ReadMemo();
+    if (after) page(state, *after);
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(page(state, offset));
+  }
+}
+void BM_FirstLook(benchmark::State& state) { fresh_page(state, 0, std::nullopt); }
+void BM_FirstLookAtEnd(benchmark::State& state) { fresh_page(state, last(), std::nullopt); }
+void BM_EndAfterFirstLook(benchmark::State& state) { fresh_page(state, last(), 0); }
+void BM_BeforeEndAfterEnd(benchmark::State& state) { fresh_page(state, last() - 50, last()); }
+
 // After one deep page: the one after it, the one before it, and the last.
 void after_deep(benchmark::State& state, std::uint64_t offset) {
   page(state, deep());
@@ -266,6 +286,10 @@ int run(int argc, char** argv) {
   each(benchmark::RegisterBenchmark("direct/first_page", BM_DirectFirstPage));
   each(benchmark::RegisterBenchmark("engine/first_deep_page", BM_FirstDeepPage)->Iterations(3));
   each(benchmark::RegisterBenchmark("direct/deep_page", BM_DirectDeepPage)->Iterations(3));
+  each(benchmark::RegisterBenchmark("engine/first_look", BM_FirstLook)->Iterations(3));
+  each(benchmark::RegisterBenchmark("engine/first_look_at_end", BM_FirstLookAtEnd)->Iterations(3));
+  each(benchmark::RegisterBenchmark("engine/end_after_first_look", BM_EndAfterFirstLook)->Iterations(3));
+  each(benchmark::RegisterBenchmark("engine/before_end_after_end", BM_BeforeEndAfterEnd)->Iterations(3));
   each(benchmark::RegisterBenchmark("engine/next_page", BM_NextPage));
   each(benchmark::RegisterBenchmark("direct/next_page", BM_DirectNextPage));
   each(benchmark::RegisterBenchmark("engine/page_before", BM_PageBefore));

@@ -231,21 +231,26 @@ std::expected<void, CoreError> read_order_aside(const Connection& db, const Orde
   return {};
 }
 
-std::expected<std::shared_ptr<const FoundOrder>, CoreError> first_stretch(const Connection& db,
-                                                                          const OrderSource& source,
-                                                                          const std::vector<SortKey>& sort,
-                                                                          const std::vector<std::string>& terms,
-                                                                          const OrderPage& page, ReadMemo& memo) {
-  // Kept under a key of its own, so it never stands in for the whole order or a deep stretch.
-  std::string key = found_order_key(source.name, source.records, sort) + "\x1f" + "first";
-  auto kept = memo.order(key, source.records.params);
-  if (kept && kept->total == page.total && kept->terms == terms && kept->covers(page.offset, page.size)) return kept;
+std::expected<std::shared_ptr<const FoundOrder>, CoreError> edge_stretch(const Connection& db,
+                                                                         const OrderSource& source,
+                                                                         const std::vector<SortKey>& sort,
+                                                                         const PageTerms& terms,
+                                                                         const OrderPage& page, ReadMemo& memo) {
   const MemoLimits& limits = memo.limits();
   const std::uint64_t rows = std::min<std::uint64_t>(limits.window_rows, collation_reach);
-  if (sort.empty() || page.offset >= page.total || page.offset + std::min(page.size, page.total - page.offset) > rows) {
-    return nullptr;
+  if (sort.empty() || rows == 0 || page.offset >= page.total) return nullptr;
+  const std::uint64_t last = page.offset + std::min(page.size, page.total - page.offset);
+  // The start's stretch where the page lies within it, else the end's where it lies within that;
+  // a found set no longer than the stretch is all start.
+  const bool at_start = last <= rows;
+  if (!at_start && (page.total <= rows || page.offset < page.total - rows)) return nullptr;
+  // Kept under keys of their own, so neither stands in for the whole order or a deep stretch.
+  std::string key = found_order_key(source.name, source.records, sort) + "\x1f" + (at_start ? "first" : "last");
+  auto kept = memo.order(key, source.records.params);
+  if (kept && kept->total == page.total && kept->terms == terms.forwards && kept->covers(page.offset, page.size)) {
+    return kept;
   }
-  const std::string sql = ids_sql(source.name, source.records, terms);
+  const std::string sql = ids_sql(source.name, source.records, terms.forwards);
   if (!answers_steadily(sql)) return nullptr;
   if (!limits.windows_everywhere) {
     // Where an index walks the order, the page's own reading is cheap already.
@@ -253,11 +258,14 @@ std::expected<std::shared_ptr<const FoundOrder>, CoreError> first_stretch(const 
     if (!walked) return std::unexpected(std::move(walked.error()));
     if (*walked) return nullptr;
   }
-  const std::uint64_t to = std::min(page.total, rows);
-  auto ids = read_stretch(db, source, terms, terms, 0, to, page.total, memo);
+  const std::uint64_t from = at_start ? 0 : page.total - rows;
+  const std::uint64_t to = at_start ? std::min(page.total, rows) : page.total;
+  auto ids = read_stretch(db, source, terms.forwards, terms.backwards, from, to, page.total, memo);
   if (!ids) return std::unexpected(std::move(ids.error()));
-  if (ids->size() != to) return nullptr;
-  return memo.keep_order(std::move(key), source.records.params, FoundOrder{std::move(*ids), terms, false, 0, page.total});
+  // Fewer ids than places: the found set moved under the count, and the page goes the plain way.
+  if (ids->size() != to - from) return nullptr;
+  return memo.keep_order(std::move(key), source.records.params,
+                         FoundOrder{std::move(*ids), terms.forwards, false, from, page.total});
 }
 
 std::expected<std::optional<std::optional<std::uint64_t>>, CoreError> place_by_count(const Connection& db,

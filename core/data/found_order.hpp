@@ -64,15 +64,23 @@ std::expected<void, CoreError> read_order_aside(const Connection& db, const Orde
                                                const std::vector<SortKey>& sort, std::uint64_t total,
                                                ReadMemo& memo);
 
-// For a page near the start of an order SQLite sorts (no index walks it): the first ids of the
-// order in the page's own forwards `terms`, as many as a page near the start can reach, read by
-// the same sort the page's own reading costs and kept beside the deep orders, so the pages and
-// counts that follow near the start are slices of it. Null when none may serve the page.
-std::expected<std::shared_ptr<const FoundOrder>, CoreError> first_stretch(const Connection& db,
-                                                                          const OrderSource& source,
-                                                                          const std::vector<SortKey>& sort,
-                                                                          const std::vector<std::string>& terms,
-                                                                          const OrderPage& page, ReadMemo& memo);
+// The page's own order both ways: `forwards` in the order's direction and `backwards` against it,
+// as a page near the start and one near the end read them.
+struct PageTerms {
+  const std::vector<std::string>& forwards;
+  const std::vector<std::string>& backwards;
+};
+
+// For a page near either end of an order SQLite sorts (no index walks it): the first or the last
+// ids of the order, as many as a page near that end can reach, read by the same bounded sort the
+// page's own reading costs (the last ones in the `backwards` terms, from the end) and kept beside
+// the deep orders in the forwards terms, so the pages that follow near that end are slices of
+// it while the whole order is still being read aside. Null when none may serve the page.
+std::expected<std::shared_ptr<const FoundOrder>, CoreError> edge_stretch(const Connection& db,
+                                                                         const OrderSource& source,
+                                                                         const std::vector<SortKey>& sort,
+                                                                         const PageTerms& terms,
+                                                                         const OrderPage& page, ReadMemo& memo);
 
 // The order kept for the found set in `sort`, whole or a stretch, without reading anything.
 std::shared_ptr<const FoundOrder> kept_found_order(const OrderSource& source, const std::vector<SortKey>& sort,

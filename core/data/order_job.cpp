@@ -5,6 +5,8 @@
 #include "core/data/order_job.hpp"
 
 #include <sqlite3.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <string>
 #include <utility>
@@ -14,6 +16,9 @@
 
 namespace velk::core::data {
 namespace {
+
+// How much lower than the engine's own threads the reading aside runs.
+constexpr int aside_niceness = 10;
 
 // Frees a snapshot handle however the start ends.
 struct HeldSnapshot {
@@ -88,6 +93,10 @@ std::expected<std::shared_ptr<OrderJob>, CoreError> OrderJob::start(const Connec
 }
 
 void OrderJob::run(OrderReading reading) {
+  // The reading aside is never what anyone waits for first: on a busy computer the requests the
+  // engine answers meanwhile, and the rest of the computer, go before it. Linux keeps the niceness per thread;
+  // where it cannot be set the reading simply runs as it is.
+  (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), aside_niceness);
   if (reading.before_reading) reading.before_reading();
   auto order = read_found_order(connection_, reading.source_name, reading.records, std::move(reading.terms),
                                 reading.text_columns, &stop_);

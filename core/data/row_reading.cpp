@@ -216,16 +216,21 @@ std::expected<RowPage, CoreError> read_row_page(const Connection& db, std::strin
     if (*keep_order) reach = 0;
   }
   for (const FieldDef& field : source->visible.fields) page.columns.push_back(field.ident);
-  if (memo != nullptr) {
-    // A page reaching deep reads its found set's order once; every later page of it is a slice.
-    const bool deep = offset < page.total && saturating_sum(m, n) > memo->limits().order_from;
-    const OrderPage wanted{offset, size, page.total};
-    auto forwards = order_by_terms(source->visible, table, sort, false, reach, false);
-    if (!forwards) return std::unexpected(std::move(forwards.error()));
-    if (!deep) {
+  // A page reaching deep reads its found set's order once; every later page of it is a slice.
+  const bool deep = memo != nullptr && offset < page.total && saturating_sum(m, n) > memo->limits().order_from;
+  // A page near either end of a large found set sets the reading of its whole order going aside
+  // once its own records are read, so that reading never holds up the page the person waits for.
+  auto answer = [&]() -> std::expected<RowPage, CoreError> {
+    if (memo != nullptr && !deep) {
       auto aside = read_order_aside(db, order_source(table, *source), sort, page.total, *memo);
       if (!aside) return std::unexpected(std::move(aside.error()));
     }
+    return std::move(page);
+  };
+  if (memo != nullptr) {
+    const OrderPage wanted{offset, size, page.total};
+    auto forwards = order_by_terms(source->visible, table, sort, false, reach, false);
+    if (!forwards) return std::unexpected(std::move(forwards.error()));
     auto order = found_order(db, order_source(table, *source), sort, deep, *memo, wanted);
     if (!order) return std::unexpected(std::move(order.error()));
     std::optional<std::vector<Row>> rows;
@@ -234,19 +239,22 @@ std::expected<RowPage, CoreError> read_row_page(const Connection& db, std::strin
       if (!sliced) return std::unexpected(std::move(sliced.error()));
       rows = std::move(*sliced);
     }
-    // Near the start of an order SQLite sorts, the sort the page costs anyway keeps a first stretch.
+    // Near either end of an order SQLite sorts, the sort the page costs anyway keeps a stretch of
+    // that end, so the next pages there need not wait for the whole order.
     if (!rows && !deep) {
-      auto first = first_stretch(db, order_source(table, *source), sort, *forwards, wanted, *memo);
-      if (!first) return std::unexpected(std::move(first.error()));
-      if (*first) {
-        auto sliced = page_from_order(db, *source, **first, *forwards, page.total, offset, size, *memo);
+      auto against = order_by_terms(source->visible, table, sort, false, reach, true);
+      if (!against) return std::unexpected(std::move(against.error()));
+      auto edge = edge_stretch(db, order_source(table, *source), sort, PageTerms{*forwards, *against}, wanted, *memo);
+      if (!edge) return std::unexpected(std::move(edge.error()));
+      if (*edge) {
+        auto sliced = page_from_order(db, *source, **edge, *forwards, page.total, offset, size, *memo);
         if (!sliced) return std::unexpected(std::move(sliced.error()));
         rows = std::move(*sliced);
       }
     }
     if (rows) {
       page.rows = std::move(*rows);
-      return page;
+      return answer();
     }
   }
   auto terms = order_by_terms(source->visible, table, sort, false, reach, backwards);
@@ -270,7 +278,7 @@ std::expected<RowPage, CoreError> read_row_page(const Connection& db, std::strin
   });
   if (!read) return std::unexpected(std::move(read.error()));
   if (backwards) std::ranges::reverse(page.rows);
-  return page;
+  return answer();
 }
 
 std::expected<std::uint64_t, CoreError> step_found_rows(

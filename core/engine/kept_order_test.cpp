@@ -35,6 +35,17 @@ constexpr const char* deals_setup =
 
 constexpr int first_records = 120;
 
+// Sixty deals whose labels hold ties, both cases, empty texts and no text at all.
+std::string sixty_deals() {
+  std::string fill = "INSERT INTO t_deals (label, qty, due) VALUES ";
+  for (int i = 0; i < 60; ++i) {
+    const char* words[] = {"apple", "Apple", "pear", "", "fig", "Zest"};
+    fill += fmt::format("{}({}, {}, '2024-01-{:02}')", i == 0 ? "" : ", ",
+                        i % 7 == 0 ? std::string("NULL") : fmt::format("'{}'", words[(i * 5) % 6]), i % 4, 1 + i % 28);
+  }
+  return fill;
+}
+
 struct KeptOrders : t::EngineFixture, ::testing::WithParamInterface<t::MemoMode> {
   std::unique_ptr<Engine> second;
   std::optional<Database> behind;  // a connection that writes without any engine knowing
@@ -200,14 +211,7 @@ struct OrderAside : t::EngineFixture {
   void SetUp() override {
     EngineFixture::SetUp();
     ASSERT_TRUE(db().exec(deals_setup));
-    std::string fill = "INSERT INTO t_deals (label, qty, due) VALUES ";
-    for (int i = 0; i < 60; ++i) {
-      // Ties, both cases, empty texts and no text at all.
-      const char* words[] = {"apple", "Apple", "pear", "", "fig", "Zest"};
-      fill += fmt::format("{}({}, {}, '2024-01-{:02}')", i == 0 ? "" : ", ",
-                          i % 7 == 0 ? std::string("NULL") : fmt::format("'{}'", words[(i * 5) % 6]), i % 4, 1 + i % 28);
-    }
-    ASSERT_TRUE(db().exec(fill));
+    ASSERT_TRUE(db().exec(sixty_deals()));
     MemoLimits limits = t::memo_limits(t::MemoMode::aside);
     limits.aside_pause = [this] {
       std::unique_lock lock(held);
@@ -352,7 +356,14 @@ TEST_F(OrderAside, StartsOnAFileWhoseLogHoldsNoFrameUnlessACommitCameBetween) {
     engine->read_memo = ReadMemo(limits);
     started = 0;
     go = false;
-    same_page(by_label, 0, 3);
+    {
+      // The reading aside starts once the first page's own records are read, so a commit that
+      // lands before it comes after that page: the plain reading to match is the one before it.
+      auto plain = read_row_page(db(), "t_deals", {}, by_label, 0, 3, {});
+      auto kept = read_row_page(db(), "t_deals", {}, by_label, 0, 3, {}, &engine->read_memo);
+      ASSERT_TRUE(kept && plain);
+      EXPECT_EQ(*kept, *plain);
+    }
     ReadMemo& memo = engine->read_memo;
     const std::string key = found_order_key("\"t_deals\"", FindSql{}, by_label);
     EXPECT_EQ(wrote, commit_between);
@@ -372,6 +383,54 @@ TEST_F(OrderAside, StartsOnAFileWhoseLogHoldsNoFrameUnlessACommitCameBetween) {
     // The deep page took the order aside, once it had started.
     EXPECT_FALSE(memo.order_aside(key, {}));
     EXPECT_EQ(started, commit_between ? 0 : 1);
+  }
+}
+
+// Pages near the end of an order SQLite sorts, while no whole order is kept: the last page keeps a
+// stretch of the end, read backwards by the same bounded sort the page costs, and the pages near
+// the end that follow are slices of it, through changes that move records in the order, put a
+// number among the texts and take records away.
+struct EndStretch : t::EngineFixture {
+  const Connection& db() { return engine->database.connection; }
+
+  void SetUp() override {
+    EngineFixture::SetUp();
+    ASSERT_TRUE(db().exec(deals_setup));
+    ASSERT_TRUE(db().exec(sixty_deals()));
+    // Stretches of six records at either end; pages past them read plainly or from a whole order.
+    engine->read_memo = ReadMemo(MemoLimits{.window_rows = 6, .windows_everywhere = true});
+  }
+};
+
+TEST_F(EndStretch, PagesNearTheEndEqualPlainReadingsAsTheFileChanges) {
+  auto behind = open_database_file(engine->database.path, rebuild_view_at_opening);
+  ASSERT_TRUE(behind) << behind.error().text();
+  const std::vector<SortKey> sorts[] = {{{"label", false}}, {{"label", true}, {"qty", false}}, {{"due", true}}};
+  const char* changes[] = {
+      "",
+      ("UPDATE t_deals SET label = CASE WHEN label IS NULL THEN 'mango' ELSE NULL END, \"_version\" = \"_version\" + 1 "
+       "WHERE \"_id\" % 3 = 0"),
+      "UPDATE t_deals SET label = 42 WHERE \"_id\" % 5 = 1",
+      "DELETE FROM t_deals WHERE \"_id\" % 4 = 2",
+  };
+  for (const char* change : changes) {
+    SCOPED_TRACE(change);
+    if (*change != '\0') ASSERT_TRUE(behind->connection.exec(change));
+    for (const auto& sort : sorts) {
+      auto count = db().prepare("SELECT count(*) FROM t_deals");
+      ASSERT_TRUE(count && count->step().value_or(false));
+      const auto total = static_cast<std::uint64_t>(count->column_int64(0));
+      // The last page first, then the pages near it, one reaching out of the stretch, and past the end.
+      const std::pair<std::uint64_t, std::uint32_t> pages[] = {
+          {total - 3, 3}, {total - 6, 2}, {total - 1, 5}, {total - 5, 4}, {total - 8, 4}, {total, 2}, {total + 3, 1}};
+      for (const auto& [offset, limit] : pages) {
+        auto kept = read_row_page(db(), "t_deals", {}, sort, offset, limit, {}, &engine->read_memo);
+        auto plain = read_row_page(db(), "t_deals", {}, sort, offset, limit, {});
+        ASSERT_TRUE(kept && plain);
+        EXPECT_EQ(*kept, *plain) << "offset " << offset << " limit " << limit;
+        if (offset == total - 3) EXPECT_GT(engine->read_memo.order_bytes(), 0u) << "the last page keeps the end";
+      }
+    }
   }
 }
 
