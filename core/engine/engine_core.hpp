@@ -19,6 +19,7 @@
 #include "core/data/read_memo.hpp"
 #include "core/db/database.hpp"
 #include "core/engine/checkpoint_turn.hpp"
+#include "core/engine/fair_lock.hpp"
 #include "core/mail/message_matching.hpp"
 #include "core/mail/message_reading_records.hpp"
 #include "core/protocol/command.hpp"
@@ -160,8 +161,9 @@ class Engine {
   bool checkpoint_wanted = false;
 
   // The one lock of this engine: handle_request takes it; nested filing calls execute_command
-  // directly on the same thread and never takes it again.
-  std::mutex& mutex() { return mutex_; }
+  // directly on the same thread and never takes it again. Callers are served in the order they
+  // came, so a busy desk cannot keep the others waiting.
+  FairLock& mutex() { return mutex_; }
 
   // The latest notice number, read under the engine's lock (for the window's news watcher).
   std::uint64_t latest_notice_number() {
@@ -170,7 +172,7 @@ class Engine {
   }
 
  private:
-  std::mutex mutex_;
+  FairLock mutex_;
 };
 
 // Today's local date as days since the epoch.
