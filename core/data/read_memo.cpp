@@ -71,6 +71,9 @@ bool ReadMemo::refresh(const Connection& db) {
     // Only a read transaction of a request that reads alone, and only while it wrote nothing.
     if (!snapshot_ || sqlite3_txn_state(db.handle(), nullptr) == SQLITE_TXN_WRITE) return false;
     if (snapshot_fresh_ && connection_ == db.handle()) return true;
+  } else if (turn_fresh_ && connection_ == db.handle() && mark_ &&
+             mark_->own_changes == sqlite3_total_changes64(db.handle())) {
+    return true;
   }
   if (connection_ != db.handle()) {
     mark_.reset();
@@ -89,9 +92,11 @@ bool ReadMemo::refresh(const Connection& db) {
     mark_.reset();
     forget();
     statements_.clear();
+    turn_fresh_ = false;
     return false;
   }
   snapshot_fresh_ = snapshot_ && db.in_transaction();
+  turn_fresh_ = turn_;
   if (mark_ != mark) {
     // Statements stay prepared across changes of the records; SQLite prepares a statement again
     // by itself when the schema moved, but the memo lets go of them then too, so a dropped

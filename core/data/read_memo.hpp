@@ -119,6 +119,13 @@ class ReadMemo {
   // under that transaction until it ends.
   void hold_snapshot(bool held) { snapshot_ = held; snapshot_fresh_ = false; }
 
+  // Around one request's checks and reading (MemoTurn): the file's mark is read once for them
+  // instead of at every gate, and read again only after this connection changed a row. What
+  // another connection commits meanwhile is seen by the next request, as if it came just after
+  // this one began. A request that goes on to change the file's schema or records lets go of the
+  // turn first (hold_turn(false)), as a schema change moves no count of changed rows.
+  void hold_turn(bool held) { turn_ = held; turn_fresh_ = false; }
+
   std::optional<std::uint64_t> count(std::string_view sql, const std::vector<SqlValue>& params) const;
   void keep_count(std::string sql, std::vector<SqlValue> params, std::uint64_t count);
 
@@ -182,6 +189,8 @@ class ReadMemo {
   std::optional<DatabaseMark> mark_;
   bool snapshot_ = false;        // a ReadSnapshot is open on the connection
   bool snapshot_fresh_ = false;  // and the memo was brought up to its state
+  bool turn_ = false;            // a request's turn is held (MemoTurn)
+  bool turn_fresh_ = false;      // and the memo was brought up to the file's state in it
   std::vector<KeptCount> counts_;
   std::map<std::string, bool, std::less<>> facts_;
   std::map<std::string, TableShape, std::less<>> shapes_;
@@ -194,6 +203,18 @@ class ReadMemo {
   std::vector<SqlValue> aside_params_;
   std::shared_ptr<OrderJob> aside_;  // the order being read aside, for aside_key_ and aside_params_
   KeptStatements statements_;
+};
+
+// Holds the memo's turn for one request while it lives.
+class MemoTurn {
+ public:
+  explicit MemoTurn(ReadMemo& memo) : memo_(memo) { memo_.hold_turn(true); }
+  ~MemoTurn() { memo_.hold_turn(false); }
+  MemoTurn(const MemoTurn&) = delete;
+  MemoTurn& operator=(const MemoTurn&) = delete;
+
+ private:
+  ReadMemo& memo_;
 };
 
 }  // namespace velk::core::data

@@ -97,5 +97,43 @@ TEST(ReadMemoSteadiness, ClockChanceAndViewsAreNeverKept) {
   for (const Case& c : cases) EXPECT_EQ(answers_steadily(c.sql), c.steady) << c.sql;
 }
 
+// A request's turn reads the file's mark once; what it must still notice inside the turn is its own
+// connection's row changes, and once the turn is let go for a change, its schema changes too.
+TEST_F(RowReadingMemo, ATurnTrustsOneMarkUntilItsOwnConnectionChangesSomething) {
+  auto other = open_database_file(engine->database.path, rebuild_view_at_opening);
+  ASSERT_TRUE(other) << other.error().text();
+  const auto kept = [&] {
+    EXPECT_TRUE(memo.refresh(db()));
+    return memo.fact("k").has_value();
+  };
+  ASSERT_TRUE(memo.refresh(db()));
+  memo.keep_fact("k", true);
+  {
+    MemoTurn turn(memo);
+    ASSERT_TRUE(kept());
+    // Another connection's commit waits for the next request.
+    ASSERT_TRUE(other->connection.exec("INSERT INTO t_people (name) VALUES ('Cyd')"));
+    EXPECT_TRUE(kept());
+    // This connection's own row change is seen at once, inside the turn.
+    ASSERT_TRUE(db().exec("INSERT INTO t_people (name) VALUES ('Dan')"));
+    EXPECT_FALSE(kept());
+    memo.keep_fact("k", true);
+    ASSERT_TRUE(kept());
+    // A change that moves no row: the turn is let go first, and the next refresh reads the mark.
+    memo.hold_turn(false);
+    ASSERT_TRUE(db().exec("CREATE TABLE t_aside (x INTEGER)"));
+    EXPECT_FALSE(kept());
+  }
+  memo.keep_fact("k", true);
+  {
+    MemoTurn turn(memo);
+    ASSERT_TRUE(kept());
+    ASSERT_TRUE(other->connection.exec("DELETE FROM t_people WHERE name = 'Cyd'"));
+  }
+  // The next request sees what was committed during the last one.
+  EXPECT_FALSE(kept());
+  expect_totals(3, 3);
+}
+
 }  // namespace read_memo_test
 }  // namespace velk::core::data

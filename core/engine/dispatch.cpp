@@ -175,6 +175,10 @@ Answer execute_command(Engine& engine, const Caller& caller, const Command& comm
             .with_said(said("maintenance.closed", {{"holder", holder}})));
   }
 
+  // From here a changing command writes; the gates above read the file's state once, and
+  // everything after reads it afresh.
+  if (row.checkpoint || row.daily) engine.read_memo.hold_turn(false);
+
   if (row.daily) {
     const std::int64_t today = engine.clock.local_day();
     if (today > engine.purged_on) {

@@ -86,7 +86,9 @@ void sweep_cached_answers(Engine& engine) {
 
 Answer handle_request(Engine& engine, const Caller& caller, const Command& command) {
   std::unique_lock lock(engine.mutex());
+  std::optional<MemoTurn> turn(std::in_place, engine.read_memo);
   Answer answer = handle_request_locked(engine, caller, command);
+  turn.reset();
   const std::uint64_t change = claim_checkpoint(engine);
   lock.unlock();
   run_checkpoint(engine, change);

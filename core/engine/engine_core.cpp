@@ -47,6 +47,7 @@ Engine::Engine(Database db, EngineClock c, EngineHooks h)
 
 void publish_notice(Engine& engine, Notice notice) {
   const std::uint64_t seq = ++engine.notice_seq;
+  engine.note_notice_number(seq);
   if (const auto* c = std::get_if<notice::RowChanged>(&notice)) engine.table_changes[c->table] = seq;
   if (const auto* d = std::get_if<notice::RowDeleted>(&notice)) engine.table_changes[d->table] = seq;
   if (std::holds_alternative<notice::SchemaChanged>(notice) || std::holds_alternative<notice::PeopleChanged>(notice)) {

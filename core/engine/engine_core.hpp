@@ -2,6 +2,7 @@
 // recently deleted records, answer-cache slots and the markers that make them stale.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -19,6 +20,7 @@
 #include "core/data/read_memo.hpp"
 #include "core/db/database.hpp"
 #include "core/engine/checkpoint_turn.hpp"
+#include "core/engine/fair_lock.hpp"
 #include "core/mail/message_matching.hpp"
 #include "core/mail/message_reading_records.hpp"
 #include "core/protocol/command.hpp"
@@ -160,17 +162,21 @@ class Engine {
   bool checkpoint_wanted = false;
 
   // The one lock of this engine: handle_request takes it; nested filing calls execute_command
-  // directly on the same thread and never takes it again.
-  std::mutex& mutex() { return mutex_; }
+  // directly on the same thread and never takes it again. Callers are served in the order they
+  // came, so a busy desk cannot keep the others waiting.
+  FairLock& mutex() { return mutex_; }
 
-  // The latest notice number, read under the engine's lock (for the window's news watcher).
-  std::uint64_t latest_notice_number() {
-    std::lock_guard lock(mutex_);
-    return notice_seq;
-  }
+  // The latest notice number, without the engine's lock: every desk's connection asks it before
+  // each request it reads, and waiting in line for the lock only to read a number would double
+  // every desk's wait. A number seen while its command still runs only makes the desk ask for the
+  // news a moment early; the news itself is read under the lock.
+  std::uint64_t latest_notice_number() const { return notice_high_.load(std::memory_order_acquire); }
+  // Under the engine's lock, by publish_notice.
+  void note_notice_number(std::uint64_t seq) { notice_high_.store(seq, std::memory_order_release); }
 
  private:
-  std::mutex mutex_;
+  FairLock mutex_;
+  std::atomic<std::uint64_t> notice_high_{0};  // notice_seq as last published
 };
 
 // Today's local date as days since the epoch.

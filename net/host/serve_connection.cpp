@@ -89,8 +89,12 @@ core::protocol::ReplyResult run_desk_request(HostState& host, SignedInDesk& desk
                                    std::string_view frame_text) {
   core::engine::Engine& engine = *host.engine;
   std::unique_lock lock(engine.mutex());
+  // The standing, the gates and the command's own reading check the file's state once between
+  // them; the turn ends before the lock is let go.
+  std::optional<core::data::MemoTurn> turn(std::in_place, engine.read_memo);
   const core::people::DeskStanding standing = core::engine::desk_standing(engine, desk.device_id, desk.caller.user_id, desk.created_at);
   if (standing == core::people::DeskStanding::account_gone) {
+    turn.reset();
     lock.unlock();
     desk.guard.forget();
     return denied("use this database: the account has been suspended or removed", "denied.accountGone");
@@ -111,6 +115,7 @@ core::protocol::ReplyResult run_desk_request(HostState& host, SignedInDesk& desk
     return std::move(answer.error());
   }
   core::engine::prepare_answer_for_desk(engine, desk.caller, *checked, desk.version, *answer);
+  turn.reset();
   const std::uint64_t change = core::engine::claim_checkpoint(engine);
   lock.unlock();
   core::engine::run_checkpoint(engine, change);
