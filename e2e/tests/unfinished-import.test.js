@@ -7,7 +7,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { closeAll, startBrowser } from '../lib/browser.js';
-import { invokeOk, startLoopbackBridge } from '../lib/loopback.js';
+import { createDatabaseOk, invokeOk, startLoopbackBridge } from '../lib/loopback.js';
 import { servesPage } from '../lib/server.js';
 
 const missing = servesPage();
@@ -26,7 +26,7 @@ before(async () => {
   folder = await mkdtemp(join(tmpdir(), 'velk-unfinished-'));
   bridge = await startLoopbackBridge();
   const path = join(folder, 'Shop.vlk');
-  await invoke('create_database', { path, displayName: 'Shop' });
+  await createDatabaseOk(bridge, { path, displayName: 'Shop' });
   // What an import leaves when it is killed after its first batch of four rows of ten.
   const run = { file: 'customers.csv', rows: 10 };
   const made = await engine('create_table', { display_name: 'Customers', fields: [{ display_name: 'Name', field_type: { kind: 'text' } }], import_run: run });

@@ -15,19 +15,10 @@ import { room } from '../screens/browse/room.svelte';
 import { pageHost, startHost } from './host';
 import LaterScreen from './LaterScreen.svelte';
 import { chooseLanguage } from '../i18n';
-import type { OpenedDatabase, RecentDatabase } from '../engine/protocol';
+import type { RecentDatabase } from '../engine/protocol';
+import { openedDatabase } from '../testing/records';
 
-const shop: OpenedDatabase = {
-  database: '/home/ann/Shop.vlk',
-  display_name: 'Shop',
-  created: false,
-  restore: null,
-  backups: '/home/ann/Shop backups',
-  off_machine: null,
-  off_machine_error: null,
-  backups_running: true,
-  database_id: '0123456789abcdef0123456789abcdef',
-};
+const shop = openedDatabase({ database_id: '0123456789abcdef0123456789abcdef' });
 
 function backEnd(overrides: Record<string, (args: Record<string, unknown>) => unknown> = {}) {
   const calls: [string, Record<string, unknown>][] = [];

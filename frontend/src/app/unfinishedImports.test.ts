@@ -3,19 +3,9 @@ import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { resetHost } from '../testing/fakeHost';
 import Banners from './Banners.svelte';
 import { app } from './appStore.svelte';
-import type { OpenedDatabase } from '../engine/protocol';
+import { openedDatabase } from '../testing/records';
 
-const shop: OpenedDatabase = {
-  database: '/home/ann/Shop.vlk',
-  display_name: 'Shop',
-  created: false,
-  restore: null,
-  backups: '/home/ann/Shop backups',
-  off_machine: null,
-  off_machine_error: null,
-  backups_running: true,
-  database_id: null,
-};
+const shop = openedDatabase();
 
 describe('imports found unfinished when the database opened', () => {
   beforeEach(() => resetHost());

@@ -15,6 +15,7 @@ import type {
   Whole,
 } from '../engine/protocol';
 import type { Find, Form, Grid, Macro, MessageTable, Query, Report, ReportInput, RunReport, SavedFind } from '../engine/generated/commands';
+import type { OpenReport } from '../app/generated/windowCommands';
 
 /** A field type as the engine writes it, from one that may leave out what the engine defaults. */
 export function fieldType(type: FieldTypeInput): FieldType {
@@ -171,6 +172,22 @@ export function messageTable(given: Partial<MessageTable> = {}): MessageTable {
     fields: { sent: 'f1', from: 'f2', to: 'f3', cc: 'f4', subject: 'f5', text: 'f6', attachments: 'f7', message_id: 'f8' },
     addresses: [{ source: 'field', field: 'email' }],
     keeps_originals: true,
+    ...given,
+  };
+}
+
+/** What opening a database answers: Shop in Ann's home folder, its backups running beside it. */
+export function openedDatabase(given: Partial<OpenReport> = {}): OpenReport {
+  return {
+    database: '/home/ann/Shop.vlk',
+    display_name: 'Shop',
+    created: false,
+    restore: null,
+    backups: '/home/ann/Shop backups',
+    off_machine: null,
+    off_machine_error: null,
+    backups_running: true,
+    database_id: null,
     ...given,
   };
 }
