@@ -55,10 +55,10 @@ std::filesystem::path sibling_file(const std::filesystem::path& file, std::strin
   return sibling;
 }
 
-std::expected<void, std::string> write_beside_and_move(const std::filesystem::path& file,
+velk::Expected<void, std::string> write_beside_and_move(const std::filesystem::path& file,
                                                        std::string_view temp_extension, std::string_view text) {
   std::filesystem::path sibling = sibling_file(file, temp_extension);
-  auto failed = [&sibling](std::string reason) -> std::expected<void, std::string> {
+  auto failed = [&sibling](std::string reason) -> velk::Expected<void, std::string> {
     std::error_code ignored;
     std::filesystem::remove(sibling, ignored);
     return std::unexpected(std::move(reason));
@@ -89,7 +89,7 @@ std::expected<void, std::string> write_beside_and_move(const std::filesystem::pa
   return {};
 }
 
-std::expected<void, std::string> replace_app_data_file(const std::filesystem::path& file,
+velk::Expected<void, std::string> replace_app_data_file(const std::filesystem::path& file,
                                                        std::string_view temp_extension, std::string_view text) {
   std::filesystem::path folder = file.parent_path();
   if (!folder.empty()) {

@@ -112,7 +112,7 @@ void DatabaseLock::release() {
   fd_ = -1;
 }
 
-std::expected<DatabaseLock, WindowError> claim_database(const std::filesystem::path& database,
+velk::Expected<DatabaseLock, WindowError> claim_database(const std::filesystem::path& database,
                                                         const ClaimIdentity& identity) {
   std::filesystem::path lock_path = lock_file_for(database);
   if (lock_path.has_parent_path()) {

@@ -2,13 +2,13 @@
 // running copy of the program out of a database file, and the presence note beside it.
 #pragma once
 
-#include <expected>
 #include <filesystem>
 #include <cstdint>
 #include <optional>
 #include <string>
 
 #include "app/window_errors.hpp"
+#include "core/expected.hpp"
 #include "core/json/json.hpp"
 
 namespace velk::app {
@@ -88,7 +88,7 @@ class DatabaseLock {
 // Takes the lock without waiting, or tells who holds it ("file.alreadyOpen",
 // "here.openNotShared", "here.sharedHere"). Writes the presence note only when the ".host"
 // folder exists. Nothing here writes to the database file itself.
-std::expected<DatabaseLock, WindowError> claim_database(const std::filesystem::path& database,
+velk::Expected<DatabaseLock, WindowError> claim_database(const std::filesystem::path& database,
                                                         const ClaimIdentity& identity);
 
 }  // namespace velk::app

@@ -110,7 +110,7 @@ bool Desk::host_gone() {
   return host != nullptr && !host->watcher.running();
 }
 
-std::expected<OpenReport, WindowError> Desk::open(const OpenRequest& request) {
+velk::Expected<OpenReport, WindowError> Desk::open(const OpenRequest& request) {
   // A window never shares one database while it works in another.
   stop_sharing();
   EngineSlot discarded;
@@ -155,7 +155,7 @@ std::expected<OpenReport, WindowError> Desk::open(const OpenRequest& request) {
   return report;
 }
 
-std::expected<SharingStatus, SharingError> Desk::start_sharing() {
+velk::Expected<SharingStatus, SharingError> Desk::start_sharing() {
   std::shared_ptr<core::engine::Engine> engine;
   std::filesystem::path path;
   std::string name;
@@ -185,12 +185,12 @@ SharingStatus Desk::stop_sharing() {
 }
 
 SharingStatus Desk::sharing_status() { return sharing_.status(); }
-std::expected<SharingStatus, SharingError> Desk::begin_pairing() { return sharing_.begin_pairing(); }
-std::expected<SharingStatus, SharingError> Desk::cancel_pairing() { return sharing_.cancel_pairing(); }
+velk::Expected<SharingStatus, SharingError> Desk::begin_pairing() { return sharing_.begin_pairing(); }
+velk::Expected<SharingStatus, SharingError> Desk::cancel_pairing() { return sharing_.cancel_pairing(); }
 std::vector<DeskListing> Desk::connected_desks() { return sharing_.desks(); }
 std::optional<std::uint16_t> Desk::sharing_port() { return sharing_.port(); }
 
-std::expected<std::vector<NearbyHost>, SharingError> Desk::nearby_hosts() {
+velk::Expected<std::vector<NearbyHost>, SharingError> Desk::nearby_hosts() {
   if (!services_->discovery) return std::vector<NearbyHost>{};
   return sharing_.nearby(*services_->discovery, services_->browse_time);
 }
@@ -208,7 +208,7 @@ std::optional<SharedAtOpen> Desk::share_at_open() {
   if (!asks) return std::nullopt;
   auto started = services_->start_sharing
                      ? services_->start_sharing(*this)
-                     : std::expected<std::string, std::string>(
+                     : velk::Expected<std::string, std::string>(
                            std::unexpected("sharing over the network is not part of this program yet"));
   if (started) return SharedAtOpen{*started, std::nullopt};
   // The database stays open: only the sharing the file asks for is missing.
@@ -218,7 +218,7 @@ std::optional<SharedAtOpen> Desk::share_at_open() {
   return SharedAtOpen{std::nullopt, core::value::CommandError::invalid(started.error())};
 }
 
-std::expected<OpenReport, WindowError> Desk::create(const std::filesystem::path& path, std::string_view display_name) {
+velk::Expected<OpenReport, WindowError> Desk::create(const std::filesystem::path& path, std::string_view display_name) {
   if (is_there(path)) {
     return std::unexpected(window_error::said_refusal("there is already a file at " + path.string() +
                                        " — open it instead, or choose another name",
@@ -328,7 +328,7 @@ std::vector<RecentDatabase> Desk::recent_databases_for_links() {
   return services_->recent.load(*recent_path_);
 }
 
-std::expected<void, WindowError> Desk::forget_recent(const std::string& path) {
+velk::Expected<void, WindowError> Desk::forget_recent(const std::string& path) {
   std::scoped_lock hold(recent_lock_);
   if (!recent_path_) return {};
   if (auto forgotten = services_->recent.forget(*recent_path_, path); !forgotten)

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <expected>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -24,6 +23,7 @@
 #include "app/sharing/remembered_pairings.hpp"
 #include "app/sharing/sharing_slot.hpp"
 #include "core/access/caller.hpp"
+#include "core/expected.hpp"
 #include "core/protocol/command.hpp"
 #include "import/records/import_answers.hpp"
 #include "import/words/import_error.hpp"
@@ -42,7 +42,7 @@ struct DeskServices {
   RecentFile recent;
   // Starts sharing the database a desk has just opened: the address it shares at, or the sharing
   // error's text. Without it, sharing cannot start in this program.
-  std::function<std::expected<std::string, std::string>(Desk&)> start_sharing;
+  std::function<velk::Expected<std::string, std::string>(Desk&)> start_sharing;
   // Starts a database's automatic backups when a window opens it; without it none run.
   BackupStarter start_backups;
   // The pairings this computer remembers, one list for every window of the run.
@@ -84,9 +84,9 @@ class Desk {
 
   // Puts the database into this window in place of what it had: the same file reopens (so a
   // staged restore takes effect); a failure of another file leaves the window as it was.
-  std::expected<OpenReport, WindowError> open(const OpenRequest& request);
+  velk::Expected<OpenReport, WindowError> open(const OpenRequest& request);
   // Refuses a path where anything exists, and a name of white space, then creates and opens.
-  std::expected<OpenReport, WindowError> create(const std::filesystem::path& path, std::string_view display_name);
+  velk::Expected<OpenReport, WindowError> create(const std::filesystem::path& path, std::string_view display_name);
 
   // The open record with the display name read afresh; none with nothing open.
   std::optional<OpenReport> open_report();
@@ -102,42 +102,42 @@ class Desk {
   std::optional<std::filesystem::path> recent_path();
   std::vector<RecentDatabase> recent_databases();
   std::vector<RecentDatabase> recent_databases_for_links();
-  std::expected<void, WindowError> forget_recent(const std::string& path);
+  velk::Expected<void, WindowError> forget_recent(const std::string& path);
 
   // The backup and restore steps, each under the engine-slot lock for the whole step, so the
   // database cannot be closed or replaced while they work on it. Nothing open: "no database is
   // open"; the backup status is none while no backup thread runs.
-  std::expected<std::optional<BackupStatus>, WindowError> backup_status();
-  std::expected<RestorePoints, WindowError> restore_points();
-  std::expected<StagedRestore, WindowError> examine_restore_point(std::string_view stamp);
-  std::expected<PendingRestore, WindowError> stage_restore(std::string_view stamp);
-  std::expected<void, WindowError> cancel_restore();
+  velk::Expected<std::optional<BackupStatus>, WindowError> backup_status();
+  velk::Expected<RestorePoints, WindowError> restore_points();
+  velk::Expected<StagedRestore, WindowError> examine_restore_point(std::string_view stamp);
+  velk::Expected<PendingRestore, WindowError> stage_restore(std::string_view stamp);
+  velk::Expected<void, WindowError> cancel_restore();
 
   // Sharing the database open here: refused while nothing is open; the steps write the journal's
   // "sharing started" and "sharing stopped" lines.
-  std::expected<SharingStatus, SharingError> start_sharing();
+  velk::Expected<SharingStatus, SharingError> start_sharing();
   SharingStatus stop_sharing();
   SharingStatus sharing_status();
-  std::expected<SharingStatus, SharingError> begin_pairing();
-  std::expected<SharingStatus, SharingError> cancel_pairing();
+  velk::Expected<SharingStatus, SharingError> begin_pairing();
+  velk::Expected<SharingStatus, SharingError> cancel_pairing();
   std::vector<DeskListing> connected_desks();
   std::optional<std::uint16_t> sharing_port();
   // The hosts sharing nearby, found in two seconds; never this window's own.
-  std::expected<std::vector<NearbyHost>, SharingError> nearby_hosts();
+  velk::Expected<std::vector<NearbyHost>, SharingError> nearby_hosts();
 
   // Working in a database another computer shares. Connecting stops this window's own sharing and
   // puts the host's connection in place of what the window had; a failure leaves it as it was.
-  std::expected<PairedHost, SharingError> pair_with_host(const NearbyHost& host, std::string_view code);
-  std::expected<ConnectedHost, SharingError> connect_to_host(const NearbyHost& host, const std::string& login,
+  velk::Expected<PairedHost, SharingError> pair_with_host(const NearbyHost& host, std::string_view code);
+  velk::Expected<ConnectedHost, SharingError> connect_to_host(const NearbyHost& host, const std::string& login,
                                                              const core::people::PasswordText& password);
   // Joins a database another program of this computer shares: opens it when nobody holds it any
   // more, else pairs through its presence note (again once, when the host forgot this computer)
   // and connects. A refusal comes as the page's error.
-  std::expected<JoinOutcome, core::value::CommandError> join_shared_here(const std::filesystem::path& path,
+  velk::Expected<JoinOutcome, core::value::CommandError> join_shared_here(const std::filesystem::path& path,
                                                                   const std::string& login,
                                                                   const core::people::PasswordText& password);
   // Opens the database this window last opened here, in place of the connection.
-  std::expected<OpenReport, WindowError> return_to_own_database();
+  velk::Expected<OpenReport, WindowError> return_to_own_database();
   // None unless connected with the connection alive.
   std::optional<ConnectedHost> connection_status();
   std::vector<KnownHost> known_hosts();

@@ -15,7 +15,7 @@ WindowError on_host(HostConnection& host) {
 
 }  // namespace
 
-std::expected<std::optional<BackupStatus>, WindowError> Desk::backup_status() {
+velk::Expected<std::optional<BackupStatus>, WindowError> Desk::backup_status() {
   std::scoped_lock hold(slot_lock_);
   if (HostConnection* host = connection()) return std::unexpected(on_host(*host));
   // With nothing open no backups run: the page says so rather than showing a failure.
@@ -24,7 +24,7 @@ std::expected<std::optional<BackupStatus>, WindowError> Desk::backup_status() {
   return std::optional<BackupStatus>(here->backups->status());
 }
 
-std::expected<RestorePoints, WindowError> Desk::restore_points() {
+velk::Expected<RestorePoints, WindowError> Desk::restore_points() {
   std::scoped_lock hold(slot_lock_);
   if (HostConnection* host = connection()) return std::unexpected(on_host(*host));
   LocalDatabase* here = local();
@@ -32,7 +32,7 @@ std::expected<RestorePoints, WindowError> Desk::restore_points() {
   return core::backup::restore_points(here->path, here->backup_settings);
 }
 
-std::expected<StagedRestore, WindowError> Desk::examine_restore_point(std::string_view stamp) {
+velk::Expected<StagedRestore, WindowError> Desk::examine_restore_point(std::string_view stamp) {
   std::scoped_lock hold(slot_lock_);
   if (HostConnection* host = connection()) return std::unexpected(on_host(*host));
   LocalDatabase* here = local();
@@ -42,7 +42,7 @@ std::expected<StagedRestore, WindowError> Desk::examine_restore_point(std::strin
   return std::move(*examined);
 }
 
-std::expected<PendingRestore, WindowError> Desk::stage_restore(std::string_view stamp) {
+velk::Expected<PendingRestore, WindowError> Desk::stage_restore(std::string_view stamp) {
   std::scoped_lock hold(slot_lock_);
   if (HostConnection* host = connection()) return std::unexpected(on_host(*host));
   LocalDatabase* here = local();
@@ -52,7 +52,7 @@ std::expected<PendingRestore, WindowError> Desk::stage_restore(std::string_view 
   return std::move(*staged);
 }
 
-std::expected<void, WindowError> Desk::cancel_restore() {
+velk::Expected<void, WindowError> Desk::cancel_restore() {
   std::scoped_lock hold(slot_lock_);
   if (HostConnection* host = connection()) return std::unexpected(on_host(*host));
   LocalDatabase* here = local();

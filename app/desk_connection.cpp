@@ -7,11 +7,11 @@
 
 namespace velk::app {
 
-std::expected<PairedHost, SharingError> Desk::pair_with_host(const NearbyHost& host, std::string_view code) {
+velk::Expected<PairedHost, SharingError> Desk::pair_with_host(const NearbyHost& host, std::string_view code) {
   return pair_and_remember(*services_->pairings, host, code, services_->host_timeouts);
 }
 
-std::expected<ConnectedHost, SharingError> Desk::connect_to_host(const NearbyHost& host, const std::string& login,
+velk::Expected<ConnectedHost, SharingError> Desk::connect_to_host(const NearbyHost& host, const std::string& login,
                                                                  const core::people::PasswordText& password) {
   // No lock of the desk is held while the host is dialled: the window stays usable meanwhile.
   auto opened = open_host_connection(*services_->pairings, host, login, password, services_->host_timeouts);
@@ -57,7 +57,7 @@ bool host_forgot_us(const SharingError& error) {
 
 }  // namespace
 
-std::expected<JoinOutcome, core::value::CommandError> Desk::join_shared_here(const std::filesystem::path& path,
+velk::Expected<JoinOutcome, core::value::CommandError> Desk::join_shared_here(const std::filesystem::path& path,
                                                                       const std::string& login,
                                                                       const core::people::PasswordText& password) {
   auto opened = open(OpenRequest{path, std::nullopt});
@@ -74,7 +74,7 @@ std::expected<JoinOutcome, core::value::CommandError> Desk::join_shared_here(con
   host.address = "127.0.0.1:" + std::to_string(share->port);
   host.addresses = {*host.address};
   host.fingerprint = share->fingerprint;
-  auto pair_here = [&]() -> std::expected<void, SharingError> {
+  auto pair_here = [&]() -> velk::Expected<void, SharingError> {
     auto paired = net::pair_with_sharing_window(share->port, share->secret, share->fingerprint,
                                                 net::computer_name() + " (" + caller_.name + ")",
                                                 services_->pairings->find(share->fingerprint),
@@ -111,7 +111,7 @@ std::expected<JoinOutcome, core::value::CommandError> Desk::join_shared_here(con
   return JoinOutcome{std::move(*connected), std::nullopt};
 }
 
-std::expected<OpenReport, WindowError> Desk::return_to_own_database() {
+velk::Expected<OpenReport, WindowError> Desk::return_to_own_database() {
   const auto own = own_database();
   if (!own) return std::unexpected(window_error::Message{"this window has no database of its own to go back to — open one"});
   return open(OpenRequest{*own, std::nullopt});

@@ -79,7 +79,7 @@ TEST_F(DeskTest, AFileThatAsksToBeSharedStillOpensWhenSharingCannotStart) {
   EXPECT_TRUE(desk->has_database_open());
   EXPECT_EQ(desk->open_report()->shared_at_open, refused->shared_at_open);
 
-  services->start_sharing = [](Desk&) -> std::expected<std::string, std::string> { return "192.168.1.20:5151"; };
+  services->start_sharing = [](Desk&) -> velk::Expected<std::string, std::string> { return "192.168.1.20:5151"; };
   auto shared = desk->open({shop, std::nullopt});
   ASSERT_TRUE(shared);
   EXPECT_EQ(shared->shared_at_open, (SharedAtOpen{"192.168.1.20:5151", std::nullopt}));

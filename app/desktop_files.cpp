@@ -17,7 +17,7 @@ T read_leniently(const std::filesystem::path& file) {
 }
 
 template <class T>
-std::expected<void, std::string> write_indented(const std::filesystem::path& file, std::string_view temp_extension,
+velk::Expected<void, std::string> write_indented(const std::filesystem::path& file, std::string_view temp_extension,
                                                 const T& record) {
   std::string text;
   if (auto written = json::write_indented_text(record, text); !written) return std::unexpected(written.error().text());
@@ -34,12 +34,12 @@ StoredLinkKinds read_stored_link_kinds(const std::filesystem::path& file) { retu
 
 Remembered read_remembered(const std::filesystem::path& file) { return read_leniently<Remembered>(file); }
 
-std::expected<void, std::string> write_recent_file(const std::filesystem::path& file,
+velk::Expected<void, std::string> write_recent_file(const std::filesystem::path& file,
                                                    const std::vector<RecentDatabase>& list) {
   return write_indented(file, "json.tmp", list);
 }
 
-std::expected<void, std::string> write_stored_link_kinds(const std::filesystem::path& file,
+velk::Expected<void, std::string> write_stored_link_kinds(const std::filesystem::path& file,
                                                          const StoredLinkKinds& kinds) {
   return write_indented(file, "json.part", kinds);
 }

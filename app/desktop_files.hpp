@@ -2,7 +2,6 @@
 // and the restore marker beside a database: read leniently, written indented.
 #pragma once
 
-#include <expected>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -13,6 +12,7 @@
 #include "app/recent_databases.hpp"
 #include "app/remembered_pages.hpp"
 #include "core/backup/restore_marker.hpp"
+#include "core/expected.hpp"
 
 namespace velk::app {
 
@@ -30,9 +30,9 @@ Remembered read_remembered(const std::filesystem::path& file);
 
 // Indented by two spaces a level, written beside the file ("json.tmp", "json.part") and moved over
 // it. A record holding a path that is not valid Unicode is not written.
-std::expected<void, std::string> write_recent_file(const std::filesystem::path& file,
+velk::Expected<void, std::string> write_recent_file(const std::filesystem::path& file,
                                                    const std::vector<RecentDatabase>& list);
-std::expected<void, std::string> write_stored_link_kinds(const std::filesystem::path& file,
+velk::Expected<void, std::string> write_stored_link_kinds(const std::filesystem::path& file,
                                                          const StoredLinkKinds& kinds);
 // Every failure is ignored: the change is then simply not kept.
 void write_remembered(const std::filesystem::path& file, const Remembered& remembered);

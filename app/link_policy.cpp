@@ -116,7 +116,7 @@ std::string link_refusal_text(const LinkVerdict& verdict, std::string_view addre
              "file:/// or a kind of link added under Settings › Links";
 }
 
-std::expected<void, std::string> check_new_link_kind(std::string_view name, const std::vector<std::string>& added) {
+velk::Expected<void, std::string> check_new_link_kind(std::string_view name, const std::vector<std::string>& added) {
   std::string_view n = trim_white_space(name);
   while (n.ends_with("//")) n.remove_suffix(2);
   while (n.ends_with(":")) n.remove_suffix(1);
@@ -141,7 +141,7 @@ std::vector<std::string> read_link_kinds_file(const std::filesystem::path& file)
   return stored->added;
 }
 
-std::expected<void, std::string> write_link_kinds_file(const std::filesystem::path& file,
+velk::Expected<void, std::string> write_link_kinds_file(const std::filesystem::path& file,
                                                        const std::vector<std::string>& added) {
   return replace_app_data_file(file, "json.part", stored_json_text(added));
 }
@@ -150,7 +150,7 @@ LinkKinds link_kinds_of(const LinkKindsFile& file) {
   return link_kinds_table(StoredLinkKinds{read_link_kinds_file(file.path)});
 }
 
-std::expected<LinkKinds, std::string> add_link_kind_entry(const LinkKindsFile& file, std::string_view name,
+velk::Expected<LinkKinds, std::string> add_link_kind_entry(const LinkKindsFile& file, std::string_view name,
                                                           const JournalNote& journal) {
   AppDataLock lock(file.path);
   std::vector<std::string> stored = read_link_kinds_file(file.path);
@@ -167,7 +167,7 @@ std::expected<LinkKinds, std::string> add_link_kind_entry(const LinkKindsFile& f
   return link_kinds_of(file);
 }
 
-std::expected<LinkKinds, std::string> remove_link_kind_entry(const LinkKindsFile& file, std::string_view name,
+velk::Expected<LinkKinds, std::string> remove_link_kind_entry(const LinkKindsFile& file, std::string_view name,
                                                              const JournalNote& journal) {
   AppDataLock lock(file.path);
   std::string k = plain_link_kind(name);
@@ -181,7 +181,7 @@ std::expected<LinkKinds, std::string> remove_link_kind_entry(const LinkKindsFile
   return link_kinds_of(file);
 }
 
-std::expected<std::filesystem::path, std::string> file_url_path(std::string_view url) {
+velk::Expected<std::filesystem::path, std::string> file_url_path(std::string_view url) {
   std::string u(trim_white_space(url));
   std::string malformed = u + " is not a well-formed file address";
   if (!starts_with_no_case(u, "file:")) return std::unexpected(malformed);
@@ -211,7 +211,7 @@ std::expected<std::filesystem::path, std::string> file_url_path(std::string_view
   return std::filesystem::path(decoded);
 }
 
-std::expected<void, std::string> open_link(std::string_view url, const std::vector<std::string>& added,
+velk::Expected<void, std::string> open_link(std::string_view url, const std::vector<std::string>& added,
                                            const SystemOpener& opener, const JournalNote& journal) {
   std::string u(trim_white_space(url));
   LinkVerdict verdict = classify_link(u, added);

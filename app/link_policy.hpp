@@ -2,7 +2,6 @@
 // and opening a link.
 #pragma once
 
-#include <expected>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -12,6 +11,7 @@
 
 #include "app/journal.hpp"
 #include "app/link_kinds.hpp"
+#include "core/expected.hpp"
 
 namespace velk::app {
 
@@ -41,13 +41,13 @@ bool is_program_file(const std::filesystem::path& path);
 std::string link_refusal_text(const LinkVerdict& verdict, std::string_view address);
 
 // The refusal text for a new kind, or nothing when it may be added.
-std::expected<void, std::string> check_new_link_kind(std::string_view name, const std::vector<std::string>& added);
+velk::Expected<void, std::string> check_new_link_kind(std::string_view name, const std::vector<std::string>& added);
 
 // The stored list; empty on any failure.
 std::vector<std::string> read_link_kinds_file(const std::filesystem::path& file);
 // Two-space indented, one entry a line, written beside itself as "link-kinds.json.part" and
 // renamed over the file.
-std::expected<void, std::string> write_link_kinds_file(const std::filesystem::path& file,
+velk::Expected<void, std::string> write_link_kinds_file(const std::filesystem::path& file,
                                                        const std::vector<std::string>& added);
 
 // The path of "link-kinds.json" in the application-data folder; every operation reads it afresh.
@@ -58,23 +58,23 @@ struct LinkKindsFile {
 LinkKinds link_kinds_of(const LinkKindsFile& file);
 // Read, change and write under one lock on "link-kinds.json.lock", which also keeps out another
 // running copy; a failed write is journaled.
-std::expected<LinkKinds, std::string> add_link_kind_entry(const LinkKindsFile& file, std::string_view name,
+velk::Expected<LinkKinds, std::string> add_link_kind_entry(const LinkKindsFile& file, std::string_view name,
                                                           const JournalNote& journal);
-std::expected<LinkKinds, std::string> remove_link_kind_entry(const LinkKindsFile& file, std::string_view name,
+velk::Expected<LinkKinds, std::string> remove_link_kind_entry(const LinkKindsFile& file, std::string_view name,
                                                              const JournalNote& journal);
 
 // Hands an address (a URL) or a local file to the system; the error is the opener's text.
 struct SystemOpener {
-  std::function<std::expected<void, std::string>(const std::string& url)> open_url;
-  std::function<std::expected<void, std::string>(const std::filesystem::path& file)> open_file;
+  std::function<velk::Expected<void, std::string>(const std::string& url)> open_url;
+  std::function<velk::Expected<void, std::string>(const std::filesystem::path& file)> open_file;
 };
 
 // The open_link command: classifies, checks a file link's file, journals and hands it over.
-std::expected<void, std::string> open_link(std::string_view url, const std::vector<std::string>& added,
+velk::Expected<void, std::string> open_link(std::string_view url, const std::vector<std::string>& added,
                                            const SystemOpener& opener, const JournalNote& journal);
 
 // A file URL's local path: "file:///a%20b" or "file://localhost/a" give "/a b" and "/a".
 // Errors are the refusal texts of a malformed file address and of a file on another computer.
-std::expected<std::filesystem::path, std::string> file_url_path(std::string_view url);
+velk::Expected<std::filesystem::path, std::string> file_url_path(std::string_view url);
 
 }  // namespace velk::app

@@ -16,11 +16,11 @@ struct Opened {
   std::vector<std::string> urls;
   std::vector<std::filesystem::path> files;
   SystemOpener opener() {
-    return {[this](const std::string& url) -> std::expected<void, std::string> {
+    return {[this](const std::string& url) -> velk::Expected<void, std::string> {
               urls.push_back(url);
               return {};
             },
-            [this](const std::filesystem::path& file) -> std::expected<void, std::string> {
+            [this](const std::filesystem::path& file) -> velk::Expected<void, std::string> {
               files.push_back(file);
               return {};
             }};

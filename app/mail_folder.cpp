@@ -73,7 +73,7 @@ bool has_mail_file_ending(std::string_view name) {
   return ends_with_ignoring_case(name, ".eml") || ends_with_ignoring_case(name, ".msg");
 }
 
-std::expected<core::mail::MessageFolderListing, core::value::CommandError> list_message_folder(const std::filesystem::path& folder) {
+velk::Expected<core::mail::MessageFolderListing, core::value::CommandError> list_message_folder(const std::filesystem::path& folder) {
   core::mail::MessageFolderListing listing;
   listing.folder = core::value::lossy_utf8(folder.native());
   const int fd = open_folder(folder);
@@ -108,7 +108,7 @@ std::expected<core::mail::MessageFolderListing, core::value::CommandError> list_
   return listing;
 }
 
-std::expected<core::mail::ByteList, core::value::CommandError> read_folder_file(const std::filesystem::path& folder,
+velk::Expected<core::mail::ByteList, core::value::CommandError> read_folder_file(const std::filesystem::path& folder,
                                                                    std::string_view name) {
   if (!is_plain_file_name(name) || !has_mail_file_ending(name)) return std::unexpected(file_unreadable(name));
   const OwnedDescriptor dir(open_folder(folder));

@@ -2,10 +2,10 @@
 // a link out of it.
 #pragma once
 
-#include <expected>
 #include <filesystem>
 #include <string_view>
 
+#include "core/expected.hpp"
 #include "core/mail/base64.hpp"
 #include "core/mail/message_setup_records.hpp"
 #include "core/value/command_error.hpp"
@@ -20,12 +20,12 @@ bool has_mail_file_ending(std::string_view name);
 // The regular files directly in the folder whose names are plain and end as mail files, by name
 // lower-cased and then exact bytes; every other entry counts in `others`. A folder that cannot be
 // read fails with "messages.folderUnreadable".
-std::expected<core::mail::MessageFolderListing, core::value::CommandError> list_message_folder(const std::filesystem::path& folder);
+velk::Expected<core::mail::MessageFolderListing, core::value::CommandError> list_message_folder(const std::filesystem::path& folder);
 
 // The bytes of one file of the folder, opened relative to the folder and never through a link.
 // A name that is not a plain mail-file name, or a file that is not there, is not regular or cannot
 // be read, is refused with "messages.fileUnreadable"; one past the mail files' limit with "mail.tooLarge".
-std::expected<core::mail::ByteList, core::value::CommandError> read_folder_file(const std::filesystem::path& folder,
+velk::Expected<core::mail::ByteList, core::value::CommandError> read_folder_file(const std::filesystem::path& folder,
                                                                    std::string_view name);
 
 }  // namespace velk::app

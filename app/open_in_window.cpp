@@ -21,7 +21,7 @@ WindowError no_database_at(const std::filesystem::path& path) {
                                        core::value::Said{"file.noDatabaseAt", {{"path", path.string()}}}};
 }
 
-std::expected<core::db::Database, WindowError> create_file(const std::filesystem::path& path, const std::string& name) {
+velk::Expected<core::db::Database, WindowError> create_file(const std::filesystem::path& path, const std::string& name) {
   if (path.has_parent_path()) {
     std::error_code ec;
     std::filesystem::create_directories(path.parent_path(), ec);
@@ -40,7 +40,7 @@ BackupStarter automatic_backups(std::function<void(std::string_view)> journal) {
   };
 }
 
-std::expected<OpenedInWindow, WindowError> open_in_window(const OpenRequest& request, const ClaimIdentity& identity,
+velk::Expected<OpenedInWindow, WindowError> open_in_window(const OpenRequest& request, const ClaimIdentity& identity,
                                                           const EngineFactory& make_engine,
                                                           const BackupStarter& start_backups) {
   const std::filesystem::path& path = request.path;
@@ -61,7 +61,7 @@ std::expected<OpenedInWindow, WindowError> open_in_window(const OpenRequest& req
   if (!restored) return std::unexpected(window_error::Backup{restored.error()});
   report.restore = *restored;
 
-  std::expected<core::db::Database, WindowError> db = std::unexpected(no_database_at(path));
+  velk::Expected<core::db::Database, WindowError> db = std::unexpected(no_database_at(path));
   if (std::filesystem::exists(path, ec)) {
     if (std::filesystem::is_directory(path, ec))
       return std::unexpected(core_error(core::value::errors::CannotOpen{path.string(), "it is a folder, not a file"}));

@@ -2,7 +2,6 @@
 // opening and checking it, and handing it to the engine the lead's factory builds.
 #pragma once
 
-#include <expected>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -19,6 +18,7 @@
 #include "core/db/database.hpp"
 #include "core/engine/dispatch.hpp"
 #include "core/engine/engine_core.hpp"
+#include "core/expected.hpp"
 #include "core/schema/change/unfinished_import.hpp"
 #include "core/value/core_error.hpp"
 
@@ -45,7 +45,7 @@ class WindowEngine {
 };
 
 // Builds the engine over an opened, checked database.
-using EngineFactory = std::function<std::expected<std::unique_ptr<WindowEngine>, core::value::CoreError>(core::db::Database)>;
+using EngineFactory = std::function<velk::Expected<std::unique_ptr<WindowEngine>, core::value::CoreError>(core::db::Database)>;
 
 // The factory of the real engine: core's Engine over the database. Its fatal failures are written
 // through `journal`.
@@ -80,7 +80,7 @@ struct OpenedInWindow {
 
 // The claim is taken before anything writes to the file (the write-ahead log, a migration or the
 // creation): only the existence check runs before it. Every failure after the claim gives it up.
-std::expected<OpenedInWindow, WindowError> open_in_window(const OpenRequest& request, const ClaimIdentity& identity,
+velk::Expected<OpenedInWindow, WindowError> open_in_window(const OpenRequest& request, const ClaimIdentity& identity,
                                                           const EngineFactory& make_engine,
                                                           const BackupStarter& start_backups = {});
 

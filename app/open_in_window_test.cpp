@@ -29,7 +29,7 @@ class FakeEngine : public WindowEngine {
 };
 
 EngineFactory fake_factory() {
-  return [](core::db::Database db) -> std::expected<std::unique_ptr<WindowEngine>, core::value::CoreError> {
+  return [](core::db::Database db) -> velk::Expected<std::unique_ptr<WindowEngine>, core::value::CoreError> {
     return std::make_unique<FakeEngine>(std::move(db));
   };
 }
@@ -97,7 +97,7 @@ TEST(OpenInWindow, RefusalsOfFilesThatAreNoDatabase) {
 TEST(OpenInWindow, AFailingEngineGivesTheClaimUp) {
   TestFolder folder;
   std::filesystem::path db = folder / "Shop.vlk";
-  auto failing = [](core::db::Database) -> std::expected<std::unique_ptr<WindowEngine>, core::value::CoreError> {
+  auto failing = [](core::db::Database) -> velk::Expected<std::unique_ptr<WindowEngine>, core::value::CoreError> {
     return std::unexpected(core::value::CoreError::invalid("no engine"));
   };
   auto opened = open_in_window({db, "Shop"}, ann, failing);

@@ -121,7 +121,7 @@ void OriginalsFolder::remove_originals_folder() {
   if (given_up) remove_quietly(*given_up);
 }
 
-std::expected<fs::path, std::string> OriginalsFolder::folder() {
+velk::Expected<fs::path, std::string> OriginalsFolder::folder() {
   std::optional<fs::path> given_up;
   fs::path made;
   {
@@ -137,7 +137,7 @@ std::expected<fs::path, std::string> OriginalsFolder::folder() {
   return made;
 }
 
-std::expected<fs::path, std::string> OriginalsFolder::write(std::string_view name, const core::mail::ByteList& bytes) {
+velk::Expected<fs::path, std::string> OriginalsFolder::write(std::string_view name, const core::mail::ByteList& bytes) {
   auto where = folder();
   if (!where) return std::unexpected(where.error());
   const OwnedDescriptor dir(::open(where->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));

@@ -3,13 +3,13 @@
 // created new (0600), never through a link.
 #pragma once
 
-#include <expected>
 #include <filesystem>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "core/expected.hpp"
 #include "core/mail/base64.hpp"
 
 namespace velk::app {
@@ -38,12 +38,12 @@ class OriginalsFolder {
 
   // Writes the original as a new file, "stem (n).ext" for n from 2 to 100 when the name is taken;
   // answers the file's path, or the reason it could not be written.
-  std::expected<std::filesystem::path, std::string> write(std::string_view name, const core::mail::ByteList& bytes);
+  velk::Expected<std::filesystem::path, std::string> write(std::string_view name, const core::mail::ByteList& bytes);
 
  private:
   // The folder of this run, made on first use and again when it has gone (the one given up is
   // removed); held only while chosen.
-  std::expected<std::filesystem::path, std::string> folder();
+  velk::Expected<std::filesystem::path, std::string> folder();
 
   const std::filesystem::path base_;
   std::mutex lock_;

@@ -27,7 +27,7 @@ bool is_set_aside(const std::filesystem::path& path) {
   return true;
 }
 
-std::expected<void, std::string> RecentFile::remember(const std::filesystem::path& file,
+velk::Expected<void, std::string> RecentFile::remember(const std::filesystem::path& file,
                                                       const std::filesystem::path& database, std::string display_name,
                                                       std::optional<std::string> database_id) {
   const std::string absolute = absolute_database_path(database.string());
@@ -38,7 +38,7 @@ std::expected<void, std::string> RecentFile::remember(const std::filesystem::pat
   return write_recent_file(file, list);
 }
 
-std::expected<void, std::string> RecentFile::forget(const std::filesystem::path& file, const std::string& database) {
+velk::Expected<void, std::string> RecentFile::forget(const std::filesystem::path& file, const std::string& database) {
   const std::string absolute = absolute_database_path(database);
   std::scoped_lock hold(lock_);
   std::vector<RecentDatabase> list = read_recent_file(file);

@@ -2,7 +2,6 @@
 // windows' changes from interleaving.
 #pragma once
 
-#include <expected>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "app/recent_databases.hpp"
+#include "core/expected.hpp"
 
 namespace velk::app {
 
@@ -21,10 +21,10 @@ class RecentFile {
  public:
   // Puts the database in front (made absolute, with the time now), drops older entries of the
   // same file and keeps the first 10.
-  std::expected<void, std::string> remember(const std::filesystem::path& file, const std::filesystem::path& database,
+  velk::Expected<void, std::string> remember(const std::filesystem::path& file, const std::filesystem::path& database,
                                             std::string display_name, std::optional<std::string> database_id);
   // Takes out every entry for the file; writes only when one was taken out.
-  std::expected<void, std::string> forget(const std::filesystem::path& file, const std::string& database);
+  velk::Expected<void, std::string> forget(const std::filesystem::path& file, const std::string& database);
   // The list with missing database ids read from the files and kept, then each entry's
   // "exists" and "set_aside" worked out afresh.
   std::vector<RecentDatabase> load(const std::filesystem::path& file);

@@ -1,7 +1,6 @@
 // The restore marker beside a database, and the exchange of files it asks for at the next open.
 #pragma once
 
-#include <expected>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -9,6 +8,7 @@
 #include "app/backup_records.hpp"
 #include "app/desktop_files.hpp"
 #include "app/open_records.hpp"
+#include "core/expected.hpp"
 
 namespace velk::app {
 
@@ -16,6 +16,6 @@ namespace velk::app {
 // identity into it; none when there is no marker. Each step looks at the files afresh, so an
 // interrupted exchange resumes where it stopped. The caller holds the database's claim.
 // The error is the backup error's text.
-std::expected<std::optional<RestoreApplied>, std::string> finish_staged_restore(const std::filesystem::path& database);
+velk::Expected<std::optional<RestoreApplied>, std::string> finish_staged_restore(const std::filesystem::path& database);
 
 }  // namespace velk::app

@@ -44,7 +44,7 @@ bool running_in_flatpak(const char* flatpak_id, const std::filesystem::path& inf
 
 bool running_in_flatpak() { return running_in_flatpak(std::getenv("FLATPAK_ID"), "/.flatpak-info"); }
 
-std::expected<UpdateAnswer, std::string> fetch_update_manifest(std::string_view own_version, const UpdateFeed& feed) {
+velk::Expected<UpdateAnswer, std::string> fetch_update_manifest(std::string_view own_version, const UpdateFeed& feed) {
   Curl curl(curl_easy_init());
   if (!curl) return unreachable();
   Body body;
@@ -70,7 +70,7 @@ std::expected<UpdateAnswer, std::string> fetch_update_manifest(std::string_view 
   return answer_from_manifest(body.text, own_version);
 }
 
-std::expected<UpdateAnswer, std::string> update_check(bool in_flatpak, std::string_view own_version,
+velk::Expected<UpdateAnswer, std::string> update_check(bool in_flatpak, std::string_view own_version,
                                                       const UpdateFeed& feed) {
   if (in_flatpak) return UpdateAnswer{UpdateManaged{UpdateKeeper::flathub}};
   return fetch_update_manifest(own_version, feed);

@@ -3,13 +3,13 @@
 #pragma once
 
 #include <chrono>
-#include <expected>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "app/update_records.hpp"
+#include "core/expected.hpp"
 
 namespace velk::app {
 
@@ -33,10 +33,10 @@ bool running_in_flatpak(const char* flatpak_id, const std::filesystem::path& inf
 
 // GET with the time-out; a failed connection or handshake, the time-out, a status of 400 or more
 // and a body over 10 MiB or not UTF-8 are update_unreachable; then the manifest is judged.
-std::expected<UpdateAnswer, std::string> fetch_update_manifest(std::string_view own_version, const UpdateFeed& feed);
+velk::Expected<UpdateAnswer, std::string> fetch_update_manifest(std::string_view own_version, const UpdateFeed& feed);
 
 // {"managed": "flathub"} in a Flatpak without asking anything; otherwise the fetched answer.
-std::expected<UpdateAnswer, std::string> update_check(bool in_flatpak, std::string_view own_version,
+velk::Expected<UpdateAnswer, std::string> update_check(bool in_flatpak, std::string_view own_version,
                                                       const UpdateFeed& feed);
 
 }  // namespace velk::app

@@ -18,7 +18,7 @@ std::string update_keeper_text(std::optional<UpdateKeeper> keeper) {
 
 core::json::Result<Latest> read_latest(std::string_view body) { return json::from_text<Latest>(body); }
 
-std::expected<UpdateAnswer, std::string> answer_from_manifest(std::string_view body, std::string_view own) {
+velk::Expected<UpdateAnswer, std::string> answer_from_manifest(std::string_view body, std::string_view own) {
   auto latest = read_latest(body);
   if (!latest) return std::unexpected(std::string(update_not_a_manifest));
   if (!is_newer_release(latest->version, own)) return UpdateAnswer{};

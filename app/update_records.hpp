@@ -1,12 +1,12 @@
 // The update feed's version manifest and the answers of check_for_update and update_keeper.
 #pragma once
 
-#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
 
+#include "core/expected.hpp"
 #include "core/json/json.hpp"
 
 namespace velk::app {
@@ -66,7 +66,7 @@ core::json::Result<Latest> read_latest(std::string_view body);
 
 // What the feed's manifest means for a program of version `own`: nothing new, an offer (version and
 // notes trimmed, url as given), or one of the check's two failures.
-std::expected<UpdateAnswer, std::string> answer_from_manifest(std::string_view body, std::string_view own);
+velk::Expected<UpdateAnswer, std::string> answer_from_manifest(std::string_view body, std::string_view own);
 
 inline constexpr std::string_view update_unreachable = "the downloads site could not be reached";
 inline constexpr std::string_view update_not_a_manifest =

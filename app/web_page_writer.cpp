@@ -275,7 +275,7 @@ std::string write_default_page(const WebPage& page, const AddedLinkKinds& added)
   return out;
 }
 
-std::expected<std::string, TemplateProblem> render_web_page(const WebPage& page,
+velk::Expected<std::string, TemplateProblem> render_web_page(const WebPage& page,
                                                             const std::optional<std::string>& template_text,
                                                             const AddedLinkKinds& added) {
   if (!template_text) return write_default_page(page, added);

@@ -2,7 +2,6 @@
 // and the pieces a template places.
 #pragma once
 
-#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,6 +9,7 @@
 
 #include "app/web_page_records.hpp"
 #include "app/web_page_refusal.hpp"
+#include "core/expected.hpp"
 
 namespace velk::app {
 
@@ -38,7 +38,7 @@ std::string report_html_wrapper(const WebPage& page, const AddedLinkKinds& added
 std::string write_default_page(const WebPage& page, const AddedLinkKinds& added);
 
 // The default page without a template; with one, the rendered template alone, or its problem.
-std::expected<std::string, TemplateProblem> render_web_page(const WebPage& page,
+velk::Expected<std::string, TemplateProblem> render_web_page(const WebPage& page,
                                                             const std::optional<std::string>& template_text,
                                                             const AddedLinkKinds& added);
 

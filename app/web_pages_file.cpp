@@ -85,7 +85,7 @@ Remembered load_web_pages_file(const WebPagesFile& file) {
   return remembered ? std::move(*remembered) : Remembered{};
 }
 
-std::expected<void, std::string> store_web_pages_file(const WebPagesFile& file, const Remembered& remembered) {
+velk::Expected<void, std::string> store_web_pages_file(const WebPagesFile& file, const Remembered& remembered) {
   std::string text;
   if (auto written = json::write_indented_text(remembered, text); !written) return std::unexpected(written.error().text());
   return replace_app_data_file(file.path, "json.part", text);
@@ -133,7 +133,7 @@ bool is_web_page_path(std::string_view path) {
   return (name.size() > 5 && name.ends_with(".html")) || (name.size() > 4 && name.ends_with(".htm"));
 }
 
-std::expected<std::string, std::string> read_web_template(const std::filesystem::path& path) {
+velk::Expected<std::string, std::string> read_web_template(const std::filesystem::path& path) {
   ReadFile in(path);
   if (in.fd() < 0) return std::unexpected(std::string(std::strerror(errno)));
   std::string text;
@@ -156,7 +156,7 @@ std::expected<std::string, std::string> read_web_template(const std::filesystem:
   return text;
 }
 
-std::expected<SavedWebPage, WebPageRefusal> save_web_page_file(const WebPage& page,
+velk::Expected<SavedWebPage, WebPageRefusal> save_web_page_file(const WebPage& page,
                                                                const std::optional<std::string>& template_path,
                                                                const std::string& target, const WebPagesFile& file,
                                                                const AddedLinkKinds& added, const WebPageKey& key,

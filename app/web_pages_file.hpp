@@ -2,7 +2,6 @@
 // in "web-pages.json": which paths and templates were picked for which report.
 #pragma once
 
-#include <expected>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -13,6 +12,7 @@
 #include "app/web_page_records.hpp"
 #include "app/web_page_refusal.hpp"
 #include "app/web_page_writer.hpp"
+#include "core/expected.hpp"
 
 namespace velk::app {
 
@@ -33,7 +33,7 @@ WebPageKey web_page_key(std::string database, std::string_view report);
 // Four empty lists when the file is missing, unreadable or not a Remembered record.
 Remembered load_web_pages_file(const WebPagesFile& file);
 // Indented JSON written beside the file as "web-pages.json.part", flushed and moved over it.
-std::expected<void, std::string> store_web_pages_file(const WebPagesFile& file, const Remembered& remembered);
+velk::Expected<void, std::string> store_web_pages_file(const WebPagesFile& file, const Remembered& remembered);
 
 // Each is one read-change-write under the file's lock. A failed write is journaled and the
 // change lost; the command that asked still succeeds.
@@ -52,11 +52,11 @@ std::optional<std::string> template_to_use(const WebPagesFile& file, const WebPa
 bool is_web_page_path(std::string_view path);
 
 // The template's text: at most 2048 KB of UTF-8; the error is the reason it cannot be used.
-std::expected<std::string, std::string> read_web_template(const std::filesystem::path& path);
+velk::Expected<std::string, std::string> read_web_template(const std::filesystem::path& path);
 
 // Checks the target and the template, renders the page, writes it beside the target as
 // "html.part" and moves it over, then remembers where it went.
-std::expected<SavedWebPage, WebPageRefusal> save_web_page_file(const WebPage& page,
+velk::Expected<SavedWebPage, WebPageRefusal> save_web_page_file(const WebPage& page,
                                                                const std::optional<std::string>& template_path,
                                                                const std::string& target, const WebPagesFile& file,
                                                                const AddedLinkKinds& added, const WebPageKey& key,

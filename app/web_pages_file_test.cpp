@@ -40,7 +40,7 @@ class SavingWebPages : public ::testing::Test {
     remember_web_page_choice(file, k, path, note);
     return path;
   }
-  std::expected<SavedWebPage, WebPageRefusal> save(const std::string& path,
+  velk::Expected<SavedWebPage, WebPageRefusal> save(const std::string& path,
                                                    std::optional<std::string> template_path = std::nullopt,
                                                    const WebPageKey& k = WebPageKey{"db1", "Sales"}) {
     return save_web_page_file(page, template_path, path, file, {}, k, note);

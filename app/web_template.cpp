@@ -254,7 +254,7 @@ std::optional<std::size_t> field_position(std::string_view name, const std::vect
   return std::nullopt;
 }
 
-std::expected<std::vector<TemplateNode>, TemplateProblem> parse_template(std::string_view text,
+velk::Expected<std::vector<TemplateNode>, TemplateProblem> parse_template(std::string_view text,
                                                                          const std::vector<std::string>& fields) {
   std::vector<TemplateNode> top;
   std::optional<std::pair<std::uint64_t, std::vector<TemplateNode>>> block;
@@ -266,7 +266,7 @@ std::expected<std::vector<TemplateNode>, TemplateProblem> parse_template(std::st
     target().push_back(template_node::Markup{std::move(gathered)});
     gathered.clear();
   };
-  auto finish = [&]() -> std::expected<std::vector<TemplateNode>, TemplateProblem> {
+  auto finish = [&]() -> velk::Expected<std::vector<TemplateNode>, TemplateProblem> {
     if (block) return std::unexpected(problem(block->first, Problem::unclosed));
     flush();
     return std::move(top);

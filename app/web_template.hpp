@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +11,7 @@
 
 #include "app/web_page_records.hpp"
 #include "app/web_page_refusal.hpp"
+#include "core/expected.hpp"
 
 namespace velk::app {
 
@@ -89,7 +89,7 @@ class MarkupScanner {
 // The position of the first field whose name, trimmed and in lower case, is `name` in lower case.
 std::optional<std::size_t> field_position(std::string_view name, const std::vector<std::string>& fields);
 
-std::expected<std::vector<TemplateNode>, TemplateProblem> parse_template(std::string_view text,
+velk::Expected<std::vector<TemplateNode>, TemplateProblem> parse_template(std::string_view text,
                                                                          const std::vector<std::string>& fields);
 
 // The nodes written for the page; `record` is the current record's cells inside a block.

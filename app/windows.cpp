@@ -70,7 +70,7 @@ std::optional<std::string> Windows::window_holding_database(const std::filesyste
 }
 
 template <class Open>
-std::expected<OpenReport, WindowError> Windows::open_guarded(std::string_view label, const std::filesystem::path& path,
+velk::Expected<OpenReport, WindowError> Windows::open_guarded(std::string_view label, const std::filesystem::path& path,
                                                              Open open) {
   std::shared_ptr<Desk> desk = find_desk(label);
   if (!desk) return std::unexpected(window_error::NothingOpen{});
@@ -86,12 +86,12 @@ std::expected<OpenReport, WindowError> Windows::open_guarded(std::string_view la
   return opened;
 }
 
-std::expected<OpenReport, WindowError> Windows::desk_open_database(std::string_view label,
+velk::Expected<OpenReport, WindowError> Windows::desk_open_database(std::string_view label,
                                                                    const OpenRequest& request) {
   return open_guarded(label, request.path, [&](Desk& desk) { return desk.open(request); });
 }
 
-std::expected<OpenReport, WindowError> Windows::desk_create_database(std::string_view label,
+velk::Expected<OpenReport, WindowError> Windows::desk_create_database(std::string_view label,
                                                                      const std::filesystem::path& path,
                                                                      std::string_view display_name) {
   return open_guarded(label, path, [&](Desk& desk) { return desk.create(path, display_name); });
@@ -107,7 +107,7 @@ std::optional<std::string> Windows::window_with_host(std::string_view fingerprin
   return std::nullopt;
 }
 
-std::expected<ConnectedHost, SharingError> Windows::desk_connect_to_host(std::string_view label,
+velk::Expected<ConnectedHost, SharingError> Windows::desk_connect_to_host(std::string_view label,
                                                                          const NearbyHost& host,
                                                                          const std::string& login,
                                                                          const core::people::PasswordText& password) {
@@ -118,7 +118,7 @@ std::expected<ConnectedHost, SharingError> Windows::desk_connect_to_host(std::st
   return desk->connect_to_host(host, login, password);
 }
 
-std::expected<JoinOutcome, JoinRefusal> Windows::desk_join_shared_here(std::string_view label,
+velk::Expected<JoinOutcome, JoinRefusal> Windows::desk_join_shared_here(std::string_view label,
                                                                        const std::filesystem::path& path,
                                                                        const std::string& login,
                                                                        const core::people::PasswordText& password) {
@@ -145,7 +145,7 @@ std::expected<JoinOutcome, JoinRefusal> Windows::desk_join_shared_here(std::stri
   return std::move(*joined);
 }
 
-std::expected<OpenReport, WindowError> Windows::desk_disconnect(std::string_view label) {
+velk::Expected<OpenReport, WindowError> Windows::desk_disconnect(std::string_view label) {
   std::shared_ptr<Desk> desk = find_desk(label);
   if (!desk) return std::unexpected(window_error::NothingOpen{});
   // The own database is opened under the registry's guard, so no other window gets it meanwhile.
@@ -173,7 +173,7 @@ std::string Windows::next_window_label() {
   return next_label_locked();
 }
 
-std::expected<std::optional<NewWindow>, WindowError> Windows::open_in_new_desk(std::string_view label,
+velk::Expected<std::optional<NewWindow>, WindowError> Windows::open_in_new_desk(std::string_view label,
                                                                                const OpenRequest& request) {
   if (std::shared_ptr<Desk> own = find_desk(label); own && own->holds_database(request.path)) return std::nullopt;
   std::string new_label;

@@ -2,7 +2,6 @@
 // the rule that one database file is worked in by one window only.
 #pragma once
 
-#include <expected>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "app/desk.hpp"
+#include "core/expected.hpp"
 
 namespace velk::app {
 
@@ -42,13 +42,13 @@ class Windows {
 
   // Opening or creating in a window: refused with the other window's label when another window
   // holds the file or is opening it right now.
-  std::expected<OpenReport, WindowError> desk_open_database(std::string_view label, const OpenRequest& request);
-  std::expected<OpenReport, WindowError> desk_create_database(std::string_view label,
+  velk::Expected<OpenReport, WindowError> desk_open_database(std::string_view label, const OpenRequest& request);
+  velk::Expected<OpenReport, WindowError> desk_create_database(std::string_view label,
                                                               const std::filesystem::path& path,
                                                               std::string_view display_name);
   // None when the calling window has the file open already; else the new window's label and
   // record (its desk is registered only once the database opened).
-  std::expected<std::optional<NewWindow>, WindowError> open_in_new_desk(std::string_view label,
+  velk::Expected<std::optional<NewWindow>, WindowError> open_in_new_desk(std::string_view label,
                                                                          const OpenRequest& request);
 
   // The window working with the host of that fingerprint (connected to it, or sharing as it),
@@ -56,17 +56,17 @@ class Windows {
   std::optional<std::string> window_with_host(std::string_view fingerprint, std::optional<std::string_view> except);
   // Connecting a window: refused with the other window's label when another window works with
   // that host already.
-  std::expected<ConnectedHost, SharingError> desk_connect_to_host(std::string_view label, const NearbyHost& host,
+  velk::Expected<ConnectedHost, SharingError> desk_connect_to_host(std::string_view label, const NearbyHost& host,
                                                                   const std::string& login,
                                                                   const core::people::PasswordText& password);
   // Joining a database another program of this computer shares, guarded like an opening.
-  std::expected<JoinOutcome, JoinRefusal> desk_join_shared_here(std::string_view label,
+  velk::Expected<JoinOutcome, JoinRefusal> desk_join_shared_here(std::string_view label,
                                                                 const std::filesystem::path& path,
                                                                 const std::string& login,
                                                                 const core::people::PasswordText& password);
   // Back from a host to the window's own database: refused with the other window's label when
   // another window holds that file now.
-  std::expected<OpenReport, WindowError> desk_disconnect(std::string_view label);
+  velk::Expected<OpenReport, WindowError> desk_disconnect(std::string_view label);
 
   // "main" when free, else "window-N" for the smallest free N from 2.
   std::string next_window_label();
@@ -94,7 +94,7 @@ class Windows {
   bool label_taken_locked(std::string_view label) const;
   std::string next_label_locked() const;
   template <class Open>
-  std::expected<OpenReport, WindowError> open_guarded(std::string_view label, const std::filesystem::path& path,
+  velk::Expected<OpenReport, WindowError> open_guarded(std::string_view label, const std::filesystem::path& path,
                                                       Open open);
 
   std::shared_ptr<DeskServices> services_;

@@ -64,13 +64,13 @@ void BM_UploadInParts(benchmark::State& state) {
 
 // The requests of the store's upload in parts, with the same part length, over one kept
 // connection, each with the payload hash "UNSIGNED-PAYLOAD".
-std::expected<void, std::string> send_unsigned_parts(const cloud::HttpAgent& agent, const cloud::RemoteSettings& settings,
+velk::Expected<void, std::string> send_unsigned_parts(const cloud::HttpAgent& agent, const cloud::RemoteSettings& settings,
                                                      const std::filesystem::path& file, const std::string& key) {
   const cloud::Credentials credentials{settings.access_key_id, settings.secret_access_key, std::nullopt};
   const std::string host = cloud::s3_host(settings.s3);
   const std::string path = "/" + settings.s3.bucket + "/" + key;
   const auto send = [&](const std::string& method, const cloud::Pairs& query,
-                        const std::function<void(cloud::HttpRequest&)>& fill) -> std::expected<cloud::HttpReply, std::string> {
+                        const std::function<void(cloud::HttpRequest&)>& fill) -> velk::Expected<cloud::HttpReply, std::string> {
     const std::string unsigned_payload = "UNSIGNED-PAYLOAD";
     const cloud::RequestToSign to_sign{method, path, query, {{"x-amz-content-sha256", unsigned_payload}}, unsigned_payload};
     const cloud::SigningScope scope{host, settings.s3.region, "s3", cloud::amz_date(std::time(nullptr))};

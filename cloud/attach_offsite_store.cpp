@@ -6,7 +6,7 @@
 
 namespace velk::cloud {
 
-std::expected<core::backup::BackupSettings, std::string> attach_offsite_store(const std::filesystem::path& database,
+velk::Expected<core::backup::BackupSettings, std::string> attach_offsite_store(const std::filesystem::path& database,
                                                                       core::backup::BackupSettings settings) {
   auto remote = read_remote_settings(offsite_settings_path(database));
   if (!remote) return std::unexpected(remote.error());

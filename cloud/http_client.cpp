@@ -112,7 +112,7 @@ size_t take_header(char* data, size_t size, size_t count, void* user) {
 
 // One exchange on a handle fresh from curl_easy_init or curl_easy_reset, which keeps its open
 // connections and forgets every option.
-std::expected<HttpReply, std::string> exchange(CURL* h, const HttpRequest& request, const HttpLimits& limits) {
+velk::Expected<HttpReply, std::string> exchange(CURL* h, const HttpRequest& request, const HttpLimits& limits) {
   Exchange x;
   std::unique_ptr<curl_slist, ListDeleter> headers;
   const auto add = [&](const std::string& line) {
@@ -228,7 +228,7 @@ HttpAgent::HttpAgent(HttpLimits limits) : limits_(limits), pool_(std::make_uniqu
 
 HttpAgent::~HttpAgent() = default;
 
-std::expected<HttpReply, std::string> HttpAgent::send(const HttpRequest& request) const {
+velk::Expected<HttpReply, std::string> HttpAgent::send(const HttpRequest& request) const {
   Handle h = pool_->take();
   if (!h) return std::unexpected(std::string("the HTTP client could not be started"));
   auto reply = exchange(h.get(), request, limits_);

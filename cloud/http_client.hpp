@@ -3,7 +3,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <expected>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -11,6 +10,7 @@
 #include <string>
 
 #include "cloud/sigv4.hpp"
+#include "core/expected.hpp"
 
 namespace velk::cloud {
 
@@ -53,7 +53,7 @@ class HttpAgent {
   HttpAgent& operator=(const HttpAgent&) = delete;
 
   // A failure to connect, send or receive is the client's message; any status is a reply.
-  std::expected<HttpReply, std::string> send(const HttpRequest& request) const;
+  velk::Expected<HttpReply, std::string> send(const HttpRequest& request) const;
 
  private:
   struct Pool;

@@ -33,20 +33,20 @@ class TellingStore final : public core::backup::OffsiteStore {
  public:
   TellingStore(std::shared_ptr<const core::backup::OffsiteStore> inner, int tell) : inner_(std::move(inner)), tell_(tell) {}
   std::string describe() const override { return inner_->describe(); }
-  std::expected<void, std::string> upload(const std::string& key, const std::filesystem::path& file,
+  velk::Expected<void, std::string> upload(const std::string& key, const std::filesystem::path& file,
                                           std::string_view database_id) const override {
     const char begun = 'u';
     (void)::write(tell_, &begun, 1);
     return inner_->upload(key, file, database_id);
   }
-  std::expected<void, std::string> download(const std::string& key, const std::filesystem::path& to) const override {
+  velk::Expected<void, std::string> download(const std::string& key, const std::filesystem::path& to) const override {
     return inner_->download(key, to);
   }
-  std::expected<std::vector<core::backup::StoredObject>, std::string> list(const std::string& prefix) const override {
+  velk::Expected<std::vector<core::backup::StoredObject>, std::string> list(const std::string& prefix) const override {
     return inner_->list(prefix);
   }
-  std::expected<void, std::string> remove(const std::string& key) const override { return inner_->remove(key); }
-  std::expected<std::optional<std::string>, std::string> database_id_of(const std::string& key) const override {
+  velk::Expected<void, std::string> remove(const std::string& key) const override { return inner_->remove(key); }
+  velk::Expected<std::optional<std::string>, std::string> database_id_of(const std::string& key) const override {
     return inner_->database_id_of(key);
   }
 

@@ -17,13 +17,13 @@ std::filesystem::path offsite_settings_path(const std::filesystem::path& databas
   return folder / "offsite.json";
 }
 
-std::expected<RemoteSettings, std::string> parse_remote_settings(std::string_view text) {
+velk::Expected<RemoteSettings, std::string> parse_remote_settings(std::string_view text) {
   auto settings = json::from_text<RemoteSettings>(text);
   if (!settings) return std::unexpected(settings.error().text());
   return std::move(*settings);
 }
 
-std::expected<std::optional<RemoteSettings>, std::string> read_remote_settings(const std::filesystem::path& file) {
+velk::Expected<std::optional<RemoteSettings>, std::string> read_remote_settings(const std::filesystem::path& file) {
   struct stat info {};
   if (::stat(file.c_str(), &info) != 0) {
     if (errno == ENOENT || errno == ENOTDIR) return std::optional<RemoteSettings>{};

@@ -1,12 +1,12 @@
 // "offsite.json" beside a database: which bucket holds its copies and with which credentials.
 #pragma once
 
-#include <expected>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "core/expected.hpp"
 #include "core/json/json.hpp"
 
 namespace velk::cloud {
@@ -50,8 +50,8 @@ std::filesystem::path offsite_settings_path(const std::filesystem::path& databas
 
 // The settings; none when the file or its folder is missing. The file holds a secret key, so
 // one that the group or others may read is refused rather than used.
-std::expected<std::optional<RemoteSettings>, std::string> read_remote_settings(const std::filesystem::path& file);
+velk::Expected<std::optional<RemoteSettings>, std::string> read_remote_settings(const std::filesystem::path& file);
 
-std::expected<RemoteSettings, std::string> parse_remote_settings(std::string_view text);
+velk::Expected<RemoteSettings, std::string> parse_remote_settings(std::string_view text);
 
 }  // namespace velk::cloud

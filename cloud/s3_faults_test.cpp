@@ -149,7 +149,7 @@ TEST(S3Faults, EachReplyIsTriedAgainOrNotAsItsStatusAndCodeSay) {
     TestFolder folder;
     write_bytes(folder / "small.vlk", small_size);
     write_bytes(folder / "large.vlk", large_size);
-    std::expected<void, std::string> done;
+    velk::Expected<void, std::string> done;
     switch (c.operation) {
       case Operation::upload_small: done = store->upload(key, folder / "small.vlk", "id-1"); break;
       case Operation::upload_large: done = store->upload(key, folder / "large.vlk", "id-1"); break;

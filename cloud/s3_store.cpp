@@ -21,7 +21,7 @@ struct Failure {
 };
 
 template <class T>
-using Step = std::expected<T, Failure>;
+using Step = velk::Expected<T, Failure>;
 
 Failure transport(std::string text) { return Failure{std::move(text), true}; }
 Failure final_failure(std::string text) { return Failure{std::move(text), false}; }
@@ -87,7 +87,7 @@ class S3Store final : public core::backup::OffsiteStore {
                        config_.endpoint.empty() ? "Amazon S3 in " + config_.region : config_.endpoint);
   }
 
-  std::expected<void, std::string> upload(const std::string& key, const std::filesystem::path& file,
+  velk::Expected<void, std::string> upload(const std::string& key, const std::filesystem::path& file,
                                           std::string_view database_id) const override {
     std::error_code ec;
     const auto size = std::filesystem::file_size(file, ec);
@@ -103,7 +103,7 @@ class S3Store final : public core::backup::OffsiteStore {
     }));
   }
 
-  std::expected<void, std::string> download(const std::string& key,
+  velk::Expected<void, std::string> download(const std::string& key,
                                             const std::filesystem::path& destination) const override {
     // The object goes into a partial file first, so a cut stream never leaves a copy that looks whole.
     const std::filesystem::path partial = partial_path(destination);
@@ -135,20 +135,20 @@ class S3Store final : public core::backup::OffsiteStore {
     return {};
   }
 
-  std::expected<std::vector<core::backup::StoredObject>, std::string> list(const std::string& prefix) const override {
+  velk::Expected<std::vector<core::backup::StoredObject>, std::string> list(const std::string& prefix) const override {
     auto all = list_objects(prefix);
     if (!all) return std::unexpected(all.error().text);
     return std::move(*all);
   }
 
-  std::expected<void, std::string> remove(const std::string& key) const override {
+  velk::Expected<void, std::string> remove(const std::string& key) const override {
     const std::string step = "deleting " + key;
     return text_of(retried<HttpReply>(step, [&] {
       return checked(step, send(step, "DELETE", key, {}, {}, std::string(empty_payload_hash), {}), true);
     }));
   }
 
-  std::expected<std::optional<std::string>, std::string> database_id_of(const std::string& key) const override {
+  velk::Expected<std::optional<std::string>, std::string> database_id_of(const std::string& key) const override {
     const std::string step = "reading " + key;
     auto reply = retried<HttpReply>(step, [&] {
       return checked(step, send(step, "HEAD", key, {}, {}, std::string(empty_payload_hash), {}), true);
@@ -165,7 +165,7 @@ class S3Store final : public core::backup::OffsiteStore {
   }
 
   template <class T>
-  static std::expected<void, std::string> text_of(const Step<T>& done) {
+  static velk::Expected<void, std::string> text_of(const Step<T>& done) {
     if (!done) return std::unexpected(done.error().text);
     return {};
   }

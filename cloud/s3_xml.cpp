@@ -99,7 +99,7 @@ std::optional<std::string> first_element(std::string_view text, std::string_view
   return value;
 }
 
-std::expected<BucketPage, std::string> read_bucket_listing(std::string_view reply) {
+velk::Expected<BucketPage, std::string> read_bucket_listing(std::string_view reply) {
   if (reply.find("<ListBucketResult") == std::string_view::npos) {
     return std::unexpected(unexpected_reply(reply, "a bucket listing"));
   }
@@ -113,7 +113,7 @@ std::expected<BucketPage, std::string> read_bucket_listing(std::string_view repl
   return page;
 }
 
-std::expected<std::string, std::string> read_upload_id(std::string_view reply) {
+velk::Expected<std::string, std::string> read_upload_id(std::string_view reply) {
   if (const auto id = first_element(reply, "UploadId")) {
     const std::string_view trimmed = trim_ascii_space(*id);
     if (!trimmed.empty()) return std::string(trimmed);

@@ -4,13 +4,13 @@
 #pragma once
 
 #include <cstdint>
-#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/backup/backup_settings.hpp"
+#include "core/expected.hpp"
 
 namespace velk::cloud {
 
@@ -38,8 +38,8 @@ std::vector<std::string_view> all_elements(std::string_view text, std::string_vi
 // The first such inner text with &lt; &gt; &quot; &apos; and &amp; turned back into characters.
 std::optional<std::string> first_element(std::string_view text, std::string_view name);
 
-std::expected<BucketPage, std::string> read_bucket_listing(std::string_view reply);
-std::expected<std::string, std::string> read_upload_id(std::string_view reply);
+velk::Expected<BucketPage, std::string> read_bucket_listing(std::string_view reply);
+velk::Expected<std::string, std::string> read_upload_id(std::string_view reply);
 ReplyErrorFields reply_error_fields(std::string_view reply);
 // The reply trimmed and cut to its first 120 characters for an error text; "an empty reply" when nothing is left.
 std::string reply_snippet(std::string_view reply);

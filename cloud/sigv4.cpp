@@ -116,7 +116,7 @@ std::array<unsigned char, 32> signing_key(std::string_view secret, std::string_v
   return hmac_sha256(as_text(key), "aws4_request");
 }
 
-std::expected<std::string, std::string> file_range_sha256_hex(const std::filesystem::path& file, std::uint64_t offset,
+velk::Expected<std::string, std::string> file_range_sha256_hex(const std::filesystem::path& file, std::uint64_t offset,
                                                               std::uint64_t length) {
   std::ifstream in(file, std::ios::binary);
   if (!in) return std::unexpected(file.string() + " could not be opened");
@@ -141,7 +141,7 @@ std::expected<std::string, std::string> file_range_sha256_hex(const std::filesys
   return digest_hex(ctx.get());
 }
 
-std::expected<std::string, std::string> file_sha256_hex(const std::filesystem::path& file) {
+velk::Expected<std::string, std::string> file_sha256_hex(const std::filesystem::path& file) {
   std::error_code ec;
   const auto size = std::filesystem::file_size(file, ec);
   if (ec) return std::unexpected(file.string() + ": " + ec.message());

@@ -3,13 +3,14 @@
 
 #include <array>
 #include <cstdint>
-#include <expected>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "core/expected.hpp"
 
 namespace velk::cloud {
 
@@ -59,8 +60,8 @@ std::array<unsigned char, 32> signing_key(std::string_view secret, std::string_v
 std::string hex_lower(const unsigned char* bytes, std::size_t size);
 
 // Of a whole file, or of `length` bytes from `offset`; read through one 64 KiB buffer.
-std::expected<std::string, std::string> file_sha256_hex(const std::filesystem::path& file);
-std::expected<std::string, std::string> file_range_sha256_hex(const std::filesystem::path& file, std::uint64_t offset,
+velk::Expected<std::string, std::string> file_sha256_hex(const std::filesystem::path& file);
+velk::Expected<std::string, std::string> file_range_sha256_hex(const std::filesystem::path& file, std::uint64_t offset,
                                                               std::uint64_t length);
 
 SignedRequest sign_request(const RequestToSign& request, const Credentials& credentials, const SigningScope& scope);

@@ -52,7 +52,7 @@ std::shared_ptr<app::DeskServices> make_services(app::Journal& journal, std::str
   services->start_backups = app::automatic_backups(services->journal);
   services->pairings = std::make_shared<app::RememberedPairings>(app::secret_service_store(), services->journal);
   services->discovery = net::multicast_discovery();
-  services->start_sharing = [](app::Desk& desk) -> std::expected<std::string, std::string> {
+  services->start_sharing = [](app::Desk& desk) -> velk::Expected<std::string, std::string> {
     auto started = desk.start_sharing();
     if (!started) return std::unexpected(app::sharing_error_text(started.error()));
     return started->address.value_or("");
@@ -179,13 +179,13 @@ OpenAnswer AppWindowLayer::create_database(std::string_view label, const std::st
   return windows_.desk_create_database(label, path, display_name);
 }
 
-std::expected<app::ConnectedHost, app::SharingError> AppWindowLayer::connect_to_host(
+velk::Expected<app::ConnectedHost, app::SharingError> AppWindowLayer::connect_to_host(
     std::string_view label, const app::NearbyHost& host, const std::string& login,
     const core::people::PasswordText& password) {
   return windows_.desk_connect_to_host(label, host, login, password);
 }
 
-std::expected<app::JoinOutcome, app::JoinRefusal> AppWindowLayer::join_shared_here(
+velk::Expected<app::JoinOutcome, app::JoinRefusal> AppWindowLayer::join_shared_here(
     std::string_view label, const std::string& path, const std::string& login, const core::people::PasswordText& password) {
   return windows_.desk_join_shared_here(label, path, login, password);
 }
@@ -206,7 +206,7 @@ std::vector<app::RecentDatabase> AppWindowLayer::recent_databases(std::string_vi
   return for_links ? desk->recent_databases_for_links() : desk->recent_databases();
 }
 
-std::expected<void, std::string> AppWindowLayer::forget_recent_database(std::string_view label,
+velk::Expected<void, std::string> AppWindowLayer::forget_recent_database(std::string_view label,
                                                                         const std::string& path) {
   auto desk = windows_.find_desk(label);
   if (!desk) return {};

@@ -34,14 +34,14 @@ class AppWindowLayer final : public WindowLayer {
   OpenAnswer create_database(std::string_view label, const std::string& path, const std::string& display_name) override;
   NewWindowAnswer open_in_new_window(std::string_view label, const std::string& path) override;
   std::vector<app::RecentDatabase> recent_databases(std::string_view label, bool for_links) override;
-  std::expected<void, std::string> forget_recent_database(std::string_view label, const std::string& path) override;
+  velk::Expected<void, std::string> forget_recent_database(std::string_view label, const std::string& path) override;
   std::optional<app::StartNotice> start_notice(std::string_view label) override;
   std::optional<app::OpenReport> open_report(std::string_view label) override;
-  std::expected<app::ConnectedHost, app::SharingError> connect_to_host(std::string_view label,
+  velk::Expected<app::ConnectedHost, app::SharingError> connect_to_host(std::string_view label,
                                                                        const app::NearbyHost& host,
                                                                        const std::string& login,
                                                                        const core::people::PasswordText& password) override;
-  std::expected<app::JoinOutcome, app::JoinRefusal> join_shared_here(std::string_view label, const std::string& path,
+  velk::Expected<app::JoinOutcome, app::JoinRefusal> join_shared_here(std::string_view label, const std::string& path,
                                                                      const std::string& login,
                                                                      const core::people::PasswordText& password) override;
   OpenAnswer disconnect_from_host(std::string_view label) override;

@@ -38,7 +38,7 @@ class RecordingWindowHost : public WindowHost {
     min_sizes.emplace_back(width, height);
     return {};
   }
-  std::expected<bool, std::string> is_full_screen(std::string_view) override { return full_screen; }
+  velk::Expected<bool, std::string> is_full_screen(std::string_view) override { return full_screen; }
   HostResult set_full_screen(std::string_view, bool on) override {
     full_screen = on;
     return {};

@@ -8,7 +8,7 @@
 
 namespace velk::shell {
 
-std::expected<StartOptions, std::string> read_start_options(const std::vector<std::string>& arguments) {
+velk::Expected<StartOptions, std::string> read_start_options(const std::vector<std::string>& arguments) {
   StartOptions options;
   bool port_given = false;
   bool test_given = false;

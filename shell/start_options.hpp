@@ -2,10 +2,11 @@
 #pragma once
 
 #include <cstdint>
-#include <expected>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "core/expected.hpp"
 
 namespace velk::shell {
 
@@ -22,7 +23,7 @@ struct StartOptions {
 // Reads the arguments after the program's name. "--version", "--check" and "--help" stand alone;
 // "--serve" may be followed by "--port N" (0 to 65535) and "--test-dialogs". Every other argument is kept for
 // start-up in its order.
-std::expected<StartOptions, std::string> read_start_options(const std::vector<std::string>& arguments);
+velk::Expected<StartOptions, std::string> read_start_options(const std::vector<std::string>& arguments);
 
 // VELK_DATABASE when it is set and valid UTF-8.
 std::optional<std::string> velk_database_variable();

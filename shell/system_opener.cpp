@@ -5,7 +5,7 @@
 
 namespace velk::shell {
 
-std::expected<void, std::string> open_with_default_program(std::string_view address) {
+velk::Expected<void, std::string> open_with_default_program(std::string_view address) {
   const std::string uri(address);
   GError* error = nullptr;
   if (g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) return {};

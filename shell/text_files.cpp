@@ -43,7 +43,7 @@ class FileDescriptor {
 
 }  // namespace
 
-std::expected<void, std::string> write_text_beside(const fs::path& given, std::string_view text) {
+velk::Expected<void, std::string> write_text_beside(const fs::path& given, std::string_view text) {
   std::error_code ec;
   fs::path target = given;
   if (fs::is_symlink(given, ec)) {
@@ -80,7 +80,7 @@ std::expected<void, std::string> write_text_beside(const fs::path& given, std::s
   return {};
 }
 
-std::expected<std::string, std::string> read_template_text(const fs::path& path, std::string_view shown) {
+velk::Expected<std::string, std::string> read_template_text(const fs::path& path, std::string_view shown) {
   const auto unreadable = [&](std::string_view why) { return std::unexpected(fmt::format("{} could not be read: {}", shown, why)); };
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return unreadable(reason(errno));

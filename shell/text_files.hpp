@@ -2,10 +2,11 @@
 #pragma once
 
 #include <cstdint>
-#include <expected>
 #include <filesystem>
 #include <string>
 #include <string_view>
+
+#include "core/expected.hpp"
 
 namespace velk::shell {
 
@@ -14,10 +15,10 @@ inline constexpr std::uintmax_t template_size_limit = 5'242'880;  // 5 MiB
 // Writes the text beside the file (a new sibling in the same folder), flushes it to the disk
 // and renames it over the file, so a failed write never destroys the old content. A link is
 // followed: the file it points to is replaced. The answer on failure is the system's reason.
-std::expected<void, std::string> write_text_beside(const std::filesystem::path& path, std::string_view text);
+velk::Expected<void, std::string> write_text_beside(const std::filesystem::path& path, std::string_view text);
 
 // Reads a template's whole text. Failures are the page's messages, each beginning with `shown`
 // (the path as the page sent it).
-std::expected<std::string, std::string> read_template_text(const std::filesystem::path& path, std::string_view shown);
+velk::Expected<std::string, std::string> read_template_text(const std::filesystem::path& path, std::string_view shown);
 
 }  // namespace velk::shell

@@ -29,7 +29,7 @@ WindowStates load_window_states(const std::filesystem::path& file) {
   return read_window_states(text);
 }
 
-std::expected<void, std::string> save_window_states(const std::filesystem::path& file, const WindowStates& states) {
+velk::Expected<void, std::string> save_window_states(const std::filesystem::path& file, const WindowStates& states) {
   std::error_code ec;
   std::filesystem::create_directories(file.parent_path(), ec);
   if (ec) return std::unexpected(file.parent_path().string() + " could not be made: " + ec.message());

@@ -2,11 +2,11 @@
 #pragma once
 
 #include <cstdint>
-#include <expected>
 #include <filesystem>
 #include <map>
 #include <string>
 
+#include "core/expected.hpp"
 #include "core/json/json.hpp"
 
 namespace velk::shell {
@@ -43,6 +43,6 @@ std::string write_window_states(const WindowStates& states);
 
 WindowStates load_window_states(const std::filesystem::path& file);
 // Written beside itself and renamed over the old file; a failure is answered.
-std::expected<void, std::string> save_window_states(const std::filesystem::path& file, const WindowStates& states);
+velk::Expected<void, std::string> save_window_states(const std::filesystem::path& file, const WindowStates& states);
 
 }  // namespace velk::shell

@@ -3,13 +3,13 @@
 #pragma once
 
 #include <cstdint>
-#include <expected>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/expected.hpp"
 #include "shell/print_page.hpp"
 
 namespace velk::shell {
@@ -43,7 +43,7 @@ struct Question {
   bool path_is_folder = false;
 };
 
-using HostResult = std::expected<void, std::string>;
+using HostResult = velk::Expected<void, std::string>;
 
 class WindowHost {
  public:
@@ -51,7 +51,7 @@ class WindowHost {
 
   virtual HostResult set_title(std::string_view label, std::string_view title) = 0;
   virtual HostResult set_min_size(std::string_view label, int width, int height) = 0;
-  virtual std::expected<bool, std::string> is_full_screen(std::string_view label) = 0;
+  virtual velk::Expected<bool, std::string> is_full_screen(std::string_view label) = 0;
   virtual HostResult set_full_screen(std::string_view label, bool on) = 0;
   virtual HostResult set_zoom(std::string_view label, double factor) = 0;
   virtual std::optional<double> desktop_text_scale() = 0;

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <expected>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -17,6 +16,7 @@
 #include "app/diagnostics_report.hpp"
 #include "app/open_in_window.hpp"
 #include "app/recent_databases.hpp"
+#include "core/expected.hpp"
 #include "core/protocol/command.hpp"
 #include "shell/arrivals/arrivals.hpp"
 #include "core/value/command_error.hpp"
@@ -25,7 +25,7 @@ namespace velk::shell {
 
 // The engine's answer to one request: its Response as the JSON text the engine wrote, handed to the
 // page unchanged, or its CommandError.
-using EngineAnswer = std::expected<std::string, core::value::CommandError>;
+using EngineAnswer = velk::Expected<std::string, core::value::CommandError>;
 
 // One window's desk, held by a command for as long as it runs.
 class DeskHandle {
@@ -57,12 +57,12 @@ struct StartInputs {
 
 // An open, a creation or a new window: its record, or the window layer's error (which names the
 // other window when another one holds the file).
-using OpenAnswer = std::expected<app::OpenReport, app::WindowError>;
+using OpenAnswer = velk::Expected<app::OpenReport, app::WindowError>;
 struct OpenedWindow {
   std::string label;
   app::OpenReport report;
 };
-using NewWindowAnswer = std::expected<std::optional<OpenedWindow>, app::WindowError>;
+using NewWindowAnswer = velk::Expected<std::optional<OpenedWindow>, app::WindowError>;
 
 class WindowLayer {
  public:
@@ -92,20 +92,20 @@ class WindowLayer {
   virtual NewWindowAnswer open_in_new_window(std::string_view label, const std::string& path) = 0;
   // The recent list as the window sees it; `for_links` fills in missing database ids first.
   virtual std::vector<app::RecentDatabase> recent_databases(std::string_view label, bool for_links) = 0;
-  virtual std::expected<void, std::string> forget_recent_database(std::string_view label, const std::string& path) = 0;
+  virtual velk::Expected<void, std::string> forget_recent_database(std::string_view label, const std::string& path) = 0;
   virtual std::optional<app::StartNotice> start_notice(std::string_view label) = 0;
   virtual std::optional<app::OpenReport> open_report(std::string_view label) = 0;
 
   // Working in a database another computer shares: connecting refuses a host another window works
   // with already (naming that window); leaving goes back to the window's own database.
-  virtual std::expected<app::ConnectedHost, app::SharingError> connect_to_host(std::string_view label,
+  virtual velk::Expected<app::ConnectedHost, app::SharingError> connect_to_host(std::string_view label,
                                                                                const app::NearbyHost& host,
                                                                                const std::string& login,
                                                                                const core::people::PasswordText& password) {
     (void)label, (void)host, (void)login, (void)password;
     return std::unexpected(app::SharingError{app::sharing_error::NoDatabase{}});
   }
-  virtual std::expected<app::JoinOutcome, app::JoinRefusal> join_shared_here(std::string_view label,
+  virtual velk::Expected<app::JoinOutcome, app::JoinRefusal> join_shared_here(std::string_view label,
                                                                              const std::string& path,
                                                                              const std::string& login,
                                                                              const core::people::PasswordText& password) {

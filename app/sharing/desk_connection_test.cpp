@@ -74,7 +74,7 @@ class ConnectedWindow : public ::testing::Test {
     ASSERT_TRUE(paired) << sharing_error_text(paired.error());
   }
 
-  std::expected<ConnectedHost, SharingError> connect(std::string password = "correct horse") {
+  velk::Expected<ConnectedHost, SharingError> connect(std::string password = "correct horse") {
     return desking.windows.desk_connect_to_host("main", host, "clerk", core::people::PasswordText(std::move(password)));
   }
 };

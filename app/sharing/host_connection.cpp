@@ -27,7 +27,7 @@ std::string HostConnection::server() {
   return status.server;
 }
 
-std::expected<std::vector<net::SocketAddress>, SharingError> dial_candidates(const NearbyHost& host) {
+velk::Expected<std::vector<net::SocketAddress>, SharingError> dial_candidates(const NearbyHost& host) {
   std::vector<net::SocketAddress> out;
   for (const auto& text : host.addresses) {
     if (auto a = net::parse_socket_address(text)) out.push_back(*a);
@@ -39,7 +39,7 @@ std::expected<std::vector<net::SocketAddress>, SharingError> dial_candidates(con
   return out;
 }
 
-std::expected<PairedHost, SharingError> pair_and_remember(RememberedPairings& pairings, const NearbyHost& host,
+velk::Expected<PairedHost, SharingError> pair_and_remember(RememberedPairings& pairings, const NearbyHost& host,
                                                           std::string_view code, const net::DeskTimeouts& timeouts) {
   auto addresses = dial_candidates(host);
   if (!addresses) return std::unexpected(addresses.error());
@@ -53,7 +53,7 @@ std::expected<PairedHost, SharingError> pair_and_remember(RememberedPairings& pa
   return answer;
 }
 
-std::expected<std::unique_ptr<HostConnection>, SharingError> open_host_connection(
+velk::Expected<std::unique_ptr<HostConnection>, SharingError> open_host_connection(
     RememberedPairings& pairings, const NearbyHost& host, const std::string& login,
     const core::people::PasswordText& password, const net::DeskTimeouts& timeouts) {
   const auto pairing = pairings.find(host.fingerprint);

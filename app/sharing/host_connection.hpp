@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <expected>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -13,6 +12,7 @@
 
 #include "app/sharing/remembered_pairings.hpp"
 #include "app/sharing/sharing_records.hpp"
+#include "core/expected.hpp"
 #include "core/people/password_text.hpp"
 #include "net/desk/host_link.hpp"
 
@@ -42,17 +42,17 @@ struct HostConnection {
 };
 
 // The host's addresses that read as socket addresses, else its single address.
-std::expected<std::vector<net::SocketAddress>, SharingError> dial_candidates(const NearbyHost& host);
+velk::Expected<std::vector<net::SocketAddress>, SharingError> dial_candidates(const NearbyHost& host);
 
 // Pairs with the code the host's screen shows and remembers the pairing; the answer says whether
 // it could be kept beyond this run.
-std::expected<PairedHost, SharingError> pair_and_remember(RememberedPairings& pairings, const NearbyHost& host,
+velk::Expected<PairedHost, SharingError> pair_and_remember(RememberedPairings& pairings, const NearbyHost& host,
                                                           std::string_view code,
                                                           const net::DeskTimeouts& timeouts = {});
 
 // Signs in twice with the remembered pairing: the first link carries requests, the second the
 // host's news. Either failure drops both. The pairing learns where the host answered.
-std::expected<std::unique_ptr<HostConnection>, SharingError> open_host_connection(
+velk::Expected<std::unique_ptr<HostConnection>, SharingError> open_host_connection(
     RememberedPairings& pairings, const NearbyHost& host, const std::string& login,
     const core::people::PasswordText& password, const net::DeskTimeouts& timeouts = {});
 

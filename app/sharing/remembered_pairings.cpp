@@ -9,12 +9,12 @@
 
 namespace velk::app {
 
-std::expected<std::optional<std::string>, CredentialFault> MemoryCredentialStore::read() {
+velk::Expected<std::optional<std::string>, CredentialFault> MemoryCredentialStore::read() {
   if (unavailable) return std::unexpected(CredentialFault{CredentialFault::Kind::unavailable, *unavailable});
   return entry;
 }
 
-std::expected<void, std::string> MemoryCredentialStore::write(std::string_view text) {
+velk::Expected<void, std::string> MemoryCredentialStore::write(std::string_view text) {
   if (unavailable) return std::unexpected(*unavailable);
   if (write_fault) return std::unexpected(*write_fault);
   entry = std::string(text);
@@ -22,7 +22,7 @@ std::expected<void, std::string> MemoryCredentialStore::write(std::string_view t
   return {};
 }
 
-std::expected<void, std::string> MemoryCredentialStore::set_aside(std::string_view text) {
+velk::Expected<void, std::string> MemoryCredentialStore::set_aside(std::string_view text) {
   if (unavailable) return std::unexpected(*unavailable);
   aside = std::string(text);
   return {};

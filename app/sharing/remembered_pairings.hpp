@@ -2,7 +2,6 @@
 // system's credential store and loaded on first use.
 #pragma once
 
-#include <expected>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -11,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/expected.hpp"
 #include "net/desk/stored_pairing.hpp"
 
 namespace velk::app {
@@ -28,10 +28,10 @@ class CredentialStore {
  public:
   virtual ~CredentialStore() = default;
   // None when there is no entry.
-  virtual std::expected<std::optional<std::string>, CredentialFault> read() = 0;
-  virtual std::expected<void, std::string> write(std::string_view text) = 0;
+  virtual velk::Expected<std::optional<std::string>, CredentialFault> read() = 0;
+  virtual velk::Expected<void, std::string> write(std::string_view text) = 0;
   // Keeps a text that did not read under an entry of its own, so the next write does not lose it.
-  virtual std::expected<void, std::string> set_aside(std::string_view text) = 0;
+  virtual velk::Expected<void, std::string> set_aside(std::string_view text) = 0;
 };
 
 // A credential store in memory, for tests: faults are set by hand.
@@ -43,9 +43,9 @@ class MemoryCredentialStore final : public CredentialStore {
   std::optional<std::string> write_fault;
   int writes = 0;
 
-  std::expected<std::optional<std::string>, CredentialFault> read() override;
-  std::expected<void, std::string> write(std::string_view text) override;
-  std::expected<void, std::string> set_aside(std::string_view text) override;
+  velk::Expected<std::optional<std::string>, CredentialFault> read() override;
+  velk::Expected<void, std::string> write(std::string_view text) override;
+  velk::Expected<void, std::string> set_aside(std::string_view text) override;
 };
 
 using PairingsNote = std::function<void(std::string_view)>;

@@ -27,7 +27,7 @@ class SecretServiceStore final : public CredentialStore {
  public:
   explicit SecretServiceStore(std::string entry) : entry_(std::move(entry)) {}
 
-  std::expected<std::optional<std::string>, CredentialFault> read() override {
+  velk::Expected<std::optional<std::string>, CredentialFault> read() override {
     ErrorHolder e;
     gchar* found = secret_password_lookup_sync(velkora_schema(), nullptr, &e.error, "service", "Velkora", "entry",
                                                entry_.c_str(), nullptr);
@@ -40,14 +40,14 @@ class SecretServiceStore final : public CredentialStore {
     return std::optional<std::string>(std::move(text));
   }
 
-  std::expected<void, std::string> write(std::string_view text) override { return store(entry_, text); }
+  velk::Expected<void, std::string> write(std::string_view text) override { return store(entry_, text); }
 
-  std::expected<void, std::string> set_aside(std::string_view text) override {
+  velk::Expected<void, std::string> set_aside(std::string_view text) override {
     return store(entry_ + "-unreadable", text);
   }
 
  private:
-  std::expected<void, std::string> store(const std::string& entry, std::string_view text) {
+  velk::Expected<void, std::string> store(const std::string& entry, std::string_view text) {
     const std::string value(text);
     const std::string label = "Velkora " + entry;
     ErrorHolder e;

@@ -76,7 +76,7 @@ PresenceGuard::~PresenceGuard() {
   if (secret_) clear_sharing_presence(database_, *secret_);
 }
 
-std::expected<SharingStatus, SharingError> SharingSlot::start(std::shared_ptr<core::engine::Engine> engine,
+velk::Expected<SharingStatus, SharingError> SharingSlot::start(std::shared_ptr<core::engine::Engine> engine,
                                                               const std::filesystem::path& database,
                                                               ShareSetup setup) {
   std::lock_guard hold(lock_);
@@ -122,7 +122,7 @@ SharingStatus SharingSlot::status() {
   return status_locked();
 }
 
-std::expected<SharingStatus, SharingError> SharingSlot::begin_pairing() {
+velk::Expected<SharingStatus, SharingError> SharingSlot::begin_pairing() {
   std::lock_guard hold(lock_);
   if (!share_) return std::unexpected(SharingError{sharing_error::NotShared{}});
   auto code = net::new_pairing_code(*share_->host.state());
@@ -131,7 +131,7 @@ std::expected<SharingStatus, SharingError> SharingSlot::begin_pairing() {
   return status_locked();
 }
 
-std::expected<SharingStatus, SharingError> SharingSlot::cancel_pairing() {
+velk::Expected<SharingStatus, SharingError> SharingSlot::cancel_pairing() {
   std::lock_guard hold(lock_);
   if (!share_) return std::unexpected(SharingError{sharing_error::NotShared{}});
   net::end_pairing(*share_->host.state());
@@ -153,7 +153,7 @@ void SharingSlot::readvertise(const std::string& display_name) {
                                   display_name, *share_->host.state());
 }
 
-std::expected<std::vector<NearbyHost>, SharingError> SharingSlot::nearby(net::Discovery& discovery,
+velk::Expected<std::vector<NearbyHost>, SharingError> SharingSlot::nearby(net::Discovery& discovery,
                                                                          std::chrono::milliseconds wait) {
   std::optional<std::string> own;
   {

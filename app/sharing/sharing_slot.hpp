@@ -2,7 +2,6 @@
 #pragma once
 
 #include <chrono>
-#include <expected>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -14,6 +13,7 @@
 #include "app/database_claim.hpp"
 #include "app/sharing/sharing_records.hpp"
 #include "core/engine/engine_core.hpp"
+#include "core/expected.hpp"
 #include "net/discovery/discovery.hpp"
 #include "net/host/host.hpp"
 
@@ -90,19 +90,19 @@ struct WindowShare {
 class SharingSlot {
  public:
   // Already sharing: the status, unchanged.
-  std::expected<SharingStatus, SharingError> start(std::shared_ptr<core::engine::Engine> engine,
+  velk::Expected<SharingStatus, SharingError> start(std::shared_ptr<core::engine::Engine> engine,
                                                    const std::filesystem::path& database, ShareSetup setup);
   SharingStatus stop();
   SharingStatus status();
-  std::expected<SharingStatus, SharingError> begin_pairing();
-  std::expected<SharingStatus, SharingError> cancel_pairing();
+  velk::Expected<SharingStatus, SharingError> begin_pairing();
+  velk::Expected<SharingStatus, SharingError> cancel_pairing();
   std::vector<DeskListing> desks();
   // The port the host listens on; none while not sharing.
   std::optional<std::uint16_t> port();
   // Announces again under the same instance name, with the database's new name.
   void readvertise(const std::string& display_name);
   // The hosts found nearby within `wait`, this window's own host left out.
-  std::expected<std::vector<NearbyHost>, SharingError> nearby(net::Discovery& discovery,
+  velk::Expected<std::vector<NearbyHost>, SharingError> nearby(net::Discovery& discovery,
                                                               std::chrono::milliseconds wait);
 
  private:

@@ -9,7 +9,7 @@
 
 namespace velk::core::access {
 
-std::expected<std::vector<FieldAccess>, CoreError> field_access_rows(std::span<const GrantRow> rows,
+velk::Expected<std::vector<FieldAccess>, CoreError> field_access_rows(std::span<const GrantRow> rows,
                                                                     std::string_view table) {
   std::vector<FieldAccess> maps;
   maps.reserve(rows.size());

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <expected>
 #include <optional>
 #include <span>
 #include <string>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "core/access/field_access.hpp"
+#include "core/expected.hpp"
 #include "core/value/core_error.hpp"
 
 namespace velk::core::access {
@@ -29,7 +29,7 @@ inline constexpr std::uint8_t access_hidden = 2;
 
 // The map of each row, in row order; a NULL column is an empty map. Unreadable rules refuse the
 // whole reading, naming the role: an unread rule must never leave a field open by accident.
-std::expected<std::vector<FieldAccess>, CoreError> field_access_rows(std::span<const GrantRow> rows,
+velk::Expected<std::vector<FieldAccess>, CoreError> field_access_rows(std::span<const GrantRow> rows,
                                                                     std::string_view table);
 
 // The code of `field` in a map.

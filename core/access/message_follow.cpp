@@ -9,7 +9,7 @@
 namespace velk::core::access {
 namespace {
 
-std::expected<bool, CoreError> user_table_exists(const Connection& db, std::string_view name) {
+velk::Expected<bool, CoreError> user_table_exists(const Connection& db, std::string_view name) {
   if (name.starts_with("_sys_") || name.starts_with("sqlite_")) return false;
   return meta_table_exists(db, name);
 }
@@ -22,7 +22,7 @@ constexpr std::string_view follow_columns =
     "AND json_type(definition, '$.relationship') = 'text' AND json_type(definition, '$.table') = 'text' "
     "AND json_type(definition, '$.customers') = 'text'";
 
-std::expected<std::vector<MessageFollow>, CoreError> read_follows(const Connection& db,
+velk::Expected<std::vector<MessageFollow>, CoreError> read_follows(const Connection& db,
                                                                   std::optional<std::string_view> table) {
   std::vector<MessageFollow> out;
   auto present = meta_table_exists(db, "_sys_messages");
@@ -47,7 +47,7 @@ struct GrantRowFlags {
   std::optional<std::string> filter;
 };
 
-std::expected<std::optional<GrantRowFlags>, CoreError> grant_row(const Connection& db, std::int64_t role,
+velk::Expected<std::optional<GrantRowFlags>, CoreError> grant_row(const Connection& db, std::int64_t role,
                                                                  std::string_view table) {
   auto stmt = db.prepare(
       "SELECT can_read, can_create, can_update, can_delete, row_filter FROM _sys_permissions "
@@ -63,7 +63,7 @@ std::expected<std::optional<GrantRowFlags>, CoreError> grant_row(const Connectio
 
 // The join's fields on the message side and on the customer side, pair by pair; none when the
 // relationship is gone or no longer joins the two tables.
-std::expected<std::optional<std::pair<std::vector<std::string>, std::vector<std::string>>>, CoreError> join_fields(
+velk::Expected<std::optional<std::pair<std::vector<std::string>, std::vector<std::string>>>, CoreError> join_fields(
     const Connection& db, const MessageFollow& setup) {
   using Pair = std::pair<std::vector<std::string>, std::vector<std::string>>;
   auto stmt = db.prepare(
@@ -102,7 +102,7 @@ std::string quoted_list(const std::vector<std::string>& idents) {
 
 }  // namespace
 
-std::expected<bool, CoreError> meta_table_exists(const Connection& db, std::string_view name) {
+velk::Expected<bool, CoreError> meta_table_exists(const Connection& db, std::string_view name) {
   auto count = db.first_int64("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = ?1", name);
   if (!count) return std::unexpected(CoreError(count.error()));
   return count->value_or(0) >= 1;
@@ -129,7 +129,7 @@ SplitFilter split_message_filter(std::string_view filter) {
   return SplitFilter{true, inner.empty() ? std::nullopt : std::optional<std::string>(inner)};
 }
 
-std::expected<std::optional<MessageFollow>, CoreError> message_follow_of(const Connection& db, std::string_view table) {
+velk::Expected<std::optional<MessageFollow>, CoreError> message_follow_of(const Connection& db, std::string_view table) {
   auto found = read_follows(db, table);
   if (!found) return std::unexpected(found.error());
   if (found->empty()) return std::optional<MessageFollow>();
@@ -139,7 +139,7 @@ std::expected<std::optional<MessageFollow>, CoreError> message_follow_of(const C
   return std::optional<MessageFollow>(std::move(found->front()));
 }
 
-std::expected<std::vector<MessageFollow>, CoreError> live_message_follows(const Connection& db) {
+velk::Expected<std::vector<MessageFollow>, CoreError> live_message_follows(const Connection& db) {
   auto all = read_follows(db, std::nullopt);
   if (!all) return std::unexpected(all.error());
   std::vector<MessageFollow> live;
@@ -153,7 +153,7 @@ std::expected<std::vector<MessageFollow>, CoreError> live_message_follows(const 
   return live;
 }
 
-std::expected<void, CoreError> copy_customer_permissions(const Connection& db, std::string_view customers,
+velk::Expected<void, CoreError> copy_customer_permissions(const Connection& db, std::string_view customers,
                                                          std::string_view table) {
   if (auto done = db.run("DELETE FROM _sys_permissions WHERE table_ident = ?1", table); !done) {
     return std::unexpected(CoreError(done.error()));
@@ -168,7 +168,7 @@ std::expected<void, CoreError> copy_customer_permissions(const Connection& db, s
   return {};
 }
 
-std::expected<void, CoreError> align_message_permissions(const Connection& db) {
+velk::Expected<void, CoreError> align_message_permissions(const Connection& db) {
   auto setups = live_message_follows(db);
   if (!setups) return std::unexpected(setups.error());
   for (const MessageFollow& setup : *setups) {
@@ -211,7 +211,7 @@ std::expected<void, CoreError> align_message_permissions(const Connection& db) {
   return {};
 }
 
-std::expected<void, CoreError> narrow_to_customer_sight(const Connection& db, std::int64_t user_id,
+velk::Expected<void, CoreError> narrow_to_customer_sight(const Connection& db, std::int64_t user_id,
                                                         const MessageFollow& setup, Sight& sight,
                                                         const SightReaders& readers, unsigned depth) {
   auto nested = message_follow_of(db, setup.customers);

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,6 +10,7 @@
 
 #include "core/access/sight.hpp"
 #include "core/db/connection.hpp"
+#include "core/expected.hpp"
 #include "core/value/core_error.hpp"
 
 namespace velk::core::access {
@@ -21,7 +21,7 @@ namespace velk::core::access {
 inline constexpr std::string_view message_follow_marker = R"("messages follow their customer" = "from 1.7.5")";
 
 // Whether the file holds a table of this name; the message metadata tables are made on first use.
-std::expected<bool, CoreError> meta_table_exists(const Connection& db, std::string_view name);
+velk::Expected<bool, CoreError> meta_table_exists(const Connection& db, std::string_view name);
 
 // The row filter that follows the customer table and keeps the own filter (trimmed) inside it.
 std::string join_message_filter(const std::optional<std::string>& own);
@@ -45,22 +45,22 @@ struct MessageFollow {
 
 // The set-up stored for the table whose customer table still exists; none without one, or when
 // the stored definition does not read.
-std::expected<std::optional<MessageFollow>, CoreError> message_follow_of(const Connection& db, std::string_view table);
+velk::Expected<std::optional<MessageFollow>, CoreError> message_follow_of(const Connection& db, std::string_view table);
 
 // The set-ups whose message table and customer table both exist, in the order they were made.
-std::expected<std::vector<MessageFollow>, CoreError> live_message_follows(const Connection& db);
+velk::Expected<std::vector<MessageFollow>, CoreError> live_message_follows(const Connection& db);
 
 // Replaces the message table's grants by ones derived from the customer table's.
-std::expected<void, CoreError> copy_customer_permissions(const Connection& db, std::string_view customers,
+velk::Expected<void, CoreError> copy_customer_permissions(const Connection& db, std::string_view customers,
                                                          std::string_view table);
 
 // Narrows every live message table's grants to what its customer table allows; opens no
 // transaction of its own.
-std::expected<void, CoreError> align_message_permissions(const Connection& db);
+velk::Expected<void, CoreError> align_message_permissions(const Connection& db);
 
 // Adds to the sight of a message table the condition that keeps only the messages of customer
 // records inside the user's sight of the customer table (worked out at the same depth).
-std::expected<void, CoreError> narrow_to_customer_sight(const Connection& db, std::int64_t user_id,
+velk::Expected<void, CoreError> narrow_to_customer_sight(const Connection& db, std::int64_t user_id,
                                                         const MessageFollow& setup, Sight& sight,
                                                         const SightReaders& readers, unsigned depth);
 

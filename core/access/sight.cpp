@@ -65,7 +65,7 @@ CoreError broken_filter(const Connection& db, const CoreError& failure, std::str
 
 }  // namespace
 
-std::expected<Sight, CoreError> user_sight(const Connection& db, std::int64_t user_id, std::string_view table,
+velk::Expected<Sight, CoreError> user_sight(const Connection& db, std::int64_t user_id, std::string_view table,
                                            const SightReaders& readers, unsigned depth) {
   auto admin = is_admin(db, user_id);
   if (!admin) return std::unexpected(admin.error());
@@ -142,7 +142,7 @@ std::expected<Sight, CoreError> user_sight(const Connection& db, std::int64_t us
   return sight;
 }
 
-std::expected<void, CoreError> hide_unseen_summaries(const Connection& db, std::int64_t user_id,
+velk::Expected<void, CoreError> hide_unseen_summaries(const Connection& db, std::int64_t user_id,
                                                      std::string_view table, const SightReaders& readers,
                                                      Sight& sight, unsigned depth) {
   if (!readers.summaries) return {};

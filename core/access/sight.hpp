@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <expected>
 #include <functional>
 #include <optional>
 #include <set>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "core/db/connection.hpp"
+#include "core/expected.hpp"
 #include "core/value/core_error.hpp"
 
 namespace velk::core::access {
@@ -26,7 +26,7 @@ struct Sight {
 // names; what reaches SQL is the condition it compiles to for the table as it is now, or the
 // reason it no longer compiles to a yes-or-no test of that table.
 using FilterToSql =
-    std::function<std::expected<std::string, CoreError>(std::string_view table, std::string_view filter)>;
+    std::function<velk::Expected<std::string, CoreError>(std::string_view table, std::string_view filter)>;
 
 // A field of a table that shows a figure worked out over the records of other tables, with the
 // tables it summarises over, in the order its formula names them. A summary field whose formula no
@@ -36,7 +36,7 @@ struct SummaryField {
   std::vector<std::string> over;
   bool operator==(const SummaryField&) const = default;
 };
-using SummaryFields = std::function<std::expected<std::vector<SummaryField>, CoreError>(std::string_view table)>;
+using SummaryFields = std::function<velk::Expected<std::vector<SummaryField>, CoreError>(std::string_view table)>;
 
 // What working out a sight needs of the formula language and the table definitions above this layer.
 struct SightReaders {
@@ -52,11 +52,11 @@ struct SightReaders {
 // field is hidden unless the user sees every table it summarises whole. `depth` counts the
 // summary checks that led here (0 for a request); past 3 every summary field is hidden, which
 // also ends tables whose summaries reach one another in a circle.
-std::expected<Sight, CoreError> user_sight(const Connection& db, std::int64_t user_id, std::string_view table,
+velk::Expected<Sight, CoreError> user_sight(const Connection& db, std::int64_t user_id, std::string_view table,
                                            const SightReaders& readers, unsigned depth = 0);
 
 // Adds to `sight.hidden` each summary field of the table over a table the user does not see whole.
-std::expected<void, CoreError> hide_unseen_summaries(const Connection& db, std::int64_t user_id,
+velk::Expected<void, CoreError> hide_unseen_summaries(const Connection& db, std::int64_t user_id,
                                                      std::string_view table, const SightReaders& readers,
                                                      Sight& sight, unsigned depth);
 

@@ -3,7 +3,7 @@
 
 namespace velk::core::access {
 
-std::expected<AccountStanding, CoreError> account_standing(const Connection& db, std::int64_t user_id) {
+velk::Expected<AccountStanding, CoreError> account_standing(const Connection& db, std::int64_t user_id) {
   auto stmt = db.prepare(
       "SELECT is_active, EXISTS (SELECT 1 FROM _sys_user_roles ur JOIN _sys_roles r ON r.id = ur.role_id "
       "WHERE ur.user_id = u.id AND r.is_admin = 1) FROM _sys_users u WHERE u.id = ?1");
@@ -15,13 +15,13 @@ std::expected<AccountStanding, CoreError> account_standing(const Connection& db,
   return AccountStanding{true, stmt->column_int64(0) != 0, stmt->column_int64(1) != 0};
 }
 
-std::expected<bool, CoreError> is_admin(const Connection& db, std::int64_t user_id) {
+velk::Expected<bool, CoreError> is_admin(const Connection& db, std::int64_t user_id) {
   auto standing = account_standing(db, user_id);
   if (!standing) return std::unexpected(standing.error());
   return standing->present && standing->admin;
 }
 
-std::expected<TableRights, CoreError> user_table_rights(const Connection& db, std::int64_t user_id,
+velk::Expected<TableRights, CoreError> user_table_rights(const Connection& db, std::int64_t user_id,
                                                         std::string_view table) {
   auto admin = is_admin(db, user_id);
   if (!admin) return std::unexpected(admin.error());

@@ -2,10 +2,10 @@
 #pragma once
 
 #include <cstdint>
-#include <expected>
 #include <string_view>
 
 #include "core/db/connection.hpp"
+#include "core/expected.hpp"
 #include "core/value/core_error.hpp"
 
 namespace velk::core::access {
@@ -25,13 +25,13 @@ struct TableRights {
 };
 
 // A row that cannot be read counts as gone; only a failed query is an error.
-std::expected<AccountStanding, CoreError> account_standing(const Connection& db, std::int64_t user_id);
+velk::Expected<AccountStanding, CoreError> account_standing(const Connection& db, std::int64_t user_id);
 
 // The present account holds a role whose is_admin is 1.
-std::expected<bool, CoreError> is_admin(const Connection& db, std::int64_t user_id);
+velk::Expected<bool, CoreError> is_admin(const Connection& db, std::int64_t user_id);
 
 // The union of the rights the account's roles grant on the table; an administrator has all four.
-std::expected<TableRights, CoreError> user_table_rights(const Connection& db, std::int64_t user_id,
+velk::Expected<TableRights, CoreError> user_table_rights(const Connection& db, std::int64_t user_id,
                                                         std::string_view table);
 
 }  // namespace velk::core::access

@@ -3,7 +3,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <expected>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "core/backup/snapshot_entry.hpp"
+#include "core/expected.hpp"
 
 namespace velk::core::backup {
 
@@ -26,16 +26,16 @@ class OffsiteStore {
   // Names the bucket and where it is; sends nothing.
   virtual std::string describe() const = 0;
   // Stores the file under the key, tagged with the database it belongs to (no tag when empty).
-  virtual std::expected<void, std::string> upload(const std::string& key, const std::filesystem::path& file,
+  virtual velk::Expected<void, std::string> upload(const std::string& key, const std::filesystem::path& file,
                                                   std::string_view database_id) const = 0;
-  virtual std::expected<void, std::string> download(const std::string& key,
+  virtual velk::Expected<void, std::string> download(const std::string& key,
                                                     const std::filesystem::path& destination) const = 0;
   // Every object whose key begins with the prefix, in key order.
-  virtual std::expected<std::vector<StoredObject>, std::string> list(const std::string& prefix) const = 0;
+  virtual velk::Expected<std::vector<StoredObject>, std::string> list(const std::string& prefix) const = 0;
   // An object that is not there counts as removed.
-  virtual std::expected<void, std::string> remove(const std::string& key) const = 0;
+  virtual velk::Expected<void, std::string> remove(const std::string& key) const = 0;
   // The database id an upload tagged the object with; none for an untagged object.
-  virtual std::expected<std::optional<std::string>, std::string> database_id_of(const std::string& key) const = 0;
+  virtual velk::Expected<std::optional<std::string>, std::string> database_id_of(const std::string& key) const = 0;
 };
 
 struct BackupSettings {

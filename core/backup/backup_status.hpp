@@ -1,7 +1,6 @@
 // The backup status of a database: its snapshots here and off the machine, and replaced copies.
 #pragma once
 
-#include <expected>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -10,6 +9,7 @@
 #include "core/backup/backup_records.hpp"
 #include "core/backup/backup_settings.hpp"
 #include "core/db/fingerprint.hpp"
+#include "core/expected.hpp"
 
 namespace velk::core::backup {
 

@@ -36,7 +36,7 @@ inline void make_shop(const std::filesystem::path& path) {
 
 // Runs SQL on the file through a connection of its own, as the window's engine would.
 inline void run_sql(const std::filesystem::path& path, const std::string& sql) {
-  auto db = open_database_file(path, [](const Database&, std::string_view) -> std::expected<void, CoreError> { return {}; });
+  auto db = open_database_file(path, [](const Database&, std::string_view) -> velk::Expected<void, CoreError> { return {}; });
   ASSERT_TRUE(db) << db.error().text();
   ASSERT_TRUE(db->connection.exec(sql)) << sql;
 }
@@ -62,7 +62,7 @@ class MemoryStore : public OffsiteStore {
   std::optional<std::uint64_t> shorten_to;  // the listing shows uploads this long
 
   std::string describe() const override { return "the bucket 'b' on memory"; }
-  std::expected<void, std::string> upload(const std::string& key, const std::filesystem::path& file,
+  velk::Expected<void, std::string> upload(const std::string& key, const std::filesystem::path& file,
                                           std::string_view database_id) const override {
     std::lock_guard held(lock);
     calls.push_back("upload " + key);
@@ -73,7 +73,7 @@ class MemoryStore : public OffsiteStore {
     objects[key] = Object{std::move(bytes), std::string(database_id), size};
     return {};
   }
-  std::expected<void, std::string> download(const std::string& key,
+  velk::Expected<void, std::string> download(const std::string& key,
                                             const std::filesystem::path& destination) const override {
     std::lock_guard held(lock);
     calls.push_back("download " + key);
@@ -82,7 +82,7 @@ class MemoryStore : public OffsiteStore {
     write_file(destination, found->second.bytes);
     return {};
   }
-  std::expected<std::vector<StoredObject>, std::string> list(const std::string& prefix) const override {
+  velk::Expected<std::vector<StoredObject>, std::string> list(const std::string& prefix) const override {
     std::lock_guard held(lock);
     calls.push_back("list " + prefix);
     if (fail_list) return std::unexpected(std::string("AccessDenied"));
@@ -92,13 +92,13 @@ class MemoryStore : public OffsiteStore {
     }
     return out;
   }
-  std::expected<void, std::string> remove(const std::string& key) const override {
+  velk::Expected<void, std::string> remove(const std::string& key) const override {
     std::lock_guard held(lock);
     calls.push_back("delete " + key);
     objects.erase(key);
     return {};
   }
-  std::expected<std::optional<std::string>, std::string> database_id_of(const std::string& key) const override {
+  velk::Expected<std::optional<std::string>, std::string> database_id_of(const std::string& key) const override {
     std::lock_guard held(lock);
     auto found = objects.find(key);
     if (found == objects.end() || found->second.database_id.empty()) return std::optional<std::string>();

@@ -33,7 +33,7 @@ void wait_interval(const BackupSettings& settings, const std::atomic<bool>& runn
 }
 
 // Counts the run in the status and swaps the fresh listing in, under the status lock.
-void record_run(const std::expected<SnapshotOutcome, BackupError>& result, std::optional<BackupStatus>& fresh,
+void record_run(const velk::Expected<SnapshotOutcome, BackupError>& result, std::optional<BackupStatus>& fresh,
                 LastSnapshot& last, SharedBackupStatus& status) {
   std::lock_guard held(status.lock);
   BackupStatus& s = status.status;

@@ -103,7 +103,7 @@ struct SlowStore : testing::MemoryStore {
   std::shared_future<void> go;
   mutable std::promise<void> listing;
   mutable std::atomic<int> lists{0};
-  std::expected<std::vector<StoredObject>, std::string> list(const std::string& prefix) const override {
+  velk::Expected<std::vector<StoredObject>, std::string> list(const std::string& prefix) const override {
     if (lists++ == 2) {
       listing.set_value();
       go.wait();

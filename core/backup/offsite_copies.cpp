@@ -56,7 +56,7 @@ UploadOutcome upload_snapshot(const BackupSettings& settings, const std::filesys
   return Uploaded{key};
 }
 
-std::expected<std::vector<Snapshot>, std::string> list_offsite_snapshots(const BackupSettings& settings,
+velk::Expected<std::vector<Snapshot>, std::string> list_offsite_snapshots(const BackupSettings& settings,
                                                                          std::string_view stem) {
   if (!settings.store) return std::unexpected(std::string("no off-machine copies are configured"));
   const std::string prefix = listing_prefix(settings.key_prefix);

@@ -1,7 +1,6 @@
 // Copies of snapshots in the off-machine store: sending a new one, confirming it, thinning them.
 #pragma once
 
-#include <expected>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -10,6 +9,7 @@
 
 #include "core/backup/backup_settings.hpp"
 #include "core/backup/snapshot_files.hpp"
+#include "core/expected.hpp"
 
 namespace velk::core::backup {
 
@@ -41,7 +41,7 @@ std::vector<Snapshot> offsite_snapshots_of_stem(const std::vector<StoredObject>&
 UploadOutcome upload_snapshot(const BackupSettings& settings, const std::filesystem::path& snapshot,
                               std::string_view stem, std::string_view database_id);
 
-std::expected<std::vector<Snapshot>, std::string> list_offsite_snapshots(const BackupSettings& settings,
+velk::Expected<std::vector<Snapshot>, std::string> list_offsite_snapshots(const BackupSettings& settings,
                                                                          std::string_view stem);
 
 }  // namespace velk::core::backup

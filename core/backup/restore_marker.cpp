@@ -77,7 +77,7 @@ std::optional<PendingRestore> read_restore_marker(const std::filesystem::path& d
   return std::move(*marker);
 }
 
-std::expected<void, BackupError> write_restore_marker(const std::filesystem::path& database,
+velk::Expected<void, BackupError> write_restore_marker(const std::filesystem::path& database,
                                                       const PendingRestore& pending) {
   std::string text;
   if (auto written = json::write_indented_text(pending, text); !written) {
@@ -94,7 +94,7 @@ std::expected<void, BackupError> write_restore_marker(const std::filesystem::pat
   return {};
 }
 
-std::expected<void, BackupError> move_with_companions(const std::filesystem::path& from,
+velk::Expected<void, BackupError> move_with_companions(const std::filesystem::path& from,
                                                       const std::filesystem::path& to) {
   std::error_code ec;
   std::filesystem::rename(from, to, ec);
@@ -123,7 +123,7 @@ void remove_companions(const std::filesystem::path& database) {
   std::filesystem::remove(with_suffix(database, "-shm"), ignored);
 }
 
-std::expected<std::optional<RestoreOutcome>, BackupError> complete_pending_restore(
+velk::Expected<std::optional<RestoreOutcome>, BackupError> complete_pending_restore(
     const std::filesystem::path& database) {
   const std::optional<PendingRestore> marker = read_restore_marker(database);
   if (!marker) return std::optional<RestoreOutcome>{};

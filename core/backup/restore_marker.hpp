@@ -2,13 +2,13 @@
 #pragma once
 
 #include <cstdint>
-#include <expected>
 #include <filesystem>
 #include <optional>
 #include <string_view>
 
 #include "core/backup/backup_error.hpp"
 #include "core/backup/backup_records.hpp"
+#include "core/expected.hpp"
 
 namespace velk::core::backup {
 
@@ -24,13 +24,13 @@ bool is_replaced_copy(const std::filesystem::path& path);
 // A missing or unreadable marker, or any other text, reads as none.
 std::optional<PendingRestore> read_restore_marker(const std::filesystem::path& database);
 // Written in place and flushed to the disk with its folder.
-std::expected<void, BackupError> write_restore_marker(const std::filesystem::path& database,
+velk::Expected<void, BackupError> write_restore_marker(const std::filesystem::path& database,
                                                       const PendingRestore& pending);
 
 // Renames the file, then its "-wal" and "-shm" companions that exist. A companion that cannot
 // be moved is an error too, and what moved goes back: a log parted from its file would be
 // deleted or replayed into the wrong one.
-std::expected<void, BackupError> move_with_companions(const std::filesystem::path& from,
+velk::Expected<void, BackupError> move_with_companions(const std::filesystem::path& from,
                                                       const std::filesystem::path& to);
 void remove_companions(const std::filesystem::path& database);
 
@@ -46,7 +46,7 @@ struct RestoreOutcome {
 // completion resumes where it stopped; a failed move keeps the marker for the next opening.
 // A staged copy that is not a sound database of this program is abandoned. The caller holds
 // the database's lock file and has no connection to it yet.
-std::expected<std::optional<RestoreOutcome>, BackupError> complete_pending_restore(
+velk::Expected<std::optional<RestoreOutcome>, BackupError> complete_pending_restore(
     const std::filesystem::path& database);
 
 }  // namespace velk::core::backup

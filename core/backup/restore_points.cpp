@@ -100,7 +100,7 @@ std::filesystem::path fetched_copy_path(const std::filesystem::path& database, c
   return settings.folder / fmt::format("{}-fetched-{}.vlk", database_stem(database), stamp);
 }
 
-std::expected<StagedRestore, BackupError> examine_restore_point(const std::filesystem::path& database,
+velk::Expected<StagedRestore, BackupError> examine_restore_point(const std::filesystem::path& database,
                                                                 const BackupSettings& settings,
                                                                 std::string_view stamp) {
   const RestorePoints listed = restore_points(database, settings);
@@ -140,7 +140,7 @@ std::expected<StagedRestore, BackupError> examine_restore_point(const std::files
   return staged;
 }
 
-std::expected<std::vector<std::filesystem::path>, BackupError> remove_fetched_copies(
+velk::Expected<std::vector<std::filesystem::path>, BackupError> remove_fetched_copies(
     const BackupSettings& settings, const std::filesystem::path& database) {
   const std::string prefix = database_stem(database) + "-fetched-";
   std::vector<std::filesystem::path> removed;

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <expected>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -12,6 +11,7 @@
 #include "core/backup/backup_error.hpp"
 #include "core/backup/backup_records.hpp"
 #include "core/backup/backup_settings.hpp"
+#include "core/expected.hpp"
 
 namespace velk::core::backup {
 
@@ -29,7 +29,7 @@ RestorePoints restore_points_on(const std::filesystem::path& database, const Bac
 
 // Makes the point's file available here (fetching it when it is only in the store), reads it
 // and warns about what restoring it would change.
-std::expected<StagedRestore, BackupError> examine_restore_point(const std::filesystem::path& database,
+velk::Expected<StagedRestore, BackupError> examine_restore_point(const std::filesystem::path& database,
                                                                 const BackupSettings& settings,
                                                                 std::string_view stamp);
 
@@ -38,7 +38,7 @@ std::filesystem::path fetched_copy_path(const std::filesystem::path& database, c
                                         std::string_view stamp);
 
 // Deletes the database's fetched copies; the first failed deletion ends it.
-std::expected<std::vector<std::filesystem::path>, BackupError> remove_fetched_copies(
+velk::Expected<std::vector<std::filesystem::path>, BackupError> remove_fetched_copies(
     const BackupSettings& settings, const std::filesystem::path& database);
 
 }  // namespace velk::core::backup

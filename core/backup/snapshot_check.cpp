@@ -19,7 +19,7 @@ namespace {
 
 using SchemaObject = std::pair<std::string, std::string>;  // type, name
 
-std::expected<std::set<SchemaObject>, SqliteError> system_objects(const Connection& db) {
+velk::Expected<std::set<SchemaObject>, SqliteError> system_objects(const Connection& db) {
   auto stmt = db.prepare(
       "SELECT type, name FROM sqlite_schema WHERE type = 'trigger' OR substr(name, 1, 5) = '_sys_' "
       "OR substr(tbl_name, 1, 5) = '_sys_'");
@@ -66,7 +66,7 @@ bool has_blocking_problem(const std::vector<IntegrityProblem>& problems) {
                      [](const IntegrityProblem& p) { return is_blocking_invariant(p.invariant); });
 }
 
-std::expected<std::int64_t, BackupError> count_all_records(const Connection& db) {
+velk::Expected<std::int64_t, BackupError> count_all_records(const Connection& db) {
   auto tables = table_summaries(db);
   if (!tables) return std::unexpected(BackupError::database(tables.error()));
   std::int64_t total = 0;
@@ -78,13 +78,13 @@ std::expected<std::int64_t, BackupError> count_all_records(const Connection& db)
   return total;
 }
 
-std::expected<std::uint64_t, BackupError> count_paired_devices(const Connection& db) {
+velk::Expected<std::uint64_t, BackupError> count_paired_devices(const Connection& db) {
   auto count = db.first_int64("SELECT count(*) FROM " + quote_ident("_sys_devices"));
   if (!count) return std::unexpected(BackupError::database(count.error()));
   return static_cast<std::uint64_t>(count->value_or(0));
 }
 
-std::expected<SnapshotInfo, BackupError> read_snapshot_info(const std::filesystem::path& path) {
+velk::Expected<SnapshotInfo, BackupError> read_snapshot_info(const std::filesystem::path& path) {
   SnapshotInfo info;
   info.path = path;
   std::error_code ec;

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <expected>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -12,6 +11,7 @@
 #include "core/backup/backup_error.hpp"
 #include "core/backup/backup_records.hpp"
 #include "core/db/connection.hpp"
+#include "core/expected.hpp"
 
 namespace velk::core::backup {
 
@@ -22,14 +22,14 @@ bool is_blocking_invariant(std::string_view invariant);
 bool has_blocking_problem(const std::vector<IntegrityProblem>& problems);
 
 // The records of every user table together.
-std::expected<std::int64_t, BackupError> count_all_records(const Connection& db);
+velk::Expected<std::int64_t, BackupError> count_all_records(const Connection& db);
 
 // The rows of the paired-device list, revoked devices included.
-std::expected<std::uint64_t, BackupError> count_paired_devices(const Connection& db);
+velk::Expected<std::uint64_t, BackupError> count_paired_devices(const Connection& db);
 
 // Opens the file read-only and reads its name, format, tables, records, integrity findings and
 // devices. Only reads.
-std::expected<SnapshotInfo, BackupError> read_snapshot_info(const std::filesystem::path& path);
+velk::Expected<SnapshotInfo, BackupError> read_snapshot_info(const std::filesystem::path& path);
 
 // None for a sound copy; otherwise the copy is deleted and the answer says why.
 std::optional<std::string> verify_snapshot(const std::filesystem::path& path);

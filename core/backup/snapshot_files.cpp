@@ -106,7 +106,7 @@ std::vector<Snapshot> dropped_snapshots(const std::vector<Snapshot>& snapshots, 
   return dropped;
 }
 
-std::expected<std::vector<std::filesystem::path>, BackupError> prune_snapshots(const std::filesystem::path& folder,
+velk::Expected<std::vector<std::filesystem::path>, BackupError> prune_snapshots(const std::filesystem::path& folder,
                                                                                std::string_view stem,
                                                                                std::uint64_t keep_recent,
                                                                                std::uint64_t keep_days) {

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <expected>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -11,6 +10,7 @@
 
 #include "core/backup/backup_error.hpp"
 #include "core/backup/snapshot_entry.hpp"
+#include "core/expected.hpp"
 
 namespace velk::core::backup {
 
@@ -44,7 +44,7 @@ std::vector<Snapshot> dropped_snapshots(const std::vector<Snapshot>& snapshots, 
 
 // Deletes the stem's snapshots retention does not keep, oldest first; the first failed deletion
 // ends it. The paths removed.
-std::expected<std::vector<std::filesystem::path>, BackupError> prune_snapshots(const std::filesystem::path& folder,
+velk::Expected<std::vector<std::filesystem::path>, BackupError> prune_snapshots(const std::filesystem::path& folder,
                                                                                std::string_view stem,
                                                                                std::uint64_t keep_recent,
                                                                                std::uint64_t keep_days);

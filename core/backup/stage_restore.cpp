@@ -15,7 +15,7 @@ std::int64_t system_seconds() {
   return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
-std::expected<PendingRestore, BackupError> stage_restore(const std::filesystem::path& database,
+velk::Expected<PendingRestore, BackupError> stage_restore(const std::filesystem::path& database,
                                                          const BackupSettings& settings, std::string_view stamp,
                                                          const SecondsClock& clock) {
   auto examined = examine_restore_point(database, settings, stamp);
@@ -52,7 +52,7 @@ std::expected<PendingRestore, BackupError> stage_restore(const std::filesystem::
   return marker;
 }
 
-std::expected<void, BackupError> cancel_restore(const std::filesystem::path& database, const BackupSettings& settings) {
+velk::Expected<void, BackupError> cancel_restore(const std::filesystem::path& database, const BackupSettings& settings) {
   std::error_code ignored;
   if (auto marker = read_restore_marker(database)) std::filesystem::remove(marker->pending, ignored);
   std::filesystem::remove(restore_marker_path(database), ignored);

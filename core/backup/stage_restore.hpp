@@ -3,7 +3,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <expected>
 #include <filesystem>
 #include <functional>
 #include <string_view>
@@ -11,6 +10,7 @@
 #include "core/backup/backup_error.hpp"
 #include "core/backup/backup_records.hpp"
 #include "core/backup/backup_settings.hpp"
+#include "core/expected.hpp"
 
 namespace velk::core::backup {
 
@@ -20,11 +20,11 @@ std::int64_t system_seconds();
 
 // Examines the point, refuses a damaged one before any file is touched, then writes the pending
 // copy and the marker (both flushed to the disk) and removes fetched copies.
-std::expected<PendingRestore, BackupError> stage_restore(const std::filesystem::path& database,
+velk::Expected<PendingRestore, BackupError> stage_restore(const std::filesystem::path& database,
                                                          const BackupSettings& settings, std::string_view stamp,
                                                          const SecondsClock& clock = system_seconds);
 
 // Removes the pending copy, the marker and the fetched copies.
-std::expected<void, BackupError> cancel_restore(const std::filesystem::path& database, const BackupSettings& settings);
+velk::Expected<void, BackupError> cancel_restore(const std::filesystem::path& database, const BackupSettings& settings);
 
 }  // namespace velk::core::backup

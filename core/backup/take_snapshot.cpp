@@ -38,7 +38,7 @@ std::optional<std::int64_t> data_version(const Connection& watching) {
   return **version;
 }
 
-std::expected<CopiedSnapshot, BackupError> copy_database(const Database& source, const std::filesystem::path& target,
+velk::Expected<CopiedSnapshot, BackupError> copy_database(const Database& source, const std::filesystem::path& target,
                                                          std::optional<Fingerprint> before) {
   if (file_is_there(target)) {
     return std::unexpected(BackupError::message(
@@ -88,7 +88,7 @@ std::expected<CopiedSnapshot, BackupError> copy_database(const Database& source,
   return copied;
 }
 
-std::expected<SnapshotOutcome, BackupError> take_snapshot(const std::filesystem::path& database,
+velk::Expected<SnapshotOutcome, BackupError> take_snapshot(const std::filesystem::path& database,
                                                           const BackupSettings& settings, const LastSnapshot& last,
                                                           const Connection* watching,
                                                           const SnapshotStampClock& stamp_clock) {

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <expected>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -14,6 +13,7 @@
 #include "core/backup/offsite_copies.hpp"
 #include "core/db/database.hpp"
 #include "core/db/fingerprint.hpp"
+#include "core/expected.hpp"
 
 namespace velk::core::backup {
 
@@ -58,7 +58,7 @@ struct CopiedSnapshot {
 // (the source's, read just before the copy; read here when not given): a commit between the copy
 // and that second reading would otherwise record a fingerprint newer than the copy, and the next
 // run would take the copy for the database as it is and keep no backup of the newer records.
-std::expected<CopiedSnapshot, BackupError> copy_database(const Database& source, const std::filesystem::path& target,
+velk::Expected<CopiedSnapshot, BackupError> copy_database(const Database& source, const std::filesystem::path& target,
                                                          std::optional<Fingerprint> before = std::nullopt);
 
 // Reads "PRAGMA data_version" on the connection; none when it fails.
@@ -71,7 +71,7 @@ std::string local_snapshot_stamp(const Connection& db);
 
 // One run. `watching` is a connection the caller keeps open across runs to read the data
 // version; without one only the fingerprint tells a change.
-std::expected<SnapshotOutcome, BackupError> take_snapshot(const std::filesystem::path& database,
+velk::Expected<SnapshotOutcome, BackupError> take_snapshot(const std::filesystem::path& database,
                                                           const BackupSettings& settings, const LastSnapshot& last,
                                                           const Connection* watching = nullptr,
                                                           const SnapshotStampClock& stamp_clock = local_snapshot_stamp);

@@ -414,7 +414,7 @@ std::vector<const Step*> steps_of(const item::Button& b) {
 }
 
 // The button-by-button merges of apps and grids, shared by forms and certificates.
-std::expected<void, CoreError> merge_buttons_pairwise(const Connection& db, std::string_view table, Form& form,
+velk::Expected<void, CoreError> merge_buttons_pairwise(const Connection& db, std::string_view table, Form& form,
                                                       const Form& stored, const Unsent& unsent) {
   const auto pairs = match_buttons(form.items, stored.items);
   const std::vector<Item> before = form.items;  // ordinals count the steps as the desk sent them
@@ -434,7 +434,7 @@ std::expected<void, CoreError> merge_buttons_pairwise(const Connection& db, std:
 
 }  // namespace
 
-std::expected<void, CoreError> merge_certificate_form(const Connection& db, std::string_view table, Form& form,
+velk::Expected<void, CoreError> merge_certificate_form(const Connection& db, std::string_view table, Form& form,
                                                       const Form& stored, const Unsent& unsent) {
   merge_field_items(form.items, stored.items, unsent);
   merge_related_items(form.items, stored.items, unsent);
@@ -442,7 +442,7 @@ std::expected<void, CoreError> merge_certificate_form(const Connection& db, std:
   return merge_buttons_pairwise(db, table, form, stored, unsent);
 }
 
-std::expected<void, CoreError> older_desk_form(const Connection& db, std::string_view table, Form& form,
+velk::Expected<void, CoreError> older_desk_form(const Connection& db, std::string_view table, Form& form,
                                                const std::optional<std::string>& rename_from, const Unsent& unsent) {
   auto kept = stored_form(db, table, stored_lookup_name(rename_from, form.name));
   if (!kept) return std::unexpected(std::move(kept.error()));
@@ -457,7 +457,7 @@ std::expected<void, CoreError> older_desk_form(const Connection& db, std::string
   return {};
 }
 
-std::expected<void, CoreError> older_desk_macro(const Connection& db, std::string_view table, Macro& macro,
+velk::Expected<void, CoreError> older_desk_macro(const Connection& db, std::string_view table, Macro& macro,
                                                 const std::optional<std::string>& rename_from, const Unsent& unsent) {
   auto kept = stored_macro(db, table, stored_lookup_name(rename_from, macro.name));
   if (!kept) return std::unexpected(std::move(kept.error()));

@@ -1,7 +1,6 @@
 // Taking back, from a stored form or macro, the parts an older desk's request left out.
 #pragma once
 
-#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,6 +9,7 @@
 #include "core/compat/unsent.hpp"
 #include "core/db/connection.hpp"
 #include "core/design/form.hpp"
+#include "core/expected.hpp"
 #include "core/macro/macro.hpp"
 #include "core/value/core_error.hpp"
 
@@ -50,12 +50,12 @@ void merge_show_form_grids(const std::vector<Step*>& steps, const std::vector<co
                            const Positions& without_grid, const std::vector<std::string>& grid_names);
 
 // The form case of older_desk_check for save_form, and the macro case for save_macro.
-std::expected<void, CoreError> older_desk_form(const Connection& db, std::string_view table, Form& form,
+velk::Expected<void, CoreError> older_desk_form(const Connection& db, std::string_view table, Form& form,
                                                const std::optional<std::string>& rename_from, const Unsent& unsent);
-std::expected<void, CoreError> older_desk_macro(const Connection& db, std::string_view table, Macro& macro,
+velk::Expected<void, CoreError> older_desk_macro(const Connection& db, std::string_view table, Macro& macro,
                                                 const std::optional<std::string>& rename_from, const Unsent& unsent);
 // The item and button merges a certificate's form takes (no notes, no web pages).
-std::expected<void, CoreError> merge_certificate_form(const Connection& db, std::string_view table, Form& form,
+velk::Expected<void, CoreError> merge_certificate_form(const Connection& db, std::string_view table, Form& form,
                                                       const Form& stored, const Unsent& unsent);
 
 }  // namespace velk::core::compat

@@ -232,7 +232,7 @@ CommandError older_host_error() {
   return error;
 }
 
-std::expected<Command, CommandError> command_for_host(Command command, DeskVersion host) {
+velk::Expected<Command, CommandError> command_for_host(Command command, DeskVersion host) {
   rewrite_for_older_host(command, host);
   if (host < minimum_host_version(command)) return std::unexpected(older_host_error());
   return command;

@@ -2,7 +2,7 @@
 // a command its host is too old for.
 #pragma once
 
-#include <expected>
+#include "core/expected.hpp"
 
 #include "core/compat/desk_version.hpp"
 #include "core/design/form.hpp"
@@ -25,6 +25,6 @@ void rewrite_for_older_host(Command& command, DeskVersion host);
 CommandError older_host_error();
 
 // Settles what to send: the command as rewritten, or the refusal when the host cannot carry it out.
-std::expected<Command, CommandError> command_for_host(Command command, DeskVersion host);
+velk::Expected<Command, CommandError> command_for_host(Command command, DeskVersion host);
 
 }  // namespace velk::core::compat

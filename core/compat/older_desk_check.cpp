@@ -34,7 +34,7 @@ std::vector<const rule::OneOf*> one_of_rules(const std::vector<Rule>& rules) {
   return out;
 }
 
-std::expected<void, CoreError> older_desk_rules(const Connection& db, SetFieldRulesArgs& args, const Unsent& unsent) {
+velk::Expected<void, CoreError> older_desk_rules(const Connection& db, SetFieldRulesArgs& args, const Unsent& unsent) {
   auto def = load_table_def(db, args.table);
   if (!def) return {};
   const FieldDef* field = field_named(*def, args.field);
@@ -69,7 +69,7 @@ std::expected<void, CoreError> older_desk_rules(const Connection& db, SetFieldRu
   return {};
 }
 
-std::expected<void, CoreError> older_desk_counter(const Connection& db, SetFieldDefaultArgs& args) {
+velk::Expected<void, CoreError> older_desk_counter(const Connection& db, SetFieldDefaultArgs& args) {
   auto def = load_table_def(db, args.table);
   if (!def) return std::unexpected(std::move(def.error()));
   const FieldDef* field = field_named(*def, args.field);
@@ -100,7 +100,7 @@ void older_desk_currency(const Connection& db, FieldTypeChangeArgs& args) {
 
 // Runs `change` on a copy of the command's arguments and puts the changed copy back.
 template <CommandKind K, class F>
-std::expected<void, CoreError> with_args(Command& command, F&& change) {
+velk::Expected<void, CoreError> with_args(Command& command, F&& change) {
   CommandArgsOf<K> args = command.args<K>();
   auto done = change(args);
   if (done) command = Command::make<K>(std::move(args));
@@ -109,7 +109,7 @@ std::expected<void, CoreError> with_args(Command& command, F&& change) {
 
 }  // namespace
 
-std::expected<void, CoreError> older_desk_check(const Connection& db, Command& command, const Unsent& unsent) {
+velk::Expected<void, CoreError> older_desk_check(const Connection& db, Command& command, const Unsent& unsent) {
   if (unsent.empty()) return {};
   using K = CommandKind;
   switch (command.kind()) {
@@ -122,12 +122,12 @@ std::expected<void, CoreError> older_desk_check(const Connection& db, Command& c
     case K::change_field_type:
       if (!unsent.missing_currency) return {};
       if (command.kind() == K::check_field_type) {
-        return with_args<K::check_field_type>(command, [&](auto& a) -> std::expected<void, CoreError> {
+        return with_args<K::check_field_type>(command, [&](auto& a) -> velk::Expected<void, CoreError> {
           older_desk_currency(db, a);
           return {};
         });
       }
-      return with_args<K::change_field_type>(command, [&](auto& a) -> std::expected<void, CoreError> {
+      return with_args<K::change_field_type>(command, [&](auto& a) -> velk::Expected<void, CoreError> {
         older_desk_currency(db, a);
         return {};
       });

@@ -1,7 +1,7 @@
 // older_desk_check: what an older desk's request left out, taken back from the database or refused.
 #pragma once
 
-#include <expected>
+#include "core/expected.hpp"
 
 #include "core/compat/unsent.hpp"
 #include "core/db/connection.hpp"
@@ -11,6 +11,6 @@
 namespace velk::core::compat {
 
 // Changes the command in place; an error means: answer it and do not run the command.
-std::expected<void, CoreError> older_desk_check(const Connection& db, Command& command, const Unsent& unsent);
+velk::Expected<void, CoreError> older_desk_check(const Connection& db, Command& command, const Unsent& unsent);
 
 }  // namespace velk::core::compat

@@ -96,7 +96,7 @@ bool merge_crosstab_options(Layout& layout, const Layout& stored, const Unsent& 
   return false;
 }
 
-std::expected<void, CoreError> older_desk_save_report(const Connection& db, Report& report,
+velk::Expected<void, CoreError> older_desk_save_report(const Connection& db, Report& report,
                                                       const std::optional<std::string>& rename_from,
                                                       const Unsent& unsent) {
   auto kept = stored_report(db, report.table, stored_lookup_name(rename_from, report.name));
@@ -135,7 +135,7 @@ std::expected<void, CoreError> older_desk_save_report(const Connection& db, Repo
   return {};
 }
 
-std::expected<void, CoreError> older_desk_run_report(const Connection& db, Report& report, const Unsent& unsent) {
+velk::Expected<void, CoreError> older_desk_run_report(const Connection& db, Report& report, const Unsent& unsent) {
   if (!unsent.missing_down_inner && !unsent.missing_across_inner && !unsent.missing_subtotals) return {};
   auto kept = stored_report(db, report.table, trim_white_space(report.name));
   if (!kept) return std::unexpected(std::move(kept.error()));
@@ -149,7 +149,7 @@ std::expected<void, CoreError> older_desk_run_report(const Connection& db, Repor
 
 namespace velk::core::compat {
 
-std::expected<void, CoreError> restore_crosstab_totals(const Connection& db, Report& report,
+velk::Expected<void, CoreError> restore_crosstab_totals(const Connection& db, Report& report,
                                                        const std::optional<std::string>& rename_from,
                                                        DeskVersion version) {
   auto* mine = std::get_if<layout::Crosstab>(&report.layout);
@@ -175,7 +175,7 @@ std::expected<void, CoreError> restore_crosstab_totals(const Connection& db, Rep
   return {};
 }
 
-std::expected<void, CoreError> settle_every_record(const Connection& db, Report& report,
+velk::Expected<void, CoreError> settle_every_record(const Connection& db, Report& report,
                                                    const std::optional<std::string>& rename_from,
                                                    DeskVersion version, const Unsent& unsent) {
   if (version < versions::v1_7_0 || version >= versions::v1_7_2 || !unsent.missing_every_record) return {};

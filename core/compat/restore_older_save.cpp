@@ -43,7 +43,7 @@ auto button_refusal(const std::string& label) {
                 said("design.olderDeskStepButton", {{"label", label}}));
 }
 
-std::expected<void, CoreError> restore_form(const Connection& db, Form& form, const Form& stored) {
+velk::Expected<void, CoreError> restore_form(const Connection& db, Form& form, const Form& stored) {
   if (auto owner = restore_placeholders(db, button_steps(form.items), owned_button_steps(stored))) return button_refusal(*owner);
   return {};
 }
@@ -90,7 +90,7 @@ std::optional<std::string> restore_placeholders(const Connection& db, const std:
   return std::nullopt;
 }
 
-std::expected<void, CoreError> restore_older_desk_save(const Connection& db, Command& command, DeskVersion desk) {
+velk::Expected<void, CoreError> restore_older_desk_save(const Connection& db, Command& command, DeskVersion desk) {
   if (desk >= versions::v1_7_2) return {};
   using K = CommandKind;
   // 1.7.0 and 1.7.1 desks were sent no placeholders, only notes for fields that need 1.7.2.

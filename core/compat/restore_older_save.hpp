@@ -2,13 +2,13 @@
 // 1.7.0 was sent, or the save refused when one of them has gone.
 #pragma once
 
-#include <expected>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/compat/desk_version.hpp"
 #include "core/db/connection.hpp"
+#include "core/expected.hpp"
 #include "core/protocol/command.hpp"
 #include "core/value/core_error.hpp"
 
@@ -23,6 +23,6 @@ struct PlaceholderSource {
 std::optional<std::string> restore_placeholders(const Connection& db, const std::vector<Step*>& steps,
                                                 const std::vector<PlaceholderSource>& stored);
 
-std::expected<void, CoreError> restore_older_desk_save(const Connection& db, Command& command, DeskVersion desk);
+velk::Expected<void, CoreError> restore_older_desk_save(const Connection& db, Command& command, DeskVersion desk);
 
 }  // namespace velk::core::compat

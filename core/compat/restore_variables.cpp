@@ -73,7 +73,7 @@ StoredComparison* take_comparison(std::vector<StoredComparison>& entries, const 
   return &*at;
 }
 
-std::expected<void, CoreError> restore_saved_find_variables(const Connection& db, SaveFindArgs& args) {
+velk::Expected<void, CoreError> restore_saved_find_variables(const Connection& db, SaveFindArgs& args) {
   auto variables = read_variables(db, args.table);
   if (!variables) return std::unexpected(std::move(variables.error()));
   auto finds = read_saved_finds(db, args.table);
@@ -106,7 +106,7 @@ void restore_variable_boxes(Form& form, const Form& stored) {
   }
 }
 
-std::expected<void, CoreError> restore_form_variables(const Connection& db, SaveFormArgs& args) {
+velk::Expected<void, CoreError> restore_form_variables(const Connection& db, SaveFormArgs& args) {
   auto kept = stored_form(db, args.table, stored_lookup_name(args.rename_from, args.form.name));
   if (!kept) return std::unexpected(std::move(kept.error()));
   if (!*kept) return {};
@@ -120,7 +120,7 @@ std::expected<void, CoreError> restore_form_variables(const Connection& db, Save
   return {};
 }
 
-std::expected<void, CoreError> restore_macro_variables(const Connection& db, SaveMacroArgs& args) {
+velk::Expected<void, CoreError> restore_macro_variables(const Connection& db, SaveMacroArgs& args) {
   auto kept = stored_macro(db, args.table, stored_lookup_name(args.rename_from, args.macro.name));
   if (!kept) return std::unexpected(std::move(kept.error()));
   if (!*kept) return {};
@@ -155,7 +155,7 @@ void restore_find_variables(Find& find, const Find* stored, std::span<const Vari
   }
 }
 
-std::expected<void, CoreError> restore_variables_for_older_desk(const Connection& db, Command& command,
+velk::Expected<void, CoreError> restore_variables_for_older_desk(const Connection& db, Command& command,
                                                                 DeskVersion desk) {
   if (desk >= versions::v1_7_4) return {};
   using K = CommandKind;

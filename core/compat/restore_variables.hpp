@@ -3,11 +3,11 @@
 // texts the stored design keeps for it, or the save refused when a wrapped step has gone.
 #pragma once
 
-#include <expected>
 #include <span>
 
 #include "core/compat/desk_version.hpp"
 #include "core/db/connection.hpp"
+#include "core/expected.hpp"
 #include "core/find/find.hpp"
 #include "core/protocol/command.hpp"
 #include "core/value/core_error.hpp"
@@ -16,7 +16,7 @@
 namespace velk::core::compat {
 
 // Changes the command in place; an error means: answer it and do not run the command.
-std::expected<void, CoreError> restore_variables_for_older_desk(const Connection& db, Command& command,
+velk::Expected<void, CoreError> restore_variables_for_older_desk(const Connection& db, Command& command,
                                                                 DeskVersion desk);
 
 // The find part on its own: criteria whose text is a variable's criterion text get the variable

@@ -3,7 +3,7 @@
 
 namespace velk::core::data {
 
-std::expected<bool, CoreError> has_audit_columns(const Connection& db, std::string_view table) {
+velk::Expected<bool, CoreError> has_audit_columns(const Connection& db, std::string_view table) {
   auto n = db.first_int64(
       "SELECT count(*) FROM pragma_table_info(?1) WHERE name IN ('_created_at', '_created_by', '_updated_at', "
       "'_updated_by')",

@@ -1,15 +1,15 @@
 // Whether a table keeps who made and changed each record, and when.
 #pragma once
 
-#include <expected>
 #include <string_view>
 
 #include "core/db/connection.hpp"
+#include "core/expected.hpp"
 #include "core/value/core_error.hpp"
 
 namespace velk::core::data {
 
 // True only when all four audit columns are there; some of them count as none.
-std::expected<bool, CoreError> has_audit_columns(const Connection& db, std::string_view table);
+velk::Expected<bool, CoreError> has_audit_columns(const Connection& db, std::string_view table);
 
 }  // namespace velk::core::data

@@ -76,7 +76,7 @@ const rule::OneOf* table_list_rule(const FieldDef& field) {
   return nullptr;
 }
 
-std::expected<std::optional<std::vector<Value>>, CoreError> read_list_choices(const Connection& db,
+velk::Expected<std::optional<std::vector<Value>>, CoreError> read_list_choices(const Connection& db,
                                                                               const ListFrom& from,
                                                                               const ChoiceReach& reach) {
   auto def = load_table_def(db, from.table);
@@ -144,7 +144,7 @@ bool on_choice_list(const ChoiceSet& set, const SqlValue& value) {
   return false;
 }
 
-std::expected<SqlValue, CoreError> check_choice_value(const ListCheck& check, SqlValue value,
+velk::Expected<SqlValue, CoreError> check_choice_value(const ListCheck& check, SqlValue value,
                                                       const std::optional<SqlValue>& stored) {
   if (std::holds_alternative<SqlNull>(value)) return value;
   if (!check.several) {

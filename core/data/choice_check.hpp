@@ -4,13 +4,13 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <expected>
 #include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "core/db/connection.hpp"
+#include "core/expected.hpp"
 #include "core/schema/choice_list.hpp"
 #include "core/schema/table_def.hpp"
 #include "core/value/core_error.hpp"
@@ -42,7 +42,7 @@ struct ChoiceReach {
 
 // The distinct values of the list's field in list order (the order_by field, else the field
 // itself), none when the list's table or field is gone.
-std::expected<std::optional<std::vector<Value>>, CoreError> read_list_choices(const Connection& db,
+velk::Expected<std::optional<std::vector<Value>>, CoreError> read_list_choices(const Connection& db,
                                                                               const ListFrom& from,
                                                                               const ChoiceReach& reach = {});
 
@@ -50,7 +50,7 @@ ChoiceSet build_choice_set(const std::vector<Value>& values, const FieldDef& fie
 bool on_choice_list(const ChoiceSet& set, const SqlValue& value);
 
 // The value to write instead (a list spelling, several values in list order), or the refusal.
-std::expected<SqlValue, CoreError> check_choice_value(const ListCheck& check, SqlValue value,
+velk::Expected<SqlValue, CoreError> check_choice_value(const ListCheck& check, SqlValue value,
                                                       const std::optional<SqlValue>& stored);
 
 // The first one_of rule of the field that takes its values from a table, if any.

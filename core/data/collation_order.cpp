@@ -19,7 +19,7 @@ bool is_text_kind(const FieldType& type) {
 }
 
 // An index on the table itself, covering every row, whose first column is the field under velk_text.
-std::expected<bool, CoreError> has_collation_index(const Connection& db, std::string_view table,
+velk::Expected<bool, CoreError> has_collation_index(const Connection& db, std::string_view table,
                                                    std::string_view field) {
   auto found = db.first_int64(
       "SELECT 1 FROM pragma_index_list(?1) AS il, pragma_index_xinfo(il.name) AS ix "
@@ -31,7 +31,7 @@ std::expected<bool, CoreError> has_collation_index(const Connection& db, std::st
 
 // SQLite puts every number before the texts and every blob after them, collation or not, so the
 // smallest and the largest value of the column are texts exactly when all its values are.
-std::expected<bool, CoreError> holds_only_text(const Connection& db, std::string_view table, std::string_view field) {
+velk::Expected<bool, CoreError> holds_only_text(const Connection& db, std::string_view table, std::string_view field) {
   const std::string column = quote_ident(field);
   const std::string source = quote_ident(table);
   const std::string probe = fmt::format(
@@ -45,7 +45,7 @@ std::expected<bool, CoreError> holds_only_text(const Connection& db, std::string
   return true;
 }
 
-std::expected<bool, CoreError> column_serves(const Connection& db, std::string_view table, std::string_view field) {
+velk::Expected<bool, CoreError> column_serves(const Connection& db, std::string_view table, std::string_view field) {
   auto indexed = has_collation_index(db, table, field);
   if (!indexed || !*indexed) return indexed;
   return holds_only_text(db, table, field);
@@ -53,7 +53,7 @@ std::expected<bool, CoreError> column_serves(const Connection& db, std::string_v
 
 }  // namespace
 
-std::expected<bool, CoreError> collation_order_serves(const Connection& db, std::string_view table,
+velk::Expected<bool, CoreError> collation_order_serves(const Connection& db, std::string_view table,
                                                       const TableDef& visible, const std::vector<SortKey>& sort,
                                                       ReadMemo* memo) {
   bool any_text = false;

@@ -3,13 +3,13 @@
 // index in the collation lets SQLite walk that order instead of sorting the whole table.
 #pragma once
 
-#include <expected>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/data/read_memo.hpp"
 #include "core/db/connection.hpp"
+#include "core/expected.hpp"
 #include "core/schema/sort_key.hpp"
 #include "core/schema/table_def.hpp"
 #include "core/value/core_error.hpp"
@@ -21,7 +21,7 @@ namespace velk::core::data {
 // before texts and blobs after them whatever the collation, while the sort key reads every value
 // as text, so any other value could place a record differently. `memo` (may be null) keeps the
 // answers while the file stays unchanged.
-std::expected<bool, CoreError> collation_order_serves(const Connection& db, std::string_view table,
+velk::Expected<bool, CoreError> collation_order_serves(const Connection& db, std::string_view table,
                                                       const TableDef& visible, const std::vector<SortKey>& sort,
                                                       ReadMemo* memo);
 

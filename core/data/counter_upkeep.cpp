@@ -26,7 +26,7 @@ SqlValue counter_value_of(const Counter& counter, const FieldDef& field, std::in
 
 }  // namespace
 
-std::expected<Counters, CoreError> load_counters(const Connection& db, const TableDef& def) {
+velk::Expected<Counters, CoreError> load_counters(const Connection& db, const TableDef& def) {
   Counters out{def.ident, {}};
   for (const FieldDef& f : def.fields) {
     if (!f.counts) continue;
@@ -69,7 +69,7 @@ void counter_saw_value(Counters& counters, std::string_view field, const SqlValu
   }
 }
 
-std::expected<std::optional<SqlValue>, CoreError> next_counter_value(Counters& counters, const Connection& db,
+velk::Expected<std::optional<SqlValue>, CoreError> next_counter_value(Counters& counters, const Connection& db,
                                                                      std::string_view field) {
   CounterState* state = nullptr;
   for (CounterState& s : counters.states) {
@@ -111,7 +111,7 @@ std::expected<std::optional<SqlValue>, CoreError> next_counter_value(Counters& c
       said("counter.exhausted", {{"field", state->field.display_name}})));
 }
 
-std::expected<void, CoreError> save_counters(const Counters& counters, const Connection& db) {
+velk::Expected<void, CoreError> save_counters(const Counters& counters, const Connection& db) {
   for (const CounterState& s : counters.states) {
     if (!s.changed) continue;
     Counter c = s.counter;

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,6 +10,7 @@
 
 #include "core/db/connection.hpp"
 #include "core/db/counter.hpp"
+#include "core/expected.hpp"
 #include "core/schema/table_def.hpp"
 #include "core/value/core_error.hpp"
 #include "core/value/sql_value.hpp"
@@ -29,7 +29,7 @@ struct Counters {
   std::vector<CounterState> states;  // in the table's field order
 };
 
-std::expected<Counters, CoreError> load_counters(const Connection& db, const TableDef& def);
+velk::Expected<Counters, CoreError> load_counters(const Connection& db, const TableDef& def);
 
 // The number a stored value carries for the counter: its digits after the prefix, or a whole
 // number when the counter has no prefix.
@@ -39,9 +39,9 @@ void counter_saw_value(Counters& counters, std::string_view field, const SqlValu
 
 // The counter's next value that no record holds yet, moving the counter past it; none when the
 // field has no counter. Refused when the counter has run out of numbers.
-std::expected<std::optional<SqlValue>, CoreError> next_counter_value(Counters& counters, const Connection& db,
+velk::Expected<std::optional<SqlValue>, CoreError> next_counter_value(Counters& counters, const Connection& db,
                                                                      std::string_view field);
 
-std::expected<void, CoreError> save_counters(const Counters& counters, const Connection& db);
+velk::Expected<void, CoreError> save_counters(const Counters& counters, const Connection& db);
 
 }  // namespace velk::core::data

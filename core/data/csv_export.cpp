@@ -32,12 +32,12 @@ using FileHandle = std::unique_ptr<std::FILE, FileClose>;
 class FileSink {
  public:
   FileSink(std::FILE* file, std::string path) : file_(file), path_(std::move(path)) {}
-  std::expected<void, CoreError> add(std::string_view bytes) {
+  velk::Expected<void, CoreError> add(std::string_view bytes) {
     if (bytes.empty()) return {};
     if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) return failed();
     return {};
   }
-  std::expected<void, CoreError> failed() const {
+  velk::Expected<void, CoreError> failed() const {
     return std::unexpected(CoreError::invalid(fmt::format("writing {} failed: {}", path_, system_reason())));
   }
 
@@ -48,7 +48,7 @@ class FileSink {
 
 class TextSink {
  public:
-  std::expected<void, CoreError> add(std::string_view bytes) {
+  velk::Expected<void, CoreError> add(std::string_view bytes) {
     if (bytes.size() > most_csv_text_bytes - text.size()) return std::unexpected(export_write_error());
     text.append(bytes);
     return {};
@@ -76,7 +76,7 @@ std::vector<std::size_t> chosen_positions(const TableDef& visible, const std::op
 
 // One line of cells joined by commas and ended by CR LF, added to the sink whole.
 template <class Sink>
-std::expected<void, CoreError> add_line(Sink& sink, const std::vector<std::string>& cells) {
+velk::Expected<void, CoreError> add_line(Sink& sink, const std::vector<std::string>& cells) {
   std::string line;
   for (std::size_t i = 0; i < cells.size(); ++i) {
     if (i > 0) line += ',';
@@ -87,7 +87,7 @@ std::expected<void, CoreError> add_line(Sink& sink, const std::vector<std::strin
 }
 
 template <class Sink>
-std::expected<std::uint64_t, CoreError> write_csv(const Connection& db, const CsvRequest& request,
+velk::Expected<std::uint64_t, CoreError> write_csv(const Connection& db, const CsvRequest& request,
                                                   const ReadSight& sight, Sink& sink) {
   auto def = load_table_def(db, request.table);
   if (!def) return std::unexpected(std::move(def.error()));
@@ -100,7 +100,7 @@ std::expected<std::uint64_t, CoreError> write_csv(const Connection& db, const Cs
   // One line buffer for the whole export: each cell is written into it straight from the row.
   std::string line;
   return step_found_rows(db, request.table, request.find, request.sort, sight,
-                         [&](const Statement& row) -> std::expected<void, CoreError> {
+                         [&](const Statement& row) -> velk::Expected<void, CoreError> {
                            line.clear();
                            for (std::size_t i = 0; i < chosen.size(); ++i) {
                              if (i > 0) line += ',';
@@ -134,7 +134,7 @@ CoreError export_write_error() {
                    said("export.tooMany"));
 }
 
-std::expected<std::uint64_t, CoreError> export_csv(const Database& database, const CsvRequest& request,
+velk::Expected<std::uint64_t, CoreError> export_csv(const Database& database, const CsvRequest& request,
                                                    const std::filesystem::path& path, const ReadSight& sight) {
   const std::string shown = path.string();
   if (is_database_file(database, path)) {
@@ -154,7 +154,7 @@ std::expected<std::uint64_t, CoreError> export_csv(const Database& database, con
   return written;
 }
 
-std::expected<CsvTextExport, CoreError> export_csv_as_text(const Connection& db, const CsvRequest& request,
+velk::Expected<CsvTextExport, CoreError> export_csv_as_text(const Connection& db, const CsvRequest& request,
                                                            const ReadSight& sight) {
   TextSink sink;
   auto written = write_csv(db, request, sight, sink);

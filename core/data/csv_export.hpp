@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <expected>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -12,6 +11,7 @@
 
 #include "core/data/row_reading.hpp"
 #include "core/db/database.hpp"
+#include "core/expected.hpp"
 #include "core/find/find.hpp"
 #include "core/schema/identifier.hpp"
 #include "core/schema/sort_key.hpp"
@@ -31,7 +31,7 @@ struct CsvRequest {
 
 // Writes the file and gives the number of records written; a failure part-way leaves what was
 // written. The database file itself is never written over.
-std::expected<std::uint64_t, CoreError> export_csv(const Database& database, const CsvRequest& request,
+velk::Expected<std::uint64_t, CoreError> export_csv(const Database& database, const CsvRequest& request,
                                                    const std::filesystem::path& path, const ReadSight& sight);
 
 struct CsvTextExport {
@@ -39,7 +39,7 @@ struct CsvTextExport {
   std::uint64_t records = 0;
 };
 
-std::expected<CsvTextExport, CoreError> export_csv_as_text(const Connection& db, const CsvRequest& request,
+velk::Expected<CsvTextExport, CoreError> export_csv_as_text(const Connection& db, const CsvRequest& request,
                                                            const ReadSight& sight);
 
 // The refusal of a text export past most_csv_text_bytes.

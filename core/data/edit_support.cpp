@@ -12,7 +12,7 @@
 
 namespace velk::core::data {
 
-std::expected<EditTransaction, CoreError> EditTransaction::begin(const Connection& db) {
+velk::Expected<EditTransaction, CoreError> EditTransaction::begin(const Connection& db) {
   const bool nested = db.in_transaction();
   // Deferred, the kind every engine connection uses: no lock is taken before the first read or write.
   auto begun = db.exec(nested ? "SAVEPOINT velk_edit" : "BEGIN DEFERRED");
@@ -25,14 +25,14 @@ EditTransaction::EditTransaction(EditTransaction&& other) noexcept
 
 EditTransaction::~EditTransaction() { (void)roll_back(); }
 
-std::expected<void, CoreError> EditTransaction::commit() {
+velk::Expected<void, CoreError> EditTransaction::commit() {
   auto done = db_->exec(nested_ ? "RELEASE velk_edit" : "COMMIT");
   if (!done) return std::unexpected(CoreError(done.error()));
   open_ = false;
   return {};
 }
 
-std::expected<void, CoreError> EditTransaction::roll_back() {
+velk::Expected<void, CoreError> EditTransaction::roll_back() {
   if (!open_) return {};
   open_ = false;
   auto done = db_->exec(nested_ ? "ROLLBACK TO velk_edit; RELEASE velk_edit" : "ROLLBACK");
@@ -49,7 +49,7 @@ std::string quoted_list(const std::vector<std::string>& names) {
   return out;
 }
 
-std::expected<std::optional<std::vector<SqlValue>>, CoreError> read_stored_row(const Connection& db,
+velk::Expected<std::optional<std::vector<SqlValue>>, CoreError> read_stored_row(const Connection& db,
                                                                               std::string_view sql,
                                                                               const std::vector<SqlValue>& params) {
   auto stmt = db.prepare(sql);
@@ -57,7 +57,7 @@ std::expected<std::optional<std::vector<SqlValue>>, CoreError> read_stored_row(c
   return read_stored_row(*stmt, params);
 }
 
-std::expected<std::optional<std::vector<SqlValue>>, CoreError> read_stored_row(Statement& stmt,
+velk::Expected<std::optional<std::vector<SqlValue>>, CoreError> read_stored_row(Statement& stmt,
                                                                               const std::vector<SqlValue>& params) {
   if (auto count = check_parameter_count(stmt, static_cast<int>(params.size())); !count) {
     return std::unexpected(CoreError(count.error()));

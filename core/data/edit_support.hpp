@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <expected>
 #include <optional>
 #include <set>
 #include <string>
@@ -13,6 +12,7 @@
 #include "core/data/choice_check.hpp"
 #include "core/data/audit_columns.hpp"
 #include "core/db/connection.hpp"
+#include "core/expected.hpp"
 #include "core/schema/table_def.hpp"
 #include "core/value/core_error.hpp"
 #include "core/value/error_said.hpp"
@@ -24,16 +24,16 @@ namespace velk::core::data {
 // it nests as a savepoint, so rolling back never reaches past its own request.
 class EditTransaction {
  public:
-  static std::expected<EditTransaction, CoreError> begin(const Connection& db);
+  static velk::Expected<EditTransaction, CoreError> begin(const Connection& db);
   EditTransaction(EditTransaction&& other) noexcept;
   EditTransaction& operator=(EditTransaction&&) = delete;
   EditTransaction(const EditTransaction&) = delete;
   EditTransaction& operator=(const EditTransaction&) = delete;
   ~EditTransaction();
 
-  std::expected<void, CoreError> commit();
+  velk::Expected<void, CoreError> commit();
   // Rolls back now; its own failure is the answer.
-  std::expected<void, CoreError> roll_back();
+  velk::Expected<void, CoreError> roll_back();
 
  private:
   EditTransaction(const Connection* db, bool nested) : db_(db), nested_(nested) {}
@@ -46,11 +46,11 @@ class EditTransaction {
 std::string quoted_list(const std::vector<std::string>& names);
 
 // Every column of the first row as stored; none when there is no row.
-std::expected<std::optional<std::vector<SqlValue>>, CoreError> read_stored_row(const Connection& db,
+velk::Expected<std::optional<std::vector<SqlValue>>, CoreError> read_stored_row(const Connection& db,
                                                                               std::string_view sql,
                                                                               const std::vector<SqlValue>& params);
 // The same through a statement already prepared, as a batch of edits reuses it.
-std::expected<std::optional<std::vector<SqlValue>>, CoreError> read_stored_row(Statement& stmt,
+velk::Expected<std::optional<std::vector<SqlValue>>, CoreError> read_stored_row(Statement& stmt,
                                                                               const std::vector<SqlValue>& params);
 
 // The definition without the fields the caller may not see.

@@ -112,7 +112,7 @@ bool looks_like_plain_number(std::string_view text) {
   return dots <= 1 && after < 256;
 }
 
-std::expected<FillSource, CoreError> prepare_fill_source(const FieldDef& field, std::string_view formula,
+velk::Expected<FillSource, CoreError> prepare_fill_source(const FieldDef& field, std::string_view formula,
                                                          const FormulaScope& scope) {
   if (field_kind(field.field_type) == FieldKind::decimal && looks_like_plain_number(formula)) {
     const Value amount = Value::decimal(plain_decimal_text(trim_white_space(formula)));
@@ -172,7 +172,7 @@ CoreError held_record_refusal(const Connection& db, std::string_view table, cons
                  said("fill.heldNamed", {{"holder", holder}, {"record", *name}}));
 }
 
-std::expected<std::vector<std::int64_t>, CoreError> edit_found_records(const Connection& db, const FillRequest& request) {
+velk::Expected<std::vector<std::int64_t>, CoreError> edit_found_records(const Connection& db, const FillRequest& request) {
   const FillFieldArgs& args = request.args;
   const std::string table = args.table;
   auto def = load_table_def(db, table);

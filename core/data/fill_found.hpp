@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <expected>
 #include <map>
 #include <optional>
 #include <string>
@@ -13,6 +12,7 @@
 #include "core/access/caller.hpp"
 #include "core/data/edit_args.hpp"
 #include "core/db/connection.hpp"
+#include "core/expected.hpp"
 #include "core/find/join_plan.hpp"
 #include "core/schema/formula_scope.hpp"
 #include "core/schema/table_def.hpp"
@@ -42,7 +42,7 @@ struct FillRequest {
 };
 
 // The ids changed, ascending; nothing is written on any error.
-std::expected<std::vector<std::int64_t>, CoreError> edit_found_records(const Connection& db, const FillRequest& request);
+velk::Expected<std::vector<std::int64_t>, CoreError> edit_found_records(const Connection& db, const FillRequest& request);
 
 bool looks_like_plain_number(std::string_view text);
 
@@ -51,7 +51,7 @@ bool looks_like_plain_number(std::string_view text);
 CoreError held_record_refusal(const Connection& db, std::string_view table, const TableDef& visible, std::int64_t id,
                               const std::string& holder);
 
-std::expected<FillSource, CoreError> prepare_fill_source(const FieldDef& field, std::string_view formula,
+velk::Expected<FillSource, CoreError> prepare_fill_source(const FieldDef& field, std::string_view formula,
                                                          const FormulaScope& scope);
 
 // The first non-blank text of the given text and memo fields of the record, trimmed.

@@ -29,7 +29,7 @@ std::string ids_sql(std::string_view name, const FindSql& records, const std::ve
 
 // Whether SQLite walks the order along an index rather than sorting the found set, so reaching a
 // deep place costs a walk and not a sort of everything. Kept as a fact of the memo.
-std::expected<bool, CoreError> walked_by_index(const Connection& db, const std::string& sql, ReadMemo& memo) {
+velk::Expected<bool, CoreError> walked_by_index(const Connection& db, const std::string& sql, ReadMemo& memo) {
   std::string fact = "walked\x1f" + sql;
   if (auto kept = memo.fact(fact)) return *kept;
   auto plan = db.prepare("EXPLAIN QUERY PLAN " + sql);
@@ -50,7 +50,7 @@ std::expected<bool, CoreError> walked_by_index(const Connection& db, const std::
 
 // The ids at places [from, to) of the order, read from the nearer end so SQLite never walks more
 // than it must: forwards in `terms`, or backwards in `back` from the last record.
-std::expected<std::vector<std::int64_t>, CoreError> read_stretch(const Connection& db, const OrderSource& source,
+velk::Expected<std::vector<std::int64_t>, CoreError> read_stretch(const Connection& db, const OrderSource& source,
                                                                  const std::vector<std::string>& terms,
                                                                  const std::vector<std::string>& back,
                                                                  std::uint64_t from, std::uint64_t to,
@@ -107,7 +107,7 @@ struct DeepTerms {
   std::vector<std::string> terms;
   bool collation = false;
 };
-std::expected<DeepTerms, CoreError> deep_terms(const Connection& db, const OrderSource& source,
+velk::Expected<DeepTerms, CoreError> deep_terms(const Connection& db, const OrderSource& source,
                                                const std::vector<SortKey>& sort, ReadMemo& memo) {
   bool collation = false;
   if (source.name == quote_ident(source.table)) {
@@ -138,7 +138,7 @@ std::shared_ptr<const FoundOrder> kept_found_order(const OrderSource& source, co
   return memo.order(found_order_key(source.name, source.records, sort), source.records.params);
 }
 
-std::expected<std::shared_ptr<const FoundOrder>, CoreError> found_order(const Connection& db,
+velk::Expected<std::shared_ptr<const FoundOrder>, CoreError> found_order(const Connection& db,
                                                                         const OrderSource& source,
                                                                         const std::vector<SortKey>& sort, bool read,
                                                                         ReadMemo& memo, std::optional<OrderPage> page) {
@@ -203,7 +203,7 @@ std::expected<std::shared_ptr<const FoundOrder>, CoreError> found_order(const Co
   return memo.keep_order(std::move(key), source.records.params, std::move(*order));
 }
 
-std::expected<void, CoreError> read_order_aside(const Connection& db, const OrderSource& source,
+velk::Expected<void, CoreError> read_order_aside(const Connection& db, const OrderSource& source,
                                                const std::vector<SortKey>& sort, std::uint64_t total,
                                                ReadMemo& memo) {
   const MemoLimits& limits = memo.limits();
@@ -231,7 +231,7 @@ std::expected<void, CoreError> read_order_aside(const Connection& db, const Orde
   return {};
 }
 
-std::expected<std::shared_ptr<const FoundOrder>, CoreError> edge_stretch(const Connection& db,
+velk::Expected<std::shared_ptr<const FoundOrder>, CoreError> edge_stretch(const Connection& db,
                                                                          const OrderSource& source,
                                                                          const std::vector<SortKey>& sort,
                                                                          const PageTerms& terms,
@@ -268,7 +268,7 @@ std::expected<std::shared_ptr<const FoundOrder>, CoreError> edge_stretch(const C
                          FoundOrder{std::move(*ids), terms.forwards, false, from, page.total});
 }
 
-std::expected<std::optional<std::optional<std::uint64_t>>, CoreError> place_by_count(const Connection& db,
+velk::Expected<std::optional<std::optional<std::uint64_t>>, CoreError> place_by_count(const Connection& db,
                                                                                     const OrderSource& source,
                                                                                     const std::vector<SortKey>& sort,
                                                                                     std::int64_t id, ReadMemo& memo) {
@@ -328,7 +328,7 @@ std::expected<std::optional<std::optional<std::uint64_t>>, CoreError> place_by_c
   return Place(static_cast<std::uint64_t>(std::max<std::int64_t>((*stmt)->column_int64(0), 0)));
 }
 
-std::expected<std::optional<std::vector<Row>>, CoreError> rows_of_ids(const Connection& db,
+velk::Expected<std::optional<std::vector<Row>>, CoreError> rows_of_ids(const Connection& db,
                                                                       std::string_view source_name,
                                                                       const TableDef& visible, bool audit,
                                                                       std::span<const std::int64_t> ids,

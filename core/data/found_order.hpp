@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <expected>
 #include <memory>
 #include <optional>
 #include <span>
@@ -15,6 +14,7 @@
 #include "core/data/row.hpp"
 #include "core/db/connection.hpp"
 #include "core/db/kept_statements.hpp"
+#include "core/expected.hpp"
 #include "core/find/find_sql.hpp"
 #include "core/schema/sort_key.hpp"
 #include "core/schema/table_def.hpp"
@@ -51,7 +51,7 @@ struct OrderPage {
 // (the collation where it serves, else the sort key): for a page of an order an index walks, a
 // stretch around the page (joined to the kept one it borders on), else the whole order. Null
 // when nothing may be kept: the reading reads the clock, chance or a reading view.
-std::expected<std::shared_ptr<const FoundOrder>, CoreError> found_order(const Connection& db,
+velk::Expected<std::shared_ptr<const FoundOrder>, CoreError> found_order(const Connection& db,
                                                                         const OrderSource& source,
                                                                         const std::vector<SortKey>& sort, bool read,
                                                                         ReadMemo& memo,
@@ -60,7 +60,7 @@ std::expected<std::shared_ptr<const FoundOrder>, CoreError> found_order(const Co
 // For a page near the start of a large found set in `sort`, whose deep pages would read the whole
 // order: starts reading that order aside (see ReadMemo::read_order_aside), so the deep page that
 // follows waits at most for the rest of that reading instead of making it from its start.
-std::expected<void, CoreError> read_order_aside(const Connection& db, const OrderSource& source,
+velk::Expected<void, CoreError> read_order_aside(const Connection& db, const OrderSource& source,
                                                const std::vector<SortKey>& sort, std::uint64_t total,
                                                ReadMemo& memo);
 
@@ -76,7 +76,7 @@ struct PageTerms {
 // page's own reading costs (the last ones in the `backwards` terms, from the end) and kept beside
 // the deep orders in the forwards terms, so the pages that follow near that end are slices of
 // it while the whole order is still being read aside. Null when none may serve the page.
-std::expected<std::shared_ptr<const FoundOrder>, CoreError> edge_stretch(const Connection& db,
+velk::Expected<std::shared_ptr<const FoundOrder>, CoreError> edge_stretch(const Connection& db,
                                                                          const OrderSource& source,
                                                                          const std::vector<SortKey>& sort,
                                                                          const PageTerms& terms,
@@ -90,13 +90,13 @@ std::shared_ptr<const FoundOrder> kept_found_order(const OrderSource& source, co
 // out), counted along the index that walks the order as SQLite counts the records before it,
 // without reading the order: for no sort key or one. Nothing when no index walks the order or
 // the sort has more keys; the caller then reads the whole order.
-std::expected<std::optional<std::optional<std::uint64_t>>, CoreError> place_by_count(const Connection& db,
+velk::Expected<std::optional<std::optional<std::uint64_t>>, CoreError> place_by_count(const Connection& db,
                                                                                     const OrderSource& source,
                                                                                     const std::vector<SortKey>& sort,
                                                                                     std::int64_t id, ReadMemo& memo);
 
 // The records of `ids` in that order, as a page reads them; none when one of them is gone.
-std::expected<std::optional<std::vector<Row>>, CoreError> rows_of_ids(const Connection& db,
+velk::Expected<std::optional<std::vector<Row>>, CoreError> rows_of_ids(const Connection& db,
                                                                       std::string_view source_name,
                                                                       const TableDef& visible, bool audit,
                                                                       std::span<const std::int64_t> ids,

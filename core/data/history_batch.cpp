@@ -21,7 +21,7 @@ std::string_view kind_text(ChangeKind kind) {
 
 }  // namespace
 
-std::expected<HistoryBatch, CoreError> HistoryBatch::start(const Connection& db, std::string_view table,
+velk::Expected<HistoryBatch, CoreError> HistoryBatch::start(const Connection& db, std::string_view table,
                                                            const Caller& caller) {
   auto at = db.first_text("SELECT datetime('now')");
   if (!at) return std::unexpected(CoreError(at.error()));
@@ -30,7 +30,7 @@ std::expected<HistoryBatch, CoreError> HistoryBatch::start(const Connection& db,
   return HistoryBatch(db, std::string(table), at->value_or(""), caller, std::move(*one));
 }
 
-std::expected<void, CoreError> HistoryBatch::note_change(std::int64_t row_id, std::optional<std::string> field,
+velk::Expected<void, CoreError> HistoryBatch::note_change(std::int64_t row_id, std::optional<std::string> field,
                                                          const std::optional<Value>& old_value,
                                                          const std::optional<Value>& new_value, ChangeKind kind) {
   pending_.push_back(Pending{std::move(field), history_value_text(old_value), history_value_text(new_value), kind, row_id});
@@ -38,7 +38,7 @@ std::expected<void, CoreError> HistoryBatch::note_change(std::int64_t row_id, st
   return {};
 }
 
-std::expected<void, CoreError> HistoryBatch::note_record(std::int64_t row_id,
+velk::Expected<void, CoreError> HistoryBatch::note_record(std::int64_t row_id,
                                                          const std::vector<std::pair<std::string, Value>>& fields,
                                                          ChangeKind kind) {
   bool any = false;
@@ -65,7 +65,7 @@ void HistoryBatch::bind_row(Statement& stmt, int first, const Pending& p) const 
   stmt.bind(first + 8, kind_text(p.kind));
 }
 
-std::expected<void, CoreError> HistoryBatch::write_hundred() {
+velk::Expected<void, CoreError> HistoryBatch::write_hundred() {
   if (!hundred_) {
     std::string sql(insert_head);
     for (std::size_t g = 0; g < rows_per_statement; ++g) {
@@ -85,7 +85,7 @@ std::expected<void, CoreError> HistoryBatch::write_hundred() {
   return {};
 }
 
-std::expected<void, CoreError> HistoryBatch::finish() {
+velk::Expected<void, CoreError> HistoryBatch::finish() {
   if (pending_.size() == rows_per_statement) return write_hundred();
   for (const Pending& p : pending_) {
     one_.reset();

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +12,7 @@
 #include "core/data/history.hpp"
 #include "core/data/history_upkeep.hpp"
 #include "core/db/connection.hpp"
+#include "core/expected.hpp"
 #include "core/report/history_value_text.hpp"
 #include "core/value/core_error.hpp"
 #include "core/value/value.hpp"
@@ -24,19 +24,19 @@ class HistoryBatch {
   static constexpr std::size_t rows_per_statement = 100;
 
   // Reads the time once and prepares the one-row insert; runs inside the caller's transaction.
-  static std::expected<HistoryBatch, CoreError> start(const Connection& db, std::string_view table,
+  static velk::Expected<HistoryBatch, CoreError> start(const Connection& db, std::string_view table,
                                                       const Caller& caller);
 
-  std::expected<void, CoreError> note_change(std::int64_t row_id, std::optional<std::string> field,
+  velk::Expected<void, CoreError> note_change(std::int64_t row_id, std::optional<std::string> field,
                                              const std::optional<Value>& old_value,
                                              const std::optional<Value>& new_value, ChangeKind kind);
   // One row per pair holding a value (deleted: as old, else as new); a record with no value
   // leaves one row naming no field.
-  std::expected<void, CoreError> note_record(std::int64_t row_id,
+  velk::Expected<void, CoreError> note_record(std::int64_t row_id,
                                              const std::vector<std::pair<std::string, Value>>& fields,
                                              ChangeKind kind);
   // Writes what is still pending; the batch is done afterwards whatever the outcome.
-  std::expected<void, CoreError> finish();
+  velk::Expected<void, CoreError> finish();
 
   const std::string& at() const { return at_; }
 
@@ -54,7 +54,7 @@ class HistoryBatch {
         one_(std::move(one)) {
     pending_.reserve(rows_per_statement);
   }
-  std::expected<void, CoreError> write_hundred();
+  velk::Expected<void, CoreError> write_hundred();
   void bind_row(Statement& stmt, int first, const Pending& p) const;
 
   const Connection* db_;

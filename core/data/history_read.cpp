@@ -30,7 +30,7 @@ ChangeKind stored_kind(std::string_view text) {
 }
 
 // The two settings every page reports.
-std::expected<void, CoreError> add_horizon(const Connection& db, History& history) {
+velk::Expected<void, CoreError> add_horizon(const Connection& db, History& history) {
   auto since = meta_value(db, "history_since");
   if (!since) return std::unexpected(since.error());
   auto horizon = history_horizon(db);
@@ -42,7 +42,7 @@ std::expected<void, CoreError> add_horizon(const Connection& db, History& histor
 
 }  // namespace
 
-std::expected<History, CoreError> read_history(const Connection& db, const TableDef& table, const Sight& sight,
+velk::Expected<History, CoreError> read_history(const Connection& db, const TableDef& table, const Sight& sight,
                                                std::string_view condition, const std::array<HistoryParam, 2>& params,
                                                std::uint32_t page) {
   std::string sql =
@@ -95,7 +95,7 @@ std::expected<History, CoreError> read_history(const Connection& db, const Table
   return history;
 }
 
-std::expected<History, CoreError> read_table_history(const Connection& db, std::string_view table,
+velk::Expected<History, CoreError> read_table_history(const Connection& db, std::string_view table,
                                                      const std::optional<std::string>& since, std::uint32_t page,
                                                      const Sight& sight) {
   auto def = load_table_def(db, table);
@@ -108,7 +108,7 @@ std::expected<History, CoreError> read_table_history(const Connection& db, std::
   return read_history(db, *def, sight, condition, {std::string(table), since.value_or("")}, page);
 }
 
-std::expected<History, CoreError> read_record_history(const Connection& db, std::string_view table, std::int64_t id,
+velk::Expected<History, CoreError> read_record_history(const Connection& db, std::string_view table, std::int64_t id,
                                                       const Sight& sight) {
   auto def = load_table_def(db, table);
   if (!def) return std::unexpected(def.error());

@@ -29,13 +29,13 @@ std::uint32_t parse_keep_days(std::string_view text) {
   return days;
 }
 
-std::expected<std::uint32_t, CoreError> kept_history_days(const Connection& db) {
+velk::Expected<std::uint32_t, CoreError> kept_history_days(const Connection& db) {
   auto text = meta_value(db, "history_keep_days");
   if (!text) return std::unexpected(text.error());
   return *text ? parse_keep_days(**text) : 0;
 }
 
-std::expected<std::optional<std::string>, CoreError> history_horizon(const Connection& db) {
+velk::Expected<std::optional<std::string>, CoreError> history_horizon(const Connection& db) {
   auto since = meta_value(db, "history_since");
   if (!since) return std::unexpected(since.error());
   auto days = kept_history_days(db);
@@ -49,7 +49,7 @@ std::expected<std::optional<std::string>, CoreError> history_horizon(const Conne
   return std::max(**since, **cut);  // byte order; the longer text wins on a common prefix
 }
 
-std::expected<std::uint64_t, CoreError> purge_old_history(const Connection& db) {
+velk::Expected<std::uint64_t, CoreError> purge_old_history(const Connection& db) {
   auto days = kept_history_days(db);
   if (!days) return std::unexpected(days.error());
   if (*days == 0) return 0;
@@ -65,24 +65,24 @@ std::expected<std::uint64_t, CoreError> purge_old_history(const Connection& db) 
   return deleted;
 }
 
-std::expected<bool, CoreError> has_history_table(const Connection& db) {
+velk::Expected<bool, CoreError> has_history_table(const Connection& db) {
   auto found = db.first_int64("SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = '_sys_history'");
   if (!found) return std::unexpected(CoreError(found.error()));
   return found->has_value();
 }
 
-std::expected<std::uint64_t, CoreError> forget_table_history(const Connection& db, std::string_view table) {
+velk::Expected<std::uint64_t, CoreError> forget_table_history(const Connection& db, std::string_view table) {
   auto stmt = db.prepare("DELETE FROM _sys_history WHERE table_ident = ?1");
   if (!stmt) return std::unexpected(CoreError(stmt.error()));
   if (auto done = stmt->bind(1, table).run(); !done) return std::unexpected(CoreError(done.error()));
   return static_cast<std::uint64_t>(db.changes());
 }
 
-std::expected<std::set<std::string>, CoreError> remembered_field_idents(const Connection& db, std::string_view table) {
+velk::Expected<std::set<std::string>, CoreError> remembered_field_idents(const Connection& db, std::string_view table) {
   std::set<std::string> idents;
   auto has = has_history_table(db);
   if (!has) return std::unexpected(has.error());
-  auto collect = [&](std::string_view sql, auto&& take, bool tolerate_old_shape) -> std::expected<void, CoreError> {
+  auto collect = [&](std::string_view sql, auto&& take, bool tolerate_old_shape) -> velk::Expected<void, CoreError> {
     auto stmt = db.prepare(sql);
     // A history table of an older shape, without field idents, remembers none.
     if (!stmt && tolerate_old_shape) return {};

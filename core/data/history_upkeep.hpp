@@ -3,13 +3,13 @@
 #pragma once
 
 #include <cstdint>
-#include <expected>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 
 #include "core/db/connection.hpp"
+#include "core/expected.hpp"
 #include "core/value/core_error.hpp"
 
 namespace velk::core::data {
@@ -18,16 +18,16 @@ namespace velk::core::data {
 // 32 bits unsigned; anything else reads as 0 (keep everything).
 std::uint32_t parse_keep_days(std::string_view text);
 // 0 when the setting is absent or unreadable; an error only when `_sys_meta` cannot be read.
-std::expected<std::uint32_t, CoreError> kept_history_days(const Connection& db);
+velk::Expected<std::uint32_t, CoreError> kept_history_days(const Connection& db);
 // The earliest time for which history can still exist, or none when neither limit is known.
-std::expected<std::optional<std::string>, CoreError> history_horizon(const Connection& db);
+velk::Expected<std::optional<std::string>, CoreError> history_horizon(const Connection& db);
 // Deletes history and sign-in rows older than the kept days; the number of rows deleted.
-std::expected<std::uint64_t, CoreError> purge_old_history(const Connection& db);
+velk::Expected<std::uint64_t, CoreError> purge_old_history(const Connection& db);
 
-std::expected<bool, CoreError> has_history_table(const Connection& db);
-std::expected<std::uint64_t, CoreError> forget_table_history(const Connection& db, std::string_view table);
+velk::Expected<bool, CoreError> has_history_table(const Connection& db);
+velk::Expected<std::uint64_t, CoreError> forget_table_history(const Connection& db, std::string_view table);
 // Field idents that history rows or role grants still name for the table, so a new field never
 // comes to inherit them.
-std::expected<std::set<std::string>, CoreError> remembered_field_idents(const Connection& db, std::string_view table);
+velk::Expected<std::set<std::string>, CoreError> remembered_field_idents(const Connection& db, std::string_view table);
 
 }  // namespace velk::core::data

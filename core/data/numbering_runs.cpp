@@ -30,7 +30,7 @@ std::string filter_sql(const std::optional<std::string>& row_filter) {
 }
 
 template <class... Args>
-std::expected<std::optional<std::int64_t>, CoreError> query_number(const Connection& db, const std::string& sql,
+velk::Expected<std::optional<std::int64_t>, CoreError> query_number(const Connection& db, const std::string& sql,
                                                                    const Args&... args) {
   auto n = db.first_int64(sql, args...);
   if (!n) return std::unexpected(CoreError(n.error()));
@@ -54,7 +54,7 @@ Counter working_counter(const Counter& counter, const FieldDef& field) {
   return work;
 }
 
-std::expected<std::int64_t, CoreError> inspect_numbering(const Connection& db, std::string_view table,
+velk::Expected<std::int64_t, CoreError> inspect_numbering(const Connection& db, std::string_view table,
                                                          std::string_view source, const FieldDef& field,
                                                          const Counter& counter,
                                                          const std::optional<std::string>& row_filter) {
@@ -66,7 +66,7 @@ std::expected<std::int64_t, CoreError> inspect_numbering(const Connection& db, s
   if (!reached) return std::unexpected(reached.error());
   if (*reached) first = std::max(first, **reached);
   const std::string col = quote_ident(field.ident);
-  std::expected<std::optional<std::int64_t>, CoreError> largest;
+  velk::Expected<std::optional<std::int64_t>, CoreError> largest;
   if (is_text(field)) {
     const auto length = static_cast<std::int64_t>(utf8_length(counter.letters));
     largest = query_number(db,
@@ -85,12 +85,12 @@ std::expected<std::int64_t, CoreError> inspect_numbering(const Connection& db, s
   return first;
 }
 
-std::expected<std::int64_t, CoreError> inspect_numbering_of_table(const Connection& db, std::string_view table,
+velk::Expected<std::int64_t, CoreError> inspect_numbering_of_table(const Connection& db, std::string_view table,
                                                                   const FieldDef& field, const Counter& counter) {
   return inspect_numbering(db, table, quote_ident(table), field, counter, std::nullopt);
 }
 
-std::expected<std::int64_t, CoreError> empty_record_count(const Connection& db, std::string_view table,
+velk::Expected<std::int64_t, CoreError> empty_record_count(const Connection& db, std::string_view table,
                                                           const FieldDef& field) {
   auto empty = query_number(db, fmt::format("SELECT count(*) FROM {} WHERE {}", quote_ident(table),
                                             empty_test(quote_ident(field.ident))));
@@ -98,7 +98,7 @@ std::expected<std::int64_t, CoreError> empty_record_count(const Connection& db, 
   return empty->value_or(0);
 }
 
-std::expected<NumberingCheck, CoreError> check_numbering(const Connection& db, std::string_view table,
+velk::Expected<NumberingCheck, CoreError> check_numbering(const Connection& db, std::string_view table,
                                                          std::string_view ident, const Counter& proposed,
                                                          const std::optional<std::string>& row_filter) {
   auto found = field_for_default(db, table, ident);
@@ -137,7 +137,7 @@ std::expected<NumberingCheck, CoreError> check_numbering(const Connection& db, s
   return check;
 }
 
-std::expected<NumberedRecords, CoreError> number_records(const Connection& db, std::string_view table,
+velk::Expected<NumberedRecords, CoreError> number_records(const Connection& db, std::string_view table,
                                                          std::string_view ident, const Caller& caller,
                                                          const HeldRecords& held) {
   auto found = field_for_default(db, table, ident);

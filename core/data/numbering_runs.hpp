@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +12,7 @@
 #include "core/data/fill_found.hpp"
 #include "core/db/connection.hpp"
 #include "core/db/counter.hpp"
+#include "core/expected.hpp"
 #include "core/schema/field_def.hpp"
 #include "core/value/core_error.hpp"
 #include "core/variable/numbering.hpp"
@@ -24,19 +24,19 @@ Counter working_counter(const Counter& counter, const FieldDef& field);
 
 // The largest of the start, the stored next under these letters, the next once reached under
 // them, and one step past the largest number the field already holds among `source`'s records.
-std::expected<std::int64_t, CoreError> inspect_numbering(const Connection& db, std::string_view table,
+velk::Expected<std::int64_t, CoreError> inspect_numbering(const Connection& db, std::string_view table,
                                                          std::string_view source, const FieldDef& field,
                                                          const Counter& counter,
                                                          const std::optional<std::string>& row_filter);
-std::expected<std::int64_t, CoreError> inspect_numbering_of_table(const Connection& db, std::string_view table,
+velk::Expected<std::int64_t, CoreError> inspect_numbering_of_table(const Connection& db, std::string_view table,
                                                                   const FieldDef& field, const Counter& counter);
 
 // How many of the table's records have nothing in the field: the records a numbering would number.
-std::expected<std::int64_t, CoreError> empty_record_count(const Connection& db, std::string_view table,
+velk::Expected<std::int64_t, CoreError> empty_record_count(const Connection& db, std::string_view table,
                                                           const FieldDef& field);
 
 // What numbering the empty records with the proposed counter would give; changes nothing.
-std::expected<NumberingCheck, CoreError> check_numbering(const Connection& db, std::string_view table,
+velk::Expected<NumberingCheck, CoreError> check_numbering(const Connection& db, std::string_view table,
                                                          std::string_view field, const Counter& proposed,
                                                          const std::optional<std::string>& row_filter);
 
@@ -48,7 +48,7 @@ struct NumberedRecords {
 // All or nothing: the values, their history and the counter's next in one transaction. A record
 // someone else holds refuses the whole numbering before anything is written, and a stored counter
 // that no longer passes its settings check (edited by hand in the file) is refused.
-std::expected<NumberedRecords, CoreError> number_records(const Connection& db, std::string_view table,
+velk::Expected<NumberedRecords, CoreError> number_records(const Connection& db, std::string_view table,
                                                          std::string_view field, const Caller& caller,
                                                          const HeldRecords& held);
 

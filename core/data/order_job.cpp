@@ -43,7 +43,7 @@ int stop_asked(void* flag) { return static_cast<const std::atomic<bool>*>(flag)-
 // the same unchanged file. When it can take one, a commit wrote frames since the request's reading
 // began, and the two states cannot be shown equal: the reading aside does not start. Without a log
 // (a rollback journal) the request's shared lock keeps every writer from committing at all.
-std::expected<void, CoreError> same_state_without_snapshot(const Connection& aside) {
+velk::Expected<void, CoreError> same_state_without_snapshot(const Connection& aside) {
   if (auto looked = aside.exec("SELECT 1 FROM sqlite_schema LIMIT 1"); !looked) {
     return std::unexpected(CoreError(looked.error()));
   }
@@ -56,7 +56,7 @@ std::expected<void, CoreError> same_state_without_snapshot(const Connection& asi
 
 }  // namespace
 
-std::expected<std::shared_ptr<OrderJob>, CoreError> OrderJob::start(const Connection& db, OrderReading reading) {
+velk::Expected<std::shared_ptr<OrderJob>, CoreError> OrderJob::start(const Connection& db, OrderReading reading) {
   if (!db.in_transaction()) return std::unexpected(CoreError::invalid("an order is read aside only within a reading"));
   const char* file = sqlite3_db_filename(db.handle(), "main");
   if (file == nullptr || *file == '\0') return std::unexpected(CoreError::invalid("the database has no file"));
@@ -118,7 +118,7 @@ bool OrderJob::ready() {
   return result_.has_value();
 }
 
-std::expected<FoundOrder, CoreError> OrderJob::take() {
+velk::Expected<FoundOrder, CoreError> OrderJob::take() {
   std::unique_lock held(lock_);
   finished_.wait(held, [&] { return result_.has_value(); });
   auto out = std::move(*result_);

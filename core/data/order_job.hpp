@@ -5,7 +5,6 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <expected>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -13,6 +12,7 @@
 
 #include "core/data/read_memo.hpp"
 #include "core/db/connection.hpp"
+#include "core/expected.hpp"
 #include "core/value/core_error.hpp"
 
 namespace velk::core::data {
@@ -21,7 +21,7 @@ class OrderJob {
  public:
   // Starts reading on `db`'s present read state: a database file in write-ahead logging, read
   // outside any write. An error when the state cannot be shared with another connection.
-  static std::expected<std::shared_ptr<OrderJob>, CoreError> start(const Connection& db, OrderReading reading);
+  static velk::Expected<std::shared_ptr<OrderJob>, CoreError> start(const Connection& db, OrderReading reading);
 
   OrderJob(const OrderJob&) = delete;
   OrderJob& operator=(const OrderJob&) = delete;
@@ -32,7 +32,7 @@ class OrderJob {
   bool ready();
 
   // Waits for the order; an error when its reading failed or was stopped. Once only.
-  std::expected<FoundOrder, CoreError> take();
+  velk::Expected<FoundOrder, CoreError> take();
 
  private:
   explicit OrderJob(Connection connection) : connection_(std::move(connection)) {}
@@ -42,7 +42,7 @@ class OrderJob {
   std::atomic<bool> stop_{false};
   std::mutex lock_;
   std::condition_variable finished_;
-  std::optional<std::expected<FoundOrder, CoreError>> result_;  // under lock_
+  std::optional<velk::Expected<FoundOrder, CoreError>> result_;  // under lock_
   std::thread thread_;
 };
 

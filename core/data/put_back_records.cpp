@@ -18,7 +18,7 @@
 
 namespace velk::core::data {
 
-std::expected<CommitOutcome, CoreError> put_back_deleted_record(const Connection& db, std::string_view table,
+velk::Expected<CommitOutcome, CoreError> put_back_deleted_record(const Connection& db, std::string_view table,
                                                                 const std::vector<RemovedRecord>& records,
                                                                 const std::optional<std::string>& row_filter,
                                                                 const Caller& caller) {

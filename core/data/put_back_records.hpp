@@ -1,7 +1,6 @@
 // Putting deleted records back under their old ids, from the copies a commit kept.
 #pragma once
 
-#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,12 +10,13 @@
 #include "core/data/removed_record.hpp"
 #include "core/data/row_edit.hpp"
 #include "core/db/connection.hpp"
+#include "core/expected.hpp"
 #include "core/value/core_error.hpp"
 
 namespace velk::core::data {
 
 // Every record of the list comes back, in order, or none does.
-std::expected<CommitOutcome, CoreError> put_back_deleted_record(const Connection& db, std::string_view table,
+velk::Expected<CommitOutcome, CoreError> put_back_deleted_record(const Connection& db, std::string_view table,
                                                                 const std::vector<RemovedRecord>& records,
                                                                 const std::optional<std::string>& row_filter,
                                                                 const Caller& caller);

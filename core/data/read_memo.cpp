@@ -230,7 +230,7 @@ bool ReadMemo::order_aside(std::string_view key, const std::vector<SqlValue>& pa
 
 bool ReadMemo::order_aside_ready() const { return aside_ != nullptr && aside_->ready(); }
 
-std::optional<std::expected<FoundOrder, CoreError>> ReadMemo::take_order_aside(std::string_view key,
+std::optional<velk::Expected<FoundOrder, CoreError>> ReadMemo::take_order_aside(std::string_view key,
                                                                                const std::vector<SqlValue>& params) {
   if (!order_aside(key, params)) return std::nullopt;
   auto order = aside_->take();

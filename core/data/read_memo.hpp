@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <expected>
 #include <cstdint>
 #include <functional>
 #include <list>
@@ -21,6 +20,7 @@
 #include "core/access/table_rights.hpp"
 #include "core/db/connection.hpp"
 #include "core/db/kept_statements.hpp"
+#include "core/expected.hpp"
 #include "core/find/find_sql.hpp"
 #include "core/schema/table_def.hpp"
 #include "core/value/core_error.hpp"
@@ -150,7 +150,7 @@ class ReadMemo {
   // Whether the order under way aside is read (or its reading failed), so taking it waits not.
   bool order_aside_ready() const;
   // The order read aside for `key`, waited for; none when none is under way for it.
-  std::optional<std::expected<FoundOrder, CoreError>> take_order_aside(std::string_view key,
+  std::optional<velk::Expected<FoundOrder, CoreError>> take_order_aside(std::string_view key,
                                                                        const std::vector<SqlValue>& params);
 
   // What the gates read of accounts, roles and grants: all of it lives in the file, so it holds

@@ -14,7 +14,7 @@
 
 namespace velk::core::data {
 
-std::expected<Records, CoreError> read_records_by_id(const Connection& db, std::string_view table,
+velk::Expected<Records, CoreError> read_records_by_id(const Connection& db, std::string_view table,
                                                      const std::vector<std::int64_t>& ids, const Sight& sight) {
   auto def = load_table_def(db, table);
   if (!def) return std::unexpected(std::move(def.error()));

@@ -3,13 +3,13 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <expected>
 #include <string_view>
 #include <vector>
 
 #include "core/access/sight.hpp"
 #include "core/data/read_answers.hpp"
 #include "core/db/connection.hpp"
+#include "core/expected.hpp"
 #include "core/value/core_error.hpp"
 
 namespace velk::core::data {
@@ -19,7 +19,7 @@ inline constexpr std::size_t most_records_by_id = 1000;
 
 // The visible columns and the rows of the ids in the order asked, each record once; an id that
 // does not exist or lies outside the row filter adds nothing.
-std::expected<Records, CoreError> read_records_by_id(const Connection& db, std::string_view table,
+velk::Expected<Records, CoreError> read_records_by_id(const Connection& db, std::string_view table,
                                                      const std::vector<std::int64_t>& ids, const Sight& sight);
 
 }  // namespace velk::core::data

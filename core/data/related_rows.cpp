@@ -57,7 +57,7 @@ struct NearKeys {
   std::vector<Value> values;
 };
 
-std::expected<std::optional<NearKeys>, CoreError> near_key_values(const Connection& db, const std::string& source,
+velk::Expected<std::optional<NearKeys>, CoreError> near_key_values(const Connection& db, const std::string& source,
                                                                   const Side& near,
                                                                   const std::vector<FieldType>& types,
                                                                   std::int64_t id, const Sight& sight) {
@@ -84,7 +84,7 @@ bool numeric(const FieldType& type) {
   return kind == FieldKind::integer || kind == FieldKind::number || kind == FieldKind::decimal;
 }
 
-std::expected<std::uint64_t, CoreError> count_joined(const Connection& db, const std::string& source,
+velk::Expected<std::uint64_t, CoreError> count_joined(const Connection& db, const std::string& source,
                                                      const std::string& condition, const std::vector<SqlValue>& keys) {
   auto stmt = db.prepare(fmt::format("SELECT count(*) FROM {} WHERE {}", source, condition));
   if (!stmt) return fail(stmt.error());
@@ -97,7 +97,7 @@ std::expected<std::uint64_t, CoreError> count_joined(const Connection& db, const
 
 }  // namespace
 
-std::expected<RowPage, CoreError> read_related_rows(const Connection& db, const Relationship& rel,
+velk::Expected<RowPage, CoreError> read_related_rows(const Connection& db, const Relationship& rel,
                                                     const RelatedRequest& request, const Sight& near_sight,
                                                     const Sight& far_sight) {
   // Byte equality, `from` first: a relationship of a table with itself goes from `from` to `to`.

@@ -3,13 +3,13 @@
 #pragma once
 
 #include <cstdint>
-#include <expected>
 #include <string_view>
 #include <vector>
 
 #include "core/access/sight.hpp"
 #include "core/data/row.hpp"
 #include "core/db/connection.hpp"
+#include "core/expected.hpp"
 #include "core/relate/relationship.hpp"
 #include "core/schema/sort_key.hpp"
 #include "core/value/core_error.hpp"
@@ -27,7 +27,7 @@ struct RelatedRequest {
 // The far table's visible fields and the page of its records whose keys equal the near record's,
 // counted within the far row filter; join.notFrom when the table is on neither side. A relationship
 // of a table with itself is followed from its `from` side.
-std::expected<RowPage, CoreError> read_related_rows(const Connection& db, const Relationship& rel,
+velk::Expected<RowPage, CoreError> read_related_rows(const Connection& db, const Relationship& rel,
                                                     const RelatedRequest& request, const Sight& near_sight,
                                                     const Sight& far_sight);
 

@@ -29,7 +29,7 @@ const FieldDef* field_of(const TableDef& def, std::string_view ident) {
 
 // A fixed list that may hold several values: every line must be an entry; the text becomes the
 // named entries in list order, each once.
-std::expected<SqlValue, CoreError> fit_several_lines(const FieldDef& field, SqlValue value) {
+velk::Expected<SqlValue, CoreError> fit_several_lines(const FieldDef& field, SqlValue value) {
   const auto* text = std::get_if<std::string>(&value);
   if (text == nullptr) return value;
   const rule::OneOf* list = nullptr;
@@ -86,7 +86,7 @@ std::vector<std::string> record_column_names(const TableDef& def, bool with_audi
   return names;
 }
 
-std::expected<void, CoreError> check_read_only_fields(const std::set<std::string>& read_only,
+velk::Expected<void, CoreError> check_read_only_fields(const std::set<std::string>& read_only,
                                                       const std::vector<FieldDef>& fields,
                                                       const FieldValues& values) {
   if (values.empty() || read_only.empty()) return {};
@@ -103,7 +103,7 @@ std::expected<void, CoreError> check_read_only_fields(const std::set<std::string
   return {};
 }
 
-std::expected<TypedValues, CoreError> type_row_values(const TableDef& def, const FieldValues& values) {
+velk::Expected<TypedValues, CoreError> type_row_values(const TableDef& def, const FieldValues& values) {
   TypedValues out;
   out.reserve(values.size());
   for (const auto& [key, value] : values) {
@@ -237,7 +237,7 @@ std::vector<std::pair<std::string, SqlValue>> leave_out_fields(const std::vector
   return pairs;
 }
 
-std::expected<bool, CoreError> record_in_filter(const std::optional<std::string>& filter, const Connection& db,
+velk::Expected<bool, CoreError> record_in_filter(const std::optional<std::string>& filter, const Connection& db,
                                                 std::string_view table, std::int64_t id) {
   if (!filter) return true;
   auto n = db.first_int64(

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <expected>
 #include <optional>
 #include <set>
 #include <string>
@@ -13,6 +12,7 @@
 
 #include "core/data/row_edit.hpp"
 #include "core/db/connection.hpp"
+#include "core/expected.hpp"
 #include "core/schema/table_def.hpp"
 #include "core/value/core_error.hpp"
 #include "core/value/sql_value.hpp"
@@ -32,12 +32,12 @@ inline bool is_stored_field(const FieldDef& f) { return !f.calculated && !f.summ
 // _id, _version, the audit columns when asked for, then every stored field in table order.
 std::vector<std::string> record_column_names(const TableDef& def, bool with_audit);
 
-std::expected<void, CoreError> check_read_only_fields(const std::set<std::string>& read_only,
+velk::Expected<void, CoreError> check_read_only_fields(const std::set<std::string>& read_only,
                                                       const std::vector<FieldDef>& fields,
                                                       const FieldValues& values);
 
 // Each value in its field's stored form, with several-values lists put in list order.
-std::expected<TypedValues, CoreError> type_row_values(const TableDef& def, const FieldValues& values);
+velk::Expected<TypedValues, CoreError> type_row_values(const TableDef& def, const FieldValues& values);
 
 // A refused write in the person's words when it is a known constraint of the table; other
 // errors come back unchanged.
@@ -51,7 +51,7 @@ std::vector<std::pair<std::string, SqlValue>> leave_out_fields(const std::vector
                                                                std::vector<std::pair<std::string, SqlValue>> pairs);
 
 // Whether the record meets the caller's row filter; true without one.
-std::expected<bool, CoreError> record_in_filter(const std::optional<std::string>& filter, const Connection& db,
+velk::Expected<bool, CoreError> record_in_filter(const std::optional<std::string>& filter, const Connection& db,
                                                 std::string_view table, std::int64_t id);
 
 // "text, up to 5 characters", "whole numbers", "a date": what a field of the type holds.

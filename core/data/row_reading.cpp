@@ -46,7 +46,7 @@ struct Source {
   bool audit = false;
 };
 
-std::expected<Source, CoreError> source_for(const Connection& db, std::string_view table, const Find& find,
+velk::Expected<Source, CoreError> source_for(const Connection& db, std::string_view table, const Find& find,
                                             const ReadSight& sight, ReadMemo* memo = nullptr) {
   auto shape = table_shape(db, table, memo);
   if (!shape) return std::unexpected(std::move(shape.error()));
@@ -58,7 +58,7 @@ std::expected<Source, CoreError> source_for(const Connection& db, std::string_vi
   return out;
 }
 
-std::expected<std::uint64_t, CoreError> count_rows(const Connection& db, const std::string& sql,
+velk::Expected<std::uint64_t, CoreError> count_rows(const Connection& db, const std::string& sql,
                                                    const std::vector<SqlValue>& params, ReadMemo* memo) {
   const bool keep = memo != nullptr && answers_steadily(sql);
   if (keep) {
@@ -76,7 +76,7 @@ std::expected<std::uint64_t, CoreError> count_rows(const Connection& db, const s
 }
 
 // Whether the statement gives a row.
-std::expected<bool, CoreError> any_row(Statement& stmt) {
+velk::Expected<bool, CoreError> any_row(Statement& stmt) {
   auto row = stmt.step();
   if (!row) return fail(row.error());
   return *row;
@@ -93,7 +93,7 @@ std::vector<std::string> row_select_list(const TableDef& visible, bool audit) {
   return out;
 }
 
-std::expected<std::vector<std::string>, CoreError> order_by_terms(const TableDef& visible, std::string_view table,
+velk::Expected<std::vector<std::string>, CoreError> order_by_terms(const TableDef& visible, std::string_view table,
                                                                   const std::vector<SortKey>& sort, bool force_key,
                                                                   std::uint64_t reach, bool backwards) {
   std::vector<std::string> terms;
@@ -107,7 +107,7 @@ std::expected<std::vector<std::string>, CoreError> order_by_terms(const TableDef
   return terms;
 }
 
-std::expected<Row, CoreError> read_row(const Statement& stmt, const TableDef& visible, bool audit) {
+velk::Expected<Row, CoreError> read_row(const Statement& stmt, const TableDef& visible, bool audit) {
   const int needed = static_cast<int>(visible.fields.size()) + 2 + (audit ? 4 : 0);
   if (stmt.column_count() < needed) {
     return fail(CoreError::invalid(
@@ -134,7 +134,7 @@ std::expected<Row, CoreError> read_row(const Statement& stmt, const TableDef& vi
 namespace {
 
 // Steps the statement to its end, handing each row to `take`; the number of rows taken.
-std::expected<std::uint64_t, CoreError> each_row(Statement& stmt, const TableDef& visible, bool audit, auto take) {
+velk::Expected<std::uint64_t, CoreError> each_row(Statement& stmt, const TableDef& visible, bool audit, auto take) {
   std::uint64_t taken = 0;
   while (true) {
     auto more = stmt.step();
@@ -154,7 +154,7 @@ OrderSource order_source(std::string_view table, const Source& source) {
 
 // The page's records from the kept order when it serves the page's forwards `terms`; none when
 // it does not, or when the file moved under it (the reading then goes the plain way).
-std::expected<std::optional<std::vector<Row>>, CoreError> page_from_order(
+velk::Expected<std::optional<std::vector<Row>>, CoreError> page_from_order(
     const Connection& db, const Source& source, const FoundOrder& order, const std::vector<std::string>& terms,
     std::uint64_t total, std::uint64_t offset, std::uint64_t size, ReadMemo& memo) {
   if (!order_serves(order, terms) || order.total != total || !order.covers(offset, size)) {
@@ -171,7 +171,7 @@ std::expected<std::optional<std::vector<Row>>, CoreError> page_from_order(
 
 }  // namespace
 
-std::expected<RowPage, CoreError> read_row_page(const Connection& db, std::string_view table, const Find& find,
+velk::Expected<RowPage, CoreError> read_row_page(const Connection& db, std::string_view table, const Find& find,
                                                 const std::vector<SortKey>& sort, std::uint64_t offset,
                                                 std::uint32_t limit, const ReadSight& sight, ReadMemo* memo) {
   // A memo is only trusted outside a transaction, whose changes may yet be rolled back.
@@ -220,7 +220,7 @@ std::expected<RowPage, CoreError> read_row_page(const Connection& db, std::strin
   const bool deep = memo != nullptr && offset < page.total && saturating_sum(m, n) > memo->limits().order_from;
   // A page near either end of a large found set sets the reading of its whole order going aside
   // once its own records are read, so that reading never holds up the page the person waits for.
-  auto answer = [&]() -> std::expected<RowPage, CoreError> {
+  auto answer = [&]() -> velk::Expected<RowPage, CoreError> {
     if (memo != nullptr && !deep) {
       auto aside = read_order_aside(db, order_source(table, *source), sort, page.total, *memo);
       if (!aside) return std::unexpected(std::move(aside.error()));
@@ -272,7 +272,7 @@ std::expected<RowPage, CoreError> read_row_page(const Connection& db, std::strin
   };
   (*stmt)->bind(param_number(k + 1), as_sql_count(n));
   (*stmt)->bind(param_number(k + 2), as_sql_count(m));
-  auto read = each_row(**stmt, source->visible, source->audit, [&](Row row) -> std::expected<void, CoreError> {
+  auto read = each_row(**stmt, source->visible, source->audit, [&](Row row) -> velk::Expected<void, CoreError> {
     page.rows.push_back(std::move(row));
     return {};
   });
@@ -281,9 +281,9 @@ std::expected<RowPage, CoreError> read_row_page(const Connection& db, std::strin
   return answer();
 }
 
-std::expected<std::uint64_t, CoreError> step_found_rows(
+velk::Expected<std::uint64_t, CoreError> step_found_rows(
     const Connection& db, std::string_view table, const Find& find, const std::vector<SortKey>& sort,
-    const ReadSight& sight, const std::function<std::expected<void, CoreError>(const Statement& row)>& take) {
+    const ReadSight& sight, const std::function<velk::Expected<void, CoreError>(const Statement& row)>& take) {
   auto source = source_for(db, table, find, sight);
   if (!source) return std::unexpected(std::move(source.error()));
   // The collation's order, which agrees with the sort keys a deep page uses and can use an index.
@@ -320,7 +320,7 @@ CoreError too_many_ids_error(std::uint64_t most) {
                  said("records.tooManyIds", {{"most", shown}}));
 }
 
-std::expected<std::vector<std::int64_t>, CoreError> list_found_ids(const Connection& db, std::string_view table,
+velk::Expected<std::vector<std::int64_t>, CoreError> list_found_ids(const Connection& db, std::string_view table,
                                                                    const Find& find, const std::vector<SortKey>& sort,
                                                                    const ReadSight& sight, std::uint64_t most,
                                                                    ReadMemo* memo) {
@@ -361,7 +361,7 @@ std::expected<std::vector<std::int64_t>, CoreError> list_found_ids(const Connect
   return ids;
 }
 
-std::expected<LocateOutcome, CoreError> locate_in_found(const Connection& db, std::string_view table, std::int64_t id,
+velk::Expected<LocateOutcome, CoreError> locate_in_found(const Connection& db, std::string_view table, std::int64_t id,
                                                         const Find& find, const std::vector<SortKey>& sort,
                                                         const ReadSight& sight,
                                                         const std::optional<std::string>& made, ReadMemo* memo) {

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <expected>
 #include <functional>
 #include <optional>
 #include <string>
@@ -16,6 +15,7 @@
 #include "core/data/row.hpp"
 #include "core/db/connection.hpp"
 #include "core/db/statement.hpp"
+#include "core/expected.hpp"
 #include "core/find/find.hpp"
 #include "core/find/join_plan.hpp"
 #include "core/schema/sort_key.hpp"
@@ -58,12 +58,12 @@ std::vector<std::string> row_select_list(const TableDef& visible, bool audit);
 // The ORDER BY terms of the sort keys over the visible fields, then "_id" as the tie-break. Reading
 // backwards turns every direction round. A key on a field the caller cannot see is refused as a
 // field that does not exist.
-std::expected<std::vector<std::string>, CoreError> order_by_terms(const TableDef& visible, std::string_view table,
+velk::Expected<std::vector<std::string>, CoreError> order_by_terms(const TableDef& visible, std::string_view table,
                                                                   const std::vector<SortKey>& sort, bool force_key,
                                                                   std::uint64_t reach, bool backwards);
 
 // One result row of a statement selecting row_select_list.
-std::expected<Row, CoreError> read_row(const Statement& stmt, const TableDef& visible, bool audit);
+velk::Expected<Row, CoreError> read_row(const Statement& stmt, const TableDef& visible, bool audit);
 
 // The caller's sight of the table and of every table the find reaches.
 struct ReadSight {
@@ -74,7 +74,7 @@ struct ReadSight {
 // With a memo, the counts, the table's shape and statements are kept between readings, and a
 // reading deep into a found set keeps its whole order, from which every later page, found ids
 // and place of the same found set and sort are taken while the file stays unchanged.
-std::expected<RowPage, CoreError> read_row_page(const Connection& db, std::string_view table, const Find& find,
+velk::Expected<RowPage, CoreError> read_row_page(const Connection& db, std::string_view table, const Find& find,
                                                 const std::vector<SortKey>& sort, std::uint64_t offset,
                                                 std::uint32_t limit, const ReadSight& sight,
                                                 ReadMemo* memo = nullptr);
@@ -84,18 +84,18 @@ std::expected<RowPage, CoreError> read_row_page(const Connection& db, std::strin
 // columns; the number of records taken. An export reads this way, so its cost grows with the
 // records and not with their square, as a page-by-page reading's offsets would, and it reads
 // each column straight from SQLite.
-std::expected<std::uint64_t, CoreError> step_found_rows(
+velk::Expected<std::uint64_t, CoreError> step_found_rows(
     const Connection& db, std::string_view table, const Find& find, const std::vector<SortKey>& sort,
-    const ReadSight& sight, const std::function<std::expected<void, CoreError>(const Statement& row)>& take);
+    const ReadSight& sight, const std::function<velk::Expected<void, CoreError>(const Statement& row)>& take);
 
 // Every id the find selects in the sort order; more than `most` is refused.
-std::expected<std::vector<std::int64_t>, CoreError> list_found_ids(const Connection& db, std::string_view table,
+velk::Expected<std::vector<std::int64_t>, CoreError> list_found_ids(const Connection& db, std::string_view table,
                                                                    const Find& find, const std::vector<SortKey>& sort,
                                                                    const ReadSight& sight,
                                                                    std::uint64_t most = most_found_ids,
                                                                    ReadMemo* memo = nullptr);
 
-std::expected<LocateOutcome, CoreError> locate_in_found(const Connection& db, std::string_view table, std::int64_t id,
+velk::Expected<LocateOutcome, CoreError> locate_in_found(const Connection& db, std::string_view table, std::int64_t id,
                                                         const Find& find, const std::vector<SortKey>& sort,
                                                         const ReadSight& sight,
                                                         const std::optional<std::string>& made,

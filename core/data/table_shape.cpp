@@ -10,7 +10,7 @@
 
 namespace velk::core::data {
 
-std::expected<TableShape, CoreError> table_shape(const Connection& db, std::string_view table, ReadMemo* memo) {
+velk::Expected<TableShape, CoreError> table_shape(const Connection& db, std::string_view table, ReadMemo* memo) {
   if (memo != nullptr) {
     if (const TableShape* kept = memo->shape(table)) return *kept;
   }

@@ -2,16 +2,16 @@
 // kept by the engine's memo while the file stays unchanged.
 #pragma once
 
-#include <expected>
 #include <string_view>
 
 #include "core/data/read_memo.hpp"
 #include "core/db/connection.hpp"
+#include "core/expected.hpp"
 #include "core/value/core_error.hpp"
 
 namespace velk::core::data {
 
 // The kept shape when `memo` (may be null) holds one, else read afresh and kept there.
-std::expected<TableShape, CoreError> table_shape(const Connection& db, std::string_view table, ReadMemo* memo);
+velk::Expected<TableShape, CoreError> table_shape(const Connection& db, std::string_view table, ReadMemo* memo);
 
 }  // namespace velk::core::data

@@ -31,7 +31,7 @@ CoreError stopped_error() { return CoreError::invalid("the reading of the order 
 
 }  // namespace
 
-std::expected<FoundOrder, CoreError> read_found_order(const Connection& db, std::string_view source_name,
+velk::Expected<FoundOrder, CoreError> read_found_order(const Connection& db, std::string_view source_name,
                                                       const FindSql& records, std::vector<std::string> terms,
                                                       const std::vector<std::string>& text_columns,
                                                       const std::atomic<bool>* stop) {

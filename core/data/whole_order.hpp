@@ -2,13 +2,13 @@
 #pragma once
 
 #include <atomic>
-#include <expected>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/data/read_memo.hpp"
 #include "core/db/connection.hpp"
+#include "core/expected.hpp"
 #include "core/find/find_sql.hpp"
 #include "core/value/core_error.hpp"
 
@@ -17,7 +17,7 @@ namespace velk::core::data {
 // Every id the condition selects in the order of `terms`; `text_columns` (quoted) are the text
 // sort columns whose values decide whether the collation and the sort key agree. A reading that
 // `stop` turns true on the way ends with an error.
-std::expected<FoundOrder, CoreError> read_found_order(const Connection& db, std::string_view source_name,
+velk::Expected<FoundOrder, CoreError> read_found_order(const Connection& db, std::string_view source_name,
                                                       const FindSql& records, std::vector<std::string> terms,
                                                       const std::vector<std::string>& text_columns,
                                                       const std::atomic<bool>* stop = nullptr);

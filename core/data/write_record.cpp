@@ -61,7 +61,7 @@ struct Writer {
                    said("sight.outside", {{"table", name}}));
   }
 
-  std::expected<void, CoreError> check_lists(TypedValues& pairs, std::optional<std::int64_t> stored_in) {
+  velk::Expected<void, CoreError> check_lists(TypedValues& pairs, std::optional<std::int64_t> stored_in) {
     for (TypedValue& pair : pairs) {
       const ListCheck* check = list_check_for_field(lists, pair.field->ident);
       if (check == nullptr) continue;
@@ -96,7 +96,7 @@ struct Writer {
     return pairs;
   }
 
-  std::expected<void, CoreError> insert(const row_edit::Insert& edit) {
+  velk::Expected<void, CoreError> insert(const row_edit::Insert& edit) {
     if (auto ro = check_read_only_fields(sight.read_only, visible.fields, edit.values); !ro) return ro;
     auto pairs = type_row_values(visible, edit.values);
     if (!pairs) return std::unexpected(pairs.error());
@@ -174,7 +174,7 @@ struct Writer {
     return {};
   }
 
-  std::expected<void, CoreError> update(const row_edit::Update& edit) {
+  velk::Expected<void, CoreError> update(const row_edit::Update& edit) {
     auto inside = record_in_filter(sight.row_filter, db, table, edit.id);
     if (!inside) return std::unexpected(inside.error());
     if (!*inside) return std::unexpected(outside(false));
@@ -234,7 +234,7 @@ struct Writer {
     return {};
   }
 
-  std::expected<void, CoreError> remove(const row_edit::Delete& edit) {
+  velk::Expected<void, CoreError> remove(const row_edit::Delete& edit) {
     auto inside = record_in_filter(sight.row_filter, db, table, edit.id);
     if (!inside) return std::unexpected(inside.error());
     if (!*inside) return std::unexpected(outside(false));
@@ -267,7 +267,7 @@ struct Writer {
 
 }  // namespace
 
-std::expected<WrittenEdits, CoreError> write_record(const Connection& db, std::string_view table,
+velk::Expected<WrittenEdits, CoreError> write_record(const Connection& db, std::string_view table,
                                                     const std::vector<RowEdit>& edits, const Sight& sight,
                                                     const Caller& caller, const std::vector<std::string>& unlogged) {
   auto def = load_table_def(db, table);
@@ -310,7 +310,7 @@ std::expected<WrittenEdits, CoreError> write_record(const Connection& db, std::s
 
   for (std::size_t p = 0; p < edits.size(); ++p) {
     auto done = std::visit(
-        [&](const auto& edit) -> std::expected<void, CoreError> {
+        [&](const auto& edit) -> velk::Expected<void, CoreError> {
           using T = std::remove_cvref_t<decltype(edit)>;
           if constexpr (std::is_same_v<T, row_edit::Insert>) {
             return w.insert(edit);

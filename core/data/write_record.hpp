@@ -2,7 +2,6 @@
 // transaction with the row checks, table-kept lists, counters, ids and change history.
 #pragma once
 
-#include <expected>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +11,7 @@
 #include "core/data/removed_record.hpp"
 #include "core/data/row_edit.hpp"
 #include "core/db/connection.hpp"
+#include "core/expected.hpp"
 #include "core/value/core_error.hpp"
 
 namespace velk::core::data {
@@ -25,7 +25,7 @@ struct WrittenEdits {
 // history, counters and the table's highest id as they were. The values of the fields named in
 // `unlogged` are left out of the history written for inserted rows (a filed message's text and
 // attachments, which the row itself keeps).
-std::expected<WrittenEdits, CoreError> write_record(const Connection& db, std::string_view table,
+velk::Expected<WrittenEdits, CoreError> write_record(const Connection& db, std::string_view table,
                                                     const std::vector<RowEdit>& edits, const Sight& sight,
                                                     const Caller& caller,
                                                     const std::vector<std::string>& unlogged = {});

@@ -13,7 +13,7 @@ namespace {
 
 // Short-lived connections with SQLite's defaults and the busy timeout: a file may be busy for
 // a moment while its window lets it go.
-std::expected<Connection, SqliteError> open_plain(const std::filesystem::path& path, bool write) {
+velk::Expected<Connection, SqliteError> open_plain(const std::filesystem::path& path, bool write) {
   return Connection::open(path.native(),
                           (write ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOMUTEX);
 }
@@ -25,7 +25,7 @@ bool holds_nothing(const SqliteError& error) {
   return code == SQLITE_CANTOPEN || code == SQLITE_NOTADB || code == SQLITE_ERROR;
 }
 
-std::expected<std::optional<std::string>, SqliteError> meta_of(const Connection& db, std::string_view key) {
+velk::Expected<std::optional<std::string>, SqliteError> meta_of(const Connection& db, std::string_view key) {
   return db.first_text("SELECT value FROM _sys_meta WHERE key = ?1", key);
 }
 
@@ -34,7 +34,7 @@ struct SourceIdentity {
   std::optional<std::string> given_at;
 };
 
-std::expected<SourceIdentity, CoreError> read_source_identity(const std::filesystem::path& source) {
+velk::Expected<SourceIdentity, CoreError> read_source_identity(const std::filesystem::path& source) {
   auto db = open_plain(source, false);
   if (!db) {
     if (holds_nothing(db.error())) return SourceIdentity{};
@@ -80,7 +80,7 @@ std::optional<std::string> read_file_database_id(const std::filesystem::path& pa
   return read_file_meta_value(path, "database_id");
 }
 
-std::expected<bool, CoreError> carry_identity_meta(const std::filesystem::path& source,
+velk::Expected<bool, CoreError> carry_identity_meta(const std::filesystem::path& source,
                                                    const std::filesystem::path& target) {
   auto from = read_source_identity(source);
   if (!from) return std::unexpected(from.error());
@@ -88,7 +88,7 @@ std::expected<bool, CoreError> carry_identity_meta(const std::filesystem::path& 
 
   auto db = open_plain(target, true);
   if (!db) return std::unexpected(CoreError(db.error()));
-  return in_transaction(*db, [&]() -> std::expected<bool, CoreError> {
+  return in_transaction(*db, [&]() -> velk::Expected<bool, CoreError> {
     auto own_id = meta_of(*db, "database_id");
     if (!own_id) return std::unexpected(CoreError(own_id.error()));
     if (*own_id == from->id) return false;
@@ -114,7 +114,7 @@ std::expected<bool, CoreError> carry_identity_meta(const std::filesystem::path& 
   });
 }
 
-std::expected<void, CoreError> carry_last_ids(const std::filesystem::path& source,
+velk::Expected<void, CoreError> carry_last_ids(const std::filesystem::path& source,
                                               const std::filesystem::path& target) {
   std::vector<std::pair<std::string, std::int64_t>> last_ids;
   {
@@ -139,7 +139,7 @@ std::expected<void, CoreError> carry_last_ids(const std::filesystem::path& sourc
 
   auto db = open_plain(target, true);
   if (!db) return std::unexpected(CoreError(db.error()));
-  return in_transaction(*db, [&]() -> std::expected<void, CoreError> {
+  return in_transaction(*db, [&]() -> velk::Expected<void, CoreError> {
     auto stmt = db->prepare("UPDATE _sys_table_meta SET last_id = max(last_id, ?2) WHERE table_ident = ?1");
     if (!stmt) return std::unexpected(CoreError(stmt.error()));
     for (const auto& [table, last_id] : last_ids) {

@@ -2,12 +2,12 @@
 // file: its database id and each table's last record id.
 #pragma once
 
-#include <expected>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "core/expected.hpp"
 #include "core/value/core_error.hpp"
 
 namespace velk::core::db {
@@ -22,14 +22,14 @@ std::optional<std::string> read_file_database_id(const std::filesystem::path& pa
 // transaction. True when the target had an id of its own that was given no later than its
 // backup was taken. A source without an id, or a target that already carries it, changes
 // nothing. Failing to read the source or to write the target is reported.
-std::expected<bool, CoreError> carry_identity_meta(const std::filesystem::path& source,
+velk::Expected<bool, CoreError> carry_identity_meta(const std::filesystem::path& source,
                                                    const std::filesystem::path& target);
 
 // Raises each table's last_id in the target to at least the source's, in one transaction, so a
 // record id handed out before the restore is never handed out again. A source that holds no
 // last_id (missing, not a database, an older format) carries nothing; other failures are
 // reported and leave the target as it was.
-std::expected<void, CoreError> carry_last_ids(const std::filesystem::path& source,
+velk::Expected<void, CoreError> carry_last_ids(const std::filesystem::path& source,
                                               const std::filesystem::path& target);
 
 }  // namespace velk::core::db

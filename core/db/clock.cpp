@@ -7,7 +7,7 @@
 
 namespace velk::core::db {
 
-std::expected<DatabaseClock, SqliteError> database_clock() {
+velk::Expected<DatabaseClock, SqliteError> database_clock() {
   auto db = Connection::open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
                                              SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX);
   if (!db) return std::unexpected(db.error());

@@ -1,9 +1,9 @@
 // The database clock: "now" as SQLite sees it, local and UTC, without any database open.
 #pragma once
 
-#include <expected>
 #include <string>
 
+#include "core/expected.hpp"
 #include "core/value/sqlite_error.hpp"
 
 namespace velk::core::db {
@@ -14,6 +14,6 @@ struct DatabaseClock {
 };
 
 // Both texts come from one statement, so they describe the same instant.
-std::expected<DatabaseClock, SqliteError> database_clock();
+velk::Expected<DatabaseClock, SqliteError> database_clock();
 
 }  // namespace velk::core::db

@@ -7,7 +7,7 @@
 
 namespace velk::core::db {
 
-std::expected<Connection, SqliteError> Connection::open(std::string_view target, int flags) {
+velk::Expected<Connection, SqliteError> Connection::open(std::string_view target, int flags) {
   if (target.find('\0') != std::string_view::npos) {
     return std::unexpected(SqliteError{SQLITE_CANTOPEN, "the path holds a zero character"});
   }
@@ -38,7 +38,7 @@ Connection::~Connection() {
   if (db_ != nullptr) sqlite3_close_v2(db_);
 }
 
-std::expected<void, SqliteError> Connection::exec(std::string_view sql) const {
+velk::Expected<void, SqliteError> Connection::exec(std::string_view sql) const {
   const std::string text(sql);
   char* message = nullptr;
   const int rc = sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &message);
@@ -48,7 +48,7 @@ std::expected<void, SqliteError> Connection::exec(std::string_view sql) const {
   return std::unexpected(std::move(error));
 }
 
-std::expected<Statement, SqliteError> Connection::prepare(std::string_view sql) const {
+velk::Expected<Statement, SqliteError> Connection::prepare(std::string_view sql) const {
   sqlite3_stmt* raw = nullptr;
   const int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &raw, nullptr);
   if (rc != SQLITE_OK) {
@@ -61,7 +61,7 @@ std::expected<Statement, SqliteError> Connection::prepare(std::string_view sql) 
 
 std::int64_t Connection::changes() const { return sqlite3_changes64(db_); }
 
-std::expected<bool, SqliteError> Connection::main_is_read_only() const {
+velk::Expected<bool, SqliteError> Connection::main_is_read_only() const {
   const int answer = sqlite3_db_readonly(db_, "main");
   if (answer < 0) return std::unexpected(SqliteError{SQLITE_ERROR, "no database named main"});
   return answer == 1;

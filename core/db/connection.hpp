@@ -2,12 +2,12 @@
 #pragma once
 
 #include <cstdint>
-#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "core/db/statement.hpp"
+#include "core/expected.hpp"
 #include "core/value/sqlite_error.hpp"
 
 struct sqlite3;
@@ -21,7 +21,7 @@ class Connection {
  public:
   // Opens `target` (a path, ":memory:" or a "file:" URI when `flags` allow URIs) with the given
   // SQLite open flags and a busy timeout of 5 seconds. A target holding a zero byte is refused.
-  static std::expected<Connection, SqliteError> open(std::string_view target, int flags);
+  static velk::Expected<Connection, SqliteError> open(std::string_view target, int flags);
 
   Connection() = default;
   Connection(Connection&& other) noexcept;
@@ -34,12 +34,12 @@ class Connection {
   explicit operator bool() const { return db_ != nullptr; }
 
   // Runs a batch of statements separated by semicolons; the first failure stops it.
-  std::expected<void, SqliteError> exec(std::string_view sql) const;
-  std::expected<Statement, SqliteError> prepare(std::string_view sql) const;
+  velk::Expected<void, SqliteError> exec(std::string_view sql) const;
+  velk::Expected<Statement, SqliteError> prepare(std::string_view sql) const;
 
   // Runs one statement with ?1, ?2, ... bound to `args`, to its end.
   template <class... Args>
-  std::expected<void, SqliteError> run(std::string_view sql, const Args&... args) const {
+  velk::Expected<void, SqliteError> run(std::string_view sql, const Args&... args) const {
     auto stmt = prepare(sql);
     if (!stmt) return std::unexpected(stmt.error());
     stmt->bind_all(args...);
@@ -48,7 +48,7 @@ class Connection {
 
   // Column 0 of the first row as an integer or as text; none when there is no row or it is NULL.
   template <class... Args>
-  std::expected<std::optional<std::int64_t>, SqliteError> first_int64(std::string_view sql,
+  velk::Expected<std::optional<std::int64_t>, SqliteError> first_int64(std::string_view sql,
                                                                       const Args&... args) const {
     auto stmt = prepare(sql);
     if (!stmt) return std::unexpected(stmt.error());
@@ -59,7 +59,7 @@ class Connection {
     return std::optional<std::int64_t>(stmt->column_int64(0));
   }
   template <class... Args>
-  std::expected<std::optional<std::string>, SqliteError> first_text(std::string_view sql,
+  velk::Expected<std::optional<std::string>, SqliteError> first_text(std::string_view sql,
                                                                     const Args&... args) const {
     auto stmt = prepare(sql);
     if (!stmt) return std::unexpected(stmt.error());
@@ -73,7 +73,7 @@ class Connection {
   // Rows changed by the last INSERT, UPDATE or DELETE.
   std::int64_t changes() const;
   // Whether the schema "main" is read-only (a read-only or immutable connection).
-  std::expected<bool, SqliteError> main_is_read_only() const;
+  velk::Expected<bool, SqliteError> main_is_read_only() const;
   // Whether a transaction is open on this connection.
   bool in_transaction() const;
   // The connection's last error, for a result code returned by a direct library call.

@@ -12,7 +12,7 @@
 namespace velk::core::db {
 namespace {
 
-std::expected<void, CoreError> db_config(const Connection& connection, int option, int value) {
+velk::Expected<void, CoreError> db_config(const Connection& connection, int option, int value) {
   int applied = -1;
   const int rc = sqlite3_db_config(connection.handle(), option, value, &applied);
   if (rc != SQLITE_OK) return std::unexpected(CoreError(connection.error_of(rc)));
@@ -66,7 +66,7 @@ std::string sql_value_text(sqlite3_value* value) {
   }
 }
 
-std::expected<void, CoreError> register_text_functions(const Connection& connection) {
+velk::Expected<void, CoreError> register_text_functions(const Connection& connection) {
   sqlite3* db = connection.handle();
   int rc = sqlite3_create_collation_v2(db, "velk_text", SQLITE_UTF8, nullptr, velk_text_compare,
                                        nullptr);
@@ -82,7 +82,7 @@ std::expected<void, CoreError> register_text_functions(const Connection& connect
   return {};
 }
 
-std::expected<void, CoreError> set_up_connection(const Connection& connection) {
+velk::Expected<void, CoreError> set_up_connection(const Connection& connection) {
   for (const auto& [option, value] : {std::pair{SQLITE_DBCONFIG_DEFENSIVE, 1},
                                       std::pair{SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0},
                                       std::pair{SQLITE_DBCONFIG_DQS_DML, 0},
@@ -96,7 +96,7 @@ std::expected<void, CoreError> set_up_connection(const Connection& connection) {
   return register_text_functions(connection);
 }
 
-std::expected<void, CoreError> set_connection_pragmas(const Connection& connection) {
+velk::Expected<void, CoreError> set_connection_pragmas(const Connection& connection) {
   if (auto done = set_up_connection(connection); !done) return done;
   if (auto done = connection.exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; "
                                   "PRAGMA journal_size_limit = 16777216");

@@ -11,7 +11,7 @@ namespace {
 constexpr std::string_view select_counts =
     "SELECT counts FROM _sys_field_meta WHERE table_ident = ?1 AND field_ident = ?2";
 
-std::expected<std::optional<StoredCounter>, CoreError> stored_counter(const Connection& db, std::string_view table,
+velk::Expected<std::optional<StoredCounter>, CoreError> stored_counter(const Connection& db, std::string_view table,
                                                                       std::string_view field) {
   auto text = db.first_text(select_counts, table, field);
   if (!text) return std::unexpected(CoreError(text.error()));
@@ -21,7 +21,7 @@ std::expected<std::optional<StoredCounter>, CoreError> stored_counter(const Conn
 
 }  // namespace
 
-std::expected<CounterHistory, CoreError> read_counter_history(const Connection& db,
+velk::Expected<CounterHistory, CoreError> read_counter_history(const Connection& db,
                                                               std::string_view table_ident,
                                                               std::string_view field_ident) {
   auto stored = stored_counter(db, table_ident, field_ident);
@@ -35,7 +35,7 @@ std::expected<CounterHistory, CoreError> read_counter_history(const Connection& 
   return history;
 }
 
-std::expected<void, CoreError> store_counter(const Connection& db, const FieldMetaRow& field,
+velk::Expected<void, CoreError> store_counter(const Connection& db, const FieldMetaRow& field,
                                              const std::optional<Counter>& counter) {
   auto has_column = has_counts_column(db);
   if (!has_column) return std::unexpected(has_column.error());
@@ -65,7 +65,7 @@ std::expected<void, CoreError> store_counter(const Connection& db, const FieldMe
   return {};
 }
 
-std::expected<std::optional<Counter>, CoreError> read_counter(const Connection& db,
+velk::Expected<std::optional<Counter>, CoreError> read_counter(const Connection& db,
                                                               std::string_view table_ident,
                                                               std::string_view field_ident) {
   auto has_column = has_counts_column(db);
@@ -77,7 +77,7 @@ std::expected<std::optional<Counter>, CoreError> read_counter(const Connection& 
   return (*stored)->counter;
 }
 
-std::expected<std::optional<std::int64_t>, CoreError> read_counter_checked(
+velk::Expected<std::optional<std::int64_t>, CoreError> read_counter_checked(
     const Connection& db, std::string_view table_ident, std::string_view field_ident,
     std::string_view prefix) {
   auto has_column = has_counts_column(db);

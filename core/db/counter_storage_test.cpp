@@ -104,15 +104,15 @@ TEST(FieldMeta, ConstraintClausesAreNamedByPosition) {
   std::vector<std::size_t> asked;
   auto clauses = column_constraints_sql("orders", "qty", fixed, [&](std::size_t position) {
     asked.push_back(position);
-    return std::expected<std::string, CoreError>("qty > " + std::to_string(position));
+    return velk::Expected<std::string, CoreError>("qty > " + std::to_string(position));
   });
   ASSERT_TRUE(clauses);
   EXPECT_EQ(*clauses, (std::vector<std::string>{"CONSTRAINT \"chk_orders_qty_0\" CHECK (qty > 0)",
                                                 "CONSTRAINT \"chk_orders_qty_2\" CHECK (qty > 2)"}));
   EXPECT_EQ(asked, (std::vector<std::size_t>{0, 2}));
   auto refused = column_constraints_sql("t", "f", fixed, [](std::size_t position) {
-    if (position == 2) return std::expected<std::string, CoreError>(std::unexpected(CoreError::invalid("no such field")));
-    return std::expected<std::string, CoreError>("1");
+    if (position == 2) return velk::Expected<std::string, CoreError>(std::unexpected(CoreError::invalid("no such field")));
+    return velk::Expected<std::string, CoreError>("1");
   });
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().text(), "no such field");

@@ -17,7 +17,7 @@ namespace {
 
 // Builds the complete file at `work`. It keeps the rollback journal while it is built, so once
 // the connection is closed the file alone holds everything and can be moved.
-std::expected<void, CoreError> build_file(const std::filesystem::path& work,
+velk::Expected<void, CoreError> build_file(const std::filesystem::path& work,
                                           const std::filesystem::path& path,
                                           std::string_view display_name) {
   auto connection = Connection::open(
@@ -46,7 +46,7 @@ std::expected<void, CoreError> build_file(const std::filesystem::path& work,
 
 }  // namespace
 
-std::expected<Database, CoreError> create_database_file(const std::filesystem::path& path,
+velk::Expected<Database, CoreError> create_database_file(const std::filesystem::path& path,
                                                         std::string_view display_name) {
   if (!is_valid_utf8(path.native())) {
     return std::unexpected(

@@ -1,11 +1,11 @@
 // Creating a new database file: the whole file appears at its path complete, or not at all.
 #pragma once
 
-#include <expected>
 #include <filesystem>
 #include <string_view>
 
 #include "core/db/database.hpp"
+#include "core/expected.hpp"
 #include "core/value/core_error.hpp"
 
 namespace velk::core::db {
@@ -14,7 +14,7 @@ namespace velk::core::db {
 // format, _sys_ schema, roles and identity) in one transaction under a hidden sibling name,
 // moves it into place only when it is complete, and opens it for use. On any failure nothing
 // is left at the path.
-std::expected<Database, CoreError> create_database_file(const std::filesystem::path& path,
+velk::Expected<Database, CoreError> create_database_file(const std::filesystem::path& path,
                                                         std::string_view display_name);
 
 }  // namespace velk::core::db

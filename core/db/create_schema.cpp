@@ -7,7 +7,7 @@
 
 namespace velk::core::db {
 
-std::expected<void, CoreError> create_schema(const Connection& db, std::string_view display_name) {
+velk::Expected<void, CoreError> create_schema(const Connection& db, std::string_view display_name) {
   for (const std::string& batch : {schema_sql::schema_batch(), schema_sql::history_batch()}) {
     if (auto done = db.exec(batch); !done) return std::unexpected(CoreError(done.error()));
   }

@@ -8,7 +8,7 @@
 
 namespace velk::core::db {
 
-std::expected<void, CoreError> insert_field_meta(const Connection& db, const FieldMetaRow& row) {
+velk::Expected<void, CoreError> insert_field_meta(const Connection& db, const FieldMetaRow& row) {
   auto done = db.run(
       "INSERT INTO _sys_field_meta (table_ident, field_ident, display_name, type_tag, type_json, "
       "display_order, formula, rules, formatting) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)",
@@ -23,7 +23,7 @@ std::string constraint_name(std::string_view table_ident, std::string_view field
   return fmt::format("chk_{}_{}_{}", table_ident, field_ident, position);
 }
 
-std::expected<std::vector<std::string>, CoreError> column_constraints_sql(
+velk::Expected<std::vector<std::string>, CoreError> column_constraints_sql(
     std::string_view table_ident, std::string_view field_ident, std::span<const bool> fixed_in_schema,
     const RuleTest& rule_test) {
   std::vector<std::string> clauses;

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <expected>
 #include <functional>
 #include <optional>
 #include <span>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "core/db/connection.hpp"
+#include "core/expected.hpp"
 #include "core/value/core_error.hpp"
 #include "core/value/field_kind.hpp"
 
@@ -33,19 +33,19 @@ struct FieldMetaRow {
   std::optional<std::string> formatting_json;
 };
 
-std::expected<void, CoreError> insert_field_meta(const Connection& db, const FieldMetaRow& row);
+velk::Expected<void, CoreError> insert_field_meta(const Connection& db, const FieldMetaRow& row);
 
 // "chk_" + table + "_" + field + "_" + the rule's position among all the field's rules.
 std::string constraint_name(std::string_view table_ident, std::string_view field_ident,
                             std::size_t position);
 
 // The test of the rule at a position, or the refusal of a rule that cannot become one.
-using RuleTest = std::function<std::expected<std::string, CoreError>(std::size_t position)>;
+using RuleTest = std::function<velk::Expected<std::string, CoreError>(std::size_t position)>;
 
 // The constraint clauses of a field's column, in rule order: one per rule whose entry in
 // `fixed_in_schema` is true (a choice list drawn from elsewhere is not), each named by its
 // position. The first refusal ends it, with no clauses.
-std::expected<std::vector<std::string>, CoreError> column_constraints_sql(
+velk::Expected<std::vector<std::string>, CoreError> column_constraints_sql(
     std::string_view table_ident, std::string_view field_ident, std::span<const bool> fixed_in_schema,
     const RuleTest& rule_test);
 

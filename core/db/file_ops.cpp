@@ -13,7 +13,7 @@
 
 namespace velk::core::db {
 
-std::expected<void, std::string> rename_no_replace(const std::filesystem::path& from,
+velk::Expected<void, std::string> rename_no_replace(const std::filesystem::path& from,
                                                    const std::filesystem::path& to) {
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
     sync_parent_folder(to);
@@ -27,7 +27,7 @@ std::expected<void, std::string> rename_no_replace(const std::filesystem::path& 
   return {};
 }
 
-std::expected<void, std::string> sync_file(const std::filesystem::path& path) {
+velk::Expected<void, std::string> sync_file(const std::filesystem::path& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::unexpected(std::string(std::strerror(errno)));
   const int rc = ::fsync(fd);

@@ -1,20 +1,20 @@
 // File moves that never leave a half-written file where a finished one is expected.
 #pragma once
 
-#include <expected>
 #include <filesystem>
 #include <string>
 
+#include "core/expected.hpp"
 #include "core/namespaces.hpp"
 
 namespace velk::core::db {
 
 // Moves `from` to `to` only when nothing exists at `to`; the failure is the system's text.
-std::expected<void, std::string> rename_no_replace(const std::filesystem::path& from,
+velk::Expected<void, std::string> rename_no_replace(const std::filesystem::path& from,
                                                    const std::filesystem::path& to);
 
 // Flushes a file's contents, then the folder entry that names it, to the disk.
-std::expected<void, std::string> sync_file(const std::filesystem::path& path);
+velk::Expected<void, std::string> sync_file(const std::filesystem::path& path);
 void sync_parent_folder(const std::filesystem::path& path);
 
 // A sibling of `path` for work in progress: the same folder, a hidden name with `purpose`

@@ -22,7 +22,7 @@ std::int64_t wrapping_add(std::int64_t a, std::int64_t b) {
   return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) + static_cast<std::uint64_t>(b));
 }
 
-std::expected<std::int64_t, CoreError> wrapping_sum(const Connection& db, const std::string& table,
+velk::Expected<std::int64_t, CoreError> wrapping_sum(const Connection& db, const std::string& table,
                                                     const std::string& column) {
   auto stmt = db.prepare("SELECT " + quote_ident(column) + " FROM " + quote_ident(table));
   if (!stmt) return std::unexpected(CoreError(stmt.error()));
@@ -45,7 +45,7 @@ std::expected<std::int64_t, CoreError> wrapping_sum(const Connection& db, const 
   }
 }
 
-std::expected<std::int64_t, CoreError> column_sum(const Connection& db, const std::string& table,
+velk::Expected<std::int64_t, CoreError> column_sum(const Connection& db, const std::string& table,
                                                   const std::string& column) {
   auto stmt = db.prepare("SELECT COALESCE(SUM(" + quote_ident(column) + "), 0) FROM " + quote_ident(table));
   if (!stmt) return std::unexpected(CoreError(stmt.error()));
@@ -59,7 +59,7 @@ std::expected<std::int64_t, CoreError> column_sum(const Connection& db, const st
 // The row count and the sums of a table's integer columns, in one pass over the table. A sum that
 // overflows fails the whole statement, and a real result cannot be kept as it is, so those columns
 // are summed again on their own as column_sum does.
-std::expected<void, CoreError> count_and_sum(const Connection& db, const std::string& table,
+velk::Expected<void, CoreError> count_and_sum(const Connection& db, const std::string& table,
                                              const std::vector<std::string>& columns, Fingerprint& fingerprint) {
   std::string sql = "SELECT count(*)";
   for (const std::string& column : columns) sql += ", COALESCE(SUM(" + quote_ident(column) + "), 0)";
@@ -93,7 +93,7 @@ std::expected<void, CoreError> count_and_sum(const Connection& db, const std::st
 
 }  // namespace
 
-std::expected<Fingerprint, CoreError> database_fingerprint(const Connection& db) {
+velk::Expected<Fingerprint, CoreError> database_fingerprint(const Connection& db) {
   auto list = db.prepare(
       "SELECT name FROM sqlite_schema WHERE type = 'table' AND substr(name, 1, 7) <> 'sqlite_' "
       "ORDER BY name");

@@ -3,13 +3,13 @@
 #pragma once
 
 #include <cstdint>
-#include <expected>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "core/db/connection.hpp"
 #include "core/db/integrity.hpp"
+#include "core/expected.hpp"
 #include "core/value/core_error.hpp"
 
 namespace velk::core::db {
@@ -25,6 +25,6 @@ struct Fingerprint {
 // Reads only. A column whose sum SQLite cannot give as an integer (it overflows, or the column
 // holds reals or texts) is summed in 64-bit wrapping arithmetic instead, reals by their bits,
 // so such a column still fingerprints the same in equal copies.
-std::expected<Fingerprint, CoreError> database_fingerprint(const Connection& db);
+velk::Expected<Fingerprint, CoreError> database_fingerprint(const Connection& db);
 
 }  // namespace velk::core::db

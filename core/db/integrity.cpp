@@ -31,7 +31,7 @@ bool is_system_column(std::string_view name) {
 
 }  // namespace
 
-std::expected<FieldCatalog, CoreError> load_field_catalog(const Connection& db) {
+velk::Expected<FieldCatalog, CoreError> load_field_catalog(const Connection& db) {
   auto stmt = db.prepare(
       "SELECT table_ident, field_ident, type_tag FROM _sys_field_meta ORDER BY table_ident, field_ident");
   if (!stmt) return std::unexpected(CoreError(stmt.error()));
@@ -44,7 +44,7 @@ std::expected<FieldCatalog, CoreError> load_field_catalog(const Connection& db) 
   }
 }
 
-std::expected<std::vector<ColumnShape>, CoreError> table_columns(const Connection& db,
+velk::Expected<std::vector<ColumnShape>, CoreError> table_columns(const Connection& db,
                                                                  std::string_view table) {
   // The table-valued form of PRAGMA table_info takes the name as a bound parameter.
   auto stmt = db.prepare("SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?1)");
@@ -63,7 +63,7 @@ std::expected<std::vector<ColumnShape>, CoreError> table_columns(const Connectio
   return columns;
 }
 
-std::expected<std::vector<IntegrityFinding>, CoreError> check_integrity(const Connection& db) {
+velk::Expected<std::vector<IntegrityFinding>, CoreError> check_integrity(const Connection& db) {
   std::vector<IntegrityFinding> findings;
 
   auto report = db.first_text("PRAGMA integrity_check");

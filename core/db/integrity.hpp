@@ -1,7 +1,6 @@
 // The integrity check: damage, broken references and disagreements between tables and catalog.
 #pragma once
 
-#include <expected>
 #include <map>
 #include <optional>
 #include <string>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "core/db/connection.hpp"
+#include "core/expected.hpp"
 #include "core/value/core_error.hpp"
 
 namespace velk::core::db {
@@ -40,13 +40,13 @@ struct FieldTag {
 // Table ident to its catalog fields, in field-ident order.
 using FieldCatalog = std::map<std::string, std::vector<FieldTag>>;
 
-std::expected<FieldCatalog, CoreError> load_field_catalog(const Connection& db);
+velk::Expected<FieldCatalog, CoreError> load_field_catalog(const Connection& db);
 
 // A table's columns, sorted (in effect by name).
-std::expected<std::vector<ColumnShape>, CoreError> table_columns(const Connection& db,
+velk::Expected<std::vector<ColumnShape>, CoreError> table_columns(const Connection& db,
                                                                  std::string_view table);
 
 // The findings in the order they are found; empty for a sound file. Reads only.
-std::expected<std::vector<IntegrityFinding>, CoreError> check_integrity(const Connection& db);
+velk::Expected<std::vector<IntegrityFinding>, CoreError> check_integrity(const Connection& db);
 
 }  // namespace velk::core::db

@@ -22,7 +22,7 @@ void KeptStatements::clear() {
   std::erase_if(kept_, [](const auto& entry) { return !entry.second.lent; });
 }
 
-std::expected<LentStatement, SqliteError> KeptStatements::lend(const Connection& db, std::string_view sql) {
+velk::Expected<LentStatement, SqliteError> KeptStatements::lend(const Connection& db, std::string_view sql) {
   auto it = kept_.find(sql);
   if (it != kept_.end()) {
     if (!it->second.lent) return LentStatement(&it->second.stmt, &it->second.lent);
@@ -37,7 +37,7 @@ std::expected<LentStatement, SqliteError> KeptStatements::lend(const Connection&
   return LentStatement(&place->second.stmt, &place->second.lent);
 }
 
-std::expected<LentStatement, SqliteError> prepare_for_reading(const Connection& db, std::string_view sql,
+velk::Expected<LentStatement, SqliteError> prepare_for_reading(const Connection& db, std::string_view sql,
                                                               KeptStatements* kept) {
   if (kept != nullptr) return kept->lend(db, sql);
   auto made = db.prepare(sql);

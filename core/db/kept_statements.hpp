@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstddef>
-#include <expected>
 #include <map>
 #include <optional>
 #include <string>
@@ -10,6 +9,7 @@
 
 #include "core/db/connection.hpp"
 #include "core/db/statement.hpp"
+#include "core/expected.hpp"
 #include "core/value/sqlite_error.hpp"
 
 namespace velk::core::db {
@@ -39,7 +39,7 @@ class KeptStatements {
  public:
   // The kept statement of `sql` on `db`, prepared the first time; a statement still lent out
   // (a reading inside another) is prepared afresh instead.
-  std::expected<LentStatement, SqliteError> lend(const Connection& db, std::string_view sql);
+  velk::Expected<LentStatement, SqliteError> lend(const Connection& db, std::string_view sql);
   // Drops every statement not lent out at the moment.
   void clear();
 
@@ -55,7 +55,7 @@ class KeptStatements {
 };
 
 // The statement from `kept` when given, else one prepared for this reading alone.
-std::expected<LentStatement, SqliteError> prepare_for_reading(const Connection& db, std::string_view sql,
+velk::Expected<LentStatement, SqliteError> prepare_for_reading(const Connection& db, std::string_view sql,
                                                               KeptStatements* kept);
 
 }  // namespace velk::core::db

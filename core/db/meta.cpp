@@ -10,14 +10,14 @@
 
 namespace velk::core::db {
 
-std::expected<std::optional<std::string>, CoreError> meta_value(const Connection& db,
+velk::Expected<std::optional<std::string>, CoreError> meta_value(const Connection& db,
                                                                 std::string_view key) {
   auto value = db.first_text("SELECT value FROM _sys_meta WHERE key = ?1", key);
   if (!value) return std::unexpected(CoreError(value.error()));
   return *value;
 }
 
-std::expected<void, CoreError> set_meta_value(const Connection& db, std::string_view key,
+velk::Expected<void, CoreError> set_meta_value(const Connection& db, std::string_view key,
                                               std::string_view value) {
   auto done = db.run(
       "INSERT INTO _sys_meta (key, value) VALUES (?1, ?2) "
@@ -27,7 +27,7 @@ std::expected<void, CoreError> set_meta_value(const Connection& db, std::string_
   return {};
 }
 
-std::expected<std::string, CoreError> new_database_id() {
+velk::Expected<std::string, CoreError> new_database_id() {
   std::array<unsigned char, 16> bytes{};
   if (auto filled = fill_random(bytes); !filled) return std::unexpected(filled.error());
   static constexpr char hex[] = "0123456789abcdef";
@@ -58,11 +58,11 @@ void ensure_database_id(const Connection& db) {
       "database_id_given_at");
 }
 
-std::expected<std::optional<std::string>, CoreError> read_database_id(const Connection& db) {
+velk::Expected<std::optional<std::string>, CoreError> read_database_id(const Connection& db) {
   return meta_value(db, "database_id");
 }
 
-std::expected<std::int32_t, CoreError> user_version(const Connection& db) {
+velk::Expected<std::int32_t, CoreError> user_version(const Connection& db) {
   auto version = db.first_int64("PRAGMA user_version");
   if (!version) return std::unexpected(CoreError(version.error()));
   return static_cast<std::int32_t>(version->value_or(0));
@@ -86,7 +86,7 @@ std::optional<std::vector<std::string>> text_array(std::string_view text) {
 
 }  // namespace
 
-std::expected<std::vector<std::string>, CoreError> read_retired_tables(const Connection& db) {
+velk::Expected<std::vector<std::string>, CoreError> read_retired_tables(const Connection& db) {
   auto stored = meta_value(db, "retired_tables");
   if (!stored) return std::unexpected(stored.error());
   std::vector<std::string> names;

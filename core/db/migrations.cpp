@@ -80,7 +80,7 @@ std::string permissions_rebuild(int format) {
                  "PRIMARY KEY (role_id, table_ident)", copied);
 }
 
-std::expected<std::string, CoreError> audit_columns_step(const Connection& db) {
+velk::Expected<std::string, CoreError> audit_columns_step(const Connection& db) {
   // The person's tables by the one rule every other part uses: a table whose name merely starts
   // with an underscore or with "SQLite" in any case is still theirs and needs the columns.
   auto tables = user_table_names(db);
@@ -101,13 +101,13 @@ std::expected<std::string, CoreError> audit_columns_step(const Connection& db) {
   return sql;
 }
 
-std::expected<bool, CoreError> has_row(const Connection& db, std::string_view sql) {
+velk::Expected<bool, CoreError> has_row(const Connection& db, std::string_view sql) {
   auto found = db.first_int64(sql);
   if (!found) return std::unexpected(CoreError(found.error()));
   return found->has_value();
 }
 
-std::expected<std::string, CoreError> autoincrement_step(const Connection& db) {
+velk::Expected<std::string, CoreError> autoincrement_step(const Connection& db) {
   std::string sql;
   auto users = uses_autoincrement(db, "_sys_users");
   if (!users) return std::unexpected(users.error());
@@ -140,7 +140,7 @@ std::expected<std::string, CoreError> autoincrement_step(const Connection& db) {
   return sql;
 }
 
-std::expected<std::string, CoreError> last_id_step(const Connection& db) {
+velk::Expected<std::string, CoreError> last_id_step(const Connection& db) {
   std::string sql;
   auto has_last_id =
       has_row(db, "SELECT 1 FROM pragma_table_info('_sys_table_meta') WHERE name = 'last_id'");
@@ -167,7 +167,7 @@ std::expected<std::string, CoreError> last_id_step(const Connection& db) {
 }
 
 // Runs one step as its own transaction; a failure rolls it back at once.
-std::expected<void, SqliteError> run_step(const Connection& db, const std::string& step_sql,
+velk::Expected<void, SqliteError> run_step(const Connection& db, const std::string& step_sql,
                                           std::int32_t format) {
   auto done = db.exec(fmt::format("BEGIN; {} PRAGMA user_version = {}; COMMIT;", step_sql, format));
   if (!done && db.in_transaction()) (void)db.exec("ROLLBACK");
@@ -176,7 +176,7 @@ std::expected<void, SqliteError> run_step(const Connection& db, const std::strin
 
 // Takes the copy through a hidden sibling, flushed and then moved into place, so a copy that
 // exists is always complete, even when the process was stopped while writing it.
-std::expected<void, std::string> set_aside_copy(const Connection& db,
+velk::Expected<void, std::string> set_aside_copy(const Connection& db,
                                                 const std::filesystem::path& copy) {
   const std::filesystem::path partial = work_sibling(copy, "part");
   auto vacuumed = db.run("VACUUM INTO ?1", lossy_utf8(partial.native()));
@@ -219,7 +219,7 @@ bool parse_migration_copy_name(const std::filesystem::path& path) {
   return migration_copy_path(database, format) == path;
 }
 
-std::expected<std::optional<std::string>, CoreError> migration_step_sql(const Connection& db,
+velk::Expected<std::optional<std::string>, CoreError> migration_step_sql(const Connection& db,
                                                                         std::int32_t format) {
   using Step = std::optional<std::string>;
   switch (format) {
@@ -271,7 +271,7 @@ std::expected<std::optional<std::string>, CoreError> migration_step_sql(const Co
   }
 }
 
-std::expected<void, CoreError> migrate_schema(const Connection& db,
+velk::Expected<void, CoreError> migrate_schema(const Connection& db,
                                               const std::filesystem::path& path,
                                               std::int32_t from_format) {
   const std::filesystem::path copy = migration_copy_path(path, from_format);

@@ -2,19 +2,19 @@
 #pragma once
 
 #include <cstdint>
-#include <expected>
 #include <filesystem>
 #include <optional>
 #include <string>
 
 #include "core/db/connection.hpp"
+#include "core/expected.hpp"
 #include "core/value/core_error.hpp"
 
 namespace velk::core::db {
 
 // Migrates the file open on `db` from `from_format` to the current format, one committed step
 // per format, after a complete copy of the file has been set aside at migration_copy_path.
-std::expected<void, CoreError> migrate_schema(const Connection& db,
+velk::Expected<void, CoreError> migrate_schema(const Connection& db,
                                               const std::filesystem::path& path,
                                               std::int32_t from_format);
 
@@ -26,7 +26,7 @@ bool parse_migration_copy_name(const std::filesystem::path& path);
 
 // The SQL that brings the file to `format`, worked out from the file as it is now; none when
 // no step is defined for that format.
-std::expected<std::optional<std::string>, CoreError> migration_step_sql(const Connection& db,
+velk::Expected<std::optional<std::string>, CoreError> migration_step_sql(const Connection& db,
                                                                         std::int32_t format);
 
 }  // namespace velk::core::db

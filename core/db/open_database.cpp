@@ -32,7 +32,7 @@ std::optional<CoreError> refuse_non_utf8(const std::filesystem::path& path) {
 }
 
 // Reads application_id: a file that is no SQLite database at all is NotOurFile too.
-std::expected<void, CoreError> check_application_id(const Connection& db,
+velk::Expected<void, CoreError> check_application_id(const Connection& db,
                                                     const std::filesystem::path& path) {
   auto id = db.first_int64("PRAGMA application_id");
   if (!id) {
@@ -43,7 +43,7 @@ std::expected<void, CoreError> check_application_id(const Connection& db,
   return {};
 }
 
-std::expected<std::int32_t, CoreError> read_format(const Connection& db) { return user_version(db); }
+velk::Expected<std::int32_t, CoreError> read_format(const Connection& db) { return user_version(db); }
 
 bool live_wal_beside(const std::filesystem::path& path) {
   struct stat info {};
@@ -52,11 +52,11 @@ bool live_wal_beside(const std::filesystem::path& path) {
 
 }  // namespace
 
-std::expected<Connection, SqliteError> open_connection(std::string_view target, int flags) {
+velk::Expected<Connection, SqliteError> open_connection(std::string_view target, int flags) {
   return Connection::open(target, flags);
 }
 
-std::expected<Database, CoreError> check_database_file(const std::filesystem::path& path) {
+velk::Expected<Database, CoreError> check_database_file(const std::filesystem::path& path) {
   if (auto refused = refuse_non_utf8(path)) return std::unexpected(*refused);
   if (is_folder(path)) return std::unexpected(errors::CannotOpen{path, std::string(folder_why)});
   auto connection = open_connection(path.native(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
@@ -82,7 +82,7 @@ std::expected<Database, CoreError> check_database_file(const std::filesystem::pa
   return db;
 }
 
-std::expected<Database, CoreError> open_database_file(const std::filesystem::path& path,
+velk::Expected<Database, CoreError> open_database_file(const std::filesystem::path& path,
                                                    const ViewRebuilder& rebuild) {
   if (auto refused = refuse_non_utf8(path)) return std::unexpected(*refused);
   if (auto place = check_file_place(path)) return std::unexpected(errors::BadPlace{path, *place});
@@ -114,7 +114,7 @@ std::string read_only_uri(const std::filesystem::path& path, bool immutable) {
   return uri;
 }
 
-std::expected<Database, CoreError> open_read_only(const std::filesystem::path& path) {
+velk::Expected<Database, CoreError> open_read_only(const std::filesystem::path& path) {
   if (auto refused = refuse_non_utf8(path)) return std::unexpected(*refused);
   if (is_folder(path)) return std::unexpected(errors::CannotOpen{path, std::string(folder_why)});
   struct stat info {};

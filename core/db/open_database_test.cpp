@@ -28,7 +28,7 @@ void set_format(const std::filesystem::path& path, int format) {
 
 // The error of the kind expected, by value: the result is often a temporary.
 template <class E>
-E error_as(const std::expected<Database, CoreError>& result) {
+E error_as(const velk::Expected<Database, CoreError>& result) {
   EXPECT_FALSE(result.has_value());
   if (result) return E{};
   const E* e = result.error().as<E>();
@@ -187,7 +187,7 @@ TEST(OpenDatabase, BrokenViewsAreRebuiltOnlyWhereBrokenAndWritable) {
   std::vector<std::string> rebuilt;
   const ViewRebuilder record = [&](const Database&, std::string_view table) {
     rebuilt.emplace_back(table);
-    return std::expected<void, CoreError>();
+    return velk::Expected<void, CoreError>();
   };
   {
     auto ro = open_read_only(path);

@@ -7,7 +7,7 @@
 
 namespace velk::core::db {
 
-std::expected<void, CoreError> fill_random(std::span<unsigned char> bytes) {
+velk::Expected<void, CoreError> fill_random(std::span<unsigned char> bytes) {
   std::size_t filled = 0;
   while (filled < bytes.size()) {
     const ssize_t got = ::getrandom(bytes.data() + filled, bytes.size() - filled, 0);

@@ -11,20 +11,20 @@
 namespace velk::core::db {
 namespace {
 
-std::expected<void, SqliteError> in_row(const Statement& stmt, int column) {
+velk::Expected<void, SqliteError> in_row(const Statement& stmt, int column) {
   if (column < 0 || column >= stmt.column_count()) return std::unexpected(column_out_of_range(column));
   return {};
 }
 
 // The column's bytes, which must be valid UTF-8; the caller has checked the storage class.
-std::expected<std::string, SqliteError> checked_text(const Statement& stmt, int column) {
+velk::Expected<std::string, SqliteError> checked_text(const Statement& stmt, int column) {
   std::string bytes = stmt.column_bytes(column);
   if (!is_valid_utf8(bytes)) return std::unexpected(invalid_utf8_column(column));
   return bytes;
 }
 
 template <class T, class Read>
-std::expected<std::vector<T>, SqliteError> read_row(const Statement& stmt, Read read) {
+velk::Expected<std::vector<T>, SqliteError> read_row(const Statement& stmt, Read read) {
   std::vector<T> out;
   const int n = stmt.column_count();
   out.reserve(static_cast<std::size_t>(n));
@@ -38,20 +38,20 @@ std::expected<std::vector<T>, SqliteError> read_row(const Statement& stmt, Read 
 
 }  // namespace
 
-std::expected<void, SqliteError> check_parameter_count(const Statement& stmt, int bound) {
+velk::Expected<void, SqliteError> check_parameter_count(const Statement& stmt, int bound) {
   const int takes = sqlite3_bind_parameter_count(stmt.handle());
   if (takes != bound) return std::unexpected(invalid_parameter_count(bound, takes));
   return {};
 }
 
-std::expected<std::int64_t, SqliteError> read_int64(const Statement& stmt, int column) {
+velk::Expected<std::int64_t, SqliteError> read_int64(const Statement& stmt, int column) {
   if (auto ok = in_row(stmt, column); !ok) return std::unexpected(ok.error());
   const ColumnType type = stmt.column_type(column);
   if (type != ColumnType::integer) return std::unexpected(wrong_storage_class(column, type));
   return stmt.column_int64(column);
 }
 
-std::expected<std::int32_t, SqliteError> read_int32(const Statement& stmt, int column) {
+velk::Expected<std::int32_t, SqliteError> read_int32(const Statement& stmt, int column) {
   auto wide = read_int64(stmt, column);
   if (!wide) return std::unexpected(wide.error());
   if (*wide < std::numeric_limits<std::int32_t>::min() || *wide > std::numeric_limits<std::int32_t>::max()) {
@@ -60,14 +60,14 @@ std::expected<std::int32_t, SqliteError> read_int32(const Statement& stmt, int c
   return static_cast<std::int32_t>(*wide);
 }
 
-std::expected<std::string, SqliteError> read_text(const Statement& stmt, int column) {
+velk::Expected<std::string, SqliteError> read_text(const Statement& stmt, int column) {
   if (auto ok = in_row(stmt, column); !ok) return std::unexpected(ok.error());
   const ColumnType type = stmt.column_type(column);
   if (type != ColumnType::text) return std::unexpected(wrong_storage_class(column, type));
   return checked_text(stmt, column);
 }
 
-std::expected<std::optional<std::string>, SqliteError> read_optional_text(const Statement& stmt, int column) {
+velk::Expected<std::optional<std::string>, SqliteError> read_optional_text(const Statement& stmt, int column) {
   if (auto ok = in_row(stmt, column); !ok) return std::unexpected(ok.error());
   if (stmt.column_is_null(column)) return std::optional<std::string>();
   auto text = read_text(stmt, column);
@@ -75,7 +75,7 @@ std::expected<std::optional<std::string>, SqliteError> read_optional_text(const 
   return std::optional<std::string>(std::move(*text));
 }
 
-std::expected<SqlValue, SqliteError> read_stored_value(const Statement& stmt, int column) {
+velk::Expected<SqlValue, SqliteError> read_stored_value(const Statement& stmt, int column) {
   if (auto ok = in_row(stmt, column); !ok) return std::unexpected(ok.error());
   switch (stmt.column_type(column)) {
     case ColumnType::null: return SqlNull{};
@@ -89,11 +89,11 @@ std::expected<SqlValue, SqliteError> read_stored_value(const Statement& stmt, in
   return SqlValue(std::move(*text));
 }
 
-std::expected<std::vector<SqlValue>, SqliteError> read_value_row(const Statement& stmt) {
+velk::Expected<std::vector<SqlValue>, SqliteError> read_value_row(const Statement& stmt) {
   return read_row<SqlValue>(stmt, read_stored_value);
 }
 
-std::expected<std::vector<std::optional<std::string>>, SqliteError> read_optional_text_row(const Statement& stmt) {
+velk::Expected<std::vector<std::optional<std::string>>, SqliteError> read_optional_text_row(const Statement& stmt) {
   return read_row<std::optional<std::string>>(stmt, read_optional_text);
 }
 

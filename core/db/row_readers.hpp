@@ -3,29 +3,29 @@
 #pragma once
 
 #include <cstdint>
-#include <expected>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/db/statement.hpp"
+#include "core/expected.hpp"
 #include "core/value/sql_value.hpp"
 #include "core/value/sqlite_error.hpp"
 
 namespace velk::core::db {
 
 // Refuses a statement whose parameter count is not `bound`, before anything runs.
-std::expected<void, SqliteError> check_parameter_count(const Statement& stmt, int bound);
+velk::Expected<void, SqliteError> check_parameter_count(const Statement& stmt, int bound);
 
-std::expected<std::int32_t, SqliteError> read_int32(const Statement& stmt, int column);
-std::expected<std::int64_t, SqliteError> read_int64(const Statement& stmt, int column);
-std::expected<std::string, SqliteError> read_text(const Statement& stmt, int column);
-std::expected<std::optional<std::string>, SqliteError> read_optional_text(const Statement& stmt, int column);
+velk::Expected<std::int32_t, SqliteError> read_int32(const Statement& stmt, int column);
+velk::Expected<std::int64_t, SqliteError> read_int64(const Statement& stmt, int column);
+velk::Expected<std::string, SqliteError> read_text(const Statement& stmt, int column);
+velk::Expected<std::optional<std::string>, SqliteError> read_optional_text(const Statement& stmt, int column);
 // Any storage class, as stored: a blob is copied, a text must be valid UTF-8.
-std::expected<SqlValue, SqliteError> read_stored_value(const Statement& stmt, int column);
+velk::Expected<SqlValue, SqliteError> read_stored_value(const Statement& stmt, int column);
 
 // Every column of the current row, first to last; the first column that fails is the answer.
-std::expected<std::vector<SqlValue>, SqliteError> read_value_row(const Statement& stmt);
-std::expected<std::vector<std::optional<std::string>>, SqliteError> read_optional_text_row(const Statement& stmt);
+velk::Expected<std::vector<SqlValue>, SqliteError> read_value_row(const Statement& stmt);
+velk::Expected<std::vector<std::optional<std::string>>, SqliteError> read_optional_text_row(const Statement& stmt);
 
 }  // namespace velk::core::db

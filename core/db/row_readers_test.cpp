@@ -25,7 +25,7 @@ Statement one_row(const Connection& db, const char* sql) {
 
 // "ok" or the error's message.
 template <class T>
-std::string outcome(const std::expected<T, SqliteError>& r) { return r ? "ok" : r.error().message; }
+std::string outcome(const velk::Expected<T, SqliteError>& r) { return r ? "ok" : r.error().message; }
 
 TEST(RowReaders, EachReaderTakesOnlyItsStorageClasses) {
   Connection db = memory();

@@ -3,7 +3,7 @@
 
 namespace velk::core::db {
 
-std::expected<std::vector<std::string>, CoreError> user_table_names(const Connection& db) {
+velk::Expected<std::vector<std::string>, CoreError> user_table_names(const Connection& db) {
   auto stmt = db.prepare(
       "SELECT name FROM sqlite_schema WHERE type = 'table' AND substr(name, 1, 7) <> 'sqlite_' "
       "AND substr(name, 1, 5) <> '_sys_' ORDER BY name");
@@ -17,7 +17,7 @@ std::expected<std::vector<std::string>, CoreError> user_table_names(const Connec
   }
 }
 
-std::expected<std::vector<IndexInfo>, CoreError> table_indexes(const Connection& db,
+velk::Expected<std::vector<IndexInfo>, CoreError> table_indexes(const Connection& db,
                                                                std::string_view table) {
   // The table-valued form takes the name as a bound parameter.
   auto stmt = db.prepare("SELECT name, \"unique\" FROM pragma_index_list(?1)");
@@ -32,7 +32,7 @@ std::expected<std::vector<IndexInfo>, CoreError> table_indexes(const Connection&
   }
 }
 
-std::expected<bool, CoreError> uses_autoincrement(const Connection& db, std::string_view table) {
+velk::Expected<bool, CoreError> uses_autoincrement(const Connection& db, std::string_view table) {
   auto sql = db.first_text("SELECT sql FROM sqlite_schema WHERE type = 'table' AND name = ?1", table);
   if (!sql) return std::unexpected(CoreError(sql.error()));
   if (!*sql) return false;
@@ -43,7 +43,7 @@ std::expected<bool, CoreError> uses_autoincrement(const Connection& db, std::str
   return upper.find("AUTOINCREMENT") != std::string::npos;
 }
 
-std::expected<bool, CoreError> has_counts_column(const Connection& db) {
+velk::Expected<bool, CoreError> has_counts_column(const Connection& db) {
   auto count = db.first_int64(
       "SELECT count(*) FROM pragma_table_info('_sys_field_meta') WHERE name = 'counts'");
   if (!count) return std::unexpected(CoreError(count.error()));

@@ -1,18 +1,18 @@
 // Small questions about an open file's schema that several parts of the engine share.
 #pragma once
 
-#include <expected>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/db/connection.hpp"
+#include "core/expected.hpp"
 #include "core/value/core_error.hpp"
 
 namespace velk::core::db {
 
 // The person's tables: every table but SQLite's own and the _sys_ tables, by name (BINARY).
-std::expected<std::vector<std::string>, CoreError> user_table_names(const Connection& db);
+velk::Expected<std::vector<std::string>, CoreError> user_table_names(const Connection& db);
 
 struct IndexInfo {
   std::string name;
@@ -20,14 +20,14 @@ struct IndexInfo {
   bool operator==(const IndexInfo&) const = default;
 };
 // PRAGMA index_list of a table, in SQLite's order.
-std::expected<std::vector<IndexInfo>, CoreError> table_indexes(const Connection& db,
+velk::Expected<std::vector<IndexInfo>, CoreError> table_indexes(const Connection& db,
                                                                std::string_view table);
 
 // Whether a table's CREATE statement says AUTOINCREMENT (in any letter case); a missing table
 // says no.
-std::expected<bool, CoreError> uses_autoincrement(const Connection& db, std::string_view table);
+velk::Expected<bool, CoreError> uses_autoincrement(const Connection& db, std::string_view table);
 
 // Whether _sys_field_meta has the counts column that counter storage adds on first use.
-std::expected<bool, CoreError> has_counts_column(const Connection& db);
+velk::Expected<bool, CoreError> has_counts_column(const Connection& db);
 
 }  // namespace velk::core::db

@@ -68,7 +68,7 @@ bool share_on_open_setting(const Database& db) {
   return **stored_on == this_computer_name();
 }
 
-std::expected<void, CoreError> store_share_on_open(const Database& db, bool on) {
+velk::Expected<void, CoreError> store_share_on_open(const Database& db, bool on) {
   if (on) {
     if (auto done = set_meta_value(db.connection, "share_on_open_at", display_path(place_of(db))); !done) {
       return done;

@@ -2,11 +2,11 @@
 // computer only, so a copy taken elsewhere never starts sharing by itself.
 #pragma once
 
-#include <expected>
 #include <string>
 #include <string_view>
 
 #include "core/db/database.hpp"
+#include "core/expected.hpp"
 #include "core/value/core_error.hpp"
 
 namespace velk::core::db {
@@ -15,7 +15,7 @@ namespace velk::core::db {
 bool share_on_open_setting(const Database& db);
 
 // Switches the setting on for this place and computer, or off.
-std::expected<void, CoreError> store_share_on_open(const Database& db, bool on);
+velk::Expected<void, CoreError> store_share_on_open(const Database& db, bool on);
 
 // This computer's DNS host name, trimmed and lower-cased.
 std::string this_computer_name();

@@ -8,7 +8,7 @@ namespace velk::core::db {
 
 std::string sqlite_version_text() { return sqlite3_libversion(); }
 
-std::expected<void, std::string> check_sqlite_build() {
+velk::Expected<void, std::string> check_sqlite_build() {
   if (sqlite3_libversion_number() < minimum_sqlite_version) {
     return std::unexpected(fmt::format("SQLite {} is too old: Velkora needs 3.46 or later",
                                        sqlite3_libversion()));

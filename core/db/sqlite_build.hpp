@@ -1,10 +1,10 @@
 // What the program requires of the SQLite library it was built with, checked at start-up.
 #pragma once
 
-#include <expected>
 #include <string>
 #include <string_view>
 
+#include "core/expected.hpp"
 #include "core/namespaces.hpp"
 
 namespace velk::core::db {
@@ -22,6 +22,6 @@ inline constexpr std::string_view required_sqlite_options[] = {
 std::string sqlite_version_text();
 
 // Fails with a sentence naming what is missing when the library is too old or lacks an option.
-std::expected<void, std::string> check_sqlite_build();
+velk::Expected<void, std::string> check_sqlite_build();
 
 }  // namespace velk::core::db

@@ -58,7 +58,7 @@ Statement& Statement::bind_blob(int index, std::span<const std::uint8_t> bytes) 
   return *this;
 }
 
-std::expected<bool, SqliteError> Statement::step() {
+velk::Expected<bool, SqliteError> Statement::step() {
   if (bind_error_) return std::unexpected(*bind_error_);
   const int rc = sqlite3_step(stmt_);
   if (rc == SQLITE_ROW) return true;
@@ -66,7 +66,7 @@ std::expected<bool, SqliteError> Statement::step() {
   return std::unexpected(SqliteError{sqlite3_extended_errcode(db_), sqlite3_errmsg(db_)});
 }
 
-std::expected<void, SqliteError> Statement::run() {
+velk::Expected<void, SqliteError> Statement::run() {
   for (;;) {
     auto stepped = step();
     if (!stepped) return std::unexpected(stepped.error());

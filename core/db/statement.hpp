@@ -2,13 +2,13 @@
 #pragma once
 
 #include <cstdint>
-#include <expected>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/expected.hpp"
 #include "core/value/sqlite_error.hpp"
 
 struct sqlite3;
@@ -52,9 +52,9 @@ class Statement {
   }
 
   // Runs the statement one step: true with a row to read, false when it is done.
-  std::expected<bool, SqliteError> step();
+  velk::Expected<bool, SqliteError> step();
   // Steps until done, for statements that return no rows the caller needs.
-  std::expected<void, SqliteError> run();
+  velk::Expected<void, SqliteError> run();
   // Resets for another run with new bindings; the bindings are cleared too.
   void reset();
 

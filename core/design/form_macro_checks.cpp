@@ -43,7 +43,7 @@ std::vector<StepList> button_lists(std::span<const Form> forms) {
   return lists;
 }
 
-std::expected<void, CoreError> check_form_macros_exist(const Form& form, const TableMacros& macros,
+velk::Expected<void, CoreError> check_form_macros_exist(const Form& form, const TableMacros& macros,
                                                        std::string_view table_name) {
   const auto message = [&](std::string_view key, const std::string& name) {
     return said(key, {{"form", form.name}, {"name", name}, {"table", std::string(table_name)}});
@@ -61,7 +61,7 @@ std::expected<void, CoreError> check_form_macros_exist(const Form& form, const T
   return {};
 }
 
-std::expected<void, CoreError> check_form_macro_repeats(const Form& form, const TableMacros& macros) {
+velk::Expected<void, CoreError> check_form_macro_repeats(const Form& form, const TableMacros& macros) {
   for (const Named& named : named_macros(form, macros)) {
     VisitedMacros visited;
     if (named.opened && steps_show_form(named.steps, form.name, macros, visited)) {
@@ -79,7 +79,7 @@ std::expected<void, CoreError> check_form_macro_repeats(const Form& form, const 
   return {};
 }
 
-std::expected<void, CoreError> check_form_macro_loops(const Form& form, const TableMacros& macros) {
+velk::Expected<void, CoreError> check_form_macro_loops(const Form& form, const TableMacros& macros) {
   for (const Named& named : named_macros(form, macros)) {
     VisitedMacros visited;
     const auto loops = [](const Step& s) { return s.is<step::ForEachRecord>(); };
@@ -95,7 +95,7 @@ std::expected<void, CoreError> check_form_macro_loops(const Form& form, const Ta
   return {};
 }
 
-std::expected<void, CoreError> check_form_macro_leaves(const Form& form, const TableMacros& macros) {
+velk::Expected<void, CoreError> check_form_macro_leaves(const Form& form, const TableMacros& macros) {
   for (const Named& named : named_macros(form, macros)) {
     VisitedMacros visited{named.macro};
     const auto leaving = [](const Step& s) { return s.is<step::FindAgain>() || s.is<step::OpenTable>(); };

@@ -2,12 +2,12 @@
 // button lists of forms as the macro checks take them.
 #pragma once
 
-#include <expected>
 #include <span>
 #include <string_view>
 #include <vector>
 
 #include "core/design/form.hpp"
+#include "core/expected.hpp"
 #include "core/macro/macro_checks.hpp"
 #include "core/value/core_error.hpp"
 
@@ -16,13 +16,13 @@ namespace velk::core::design {
 // The buttons of the forms in order, each labelled with its label as written.
 std::vector<StepList> button_lists(std::span<const Form> forms);
 
-std::expected<void, CoreError> check_form_macros_exist(const Form& form, const TableMacros& macros,
+velk::Expected<void, CoreError> check_form_macros_exist(const Form& form, const TableMacros& macros,
                                                        std::string_view table_name);
 // The opening macro may not show the form again; the new-record macro may not start another.
-std::expected<void, CoreError> check_form_macro_repeats(const Form& form, const TableMacros& macros);
+velk::Expected<void, CoreError> check_form_macro_repeats(const Form& form, const TableMacros& macros);
 // Neither may run a macro on every record found.
-std::expected<void, CoreError> check_form_macro_loops(const Form& form, const TableMacros& macros);
+velk::Expected<void, CoreError> check_form_macro_loops(const Form& form, const TableMacros& macros);
 // Neither may leave the form through find_again or open_table.
-std::expected<void, CoreError> check_form_macro_leaves(const Form& form, const TableMacros& macros);
+velk::Expected<void, CoreError> check_form_macro_leaves(const Form& form, const TableMacros& macros);
 
 }  // namespace velk::core::design

@@ -5,7 +5,7 @@
 
 namespace velk::core::design {
 
-std::expected<std::vector<SavedForm>, CoreError> forms_of_table(const Connection& db, std::string_view table) {
+velk::Expected<std::vector<SavedForm>, CoreError> forms_of_table(const Connection& db, std::string_view table) {
   auto stmt = db.prepare(
       "SELECT definition, created_at, updated_at FROM _sys_forms\n"
       "             WHERE table_ident = ?1 ORDER BY name COLLATE NOCASE");

@@ -353,7 +353,7 @@ TEST_F(CrosstabRuns, SummedUpCellsAreTheGroupedQueriesCells) {
       Selection{{SqlValue(std::string("West"))}, "\"region\" <> ?1"},
       Selection{{}, "\"region\" = 'Nowhere'"},
   };
-  const auto text_of = [](const std::expected<RunReport, CoreError>& r) {
+  const auto text_of = [](const velk::Expected<RunReport, CoreError>& r) {
     return r ? json::to_text(*r) : "refused: " + r.error().text();
   };
   for (const Case& c : cases) {

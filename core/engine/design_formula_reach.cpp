@@ -8,7 +8,7 @@
 namespace velk::core::engine {
 namespace {
 
-std::expected<FormulaScope, CoreError> scope_for(const Connection& db, const TableDef& table, FormulaReach reach) {
+velk::Expected<FormulaScope, CoreError> scope_for(const Connection& db, const TableDef& table, FormulaReach reach) {
   if (reach == FormulaReach::own_table) return FormulaScope{table, {}, false};
   return formula_scope(db, table);
 }
@@ -27,7 +27,7 @@ FormulaReads formula_reads_over(const Connection& db) {
 
 FormulaRenamerAcross formula_renamer_across_over(const Connection& db) {
   return [&db](const TableDef& scope_table, FormulaReach reach, std::string_view formula, std::string_view table,
-               std::string_view field, std::string_view new_name) -> std::expected<std::string, CoreError> {
+               std::string_view field, std::string_view new_name) -> velk::Expected<std::string, CoreError> {
     auto scope = scope_for(db, scope_table, reach);
     if (!scope) return std::unexpected(scope.error());
     auto renamed = rename_in_formula(formula, *scope, table, field, new_name);

@@ -19,7 +19,7 @@ namespace velk::core::engine {
 namespace {
 
 // After a change the whole list is read again, so the page always has the stored order.
-Answer apps_after(Engine& engine, std::expected<void, CoreError> done) {
+Answer apps_after(Engine& engine, velk::Expected<void, CoreError> done) {
   if (!done) return std::unexpected(to_command_error(done.error()));
   return answer_with(all_apps(engine.database.connection),
                      [](std::vector<App> list) { return Response::make<ResponseKind::apps>(std::move(list)); });

@@ -35,7 +35,7 @@ std::optional<std::string> far_table(std::span<const Related> relationships, std
 
 }  // namespace
 
-std::expected<void, CommandError> check_form_fields(Engine& engine, std::int64_t user_id, bool full_rights,
+velk::Expected<void, CommandError> check_form_fields(Engine& engine, std::int64_t user_id, bool full_rights,
                                                     std::string_view table, const Form& form,
                                                     const std::optional<std::string>& rename_from) {
   const auto reaches = [](const Item& item) {
@@ -76,10 +76,10 @@ std::expected<void, CommandError> check_form_fields(Engine& engine, std::int64_t
   return {};
 }
 
-std::expected<void, CommandError> check_design_steps(Engine& engine, std::int64_t user_id, std::string_view table,
+velk::Expected<void, CommandError> check_design_steps(Engine& engine, std::int64_t user_id, std::string_view table,
                                                      std::span<const StepList> lists, std::span<const Step> stored) {
   const Connection& db = engine.database.connection;
-  const auto may_read = [&](std::string_view t) -> std::expected<bool, CommandError> {
+  const auto may_read = [&](std::string_view t) -> velk::Expected<bool, CommandError> {
     auto rights = user_table_rights(db, user_id, t);
     if (!rights) return std::unexpected(to_command_error(rights.error()));
     return rights->read;

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <expected>
 #include <optional>
 #include <span>
 #include <string>
@@ -13,17 +12,18 @@
 
 #include "core/design/form.hpp"
 #include "core/engine/engine_core.hpp"
+#include "core/expected.hpp"
 #include "core/macro/macro_checks.hpp"
 #include "core/value/command_error.hpp"
 
 namespace velk::core::engine {
 
-std::expected<void, CommandError> check_form_fields(Engine& engine, std::int64_t user_id, bool full_rights,
+velk::Expected<void, CommandError> check_form_fields(Engine& engine, std::int64_t user_id, bool full_rights,
                                                     std::string_view table, const Form& form,
                                                     const std::optional<std::string>& rename_from);
 
 // Run only for callers without full rights; refusals speak as if the hidden thing did not exist.
-std::expected<void, CommandError> check_design_steps(Engine& engine, std::int64_t user_id, std::string_view table,
+velk::Expected<void, CommandError> check_design_steps(Engine& engine, std::int64_t user_id, std::string_view table,
                                                      std::span<const StepList> lists, std::span<const Step> stored);
 
 }  // namespace velk::core::engine

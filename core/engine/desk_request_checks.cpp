@@ -50,7 +50,7 @@ bool looked_at(Engine& engine, const Caller& caller, const Command& command) {
   }
 }
 
-std::expected<void, CoreError> last_report_steps(const Connection& db, Command& command, DeskVersion version,
+velk::Expected<void, CoreError> last_report_steps(const Connection& db, Command& command, DeskVersion version,
                                                  const Unsent& unsent) {
   if (command.kind() != CommandKind::save_report) return {};
   auto args = command.args<CommandKind::save_report>();
@@ -64,7 +64,7 @@ std::expected<void, CoreError> last_report_steps(const Connection& db, Command& 
 
 }  // namespace
 
-std::expected<Command, CommandError> desk_request_checks(Engine& engine, const Caller& caller, DeskVersion version,
+velk::Expected<Command, CommandError> desk_request_checks(Engine& engine, const Caller& caller, DeskVersion version,
                                                          Command command, std::string_view frame_text,
                                                          const std::function<void(std::string_view)>& note) {
   // The checks go by the keys the request carries, whatever desk sent it: this program's writer

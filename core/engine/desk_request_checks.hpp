@@ -1,13 +1,13 @@
 // The older-desk steps a sharing host runs on a desk's command before the engine does.
 #pragma once
 
-#include <expected>
 #include <functional>
 #include <string_view>
 
 #include "core/access/caller.hpp"
 #include "core/compat/desk_version.hpp"
 #include "core/engine/engine_core.hpp"
+#include "core/expected.hpp"
 #include "core/protocol/command.hpp"
 #include "core/protocol/response.hpp"
 #include "core/value/command_error.hpp"
@@ -17,7 +17,7 @@ namespace velk::core::engine {
 // Takes the command as decoded and the whole request frame as received; gives the command to run
 // (possibly changed) or the error to answer instead. Runs under the engine lock. `note` is told
 // of a request whose keys could not be read a second time, which goes on as decoded.
-std::expected<Command, CommandError> desk_request_checks(Engine& engine, const Caller& caller, DeskVersion version,
+velk::Expected<Command, CommandError> desk_request_checks(Engine& engine, const Caller& caller, DeskVersion version,
                                                          Command command, std::string_view frame_text,
                                                          const std::function<void(std::string_view)>& note);
 

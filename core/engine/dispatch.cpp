@@ -40,7 +40,7 @@ CommandClass classify_command(const Command& command) {
   return cls;
 }
 
-std::expected<void, CommandError> gate_remote_request(Engine& engine, const Caller& caller, const Command& command) {
+velk::Expected<void, CommandError> gate_remote_request(Engine& engine, const Caller& caller, const Command& command) {
   return check_role_gate(engine, caller.user_id, caller.full_rights, classify_command(command));
 }
 
@@ -99,7 +99,7 @@ class HandlerSavepoint {
   const std::optional<std::string>& busy() const { return busy_; }
 
   // A commit that fails rolls back and reports it.
-  std::expected<void, CommandError> release() {
+  velk::Expected<void, CommandError> release() {
     if (!open_) return {};
     auto done = db_.exec(began_ ? "RELEASE velk_command; COMMIT" : "RELEASE velk_command");
     if (!done) return std::unexpected(CommandError::internal(done.error().message));

@@ -1,7 +1,7 @@
 // The dispatch frame: class, role gate, maintenance hold, daily purge, handler, notices, checkpoint.
 #pragma once
 
-#include <expected>
+#include "core/expected.hpp"
 
 #include "core/engine/engine_core.hpp"
 #include "core/engine/gates.hpp"
@@ -10,7 +10,7 @@
 
 namespace velk::core::engine {
 
-using Answer = std::expected<Response, CommandError>;
+using Answer = velk::Expected<Response, CommandError>;
 
 CommandClass classify_command(const Command& command);
 
@@ -25,7 +25,7 @@ std::uint64_t claim_checkpoint(Engine& engine);
 void run_checkpoint(Engine& engine, std::uint64_t change);
 
 // The role gate alone, for the sharing host before it hands a desk's command on.
-std::expected<void, CommandError> gate_remote_request(Engine& engine, const Caller& caller, const Command& command);
+velk::Expected<void, CommandError> gate_remote_request(Engine& engine, const Caller& caller, const Command& command);
 // True when the caller may read the table; a failure to read the rights counts as no.
 bool remote_table_gate(Engine& engine, const Caller& caller, std::string_view table);
 

@@ -24,7 +24,7 @@
 namespace velk::core::engine {
 namespace {
 
-std::expected<void, CommandError> require_right(Engine& engine, const Caller& caller, std::string_view table,
+velk::Expected<void, CommandError> require_right(Engine& engine, const Caller& caller, std::string_view table,
                                                 bool TableRights::*right, const char* action, const char* key) {
   if (caller.full_rights) return {};
   auto rights = caller_table_rights(engine, caller.user_id, table);
@@ -42,7 +42,7 @@ bool join_field_in_sight(const TableDef& seen, const Identifier& field) {
 
 // The formula of a fill sees what its caller sees: relationships whose far table the caller
 // cannot read, or reads only in part of its rows, are left out, and hidden far fields with them.
-std::expected<FormulaScope, CommandError> fill_formula_scope(Engine& engine, const Caller& caller,
+velk::Expected<FormulaScope, CommandError> fill_formula_scope(Engine& engine, const Caller& caller,
                                                              const TableDef& visible) {
   auto scope = formula_scope(engine.database.connection, visible);
   if (!scope) return failed(scope.error());

@@ -1,7 +1,6 @@
 // The engine entry: open an engine on a database and run requests on it, as records or as text.
 #pragma once
 
-#include <expected>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -9,6 +8,7 @@
 #include "core/access/caller.hpp"
 #include "core/engine/dispatch.hpp"
 #include "core/engine/engine_core.hpp"
+#include "core/expected.hpp"
 #include "core/schema/change/unfinished_import.hpp"
 
 namespace velk::core::engine {

@@ -80,14 +80,14 @@ TEST_F(EngineFixture, DescribeTableSpeaksAsTheCallerSees) {
 }
 
 TEST_F(EngineFixture, RefusalsNameTablesByDisplayNameOrIdentWhenUnreadable) {
-  engine->database.connection.exec("CREATE TABLE t_secret (id INTEGER PRIMARY KEY);"
-                                   "INSERT INTO _sys_table_meta (table_ident, display_name) VALUES ('t_secret', 'Secret');");
+  ASSERT_TRUE(engine->database.connection.exec("CREATE TABLE t_secret (id INTEGER PRIMARY KEY);"
+                                   "INSERT INTO _sys_table_meta (table_ident, display_name) VALUES ('t_secret', 'Secret');"));
   const Answer a = run(t::reader_caller, Command::make<CommandKind::describe_table>({"t_secret"}));
   ASSERT_FALSE(a);
   EXPECT_EQ(a.error(), denied_error("read 'Secret'", said("denied.read", {{"table", "Secret"}})));
   const Answer b = run(t::reader_caller, Command::make<CommandKind::describe_table>({"t_gone"}));
   EXPECT_EQ(b.error(), denied_error("read 't_gone'", said("denied.read", {{"table", "t_gone"}})));
-  engine->database.connection.exec("DELETE FROM _sys_users WHERE id = 11");
+  ASSERT_TRUE(engine->database.connection.exec("DELETE FROM _sys_users WHERE id = 11"));
   EXPECT_EQ(said_key(run(t::reader_caller, Command::make<CommandKind::ping>({"x"}))), "denied.accountGone");
 }
 
@@ -138,7 +138,7 @@ TEST_F(EngineFixture, RecordLocksRenewRefuseAndRunOut) {
   EXPECT_EQ(run(t::clerk_caller, lock(99)).error(),
             CommandError::invalid("there is no record 99 in 'People' that you can see")
                 .with_said(said("sight.noSuchRecord", {{"id", "99"}, {"table", "People"}})));
-  run(t::admin_caller, unlock(1));
+  ASSERT_TRUE(run(t::admin_caller, unlock(1)));
   EXPECT_EQ(engine->news.back().notice, Notice(notice::RecordFreed{"t_people", 1}));
   EXPECT_TRUE(engine->locks.empty());
 }
@@ -146,8 +146,8 @@ TEST_F(EngineFixture, RecordLocksRenewRefuseAndRunOut) {
 TEST_F(EngineFixture, ReleaseUserLocksFreesOnlyThatDesksLocks) {
   // Bob (2) lies outside the clerk's row filter, so the clerk's second lock is on another record.
   ASSERT_TRUE(engine->database.connection.exec("INSERT INTO t_people (\"_id\", name) VALUES (5, 'Cy')"));
-  run(t::clerk_caller, lock(1));
-  run(t::clerk_caller, lock(5));
+  ASSERT_TRUE(run(t::clerk_caller, lock(1)));
+  ASSERT_TRUE(run(t::clerk_caller, lock(5)));
   Caller same_id_full = t::clerk_caller;
   same_id_full.full_rights = true;
   engine->locks[{"t_people", 3}] = RecordLock{"Here", now + std::chrono::seconds(60), true, 13};
@@ -158,8 +158,8 @@ TEST_F(EngineFixture, ReleaseUserLocksFreesOnlyThatDesksLocks) {
 
 TEST_F(EngineFixture, MaintenanceWaitsForOthersLocksUnlessForced) {
   ASSERT_TRUE(engine->database.connection.exec("INSERT INTO t_people (\"_id\", name) VALUES (5, 'Cy')"));
-  run(t::clerk_caller, lock(1));
-  run(t::clerk_caller, lock(5));
+  ASSERT_TRUE(run(t::clerk_caller, lock(1)));
+  ASSERT_TRUE(run(t::clerk_caller, lock(5)));
   const std::uint64_t checkpoints = engine->checkpoints;
   const Answer waiting = run(t::admin_caller, enter());
   EXPECT_EQ(data_of<ResponseKind::maintenance>(waiting.value()), (MaintenanceState{false, std::nullopt, {"Carl Clerk"}}));
@@ -189,13 +189,13 @@ TEST_F(EngineFixture, MaintenanceWaitsForOthersLocksUnlessForced) {
             (MaintenanceState{false, std::nullopt, {}}));
   EXPECT_EQ(engine->news.back().notice, Notice(notice::MaintenanceOff{}));
   const std::uint64_t after = engine->notice_seq;
-  run(t::full_caller, Command::make<CommandKind::leave_maintenance>());
+  ASSERT_TRUE(run(t::full_caller, Command::make<CommandKind::leave_maintenance>()));
   EXPECT_EQ(engine->notice_seq, after) << "leaving when open publishes nothing";
 }
 
 TEST_F(EngineFixture, TwoLocksOfOnePersonBlockOnceAndRunOutLocksDoNotBlock) {
-  run(t::clerk_caller, lock(1));
-  run(t::clerk_caller, lock(2));
+  ASSERT_TRUE(run(t::clerk_caller, lock(1)));
+  ASSERT_TRUE(run(t::clerk_caller, lock(2)));
   auto waiting = data_of<ResponseKind::maintenance>(run(t::admin_caller, enter()).value());
   EXPECT_EQ(waiting.blocking, std::vector<std::string>{"Carl Clerk"});
   now += std::chrono::seconds(61);
@@ -224,12 +224,12 @@ TEST_F(EngineFixture, ShareOnOpenFollowsTheFile) {
 
 TEST_F(EngineFixture, SchemaNoticeOnlyAfterSuccessAndPurgeOncePerDay) {
   EXPECT_EQ(purges, 1) << "the engine purges when it opens";
-  run(t::full_caller, Command::make<CommandKind::rename_database>({"A"}));
-  run(t::full_caller, Command::make<CommandKind::rename_database>({"B"}));
+  ASSERT_TRUE(run(t::full_caller, Command::make<CommandKind::rename_database>({"A"})));
+  ASSERT_TRUE(run(t::full_caller, Command::make<CommandKind::rename_database>({"B"})));
   EXPECT_EQ(purges, 1) << "same date as the opening";
   today += 1;
-  run(t::full_caller, Command::make<CommandKind::rename_database>({"C"}));
-  run(t::full_caller, Command::make<CommandKind::rename_database>({"D"}));
+  ASSERT_TRUE(run(t::full_caller, Command::make<CommandKind::rename_database>({"C"})));
+  ASSERT_TRUE(run(t::full_caller, Command::make<CommandKind::rename_database>({"D"})));
   EXPECT_EQ(purges, 2);
   const std::uint64_t shape = engine->shape_seq;
   EXPECT_FALSE(run(t::full_caller, Command::make<CommandKind::drop_table>({"nope"})));

@@ -43,7 +43,7 @@ CoreError taken_if_unique(CoreError e, std::string_view name, std::string_view t
 }
 
 // Steps 3 and 4 of saving: the copy in its stored form, each variable criterion checked.
-std::expected<Find, CoreError> stored_form(const Connection& db, const TableDef& def, const Find& find) {
+velk::Expected<Find, CoreError> stored_form(const Connection& db, const TableDef& def, const Find& find) {
   if (!uses_variables(find)) return find;
   Find out = unmask_variable_criteria(find);
   auto variables = read_variables(db, def.ident);
@@ -73,7 +73,7 @@ std::expected<Find, CoreError> stored_form(const Connection& db, const TableDef&
   return out;
 }
 
-std::expected<void, CoreError> save_find(const Connection& db, const SaveFindArgs& args) {
+velk::Expected<void, CoreError> save_find(const Connection& db, const SaveFindArgs& args) {
   const std::string name(trim_white_space(args.name));
   if (name.empty()) return std::unexpected(refusal("a find needs a name", said("design.findNeedsName")));
   auto exists = table_exists(db, args.table);

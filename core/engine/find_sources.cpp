@@ -14,7 +14,7 @@
 
 namespace velk::core::engine {
 
-std::expected<void, CommandError> check_search_sight(Engine& engine, std::int64_t user_id, bool full_rights,
+velk::Expected<void, CommandError> check_search_sight(Engine& engine, std::int64_t user_id, bool full_rights,
                                                      std::string_view table, const std::vector<FindRequest>& requests) {
   if (full_rights) return {};
   auto hidden = hidden_fields_for(engine, user_id, false, table);
@@ -33,7 +33,7 @@ std::expected<void, CommandError> check_search_sight(Engine& engine, std::int64_
   return {};
 }
 
-std::expected<ReadSight, CommandError> check_find_sources(Engine& engine, std::int64_t user_id, bool full_rights,
+velk::Expected<ReadSight, CommandError> check_find_sources(Engine& engine, std::int64_t user_id, bool full_rights,
                                                           std::string_view table, const std::optional<Find>& find,
                                                           Sight sight) {
   ReadSight out{std::move(sight), {}};
@@ -82,7 +82,7 @@ std::expected<ReadSight, CommandError> check_find_sources(Engine& engine, std::i
   return out;
 }
 
-std::expected<ReadSight, CommandError> sight_for_find(Engine& engine, const Caller& caller, std::string_view table,
+velk::Expected<ReadSight, CommandError> sight_for_find(Engine& engine, const Caller& caller, std::string_view table,
                                                       const std::optional<Find>& find) {
   auto sight = table_rights_for(engine, caller.user_id, caller.full_rights, table);
   if (!sight) return std::unexpected(sight.error());

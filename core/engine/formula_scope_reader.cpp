@@ -21,7 +21,7 @@ struct StoredRelationship {
   std::vector<Identifier> to_fields;
 };
 
-std::expected<std::vector<StoredRelationship>, CoreError> relationships_naming(const Connection& db,
+velk::Expected<std::vector<StoredRelationship>, CoreError> relationships_naming(const Connection& db,
                                                                                std::string_view table) {
   auto list = db.prepare(
       "SELECT id, name, from_table, to_table FROM _sys_relationships "
@@ -54,7 +54,7 @@ std::expected<std::vector<StoredRelationship>, CoreError> relationships_naming(c
 
 }  // namespace
 
-std::expected<FormulaScope, CoreError> formula_scope(const Connection& db, const TableDef& table) {
+velk::Expected<FormulaScope, CoreError> formula_scope(const Connection& db, const TableDef& table) {
   auto relationships = relationships_naming(db, table.ident);
   if (!relationships) return std::unexpected(std::move(relationships.error()));
   FormulaScope scope{table, {}, false};
@@ -70,9 +70,9 @@ std::expected<FormulaScope, CoreError> formula_scope(const Connection& db, const
   return scope;
 }
 
-std::function<std::expected<CompiledFormula, CoreError>(const TableDef&, std::string_view)> formula_compiler_over(
+std::function<velk::Expected<CompiledFormula, CoreError>(const TableDef&, std::string_view)> formula_compiler_over(
     const Connection& db) {
-  return [&db](const TableDef& table, std::string_view formula) -> std::expected<CompiledFormula, CoreError> {
+  return [&db](const TableDef& table, std::string_view formula) -> velk::Expected<CompiledFormula, CoreError> {
     auto scope = formula_scope(db, table);
     if (!scope) return std::unexpected(std::move(scope.error()));
     return compile_formula(*scope, formula);
@@ -81,7 +81,7 @@ std::function<std::expected<CompiledFormula, CoreError>(const TableDef&, std::st
 
 FormulaRenamer formula_renamer_over(const Connection& db) {
   return [&db](const TableDef& table, std::string_view formula, std::string_view field,
-               std::string_view new_name) -> std::expected<std::string, CoreError> {
+               std::string_view new_name) -> velk::Expected<std::string, CoreError> {
     auto scope = formula_scope(db, table);
     if (!scope) return std::unexpected(scope.error());
     auto renamed = rename_in_formula(formula, *scope, table.ident, field, new_name);

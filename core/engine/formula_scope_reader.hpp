@@ -1,11 +1,11 @@
 // Building a table's formula scope from the file: its definition and the relationships it reaches.
 #pragma once
 
-#include <expected>
 #include <functional>
 #include <string_view>
 
 #include "core/db/connection.hpp"
+#include "core/expected.hpp"
 #include "core/schema/compiled_formula.hpp"
 #include "core/schema/formula_compiler.hpp"
 #include "core/schema/formula_scope.hpp"
@@ -17,11 +17,11 @@ namespace velk::core::engine {
 // The table's own definition, and one Reach per saved relationship that names the table on its
 // from side or its to side (the from side tried first), in stored order. A relationship whose
 // other table cannot be loaded is left out; failing to read the relationships is the error.
-std::expected<FormulaScope, CoreError> formula_scope(const Connection& db, const TableDef& table);
+velk::Expected<FormulaScope, CoreError> formula_scope(const Connection& db, const TableDef& table);
 
 // A compiler of a table's formulas with that table's scope read from `db` at each call, so that
 // summaries across relationships compile; `db` must outlive it.
-std::function<std::expected<CompiledFormula, CoreError>(const TableDef&, std::string_view)> formula_compiler_over(
+std::function<velk::Expected<CompiledFormula, CoreError>(const TableDef&, std::string_view)> formula_compiler_over(
     const Connection& db);
 
 // The renamer of schema changes over the formula language, scopes read from `db` at each call;

@@ -29,7 +29,7 @@ ReadMemo* trusted_memo(Engine& engine) {
   return engine.read_memo.refresh(engine.database.connection) ? &engine.read_memo : nullptr;
 }
 
-std::expected<AccountStanding, CoreError> standing_of(Engine& engine, std::int64_t user_id) {
+velk::Expected<AccountStanding, CoreError> standing_of(Engine& engine, std::int64_t user_id) {
   ReadMemo* memo = trusted_memo(engine);
   if (memo != nullptr) {
     if (auto kept = memo->standing(user_id)) return *kept;
@@ -40,7 +40,7 @@ std::expected<AccountStanding, CoreError> standing_of(Engine& engine, std::int64
 }
 
 // The table's definition, kept with the shape the readings use.
-std::expected<TableDef, CoreError> definition_of(Engine& engine, std::string_view table) {
+velk::Expected<TableDef, CoreError> definition_of(Engine& engine, std::string_view table) {
   auto shape = table_shape(engine.database.connection, table, trusted_memo(engine));
   if (!shape) return std::unexpected(std::move(shape.error()));
   return std::move(shape->def);
@@ -48,7 +48,7 @@ std::expected<TableDef, CoreError> definition_of(Engine& engine, std::string_vie
 
 }  // namespace
 
-std::expected<TableRights, CommandError> caller_table_rights(Engine& engine, std::int64_t user_id,
+velk::Expected<TableRights, CommandError> caller_table_rights(Engine& engine, std::int64_t user_id,
                                                              std::string_view table) {
   ReadMemo* memo = trusted_memo(engine);
   if (memo != nullptr) {
@@ -60,7 +60,7 @@ std::expected<TableRights, CommandError> caller_table_rights(Engine& engine, std
   return *rights;
 }
 
-std::expected<void, CommandError> check_role_gate(Engine& engine, std::int64_t user_id, bool full_rights,
+velk::Expected<void, CommandError> check_role_gate(Engine& engine, std::int64_t user_id, bool full_rights,
                                                   const CommandClass& cls) {
   if (full_rights) return {};
   auto standing = standing_of(engine, user_id);
@@ -97,7 +97,7 @@ std::expected<void, CommandError> check_role_gate(Engine& engine, std::int64_t u
   return {};
 }
 
-std::expected<void, CommandError> check_record_gate(Engine& engine, std::int64_t user_id, bool full_rights,
+velk::Expected<void, CommandError> check_record_gate(Engine& engine, std::int64_t user_id, bool full_rights,
                                                     std::string_view table, const std::vector<RowEdit>& edits) {
   if (full_rights) return {};
   auto rights = caller_table_rights(engine, user_id, table);
@@ -129,7 +129,7 @@ namespace {
 class Definitions {
  public:
   explicit Definitions(const Connection& db) : db_(db) {}
-  std::expected<const TableDef*, CoreError> of(std::string_view table) {
+  velk::Expected<const TableDef*, CoreError> of(std::string_view table) {
     if (auto it = read_.find(table); it != read_.end()) return &it->second;
     auto def = load_table_def(db_, table);
     if (!def) return std::unexpected(def.error());
@@ -144,7 +144,7 @@ class Definitions {
 
 // Each summary field whose formula compiles in the table's scope, with the far tables of the
 // relationships it summarises over that are in that scope, in the formula's order.
-std::expected<std::vector<SummaryField>, CoreError> summary_fields(Definitions& defs, std::string_view table) {
+velk::Expected<std::vector<SummaryField>, CoreError> summary_fields(Definitions& defs, std::string_view table) {
   const Connection& db = defs.db();
   // Every request of a restricted caller asks this; most tables have no summary field (a formula
   // without a column of its own), and that is told without reading the whole definition.
@@ -178,7 +178,7 @@ std::expected<std::vector<SummaryField>, CoreError> summary_fields(Definitions& 
 SightReaders sight_readers(const Connection& db) {
   auto defs = std::make_shared<Definitions>(db);
   return SightReaders{
-      [defs](std::string_view table, std::string_view filter) -> std::expected<std::string, CoreError> {
+      [defs](std::string_view table, std::string_view filter) -> velk::Expected<std::string, CoreError> {
         auto def = defs->of(table);
         if (!def) return std::unexpected(def.error());
         return record_filter_sql(**def, filter);
@@ -187,7 +187,7 @@ SightReaders sight_readers(const Connection& db) {
   };
 }
 
-std::expected<Sight, CommandError> table_rights_for(Engine& engine, std::int64_t user_id, bool full_rights,
+velk::Expected<Sight, CommandError> table_rights_for(Engine& engine, std::int64_t user_id, bool full_rights,
                                                     std::string_view table) {
   if (full_rights) return Sight{};
   ReadMemo* memo = trusted_memo(engine);
@@ -200,7 +200,7 @@ std::expected<Sight, CommandError> table_rights_for(Engine& engine, std::int64_t
   return *sight;
 }
 
-std::expected<bool, CommandError> can_read_table(Engine& engine, std::int64_t user_id, bool full_rights,
+velk::Expected<bool, CommandError> can_read_table(Engine& engine, std::int64_t user_id, bool full_rights,
                                                  std::string_view table) {
   if (full_rights) return true;
   auto rights = caller_table_rights(engine, user_id, table);
@@ -208,7 +208,7 @@ std::expected<bool, CommandError> can_read_table(Engine& engine, std::int64_t us
   return rights->read;
 }
 
-std::expected<TableDef, CommandError> visible_definition(Engine& engine, const Caller& caller,
+velk::Expected<TableDef, CommandError> visible_definition(Engine& engine, const Caller& caller,
                                                                std::string_view table) {
   auto sight = table_rights_for(engine, caller.user_id, caller.full_rights, table);
   if (!sight) return std::unexpected(sight.error());
@@ -217,7 +217,7 @@ std::expected<TableDef, CommandError> visible_definition(Engine& engine, const C
   return remove_hidden_fields(std::move(*def), *sight);
 }
 
-std::expected<std::vector<FieldDef>, CommandError> hidden_fields_for(Engine& engine, std::int64_t user_id,
+velk::Expected<std::vector<FieldDef>, CommandError> hidden_fields_for(Engine& engine, std::int64_t user_id,
                                                                         bool full_rights, std::string_view table) {
   if (full_rights) return std::vector<FieldDef>{};
   auto sight = table_rights_for(engine, user_id, false, table);

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +12,7 @@
 #include "core/data/row_edit.hpp"
 #include "core/engine/command_table.hpp"
 #include "core/engine/engine_core.hpp"
+#include "core/expected.hpp"
 #include "core/people/devices.hpp"
 #include "core/schema/load_table_def.hpp"
 #include "core/schema/visible_fields.hpp"
@@ -29,12 +29,12 @@ struct CommandClass {
 
 CommandError denied_error(std::string action, Said said);
 
-std::expected<void, CommandError> check_role_gate(Engine& engine, std::int64_t user_id, bool full_rights,
+velk::Expected<void, CommandError> check_role_gate(Engine& engine, std::int64_t user_id, bool full_rights,
                                                   const CommandClass& cls);
 // Each edit of a commit against the right its kind needs; the first refused edit answers.
-std::expected<void, CommandError> check_record_gate(Engine& engine, std::int64_t user_id, bool full_rights,
+velk::Expected<void, CommandError> check_record_gate(Engine& engine, std::int64_t user_id, bool full_rights,
                                                     std::string_view table, const std::vector<RowEdit>& edits);
-std::expected<TableRights, CommandError> caller_table_rights(Engine& engine, std::int64_t user_id,
+velk::Expected<TableRights, CommandError> caller_table_rights(Engine& engine, std::int64_t user_id,
                                                              std::string_view table);
 // What a sight needs of the file as stored now: a role's record filter compiled over the table's
 // definition, and the table's summary fields with the tables they summarise over.
@@ -46,15 +46,15 @@ SightReaders sight_readers(const Connection& db);
 DeskStanding desk_standing(Engine& engine, std::int64_t device_id, std::int64_t user_id,
                            const std::optional<std::string>& created_at);
 
-std::expected<Sight, CommandError> table_rights_for(Engine& engine, std::int64_t user_id, bool full_rights,
+velk::Expected<Sight, CommandError> table_rights_for(Engine& engine, std::int64_t user_id, bool full_rights,
                                                     std::string_view table);
-std::expected<bool, CommandError> can_read_table(Engine& engine, std::int64_t user_id, bool full_rights,
+velk::Expected<bool, CommandError> can_read_table(Engine& engine, std::int64_t user_id, bool full_rights,
                                                  std::string_view table);
 
-std::expected<TableDef, CommandError> visible_definition(Engine& engine, const Caller& caller,
+velk::Expected<TableDef, CommandError> visible_definition(Engine& engine, const Caller& caller,
                                                                std::string_view table);
 
-std::expected<std::vector<FieldDef>, CommandError> hidden_fields_for(Engine& engine, std::int64_t user_id,
+velk::Expected<std::vector<FieldDef>, CommandError> hidden_fields_for(Engine& engine, std::int64_t user_id,
                                                                         bool full_rights, std::string_view table);
 
 // The table's display name, or the ident as given when the definition cannot be read.

@@ -37,7 +37,7 @@ namespace velk::core::engine {
 namespace {
 
 template <class T>
-std::unexpected<CommandError> core_failure(const std::expected<T, CoreError>& r) {
+std::unexpected<CommandError> core_failure(const velk::Expected<T, CoreError>& r) {
   return std::unexpected(to_command_error(r.error()));
 }
 

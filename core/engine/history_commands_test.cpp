@@ -103,11 +103,11 @@ TEST_F(HistoryCommands, PurgeRunsAtStartAndOncePerLaterDay) {
   ASSERT_TRUE(log_signin(db(), "ann", std::nullopt, std::nullopt, SignInOutcome::ok, std::nullopt));
   ASSERT_TRUE(db().exec("UPDATE _sys_signins SET at = '2000-01-01 00:00:00'"));
   ASSERT_TRUE(set_meta_value(db(), "history_keep_days", "30"));
-  run(t::full_caller, Command::make<CommandKind::rename_database>({"Same day"}));
+  ASSERT_TRUE(run(t::full_caller, Command::make<CommandKind::rename_database>({"Same day"})));
   EXPECT_EQ(db().first_int64("SELECT count(*) FROM _sys_history").value(), 1) << "not again on the same day";
   add_rows(1, 1, "'name'", "2999-01-01 00:00:00");
   today += 1;
-  run(t::full_caller, Command::make<CommandKind::rename_database>({"Next day"}));
+  ASSERT_TRUE(run(t::full_caller, Command::make<CommandKind::rename_database>({"Next day"})));
   EXPECT_EQ(db().first_int64("SELECT count(*) FROM _sys_history").value(), 1);
   EXPECT_EQ(db().first_int64("SELECT count(*) FROM _sys_signins").value(), 0);
   ASSERT_TRUE(set_meta_value(db(), "history_keep_days", "abc"));

@@ -13,7 +13,7 @@
 namespace velk::core::engine {
 namespace {
 
-std::expected<MacroUsage, CoreError> macro_usage_of(const Connection& db, std::string_view table,
+velk::Expected<MacroUsage, CoreError> macro_usage_of(const Connection& db, std::string_view table,
                                                     std::string_view asked) {
   const std::string name(trim_white_space(asked));
   auto forms = forms_of_table(db, table);

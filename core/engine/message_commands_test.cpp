@@ -408,7 +408,7 @@ TEST_F(MessageCommands, TheNarrowedSightQuotesEveryIdent) {
   const Connection& db = engine->database.connection;
   // The filters here are written as the SQL they stand for, so the quoting of the narrowing is all that is looked at.
   const SightReaders as_written{
-      [](std::string_view, std::string_view filter) -> std::expected<std::string, CoreError> { return std::string(filter); },
+      [](std::string_view, std::string_view filter) -> velk::Expected<std::string, CoreError> { return std::string(filter); },
       {}};
   ASSERT_TRUE(db.exec(
       "CREATE TABLE \"mail\"\"s\" (\"_id\" INTEGER PRIMARY KEY, \"who\"\"m\" INTEGER);"

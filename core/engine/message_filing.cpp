@@ -67,7 +67,7 @@ MessageFields fields_of(const MessageContent& content) {
   return f;
 }
 
-std::expected<void, CommandError> check_address_sight(Engine& engine, std::string_view table, const Sight& sight,
+velk::Expected<void, CommandError> check_address_sight(Engine& engine, std::string_view table, const Sight& sight,
                                                       const std::string& field) {
   if (!sight.hidden.contains(field)) return {};
   const std::string name = table_display_name(engine, table);
@@ -80,7 +80,7 @@ struct AddressReach {
   FarFilters far_filters;
   std::vector<std::string> far_tables;  // in source order
 };
-std::expected<AddressReach, CommandError> address_reach(Engine& engine, const Caller& caller, const MessageTable& setup,
+velk::Expected<AddressReach, CommandError> address_reach(Engine& engine, const Caller& caller, const MessageTable& setup,
                                                         const Sight& customer_sight) {
   const Connection& db = engine.database.connection;
   AddressReach reach;
@@ -122,7 +122,7 @@ CachedAnswer markers(Engine& engine, std::vector<std::string> tables) {
 }
 
 // The address index for this caller, from the engine's keep while nothing it rests on moved.
-std::expected<std::shared_ptr<const AddressIndex>, CommandError> address_index_for(
+velk::Expected<std::shared_ptr<const AddressIndex>, CommandError> address_index_for(
     Engine& engine, const Caller& caller, const MessageTable& setup, const Sight& sight, const AddressReach& reach) {
   std::vector<std::string> tables{setup.customers};
   tables.insert(tables.end(), reach.far_tables.begin(), reach.far_tables.end());
@@ -147,7 +147,7 @@ std::expected<std::shared_ptr<const AddressIndex>, CommandError> address_index_f
   return index;
 }
 
-std::expected<FiledIndex, CommandError> take_filed_index(Engine& engine, const MessageTable& setup,
+velk::Expected<FiledIndex, CommandError> take_filed_index(Engine& engine, const MessageTable& setup,
                                                         const std::vector<std::string>& message_side) {
   std::optional<CachedAnswer> marks = std::move(engine.message_cache);
   std::optional<KeptFiledIndex> kept = std::move(engine.filed_index);
@@ -211,7 +211,7 @@ CommandError without_at(CommandError error) {
 
 // Stores the placements in one nested commit, dropping a refused file's rows and trying again.
 // Answers whether the first commit went through.
-std::expected<bool, CommandError> store_placements(Engine& engine, const Caller& caller, const MessageTable& setup,
+velk::Expected<bool, CommandError> store_placements(Engine& engine, const Caller& caller, const MessageTable& setup,
                                                    const MessageFilesArgs& args, std::vector<FilingEntry>& entries,
                                                    std::vector<Placement> placements) {
   std::vector<std::optional<std::string>> digests(args.files.size());
@@ -397,7 +397,7 @@ Answer handle_add_messages(Engine& engine, const Caller& caller, const Command& 
   return read_message_rows(engine, caller, c.args<CommandKind::add_messages>(), true);
 }
 
-std::expected<void, CoreError> keep_message_originals(const Connection& db, const FilingSlot& slot,
+velk::Expected<void, CoreError> keep_message_originals(const Connection& db, const FilingSlot& slot,
                                                       std::span<const std::int64_t> inserted) {
   if (!slot.files || slot.originals.empty()) return {};
   // The tables of kept originals are made by the first filing that keeps one.

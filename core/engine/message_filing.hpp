@@ -3,11 +3,11 @@
 #pragma once
 
 #include <cstdint>
-#include <expected>
 #include <span>
 
 #include "core/engine/dispatch.hpp"
 #include "core/engine/engine_core.hpp"
+#include "core/expected.hpp"
 #include "core/value/core_error.hpp"
 
 namespace velk::core::engine {
@@ -17,7 +17,7 @@ Answer handle_add_messages(Engine&, const Caller&, const Command&);
 
 // Inside the filing commit's transaction: each inserted row that has an original in the slot
 // gets its file's bytes, stored once per digest.
-std::expected<void, CoreError> keep_message_originals(const Connection& db, const FilingSlot& slot,
+velk::Expected<void, CoreError> keep_message_originals(const Connection& db, const FilingSlot& slot,
                                                       std::span<const std::int64_t> inserted);
 
 }  // namespace velk::core::engine

@@ -26,7 +26,7 @@ CommandError no_original_error() {
   return plain_refusal("The original of this message is not kept.", "messages.noOriginal");
 }
 
-std::expected<Original, CommandError> open_message_original(Engine& engine, const Caller& caller,
+velk::Expected<Original, CommandError> open_message_original(Engine& engine, const Caller& caller,
                                                             std::string_view table, std::int64_t id) {
   const Connection& db = engine.database.connection;
   auto setup = require_message_setup(engine, table);
@@ -64,7 +64,7 @@ Answer handle_read_original(Engine& engine, const Caller& caller, const Command&
   return Response::make<ResponseKind::original>(std::move(*original));
 }
 
-std::expected<MessageTables, CommandError> list_message_table_setups(Engine& engine, const Caller& caller) {
+velk::Expected<MessageTables, CommandError> list_message_table_setups(Engine& engine, const Caller& caller) {
   const Connection& db = engine.database.connection;
   auto live = live_message_setups(db);
   if (!live) return failed(live.error());

@@ -2,10 +2,10 @@
 #pragma once
 
 #include <cstdint>
-#include <expected>
 #include <string_view>
 
 #include "core/engine/dispatch.hpp"
+#include "core/expected.hpp"
 #include "core/mail/message_reading_records.hpp"
 #include "core/mail/message_setup_records.hpp"
 
@@ -16,13 +16,13 @@ Answer handle_set_up_messages(Engine&, const Caller&, const Command&);
 Answer handle_read_original(Engine&, const Caller&, const Command&);
 
 // The kept original of one message record, for a caller who may see all of it.
-std::expected<Original, CommandError> open_message_original(Engine& engine, const Caller& caller,
+velk::Expected<Original, CommandError> open_message_original(Engine& engine, const Caller& caller,
                                                             std::string_view table, std::int64_t id);
 
 // messages.noOriginal: the set-up keeps no originals, or none was kept for the record.
 CommandError no_original_error();
 
 // Every message table the caller may read, the adoptable tables and whether they may set one up.
-std::expected<MessageTables, CommandError> list_message_table_setups(Engine& engine, const Caller& caller);
+velk::Expected<MessageTables, CommandError> list_message_table_setups(Engine& engine, const Caller& caller);
 
 }  // namespace velk::core::engine

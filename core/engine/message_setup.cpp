@@ -65,7 +65,7 @@ bool relationship_named(const Connection& db, std::string_view name) {
 
 // Every app that shows the customer table and not yet the message table, with room for one more,
 // gets the message table right after the customer table.
-std::expected<void, CoreError> place_in_apps(Engine& engine, const MessageTable& definition) {
+velk::Expected<void, CoreError> place_in_apps(Engine& engine, const MessageTable& definition) {
   const Connection& db = engine.database.connection;
   auto apps = all_apps(db);
   if (!apps) return std::unexpected(apps.error());
@@ -80,7 +80,7 @@ std::expected<void, CoreError> place_in_apps(Engine& engine, const MessageTable&
   return {};
 }
 
-std::expected<void, CommandError> install_message_table(Engine& engine, const MessageTable& definition,
+velk::Expected<void, CommandError> install_message_table(Engine& engine, const MessageTable& definition,
                                                         const std::string& key, const std::string& first_field,
                                                         const std::optional<std::string>& form) {
   const Connection& db = engine.database.connection;
@@ -94,7 +94,7 @@ std::expected<void, CommandError> install_message_table(Engine& engine, const Me
   return {};
 }
 
-std::expected<void, CommandError> set_up_new_table(Engine& engine, const MessageSetup& setup, const TableDef& customers) {
+velk::Expected<void, CommandError> set_up_new_table(Engine& engine, const MessageSetup& setup, const TableDef& customers) {
   const Connection& db = engine.database.connection;
   FieldType key_type = field_type::Integer{};
   if (setup.key != "_id") {
@@ -125,7 +125,7 @@ std::expected<void, CommandError> set_up_new_table(Engine& engine, const Message
   return install_message_table(engine, definition, setup.key, table->fields[0].ident, setup.form);
 }
 
-std::expected<void, CommandError> adopt_table(Engine& engine, const MessageSetup& setup, const TableDef& customers) {
+velk::Expected<void, CommandError> adopt_table(Engine& engine, const MessageSetup& setup, const TableDef& customers) {
   const Connection& db = engine.database.connection;
   const Adopted& adopt = *setup.adopt;
   const std::string name = table_display_name(engine, adopt.table);
@@ -179,7 +179,7 @@ std::expected<void, CommandError> adopt_table(Engine& engine, const MessageSetup
   return {};
 }
 
-std::expected<void, CommandError> change_setup(Engine& engine, const Caller& caller, const MessageSetup& setup,
+velk::Expected<void, CommandError> change_setup(Engine& engine, const Caller& caller, const MessageSetup& setup,
                                                MessageTable s) {
   const Connection& db = engine.database.connection;
   const bool kept_before = s.keeps_originals;
@@ -260,7 +260,7 @@ NewField new_message_field(std::string name, FieldType type) {
   return field;
 }
 
-std::expected<MessageTable, CommandError> require_message_setup(Engine& engine, std::string_view table) {
+velk::Expected<MessageTable, CommandError> require_message_setup(Engine& engine, std::string_view table) {
   auto setup = message_setup_of(engine.database.connection, table);
   if (!setup) return failed(setup.error());
   if (*setup) return std::move(**setup);
@@ -269,7 +269,7 @@ std::expected<MessageTable, CommandError> require_message_setup(Engine& engine, 
                                       said("messages.notMessages", {{"table", name}})));
 }
 
-std::expected<std::string, CommandError> ensure_message_field(Engine& engine, const Caller& caller,
+velk::Expected<std::string, CommandError> ensure_message_field(Engine& engine, const Caller& caller,
                                                               std::string_view table, std::string_view name,
                                                               const FieldType& type) {
   auto def = load_table_def(engine.database.connection, table);
@@ -292,10 +292,10 @@ std::expected<std::string, CommandError> ensure_message_field(Engine& engine, co
   return std::unexpected(CommandError::internal("the field '" + trimmed + "' was made and is not there"));
 }
 
-std::expected<void, CommandError> give_message_table_permissions(Engine& engine, const MessageTable& definition) {
+velk::Expected<void, CommandError> give_message_table_permissions(Engine& engine, const MessageTable& definition) {
   const Connection& db = engine.database.connection;
   if (auto begun = db.exec("SAVEPOINT velk_message_grants"); !begun) return failed(CoreError(begun.error()));
-  auto steps = [&]() -> std::expected<void, CoreError> {
+  auto steps = [&]() -> velk::Expected<void, CoreError> {
     if (auto copied = copy_customer_permissions(db, definition.customers, definition.table); !copied) return copied;
     return align_message_permissions(db);
   }();
@@ -307,7 +307,7 @@ std::expected<void, CommandError> give_message_table_permissions(Engine& engine,
   return {};
 }
 
-std::expected<void, CommandError> put_messages_on_form(Engine& engine, const MessageTable& definition,
+velk::Expected<void, CommandError> put_messages_on_form(Engine& engine, const MessageTable& definition,
                                                        std::string_view form) {
   const Connection& db = engine.database.connection;
   auto forms = forms_of_table(db, definition.customers);
@@ -343,7 +343,7 @@ std::expected<void, CommandError> put_messages_on_form(Engine& engine, const Mes
   return {};
 }
 
-std::expected<void, CommandError> set_up_message_table(Engine& engine, const Caller& caller, const MessageSetup& setup) {
+velk::Expected<void, CommandError> set_up_message_table(Engine& engine, const Caller& caller, const MessageSetup& setup) {
   const Connection& db = engine.database.connection;
   auto customers = load_table_def(db, setup.customers);
   if (!customers) return failed(customers.error());

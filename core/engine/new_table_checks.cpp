@@ -17,7 +17,7 @@
 
 namespace velk::core::engine {
 
-std::expected<TableDef, CommandError> validate_new_table(Engine& engine, std::string_view display_name,
+velk::Expected<TableDef, CommandError> validate_new_table(Engine& engine, std::string_view display_name,
                                                          const std::vector<NewField>& fields) {
   const Connection& db = engine.database.connection;
   if (fields.empty()) {

@@ -1,12 +1,12 @@
 // The checks of a new table and its fields before the schema makes it, and small name refusals.
 #pragma once
 
-#include <expected>
 #include <optional>
 #include <string_view>
 #include <vector>
 
 #include "core/engine/engine_core.hpp"
+#include "core/expected.hpp"
 #include "core/schema/field_default.hpp"
 #include "core/schema/new_field.hpp"
 #include "core/schema/table_def.hpp"
@@ -15,7 +15,7 @@
 namespace velk::core::engine {
 
 // Names trimmed and tested, idents made (never one a dropped table had), fields numbered from 0.
-std::expected<TableDef, CommandError> validate_new_table(Engine& engine, std::string_view display_name,
+velk::Expected<TableDef, CommandError> validate_new_table(Engine& engine, std::string_view display_name,
                                                          const std::vector<NewField>& fields);
 
 // not_found "field '{field}'" with schema.noSuchField.

@@ -18,7 +18,7 @@
 namespace velk::core::engine {
 namespace {
 
-std::expected<void, CommandError> stored_query_gate(Engine& engine, const Caller& caller, ClassKind kind,
+velk::Expected<void, CommandError> stored_query_gate(Engine& engine, const Caller& caller, ClassKind kind,
                                                     std::string_view name) {
   return stored_design_gate(engine, caller, kind, saved_query_table(engine, name));
 }

@@ -24,7 +24,7 @@ bool has_lock(const Engine& engine, const LockKey& key) { return engine.locks.co
 
 void drop_lock(Engine& engine, const LockKey& key) { engine.locks.erase(key); }
 
-std::expected<bool, CoreError> record_visible(const Connection& db, std::string_view table, std::int64_t id,
+velk::Expected<bool, CoreError> record_visible(const Connection& db, std::string_view table, std::int64_t id,
                                               const std::optional<std::string>& row_filter) {
   auto source = read_source_name(db, table);
   if (!source) return std::unexpected(source.error());

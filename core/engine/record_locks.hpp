@@ -2,13 +2,13 @@
 #pragma once
 
 #include <cstdint>
-#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "core/db/connection.hpp"
 #include "core/engine/engine_core.hpp"
+#include "core/expected.hpp"
 #include "core/value/core_error.hpp"
 
 namespace velk::core::engine {
@@ -20,7 +20,7 @@ bool has_lock(const Engine& engine, const LockKey& key);
 void drop_lock(Engine& engine, const LockKey& key);
 
 // True when the record exists in the table's reading source and lies inside the row filter.
-std::expected<bool, CoreError> record_visible(const Connection& db, std::string_view table, std::int64_t id,
+velk::Expected<bool, CoreError> record_visible(const Connection& db, std::string_view table, std::int64_t id,
                                               const std::optional<std::string>& row_filter);
 
 }  // namespace velk::core::engine

@@ -28,14 +28,14 @@
 namespace velk::core::engine {
 namespace {
 
-std::expected<void, CommandError> stored_report_gate(Engine& engine, const Caller& caller, ClassKind kind,
+velk::Expected<void, CommandError> stored_report_gate(Engine& engine, const Caller& caller, ClassKind kind,
                                                      std::string_view name) {
   return stored_design_gate(engine, caller, kind, saved_report_table(engine, name));
 }
 
 // A caller without full rights may not slip a step onto a certificate that its role could not
 // put on a form; steps the stored certificate already had pass as they are.
-std::expected<void, CommandError> check_certificate_steps(Engine& engine, const Caller& caller, const Report& report,
+velk::Expected<void, CommandError> check_certificate_steps(Engine& engine, const Caller& caller, const Report& report,
                                                           const std::optional<std::string>& rename_from) {
   const auto* certificate = std::get_if<layout::Certificate>(&report.layout);
   if (caller.full_rights || certificate == nullptr) return {};
@@ -78,7 +78,7 @@ Report settle_records(Report report, const std::optional<Find>& found) {
 
 // Each relationship a list column reads through once: the caller must read the far table, and
 // its sight of that table is kept under the relationship's name.
-std::expected<void, CommandError> via_sights(Engine& engine, const Caller& caller, const Report& report,
+velk::Expected<void, CommandError> via_sights(Engine& engine, const Caller& caller, const Report& report,
                                              ReportSights& sights) {
   const auto* list = std::get_if<layout::List>(&report.layout);
   if (list == nullptr) return {};

@@ -458,7 +458,7 @@ TEST_F(SchemaCommands, RenamesCheckNamesAndRewriteTheFormulasThatNameTheField) {
 
   // The formula language rewrites formulas; here a stand-in swaps the bracketed name.
   engine->schema_settings.rename = [](const TableDef& scope, std::string_view formula, std::string_view field,
-                                      std::string_view new_name) -> std::expected<std::string, CoreError> {
+                                      std::string_view new_name) -> velk::Expected<std::string, CoreError> {
     std::string out(formula);
     const std::string from = "[" + field_by_ident(scope, field)->display_name + "]";
     for (auto at = out.find(from); at != std::string::npos; at = out.find(from)) {

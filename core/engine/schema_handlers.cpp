@@ -44,7 +44,7 @@ Answer reload(Engine& engine, std::string_view table) {
   return Response::make<ResponseKind::table>(std::move(*def));
 }
 
-Answer reload_after(Engine& engine, std::string_view table, const std::expected<void, CoreError>& done) {
+Answer reload_after(Engine& engine, std::string_view table, const velk::Expected<void, CoreError>& done) {
   if (!done) return failed(done.error());
   return reload(engine, table);
 }
@@ -233,7 +233,7 @@ Answer handle_field_usage(Engine& engine, const Caller&, const Command& c) {
 namespace {
 
 // The new type for a retype: tidied, its currency checked under the field's display name.
-std::expected<FieldType, CommandError> prepared_type(Engine& engine, const FieldTypeChangeArgs& args) {
+velk::Expected<FieldType, CommandError> prepared_type(Engine& engine, const FieldTypeChangeArgs& args) {
   FieldType to = tidy_field_type(args.field_type);
   auto def = load_table_def(engine.database.connection, args.table);
   if (!def) return failed(def.error());
@@ -244,7 +244,7 @@ std::expected<FieldType, CommandError> prepared_type(Engine& engine, const Field
 }
 
 // With a formula the type is the formula's; otherwise the prepared new type.
-std::expected<FieldChangeRequest, CommandError> request_of(Engine& engine, const FieldTypeChangeArgs& args) {
+velk::Expected<FieldChangeRequest, CommandError> request_of(Engine& engine, const FieldTypeChangeArgs& args) {
   FieldChangeRequest request{tidy_field_type(args.field_type), args.formula, args.keep_values};
   if (!args.formula) {
     auto to = prepared_type(engine, args);

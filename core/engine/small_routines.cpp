@@ -109,7 +109,7 @@ std::string original_file_name(std::string_view name, bool outlook) {
   return out + suffix;
 }
 
-std::expected<void, CommandError> check_storage_name(const std::vector<FieldDef>& fields,
+velk::Expected<void, CommandError> check_storage_name(const std::vector<FieldDef>& fields,
                                                      std::string_view renamed_ident,
                                                      std::string_view new_display_name) {
   for (const FieldDef& f : fields) {

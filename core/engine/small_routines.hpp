@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <expected>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -11,6 +10,7 @@
 
 #include "core/db/counter.hpp"
 #include "core/design/form.hpp"
+#include "core/expected.hpp"
 #include "core/macro/macro.hpp"
 #include "core/schema/load_table_def.hpp"
 #include "core/value/command_error.hpp"
@@ -45,7 +45,7 @@ CoreError csv_write_failed(std::string_view path, const std::error_code& error);
 std::string original_file_name(std::string_view name, bool outlook);
 
 // Refuses a display name that a formula would read as another field's storage name.
-std::expected<void, CommandError> check_storage_name(const std::vector<FieldDef>& fields,
+velk::Expected<void, CommandError> check_storage_name(const std::vector<FieldDef>& fields,
                                                      std::string_view renamed_ident,
                                                      std::string_view new_display_name);
 

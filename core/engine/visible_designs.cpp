@@ -21,9 +21,9 @@ const std::string& design_name(const SavedQuery& q) { return q.name; }
 
 // One rights read per table, however many designs name it.
 template <class Design>
-std::expected<std::vector<Design>, CommandError> keep_readable(Engine& engine, std::int64_t user_id,
+velk::Expected<std::vector<Design>, CommandError> keep_readable(Engine& engine, std::int64_t user_id,
                                                                bool full_rights,
-                                                               std::expected<std::vector<Design>, CoreError> all) {
+                                                               velk::Expected<std::vector<Design>, CoreError> all) {
   if (!all) return std::unexpected(to_command_error(all.error()));
   if (full_rights) return std::move(*all);
   std::vector<std::pair<std::string, bool>> decided;
@@ -51,7 +51,7 @@ std::vector<std::string> pins_among(std::vector<std::string> pins, const std::ve
 }
 
 template <class Design>
-std::expected<std::optional<std::string>, CommandError> table_of_named(std::expected<std::vector<Design>, CoreError> all,
+velk::Expected<std::optional<std::string>, CommandError> table_of_named(velk::Expected<std::vector<Design>, CoreError> all,
                                                                        std::string_view name) {
   if (!all) return std::unexpected(to_command_error(all.error()));
   const std::string_view wanted = trim_white_space(name);
@@ -63,13 +63,13 @@ std::expected<std::optional<std::string>, CommandError> table_of_named(std::expe
 
 }  // namespace
 
-std::expected<std::vector<SavedQuery>, CoreError> journalled_queries(Engine& engine) {
+velk::Expected<std::vector<SavedQuery>, CoreError> journalled_queries(Engine& engine) {
   return read_saved_queries(engine.database.connection, [&](std::string_view name, std::string_view why) {
     if (engine.hooks.journal) engine.hooks.journal("the stored worksheet '" + std::string(name) + "' cannot be read: " + std::string(why));
   });
 }
 
-std::expected<std::optional<std::set<std::string>>, CommandError> readable_tables(Engine& engine, std::int64_t user_id,
+velk::Expected<std::optional<std::set<std::string>>, CommandError> readable_tables(Engine& engine, std::int64_t user_id,
                                                                                   bool full_rights) {
   if (full_rights) return std::optional<std::set<std::string>>();
   auto tables = table_summaries(engine.database.connection);
@@ -83,17 +83,17 @@ std::expected<std::optional<std::set<std::string>>, CommandError> readable_table
   return std::optional<std::set<std::string>>(std::move(out));
 }
 
-std::expected<std::vector<SavedReport>, CommandError> visible_reports(Engine& engine, std::int64_t user_id,
+velk::Expected<std::vector<SavedReport>, CommandError> visible_reports(Engine& engine, std::int64_t user_id,
                                                                       bool full_rights) {
   return keep_readable(engine, user_id, full_rights, read_saved_reports(engine.database.connection));
 }
 
-std::expected<std::vector<SavedQuery>, CommandError> visible_queries(Engine& engine, std::int64_t user_id,
+velk::Expected<std::vector<SavedQuery>, CommandError> visible_queries(Engine& engine, std::int64_t user_id,
                                                                      bool full_rights) {
   return keep_readable(engine, user_id, full_rights, journalled_queries(engine));
 }
 
-std::expected<Response, CommandError> pins_answer(Engine& engine, std::int64_t user_id, bool full_rights,
+velk::Expected<Response, CommandError> pins_answer(Engine& engine, std::int64_t user_id, bool full_rights,
                                                   PinBoard board) {
   if (full_rights) return Response::make<ResponseKind::pins>(std::move(board));
   auto reports = visible_reports(engine, user_id, false);
@@ -104,23 +104,23 @@ std::expected<Response, CommandError> pins_answer(Engine& engine, std::int64_t u
       PinBoard{pins_among(std::move(board.reports), *reports), pins_among(std::move(board.queries), *queries)});
 }
 
-std::expected<std::optional<std::string>, CommandError> saved_report_table(Engine& engine, std::string_view name) {
+velk::Expected<std::optional<std::string>, CommandError> saved_report_table(Engine& engine, std::string_view name) {
   return table_of_named(read_saved_reports(engine.database.connection), name);
 }
 
-std::expected<std::optional<std::string>, CommandError> saved_query_table(Engine& engine, std::string_view name) {
+velk::Expected<std::optional<std::string>, CommandError> saved_query_table(Engine& engine, std::string_view name) {
   return table_of_named(journalled_queries(engine), name);
 }
 
-std::expected<void, CommandError> stored_design_gate(Engine& engine, const Caller& caller, ClassKind kind,
-                                                     std::expected<std::optional<std::string>, CommandError> table) {
+velk::Expected<void, CommandError> stored_design_gate(Engine& engine, const Caller& caller, ClassKind kind,
+                                                     velk::Expected<std::optional<std::string>, CommandError> table) {
   if (!table) return std::unexpected(table.error());
   if (!*table) return {};
   return check_role_gate(engine, caller.user_id, caller.full_rights, CommandClass{kind, **table});
 }
 
-std::expected<Response, CommandError> pins_for(Engine& engine, const Caller& caller,
-                                               std::expected<PinBoard, CoreError> board) {
+velk::Expected<Response, CommandError> pins_for(Engine& engine, const Caller& caller,
+                                               velk::Expected<PinBoard, CoreError> board) {
   if (!board) return std::unexpected(to_command_error(board.error()));
   return pins_answer(engine, caller.user_id, caller.full_rights, std::move(*board));
 }

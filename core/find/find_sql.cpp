@@ -50,7 +50,7 @@ struct Resolved {
   const FieldDef* field = nullptr;  // none for "_id"
 };
 
-std::expected<Resolved, CoreError> resolve_field(const TableDef& table, std::string_view ident) {
+velk::Expected<Resolved, CoreError> resolve_field(const TableDef& table, std::string_view ident) {
   if (ident == "_id") return Resolved{quote_ident("_id"), "Record number", FieldType{field_type::Integer{}}, nullptr};
   const FieldDef* field = field_by_ident(table, ident);
   if (field == nullptr) return std::unexpected(no_such_field(ident, table.display_name));
@@ -67,7 +67,7 @@ const std::vector<Value>* several_choices(const FieldDef* field) {
   return nullptr;
 }
 
-std::expected<std::string, CoreError> compare(const Resolved& f, bool text, std::string_view op, const Value& value,
+velk::Expected<std::string, CoreError> compare(const Resolved& f, bool text, std::string_view op, const Value& value,
                                               std::vector<SqlValue>& params) {
   auto n = push_param(value, f.type, f.display_name, params);
   if (!n) return std::unexpected(std::move(n.error()));
@@ -108,7 +108,7 @@ std::string fold_if_text(std::string_view expression, bool text) {
   return std::string(expression);
 }
 
-std::expected<std::size_t, CoreError> push_param(const Value& value, const FieldType& type,
+velk::Expected<std::size_t, CoreError> push_param(const Value& value, const FieldType& type,
                                                  std::string_view display_name, std::vector<SqlValue>& params) {
   auto stored = convert_value(value, type, display_name);
   if (!stored) return std::unexpected(value_error_to_core(stored.error()));
@@ -158,7 +158,7 @@ std::string like_condition(std::string_view expression, bool text, std::vector<S
   return fmt::format("{} LIKE ?{} ESCAPE '\\'", expression, params.size());
 }
 
-std::expected<std::string, CoreError> criterion_to_sql(const Criterion& criterion, const TableDef& table,
+velk::Expected<std::string, CoreError> criterion_to_sql(const Criterion& criterion, const TableDef& table,
                                                        std::vector<SqlValue>& params) {
   if (criterion.variable) return std::unexpected(find_sent_error());
   auto resolved = resolve_field(table, criterion.field);
@@ -166,7 +166,7 @@ std::expected<std::string, CoreError> criterion_to_sql(const Criterion& criterio
   const Resolved& f = *resolved;
   const std::string& c = f.column;
   const bool text = is_text_type(f.type);
-  using R = std::expected<std::string, CoreError>;
+  using R = velk::Expected<std::string, CoreError>;
   return std::visit(
       [&](const auto& t) -> R {
         using T = std::remove_cvref_t<decltype(t)>;
@@ -214,7 +214,7 @@ std::expected<std::string, CoreError> criterion_to_sql(const Criterion& criterio
       criterion.test);
 }
 
-std::expected<FindSql, CoreError> find_to_sql(const Find& find, const TableDef& table, const JoinPlans& joins) {
+velk::Expected<FindSql, CoreError> find_to_sql(const Find& find, const TableDef& table, const JoinPlans& joins) {
   FindSql out;
   std::vector<std::string> normal;
   std::vector<std::string> omit;
@@ -313,7 +313,7 @@ std::vector<FindRequest> list_when_find(const std::optional<ListWhen>& when) {
   return {FindRequest{{Criterion{.field = when->field, .test = test::Is{when->value}}}, false}};
 }
 
-std::expected<FindSql, CoreError> list_when_to_sql(const std::optional<ListWhen>& when, const TableDef& table) {
+velk::Expected<FindSql, CoreError> list_when_to_sql(const std::optional<ListWhen>& when, const TableDef& table) {
   if (when && when->value.kind() == ValueKind::text) {
     const FieldDef* field = field_by_ident(table, when->field);
     if (field != nullptr && is_text_type(field->field_type)) {
@@ -329,7 +329,7 @@ std::expected<FindSql, CoreError> list_when_to_sql(const std::optional<ListWhen>
   return find_to_sql(find, table, {});
 }
 
-std::expected<void, CoreError> check_find_keepable(const Find& find) {
+velk::Expected<void, CoreError> check_find_keepable(const Find& find) {
   for (const FindRequest& request : find.requests) {
     for (const Criterion& criterion : request.criteria) {
       if (!criterion.via) continue;

@@ -2,13 +2,13 @@
 #pragma once
 
 #include <cstdint>
-#include <expected>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/expected.hpp"
 #include "core/find/find.hpp"
 #include "core/schema/choice_list.hpp"
 #include "core/schema/table_def.hpp"
@@ -38,16 +38,16 @@ struct FindSql {
 };
 
 // Reads no database: the same find gives the same SQL and parameters every time.
-std::expected<FindSql, CoreError> find_to_sql(const Find& find, const TableDef& table, const JoinPlans& joins);
+velk::Expected<FindSql, CoreError> find_to_sql(const Find& find, const TableDef& table, const JoinPlans& joins);
 
-std::expected<std::string, CoreError> criterion_to_sql(const Criterion& criterion, const TableDef& table,
+velk::Expected<std::string, CoreError> criterion_to_sql(const Criterion& criterion, const TableDef& table,
                                                        std::vector<SqlValue>& params);
 
 // velk_fold(E) for text and memo fields, E otherwise.
 std::string fold_if_text(std::string_view expression, bool text);
 
 // Converts the value for the field's type, appends it and gives its number.
-std::expected<std::size_t, CoreError> push_param(const Value& value, const FieldType& type,
+velk::Expected<std::size_t, CoreError> push_param(const Value& value, const FieldType& type,
                                                  std::string_view display_name, std::vector<SqlValue>& params);
 
 std::string empty_condition(std::string_view column, const FieldType& type);
@@ -82,10 +82,10 @@ ScaledPair common_scale(std::string_view left, const FieldType& left_type, std::
                         const FieldType& right_type);
 
 std::vector<FindRequest> list_when_find(const std::optional<ListWhen>& when);
-std::expected<FindSql, CoreError> list_when_to_sql(const std::optional<ListWhen>& when, const TableDef& table);
+velk::Expected<FindSql, CoreError> list_when_to_sql(const std::optional<ListWhen>& when, const TableDef& table);
 
 // A kept find (saved, in a report or a worksheet) may not go through a relationship.
-std::expected<void, CoreError> check_find_keepable(const Find& find);
+velk::Expected<void, CoreError> check_find_keepable(const Find& find);
 
 // Only each person's own screen knows a variable's value.
 CoreError find_sent_error();

@@ -14,7 +14,7 @@
 #include "core/value/said_build.hpp"
 
 namespace velk::core::find {
-std::expected<FindSql, CoreError> found_rows_sql(const Connection& db, const TableDef& table, const Find& find,
+velk::Expected<FindSql, CoreError> found_rows_sql(const Connection& db, const TableDef& table, const Find& find,
                                                  const RelatedSights& through) {
   std::set<std::string> names;  // byte order, each once
   for (const FindRequest& request : find.requests) {
@@ -73,7 +73,7 @@ FindSql and_where(FindSql source, const std::optional<std::string>& filter) {
   return source;
 }
 
-std::expected<FindSql, CoreError> records_sql(const Connection& db, const TableDef& table, const Find& find,
+velk::Expected<FindSql, CoreError> records_sql(const Connection& db, const TableDef& table, const Find& find,
                                               const Sight& sight, const RelatedSights& through) {
   auto found = found_rows_sql(db, table, find, through);
   if (!found) return std::unexpected(std::move(found.error()));

@@ -30,7 +30,7 @@ bool types_fit(FieldKind field, FieldKind variable) {
 
 }  // namespace
 
-std::expected<void, CoreError> check_find_on_table(const Find& find, const TableDef& table) {
+velk::Expected<void, CoreError> check_find_on_table(const Find& find, const TableDef& table) {
   if (auto keepable = check_find_keepable(find); !keepable) return keepable;
   auto sql = find_to_sql(find, table, {});
   if (!sql) return std::unexpected(std::move(sql.error()));

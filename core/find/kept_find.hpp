@@ -2,9 +2,9 @@
 // variable criteria travel in a form older desks read as finding nothing.
 #pragma once
 
-#include <expected>
 #include <string_view>
 
+#include "core/expected.hpp"
 #include "core/find/find.hpp"
 #include "core/schema/table_def.hpp"
 #include "core/value/core_error.hpp"
@@ -14,7 +14,7 @@ namespace velk::core::find {
 
 // No criterion through a relationship, every field on the table, every value converting for its
 // field, no variable: the checks a find passes before it is kept with a worksheet.
-std::expected<void, CoreError> check_find_on_table(const Find& find, const TableDef& table);
+velk::Expected<void, CoreError> check_find_on_table(const Find& find, const TableDef& table);
 
 // Into the stored form: the own test becomes `is` the shown text, the real test moves to
 // variable_test (left empty when it is `is`), its value replaced by the shown text.

@@ -5,7 +5,7 @@
 
 namespace velk::core::find {
 
-std::expected<std::vector<SavedFind>, CoreError> read_saved_finds(const Connection& db, std::string_view table) {
+velk::Expected<std::vector<SavedFind>, CoreError> read_saved_finds(const Connection& db, std::string_view table) {
   auto stmt = db.prepare(
       "SELECT name, definition, created_at FROM _sys_finds\n"
       "             WHERE table_ident = ?1 ORDER BY name COLLATE NOCASE");
@@ -23,13 +23,13 @@ std::expected<std::vector<SavedFind>, CoreError> read_saved_finds(const Connecti
   return out;
 }
 
-std::expected<bool, CoreError> saved_find_exists(const Connection& db, std::string_view table, std::string_view name) {
+velk::Expected<bool, CoreError> saved_find_exists(const Connection& db, std::string_view table, std::string_view name) {
   auto count = db.first_int64("SELECT count(*) FROM _sys_finds WHERE table_ident = ?1 AND name = ?2", table, name);
   if (!count) return std::unexpected(CoreError(count.error()));
   return count->value_or(0) > 0;
 }
 
-std::expected<void, CoreError> insert_saved_find(const Connection& db, std::string_view table, std::string_view name,
+velk::Expected<void, CoreError> insert_saved_find(const Connection& db, std::string_view table, std::string_view name,
                                                  std::string_view definition) {
   auto done = db.run("INSERT INTO _sys_finds (table_ident, name, definition) VALUES (?1, ?2, ?3)", table, name,
                      definition);
@@ -37,7 +37,7 @@ std::expected<void, CoreError> insert_saved_find(const Connection& db, std::stri
   return {};
 }
 
-std::expected<std::int64_t, CoreError> rename_saved_find_row(const Connection& db, std::string_view table,
+velk::Expected<std::int64_t, CoreError> rename_saved_find_row(const Connection& db, std::string_view table,
                                                              std::string_view old_name, std::string_view new_name,
                                                              std::string_view definition) {
   auto done = db.run(
@@ -48,7 +48,7 @@ std::expected<std::int64_t, CoreError> rename_saved_find_row(const Connection& d
   return db.changes();
 }
 
-std::expected<void, CoreError> delete_saved_find(const Connection& db, std::string_view table, std::string_view name) {
+velk::Expected<void, CoreError> delete_saved_find(const Connection& db, std::string_view table, std::string_view name) {
   auto done = db.run("DELETE FROM _sys_finds WHERE table_ident = ?1 AND name = ?2", table, name);
   if (!done) return std::unexpected(CoreError(done.error()));
   return {};

@@ -2,30 +2,30 @@
 #pragma once
 
 #include <cstdint>
-#include <expected>
 #include <string_view>
 #include <vector>
 
 #include "core/db/connection.hpp"
+#include "core/expected.hpp"
 #include "core/find/saved_find.hpp"
 #include "core/value/core_error.hpp"
 
 namespace velk::core::find {
 
 // Ordered by name ignoring ASCII case; a row whose definition does not read is left out.
-std::expected<std::vector<SavedFind>, CoreError> read_saved_finds(const Connection& db, std::string_view table);
+velk::Expected<std::vector<SavedFind>, CoreError> read_saved_finds(const Connection& db, std::string_view table);
 
-std::expected<bool, CoreError> saved_find_exists(const Connection& db, std::string_view table, std::string_view name);
+velk::Expected<bool, CoreError> saved_find_exists(const Connection& db, std::string_view table, std::string_view name);
 
-std::expected<void, CoreError> insert_saved_find(const Connection& db, std::string_view table, std::string_view name,
+velk::Expected<void, CoreError> insert_saved_find(const Connection& db, std::string_view table, std::string_view name,
                                                  std::string_view definition);
 
 // The number of rows changed (0 or 1); the row keeps its id and created_at.
-std::expected<std::int64_t, CoreError> rename_saved_find_row(const Connection& db, std::string_view table,
+velk::Expected<std::int64_t, CoreError> rename_saved_find_row(const Connection& db, std::string_view table,
                                                              std::string_view old_name, std::string_view new_name,
                                                              std::string_view definition);
 
 // A name that is not saved deletes nothing and is no error.
-std::expected<void, CoreError> delete_saved_find(const Connection& db, std::string_view table, std::string_view name);
+velk::Expected<void, CoreError> delete_saved_find(const Connection& db, std::string_view table, std::string_view name);
 
 }  // namespace velk::core::find

@@ -16,7 +16,7 @@ FormulaProblem call_problem(std::string message, const FormulaCall& call) {
   return formula_problem(std::move(message), call.at);
 }
 
-std::expected<void, FormulaProblem> check_arity(const CallArguments& arguments, std::size_t expected,
+velk::Expected<void, FormulaProblem> check_arity(const CallArguments& arguments, std::size_t expected,
                                                 const FormulaCall& call) {
   if (arguments.size() == expected) return {};
   return std::unexpected(call_problem(
@@ -46,7 +46,7 @@ std::optional<FormulaType> common_type(const Fragment& first, const Fragment& se
   return std::nullopt;
 }
 
-std::expected<std::string, FormulaProblem> whole_number_argument(const Fragment& piece,
+velk::Expected<std::string, FormulaProblem> whole_number_argument(const Fragment& piece,
                                                                  const FormulaCall& call) {
   if (piece.kind.tag == FormulaTag::integer) return piece.sql;
   return std::unexpected(call_problem(

@@ -3,12 +3,12 @@
 
 #include <array>
 #include <cstddef>
-#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/expected.hpp"
 #include "core/formula/formula_parser.hpp"
 
 namespace velk::core::formula {
@@ -29,14 +29,14 @@ inline constexpr std::array<std::string_view, 23> formula_function_names{
 
 bool is_summary_function(std::string_view name);
 
-std::expected<void, FormulaProblem> check_arity(const CallArguments& arguments, std::size_t expected,
+velk::Expected<void, FormulaProblem> check_arity(const CallArguments& arguments, std::size_t expected,
                                                 const FormulaCall& call);
 
 // The type both pieces can be given as, or nothing.
 std::optional<FormulaType> common_type(const Fragment& first, const Fragment& second);
 
 // The piece's SQL when it is a whole number; counts and starts of text functions need one.
-std::expected<std::string, FormulaProblem> whole_number_argument(const Fragment& piece,
+velk::Expected<std::string, FormulaProblem> whole_number_argument(const Fragment& piece,
                                                                  const FormulaCall& call);
 
 // A problem of a call, at its name.

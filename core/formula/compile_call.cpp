@@ -32,7 +32,7 @@ constexpr std::array<KnownFunction, 18> known_functions{{
     {"YEAR", compile_date_part},  {"MONTH", compile_date_part},   {"DAY", compile_date_part},
 }};
 
-std::expected<CallArguments, FormulaProblem> read_arguments(FormulaParser& parser,
+velk::Expected<CallArguments, FormulaProblem> read_arguments(FormulaParser& parser,
                                                             const FormulaCall& call) {
   CallArguments arguments;
   const auto next = [&]() -> const Token* {

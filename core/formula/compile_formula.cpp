@@ -11,13 +11,13 @@ CoreError formula_problem_error(FormulaProblem problem) {
   return error;
 }
 
-std::expected<CompiledFormula, CoreError> compile_formula(const FormulaScope& scope, std::string_view formula) {
+velk::Expected<CompiledFormula, CoreError> compile_formula(const FormulaScope& scope, std::string_view formula) {
   auto compiled = parse_formula(formula, scope);
   if (!compiled) return std::unexpected(formula_problem_error(std::move(compiled.error())));
   return std::move(*compiled);
 }
 
-std::expected<CompiledFormula, CoreError> compile_table_formula(const TableDef& table, std::string_view formula) {
+velk::Expected<CompiledFormula, CoreError> compile_table_formula(const TableDef& table, std::string_view formula) {
   return compile_formula(FormulaScope{table, {}, false}, formula);
 }
 

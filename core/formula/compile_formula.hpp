@@ -1,9 +1,9 @@
 // The compiler as schema changes call it: a formula of a table to stored SQL, or a core error.
 #pragma once
 
-#include <expected>
 #include <string_view>
 
+#include "core/expected.hpp"
 #include "core/formula/formula_problem.hpp"
 #include "core/schema/compiled_formula.hpp"
 #include "core/schema/formula_scope.hpp"
@@ -17,10 +17,10 @@ namespace velk::core::formula {
 CoreError formula_problem_error(FormulaProblem problem);
 
 // `formula` compiled in `scope`; a problem becomes its core error.
-std::expected<CompiledFormula, CoreError> compile_formula(const FormulaScope& scope, std::string_view formula);
+velk::Expected<CompiledFormula, CoreError> compile_formula(const FormulaScope& scope, std::string_view formula);
 
 // `formula` compiled against the table alone: its own fields, no relationships to summarise over,
 // no worked-out fields read. Shaped as the compiler schema changes take.
-std::expected<CompiledFormula, CoreError> compile_table_formula(const TableDef& table, std::string_view formula);
+velk::Expected<CompiledFormula, CoreError> compile_table_formula(const TableDef& table, std::string_view formula);
 
 }  // namespace velk::core::formula

@@ -5,7 +5,7 @@
 
 namespace velk::core::formula {
 
-std::expected<FormulaMeaning, FormulaProblem> formula_meaning(std::string_view text,
+velk::Expected<FormulaMeaning, FormulaProblem> formula_meaning(std::string_view text,
                                                               const FormulaScope& scope) {
   auto compiled = parse_formula(text, scope);
   if (!compiled) return std::unexpected(std::move(compiled.error()));
@@ -14,7 +14,7 @@ std::expected<FormulaMeaning, FormulaProblem> formula_meaning(std::string_view t
                         std::move(compiled->uses), std::move(compiled->summarises)};
 }
 
-std::expected<FormulaMeaning, CommandError> check_formula(std::string_view formula,
+velk::Expected<FormulaMeaning, CommandError> check_formula(std::string_view formula,
                                                           const FormulaScope& scope) {
   auto meaning = formula_meaning(formula, scope);
   if (meaning) return std::move(*meaning);

@@ -1,9 +1,9 @@
 // What a formula works out to and what it reads, without its SQL; and the check_formula answer.
 #pragma once
 
-#include <expected>
 #include <string_view>
 
+#include "core/expected.hpp"
 #include "core/formula/formula_problem.hpp"
 #include "core/schema/formula_meaning.hpp"
 #include "core/schema/formula_scope.hpp"
@@ -12,12 +12,12 @@
 
 namespace velk::core::formula {
 
-std::expected<FormulaMeaning, FormulaProblem> formula_meaning(std::string_view text,
+velk::Expected<FormulaMeaning, FormulaProblem> formula_meaning(std::string_view text,
                                                               const FormulaScope& scope);
 
 // The work of the check_formula command once the table's scope is built: the meaning, or the
 // problem answered as `invalid` with its message and key but without its position.
-std::expected<FormulaMeaning, CommandError> check_formula(std::string_view formula,
+velk::Expected<FormulaMeaning, CommandError> check_formula(std::string_view formula,
                                                           const FormulaScope& scope);
 
 }  // namespace velk::core::formula

@@ -33,7 +33,7 @@ bool is_whole(FormulaType type) {
   return type.tag == FormulaTag::integer || type.tag == FormulaTag::money;
 }
 
-std::expected<void, FormulaProblem> check_sql_depth(const Fragment& piece, std::size_t at) {
+velk::Expected<void, FormulaProblem> check_sql_depth(const Fragment& piece, std::size_t at) {
   if (piece.sql.size() > max_formula_sql_length) {
     return std::unexpected(formula_problem(
         "this formula is too long to work out: what it says grows too large once written out",
@@ -222,7 +222,7 @@ Parsed parse_primary(FormulaParser& parser) {
       formula_problem(fmt::format("a formula cannot start with '{}'", token.text), token.at));
 }
 
-std::expected<void, FormulaProblem> expect_symbol(FormulaParser& parser, std::string_view symbol) {
+velk::Expected<void, FormulaProblem> expect_symbol(FormulaParser& parser, std::string_view symbol) {
   const Token* next = peek(parser);
   if (next == nullptr) {
     return std::unexpected(

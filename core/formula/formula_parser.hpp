@@ -2,13 +2,13 @@
 #pragma once
 
 #include <cstddef>
-#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "core/expected.hpp"
 #include "core/formula/formula_problem.hpp"
 #include "core/formula/fragment.hpp"
 #include "core/formula/token.hpp"
@@ -27,14 +27,14 @@ struct FormulaParser {
   std::size_t depth = 0;                 // levels descended, bounded by max_formula_depth
 };
 
-using Parsed = std::expected<Fragment, FormulaProblem>;
+using Parsed = velk::Expected<Fragment, FormulaProblem>;
 
 Parsed parse_expression(FormulaParser& parser, int min_power);
 Parsed parse_unary(FormulaParser& parser);
 Parsed parse_primary(FormulaParser& parser);
 
 // Takes the next token, which must be the symbol `symbol`.
-std::expected<void, FormulaProblem> expect_symbol(FormulaParser& parser, std::string_view symbol);
+velk::Expected<void, FormulaProblem> expect_symbol(FormulaParser& parser, std::string_view symbol);
 
 // The binding power of an infix operator (lower-cased for names), or nothing.
 std::optional<int> operator_power(std::string_view text);

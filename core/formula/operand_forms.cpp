@@ -101,7 +101,7 @@ std::optional<std::pair<std::string, std::string>> comparable_pair(const Fragmen
   return std::nullopt;
 }
 
-std::expected<std::string, FormulaProblem> text_form(const Fragment& piece, std::string_view name,
+velk::Expected<std::string, FormulaProblem> text_form(const Fragment& piece, std::string_view name,
                                                      std::size_t at) {
   const std::string& x = piece.sql;
   switch (piece.kind.tag) {

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstddef>
-#include <expected>
 #include <cstdint>
 #include <initializer_list>
 #include <limits>
@@ -11,6 +10,7 @@
 #include <string_view>
 #include <utility>
 
+#include "core/expected.hpp"
 #include "core/formula/formula_problem.hpp"
 #include "core/formula/fragment.hpp"
 
@@ -51,7 +51,7 @@ std::optional<std::pair<std::string, std::string>> comparable_pair(const Fragmen
                                                                    const Fragment& right);
 
 // The SQL that turns a piece into text for joining; a yes-or-no answer is refused, naming `name`.
-std::expected<std::string, FormulaProblem> text_form(const Fragment& piece, std::string_view name,
+velk::Expected<std::string, FormulaProblem> text_form(const Fragment& piece, std::string_view name,
                                                      std::size_t at);
 
 // a / b on whole numbers, rounded to the nearest with halves away from zero, for any signs.

@@ -8,7 +8,7 @@
 
 namespace velk::core::formula {
 
-std::expected<CompiledFormula, FormulaProblem> parse_formula(std::string_view text,
+velk::Expected<CompiledFormula, FormulaProblem> parse_formula(std::string_view text,
                                                              const FormulaScope& scope) {
   auto tokens = tokenize_formula(text);
   if (!tokens) return std::unexpected(std::move(tokens.error()));

@@ -1,9 +1,9 @@
 // parse_formula: compiles a formula written for one table into one typed SQL expression.
 #pragma once
 
-#include <expected>
 #include <string_view>
 
+#include "core/expected.hpp"
 #include "core/formula/formula_problem.hpp"
 #include "core/schema/compiled_formula.hpp"
 #include "core/schema/formula_scope.hpp"
@@ -12,7 +12,7 @@
 namespace velk::core::formula {
 
 // The only entry the rest of the engine compiles through; reads nothing but `scope`.
-std::expected<CompiledFormula, FormulaProblem> parse_formula(std::string_view text,
+velk::Expected<CompiledFormula, FormulaProblem> parse_formula(std::string_view text,
                                                              const FormulaScope& scope);
 
 }  // namespace velk::core::formula

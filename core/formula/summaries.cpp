@@ -19,7 +19,7 @@ struct SummaryName {
   std::size_t at = 0;
 };
 
-std::expected<SummaryName, FormulaProblem> read_summary_name(FormulaParser& parser,
+velk::Expected<SummaryName, FormulaProblem> read_summary_name(FormulaParser& parser,
                                                              const FormulaCall& call,
                                                              std::string_view what) {
   if (parser.at >= parser.tokens.size()) {
@@ -52,7 +52,7 @@ struct Aggregate {
   FormulaType kind;
 };
 
-std::expected<Aggregate, FormulaProblem> aggregate_of(const FormulaCall& call, const FieldDef* field) {
+velk::Expected<Aggregate, FormulaProblem> aggregate_of(const FormulaCall& call, const FieldDef* field) {
   if (field == nullptr) return Aggregate{"count(*)", FormulaType{FormulaTag::integer}};
   const FormulaType kind = formula_type_of(field->field_type);
   const std::string column = quote_ident(field->ident);

@@ -13,7 +13,7 @@ namespace {
 
 constexpr FormulaType text_kind{FormulaTag::text};
 
-std::expected<std::string, FormulaProblem> text_of(const Fragment& piece, const FormulaCall& call) {
+velk::Expected<std::string, FormulaProblem> text_of(const Fragment& piece, const FormulaCall& call) {
   return text_form(piece, call.name, call.at);
 }
 

@@ -28,7 +28,7 @@ class Reader {
  public:
   explicit Reader(std::u32string cps) : cps_(std::move(cps)) {}
 
-  std::expected<std::vector<Token>, FormulaProblem> run() {
+  velk::Expected<std::vector<Token>, FormulaProblem> run() {
     std::vector<Token> tokens;
     while (true) {
       while (pos_ < cps_.size() && is_formula_space(cps_[pos_])) ++pos_;
@@ -40,7 +40,7 @@ class Reader {
   }
 
  private:
-  std::expected<Token, FormulaProblem> next() {
+  velk::Expected<Token, FormulaProblem> next() {
     const char32_t c = cps_[pos_];
     if (c == '"' || c == '\'') return quoted(c, TokenKind::text, "this piece of text has no closing quote");
     if (c >= '0' && c <= '9') return number();
@@ -51,7 +51,7 @@ class Reader {
 
   // A text between `close` characters (the opening one for texts), or a bracketed name; the
   // closing character written twice stands for one.
-  std::expected<Token, FormulaProblem> quoted(char32_t close, TokenKind kind, const char* unclosed) {
+  velk::Expected<Token, FormulaProblem> quoted(char32_t close, TokenKind kind, const char* unclosed) {
     Token token;
     token.kind = kind;
     token.at = pos_;
@@ -75,7 +75,7 @@ class Reader {
     return token;
   }
 
-  std::expected<Token, FormulaProblem> number() {
+  velk::Expected<Token, FormulaProblem> number() {
     Token token;
     token.kind = TokenKind::number;
     token.at = pos_;
@@ -108,7 +108,7 @@ class Reader {
     return token;
   }
 
-  std::expected<Token, FormulaProblem> bare_name() {
+  velk::Expected<Token, FormulaProblem> bare_name() {
     Token token;
     token.kind = TokenKind::name;
     token.at = pos_;
@@ -120,7 +120,7 @@ class Reader {
     return token;
   }
 
-  std::expected<Token, FormulaProblem> symbol() {
+  velk::Expected<Token, FormulaProblem> symbol() {
     Token token;
     token.kind = TokenKind::symbol;
     token.at = pos_;
@@ -149,7 +149,7 @@ class Reader {
 
 }  // namespace
 
-std::expected<std::vector<Token>, FormulaProblem> tokenize_formula(std::string_view text) {
+velk::Expected<std::vector<Token>, FormulaProblem> tokenize_formula(std::string_view text) {
   const std::string too_long = fmt::format(
       "this formula is too long: a formula can hold at most {} characters", max_formula_length);
   // Four bytes per code point at most, so anything longer is refused without decoding it.

@@ -2,12 +2,12 @@
 #pragma once
 
 #include <cstdint>
-#include <expected>
 #include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "core/expected.hpp"
 #include "core/namespaces.hpp"
 
 namespace velk::core::json {
@@ -25,7 +25,7 @@ struct Error {
 };
 
 template <class T>
-using Result = std::expected<T, Error>;
+using Result = velk::Expected<T, Error>;
 
 // What a record expected, kept as pieces so that no text is built until a read fails:
 // {"struct ", "Lock"}, {"struct variant ", "Notice", "::", "RowChanged"}.

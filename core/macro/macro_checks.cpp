@@ -125,7 +125,7 @@ bool leaves(const Step& step) { return step.is<step::FindAgain>() || step.is<ste
 
 }  // namespace
 
-std::expected<void, CoreError> check_macro_key(std::string_view name, const std::optional<std::string>& key,
+velk::Expected<void, CoreError> check_macro_key(std::string_view name, const std::optional<std::string>& key,
                                                std::string_view table_name, std::span<const Macro> others) {
   if (!key) return {};
   if (std::find(offered_keys.begin(), offered_keys.end(), *key) == offered_keys.end()) {
@@ -214,7 +214,7 @@ std::string_view step_kind_label(const Step& step) { return kind_words[step.inde
 
 Said step_kind_said(const Step& step) { return said(kind_words[step.index()].key); }
 
-std::expected<void, CoreError> check_loops(std::span<const StepList> lists, const TableMacros& macros) {
+velk::Expected<void, CoreError> check_loops(std::span<const StepList> lists, const TableMacros& macros) {
   for (const StepList& list : lists) {
     for (const Step& step : list.steps) {
       const auto* each = step.as<step::ForEachRecord>();
@@ -229,7 +229,7 @@ std::expected<void, CoreError> check_loops(std::span<const StepList> lists, cons
   return {};
 }
 
-std::expected<void, CoreError> check_leaving_last(std::span<const StepList> lists, const TableMacros& macros) {
+velk::Expected<void, CoreError> check_leaving_last(std::span<const StepList> lists, const TableMacros& macros) {
   for (const StepList& list : lists) {
     if (list.steps.size() < 2) continue;
     for (const Step& step : list.steps.first(list.steps.size() - 1)) {

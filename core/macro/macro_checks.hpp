@@ -2,13 +2,13 @@
 // key, macros that come to run themselves, runs over found records, and steps that leave.
 #pragma once
 
-#include <expected>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/expected.hpp"
 #include "core/macro/macro.hpp"
 #include "core/macro/macro_chain.hpp"
 #include "core/value/core_error.hpp"
@@ -23,7 +23,7 @@ struct StepList {
 };
 
 // The key is one of F1 to F10 and F12, and no other macro of the table holds it.
-std::expected<void, CoreError> check_macro_key(std::string_view name, const std::optional<std::string>& key,
+velk::Expected<void, CoreError> check_macro_key(std::string_view name, const std::optional<std::string>& key,
                                                std::string_view table_name, std::span<const Macro> others);
 
 // The first circle reached from the macro: the names from its first macro back to that macro.
@@ -38,10 +38,10 @@ Said step_kind_said(const Step& step);
 
 // Every top-level for_each_record of the lists, in order: the macro it runs on every record found,
 // and every macro that one runs, may hold only steps that can run once per record.
-std::expected<void, CoreError> check_loops(std::span<const StepList> lists, const TableMacros& macros);
+velk::Expected<void, CoreError> check_loops(std::span<const StepList> lists, const TableMacros& macros);
 
 // A step that leaves the record (show_related, find_again, open_table), or runs a macro that
 // does, may only be the last of its list.
-std::expected<void, CoreError> check_leaving_last(std::span<const StepList> lists, const TableMacros& macros);
+velk::Expected<void, CoreError> check_leaving_last(std::span<const StepList> lists, const TableMacros& macros);
 
 }  // namespace velk::core::macro

@@ -12,7 +12,7 @@ namespace macro_checks_test {
 
 Step runs(std::string name) { return step::RunMacro{std::move(name)}; }
 
-std::string key_of(const std::expected<void, CoreError>& result) {
+std::string key_of(const velk::Expected<void, CoreError>& result) {
   if (result) return "";
   const auto* s = result.error().as<errors::Said>();
   return s ? s->said.key : "(no said)";

@@ -7,7 +7,7 @@
 
 namespace velk::core::macro {
 
-std::expected<std::vector<SavedMacro>, CoreError> macros_of_table(const Connection& db, std::string_view table) {
+velk::Expected<std::vector<SavedMacro>, CoreError> macros_of_table(const Connection& db, std::string_view table) {
   auto stmt = db.prepare(
       "SELECT definition, created_at, updated_at FROM _sys_macros\n"
       "             WHERE table_ident = ?1 ORDER BY name COLLATE NOCASE");
@@ -32,7 +32,7 @@ TableMacros macro_map(const std::vector<SavedMacro>& macros) {
   return map;
 }
 
-std::expected<void, CoreError> delete_saved_macro(const Connection& db, std::string_view table,
+velk::Expected<void, CoreError> delete_saved_macro(const Connection& db, std::string_view table,
                                                   std::string_view name) {
   auto done = db.run("DELETE FROM _sys_macros WHERE table_ident = ?1 AND name = ?2", std::string(table),
                      std::string(trim_white_space(name)));

@@ -53,7 +53,7 @@ std::string base64_encode(const ByteList& bytes) {
   return out;
 }
 
-std::expected<ByteList, std::string> base64_decode(std::string_view text) {
+velk::Expected<ByteList, std::string> base64_decode(std::string_view text) {
   // The position of the padding decides how many symbols the last group holds; symbols are
   // checked first, in order, so the first foreign character is the one reported.
   std::size_t symbols = text.size();

@@ -3,11 +3,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <expected>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/expected.hpp"
 #include "core/namespaces.hpp"
 
 namespace velk::core::mail {
@@ -22,6 +22,6 @@ std::size_t base64_size(std::size_t byte_count);
 // zero left-over bits in the last character. The error texts name the first fault:
 // "Invalid symbol {byte}, offset {i}.", "Invalid input length: {n}", "Invalid padding",
 // "Invalid last symbol {byte}, offset {i}.".
-std::expected<ByteList, std::string> base64_decode(std::string_view text);
+velk::Expected<ByteList, std::string> base64_decode(std::string_view text);
 
 }  // namespace velk::core::mail

@@ -106,11 +106,11 @@ std::optional<HeaderBlock> parse_header_block(std::string_view block) {
   return out;
 }
 
-std::expected<MessageContent, EmlProblem> eml_content(std::span<const std::uint8_t> bytes) {
+velk::Expected<MessageContent, EmlProblem> eml_content(std::span<const std::uint8_t> bytes) {
   return eml_content(gmime::parse_message(bytes));
 }
 
-std::expected<MessageContent, EmlProblem> eml_content(gmime::MessageHandle message) {
+velk::Expected<MessageContent, EmlProblem> eml_content(gmime::MessageHandle message) {
   if (!message) return std::unexpected(EmlProblem::not_a_message);
   GMimeObject* object = gmime::as_object(message.get());
 

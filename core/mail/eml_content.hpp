@@ -3,13 +3,13 @@
 #pragma once
 
 #include <cstdint>
-#include <expected>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/expected.hpp"
 #include "core/mail/gmime_parse.hpp"
 #include "core/mail/message_content.hpp"
 
@@ -19,10 +19,10 @@ enum class EmlProblem { not_a_message, too_many_parts };
 
 // The message's contents; not_a_message when the parser finds none or it has none of From, To,
 // Subject, Date and Message-ID. The nesting check must have passed first.
-std::expected<MessageContent, EmlProblem> eml_content(std::span<const std::uint8_t> bytes);
+velk::Expected<MessageContent, EmlProblem> eml_content(std::span<const std::uint8_t> bytes);
 
 // The same from the parse the nesting check made of the bytes, when it made one.
-std::expected<MessageContent, EmlProblem> eml_content(gmime::MessageHandle message);
+velk::Expected<MessageContent, EmlProblem> eml_content(gmime::MessageHandle message);
 
 // What a block of mail headers says, as an Outlook message keeps the headers it arrived with.
 // A list is there when its header is, even when it gives no address.

@@ -5,7 +5,7 @@
 
 namespace velk::core::mail {
 
-std::expected<void, CoreError> prune_kept_originals(ChangeRun& run) {
+velk::Expected<void, CoreError> prune_kept_originals(ChangeRun& run) {
   // Inside the run's transaction, so a drop that fails later takes the tidying back too.
   auto removed = tidy_message_files(run.db(), std::nullopt, {});
   if (!removed) return std::unexpected(removed.error());

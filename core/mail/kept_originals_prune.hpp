@@ -1,7 +1,7 @@
 // Tidying the kept message files once tables stop being message tables.
 #pragma once
 
-#include <expected>
+#include "core/expected.hpp"
 
 #include "core/schema/change_run.hpp"
 #include "core/value/core_error.hpp"
@@ -10,6 +10,6 @@ namespace velk::core::mail {
 
 // Inside the caller's run: the kept files of tables that are no longer message tables go, then
 // the stored bytes no file uses any more. Nothing when the file never kept an original.
-std::expected<void, CoreError> prune_kept_originals(ChangeRun& run);
+velk::Expected<void, CoreError> prune_kept_originals(ChangeRun& run);
 
 }  // namespace velk::core::mail

@@ -67,7 +67,7 @@ CoreError mail_too_large(std::string_view name, std::uint64_t size) {
                    said("mail.tooLarge", {{"name", std::string(name)}, {"size", size_words}, {"limit", limit}}));
 }
 
-std::expected<MessageContent, CoreError> read_mail_file(std::string_view name, std::span<const std::uint8_t> bytes) {
+velk::Expected<MessageContent, CoreError> read_mail_file(std::string_view name, std::span<const std::uint8_t> bytes) {
   if (bytes.size() > largest_mail_file) return std::unexpected(mail_too_large(name, bytes.size()));
   if (only_white_space(bytes)) return std::unexpected(mail_empty(name));
   // A compound file is read as an Outlook message and nothing else, never parsed as text.

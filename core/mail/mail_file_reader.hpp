@@ -3,16 +3,16 @@
 #pragma once
 
 #include <cstdint>
-#include <expected>
 #include <span>
 #include <string_view>
 
+#include "core/expected.hpp"
 #include "core/mail/message_content.hpp"
 #include "core/value/core_error.hpp"
 
 namespace velk::core::mail {
 
-std::expected<MessageContent, CoreError> read_mail_file(std::string_view name, std::span<const std::uint8_t> bytes);
+velk::Expected<MessageContent, CoreError> read_mail_file(std::string_view name, std::span<const std::uint8_t> bytes);
 
 // mail.tooLarge for a file of `size` bytes; the limit reads "25 MB".
 CoreError mail_too_large(std::string_view name, std::uint64_t size);

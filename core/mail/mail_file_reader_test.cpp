@@ -41,7 +41,7 @@ std::string key_of(const CoreError& error) {
   return s ? s->said.key : std::string("(no message)");
 }
 
-std::expected<MessageContent, CoreError> read_text(std::string_view text) {
+velk::Expected<MessageContent, CoreError> read_text(std::string_view text) {
   return read_mail_file("m.eml", bytes_of(text));
 }
 

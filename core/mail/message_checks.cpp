@@ -74,7 +74,7 @@ std::optional<std::pair<Side, Side>> relationship_sides_from(const Relationship&
   return std::nullopt;
 }
 
-std::expected<JoinedFields, CoreError> check_message_join(const Connection& db, const MessageTable& setup) {
+velk::Expected<JoinedFields, CoreError> check_message_join(const Connection& db, const MessageTable& setup) {
   const std::string table = message_table_name(db, setup.table);
   const std::string customers = message_table_name(db, setup.customers);
   auto relationship = find_relationship(db, setup.relationship);
@@ -86,7 +86,7 @@ std::expected<JoinedFields, CoreError> check_message_join(const Connection& db, 
   return JoinedFields{sides->first.fields, sides->second.fields};
 }
 
-std::expected<void, CoreError> check_message_table(const Connection& db, const MessageTable& setup) {
+velk::Expected<void, CoreError> check_message_table(const Connection& db, const MessageTable& setup) {
   auto def = load_table_def(db, setup.table);
   if (!def) return std::unexpected(def.error());
   const std::string customers = message_table_name(db, setup.customers);
@@ -100,7 +100,7 @@ std::expected<void, CoreError> check_message_table(const Connection& db, const M
   return {};
 }
 
-std::expected<void, CoreError> check_address_sources(const Connection& db, const TableDef& customers,
+velk::Expected<void, CoreError> check_address_sources(const Connection& db, const TableDef& customers,
                                                      const std::vector<AddressSource>& sources,
                                                      const std::optional<std::string>& label) {
   if (sources.empty()) {
@@ -129,7 +129,7 @@ std::expected<void, CoreError> check_address_sources(const Connection& db, const
   return {};
 }
 
-std::expected<void, CoreError> check_key_unique(const Connection& db, const TableDef& customers,
+velk::Expected<void, CoreError> check_key_unique(const Connection& db, const TableDef& customers,
                                                 const std::vector<std::string>& keys) {
   for (const std::string& key : keys) {
     if (key == "_id") return {};
@@ -162,7 +162,7 @@ std::expected<void, CoreError> check_key_unique(const Connection& db, const Tabl
       said("messages.keyRepeats", {{"field", names}, {"count", count}, {"value", value}})));
 }
 
-std::expected<std::vector<MessageTable>, CoreError> live_message_setups(const Connection& db) {
+velk::Expected<std::vector<MessageTable>, CoreError> live_message_setups(const Connection& db) {
   auto all = read_message_definitions(db);
   if (!all) return std::unexpected(all.error());
   std::vector<MessageTable> live;
@@ -176,7 +176,7 @@ std::expected<std::vector<MessageTable>, CoreError> live_message_setups(const Co
   return live;
 }
 
-std::expected<std::optional<MessageTable>, CoreError> message_setup_of(const Connection& db, std::string_view table) {
+velk::Expected<std::optional<MessageTable>, CoreError> message_setup_of(const Connection& db, std::string_view table) {
   auto stored = read_message_definition(db, table);
   if (!stored) return std::unexpected(stored.error());
   if (!*stored) return std::optional<MessageTable>();
@@ -186,7 +186,7 @@ std::expected<std::optional<MessageTable>, CoreError> message_setup_of(const Con
   return std::optional<MessageTable>((*stored)->description());
 }
 
-std::expected<std::optional<MessageTable>, CoreError> setup_for_customers(const Connection& db,
+velk::Expected<std::optional<MessageTable>, CoreError> setup_for_customers(const Connection& db,
                                                                           std::string_view customers) {
   auto live = live_message_setups(db);
   if (!live) return std::unexpected(live.error());
@@ -196,7 +196,7 @@ std::expected<std::optional<MessageTable>, CoreError> setup_for_customers(const 
   return std::optional<MessageTable>();
 }
 
-std::expected<std::optional<JoinedFields>, CoreError> joined_fields_of(const Connection& db, std::string_view table) {
+velk::Expected<std::optional<JoinedFields>, CoreError> joined_fields_of(const Connection& db, std::string_view table) {
   auto stored = read_message_definition(db, table);
   if (!stored) return std::unexpected(stored.error());
   if (!*stored) return std::optional<JoinedFields>();

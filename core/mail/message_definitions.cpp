@@ -20,7 +20,7 @@ constexpr std::string_view create_messages_table =
 
 }  // namespace
 
-std::expected<std::optional<StoredMessageTable>, CoreError> read_message_definition(const Connection& db,
+velk::Expected<std::optional<StoredMessageTable>, CoreError> read_message_definition(const Connection& db,
                                                                                     std::string_view table) {
   auto present = meta_table_exists(db, "_sys_messages");
   if (!present) return std::unexpected(present.error());
@@ -33,7 +33,7 @@ std::expected<std::optional<StoredMessageTable>, CoreError> read_message_definit
   return std::optional<StoredMessageTable>(std::move(*read));
 }
 
-std::expected<std::vector<StoredMessageTable>, CoreError> read_message_definitions(const Connection& db) {
+velk::Expected<std::vector<StoredMessageTable>, CoreError> read_message_definitions(const Connection& db) {
   std::vector<StoredMessageTable> out;
   auto present = meta_table_exists(db, "_sys_messages");
   if (!present) return std::unexpected(present.error());
@@ -53,7 +53,7 @@ std::expected<std::vector<StoredMessageTable>, CoreError> read_message_definitio
   return out;
 }
 
-std::expected<void, CoreError> save_message_definition(const Connection& db, const MessageTable& table) {
+velk::Expected<void, CoreError> save_message_definition(const Connection& db, const MessageTable& table) {
   if (auto made = db.exec(create_messages_table); !made) return std::unexpected(CoreError(made.error()));
   auto current = read_message_definition(db, table.table);
   if (!current) return std::unexpected(current.error());
@@ -99,7 +99,7 @@ std::string part_field_name(const Connection& db, std::string_view table, std::s
   return std::string(field);
 }
 
-std::expected<void, CoreError> refresh_part_names(const Connection& db) {
+velk::Expected<void, CoreError> refresh_part_names(const Connection& db) {
   auto all = read_message_definitions(db);
   if (!all) return std::unexpected(all.error());
   for (const StoredMessageTable& stored : *all) {

@@ -2,7 +2,6 @@
 // names their part fields had when last seen.
 #pragma once
 
-#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,21 +9,22 @@
 
 #include "core/access/message_follow.hpp"
 #include "core/db/connection.hpp"
+#include "core/expected.hpp"
 #include "core/mail/message_setup_records.hpp"
 #include "core/value/core_error.hpp"
 
 namespace velk::core::mail {
 
 // The stored definition of the table; none without one, or when its text does not read.
-std::expected<std::optional<StoredMessageTable>, CoreError> read_message_definition(const Connection& db,
+velk::Expected<std::optional<StoredMessageTable>, CoreError> read_message_definition(const Connection& db,
                                                                                     std::string_view table);
 
 // Every definition that reads, in the order the tables were set up (then by ident).
-std::expected<std::vector<StoredMessageTable>, CoreError> read_message_definitions(const Connection& db);
+velk::Expected<std::vector<StoredMessageTable>, CoreError> read_message_definitions(const Connection& db);
 
 // Stores the set-up with the part names and join fields as found now; where they cannot be found,
 // what was remembered stays.
-std::expected<void, CoreError> save_message_definition(const Connection& db, const MessageTable& table);
+velk::Expected<void, CoreError> save_message_definition(const Connection& db, const MessageTable& table);
 
 std::optional<std::string> remembered_part_name(const Connection& db, std::string_view table, std::string_view part);
 
@@ -34,6 +34,6 @@ std::string part_field_name(const Connection& db, std::string_view table, std::s
                             std::string_view field);
 
 // Saves again every definition whose existing part fields now carry another display name.
-std::expected<void, CoreError> refresh_part_names(const Connection& db);
+velk::Expected<void, CoreError> refresh_part_names(const Connection& db);
 
 }  // namespace velk::core::mail

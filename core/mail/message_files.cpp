@@ -26,7 +26,7 @@ constexpr std::string_view create_tables =
     ") STRICT;\n"
     "CREATE INDEX IF NOT EXISTS _sys_message_files_sha256 ON _sys_message_files (table_ident, sha256);";
 
-std::expected<std::int64_t, CoreError> run_counted(const Connection& db, const std::string& sql, std::string_view table) {
+velk::Expected<std::int64_t, CoreError> run_counted(const Connection& db, const std::string& sql, std::string_view table) {
   auto stmt = db.prepare(sql);
   if (!stmt) return std::unexpected(CoreError(stmt.error()));
   if (sql.find("?1") != std::string::npos) stmt->bind(1, table);
@@ -36,12 +36,12 @@ std::expected<std::int64_t, CoreError> run_counted(const Connection& db, const s
 
 }  // namespace
 
-std::expected<void, CoreError> create_message_file_tables(const Connection& db) {
+velk::Expected<void, CoreError> create_message_file_tables(const Connection& db) {
   if (auto done = db.exec(create_tables); !done) return std::unexpected(CoreError(done.error()));
   return {};
 }
 
-std::expected<void, CoreError> store_message_file(const Connection& db, std::string_view table, std::int64_t row_id,
+velk::Expected<void, CoreError> store_message_file(const Connection& db, std::string_view table, std::int64_t row_id,
                                                   std::string_view name, const ByteList& bytes,
                                                   std::string_view sha256) {
   auto bytes_stmt = db.prepare(
@@ -55,7 +55,7 @@ std::expected<void, CoreError> store_message_file(const Connection& db, std::str
   return {};
 }
 
-std::expected<void, CoreError> delete_kept_originals(const Connection& db, std::string_view table) {
+velk::Expected<void, CoreError> delete_kept_originals(const Connection& db, std::string_view table) {
   auto files = meta_table_exists(db, "_sys_message_files");
   if (!files) return std::unexpected(files.error());
   if (!*files) return {};
@@ -68,7 +68,7 @@ std::expected<void, CoreError> delete_kept_originals(const Connection& db, std::
   return {};
 }
 
-std::expected<std::int64_t, CoreError> tidy_message_files(const Connection& db, std::optional<std::string_view> table,
+velk::Expected<std::int64_t, CoreError> tidy_message_files(const Connection& db, std::optional<std::string_view> table,
                                                           const std::vector<std::int64_t>& spare) {
   auto files = meta_table_exists(db, "_sys_message_files");
   if (!files) return std::unexpected(files.error());
@@ -106,7 +106,7 @@ std::expected<std::int64_t, CoreError> tidy_message_files(const Connection& db, 
   return count;
 }
 
-std::expected<std::optional<KeptOriginals>, CoreError> kept_originals_of(const Connection& db, std::string_view table) {
+velk::Expected<std::optional<KeptOriginals>, CoreError> kept_originals_of(const Connection& db, std::string_view table) {
   auto present = meta_table_exists(db, "_sys_message_bytes");
   if (!present) return std::unexpected(present.error());
   if (!*present) return std::optional<KeptOriginals>();
@@ -120,7 +120,7 @@ std::expected<std::optional<KeptOriginals>, CoreError> kept_originals_of(const C
                                                     static_cast<std::uint64_t>(stmt->column_int64(1))});
 }
 
-std::expected<std::optional<std::pair<std::string, ByteList>>, CoreError> read_kept_original(const Connection& db,
+velk::Expected<std::optional<std::pair<std::string, ByteList>>, CoreError> read_kept_original(const Connection& db,
                                                                                             std::string_view table,
                                                                                             std::int64_t row_id) {
   using Found = std::optional<std::pair<std::string, ByteList>>;

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,31 +9,32 @@
 #include <vector>
 
 #include "core/db/connection.hpp"
+#include "core/expected.hpp"
 #include "core/mail/message_reading_records.hpp"
 #include "core/value/core_error.hpp"
 
 namespace velk::core::mail {
 
 // Makes the two tables and their index when they are not there.
-std::expected<void, CoreError> create_message_file_tables(const Connection& db);
+velk::Expected<void, CoreError> create_message_file_tables(const Connection& db);
 
 // The bytes under their digest unless the table holds them already, then the record's file row.
-std::expected<void, CoreError> store_message_file(const Connection& db, std::string_view table, std::int64_t row_id,
+velk::Expected<void, CoreError> store_message_file(const Connection& db, std::string_view table, std::int64_t row_id,
                                                   std::string_view name, const ByteList& bytes,
                                                   std::string_view sha256);
 
-std::expected<void, CoreError> delete_kept_originals(const Connection& db, std::string_view table);
+velk::Expected<void, CoreError> delete_kept_originals(const Connection& db, std::string_view table);
 
 // File rows of tables that are no longer message tables go; with a table, also its rows whose
 // record is gone and not among `spare`; then bytes no file row uses. Answers the file rows removed.
-std::expected<std::int64_t, CoreError> tidy_message_files(const Connection& db, std::optional<std::string_view> table,
+velk::Expected<std::int64_t, CoreError> tidy_message_files(const Connection& db, std::optional<std::string_view> table,
                                                           const std::vector<std::int64_t>& spare);
 
 // The number of distinct files kept for the table and their size; none when nothing is kept.
-std::expected<std::optional<KeptOriginals>, CoreError> kept_originals_of(const Connection& db, std::string_view table);
+velk::Expected<std::optional<KeptOriginals>, CoreError> kept_originals_of(const Connection& db, std::string_view table);
 
 // The stored name and bytes of one record's original; none without a file row or its bytes.
-std::expected<std::optional<std::pair<std::string, ByteList>>, CoreError> read_kept_original(const Connection& db,
+velk::Expected<std::optional<std::pair<std::string, ByteList>>, CoreError> read_kept_original(const Connection& db,
                                                                                             std::string_view table,
                                                                                             std::int64_t row_id);
 

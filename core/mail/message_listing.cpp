@@ -16,7 +16,7 @@
 
 namespace velk::core::mail {
 
-std::expected<std::vector<std::string>, CoreError> missing_message_parts(const Connection& db, const MessageTable& setup) {
+velk::Expected<std::vector<std::string>, CoreError> missing_message_parts(const Connection& db, const MessageTable& setup) {
   auto def = load_table_def(db, setup.table);
   if (!def) return std::unexpected(def.error());
   std::vector<std::string> missing;
@@ -28,7 +28,7 @@ std::expected<std::vector<std::string>, CoreError> missing_message_parts(const C
   return missing;
 }
 
-std::expected<MessageTable, CoreError> complete_message_table(const Connection& db, MessageTable setup) {
+velk::Expected<MessageTable, CoreError> complete_message_table(const Connection& db, MessageTable setup) {
   auto missing = missing_message_parts(db, setup);
   if (!missing) return std::unexpected(missing.error());
   setup.missing = std::move(*missing);
@@ -38,7 +38,7 @@ std::expected<MessageTable, CoreError> complete_message_table(const Connection& 
   return setup;
 }
 
-std::expected<std::vector<Adoptable>, CoreError> adoptable_message_tables(const Connection& db) {
+velk::Expected<std::vector<Adoptable>, CoreError> adoptable_message_tables(const Connection& db) {
   auto live = live_message_setups(db);
   if (!live) return std::unexpected(live.error());
   auto relationships = read_relationships(db);
@@ -83,7 +83,7 @@ std::expected<std::vector<Adoptable>, CoreError> adoptable_message_tables(const 
   return found;
 }
 
-std::expected<std::vector<MessagesUse>, CoreError> message_field_usage(const Connection& db, std::string_view table,
+velk::Expected<std::vector<MessagesUse>, CoreError> message_field_usage(const Connection& db, std::string_view table,
                                                                        std::string_view field) {
   auto live = live_message_setups(db);
   if (!live) return std::unexpected(live.error());

@@ -28,7 +28,7 @@ std::string where_filter(std::string_view word, const std::optional<std::string>
 }
 
 // Reads (id, address text) rows into the index.
-std::expected<void, CoreError> gather_addresses(const Connection& db, const std::string& sql, AddressIndex& index) {
+velk::Expected<void, CoreError> gather_addresses(const Connection& db, const std::string& sql, AddressIndex& index) {
   auto stmt = db.prepare(sql);
   if (!stmt) return std::unexpected(CoreError(stmt.error()));
   while (true) {
@@ -80,14 +80,14 @@ std::optional<std::string> related_statement(const Connection& db, const TableDe
       where_filter("WHERE", customer_filter), pairs.empty() ? "0" : pairs);
 }
 
-std::expected<FieldType, CoreError> key_field_type(const TableDef& table, const std::string& ident) {
+velk::Expected<FieldType, CoreError> key_field_type(const TableDef& table, const std::string& ident) {
   if (ident == "_id") return FieldType(field_type::Integer{});
   const FieldDef* field = field_by_ident(table, ident);
   if (!field) return std::unexpected(CoreError::invalid(fmt::format("no field '{}'", ident)));
   return field->field_type;
 }
 
-std::expected<std::vector<FieldType>, CoreError> key_field_types(const TableDef& table,
+velk::Expected<std::vector<FieldType>, CoreError> key_field_types(const TableDef& table,
                                                                   std::span<const std::string> fields) {
   std::vector<FieldType> types;
   for (const std::string& ident : fields) {
@@ -107,7 +107,7 @@ std::string quoted_list(std::span<const std::string> fields) {
   return out;
 }
 
-std::expected<std::vector<Value>, CoreError> key_values_of(const Statement& row, int first,
+velk::Expected<std::vector<Value>, CoreError> key_values_of(const Statement& row, int first,
                                                           std::span<const FieldType> types) {
   std::vector<Value> values;
   for (std::size_t i = 0; i < types.size(); ++i) {
@@ -155,7 +155,7 @@ std::string diagnostic_text(const Value& value) {
 
 }  // namespace
 
-std::expected<AddressIndex, CoreError> message_addresses(const Connection& db, const MessageTable& setup,
+velk::Expected<AddressIndex, CoreError> message_addresses(const Connection& db, const MessageTable& setup,
                                                          const std::optional<std::string>& customer_filter,
                                                          const FarFilters& far_filters) {
   auto customers = load_table_def(db, setup.customers);
@@ -177,7 +177,7 @@ std::expected<AddressIndex, CoreError> message_addresses(const Connection& db, c
   return index;
 }
 
-std::expected<std::map<std::int64_t, MatchedRecord>, CoreError> matched_records(
+velk::Expected<std::map<std::int64_t, MatchedRecord>, CoreError> matched_records(
     const Connection& db, const MessageTable& setup, std::span<const std::string> key_fields,
     std::span<const std::int64_t> ids, const std::optional<std::string>& customer_filter,
     const std::set<std::string>& hidden) {
@@ -245,7 +245,7 @@ std::string record_label_text(std::span<const Value> key_values, std::int64_t id
   return label.empty() ? fmt::format("#{}", id) : label;
 }
 
-std::expected<FiledIndex, CoreError> filed_messages_index(const Connection& db, const MessageTable& setup,
+velk::Expected<FiledIndex, CoreError> filed_messages_index(const Connection& db, const MessageTable& setup,
                                                           std::span<const std::string> message_key_fields) {
   if (auto checked = check_message_table(db, setup); !checked) return std::unexpected(checked.error());
   auto messages = load_table_def(db, setup.table);
@@ -350,7 +350,7 @@ std::string column_text(const Statement& row, int column) {
   }
 }
 
-std::expected<bool, CoreError> record_in_reach(const Connection& db, std::string_view table, std::int64_t id,
+velk::Expected<bool, CoreError> record_in_reach(const Connection& db, std::string_view table, std::int64_t id,
                                                const std::optional<std::string>& row_filter) {
   const std::string sql =
       fmt::format("SELECT count(*) FROM {} WHERE \"_id\" = ?1{}", quote_ident(table), where_filter("AND", row_filter));

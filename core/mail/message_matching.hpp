@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <expected>
 #include <map>
 #include <optional>
 #include <set>
@@ -17,6 +16,7 @@
 
 #include "core/db/connection.hpp"
 #include "core/db/statement.hpp"
+#include "core/expected.hpp"
 #include "core/mail/message_setup_records.hpp"
 #include "core/value/core_error.hpp"
 #include "core/value/value.hpp"
@@ -57,18 +57,18 @@ class FiledIndex {
 
 // Row filters are engine-built SQL conditions (the caller's sight), never request text; each goes
 // into the statement inside parentheses.
-std::expected<AddressIndex, CoreError> message_addresses(const Connection& db, const MessageTable& setup,
+velk::Expected<AddressIndex, CoreError> message_addresses(const Connection& db, const MessageTable& setup,
                                                          const std::optional<std::string>& customer_filter,
                                                          const FarFilters& far_filters);
 
-std::expected<std::map<std::int64_t, MatchedRecord>, CoreError> matched_records(
+velk::Expected<std::map<std::int64_t, MatchedRecord>, CoreError> matched_records(
     const Connection& db, const MessageTable& setup, std::span<const std::string> key_fields,
     std::span<const std::int64_t> ids, const std::optional<std::string>& customer_filter,
     const std::set<std::string>& hidden);
 
 std::string record_label_text(std::span<const Value> key_values, std::int64_t id);
 
-std::expected<FiledIndex, CoreError> filed_messages_index(const Connection& db, const MessageTable& setup,
+velk::Expected<FiledIndex, CoreError> filed_messages_index(const Connection& db, const MessageTable& setup,
                                                           std::span<const std::string> message_key_fields);
 
 MessageIdentity message_identity(std::string_view message_id, std::string_view sent, std::string_view from,
@@ -81,7 +81,7 @@ std::string filed_key_text(std::span<const Value> values);
 // made U+FFFD; NULL, bytes and a missing column give the empty text.
 std::string column_text(const Statement& row, int column);
 
-std::expected<bool, CoreError> record_in_reach(const Connection& db, std::string_view table, std::int64_t id,
+velk::Expected<bool, CoreError> record_in_reach(const Connection& db, std::string_view table, std::int64_t id,
                                                const std::optional<std::string>& row_filter);
 
 // Null, or text that is empty once trimmed; any other kind counts as filled.

@@ -8,7 +8,7 @@
 namespace velk::core::mail {
 namespace {
 
-std::expected<void, CoreError> upkeep_steps(const Connection& db) {
+velk::Expected<void, CoreError> upkeep_steps(const Connection& db) {
   if (auto done = align_message_permissions(db); !done) return done;
   if (auto done = refresh_part_names(db); !done) return done;
   if (auto done = tidy_message_files(db, std::nullopt, {}); !done) return std::unexpected(done.error());

@@ -50,7 +50,7 @@ std::string property_stream_name(std::uint16_t id, std::uint16_t type) {
   return fmt::format("__substg1.0_{:04X}{:04X}", id, type);
 }
 
-std::expected<MsgStorage, MsgMiss> open_msg_storage(MsgReader& reader, std::string_view path, std::size_t header_size,
+velk::Expected<MsgStorage, MsgMiss> open_msg_storage(MsgReader& reader, std::string_view path, std::size_t header_size,
                                                     std::int64_t code_page) {
   auto entries = reader.file.entries(path);
   if (!entries) return std::unexpected(MsgMiss::missing);
@@ -72,7 +72,7 @@ std::expected<MsgStorage, MsgMiss> open_msg_storage(MsgReader& reader, std::stri
   return storage;
 }
 
-std::expected<std::vector<std::uint8_t>, MsgMiss> read_msg_stream(MsgReader& reader, const MsgStorage& storage,
+velk::Expected<std::vector<std::uint8_t>, MsgMiss> read_msg_stream(MsgReader& reader, const MsgStorage& storage,
                                                                   std::string_view name,
                                                                   std::optional<std::uint64_t> most) {
   const auto found = storage.streams.find(upper_ascii(name));
@@ -85,7 +85,7 @@ std::expected<std::vector<std::uint8_t>, MsgMiss> read_msg_stream(MsgReader& rea
   return std::move(*bytes);
 }
 
-std::expected<std::optional<std::string>, OverBudget> read_msg_string(MsgReader& reader, const MsgStorage& storage,
+velk::Expected<std::optional<std::string>, OverBudget> read_msg_string(MsgReader& reader, const MsgStorage& storage,
                                                                       std::uint16_t id,
                                                                       std::optional<std::uint64_t> most) {
   std::string text;

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <expected>
 #include <optional>
 #include <span>
 #include <string>
@@ -11,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/expected.hpp"
 #include "core/mail/compound_file.hpp"
 #include "core/mail/message_properties.hpp"
 
@@ -40,17 +40,17 @@ enum class MsgMiss { missing, over_budget };
 struct OverBudget {};
 
 // `header_size` is 32 for the message's property stream, 8 for a recipient's or attachment's.
-std::expected<MsgStorage, MsgMiss> open_msg_storage(MsgReader& reader, std::string_view path,
+velk::Expected<MsgStorage, MsgMiss> open_msg_storage(MsgReader& reader, std::string_view path,
                                                     std::size_t header_size, std::int64_t code_page = 1252);
 
 // At most `most` bytes of the stream (all of it without a most), paid from the budget first.
-std::expected<std::vector<std::uint8_t>, MsgMiss> read_msg_stream(MsgReader& reader, const MsgStorage& storage,
+velk::Expected<std::vector<std::uint8_t>, MsgMiss> read_msg_stream(MsgReader& reader, const MsgStorage& storage,
                                                                   std::string_view name,
                                                                   std::optional<std::uint64_t> most = std::nullopt);
 
 // A string property from its UTF-16 stream, else its 8-bit stream in the storage's code page;
 // trailing NULs and surrounding white space removed. None when missing or empty.
-std::expected<std::optional<std::string>, OverBudget> read_msg_string(MsgReader& reader, const MsgStorage& storage,
+velk::Expected<std::optional<std::string>, OverBudget> read_msg_string(MsgReader& reader, const MsgStorage& storage,
                                                                       std::uint16_t id,
                                                                       std::optional<std::uint64_t> most);
 

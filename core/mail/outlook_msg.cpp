@@ -63,7 +63,7 @@ constexpr std::size_t child_header = 8;
 
 using Text = std::optional<std::string>;
 template <class T>
-using Read = std::expected<T, OverBudget>;
+using Read = velk::Expected<T, OverBudget>;
 
 std::vector<std::string> child_paths(const MsgStorage& storage, std::string_view prefix) {
   std::vector<std::string> out;
@@ -274,7 +274,7 @@ std::vector<MessageAddress> split_display_list(std::string_view text) {
   return out;
 }
 
-std::expected<MessageContent, MsgProblem> read_outlook_msg(std::span<const std::uint8_t> bytes) {
+velk::Expected<MessageContent, MsgProblem> read_outlook_msg(std::span<const std::uint8_t> bytes) {
   // The walk over the raw tables comes before the compound-file reader sees the bytes, so no
   // table that points outside the file or loops ever reaches it.
   const std::optional<std::uint32_t> depth = compound_tree_depth(bytes);

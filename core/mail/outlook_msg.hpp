@@ -3,11 +3,11 @@
 #pragma once
 
 #include <cstdint>
-#include <expected>
 #include <span>
 #include <string_view>
 #include <vector>
 
+#include "core/expected.hpp"
 #include "core/mail/message_content.hpp"
 
 namespace velk::core::mail {
@@ -17,7 +17,7 @@ enum class MsgProblem { not_a_message, damaged };
 // Contents with `from_outlook` set; not_a_message for a compound file of another kind (no
 // top-level property stream); damaged for tables that point outside the file or loop, too many
 // recipients or attachments, or reads beyond twice the file's size.
-std::expected<MessageContent, MsgProblem> read_outlook_msg(std::span<const std::uint8_t> bytes);
+velk::Expected<MessageContent, MsgProblem> read_outlook_msg(std::span<const std::uint8_t> bytes);
 
 // The names of a semicolon-separated display list, trimmed, empty ones left out, at most 1,000,
 // each as a name without an address.

@@ -30,7 +30,7 @@ CoreError no_such_user(std::int64_t user_id) {
                    said("people.noSuchUser", {{"id", std::to_string(user_id)}}));
 }
 
-std::expected<std::vector<Role>, CoreError> read_roles(const Connection& db) {
+velk::Expected<std::vector<Role>, CoreError> read_roles(const Connection& db) {
   auto stmt = db.prepare("SELECT id, name, is_admin FROM _sys_roles ORDER BY is_admin DESC, name");
   if (!stmt) return db_failure(stmt.error());
   std::vector<Role> roles;
@@ -43,7 +43,7 @@ std::expected<std::vector<Role>, CoreError> read_roles(const Connection& db) {
   return roles;
 }
 
-std::expected<std::vector<User>, CoreError> read_users(const Connection& db) {
+velk::Expected<std::vector<User>, CoreError> read_users(const Connection& db) {
   auto stmt = db.prepare(
       "SELECT u.id, u.login, u.display_name, u.is_active,"
       " EXISTS (SELECT 1 FROM _sys_user_roles ur JOIN _sys_roles r ON r.id = ur.role_id"
@@ -64,13 +64,13 @@ std::expected<std::vector<User>, CoreError> read_users(const Connection& db) {
   return users;
 }
 
-std::expected<std::int64_t, CoreError> role_id_by_name(const Connection& db, std::string_view role) {
+velk::Expected<std::int64_t, CoreError> role_id_by_name(const Connection& db, std::string_view role) {
   auto id = db.first_int64("SELECT id FROM _sys_roles WHERE name = ?1", role);
   if (!id || !*id) return std::unexpected(no_such_role(role));
   return **id;
 }
 
-std::expected<std::int64_t, CoreError> add_user(const Connection& db, std::string_view login_sent,
+velk::Expected<std::int64_t, CoreError> add_user(const Connection& db, std::string_view login_sent,
                                                 std::string_view name_sent, const PasswordText& password,
                                                 std::string_view role) {
   const std::string_view login = trim_white_space(login_sent);
@@ -106,13 +106,13 @@ std::expected<std::int64_t, CoreError> add_user(const Connection& db, std::strin
   return id;
 }
 
-std::expected<void, CoreError> remove_user(const Connection& db, std::int64_t user_id) {
+velk::Expected<void, CoreError> remove_user(const Connection& db, std::int64_t user_id) {
   if (auto done = db.run("DELETE FROM _sys_users WHERE id = ?1", user_id); !done) return db_failure(done.error());
   if (db.changes() == 0) return std::unexpected(no_such_user(user_id));
   return {};
 }
 
-std::expected<void, CoreError> change_user_active(const Connection& db, std::int64_t user_id, bool active) {
+velk::Expected<void, CoreError> change_user_active(const Connection& db, std::int64_t user_id, bool active) {
   if (auto done = db.run("UPDATE _sys_users SET is_active = ?2 WHERE id = ?1", user_id, active ? 1 : 0); !done) {
     return db_failure(done.error());
   }
@@ -120,7 +120,7 @@ std::expected<void, CoreError> change_user_active(const Connection& db, std::int
   return {};
 }
 
-std::expected<void, CoreError> change_user_role(const Connection& db, std::int64_t user_id, std::string_view role) {
+velk::Expected<void, CoreError> change_user_role(const Connection& db, std::int64_t user_id, std::string_view role) {
   auto role_id = role_id_by_name(db, role);
   if (!role_id) return std::unexpected(role_id.error());
   auto savepoint = PeopleSavepoint::begin(db);

@@ -11,7 +11,7 @@ using testing::refusal_key;
 using testing::refusal_kind;
 
 struct Accounts : testing::PeopleDb {
-  std::expected<std::int64_t, CoreError> add(std::string_view login, std::string_view password = "long enough",
+  velk::Expected<std::int64_t, CoreError> add(std::string_view login, std::string_view password = "long enough",
                                              std::string_view role = "User", std::string_view name = "Someone") {
     return add_user(db(), login, name, PasswordText(std::string(password)), role);
   }

@@ -22,7 +22,7 @@ Device device_of(const Statement& stmt) {
 
 std::string hash_token(std::string_view token) { return sha256_hex(token); }
 
-std::expected<std::string, CoreError> add_device(const Connection& db, std::string_view name_sent, RandomSource random) {
+velk::Expected<std::string, CoreError> add_device(const Connection& db, std::string_view name_sent, RandomSource random) {
   const std::string_view name = trim_white_space(name_sent);
   if (name.empty()) return std::unexpected(CoreError::invalid("a device needs a name"));
   auto token = random_code(random);
@@ -33,11 +33,11 @@ std::expected<std::string, CoreError> add_device(const Connection& db, std::stri
   return *token;
 }
 
-std::expected<std::string, CoreError> add_device(const Connection& db, std::string_view name) {
+velk::Expected<std::string, CoreError> add_device(const Connection& db, std::string_view name) {
   return add_device(db, name, &fill_random);
 }
 
-std::expected<std::vector<Device>, CoreError> read_devices(const Connection& db) {
+velk::Expected<std::vector<Device>, CoreError> read_devices(const Connection& db) {
   auto stmt = db.prepare(fmt::format("{} ORDER BY paired_at, id", device_columns));
   if (!stmt) return std::unexpected(CoreError(stmt.error()));
   std::vector<Device> devices;
@@ -50,7 +50,7 @@ std::expected<std::vector<Device>, CoreError> read_devices(const Connection& db)
   return devices;
 }
 
-std::expected<void, CoreError> revoke_device_by_id(const Connection& db, std::int64_t device_id) {
+velk::Expected<void, CoreError> revoke_device_by_id(const Connection& db, std::int64_t device_id) {
   if (auto done = db.run("UPDATE _sys_devices SET revoked = 1 WHERE id = ?1", device_id); !done) {
     return std::unexpected(CoreError(done.error()));
   }
@@ -61,7 +61,7 @@ std::expected<void, CoreError> revoke_device_by_id(const Connection& db, std::in
   return {};
 }
 
-std::expected<bool, CoreError> revoke_device_by_token(const Connection& db, std::string_view token) {
+velk::Expected<bool, CoreError> revoke_device_by_token(const Connection& db, std::string_view token) {
   if (auto done = db.run("UPDATE _sys_devices SET revoked = 1 WHERE token_hash = ?1 AND revoked = 0", hash_token(token));
       !done) {
     return std::unexpected(CoreError(done.error()));
@@ -78,7 +78,7 @@ std::optional<Device> device_by_token(const Connection& db, std::string_view tok
   return device_of(*stmt);
 }
 
-std::expected<std::optional<Device>, CoreError> touch_device(const Connection& db, std::string_view token) {
+velk::Expected<std::optional<Device>, CoreError> touch_device(const Connection& db, std::string_view token) {
   auto device = device_by_token(db, token);
   if (!device || device->revoked) return std::optional<Device>();
   if (auto done = db.run("UPDATE _sys_devices SET last_seen = datetime('now') WHERE id = ?1", device->id); !done) {
@@ -87,7 +87,7 @@ std::expected<std::optional<Device>, CoreError> touch_device(const Connection& d
   return device;
 }
 
-std::expected<DeskStanding, CoreError> read_desk_standing(const Connection& db, std::int64_t device_id,
+velk::Expected<DeskStanding, CoreError> read_desk_standing(const Connection& db, std::int64_t device_id,
                                                           std::int64_t user_id,
                                                           const std::optional<std::string>& created_at,
                                                           KeptStatements* kept) {

@@ -33,7 +33,7 @@ TEST_F(Devices, PairListAndLookUp) {
 
 TEST_F(Devices, RefusalsAndRevoking) {
   EXPECT_EQ(add_device(db(), " \t ").error().text(), "a device needs a name");
-  EXPECT_EQ(add_device(db(), "Desk", [](std::span<unsigned char>) -> std::expected<void, CoreError> {
+  EXPECT_EQ(add_device(db(), "Desk", [](std::span<unsigned char>) -> velk::Expected<void, CoreError> {
               return std::unexpected(CoreError::invalid("no randomness"));
             }).error().text(),
             "no randomness");

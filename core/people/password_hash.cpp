@@ -86,7 +86,7 @@ std::optional<PhcCosts> read_phc_costs(std::string_view phc) {
   return costs;
 }
 
-std::expected<std::string, CoreError> hash_password(const PasswordText& password, RandomSource random) {
+velk::Expected<std::string, CoreError> hash_password(const PasswordText& password, RandomSource random) {
   std::array<unsigned char, 16> salt{};
   if (auto filled = random(salt); !filled) {
     return std::unexpected(CoreError::invalid(fmt::format("could not hash password: {}", filled.error().text())));
@@ -103,7 +103,7 @@ std::expected<std::string, CoreError> hash_password(const PasswordText& password
   return encoded;
 }
 
-std::expected<std::string, CoreError> hash_password(const PasswordText& password) {
+velk::Expected<std::string, CoreError> hash_password(const PasswordText& password) {
   return hash_password(password, &fill_random);
 }
 
@@ -120,7 +120,7 @@ std::string_view comparison_phc() { return comparison_text; }
 
 void spend_verification(const PasswordText& password) { (void)password_matches(comparison_text, password); }
 
-std::expected<std::string, CoreError> random_code(RandomSource random) {
+velk::Expected<std::string, CoreError> random_code(RandomSource random) {
   std::array<unsigned char, 20> bytes{};
   if (auto filled = random(bytes); !filled) return std::unexpected(filled.error());
   std::string code;
@@ -129,9 +129,9 @@ std::expected<std::string, CoreError> random_code(RandomSource random) {
   return code;
 }
 
-std::expected<std::string, CoreError> random_code() { return random_code(&fill_random); }
+velk::Expected<std::string, CoreError> random_code() { return random_code(&fill_random); }
 
-std::expected<std::string, CoreError> short_random_code(RandomSource random) {
+velk::Expected<std::string, CoreError> short_random_code(RandomSource random) {
   std::array<unsigned char, 8> bytes{};
   if (auto filled = random(bytes); !filled) return std::unexpected(filled.error());
   std::string code;
@@ -142,7 +142,7 @@ std::expected<std::string, CoreError> short_random_code(RandomSource random) {
   return code;
 }
 
-std::expected<std::string, CoreError> short_random_code() { return short_random_code(&fill_random); }
+velk::Expected<std::string, CoreError> short_random_code() { return short_random_code(&fill_random); }
 
 bool password_long_enough(const PasswordText& password) { return utf8_length(password.reveal()) >= 8; }
 

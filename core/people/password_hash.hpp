@@ -1,19 +1,19 @@
 // Argon2id password hashes in the PHC string format, and the random codes of devices and pairing.
 #pragma once
 
-#include <expected>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "core/expected.hpp"
 #include "core/people/password_text.hpp"
 #include "core/value/core_error.hpp"
 
 namespace velk::core::people {
 
 // Where random bytes come from; tests hand in a source that fails.
-using RandomSource = std::expected<void, CoreError> (*)(std::span<unsigned char>);
+using RandomSource = velk::Expected<void, CoreError> (*)(std::span<unsigned char>);
 
 // The costs a hash is made with: Argon2id v19, 19456 KiB, 2 passes, 1 lane, 16-byte salt, 32-byte hash.
 inline constexpr std::uint32_t hash_memory_kib = 19456;
@@ -37,8 +37,8 @@ struct PhcCosts {
 std::optional<PhcCosts> read_phc_costs(std::string_view phc);
 
 // A new salt each time; a failed random source fails the hashing.
-std::expected<std::string, CoreError> hash_password(const PasswordText& password, RandomSource random);
-std::expected<std::string, CoreError> hash_password(const PasswordText& password);
+velk::Expected<std::string, CoreError> hash_password(const PasswordText& password, RandomSource random);
+velk::Expected<std::string, CoreError> hash_password(const PasswordText& password);
 
 // Whether the password matches the string, with the costs the string names. A string that does not
 // read, or names costs over the caps, matches no password and costs no hashing.
@@ -50,10 +50,10 @@ void spend_verification(const PasswordText& password);
 std::string_view comparison_phc();
 
 // 20 characters of "23456789ABCDEFGHJKMNPQRSTVWXYZ"; and four, "-", four.
-std::expected<std::string, CoreError> random_code(RandomSource random);
-std::expected<std::string, CoreError> random_code();
-std::expected<std::string, CoreError> short_random_code(RandomSource random);
-std::expected<std::string, CoreError> short_random_code();
+velk::Expected<std::string, CoreError> random_code(RandomSource random);
+velk::Expected<std::string, CoreError> random_code();
+velk::Expected<std::string, CoreError> short_random_code(RandomSource random);
+velk::Expected<std::string, CoreError> short_random_code();
 
 // Passwords count in Unicode scalar values and need at least 8.
 bool password_long_enough(const PasswordText& password);

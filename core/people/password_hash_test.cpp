@@ -11,7 +11,7 @@
 namespace velk::core::people {
 namespace password_hash_test {
 
-std::expected<void, CoreError> failing_source(std::span<unsigned char>) {
+velk::Expected<void, CoreError> failing_source(std::span<unsigned char>) {
   return std::unexpected(CoreError::invalid("the system's random source could not be read"));
 }
 
@@ -103,7 +103,7 @@ TEST(PasswordHash, CodesUseTheThirtyCharacters) {
   EXPECT_EQ(short_code->substr(0, 4).find_first_not_of(alphabet), std::string::npos);
   EXPECT_EQ(short_code->substr(5).find_first_not_of(alphabet), std::string::npos);
   // Byte b gives position b mod 30.
-  auto fixed = random_code([](std::span<unsigned char> b) -> std::expected<void, CoreError> {
+  auto fixed = random_code([](std::span<unsigned char> b) -> velk::Expected<void, CoreError> {
     for (std::size_t i = 0; i < b.size(); ++i) b[i] = static_cast<unsigned char>(i == 0 ? 255 : 29 + i);
     return {};
   });

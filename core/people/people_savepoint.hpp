@@ -1,7 +1,7 @@
 // A savepoint around one people operation: everything it wrote goes, unless it is released.
 #pragma once
 
-#include <expected>
+#include "core/expected.hpp"
 
 #include "core/db/connection.hpp"
 #include "core/value/core_error.hpp"
@@ -11,7 +11,7 @@ namespace velk::core::people {
 // A savepoint rather than BEGIN, so the operation also nests inside the engine's own savepoint.
 class PeopleSavepoint {
  public:
-  static std::expected<PeopleSavepoint, CoreError> begin(const Connection& db) {
+  static velk::Expected<PeopleSavepoint, CoreError> begin(const Connection& db) {
     if (auto begun = db.exec("SAVEPOINT velk_people"); !begun) return std::unexpected(CoreError(begun.error()));
     return PeopleSavepoint(db);
   }
@@ -23,7 +23,7 @@ class PeopleSavepoint {
     if (db_) (void)db_->exec("ROLLBACK TO velk_people; RELEASE velk_people");
   }
 
-  std::expected<void, CoreError> release() {
+  velk::Expected<void, CoreError> release() {
     auto done = db_->exec("RELEASE velk_people");
     if (!done) return std::unexpected(CoreError(done.error()));
     db_ = nullptr;

@@ -27,7 +27,7 @@ struct PeopleDb : ::testing::Test {
 
 // The message key of a refusal, or "" for a success.
 template <class T>
-std::string refusal_key(const std::expected<T, CoreError>& r) {
+std::string refusal_key(const velk::Expected<T, CoreError>& r) {
   if (r) return "";
   const CommandError error = to_command_error(r.error());
   const Said* said = error_said(error);
@@ -36,7 +36,7 @@ std::string refusal_key(const std::expected<T, CoreError>& r) {
 
 // The command error's kind name ("invalid", "conflict", ...) of a refusal.
 template <class T>
-std::string refusal_kind(const std::expected<T, CoreError>& r) {
+std::string refusal_kind(const velk::Expected<T, CoreError>& r) {
   return r ? "" : std::string(to_command_error(r.error()).name());
 }
 

@@ -10,7 +10,7 @@
 
 namespace velk::core::people {
 
-std::expected<CompiledFormula, CoreError> check_record_filter(const TableDef& table, std::string_view filter) {
+velk::Expected<CompiledFormula, CoreError> check_record_filter(const TableDef& table, std::string_view filter) {
   auto compiled = compile_formula(FormulaScope{table, {}, true}, filter);
   if (!compiled) {
     const std::string why = compiled.error().text();

@@ -7,14 +7,14 @@
 
 namespace velk::core::people {
 
-std::expected<std::string, CoreError> record_filter_sql(const Connection& db, std::string_view table,
+velk::Expected<std::string, CoreError> record_filter_sql(const Connection& db, std::string_view table,
                                                         std::string_view filter) {
   auto def = load_table_def(db, table);
   if (!def) return std::unexpected(def.error());
   return record_filter_sql(*def, filter);
 }
 
-std::expected<std::string, CoreError> record_filter_sql(const TableDef& table, std::string_view filter) {
+velk::Expected<std::string, CoreError> record_filter_sql(const TableDef& table, std::string_view filter) {
   auto compiled = check_record_filter(table, filter);
   if (!compiled) return std::unexpected(compiled.error());
   if (compiled->kind.tag != FormulaTag::boolean) {

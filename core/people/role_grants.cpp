@@ -22,7 +22,7 @@ namespace {
 
 constexpr TablePermissions all_rights{true, true, true, true};
 
-std::expected<void, CoreError> store_grant_row(const Connection& db, std::int64_t role_id, std::string_view table,
+velk::Expected<void, CoreError> store_grant_row(const Connection& db, std::int64_t role_id, std::string_view table,
                                                TablePermissions p, const std::optional<std::string>& filter,
                                                const std::optional<std::string>& field_access, bool rights_only) {
   const std::string sql = fmt::format(
@@ -41,7 +41,7 @@ std::expected<void, CoreError> store_grant_row(const Connection& db, std::int64_
 
 }  // namespace
 
-std::expected<RoleDef, CoreError> describe_role(const Connection& db, std::string_view role_name) {
+velk::Expected<RoleDef, CoreError> describe_role(const Connection& db, std::string_view role_name) {
   auto role_stmt = db.prepare("SELECT id, name, is_admin FROM _sys_roles WHERE name = ?1");
   if (!role_stmt) return std::unexpected(no_such_role(role_name));
   role_stmt->bind(1, role_name);
@@ -84,7 +84,7 @@ std::expected<RoleDef, CoreError> describe_role(const Connection& db, std::strin
   return out;
 }
 
-std::expected<void, CoreError> grant_table(const Connection& db, const TableGrantRequest& request) {
+velk::Expected<void, CoreError> grant_table(const Connection& db, const TableGrantRequest& request) {
   auto def = load_table_def(db, request.table);
   if (!def) return std::unexpected(def.error());
   std::optional<std::string> filter;
@@ -116,7 +116,7 @@ std::expected<void, CoreError> grant_table(const Connection& db, const TableGran
   return savepoint->release();
 }
 
-std::expected<void, CoreError> grant_app(const Connection& db, std::string_view role, std::string_view app_sent,
+velk::Expected<void, CoreError> grant_app(const Connection& db, std::string_view role, std::string_view app_sent,
                                          TablePermissions permissions) {
   const std::string wanted = lower_text(trim_white_space(app_sent));
   auto apps = db.prepare("SELECT id, name FROM _sys_apps ORDER BY position, id");

@@ -1,20 +1,20 @@
 // A role's grants on tables: describing a role, granting one table, granting an app's tables.
 #pragma once
 
-#include <expected>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 
 #include "core/db/connection.hpp"
+#include "core/expected.hpp"
 #include "core/people/grant_records.hpp"
 #include "core/value/core_error.hpp"
 
 namespace velk::core::people {
 
 // Every user table in byte order of ident, with what the role may do there.
-std::expected<RoleDef, CoreError> describe_role(const Connection& db, std::string_view role);
+velk::Expected<RoleDef, CoreError> describe_role(const Connection& db, std::string_view role);
 
 struct TableGrantRequest {
   std::string_view role;
@@ -28,10 +28,10 @@ struct TableGrantRequest {
 
 // Replaces the role's grant on the table. The role is looked up last, so a bad table, filter or
 // field is what a request naming several faults hears about.
-std::expected<void, CoreError> grant_table(const Connection& db, const TableGrantRequest& request);
+velk::Expected<void, CoreError> grant_table(const Connection& db, const TableGrantRequest& request);
 
 // Sets the four rights on every table of the app, keeping each table's filter and field access.
-std::expected<void, CoreError> grant_app(const Connection& db, std::string_view role, std::string_view app,
+velk::Expected<void, CoreError> grant_app(const Connection& db, std::string_view role, std::string_view app,
                                          TablePermissions permissions);
 
 }  // namespace velk::core::people

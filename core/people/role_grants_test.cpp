@@ -29,7 +29,7 @@ struct RoleGrants : testing::PeopleDb {
     testing::PeopleDb::SetUp();
     ASSERT_TRUE(db().exec(grant_setup));
   }
-  std::expected<void, CoreError> grant(std::string_view table, std::optional<std::string_view> filter,
+  velk::Expected<void, CoreError> grant(std::string_view table, std::optional<std::string_view> filter,
                                        const FieldAccess& access = {}, std::string_view role = "Clerk",
                                        const std::set<std::string>& remembered = {}) {
     return grant_table(db(), TableGrantRequest{role, table, read_only, filter, access, remembered});

@@ -7,7 +7,7 @@
 
 namespace velk::core::people {
 
-std::expected<bool, CoreError> verify_password(const Connection& db, std::int64_t user_id,
+velk::Expected<bool, CoreError> verify_password(const Connection& db, std::int64_t user_id,
                                                const PasswordText& password) {
   auto stored = db.first_text("SELECT password_hash FROM _sys_users WHERE id = ?1", user_id);
   if (!stored) return std::unexpected(CoreError(stored.error()));
@@ -18,7 +18,7 @@ std::expected<bool, CoreError> verify_password(const Connection& db, std::int64_
   return password_matches(**stored, password);
 }
 
-std::expected<void, CoreError> change_password(const Connection& db, std::int64_t user_id,
+velk::Expected<void, CoreError> change_password(const Connection& db, std::int64_t user_id,
                                                const PasswordText& password) {
   if (!password_long_enough(password)) return std::unexpected(short_password_error());
   auto phc = hash_password(password);
@@ -30,7 +30,7 @@ std::expected<void, CoreError> change_password(const Connection& db, std::int64_
   return {};
 }
 
-std::expected<SignInCheck, CoreError> check_sign_in(const Connection& db, std::string_view login_sent,
+velk::Expected<SignInCheck, CoreError> check_sign_in(const Connection& db, std::string_view login_sent,
                                                     const PasswordText& password) {
   const std::string_view login = trim_white_space(login_sent);
   struct Found {
@@ -75,7 +75,7 @@ std::expected<SignInCheck, CoreError> check_sign_in(const Connection& db, std::s
   return sign_in::SignedIn{std::move(found->user)};
 }
 
-std::expected<std::optional<std::string>, CoreError> user_created_at(const Connection& db, std::int64_t user_id) {
+velk::Expected<std::optional<std::string>, CoreError> user_created_at(const Connection& db, std::int64_t user_id) {
   auto at = db.first_text("SELECT created_at FROM _sys_users WHERE id = ?1", user_id);
   if (!at) return std::unexpected(CoreError(at.error()));
   return *at;

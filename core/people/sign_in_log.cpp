@@ -9,7 +9,7 @@
 
 namespace velk::core::people {
 
-std::expected<void, CoreError> log_signin(const Connection& db, std::string_view login,
+velk::Expected<void, CoreError> log_signin(const Connection& db, std::string_view login,
                                           std::optional<std::int64_t> user_id,
                                           const std::optional<SignInDevice>& device, SignInOutcome outcome,
                                           const std::optional<std::string>& address) {
@@ -27,7 +27,7 @@ std::expected<void, CoreError> log_signin(const Connection& db, std::string_view
   return {};
 }
 
-std::expected<SignIns, CoreError> read_sign_ins(const Connection& db, const std::optional<std::string>& since,
+velk::Expected<SignIns, CoreError> read_sign_ins(const Connection& db, const std::optional<std::string>& since,
                                                 std::uint32_t page) {
   const std::uint64_t offset = static_cast<std::uint64_t>(page) * sign_in_page_size;
   const std::string sql = fmt::format(

@@ -2,12 +2,12 @@
 #pragma once
 
 #include <cstdint>
-#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "core/db/connection.hpp"
+#include "core/expected.hpp"
 #include "core/people/sign_in_records.hpp"
 #include "core/value/core_error.hpp"
 
@@ -22,13 +22,13 @@ struct SignInDevice {
 };
 
 // The login is stored trimmed; the database stamps the time.
-std::expected<void, CoreError> log_signin(const Connection& db, std::string_view login,
+velk::Expected<void, CoreError> log_signin(const Connection& db, std::string_view login,
                                           std::optional<std::int64_t> user_id,
                                           const std::optional<SignInDevice>& device, SignInOutcome outcome,
                                           const std::optional<std::string>& address);
 
 // Attempts at or after `since` (none: from the oldest), with the account's present display name.
-std::expected<SignIns, CoreError> read_sign_ins(const Connection& db, const std::optional<std::string>& since,
+velk::Expected<SignIns, CoreError> read_sign_ins(const Connection& db, const std::optional<std::string>& since,
                                                 std::uint32_t page);
 
 }  // namespace velk::core::people

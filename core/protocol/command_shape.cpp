@@ -48,7 +48,7 @@ CommandError unknown_command_error() {
 
 json::Result<RequestShape> request_shape_from_text(std::string_view text) { return json::from_text<RequestShape>(text); }
 
-std::expected<RequestShape, CommandError> shape_for_desk_check(std::string_view text) {
+velk::Expected<RequestShape, CommandError> shape_for_desk_check(std::string_view text) {
   auto shape = request_shape_from_text(text);
   if (!shape) return std::unexpected(unknown_command_error());
   return std::move(*shape);

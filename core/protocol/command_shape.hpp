@@ -69,6 +69,6 @@ json::Result<RequestShape> request_shape_from_text(std::string_view text);
 // The host's second reading of a desk's request before its older-desk checks. A request whose
 // shape cannot be read gives unknown_command_error(); the host drops it and runs the request as
 // decoded, so a request the desk's own reader took is never refused on this account.
-std::expected<RequestShape, CommandError> shape_for_desk_check(std::string_view text);
+velk::Expected<RequestShape, CommandError> shape_for_desk_check(std::string_view text);
 
 }  // namespace velk::core::protocol

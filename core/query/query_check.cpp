@@ -25,13 +25,13 @@ bool total_fits(Summary summary, FieldKind kind) {
 
 }  // namespace
 
-std::expected<const FieldDef*, CoreError> query_field(const TableDef& table, std::string_view ident) {
+velk::Expected<const FieldDef*, CoreError> query_field(const TableDef& table, std::string_view ident) {
   const FieldDef* field = field_by_ident(table, ident);
   if (field == nullptr) return std::unexpected(no_such_field(ident, table.display_name));
   return field;
 }
 
-std::expected<void, CoreError> check_query(const Query& query, const TableDef& table) {
+velk::Expected<void, CoreError> check_query(const Query& query, const TableDef& table) {
   for (const std::string& g : query.group_by) {
     if (auto f = query_field(table, g); !f) return std::unexpected(f.error());
   }

@@ -2,9 +2,9 @@
 // each total suits its field's type, and its find works on the table.
 #pragma once
 
-#include <expected>
 #include <string_view>
 
+#include "core/expected.hpp"
 #include "core/query/query.hpp"
 #include "core/schema/table_def.hpp"
 #include "core/value/core_error.hpp"
@@ -12,8 +12,8 @@
 namespace velk::core::query {
 
 // The field of that ident; the record number is no field of a query.
-std::expected<const FieldDef*, CoreError> query_field(const TableDef& table, std::string_view ident);
+velk::Expected<const FieldDef*, CoreError> query_field(const TableDef& table, std::string_view ident);
 
-std::expected<void, CoreError> check_query(const Query& query, const TableDef& table);
+velk::Expected<void, CoreError> check_query(const Query& query, const TableDef& table);
 
 }  // namespace velk::core::query

@@ -23,7 +23,7 @@ std::vector<std::string> pins_naming(const std::vector<std::string>& pins, const
   return out;
 }
 
-std::expected<std::vector<std::string>, CoreError> query_names(const Connection& db) {
+velk::Expected<std::vector<std::string>, CoreError> query_names(const Connection& db) {
   auto saved = read_saved_queries(db);
   if (!saved) return std::unexpected(saved.error());
   std::vector<std::string> out;
@@ -31,7 +31,7 @@ std::expected<std::vector<std::string>, CoreError> query_names(const Connection&
   return out;
 }
 
-std::expected<std::vector<std::string>, CoreError> query_pins(const Connection& db) {
+velk::Expected<std::vector<std::string>, CoreError> query_pins(const Connection& db) {
   auto pins = read_pin_list(db, query_pin_key);
   if (!pins) return pins;
   auto names = query_names(db);
@@ -41,7 +41,7 @@ std::expected<std::vector<std::string>, CoreError> query_pins(const Connection& 
 
 }  // namespace
 
-std::expected<std::vector<std::string>, CoreError> read_pin_list(const Connection& db, std::string_view key) {
+velk::Expected<std::vector<std::string>, CoreError> read_pin_list(const Connection& db, std::string_view key) {
   auto text = meta_value(db, key);
   if (!text) return std::unexpected(text.error());
   if (!*text) return std::vector<std::string>{};
@@ -50,12 +50,12 @@ std::expected<std::vector<std::string>, CoreError> read_pin_list(const Connectio
   return std::move(*list);
 }
 
-std::expected<void, CoreError> write_pin_list(const Connection& db, std::string_view key,
+velk::Expected<void, CoreError> write_pin_list(const Connection& db, std::string_view key,
                                               const std::vector<std::string>& names) {
   return set_meta_value(db, key, json::to_text(names));
 }
 
-std::expected<void, CoreError> rename_stored_pin(const Connection& db, std::string_view key, std::string_view from,
+velk::Expected<void, CoreError> rename_stored_pin(const Connection& db, std::string_view key, std::string_view from,
                                                  std::string_view to) {
   auto pins = read_pin_list(db, key);
   if (!pins) return std::unexpected(pins.error());
@@ -69,14 +69,14 @@ std::expected<void, CoreError> rename_stored_pin(const Connection& db, std::stri
   return write_pin_list(db, key, *pins);
 }
 
-std::expected<void, CoreError> drop_stored_pin(const Connection& db, std::string_view key, std::string_view name) {
+velk::Expected<void, CoreError> drop_stored_pin(const Connection& db, std::string_view key, std::string_view name) {
   auto pins = read_pin_list(db, key);
   if (!pins) return std::unexpected(pins.error());
   if (std::erase(*pins, std::string(name)) == 0) return {};
   return write_pin_list(db, key, *pins);
 }
 
-std::expected<PinBoard, CoreError> read_pin_board(const Connection& db) {
+velk::Expected<PinBoard, CoreError> read_pin_board(const Connection& db) {
   PinBoard board;
   auto reports = read_saved_reports(db);
   if (!reports) return std::unexpected(reports.error());
@@ -91,7 +91,7 @@ std::expected<PinBoard, CoreError> read_pin_board(const Connection& db) {
   return board;
 }
 
-std::expected<PinBoard, CoreError> pin_saved_query(const Connection& db, std::string_view name) {
+velk::Expected<PinBoard, CoreError> pin_saved_query(const Connection& db, std::string_view name) {
   auto names = query_names(db);
   if (!names) return std::unexpected(names.error());
   if (std::find(names->begin(), names->end(), name) == names->end()) {
@@ -107,7 +107,7 @@ std::expected<PinBoard, CoreError> pin_saved_query(const Connection& db, std::st
   return read_pin_board(db);
 }
 
-std::expected<PinBoard, CoreError> unpin_saved_query(const Connection& db, std::string_view name) {
+velk::Expected<PinBoard, CoreError> unpin_saved_query(const Connection& db, std::string_view name) {
   auto pins = query_pins(db);
   if (!pins) return std::unexpected(pins.error());
   if (std::erase(*pins, std::string(name)) > 0) {

@@ -41,7 +41,7 @@ struct Column {
 
 }  // namespace
 
-std::expected<QueryRun, CoreError> build_query_sql(const Connection& db, const Query& query, const Sight& sight,
+velk::Expected<QueryRun, CoreError> build_query_sql(const Connection& db, const Query& query, const Sight& sight,
                                                    const RelatedSights& through) {
   auto full = load_table_def(db, query.table);
   if (!full) return std::unexpected(full.error());

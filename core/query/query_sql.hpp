@@ -2,10 +2,10 @@
 #pragma once
 
 #include <cstddef>
-#include <expected>
 
 #include "core/access/sight.hpp"
 #include "core/db/connection.hpp"
+#include "core/expected.hpp"
 #include "core/find/join_plan.hpp"
 #include "core/query/query.hpp"
 #include "core/query/query_run.hpp"
@@ -17,7 +17,7 @@ inline constexpr std::size_t query_row_limit = 1000;
 
 // Fields the sight hides do not exist for the query; `through` holds the sights of the tables
 // the query's find reaches.
-std::expected<QueryRun, CoreError> build_query_sql(const Connection& db, const Query& query, const Sight& sight,
+velk::Expected<QueryRun, CoreError> build_query_sql(const Connection& db, const Query& query, const Sight& sight,
                                                    const RelatedSights& through);
 
 }  // namespace velk::core::query

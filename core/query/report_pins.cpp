@@ -18,7 +18,7 @@ struct ReportPins {
   std::vector<std::string> pins;   // those of the stored list that name one of them
 };
 
-std::expected<ReportPins, CoreError> report_pins(const Connection& db) {
+velk::Expected<ReportPins, CoreError> report_pins(const Connection& db) {
   auto saved = read_saved_reports(db);
   if (!saved) return std::unexpected(saved.error());
   ReportPins out;
@@ -33,7 +33,7 @@ std::expected<ReportPins, CoreError> report_pins(const Connection& db) {
 
 }  // namespace
 
-std::expected<PinBoard, CoreError> pin_saved_report(const Connection& db, std::string_view name) {
+velk::Expected<PinBoard, CoreError> pin_saved_report(const Connection& db, std::string_view name) {
   auto pins = report_pins(db);
   if (!pins) return std::unexpected(pins.error());
   if (std::find(pins->names.begin(), pins->names.end(), name) == pins->names.end()) {
@@ -47,7 +47,7 @@ std::expected<PinBoard, CoreError> pin_saved_report(const Connection& db, std::s
   return read_pin_board(db);
 }
 
-std::expected<PinBoard, CoreError> unpin_saved_report(const Connection& db, std::string_view name) {
+velk::Expected<PinBoard, CoreError> unpin_saved_report(const Connection& db, std::string_view name) {
   auto pins = report_pins(db);
   if (!pins) return std::unexpected(pins.error());
   if (std::erase(pins->pins, std::string(name)) > 0) {

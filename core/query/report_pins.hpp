@@ -1,10 +1,10 @@
 // Pinning and unpinning saved reports on the board, which answers the pins of worksheets too.
 #pragma once
 
-#include <expected>
 #include <string_view>
 
 #include "core/db/connection.hpp"
+#include "core/expected.hpp"
 #include "core/report/report_answers.hpp"
 #include "core/value/core_error.hpp"
 
@@ -12,8 +12,8 @@ namespace velk::core::query {
 
 // Refuses a name no readable saved report has exactly; pinning twice keeps one pin. Both answer
 // the whole board, and both write the list without the pins that name nothing any more.
-std::expected<PinBoard, CoreError> pin_saved_report(const Connection& db, std::string_view name);
+velk::Expected<PinBoard, CoreError> pin_saved_report(const Connection& db, std::string_view name);
 // A name that is not pinned changes nothing and is no failure.
-std::expected<PinBoard, CoreError> unpin_saved_report(const Connection& db, std::string_view name);
+velk::Expected<PinBoard, CoreError> unpin_saved_report(const Connection& db, std::string_view name);
 
 }  // namespace velk::core::query

@@ -8,7 +8,7 @@
 
 namespace velk::core::query {
 
-std::expected<std::vector<SavedQuery>, CoreError> read_saved_queries(const Connection& db,
+velk::Expected<std::vector<SavedQuery>, CoreError> read_saved_queries(const Connection& db,
                                                                      const UnreadableQuery& unreadable) {
   auto stmt = db.prepare(
       "SELECT name, definition, created_at, updated_at FROM _sys_queries ORDER BY name COLLATE NOCASE");
@@ -28,7 +28,7 @@ std::expected<std::vector<SavedQuery>, CoreError> read_saved_queries(const Conne
   return out;
 }
 
-std::expected<bool, CoreError> query_name_taken(const Connection& db, std::string_view name) {
+velk::Expected<bool, CoreError> query_name_taken(const Connection& db, std::string_view name) {
   auto count = db.first_int64("SELECT count(*) FROM _sys_queries WHERE name = ?1", name);
   if (!count) return std::unexpected(CoreError(count.error()));
   return count->value_or(0) > 0;
@@ -42,7 +42,7 @@ std::vector<std::string> keep_listed_names(const std::vector<std::string>& names
   return out;
 }
 
-std::expected<void, CoreError> delete_saved_query(const Connection& db, std::string_view name) {
+velk::Expected<void, CoreError> delete_saved_query(const Connection& db, std::string_view name) {
   if (auto done = db.run("DELETE FROM _sys_queries WHERE name = ?1", name); !done) {
     return std::unexpected(CoreError(done.error()));
   }

@@ -2,13 +2,13 @@
 // and their removal.
 #pragma once
 
-#include <expected>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/db/connection.hpp"
+#include "core/expected.hpp"
 #include "core/query/query.hpp"
 #include "core/value/core_error.hpp"
 
@@ -20,15 +20,15 @@ using UnreadableQuery = std::function<void(std::string_view name, std::string_vi
 // Ordered by name ignoring ASCII case. A stored definition that does not read is left out and
 // its row untouched: one hand-damaged row must not take every worksheet away from every caller.
 // The caller is told of it, so the damage reaches the journal instead of passing unseen.
-std::expected<std::vector<SavedQuery>, CoreError> read_saved_queries(const Connection& db,
+velk::Expected<std::vector<SavedQuery>, CoreError> read_saved_queries(const Connection& db,
                                                                      const UnreadableQuery& unreadable = {});
 
-std::expected<bool, CoreError> query_name_taken(const Connection& db, std::string_view name);
+velk::Expected<bool, CoreError> query_name_taken(const Connection& db, std::string_view name);
 
 // The names, in their order, that equal the name of one of the saved queries.
 std::vector<std::string> keep_listed_names(const std::vector<std::string>& names, const std::vector<SavedQuery>& saved);
 
 // The name as given (not trimmed); also unpinned, so a worksheet saved later under it starts unpinned.
-std::expected<void, CoreError> delete_saved_query(const Connection& db, std::string_view name);
+velk::Expected<void, CoreError> delete_saved_query(const Connection& db, std::string_view name);
 
 }  // namespace velk::core::query

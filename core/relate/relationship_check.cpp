@@ -69,7 +69,7 @@ CoreError incomparable(const std::string& from_field, const TableDef& from, cons
 
 }  // namespace
 
-std::expected<void, CoreError> check_relationship(Relationship& relationship, const TableDef& from,
+velk::Expected<void, CoreError> check_relationship(Relationship& relationship, const TableDef& from,
                                                   const TableDef& to) {
   relationship.name = std::string(trim_white_space(relationship.name));
   if (relationship.name.empty()) {

@@ -3,8 +3,8 @@
 #pragma once
 
 #include <cstddef>
-#include <expected>
 
+#include "core/expected.hpp"
 #include "core/relate/relationship.hpp"
 #include "core/schema/table_def.hpp"
 #include "core/value/core_error.hpp"
@@ -15,7 +15,7 @@ inline constexpr std::size_t max_join_pairs = 8;
 
 // Nothing when the relationship can be stored, else the refusal of the first problem found.
 // The relationship's name comes back trimmed of white space at both ends; nothing else changes.
-std::expected<void, CoreError> check_relationship(Relationship& relationship, const TableDef& from,
+velk::Expected<void, CoreError> check_relationship(Relationship& relationship, const TableDef& from,
                                                   const TableDef& to);
 
 }  // namespace velk::core::relate

@@ -1,10 +1,10 @@
 // The listing of every stored relationship, with the names of its tables and fields.
 #pragma once
 
-#include <expected>
 #include <vector>
 
 #include "core/db/connection.hpp"
+#include "core/expected.hpp"
 #include "core/relate/related.hpp"
 #include "core/value/core_error.hpp"
 
@@ -12,6 +12,6 @@ namespace velk::core::relate {
 
 // Every stored relationship whose tables and key fields still exist, ordered by name without
 // regard to case; the others stay stored but are read as gone.
-std::expected<std::vector<Related>, CoreError> read_relationships(const Connection& db);
+velk::Expected<std::vector<Related>, CoreError> read_relationships(const Connection& db);
 
 }  // namespace velk::core::relate

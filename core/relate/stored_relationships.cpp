@@ -21,7 +21,7 @@ constexpr std::string_view record_id = "_id";
 // Steps through the relationship rows of a statement giving id, name, from table, to table,
 // from field and to field, ordered so that the pairs of one relationship come together and in
 // position order.
-std::expected<std::vector<Relationship>, CoreError> gather(Statement& stmt) {
+velk::Expected<std::vector<Relationship>, CoreError> gather(Statement& stmt) {
   std::vector<Relationship> out;
   std::int64_t current = 0;
   while (true) {
@@ -78,7 +78,7 @@ constexpr std::string_view pairs_select =
 
 }  // namespace
 
-std::expected<std::vector<Related>, CoreError> read_relationships(const Connection& db) {
+velk::Expected<std::vector<Related>, CoreError> read_relationships(const Connection& db) {
   // The id after the name keeps two names that differ only in case from interleaving their pairs.
   auto stmt = db.prepare(fmt::format("{}ORDER BY r.name COLLATE NOCASE, r.id, f.position", pairs_select));
   if (!stmt) return std::unexpected(CoreError(stmt.error()));
@@ -91,7 +91,7 @@ std::expected<std::vector<Related>, CoreError> read_relationships(const Connecti
   return out;
 }
 
-std::expected<Relationship, CoreError> find_relationship(const Connection& db, std::string_view name) {
+velk::Expected<Relationship, CoreError> find_relationship(const Connection& db, std::string_view name) {
   auto stmt = db.prepare(fmt::format("{}WHERE r.name = ?1 ORDER BY f.position", pairs_select));
   if (!stmt) return std::unexpected(CoreError(stmt.error()));
   stmt->bind(1, name);

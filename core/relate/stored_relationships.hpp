@@ -3,13 +3,13 @@
 #pragma once
 
 #include <cstddef>
-#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/db/connection.hpp"
+#include "core/expected.hpp"
 #include "core/relate/relationship.hpp"
 #include "core/schema/table_def.hpp"
 #include "core/value/core_error.hpp"
@@ -21,7 +21,7 @@ inline constexpr std::string_view record_number_name = "Record number";
 
 // The stored relationship of exactly that name, or join.noSuch; one whose table or key field has
 // gone is not found either.
-std::expected<Relationship, CoreError> find_relationship(const Connection& db, std::string_view name);
+velk::Expected<Relationship, CoreError> find_relationship(const Connection& db, std::string_view name);
 
 CoreError no_such_relationship_error(std::string_view name);
 

@@ -29,7 +29,7 @@ bool negative(const Value& v) {
 
 }  // namespace
 
-std::expected<RunReport, CoreError> run_chart(const Connection& db, RunReport run, const layout::Chart& chart,
+velk::Expected<RunReport, CoreError> run_chart(const Connection& db, RunReport run, const layout::Chart& chart,
                                               const TableDef& table, std::string_view source,
                                               const Selection& selection) {
   const FieldDef* label = field_by_ident(table, chart.label);

@@ -1,10 +1,10 @@
 // Running a chart report: one figure per distinct label value, and the figure over all records.
 #pragma once
 
-#include <expected>
 #include <string_view>
 
 #include "core/db/connection.hpp"
+#include "core/expected.hpp"
 #include "core/report/report_answers.hpp"
 #include "core/report/report_sql.hpp"
 #include "core/schema/table_def.hpp"
@@ -15,7 +15,7 @@ namespace velk::core::report {
 inline constexpr std::size_t most_chart_labels = 40;
 
 // `run` arrives with its report and answers; the chart, columns and counts are filled here.
-std::expected<RunReport, CoreError> run_chart(const Connection& db, RunReport run, const layout::Chart& chart,
+velk::Expected<RunReport, CoreError> run_chart(const Connection& db, RunReport run, const layout::Chart& chart,
                                               const TableDef& table, std::string_view source,
                                               const Selection& selection);
 

@@ -19,7 +19,7 @@
 namespace velk::core::report {
 namespace {
 
-using Checked = std::expected<void, CoreError>;
+using Checked = velk::Expected<void, CoreError>;
 
 bool numeric(FieldKind kind) {
   return kind == FieldKind::integer || kind == FieldKind::number || kind == FieldKind::decimal;
@@ -234,7 +234,7 @@ bool summary_fits(Summary summary, const FieldType& type) {
   return false;
 }
 
-std::expected<void, CoreError> check_report_field(const TableDef& table, std::string_view field) {
+velk::Expected<void, CoreError> check_report_field(const TableDef& table, std::string_view field) {
   if (field_by_ident(table, field) != nullptr) return {};
   return refuse(fmt::format("this report reads a field that is no longer in '{}' \u2014 take it out of the report, or add "
                             "the field back",
@@ -242,7 +242,7 @@ std::expected<void, CoreError> check_report_field(const TableDef& table, std::st
                 said("design.reportFieldGone", {{"table", table.display_name}}));
 }
 
-std::expected<void, CoreError> check_report(Report& report, const TableDef& table) {
+velk::Expected<void, CoreError> check_report(Report& report, const TableDef& table) {
   report.name = std::string(trim_white_space(report.name));
   if (report.name.empty()) return refuse("a report needs a name", said("design.reportNeedsName"));
   // Written this way so that a margin that is not a number lands at 0 too.
@@ -258,7 +258,7 @@ std::expected<void, CoreError> check_report(Report& report, const TableDef& tabl
   return check_questions(report, table);
 }
 
-std::expected<void, CoreError> check_report_text_size(const Report& report) {
+velk::Expected<void, CoreError> check_report_text_size(const Report& report) {
   if (!report.text_pt) return {};
   const double t = report.text_pt->value;
   if (!(t >= smallest_text_pt && t <= largest_text_pt) || std::trunc(t) != t) {

@@ -1,9 +1,9 @@
 // The checks a report design passes before it is saved or run, and the shaping they do on the way.
 #pragma once
 
-#include <expected>
 #include <string_view>
 
+#include "core/expected.hpp"
 #include "core/report/report.hpp"
 #include "core/schema/table_def.hpp"
 #include "core/value/core_error.hpp"
@@ -22,13 +22,13 @@ inline constexpr double largest_text_pt = 24;
 
 // First refusal first; on the way the name is trimmed, the margin and column widths clamped and
 // the crosstab's settings tidied, so the caller keeps the changed copy.
-std::expected<void, CoreError> check_report(Report& report, const TableDef& table);
+velk::Expected<void, CoreError> check_report(Report& report, const TableDef& table);
 
 // The one refusal for a field that has left the table.
-std::expected<void, CoreError> check_report_field(const TableDef& table, std::string_view field);
+velk::Expected<void, CoreError> check_report_field(const TableDef& table, std::string_view field);
 
 // Saving only: a whole number of points in range, and none on a certificate.
-std::expected<void, CoreError> check_report_text_size(const Report& report);
+velk::Expected<void, CoreError> check_report_text_size(const Report& report);
 
 // Whether the summary may total a field of that type.
 bool summary_fits(Summary summary, const FieldType& type);

@@ -36,7 +36,7 @@ Report report_of(const std::string& layout, const std::string& more = "") {
 }
 
 // The key of a keyed refusal, "(plain) text" of a plain one, "" for success.
-std::string outcome(std::expected<void, CoreError> r) {
+std::string outcome(velk::Expected<void, CoreError> r) {
   if (r) return "";
   CommandError e = to_command_error(r.error());
   const Said* s = error_said(e);

@@ -31,7 +31,7 @@ std::vector<std::string> key_columns(std::string_view source, std::span<const Fi
   return out;
 }
 
-std::expected<std::vector<CrosstabKey>, CoreError> read_crosstab_keys(const Connection& db, std::string_view source,
+velk::Expected<std::vector<CrosstabKey>, CoreError> read_crosstab_keys(const Connection& db, std::string_view source,
                                                                       const Selection& selection,
                                                                       std::span<const FieldDef> levels) {
   const std::string sql = fmt::format("SELECT DISTINCT {} FROM {}{} ORDER BY {}", fmt::join(key_columns(source, levels), ", "),

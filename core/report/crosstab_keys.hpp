@@ -3,13 +3,13 @@
 #pragma once
 
 #include <cstddef>
-#include <expected>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/db/connection.hpp"
+#include "core/expected.hpp"
 #include "core/report/report_sql.hpp"
 #include "core/schema/field_def.hpp"
 #include "core/value/core_error.hpp"
@@ -28,7 +28,7 @@ std::string key_text(std::span<const Value> key);
 std::vector<std::string> key_columns(std::string_view source, std::span<const FieldDef> levels);
 
 // Every distinct full key among the records, in the order of the first level, then the second..
-std::expected<std::vector<CrosstabKey>, CoreError> read_crosstab_keys(const Connection& db, std::string_view source,
+velk::Expected<std::vector<CrosstabKey>, CoreError> read_crosstab_keys(const Connection& db, std::string_view source,
                                                                       const Selection& selection,
                                                                       std::span<const FieldDef> levels);
 

@@ -94,7 +94,7 @@ CoreError too_many_figures(std::uint64_t rows, std::uint64_t columns, std::uint6
                                                         {"most", digits(most_crosstab_figures)}}));
 }
 
-std::expected<void, CoreError> check_crosstab_columns(const CrosstabSize& size) {
+velk::Expected<void, CoreError> check_crosstab_columns(const CrosstabSize& size) {
   if (size.last && size.across_levels == 1 && size.keys_across > most_worked_out_columns) {
     return std::unexpected(too_wide_in_all(size.keys_across, std::min(*size.last, size.keys_across)));
   }
@@ -108,7 +108,7 @@ std::expected<void, CoreError> check_crosstab_columns(const CrosstabSize& size) 
   return {};
 }
 
-std::expected<void, CoreError> check_crosstab_rows(const CrosstabSize& size) {
+velk::Expected<void, CoreError> check_crosstab_rows(const CrosstabSize& size) {
   if (size.down_levels > 1) {
     if (size.rows > most_crosstab_rows) {
       return std::unexpected(crosstab_size_refusal(CrosstabSide::down, size.rows, true, size.subtotals));

@@ -4,10 +4,10 @@
 
 #include <cstdint>
 #include <cstddef>
-#include <expected>
 #include <optional>
 #include <string>
 
+#include "core/expected.hpp"
 #include "core/value/core_error.hpp"
 
 namespace velk::core::report {
@@ -44,9 +44,9 @@ struct CrosstabSize {
 };
 
 // The limits that the columns decide, first failure first.
-std::expected<void, CoreError> check_crosstab_columns(const CrosstabSize& size);
+velk::Expected<void, CoreError> check_crosstab_columns(const CrosstabSize& size);
 
 // The limits that the rows decide, tested once the columns have passed.
-std::expected<void, CoreError> check_crosstab_rows(const CrosstabSize& size);
+velk::Expected<void, CoreError> check_crosstab_rows(const CrosstabSize& size);
 
 }  // namespace velk::core::report

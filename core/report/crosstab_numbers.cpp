@@ -27,7 +27,7 @@ Int128 int128_gcd(Int128 a, Int128 b) {
   return a == 0 ? 1 : a;
 }
 
-std::expected<std::vector<double>, CoreError> read_crosstab_rows(const Statement& row, int first, int last) {
+velk::Expected<std::vector<double>, CoreError> read_crosstab_rows(const Statement& row, int first, int last) {
   std::vector<double> out;
   for (int c = first; c <= last; ++c) {
     if (c < 0 || c >= row.column_count()) return std::unexpected(CoreError(column_out_of_range(c)));

@@ -2,11 +2,11 @@
 // whole and decimal figures.
 #pragma once
 
-#include <expected>
 #include <optional>
 #include <vector>
 
 #include "core/db/statement.hpp"
+#include "core/expected.hpp"
 #include "core/value/core_error.hpp"
 #include "core/value/value.hpp"
 
@@ -28,7 +28,7 @@ Int128 int128_gcd(Int128 a, Int128 b);
 
 // The absolute values of the columns from `first` to `last`, both included: NULL is 0; a text or
 // a blob is the wrong storage class and ends the reading.
-std::expected<std::vector<double>, CoreError> read_crosstab_rows(const Statement& row, int first, int last);
+velk::Expected<std::vector<double>, CoreError> read_crosstab_rows(const Statement& row, int first, int last);
 
 // An integer over 1, or a decimal's digits over its power of ten, reduced; none for any other
 // kind and for a decimal text that is not plain digits with at most one point (36 digits at most).

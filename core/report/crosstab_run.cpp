@@ -51,13 +51,13 @@ struct CellWork {
 };
 
 
-std::expected<Value, CoreError> stored_at(const Statement& stmt, int column, const FieldType& type) {
+velk::Expected<Value, CoreError> stored_at(const Statement& stmt, int column, const FieldType& type) {
   auto stored = read_stored_value(stmt, column);
   if (!stored) return std::unexpected(CoreError(stored.error()));
   return value_from_column(type, *stored);
 }
 
-std::expected<void, CoreError> read_group(const Connection& db, const CellWork& work, const std::vector<bool>& exact,
+velk::Expected<void, CoreError> read_group(const Connection& db, const CellWork& work, const std::vector<bool>& exact,
                                           std::size_t d, std::size_t a, CrosstabCells& out) {
   std::vector<std::string> keys = key_columns(work.source, work.down.first(d));
   for (std::string& k : key_columns(work.source, work.across.first(a))) keys.push_back(std::move(k));
@@ -125,7 +125,7 @@ std::expected<void, CoreError> read_group(const Connection& db, const CellWork& 
   return {};
 }
 
-std::expected<CrosstabCells, CoreError> read_crosstab_cells(const Connection& db, const CellWork& work,
+velk::Expected<CrosstabCells, CoreError> read_crosstab_cells(const Connection& db, const CellWork& work,
                                                            const std::vector<bool>& exact) {
   CrosstabCells out;
   for (std::size_t d : work.down_depths) {
@@ -195,7 +195,7 @@ std::optional<CrosstabCells> rolled_up_cells(const Connection& db, const CellWor
 
 // The cells of every depth pair: summed up from the finest groups where that is exact, or one
 // grouped query per pair, worked out again without the exact averages whose sums overflow.
-std::expected<CrosstabCells, CoreError> crosstab_cells(const Connection& db, const CellWork& work,
+velk::Expected<CrosstabCells, CoreError> crosstab_cells(const Connection& db, const CellWork& work,
                                                        std::vector<bool>& exact, std::int64_t records,
                                                        CrosstabGrouping grouping) {
   if (grouping == CrosstabGrouping::summed_up) {
@@ -250,7 +250,7 @@ std::vector<std::string> texts_of(std::span<const CrosstabKey> keys) {
 
 }  // namespace
 
-std::expected<std::vector<bool>, CoreError> find_overflowing_sums(const Connection& db, std::string_view source,
+velk::Expected<std::vector<bool>, CoreError> find_overflowing_sums(const Connection& db, std::string_view source,
                                                                   const Selection& selection,
                                                                   std::span<const FieldDef> fields,
                                                                   const std::vector<bool>& exact, std::int64_t records) {
@@ -282,7 +282,7 @@ std::expected<std::vector<bool>, CoreError> find_overflowing_sums(const Connecti
   return flags;
 }
 
-std::expected<RunReport, CoreError> crosstab_figures(const Connection& db, RunReport run, const layout::Crosstab& cross,
+velk::Expected<RunReport, CoreError> crosstab_figures(const Connection& db, RunReport run, const layout::Crosstab& cross,
                                                      const TableDef& table, std::string_view source,
                                                      const Selection& selection, CrosstabGrouping grouping) {
   auto down = crosstab_level_fields(cross.down, cross.down_inner, table.fields);

@@ -6,7 +6,7 @@
 namespace velk::core::report {
 namespace {
 
-std::expected<FieldDef, CoreError> field_of(std::string_view ident, std::span<const FieldDef> fields) {
+velk::Expected<FieldDef, CoreError> field_of(std::string_view ident, std::span<const FieldDef> fields) {
   for (const FieldDef& f : fields) {
     if (f.ident == ident) return f;
   }
@@ -22,7 +22,7 @@ std::string related_field_key(std::string_view via, std::string_view field) {
   return key;
 }
 
-std::expected<std::vector<FieldDef>, CoreError> crosstab_level_fields(const std::optional<std::string>& first,
+velk::Expected<std::vector<FieldDef>, CoreError> crosstab_level_fields(const std::optional<std::string>& first,
                                                                       std::span<const std::string> further,
                                                                       std::span<const FieldDef> fields) {
   std::vector<FieldDef> out;
@@ -40,7 +40,7 @@ std::expected<std::vector<FieldDef>, CoreError> crosstab_level_fields(const std:
   return out;
 }
 
-std::expected<std::vector<FieldDef>, CoreError> figure_fields(std::span<const Total> figures,
+velk::Expected<std::vector<FieldDef>, CoreError> figure_fields(std::span<const Total> figures,
                                                               std::span<const FieldDef> fields) {
   std::vector<FieldDef> out;
   out.reserve(figures.size());
@@ -52,7 +52,7 @@ std::expected<std::vector<FieldDef>, CoreError> figure_fields(std::span<const To
   return out;
 }
 
-std::expected<std::vector<FieldDef>, CoreError> report_column_fields(std::span<const ReportColumn> columns,
+velk::Expected<std::vector<FieldDef>, CoreError> report_column_fields(std::span<const ReportColumn> columns,
                                                                      std::span<const FieldDef> fields,
                                                                      const RelatedFields& related) {
   std::vector<FieldDef> out;

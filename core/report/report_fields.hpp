@@ -1,7 +1,6 @@
 // The field definitions a crosstab layout or a report's columns name.
 #pragma once
 
-#include <expected>
 #include <map>
 #include <optional>
 #include <span>
@@ -9,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/expected.hpp"
 #include "core/report/report_parts.hpp"
 #include "core/schema/field_def.hpp"
 #include "core/value/core_error.hpp"
@@ -24,17 +24,17 @@ using RelatedFields = std::map<std::string, FieldDef, std::less<>>;
 // changed underneath) stops the request with an error rather than the program.
 
 // The first field (when given), then each further one, in order.
-std::expected<std::vector<FieldDef>, CoreError> crosstab_level_fields(const std::optional<std::string>& first,
+velk::Expected<std::vector<FieldDef>, CoreError> crosstab_level_fields(const std::optional<std::string>& first,
                                                                       std::span<const std::string> further,
                                                                       std::span<const FieldDef> fields);
 
 // The field of each figure, in figure order.
-std::expected<std::vector<FieldDef>, CoreError> figure_fields(std::span<const Total> figures,
+velk::Expected<std::vector<FieldDef>, CoreError> figure_fields(std::span<const Total> figures,
                                                               std::span<const FieldDef> fields);
 
 // The report table's field of each column, or for a column through a relationship the related
 // field of that relationship.
-std::expected<std::vector<FieldDef>, CoreError> report_column_fields(std::span<const ReportColumn> columns,
+velk::Expected<std::vector<FieldDef>, CoreError> report_column_fields(std::span<const ReportColumn> columns,
                                                                      std::span<const FieldDef> fields,
                                                                      const RelatedFields& related);
 

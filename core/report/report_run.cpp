@@ -32,7 +32,7 @@ namespace velk::core::report {
 namespace {
 
 template <class T>
-using Result = std::expected<T, CoreError>;
+using Result = velk::Expected<T, CoreError>;
 
 std::string joined(const std::vector<std::string>& parts, std::string_view glue) {
   std::string out;
@@ -321,7 +321,7 @@ std::vector<Total> layout_totals(const Report& report) {
   return {};
 }
 
-std::expected<RunReport, CoreError> run_report_sql(const Connection& db, const Report& given,
+velk::Expected<RunReport, CoreError> run_report_sql(const Connection& db, const Report& given,
                                                    const std::vector<Value>& answers, const ReportSights& sights) {
   auto full = load_table_def(db, given.table);
   if (!full) return std::unexpected(full.error());
@@ -406,7 +406,7 @@ std::expected<RunReport, CoreError> run_report_sql(const Connection& db, const R
 
 }  // namespace
 
-std::expected<RunReport, CoreError> build_report_sql(const Connection& db, const Report& given,
+velk::Expected<RunReport, CoreError> build_report_sql(const Connection& db, const Report& given,
                                                      const std::vector<Value>& answers, const ReportSights& sights) {
   auto run = run_report_sql(db, given, answers, sights);
   if (!run) return std::unexpected(worded_sum_overflow(std::move(run.error())));

@@ -3,13 +3,13 @@
 #pragma once
 
 #include <cstdint>
-#include <expected>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "core/access/sight.hpp"
 #include "core/db/connection.hpp"
+#include "core/expected.hpp"
 #include "core/find/join_plan.hpp"
 #include "core/report/report_answers.hpp"
 #include "core/value/core_error.hpp"
@@ -27,7 +27,7 @@ struct ReportSights {
 };
 
 // The report's records are taken as they stand (the caller settles the found set first).
-std::expected<RunReport, CoreError> build_report_sql(const Connection& db, const Report& report,
+velk::Expected<RunReport, CoreError> build_report_sql(const Connection& db, const Report& report,
                                                      const std::vector<Value>& answers, const ReportSights& sights);
 
 }  // namespace velk::core::report

@@ -91,14 +91,14 @@ std::string order_term(std::string_view source, const TableDef& table, std::stri
   return column + std::string(direction);
 }
 
-std::expected<Selection, CoreError> group_condition(const FieldDef& field, const Value& key, std::size_t taken) {
+velk::Expected<Selection, CoreError> group_condition(const FieldDef& field, const Value& key, std::size_t taken) {
   if (key.is_null()) return Selection{{}, quote_ident(field.ident) + " IS NULL"};
   auto stored = convert_value(key, field.field_type, field.display_name);
   if (!stored) return std::unexpected(value_error_to_core(stored.error()));
   return Selection{{std::move(*stored)}, fmt::format("{} = ?{}", quote_ident(field.ident), taken + 1)};
 }
 
-std::expected<std::int64_t, CoreError> query_count(const Connection& db, std::string_view sql,
+velk::Expected<std::int64_t, CoreError> query_count(const Connection& db, std::string_view sql,
                                                    const std::vector<SqlValue>& params) {
   auto stmt = db.prepare(sql);
   if (!stmt) return std::unexpected(CoreError(stmt.error()));
@@ -109,13 +109,13 @@ std::expected<std::int64_t, CoreError> query_count(const Connection& db, std::st
   return stmt->column_int64(0);
 }
 
-std::expected<std::int64_t, CoreError> count_rows(const Connection& db, std::string_view source,
+velk::Expected<std::int64_t, CoreError> count_rows(const Connection& db, std::string_view source,
                                                   const Selection& selection, const std::optional<Selection>& extra) {
   return query_count(db, fmt::format("SELECT count(*) FROM {}{}", source, narrowed(selection, extra)),
                      all_params(selection, extra));
 }
 
-std::expected<std::vector<Figure>, CoreError> total_figures(const Connection& db, std::string_view source,
+velk::Expected<std::vector<Figure>, CoreError> total_figures(const Connection& db, std::string_view source,
                                                             const TableDef& table, std::span<const Total> totals,
                                                             const Selection& selection,
                                                             const std::optional<Selection>& extra) {

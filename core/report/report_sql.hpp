@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <expected>
 #include <optional>
 #include <span>
 #include <string>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "core/db/connection.hpp"
+#include "core/expected.hpp"
 #include "core/find/find_sql.hpp"
 #include "core/report/report_answers.hpp"
 #include "core/schema/table_def.hpp"
@@ -32,17 +32,17 @@ std::string where_clause(const Selection& selection);
 std::string order_term(std::string_view source, const TableDef& table, std::string_view field, bool descending);
 
 // "f" IS NULL, or "f" = ?k with k the number after the selection's `taken` values.
-std::expected<Selection, CoreError> group_condition(const FieldDef& field, const Value& key, std::size_t taken);
+velk::Expected<Selection, CoreError> group_condition(const FieldDef& field, const Value& key, std::size_t taken);
 
-std::expected<std::int64_t, CoreError> query_count(const Connection& db, std::string_view sql,
+velk::Expected<std::int64_t, CoreError> query_count(const Connection& db, std::string_view sql,
                                                    const std::vector<SqlValue>& params);
 
 // The selection narrowed by the extra condition, whose values follow the selection's.
-std::expected<std::int64_t, CoreError> count_rows(const Connection& db, std::string_view source,
+velk::Expected<std::int64_t, CoreError> count_rows(const Connection& db, std::string_view source,
                                                   const Selection& selection, const std::optional<Selection>& extra);
 
 // One figure per total, in order, each one aggregate query.
-std::expected<std::vector<Figure>, CoreError> total_figures(const Connection& db, std::string_view source,
+velk::Expected<std::vector<Figure>, CoreError> total_figures(const Connection& db, std::string_view source,
                                                             const TableDef& table, std::span<const Total> totals,
                                                             const Selection& selection,
                                                             const std::optional<Selection>& extra);

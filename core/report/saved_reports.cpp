@@ -7,7 +7,7 @@
 
 namespace velk::core::report {
 
-std::expected<std::vector<SavedReport>, CoreError> read_saved_reports(const Connection& db) {
+velk::Expected<std::vector<SavedReport>, CoreError> read_saved_reports(const Connection& db) {
   auto stmt = db.prepare(
       "SELECT definition, folder, created_at, updated_at FROM _sys_reports "
       "ORDER BY folder IS NOT NULL, folder COLLATE NOCASE, name COLLATE NOCASE");
@@ -24,7 +24,7 @@ std::expected<std::vector<SavedReport>, CoreError> read_saved_reports(const Conn
   return out;
 }
 
-std::expected<std::optional<Report>, CoreError> read_report_definition(const Connection& db, std::string_view name,
+velk::Expected<std::optional<Report>, CoreError> read_report_definition(const Connection& db, std::string_view name,
                                                                        std::string_view table) {
   auto stmt = db.prepare("SELECT definition FROM _sys_reports WHERE name = ?1");
   if (!stmt) return std::unexpected(CoreError(stmt.error()));
@@ -37,7 +37,7 @@ std::expected<std::optional<Report>, CoreError> read_report_definition(const Con
   return std::optional<Report>(std::move(*report));
 }
 
-std::expected<bool, CoreError> report_needs_newer_crosstab(const Connection& db, std::string_view name,
+velk::Expected<bool, CoreError> report_needs_newer_crosstab(const Connection& db, std::string_view name,
                                                            std::string_view table) {
   auto report = read_report_definition(db, name, table);
   if (!report) return std::unexpected(report.error());

@@ -5,7 +5,7 @@
 
 namespace velk::core::schema {
 
-std::expected<ForeignKeysOff, CoreError> ForeignKeysOff::begin(const Connection& db) {
+velk::Expected<ForeignKeysOff, CoreError> ForeignKeysOff::begin(const Connection& db) {
   auto on = db.first_int64("PRAGMA foreign_keys");
   if (!on) return std::unexpected(CoreError(on.error()));
   const bool was_on = on->value_or(0) != 0;
@@ -22,7 +22,7 @@ ForeignKeysOff::~ForeignKeysOff() {
   if (db_ != nullptr && was_on_) (void)db_->run("PRAGMA foreign_keys = ON");
 }
 
-std::expected<ChangeRun, CoreError> ChangeRun::begin(const Connection& db, const ChangeSettings& settings) {
+velk::Expected<ChangeRun, CoreError> ChangeRun::begin(const Connection& db, const ChangeSettings& settings) {
   const bool nested = db.in_transaction();
   // Every change checks names and rows before it writes. Taking the write lock first makes a
   // second engine on the file wait its turn and then see what the first wrote; a deferred start
@@ -49,7 +49,7 @@ ChangeRun::~ChangeRun() {
   }
 }
 
-std::expected<void, CoreError> ChangeRun::fault_check(std::string_view sql) {
+velk::Expected<void, CoreError> ChangeRun::fault_check(std::string_view sql) {
   ++statements_;
   if (settings_->fault && settings_->fault(statements_, sql)) {
     return std::unexpected(CoreError::invalid("statement " + std::to_string(statements_) + " was made to fail"));
@@ -57,14 +57,14 @@ std::expected<void, CoreError> ChangeRun::fault_check(std::string_view sql) {
   return {};
 }
 
-std::expected<Statement, CoreError> ChangeRun::prepare(std::string_view sql) {
+velk::Expected<Statement, CoreError> ChangeRun::prepare(std::string_view sql) {
   if (auto refused = fault_check(sql); !refused) return std::unexpected(refused.error());
   auto stmt = db_->prepare(sql);
   if (!stmt) return std::unexpected(CoreError(stmt.error()));
   return std::move(*stmt);
 }
 
-std::expected<void, CoreError> ChangeRun::commit() {
+velk::Expected<void, CoreError> ChangeRun::commit() {
   if (auto refused = fault_check("COMMIT"); !refused) return refused;
   auto done = db_->run(nested_ ? "RELEASE velk_change" : "COMMIT");
   if (!done) return std::unexpected(CoreError(done.error()));

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstddef>
-#include <expected>
 #include <functional>
 #include <optional>
 #include <string>
@@ -10,6 +9,7 @@
 
 #include "core/access/caller.hpp"
 #include "core/db/connection.hpp"
+#include "core/expected.hpp"
 #include "core/schema/formula_compiler.hpp"
 #include "core/value/core_error.hpp"
 
@@ -36,7 +36,7 @@ struct ChangeSettings {
 // transaction and ends after it.
 class ForeignKeysOff {
  public:
-  static std::expected<ForeignKeysOff, CoreError> begin(const Connection& db);
+  static velk::Expected<ForeignKeysOff, CoreError> begin(const Connection& db);
   ForeignKeysOff(ForeignKeysOff&& other) noexcept;
   ForeignKeysOff& operator=(ForeignKeysOff&&) = delete;
   ForeignKeysOff(const ForeignKeysOff&) = delete;
@@ -52,7 +52,7 @@ class ForeignKeysOff {
 // leaves the file as it was (views included, since they are dropped inside it).
 class ChangeRun {
  public:
-  static std::expected<ChangeRun, CoreError> begin(const Connection& db, const ChangeSettings& settings);
+  static velk::Expected<ChangeRun, CoreError> begin(const Connection& db, const ChangeSettings& settings);
   ChangeRun(ChangeRun&& other) noexcept;
   ChangeRun& operator=(ChangeRun&&) = delete;
   ChangeRun(const ChangeRun&) = delete;
@@ -63,7 +63,7 @@ class ChangeRun {
 
   // One statement with ?1, ?2 ... bound to the arguments.
   template <class... Args>
-  std::expected<void, CoreError> run(std::string_view sql, const Args&... args) {
+  velk::Expected<void, CoreError> run(std::string_view sql, const Args&... args) {
     if (auto refused = fault_check(sql); !refused) return refused;
     auto done = db_->run(sql, args...);
     if (!done) return std::unexpected(CoreError(done.error()));
@@ -71,17 +71,17 @@ class ChangeRun {
   }
 
   // A prepared statement that counts as one step (for statements run once per row).
-  std::expected<Statement, CoreError> prepare(std::string_view sql);
+  velk::Expected<Statement, CoreError> prepare(std::string_view sql);
 
   // Counts a statement that a shared routine runs on the run's connection, so a fault can hit it.
-  std::expected<void, CoreError> step(std::string_view what) { return fault_check(what); }
+  velk::Expected<void, CoreError> step(std::string_view what) { return fault_check(what); }
 
-  std::expected<void, CoreError> commit();
+  velk::Expected<void, CoreError> commit();
 
  private:
   ChangeRun(const Connection* db, const ChangeSettings* settings, bool nested)
       : db_(db), settings_(settings), nested_(nested) {}
-  std::expected<void, CoreError> fault_check(std::string_view sql);
+  velk::Expected<void, CoreError> fault_check(std::string_view sql);
 
   const Connection* db_;
   const ChangeSettings* settings_;

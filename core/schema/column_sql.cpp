@@ -144,7 +144,7 @@ std::optional<std::string> default_problem(const FieldDefault& value, const Fiel
   return std::nullopt;
 }
 
-std::expected<std::string, CoreError> default_sql(const FieldDefault& value, const FieldType& type,
+velk::Expected<std::string, CoreError> default_sql(const FieldDefault& value, const FieldType& type,
                                                   std::string_view display_name) {
   if (std::holds_alternative<field_default::Today>(value)) return std::string("(date('now','localtime'))");
   if (std::holds_alternative<field_default::Now>(value)) {
@@ -165,7 +165,7 @@ std::expected<std::string, CoreError> default_sql(const FieldDefault& value, con
   return *literal;
 }
 
-std::expected<std::string, CoreError> default_clause_sql(const Connection& db, std::string_view field_ident,
+velk::Expected<std::string, CoreError> default_clause_sql(const Connection& db, std::string_view field_ident,
                                                          const FieldDefault& value, const FieldType& type,
                                                          std::string_view display_name,
                                                          const std::optional<std::string>& stored_default) {

@@ -1,9 +1,9 @@
 // The SQL of a field's column: storage type, type test, DEFAULT text and the column declaration.
 #pragma once
 
+#include "core/expected.hpp"
 #include "core/schema/sql_literal.hpp"
 
-#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,13 +34,13 @@ std::string_view type_words(const FieldType& type);
 std::optional<std::string> default_problem(const FieldDefault& value, const FieldType& type,
                                            std::string_view display_name);
 
-std::expected<std::string, CoreError> default_sql(const FieldDefault& value, const FieldType& type,
+velk::Expected<std::string, CoreError> default_sql(const FieldDefault& value, const FieldType& type,
                                                   std::string_view display_name);
 
 // The DEFAULT clause text, checked against the type test. An expression default is never taken
 // from a request: `stored_default` is the column's current DEFAULT text, and an expression is
 // accepted only when it is byte for byte that text.
-std::expected<std::string, CoreError> default_clause_sql(const Connection& db, std::string_view field_ident,
+velk::Expected<std::string, CoreError> default_clause_sql(const Connection& db, std::string_view field_ident,
                                                          const FieldDefault& value, const FieldType& type,
                                                          std::string_view display_name,
                                                          const std::optional<std::string>& stored_default);

@@ -38,7 +38,7 @@ FieldType tidy_field_type(FieldType type) {
   return type;
 }
 
-std::expected<void, CoreError> check_currency(const Currency& currency, std::string_view name) {
+velk::Expected<void, CoreError> check_currency(const Currency& currency, std::string_view name) {
   const std::string symbol(trim_white_space(currency.symbol));
   if (symbol.empty()) {
     return std::unexpected(refusal(fmt::format("'{}' needs a currency symbol, such as $ or €.", name),
@@ -64,7 +64,7 @@ std::expected<void, CoreError> check_currency(const Currency& currency, std::str
   return {};
 }
 
-std::expected<void, CoreError> check_type_currency(const FieldType& type, std::string_view name) {
+velk::Expected<void, CoreError> check_type_currency(const FieldType& type, std::string_view name) {
   if (const auto* d = std::get_if<field_type::Decimal>(&type); d != nullptr && d->currency) {
     return check_currency(*d->currency, name);
   }

@@ -9,7 +9,7 @@
 
 namespace velk::core::schema {
 
-std::expected<std::pair<TableDef, FieldDef>, CoreError> field_for_default(const Connection& db, std::string_view table,
+velk::Expected<std::pair<TableDef, FieldDef>, CoreError> field_for_default(const Connection& db, std::string_view table,
                                                                           std::string_view ident) {
   auto def = load_table_def(db, table);
   if (!def) return std::unexpected(def.error());

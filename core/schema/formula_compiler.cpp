@@ -4,14 +4,14 @@
 namespace velk::core::schema {
 
 FormulaCompiler no_formula_compiler() {
-  return [](const TableDef&, std::string_view) -> std::expected<CompiledFormula, CoreError> {
+  return [](const TableDef&, std::string_view) -> velk::Expected<CompiledFormula, CoreError> {
     return std::unexpected(CoreError::invalid("formulas cannot be worked out here"));
   };
 }
 
 FormulaRenamer no_formula_renamer() {
   return [](const TableDef&, std::string_view formula, std::string_view,
-            std::string_view) -> std::expected<std::string, CoreError> { return std::string(formula); };
+            std::string_view) -> velk::Expected<std::string, CoreError> { return std::string(formula); };
 }
 
 FormulaReads no_formula_reads() {
@@ -20,11 +20,11 @@ FormulaReads no_formula_reads() {
 
 FormulaRenamerAcross no_formula_renamer_across() {
   return [](const TableDef&, FormulaReach, std::string_view formula, std::string_view, std::string_view,
-            std::string_view) -> std::expected<std::string, CoreError> { return std::string(formula); };
+            std::string_view) -> velk::Expected<std::string, CoreError> { return std::string(formula); };
 }
 
 ScopeReader table_alone_scope() {
-  return [](const TableDef& table) -> std::expected<FormulaScope, CoreError> { return FormulaScope{table, {}, false}; };
+  return [](const TableDef& table) -> velk::Expected<FormulaScope, CoreError> { return FormulaScope{table, {}, false}; };
 }
 
 }  // namespace velk::core::schema

@@ -9,7 +9,7 @@
 
 namespace velk::core::schema {
 
-std::expected<IdWell, CoreError> IdWell::read(const Connection& db, std::string_view table) {
+velk::Expected<IdWell, CoreError> IdWell::read(const Connection& db, std::string_view table) {
   auto high = db.first_int64(
       fmt::format("SELECT max(coalesce((SELECT last_id FROM _sys_table_meta WHERE table_ident = ?1), 0), "
                   "coalesce((SELECT max({}) FROM {}), 0))",
@@ -19,7 +19,7 @@ std::expected<IdWell, CoreError> IdWell::read(const Connection& db, std::string_
   return IdWell(std::string(table), high->value_or(0));
 }
 
-std::expected<std::int64_t, CoreError> IdWell::take_next() {
+velk::Expected<std::int64_t, CoreError> IdWell::take_next() {
   if (high_ >= exact_integer_limit) {
     return std::unexpected(refusal(
         fmt::format("'{}' has given out every record id it can; no record can be added to it", table_),
@@ -35,7 +35,7 @@ void IdWell::put_back(std::int64_t id) {
   dirty_ = true;
 }
 
-std::expected<void, CoreError> IdWell::store(const Connection& db) const {
+velk::Expected<void, CoreError> IdWell::store(const Connection& db) const {
   if (!dirty_) return {};
   auto done = db.run("UPDATE _sys_table_meta SET last_id = max(last_id, ?2) WHERE table_ident = ?1", table_, high_);
   if (!done) return std::unexpected(CoreError(done.error()));

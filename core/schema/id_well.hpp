@@ -2,11 +2,11 @@
 #pragma once
 
 #include <cstdint>
-#include <expected>
 #include <string>
 #include <string_view>
 
 #include "core/db/connection.hpp"
+#include "core/expected.hpp"
 #include "core/value/core_error.hpp"
 
 namespace velk::core::schema {
@@ -15,16 +15,16 @@ namespace velk::core::schema {
 class IdWell {
  public:
   // The larger of the stored last_id and the largest id in the table.
-  static std::expected<IdWell, CoreError> read(const Connection& db, std::string_view table);
+  static velk::Expected<IdWell, CoreError> read(const Connection& db, std::string_view table);
 
   // The id for a new record. Refused past 2^53 - 1, which the page could not hold exactly.
-  std::expected<std::int64_t, CoreError> take_next();
+  velk::Expected<std::int64_t, CoreError> take_next();
 
   // A deleted record put back under its old id.
   void put_back(std::int64_t id);
 
   // Raises last_id to the mark (never lowers it); writes nothing when the mark has not moved.
-  std::expected<void, CoreError> store(const Connection& db) const;
+  velk::Expected<void, CoreError> store(const Connection& db) const;
 
   std::int64_t high() const { return high_; }
 

@@ -14,7 +14,7 @@ const ListFrom* list_source_of(const FieldDef& field) {
   return nullptr;
 }
 
-std::expected<std::vector<std::pair<TableDef, FieldDef>>, CoreError> list_rules_on_field(const Connection& db,
+velk::Expected<std::vector<std::pair<TableDef, FieldDef>>, CoreError> list_rules_on_field(const Connection& db,
                                                                                       std::string_view table,
                                                                                       std::string_view field) {
   std::vector<std::pair<TableDef, FieldDef>> found;

@@ -1,12 +1,12 @@
 // The fields of every table whose choice list draws on one field of a table.
 #pragma once
 
-#include <expected>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "core/db/connection.hpp"
+#include "core/expected.hpp"
 #include "core/schema/choice_list.hpp"
 #include "core/schema/table_def.hpp"
 #include "core/value/core_error.hpp"
@@ -19,7 +19,7 @@ const ListFrom* list_source_of(const FieldDef& field);
 // Every field, in any table and in table-list then field order, whose list source (the first
 // one_of rule with one) is this table and names the field as the listed field or as the field
 // of its condition; with the table it belongs to.
-std::expected<std::vector<std::pair<TableDef, FieldDef>>, CoreError> list_rules_on_field(const Connection& db,
+velk::Expected<std::vector<std::pair<TableDef, FieldDef>>, CoreError> list_rules_on_field(const Connection& db,
                                                                                       std::string_view table,
                                                                                       std::string_view field);
 

@@ -27,7 +27,7 @@ struct MetaRow {
   std::optional<std::string> formatting;
 };
 
-std::expected<std::optional<MetaRow>, CoreError> field_meta_row(const Connection& db, std::string_view table,
+velk::Expected<std::optional<MetaRow>, CoreError> field_meta_row(const Connection& db, std::string_view table,
                                                                 std::string_view field) {
   auto stmt = db.prepare(
       "SELECT display_name, type_json, display_order, formula, rules, formatting FROM _sys_field_meta "
@@ -41,7 +41,7 @@ std::expected<std::optional<MetaRow>, CoreError> field_meta_row(const Connection
                  stmt->column_optional_text(4), stmt->column_optional_text(5)};
 }
 
-std::expected<FieldType, CoreError> read_type(const std::string& type_json) {
+velk::Expected<FieldType, CoreError> read_type(const std::string& type_json) {
   auto type = json::from_text<FieldType>(type_json);
   if (!type) return std::unexpected(CoreError(errors::Json{type.error().text()}));
   return *type;
@@ -65,7 +65,7 @@ bool keep_counter(const FieldDef& field, const Counter& counter) {
   return kind == FieldKind::text || (kind == FieldKind::integer && counter.letters.empty() && counter.digits == 0);
 }
 
-std::expected<std::map<std::string, Counter>, CoreError> stored_counters(const Connection& db,
+velk::Expected<std::map<std::string, Counter>, CoreError> stored_counters(const Connection& db,
                                                                          std::string_view table) {
   std::map<std::string, Counter> counters;
   auto has = has_counts_column(db);
@@ -104,7 +104,7 @@ Shown shown_for_type(Shown shown, const FieldType& type) {
   return shown;
 }
 
-std::expected<TableDef, CoreError> load_table_def(const Connection& db, std::string_view table) {
+velk::Expected<TableDef, CoreError> load_table_def(const Connection& db, std::string_view table) {
   auto exists = table_exists(db, table);
   if (!exists) return std::unexpected(exists.error());
   if (!*exists) return std::unexpected(CoreError(errors::NoSuchTable{std::string(table)}));

@@ -1,10 +1,10 @@
 // Reading a table's definition from what the database file holds.
 #pragma once
 
-#include <expected>
 #include <string_view>
 
 #include "core/db/connection.hpp"
+#include "core/expected.hpp"
 #include "core/schema/table_def.hpp"
 #include "core/value/core_error.hpp"
 
@@ -12,7 +12,7 @@ namespace velk::core::schema {
 
 // The table's fields from its columns and catalog rows, reconciled so that a table made or
 // altered outside the program still reads. Runs in the caller's transaction, if any.
-std::expected<TableDef, CoreError> load_table_def(const Connection& db, std::string_view table);
+velk::Expected<TableDef, CoreError> load_table_def(const Connection& db, std::string_view table);
 
 // The "shown" member of a stored type_json; the plain display when missing or unreadable.
 Shown shown_from_type_json(std::string_view type_json);

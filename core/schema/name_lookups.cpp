@@ -44,7 +44,7 @@ std::vector<std::string> side_field_names(std::span<const std::string> idents, s
   return names;
 }
 
-std::expected<std::vector<FieldType>, CoreError> column_types(std::span<const std::string> names,
+velk::Expected<std::vector<FieldType>, CoreError> column_types(std::span<const std::string> names,
                                                               std::span<const FieldDef> fields) {
   std::vector<FieldType> types;
   types.reserve(names.size());
@@ -60,7 +60,7 @@ std::expected<std::vector<FieldType>, CoreError> column_types(std::span<const st
   return types;
 }
 
-std::expected<std::vector<Value>, CoreError> row_values(const Statement& row, int first,
+velk::Expected<std::vector<Value>, CoreError> row_values(const Statement& row, int first,
                                                         std::span<const FieldType> types) {
   std::vector<Value> values;
   values.reserve(types.size());

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <expected>
 #include <map>
 #include <optional>
 #include <set>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "core/db/statement.hpp"
+#include "core/expected.hpp"
 #include "core/schema/field_def.hpp"
 #include "core/value/core_error.hpp"
 #include "core/value/value.hpp"
@@ -29,7 +29,7 @@ std::vector<std::string> side_field_names(std::span<const std::string> idents, s
 
 // The type to read each column with: the record id is a whole number; a name with no field
 // refuses the whole list.
-std::expected<std::vector<FieldType>, CoreError> column_types(std::span<const std::string> names,
+velk::Expected<std::vector<FieldType>, CoreError> column_types(std::span<const std::string> names,
                                                               std::span<const FieldDef> fields);
 
 // The value registered under each name, or none.
@@ -46,7 +46,7 @@ std::vector<std::optional<V>> registered_values(std::span<const std::string> nam
 }
 
 // The row's values from `first` on, each read with the type at the same place.
-std::expected<std::vector<Value>, CoreError> row_values(const Statement& row, int first,
+velk::Expected<std::vector<Value>, CoreError> row_values(const Statement& row, int first,
                                                         std::span<const FieldType> types);
 
 // A copy of the fields in which the one being changed has no formula and is neither calculated

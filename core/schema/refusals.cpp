@@ -13,13 +13,13 @@ CoreError no_such_field(std::string_view field, std::string_view table) {
                  said("schema.noSuchField", {{"field", std::string(field)}, {"table", std::string(table)}}));
 }
 
-std::expected<FieldDef, CoreError> find_field(const TableDef& table, std::string_view ident) {
+velk::Expected<FieldDef, CoreError> find_field(const TableDef& table, std::string_view ident) {
   const FieldDef* field = field_by_ident(table, ident);
   if (field == nullptr) return std::unexpected(no_such_field(ident, table.display_name));
   return *field;
 }
 
-std::expected<std::pair<TableDef, FieldDef>, CoreError> table_and_field(const Connection& db, std::string_view table,
+velk::Expected<std::pair<TableDef, FieldDef>, CoreError> table_and_field(const Connection& db, std::string_view table,
                                                                         std::string_view ident) {
   auto def = load_table_def(db, table);
   if (!def) return std::unexpected(def.error());

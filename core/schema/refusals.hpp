@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "core/db/connection.hpp"
+#include "core/expected.hpp"
 #include "core/schema/field_usage.hpp"
 #include "core/schema/table_def.hpp"
 #include "core/value/core_error.hpp"
@@ -22,10 +22,10 @@ namespace velk::core::schema {
 CoreError no_such_field(std::string_view field, std::string_view table);
 
 // A copy of the field of that ident, or the schema.noSuchField refusal naming the table's display name.
-std::expected<FieldDef, CoreError> find_field(const TableDef& table, std::string_view ident);
+velk::Expected<FieldDef, CoreError> find_field(const TableDef& table, std::string_view ident);
 
 // The table's definition and a copy of its field of that ident, or the first refusal.
-std::expected<std::pair<TableDef, FieldDef>, CoreError> table_and_field(const Connection& db, std::string_view table,
+velk::Expected<std::pair<TableDef, FieldDef>, CoreError> table_and_field(const Connection& db, std::string_view table,
                                                                         std::string_view ident);
 
 // "and {count} more" when fewer than all were named.

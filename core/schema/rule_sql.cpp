@@ -16,7 +16,7 @@
 namespace velk::core::schema {
 namespace {
 
-std::expected<std::string, CoreError> bound_literal(const Value& value, const FieldDef& field) {
+velk::Expected<std::string, CoreError> bound_literal(const Value& value, const FieldDef& field) {
   auto stored = convert_value(value, field.field_type, field.display_name);
   if (!stored) return std::unexpected(value_error_to_core(stored.error()));
   auto literal = sql_literal(*stored);
@@ -26,7 +26,7 @@ std::expected<std::string, CoreError> bound_literal(const Value& value, const Fi
 
 }  // namespace
 
-std::expected<std::string, CoreError> rule_test_sql(const Rule& rule, const FieldDef& field, const TableDef& scope,
+velk::Expected<std::string, CoreError> rule_test_sql(const Rule& rule, const FieldDef& field, const TableDef& scope,
                                                     const FormulaCompiler& compile) {
   const std::string q = quote_ident(field.ident);
   const std::string& name = field.display_name;
@@ -80,7 +80,7 @@ std::expected<std::string, CoreError> rule_test_sql(const Rule& rule, const Fiel
   return fmt::format("{} IS NULL OR {} = ''", q, text);
 }
 
-std::expected<std::vector<std::string>, CoreError> rule_constraints_sql(std::string_view table_ident,
+velk::Expected<std::vector<std::string>, CoreError> rule_constraints_sql(std::string_view table_ident,
                                                                         const FieldDef& field, const TableDef& scope,
                                                                         const FormulaCompiler& compile) {
   // vector<bool> has no contiguous storage for the span the shared routine takes.

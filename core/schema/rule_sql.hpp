@@ -1,10 +1,10 @@
 // The SQL tests of a field's rules and the named CHECK constraints that carry them.
 #pragma once
 
-#include <expected>
 #include <string>
 #include <vector>
 
+#include "core/expected.hpp"
 #include "core/schema/field_def.hpp"
 #include "core/schema/formula_compiler.hpp"
 #include "core/schema/table_def.hpp"
@@ -13,11 +13,11 @@
 namespace velk::core::schema {
 
 // The rule's yes-or-no test on the field's column, or the refusal of a rule that cannot be one.
-std::expected<std::string, CoreError> rule_test_sql(const Rule& rule, const FieldDef& field, const TableDef& scope,
+velk::Expected<std::string, CoreError> rule_test_sql(const Rule& rule, const FieldDef& field, const TableDef& scope,
                                                       const FormulaCompiler& compile);
 
 // The constraints of the field's rules that the file enforces, named by each rule's place.
-std::expected<std::vector<std::string>, CoreError> rule_constraints_sql(std::string_view table_ident,
+velk::Expected<std::vector<std::string>, CoreError> rule_constraints_sql(std::string_view table_ident,
                                                                         const FieldDef& field, const TableDef& scope,
                                                                         const FormulaCompiler& compile);
 

@@ -66,7 +66,7 @@ Said rule_said(const Rule& rule, const FieldDef& field) {
   return with_values(said(o.several && !o.from ? "rule.severalOf" : "rule.oneOf", {{"field", f}}), o.values);
 }
 
-std::expected<void, CoreError> check_rule(const Rule& rule, const FieldDef& field) {
+velk::Expected<void, CoreError> check_rule(const Rule& rule, const FieldDef& field) {
   const auto* o = std::get_if<rule::OneOf>(&rule);
   if (o == nullptr || !o->several) return {};
   const FieldKind kind = field_kind(field.field_type);

@@ -1,10 +1,10 @@
 // What a rule says in words, and the checks a list rule's own settings must pass.
 #pragma once
 
-#include <expected>
 #include <string>
 #include <vector>
 
+#include "core/expected.hpp"
 #include "core/schema/field_def.hpp"
 #include "core/value/core_error.hpp"
 #include "core/value/said.hpp"
@@ -19,6 +19,6 @@ std::string rule_wording(const Rule& rule, const FieldDef& field);
 Said rule_said(const Rule& rule, const FieldDef& field);
 
 // Refuses a several-values list the field cannot hold; every other rule passes.
-std::expected<void, CoreError> check_rule(const Rule& rule, const FieldDef& field);
+velk::Expected<void, CoreError> check_rule(const Rule& rule, const FieldDef& field);
 
 }  // namespace velk::core::schema

@@ -10,7 +10,7 @@
 
 namespace velk::core::schema {
 
-std::expected<void, CoreError> make_sort_index(const Connection& db, std::string_view table, std::string_view field) {
+velk::Expected<void, CoreError> make_sort_index(const Connection& db, std::string_view table, std::string_view field) {
   auto def = load_table_def(db, table);
   if (!def) return std::unexpected(std::move(def.error()));
   const FieldDef* found = nullptr;

@@ -98,7 +98,7 @@ std::vector<std::string> related_select_list(std::span<const std::string_view> l
   return out;
 }
 
-std::expected<std::vector<std::string>, std::string> rule_literals(std::span<const Value> values,
+velk::Expected<std::vector<std::string>, std::string> rule_literals(std::span<const Value> values,
                                                                    const FieldType& type,
                                                                    std::string_view field_name) {
   std::vector<std::string> out;

@@ -4,13 +4,13 @@
 #pragma once
 
 #include <cstdint>
-#include <expected>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/expected.hpp"
 #include "core/schema/field_def.hpp"
 #include "core/value/value.hpp"
 
@@ -50,7 +50,7 @@ std::vector<std::string> related_select_list(std::span<const std::string_view> l
 
 // Each value converted to the field's type and written as an SQL literal; the first value that
 // does not fit refuses the whole list with its value error's text.
-std::expected<std::vector<std::string>, std::string> rule_literals(std::span<const Value> values,
+velk::Expected<std::vector<std::string>, std::string> rule_literals(std::span<const Value> values,
                                                                    const FieldType& type,
                                                                    std::string_view field_name);
 

@@ -5,7 +5,7 @@
 
 namespace velk::core::schema {
 
-std::expected<bool, CoreError> table_exists(const Connection& db, std::string_view name) {
+velk::Expected<bool, CoreError> table_exists(const Connection& db, std::string_view name) {
   if (name.starts_with("_sys_") || name.starts_with("sqlite_")) return false;
   auto count = db.first_int64("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = ?1", name);
   if (!count) return std::unexpected(CoreError(count.error()));
@@ -19,14 +19,14 @@ const FieldDef* field_by_ident(const TableDef& table, std::string_view ident) {
   return nullptr;
 }
 
-std::expected<std::string, CoreError> read_source_name(const Connection& db, std::string_view table) {
+velk::Expected<std::string, CoreError> read_source_name(const Connection& db, std::string_view table) {
   const std::string view = view_name(table);
   auto count = db.first_int64("SELECT count(*) FROM sqlite_schema WHERE type = 'view' AND name = ?1", view);
   if (!count) return std::unexpected(CoreError(count.error()));
   return count->value_or(0) > 0 ? quote_ident(view) : quote_ident(table);
 }
 
-std::expected<std::vector<std::optional<std::string>>, CoreError> index_columns(const Connection& db,
+velk::Expected<std::vector<std::optional<std::string>>, CoreError> index_columns(const Connection& db,
                                                                                   std::string_view index) {
   auto stmt = db.prepare("PRAGMA index_info(" + quote_ident(index) + ")");
   if (!stmt) return std::unexpected(CoreError(stmt.error()));
@@ -40,7 +40,7 @@ std::expected<std::vector<std::optional<std::string>>, CoreError> index_columns(
   return columns;
 }
 
-std::expected<std::optional<std::string>, CoreError> table_create_sql(const Connection& db, std::string_view table) {
+velk::Expected<std::optional<std::string>, CoreError> table_create_sql(const Connection& db, std::string_view table) {
   auto text = db.first_text("SELECT sql FROM sqlite_schema WHERE type = 'table' AND name = ?1", table);
   if (!text) return std::unexpected(CoreError(text.error()));
   return *text;

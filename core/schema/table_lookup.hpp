@@ -1,32 +1,32 @@
 // Small lookups around a table: whether it exists, a field by ident, where records are read from.
 #pragma once
 
-#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/db/connection.hpp"
+#include "core/expected.hpp"
 #include "core/schema/table_def.hpp"
 #include "core/value/core_error.hpp"
 
 namespace velk::core::schema {
 
 // A name beginning "_sys_" or "sqlite_" is never a user table.
-std::expected<bool, CoreError> table_exists(const Connection& db, std::string_view name);
+velk::Expected<bool, CoreError> table_exists(const Connection& db, std::string_view name);
 
 const FieldDef* field_by_ident(const TableDef& table, std::string_view ident);
 
 // The quoted view "_view_" + table when it exists, else the quoted table.
-std::expected<std::string, CoreError> read_source_name(const Connection& db, std::string_view table);
+velk::Expected<std::string, CoreError> read_source_name(const Connection& db, std::string_view table);
 
 // The columns of an index in index order; an expression column gives none.
-std::expected<std::vector<std::optional<std::string>>, CoreError> index_columns(const Connection& db,
+velk::Expected<std::vector<std::optional<std::string>>, CoreError> index_columns(const Connection& db,
                                                                                   std::string_view index);
 
 // The table's CREATE statement, or none.
-std::expected<std::optional<std::string>, CoreError> table_create_sql(const Connection& db, std::string_view table);
+velk::Expected<std::optional<std::string>, CoreError> table_create_sql(const Connection& db, std::string_view table);
 
 inline std::string view_name(std::string_view table) { return "_view_" + std::string(table); }
 

@@ -15,7 +15,7 @@
 
 namespace velk::core::schema {
 
-std::expected<void, CoreError> rebuild_view(const Connection& db, std::string_view table,
+velk::Expected<void, CoreError> rebuild_view(const Connection& db, std::string_view table,
                                             const FormulaCompiler& compile) {
   const std::string view = quote_ident(view_name(table));
   if (auto dropped = db.run("DROP VIEW IF EXISTS " + view); !dropped) return std::unexpected(CoreError(dropped.error()));
@@ -47,7 +47,7 @@ std::expected<void, CoreError> rebuild_view(const Connection& db, std::string_vi
   return {};
 }
 
-std::expected<void, CoreError> drop_table_views(const Connection& db) {
+velk::Expected<void, CoreError> drop_table_views(const Connection& db) {
   auto tables = user_table_names(db);
   if (!tables) return std::unexpected(tables.error());
   for (const std::string& table : *tables) {
@@ -57,7 +57,7 @@ std::expected<void, CoreError> drop_table_views(const Connection& db) {
   return {};
 }
 
-std::expected<void, CoreError> rebuild_all_views(const Connection& db, const FormulaCompiler& compile) {
+velk::Expected<void, CoreError> rebuild_all_views(const Connection& db, const FormulaCompiler& compile) {
   auto tables = user_table_names(db);
   if (!tables) return std::unexpected(tables.error());
   for (const std::string& table : *tables) {
@@ -66,11 +66,11 @@ std::expected<void, CoreError> rebuild_all_views(const Connection& db, const For
   return {};
 }
 
-std::expected<void, CoreError> rebuild_view_at_opening(const Database& db, std::string_view table) {
+velk::Expected<void, CoreError> rebuild_view_at_opening(const Database& db, std::string_view table) {
   return rebuild_view(db.connection, table, no_formula_compiler());
 }
 
-std::expected<std::vector<TableSummary>, CoreError> table_summaries(const Connection& db) {
+velk::Expected<std::vector<TableSummary>, CoreError> table_summaries(const Connection& db) {
   auto tables = user_table_names(db);
   if (!tables) return std::unexpected(tables.error());
   std::vector<TableSummary> out;

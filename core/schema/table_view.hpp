@@ -1,12 +1,12 @@
 // The view of a table's summary fields, and the list of user tables.
 #pragma once
 
-#include <expected>
 #include <string_view>
 #include <vector>
 
 #include "core/db/connection.hpp"
 #include "core/db/database.hpp"
+#include "core/expected.hpp"
 #include "core/schema/formula_compiler.hpp"
 #include "core/schema/table_def.hpp"
 #include "core/value/core_error.hpp"
@@ -15,19 +15,19 @@ namespace velk::core::schema {
 
 // Drops and, while the table has summary fields, recreates "_view_" + table. A summary whose
 // formula no longer compiles reads as null. Runs in the caller's transaction, if any.
-std::expected<void, CoreError> rebuild_view(const Connection& db, std::string_view table,
+velk::Expected<void, CoreError> rebuild_view(const Connection& db, std::string_view table,
                                             const FormulaCompiler& compile);
 
 // Drops every user table's view (before a rebuild renames tables under them).
-std::expected<void, CoreError> drop_table_views(const Connection& db);
+velk::Expected<void, CoreError> drop_table_views(const Connection& db);
 
 // Rebuilds every user table's view.
-std::expected<void, CoreError> rebuild_all_views(const Connection& db, const FormulaCompiler& compile);
+velk::Expected<void, CoreError> rebuild_all_views(const Connection& db, const FormulaCompiler& compile);
 
 // The rebuilding for a file being opened, which has no formula compiler of its own: a repaired
 // view shows its summaries as null until the engine rebuilds it with one.
-std::expected<void, CoreError> rebuild_view_at_opening(const Database& db, std::string_view table);
+velk::Expected<void, CoreError> rebuild_view_at_opening(const Database& db, std::string_view table);
 
-std::expected<std::vector<TableSummary>, CoreError> table_summaries(const Connection& db);
+velk::Expected<std::vector<TableSummary>, CoreError> table_summaries(const Connection& db);
 
 }  // namespace velk::core::schema

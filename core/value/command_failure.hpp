@@ -1,8 +1,7 @@
 // A handler's failure, as the command error it answers with, so no handler writes its own.
 #pragma once
 
-#include <expected>
-
+#include "core/expected.hpp"
 #include "core/value/to_command_error.hpp"
 
 namespace velk::core::value {

@@ -20,7 +20,7 @@ std::optional<std::int64_t> power_of_ten(std::uint8_t scale) {
   return power;
 }
 
-std::expected<SqlValue, ValueError> timestamp_value(const Value& value, std::string_view field) {
+velk::Expected<SqlValue, ValueError> timestamp_value(const Value& value, std::string_view field) {
   const std::string& text = value.as_text();
   const std::size_t split = timestamp_split(text);
   if (split == std::string::npos) return std::unexpected(wrong_type_error(field, value, "timestamps"));
@@ -32,7 +32,7 @@ std::expected<SqlValue, ValueError> timestamp_value(const Value& value, std::str
 
 }  // namespace
 
-std::expected<SqlValue, ValueError> convert_value(const Value& value, const FieldType& type,
+velk::Expected<SqlValue, ValueError> convert_value(const Value& value, const FieldType& type,
                                                   std::string_view field) {
   if (value.is_null()) return SqlValue(SqlNull{});
   const ValueKind kind = value.kind();
@@ -90,7 +90,7 @@ std::expected<SqlValue, ValueError> convert_value(const Value& value, const Fiel
   return wrong("that kind of value");
 }
 
-std::expected<SqlValue, ValueError> convert_value_or_blank(const Value& value, const FieldType& type,
+velk::Expected<SqlValue, ValueError> convert_value_or_blank(const Value& value, const FieldType& type,
                                                            std::string_view field) {
   if (value.kind() == ValueKind::text &&
       (field_kind(type) == FieldKind::text || field_kind(type) == FieldKind::memo) &&

@@ -1,9 +1,9 @@
 // Converting a value into the form a field's column stores, and reading the column back.
 #pragma once
 
-#include <expected>
 #include <string_view>
 
+#include "core/expected.hpp"
 #include "core/value/field_kind.hpp"
 #include "core/value/sql_value.hpp"
 #include "core/value/value.hpp"
@@ -13,11 +13,11 @@ namespace velk::core::value {
 
 // The stored form of `value` in a field of `type`, or the refusal naming `field` (the field's
 // display name). Nothing is rounded, truncated or trimmed into fitting.
-std::expected<SqlValue, ValueError> convert_value(const Value& value, const FieldType& type,
+velk::Expected<SqlValue, ValueError> convert_value(const Value& value, const FieldType& type,
                                                   std::string_view field);
 
 // As convert_value, but a blank text for a text or memo field stores NULL.
-std::expected<SqlValue, ValueError> convert_value_or_blank(const Value& value, const FieldType& type,
+velk::Expected<SqlValue, ValueError> convert_value_or_blank(const Value& value, const FieldType& type,
                                                            std::string_view field);
 
 // A column's stored value as a value of the field's kind; another storage class than the

@@ -79,7 +79,7 @@ std::optional<std::string> read_time_text(std::string_view text) {
 
 std::size_t timestamp_split(std::string_view text) { return text.find_first_of(" T"); }
 
-std::expected<std::int64_t, ValueError> read_decimal_text(std::string_view text, std::uint8_t scale,
+velk::Expected<std::int64_t, ValueError> read_decimal_text(std::string_view text, std::uint8_t scale,
                                                           std::string_view field) {
   const std::string_view written = trim_white_space(text);
   const auto wrong = [&] {

@@ -2,11 +2,11 @@
 #pragma once
 
 #include <cstdint>
-#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "core/expected.hpp"
 #include "core/value/value_error.hpp"
 
 namespace velk::core::value {
@@ -19,7 +19,7 @@ std::optional<std::string> read_time_text(std::string_view text);
 
 // An exact decimal amount as the integer of the amount times 10^scale; the refusals name
 // `field`. White space around the amount is ignored; nothing is rounded.
-std::expected<std::int64_t, ValueError> read_decimal_text(std::string_view text, std::uint8_t scale,
+velk::Expected<std::int64_t, ValueError> read_decimal_text(std::string_view text, std::uint8_t scale,
                                                           std::string_view field);
 
 // The canonical text of a scaled integer: 5 at scale 2 is "0.05", -1234 is "-12.34".

@@ -86,7 +86,7 @@ std::int64_t counter_last(std::int64_t first, std::int64_t step, std::int64_t co
   return saturating_add(first, saturating_mul(step, count - 1));
 }
 
-std::expected<void, CoreError> check_counter_settings(const Counter& counter, std::string_view field_name,
+velk::Expected<void, CoreError> check_counter_settings(const Counter& counter, std::string_view field_name,
                                                       const FieldType& type) {
   const std::string field(field_name);
   const bool text = std::holds_alternative<field_type::Text>(type);
@@ -122,7 +122,7 @@ std::expected<void, CoreError> check_counter_settings(const Counter& counter, st
   return {};
 }
 
-std::expected<void, CoreError> check_counter_for_field(const Counter& counter, const FieldDef& field,
+velk::Expected<void, CoreError> check_counter_for_field(const Counter& counter, const FieldDef& field,
                                                        std::int64_t first, std::int64_t count) {
   if (const CounterFit fit = counter_fits(counter, field.field_type, first); fit.too_long) {
     return std::unexpected(first_too_long(counter, field.display_name, fit.most, first));

@@ -3,10 +3,10 @@
 #pragma once
 
 #include <cstdint>
-#include <expected>
 #include <string_view>
 
 #include "core/db/counter.hpp"
+#include "core/expected.hpp"
 #include "core/schema/field_def.hpp"
 #include "core/value/core_error.hpp"
 #include "core/value/field_type.hpp"
@@ -27,11 +27,11 @@ std::int64_t counter_last(std::int64_t first, std::int64_t step, std::int64_t co
 // The field's type counts, letters only on text, at most 4 of them with no digit, blank or
 // control character, at most 12 zeros, start 0 to 999,999,999,999, step 1 to 1,000,000, and
 // the first number fits.
-std::expected<void, CoreError> check_counter_settings(const Counter& counter, std::string_view field_name,
+velk::Expected<void, CoreError> check_counter_settings(const Counter& counter, std::string_view field_name,
                                                       const FieldType& type);
 
 // The first and the last of `count` numbers from `first` fit the field.
-std::expected<void, CoreError> check_counter_for_field(const Counter& counter, const FieldDef& field,
+velk::Expected<void, CoreError> check_counter_for_field(const Counter& counter, const FieldDef& field,
                                                        std::int64_t first, std::int64_t count);
 
 // The next number of a new record does not fit its field: the number is shown as the field would hold it.

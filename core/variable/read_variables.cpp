@@ -19,7 +19,7 @@ const char* const variables_table_sql =
 
 bool is_variable_reference(std::string_view text) { return text.starts_with("_var_"); }
 
-std::expected<std::vector<Variable>, CoreError> read_variables(const Connection& db, std::string_view table) {
+velk::Expected<std::vector<Variable>, CoreError> read_variables(const Connection& db, std::string_view table) {
   auto exists = db.first_int64("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = '_sys_variables'");
   if (!exists) return std::unexpected(CoreError(exists.error()));
   std::vector<Variable> variables;

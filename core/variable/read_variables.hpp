@@ -1,11 +1,11 @@
 // The variables table: its CREATE statement and the reading of one table's variables.
 #pragma once
 
-#include <expected>
 #include <string_view>
 #include <vector>
 
 #include "core/db/connection.hpp"
+#include "core/expected.hpp"
 #include "core/value/core_error.hpp"
 #include "core/variable/variable.hpp"
 
@@ -17,7 +17,7 @@ extern const char* const variables_table_sql;
 // The table's variables in the order they were made. A file without the table has none; a row
 // whose definition does not read, or whose ident lacks "_var_", is no variable and is passed over,
 // so one damaged row never stops the reading of the others.
-std::expected<std::vector<Variable>, CoreError> read_variables(const Connection& db, std::string_view table);
+velk::Expected<std::vector<Variable>, CoreError> read_variables(const Connection& db, std::string_view table);
 
 // A text is taken for a variable reference by its first five bytes alone.
 bool is_variable_reference(std::string_view text);

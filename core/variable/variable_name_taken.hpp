@@ -1,16 +1,16 @@
 // Refusing a field name that one of the table's variables already bears.
 #pragma once
 
-#include <expected>
 #include <string_view>
 
 #include "core/db/connection.hpp"
+#include "core/expected.hpp"
 #include "core/value/core_error.hpp"
 
 namespace velk::core::variable {
 
 // Names are compared trimmed and lower-cased; a file without a variables table has none.
-std::expected<void, CoreError> variable_name_taken(const Connection& db, std::string_view table,
+velk::Expected<void, CoreError> variable_name_taken(const Connection& db, std::string_view table,
                                                    std::string_view table_name, std::string_view field_name);
 
 }  // namespace velk::core::variable

@@ -3,7 +3,7 @@
 
 namespace velk::import {
 
-std::expected<std::vector<CsvRecord>, std::string> parse_csv(std::string_view text, char delimiter,
+velk::Expected<std::vector<CsvRecord>, std::string> parse_csv(std::string_view text, char delimiter,
                                                              std::size_t most) {
   std::vector<CsvRecord> records;
   std::size_t i = 0;

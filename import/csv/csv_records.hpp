@@ -2,10 +2,11 @@
 #pragma once
 
 #include <cstdint>
-#include <expected>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "core/expected.hpp"
 
 namespace velk::import {
 
@@ -16,7 +17,7 @@ struct CsvRecord {
 
 // Every record of the text; a line with no characters at all is no record. Records may differ in
 // length. The only failure is a quoted field still open at the end of the text.
-std::expected<std::vector<CsvRecord>, std::string> parse_csv(std::string_view text, char delimiter,
+velk::Expected<std::vector<CsvRecord>, std::string> parse_csv(std::string_view text, char delimiter,
                                                              std::size_t most = SIZE_MAX);
 
 }  // namespace velk::import

@@ -2,17 +2,17 @@
 #pragma once
 
 #include <cstdint>
-#include <expected>
 #include <optional>
 
 #include "core/access/caller.hpp"
+#include "core/expected.hpp"
 #include "core/protocol/command.hpp"
 #include "core/protocol/response.hpp"
 #include "core/value/command_error.hpp"
 
 namespace velk::import {
 
-using TargetAnswer = std::expected<core::protocol::Response, core::value::CommandError>;
+using TargetAnswer = velk::Expected<core::protocol::Response, core::value::CommandError>;
 
 class CommandTarget {
  public:

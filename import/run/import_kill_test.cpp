@@ -22,7 +22,7 @@ using ImportRun = testing::ImportRun;
 // The file opened as the program opens it, with nothing to mount.
 auto open_file(const std::filesystem::path& file) {
   return core::db::open_database_file(file, [](const core::db::Database&, std::string_view) {
-    return std::expected<void, core::value::CoreError>{};
+    return velk::Expected<void, core::value::CoreError>{};
   });
 }
 

@@ -110,7 +110,7 @@ bool write_all(int fd, std::string_view bytes) {
   return true;
 }
 
-std::expected<std::string, IsolatedFailure> run_isolated(const std::function<bool(int fd)>& work,
+velk::Expected<std::string, IsolatedFailure> run_isolated(const std::function<bool(int fd)>& work,
                                                          const IsolatedLimits& limits, int keep) {
   int ends[2];
   if (pipe2(ends, O_CLOEXEC) != 0) return std::unexpected(IsolatedFailure::not_started);

@@ -5,9 +5,10 @@
 
 #include <chrono>
 #include <cstdint>
-#include <expected>
 #include <functional>
 #include <string>
+
+#include "core/expected.hpp"
 
 namespace velk::import {
 
@@ -28,7 +29,7 @@ enum class IsolatedFailure : std::uint8_t {
 // Runs `work` in a forked child, which is given the pipe's writing end and ends as soon as `work`
 // returns: true for an answer written whole. Of the other descriptors the child keeps the standard
 // streams and `keep` (unless -1) only. Answers what the child wrote.
-std::expected<std::string, IsolatedFailure> run_isolated(const std::function<bool(int fd)>& work,
+velk::Expected<std::string, IsolatedFailure> run_isolated(const std::function<bool(int fd)>& work,
                                                          const IsolatedLimits& limits, int keep = -1);
 
 // Writes all of `bytes` to `fd`; false when the reader went away.

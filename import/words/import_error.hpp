@@ -2,10 +2,10 @@
 #pragma once
 
 #include <cstdint>
-#include <expected>
 #include <string>
 #include <variant>
 
+#include "core/expected.hpp"
 #include "core/value/command_error.hpp"
 
 namespace velk::import {
@@ -30,7 +30,7 @@ struct EngineError {
 using ImportError = std::variant<ReaderError, PlainError, EngineError>;
 
 template <class T>
-using ImportResult = std::expected<T, ImportError>;
+using ImportResult = velk::Expected<T, ImportError>;
 
 inline ImportError plain_error(std::string text) { return PlainError{std::move(text)}; }
 inline ImportError reader_error(Reader reader, std::string text) { return ReaderError{reader, std::move(text), false}; }

@@ -10,7 +10,7 @@
 namespace velk::net {
 namespace {
 
-std::expected<Welcome, NetError> greet_host(DialedHost& dialed, const Greeting& greeting) {
+velk::Expected<Welcome, NetError> greet_host(DialedHost& dialed, const Greeting& greeting) {
   if (auto r = write_record(*dialed.link.stream, greeting); !r) return std::unexpected(std::move(r.error()));
   auto body = dialed.link.next_frame();
   if (!body) return std::unexpected(std::move(body.error()));
@@ -30,7 +30,7 @@ StoredPairing pairing_from(const DialedHost& dialed, std::string token) {
 }
 
 // The host's proof checked against the one this desk expects; `paired` otherwise refused.
-std::expected<StoredPairing, NetError> take_pairing(DialedHost& dialed, Welcome welcome, const std::string& expected,
+velk::Expected<StoredPairing, NetError> take_pairing(DialedHost& dialed, Welcome welcome, const std::string& expected,
                                                     std::string_view not_proved) {
   if (auto* paired = std::get_if<welcome::Paired>(&welcome)) {
     if (!proofs_equal(paired->proof, expected)) return std::unexpected(NetError::refused(std::string(not_proved)));
@@ -50,7 +50,7 @@ std::string computer_name() {
   return name;
 }
 
-std::expected<StoredPairing, NetError> pair_with_code(const std::vector<SocketAddress>& addresses,
+velk::Expected<StoredPairing, NetError> pair_with_code(const std::vector<SocketAddress>& addresses,
                                                       std::string_view code, std::string device_name,
                                                       const std::optional<StoredPairing>& earlier,
                                                       const DeskTimeouts& timeouts) {
@@ -68,7 +68,7 @@ std::expected<StoredPairing, NetError> pair_with_code(const std::vector<SocketAd
                       "on this network");
 }
 
-std::expected<StoredPairing, NetError> pair_with_sharing_window(std::uint16_t port, std::string_view secret,
+velk::Expected<StoredPairing, NetError> pair_with_sharing_window(std::uint16_t port, std::string_view secret,
                                                                 const std::string& fingerprint,
                                                                 std::string device_name,
                                                                 const std::optional<StoredPairing>& earlier,
@@ -93,7 +93,7 @@ std::expected<StoredPairing, NetError> pair_with_sharing_window(std::uint16_t po
                       "the program that answered could not prove it is the one sharing this database");
 }
 
-std::expected<HostLink, NetError> sign_in(const std::vector<SocketAddress>& addresses, const StoredPairing& pairing,
+velk::Expected<HostLink, NetError> sign_in(const std::vector<SocketAddress>& addresses, const StoredPairing& pairing,
                                           const std::string& login, const core::people::PasswordText& password,
                                           const DeskTimeouts& timeouts, std::string_view desk_version) {
   auto dialed = dial_host(addresses, pairing.fingerprint, timeouts);

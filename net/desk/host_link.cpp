@@ -10,7 +10,7 @@
 
 namespace velk::net {
 
-std::expected<std::string, NetError> FramedStream::next_frame() {
+velk::Expected<std::string, NetError> FramedStream::next_frame() {
   for (;;) {
     auto frame = take_frame(buffer);
     if (!frame) return std::unexpected(std::move(frame.error()));
@@ -21,7 +21,7 @@ std::expected<std::string, NetError> FramedStream::next_frame() {
   }
 }
 
-std::expected<DialedHost, NetError> dial_host(const std::vector<SocketAddress>& addresses,
+velk::Expected<DialedHost, NetError> dial_host(const std::vector<SocketAddress>& addresses,
                                               std::optional<std::string> expected_fingerprint,
                                               const DeskTimeouts& timeouts) {
   ignore_broken_pipes();
@@ -106,7 +106,7 @@ void HostLink::absorb_push(const core::protocol::ReplyResult& result) {
   }
 }
 
-std::expected<core::protocol::ReplyResult, NetError> HostLink::await_reply(std::uint64_t id) {
+velk::Expected<core::protocol::ReplyResult, NetError> HostLink::await_reply(std::uint64_t id) {
   for (;;) {
     auto body = link_.next_frame();
     if (!body) return std::unexpected(std::move(body.error()));
@@ -175,7 +175,7 @@ core::engine::Answer HostLink::send_command_text(std::string_view command_text) 
   return std::move(std::get<core::protocol::Response>(*result));
 }
 
-std::expected<std::optional<std::uint64_t>, NetError> HostLink::wait_for_push() {
+velk::Expected<std::optional<std::uint64_t>, NetError> HostLink::wait_for_push() {
   if (auto r = set_read_timeout(link_.stream->socket(), timeouts_.push_wait); !r) return std::unexpected(r.error());
   auto body = link_.next_frame();
   auto reset = set_read_timeout(link_.stream->socket(), timeouts_.read);

@@ -4,7 +4,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <expected>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +13,7 @@
 
 #include "core/access/caller.hpp"
 #include "core/engine/dispatch.hpp"
+#include "core/expected.hpp"
 #include "core/protocol/command.hpp"
 #include "core/protocol/wire.hpp"
 #include "net/tls/tls_stream.hpp"
@@ -42,7 +42,7 @@ struct FramedStream {
   std::unique_ptr<TlsStream> stream;
   std::string buffer;
   // The next whole frame; a time-out of the socket comes back as the error and loses nothing.
-  std::expected<std::string, NetError> next_frame();
+  velk::Expected<std::string, NetError> next_frame();
 };
 
 struct DialedHost {
@@ -51,7 +51,7 @@ struct DialedHost {
   std::string seen_fingerprint;
 };
 
-std::expected<DialedHost, NetError> dial_host(const std::vector<SocketAddress>& addresses,
+velk::Expected<DialedHost, NetError> dial_host(const std::vector<SocketAddress>& addresses,
                                               std::optional<std::string> expected_fingerprint,
                                               const DeskTimeouts& timeouts = {});
 
@@ -71,7 +71,7 @@ class HostLink {
   // whose requests lack the keys this version's writer puts in.
   core::engine::Answer send_command_text(std::string_view command_text);
   // The highest pushed number after a push, none when nothing came within the wait.
-  std::expected<std::optional<std::uint64_t>, NetError> wait_for_push();
+  velk::Expected<std::optional<std::uint64_t>, NetError> wait_for_push();
 
   const Hello& hello() const { return hello_; }
   const core::access::Caller& caller() const { return caller_; }
@@ -83,7 +83,7 @@ class HostLink {
   std::optional<SocketAddress> peer_address() const;
 
  private:
-  std::expected<core::protocol::ReplyResult, NetError> await_reply(std::uint64_t id);
+  velk::Expected<core::protocol::ReplyResult, NetError> await_reply(std::uint64_t id);
   core::engine::Answer answer_failure(NetError error);
   void absorb_push(const core::protocol::ReplyResult& result);
   core::value::CommandError connection_lost() const;

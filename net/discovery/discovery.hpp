@@ -5,13 +5,13 @@
 
 #include <chrono>
 #include <cstdint>
-#include <expected>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/expected.hpp"
 #include "net/wire/net_error.hpp"
 #include "net/wire/socket.hpp"
 
@@ -49,9 +49,9 @@ class Announcement {
 class Discovery {
  public:
   virtual ~Discovery() = default;
-  virtual std::expected<std::unique_ptr<Announcement>, NetError> publish(const ServiceAnnouncement& service) = 0;
+  virtual velk::Expected<std::unique_ptr<Announcement>, NetError> publish(const ServiceAnnouncement& service) = 0;
   // Every host heard within `wait`, sorted by instance in byte order.
-  virtual std::expected<std::vector<DiscoveredHost>, NetError> browse(std::chrono::milliseconds wait) = 0;
+  virtual velk::Expected<std::vector<DiscoveredHost>, NetError> browse(std::chrono::milliseconds wait) = 0;
 };
 
 // Multicast DNS on 224.0.0.251 port 5353, each announcement and each browse on a socket of its own.

@@ -31,7 +31,7 @@ bool put_name(std::string& out, std::string_view name) {
   return total <= 255;
 }
 
-std::expected<void, std::string> put_record(std::string& out, const Record& r) {
+velk::Expected<void, std::string> put_record(std::string& out, const Record& r) {
   if (!put_name(out, r.name)) return std::unexpected("a record's name is too long: " + r.name);
   put16(out, r.type);
   put16(out, static_cast<std::uint16_t>(class_in | (r.flush ? 0x8000 : 0)));
@@ -195,7 +195,7 @@ bool same_name(std::string_view a, std::string_view b) {
   return true;
 }
 
-std::expected<std::string, std::string> encode(const Message& m) {
+velk::Expected<std::string, std::string> encode(const Message& m) {
   std::string out;
   put16(out, m.id);
   put16(out, m.response ? 0x8400 : 0);  // a response is authoritative
@@ -216,7 +216,7 @@ std::expected<std::string, std::string> encode(const Message& m) {
   return out;
 }
 
-std::expected<Message, std::string> parse(std::span<const std::uint8_t> packet) {
+velk::Expected<Message, std::string> parse(std::span<const std::uint8_t> packet) {
   Reader rd(packet);
   Message m;
   auto id = rd.u16();

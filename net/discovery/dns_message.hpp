@@ -4,11 +4,12 @@
 
 #include <array>
 #include <cstdint>
-#include <expected>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "core/expected.hpp"
 
 namespace velk::net::dns {
 
@@ -46,10 +47,10 @@ struct Message {
 
 // Names are written label by label without compression; a label over 63 bytes, a name over 255
 // bytes or a TXT string over 255 bytes is refused.
-std::expected<std::string, std::string> encode(const Message& message);
+velk::Expected<std::string, std::string> encode(const Message& message);
 // Every length is checked against the end of the packet; a compression pointer must point before
 // the label that holds it, so a loop cannot be built. Authority records are read and dropped.
-std::expected<Message, std::string> parse(std::span<const std::uint8_t> packet);
+velk::Expected<Message, std::string> parse(std::span<const std::uint8_t> packet);
 
 // Names compare without regard to ASCII case.
 bool same_name(std::string_view a, std::string_view b);

@@ -38,7 +38,7 @@ sockaddr_in group_address() {
 }
 
 // A socket on port 5353 in the group, shared with every other responder and browser of the computer.
-std::expected<Socket, std::string> open_mdns_socket() {
+velk::Expected<Socket, std::string> open_mdns_socket() {
   const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return std::unexpected(std::string(std::strerror(errno)));
   Socket socket(fd);
@@ -196,7 +196,7 @@ class MdnsAnnouncement final : public Announcement {
 
 class MulticastDiscovery final : public Discovery {
  public:
-  std::expected<std::unique_ptr<Announcement>, NetError> publish(const ServiceAnnouncement& service) override {
+  velk::Expected<std::unique_ptr<Announcement>, NetError> publish(const ServiceAnnouncement& service) override {
     auto socket = open_mdns_socket();
     if (!socket) return std::unexpected(failed("could not start mDNS: ", socket.error()));
     const std::string label = host_label(service.instance);
@@ -223,7 +223,7 @@ class MulticastDiscovery final : public Discovery {
     return std::make_unique<MdnsAnnouncement>(std::move(*socket), std::move(records), full_name, host_name);
   }
 
-  std::expected<std::vector<DiscoveredHost>, NetError> browse(std::chrono::milliseconds wait) override {
+  velk::Expected<std::vector<DiscoveredHost>, NetError> browse(std::chrono::milliseconds wait) override {
     auto socket = open_mdns_socket();
     if (!socket) return std::unexpected(failed("could not start mDNS: ", socket.error()));
     dns::Message question;

@@ -103,7 +103,7 @@ std::vector<ConnectedDesk> host_connected_desks(HostState& host) {
   return out;
 }
 
-std::expected<std::string, core::value::CoreError> new_pairing_code(HostState& host) {
+velk::Expected<std::string, core::value::CoreError> new_pairing_code(HostState& host) {
   auto made = open_pairing(host.now());
   if (!made) return std::unexpected(std::move(made.error()));
   std::lock_guard lock(host.pairing_lock);

@@ -17,7 +17,7 @@ namespace {
 
 using core::people::SignInOutcome;
 
-std::expected<std::optional<SignedInDesk>, NetError> refuse(ByteStream& stream, std::string reason,
+velk::Expected<std::optional<SignedInDesk>, NetError> refuse(ByteStream& stream, std::string reason,
                                                             std::optional<core::value::Said> said = {}) {
   if (auto r = write_record(stream, Welcome{welcome::Refused{std::move(reason), std::move(said)}}); !r) {
     return std::unexpected(std::move(r.error()));
@@ -41,11 +41,11 @@ void log_try(HostState& host, std::string_view login, std::optional<std::int64_t
 
 // Stores the new device (revoking the one it replaces) and writes the Welcome; the engine lock is
 // taken here.
-std::expected<std::optional<SignedInDesk>, NetError> store_device(HostState& host, ByteStream& stream,
+velk::Expected<std::optional<SignedInDesk>, NetError> store_device(HostState& host, ByteStream& stream,
                                                                   std::string_view device_name,
                                                                   const std::optional<std::string>& replaces,
                                                                   std::string host_proof) {
-  std::expected<std::string, core::value::CoreError> token = std::unexpected(core::value::CoreError::invalid(""));
+  velk::Expected<std::string, core::value::CoreError> token = std::unexpected(core::value::CoreError::invalid(""));
   {
     std::lock_guard lock(host.engine->mutex());
     const auto& db = host.engine->database.connection;
@@ -59,7 +59,7 @@ std::expected<std::optional<SignedInDesk>, NetError> store_device(HostState& hos
   return std::optional<SignedInDesk>{};
 }
 
-std::expected<std::optional<SignedInDesk>, NetError> pair_with_code(HostState& host, const greeting::Pair& g,
+velk::Expected<std::optional<SignedInDesk>, NetError> pair_with_code(HostState& host, const greeting::Pair& g,
                                                                     ByteStream& stream) {
   std::lock_guard slot(host.pairing_lock);
   if (!host.pairing) {
@@ -85,7 +85,7 @@ std::expected<std::optional<SignedInDesk>, NetError> pair_with_code(HostState& h
   return store_device(host, stream, g.device_name, g.replaces, std::move(proof));
 }
 
-std::expected<std::optional<SignedInDesk>, NetError> pair_here(HostState& host, const greeting::PairHere& g,
+velk::Expected<std::optional<SignedInDesk>, NetError> pair_here(HostState& host, const greeting::PairHere& g,
                                                                ByteStream& stream, bool on_this_computer) {
   if (!on_this_computer) {
     return refuse(stream,
@@ -113,7 +113,7 @@ std::expected<std::optional<SignedInDesk>, NetError> pair_here(HostState& host, 
   return store_device(host, stream, g.device_name, g.replaces, std::move(proof));
 }
 
-std::expected<std::optional<SignedInDesk>, NetError> authenticate(const std::shared_ptr<HostState>& host,
+velk::Expected<std::optional<SignedInDesk>, NetError> authenticate(const std::shared_ptr<HostState>& host,
                                                                   const greeting::Authenticate& g,
                                                                   ByteStream& stream,
                                                                   const std::optional<std::string>& address) {
@@ -203,7 +203,7 @@ std::expected<std::optional<SignedInDesk>, NetError> authenticate(const std::sha
 
 }  // namespace
 
-std::expected<std::optional<SignedInDesk>, NetError> handle_greeting(const std::shared_ptr<HostState>& host,
+velk::Expected<std::optional<SignedInDesk>, NetError> handle_greeting(const std::shared_ptr<HostState>& host,
                                                                      const Greeting& greeting, ByteStream& stream,
                                                                      const std::optional<std::string>& address,
                                                                      bool on_this_computer) {

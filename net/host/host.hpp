@@ -2,10 +2,10 @@
 #pragma once
 
 #include <atomic>
-#include <expected>
 #include <memory>
 #include <thread>
 
+#include "core/expected.hpp"
 #include "net/host/connection_threads.hpp"
 #include "net/host/host_state.hpp"
 #include "net/wire/socket.hpp"
@@ -39,7 +39,7 @@ class HostHandle {
 };
 
 // Starts accepting on a bound, listening socket.
-std::expected<HostHandle, NetError> start_listener(Socket listener, std::shared_ptr<HostState> state);
+velk::Expected<HostHandle, NetError> start_listener(Socket listener, std::shared_ptr<HostState> state);
 
 // One accepted desk, from TLS set-up to the end of its requests (run on the desk's own thread,
 // which the host's stop joins).

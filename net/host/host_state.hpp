@@ -151,7 +151,7 @@ struct SignedInDesk {
 };
 
 // The pairing slot: a new code (its shown form), closing it, and the time it has left.
-std::expected<std::string, core::value::CoreError> new_pairing_code(HostState& host);
+velk::Expected<std::string, core::value::CoreError> new_pairing_code(HostState& host);
 void end_pairing(HostState& host);
 std::optional<std::chrono::seconds> pairing_time_left(HostState& host);
 void set_here_secret(HostState& host, std::optional<std::string> secret);

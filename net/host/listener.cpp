@@ -49,7 +49,7 @@ void accept_desks(const Socket& listener, const std::shared_ptr<HostState>& stat
 
 }  // namespace
 
-std::expected<HostHandle, NetError> start_listener(Socket listener, std::shared_ptr<HostState> state) {
+velk::Expected<HostHandle, NetError> start_listener(Socket listener, std::shared_ptr<HostState> state) {
   ignore_broken_pipes();
   auto address = local_of(listener);
   if (!address) return std::unexpected(NetError::from_errno(errno));

@@ -68,7 +68,7 @@ Hello make_hello(HostState& host) {
 }
 
 // The greeting carries a password: a refusal must not quote any of it, so only the place is told.
-std::expected<Greeting, NetError> read_greeting(ByteStream& stream) {
+velk::Expected<Greeting, NetError> read_greeting(ByteStream& stream) {
   auto body = read_frame(stream, greeting_frame_limit);
   if (!body) return std::unexpected(std::move(body.error()));
   auto greeting = core::json::from_text<Greeting>(*body);
@@ -122,7 +122,7 @@ core::protocol::ReplyResult run_desk_request(HostState& host, SignedInDesk& desk
   return std::move(*answer);
 }
 
-std::expected<void, NetError> send_reply(ByteStream& stream, const core::protocol::Reply& reply) {
+velk::Expected<void, NetError> send_reply(ByteStream& stream, const core::protocol::Reply& reply) {
   return write_frame(stream, reply_text(reply));
 }
 

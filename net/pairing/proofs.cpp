@@ -65,9 +65,9 @@ bool proofs_equal(std::string_view a, std::string_view b) {
   return CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
-std::expected<std::string, core::value::CoreError> pairing_nonce() { return core::people::random_code(); }
+velk::Expected<std::string, core::value::CoreError> pairing_nonce() { return core::people::random_code(); }
 
-std::expected<NewPairing, core::value::CoreError> open_pairing(MonoClock::time_point now) {
+velk::Expected<NewPairing, core::value::CoreError> open_pairing(MonoClock::time_point now) {
   auto shown = core::people::short_random_code();
   if (!shown) return std::unexpected(std::move(shown.error()));
   return NewPairing{OpenPairing{core::engine::normalize_code(*shown), now, pairing_attempts}, std::move(*shown)};

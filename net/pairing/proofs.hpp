@@ -3,11 +3,11 @@
 
 #include <chrono>
 #include <cstdint>
-#include <expected>
 #include <string>
 #include <string_view>
 #include <variant>
 
+#include "core/expected.hpp"
 #include "core/value/core_error.hpp"
 
 namespace velk::net {
@@ -23,7 +23,7 @@ std::string here_proof(ProofLabel label, std::string_view secret, std::string_vi
                        std::string_view nonce);
 // Same bytes, in a time that does not depend on where they differ.
 bool proofs_equal(std::string_view a, std::string_view b);
-std::expected<std::string, core::value::CoreError> pairing_nonce();
+velk::Expected<std::string, core::value::CoreError> pairing_nonce();
 
 using MonoClock = std::chrono::steady_clock;
 inline constexpr std::chrono::seconds pairing_lifetime{900};
@@ -38,7 +38,7 @@ struct NewPairing {
   OpenPairing pairing;
   std::string shown_code;
 };
-std::expected<NewPairing, core::value::CoreError> open_pairing(MonoClock::time_point now);
+velk::Expected<NewPairing, core::value::CoreError> open_pairing(MonoClock::time_point now);
 // True while the code may still be judged: 900 s exactly still counts.
 bool pairing_open(const OpenPairing& pairing, MonoClock::time_point now);
 

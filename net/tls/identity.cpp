@@ -27,7 +27,7 @@ NetError create_failed(std::string reason) {
   return NetError::protocol("could not create a certificate: " + std::move(reason));
 }
 
-std::expected<std::string, NetError> read_text_file(const std::filesystem::path& path) {
+velk::Expected<std::string, NetError> read_text_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::unexpected(NetError::io(path.string() + ": cannot be read"));
   std::ostringstream text;
@@ -43,7 +43,7 @@ struct NewIdentityText {
   std::string key_pem;
 };
 
-std::expected<NewIdentityText, NetError> generate_identity() {
+velk::Expected<NewIdentityText, NetError> generate_identity() {
   ossl::Key key(EVP_EC_gen("P-256"));
   if (!key) return std::unexpected(create_failed(ossl::last_error()));
   ossl::Cert cert(X509_new());
@@ -94,7 +94,7 @@ std::expected<NewIdentityText, NetError> generate_identity() {
   return out;
 }
 
-std::expected<KeyForm, NetError> key_form_of(std::string_view der) {
+velk::Expected<KeyForm, NetError> key_form_of(std::string_view der) {
   const auto bad = [] { return std::unexpected(NetError::protocol("bad private key: unknown or invalid key format")); };
   auto byte = [&](std::size_t i) { return i < der.size() ? static_cast<unsigned char>(der[i]) : 0xffu; };
   if (byte(0) != 0x30) return bad();
@@ -119,7 +119,7 @@ std::filesystem::path host_dir(const std::filesystem::path& database) {
 
 std::string certificate_fingerprint(std::string_view der) { return hex_text(sha256(der)); }
 
-std::expected<HostIdentity, NetError> identity_from_pem(std::string_view certificate, std::string_view key) {
+velk::Expected<HostIdentity, NetError> identity_from_pem(std::string_view certificate, std::string_view key) {
   auto cert = parse_pem(certificate, "CERTIFICATE");
   if (!cert) return std::unexpected(std::move(cert.error()));
   auto key_bytes = parse_pem(key, "PRIVATE KEY");
@@ -130,7 +130,7 @@ std::expected<HostIdentity, NetError> identity_from_pem(std::string_view certifi
   return HostIdentity{std::move(*cert), std::move(*key_bytes), *form, std::move(fingerprint)};
 }
 
-std::expected<HostIdentity, NetError> load_or_create_identity(const std::filesystem::path& database) {
+velk::Expected<HostIdentity, NetError> load_or_create_identity(const std::filesystem::path& database) {
   const auto folder = host_dir(database);
   const auto cert_file = folder / "cert.pem";
   const auto key_file = folder / "key.pem";

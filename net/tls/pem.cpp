@@ -30,7 +30,7 @@ bool strip_wide_space(std::string_view text, std::size_t& i) {
 
 }  // namespace
 
-std::expected<std::string, NetError> parse_pem(std::string_view text, std::string_view label) {
+velk::Expected<std::string, NetError> parse_pem(std::string_view text, std::string_view label) {
   const std::string begin = "-----BEGIN " + std::string(label) + "-----";
   const std::string end = "-----END " + std::string(label) + "-----";
   const auto at = text.find(begin);

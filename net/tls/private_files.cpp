@@ -18,7 +18,7 @@ NetError io_error(const std::filesystem::path& path, int code) {
 
 }  // namespace
 
-std::expected<void, NetError> make_private_folder(const std::filesystem::path& folder) {
+velk::Expected<void, NetError> make_private_folder(const std::filesystem::path& folder) {
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   if (ec) return std::unexpected(NetError::io(folder.string() + ": " + ec.message()));
@@ -27,7 +27,7 @@ std::expected<void, NetError> make_private_folder(const std::filesystem::path& f
   return {};
 }
 
-std::expected<void, NetError> write_private_file(const std::filesystem::path& file, std::string_view text) {
+velk::Expected<void, NetError> write_private_file(const std::filesystem::path& file, std::string_view text) {
   std::filesystem::path temporary = file;
   temporary += ".tmp";
   ::unlink(temporary.c_str());

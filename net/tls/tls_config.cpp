@@ -51,7 +51,7 @@ bool PinnedServerIdentity::refused_last() const {
   return refused_;
 }
 
-std::expected<std::shared_ptr<ServerTls>, NetError> server_tls_config(const HostIdentity& identity) {
+velk::Expected<std::shared_ptr<ServerTls>, NetError> server_tls_config(const HostIdentity& identity) {
   ossl::Ctx ctx(SSL_CTX_new(TLS_server_method()));
   if (!ctx || !limit_versions(ctx.get())) return std::unexpected(config_failed());
   const auto* cert_bytes = reinterpret_cast<const unsigned char*>(identity.certificate.data());
@@ -67,7 +67,7 @@ std::expected<std::shared_ptr<ServerTls>, NetError> server_tls_config(const Host
   return std::make_shared<ServerTls>(ServerTls{std::move(ctx)});
 }
 
-std::expected<std::shared_ptr<ClientTls>, NetError> client_tls_config(std::optional<std::string> expected) {
+velk::Expected<std::shared_ptr<ClientTls>, NetError> client_tls_config(std::optional<std::string> expected) {
   ossl::Ctx ctx(SSL_CTX_new(TLS_client_method()));
   if (!ctx || !limit_versions(ctx.get())) return std::unexpected(config_failed());
   auto pin = std::make_shared<PinnedServerIdentity>(std::move(expected));

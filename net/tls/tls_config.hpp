@@ -1,12 +1,12 @@
 // TLS 1.2/1.3 settings of the host and of the desk, and the desk's pin on the host's certificate.
 #pragma once
 
-#include <expected>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 
+#include "core/expected.hpp"
 #include "net/tls/identity.hpp"
 #include "net/tls/ossl_handles.hpp"
 #include "net/wire/net_error.hpp"
@@ -41,7 +41,7 @@ struct ClientTls {
   std::shared_ptr<PinnedServerIdentity> pin;
 };
 
-std::expected<std::shared_ptr<ServerTls>, NetError> server_tls_config(const HostIdentity& identity);
-std::expected<std::shared_ptr<ClientTls>, NetError> client_tls_config(std::optional<std::string> expected);
+velk::Expected<std::shared_ptr<ServerTls>, NetError> server_tls_config(const HostIdentity& identity);
+velk::Expected<std::shared_ptr<ClientTls>, NetError> client_tls_config(std::optional<std::string> expected);
 
 }  // namespace velk::net

@@ -26,7 +26,7 @@ NetError TlsStream::failure(int result) {
   }
 }
 
-std::expected<std::unique_ptr<TlsStream>, NetError> TlsStream::accept(Socket socket, std::shared_ptr<ServerTls> tls) {
+velk::Expected<std::unique_ptr<TlsStream>, NetError> TlsStream::accept(Socket socket, std::shared_ptr<ServerTls> tls) {
   ossl::Ssl ssl(SSL_new(tls->ctx.get()));
   if (!ssl || SSL_set_fd(ssl.get(), socket.fd()) != 1) return std::unexpected(NetError::tls(ossl::last_error()));
   auto stream = std::make_unique<TlsStream>(std::move(socket), std::move(ssl), tls);
@@ -35,7 +35,7 @@ std::expected<std::unique_ptr<TlsStream>, NetError> TlsStream::accept(Socket soc
   return stream;
 }
 
-std::expected<std::unique_ptr<TlsStream>, NetError> TlsStream::connect(Socket socket, std::shared_ptr<ClientTls> tls) {
+velk::Expected<std::unique_ptr<TlsStream>, NetError> TlsStream::connect(Socket socket, std::shared_ptr<ClientTls> tls) {
   ossl::Ssl ssl(SSL_new(tls->ctx.get()));
   if (!ssl || SSL_set_fd(ssl.get(), socket.fd()) != 1) return std::unexpected(NetError::tls(ossl::last_error()));
   if (SSL_set_tlsext_host_name(ssl.get(), "velk-host") != 1) {
@@ -53,7 +53,7 @@ std::expected<std::unique_ptr<TlsStream>, NetError> TlsStream::connect(Socket so
   return stream;
 }
 
-std::expected<std::size_t, NetError> TlsStream::read_some(std::span<char> into) {
+velk::Expected<std::size_t, NetError> TlsStream::read_some(std::span<char> into) {
   std::size_t got = 0;
   ERR_clear_error();
   const int r = SSL_read_ex(ssl_.get(), into.data(), into.size(), &got);
@@ -62,7 +62,7 @@ std::expected<std::size_t, NetError> TlsStream::read_some(std::span<char> into) 
   return std::unexpected(failure(r));
 }
 
-std::expected<std::size_t, NetError> TlsStream::write_some(std::span<const char> bytes) {
+velk::Expected<std::size_t, NetError> TlsStream::write_some(std::span<const char> bytes) {
   std::size_t took = 0;
   ERR_clear_error();
   const int r = SSL_write_ex(ssl_.get(), bytes.data(), bytes.size(), &took);

@@ -12,11 +12,11 @@ namespace velk::net {
 class TlsStream : public ByteStream {
  public:
   // Runs the handshake within the socket's time-outs.
-  static std::expected<std::unique_ptr<TlsStream>, NetError> accept(Socket socket, std::shared_ptr<ServerTls> tls);
-  static std::expected<std::unique_ptr<TlsStream>, NetError> connect(Socket socket, std::shared_ptr<ClientTls> tls);
+  static velk::Expected<std::unique_ptr<TlsStream>, NetError> accept(Socket socket, std::shared_ptr<ServerTls> tls);
+  static velk::Expected<std::unique_ptr<TlsStream>, NetError> connect(Socket socket, std::shared_ptr<ClientTls> tls);
 
-  std::expected<std::size_t, NetError> read_some(std::span<char> into) override;
-  std::expected<std::size_t, NetError> write_some(std::span<const char> bytes) override;
+  velk::Expected<std::size_t, NetError> read_some(std::span<char> into) override;
+  velk::Expected<std::size_t, NetError> write_some(std::span<const char> bytes) override;
   const Socket& socket() const { return socket_; }
 
   TlsStream(Socket socket, ossl::Ssl ssl, std::shared_ptr<void> keep)

@@ -18,7 +18,7 @@ NetError over_limit(std::uint64_t n, std::uint32_t limit) {
   return NetError::protocol(fmt::format("peer announced a {} byte message, over the {} byte limit", n, limit));
 }
 
-std::expected<void, NetError> write_all(ByteStream& stream, std::string_view bytes) {
+velk::Expected<void, NetError> write_all(ByteStream& stream, std::string_view bytes) {
   while (!bytes.empty()) {
     auto took = stream.write_some(bytes);
     if (!took) return std::unexpected(std::move(took.error()));
@@ -28,7 +28,7 @@ std::expected<void, NetError> write_all(ByteStream& stream, std::string_view byt
   return {};
 }
 
-std::expected<void, NetError> read_exactly(ByteStream& stream, std::span<char> into) {
+velk::Expected<void, NetError> read_exactly(ByteStream& stream, std::span<char> into) {
   while (!into.empty()) {
     auto got = stream.read_some(into);
     if (!got) return std::unexpected(std::move(got.error()));
@@ -40,7 +40,7 @@ std::expected<void, NetError> read_exactly(ByteStream& stream, std::span<char> i
 
 }  // namespace
 
-std::expected<void, NetError> write_frame(ByteStream& stream, std::string_view body) {
+velk::Expected<void, NetError> write_frame(ByteStream& stream, std::string_view body) {
   if (body.size() >= (std::uint64_t{1} << 32)) return std::unexpected(NetError::protocol("message too large to frame"));
   if (body.size() > frame_limit) {
     return std::unexpected(
@@ -54,7 +54,7 @@ std::expected<void, NetError> write_frame(ByteStream& stream, std::string_view b
   return write_all(stream, buffer);
 }
 
-std::expected<std::string, NetError> read_frame(ByteStream& stream, std::uint32_t limit) {
+velk::Expected<std::string, NetError> read_frame(ByteStream& stream, std::uint32_t limit) {
   std::array<char, 4> head{};
   if (auto r = read_exactly(stream, head); !r) return std::unexpected(std::move(r.error()));
   const std::uint32_t n = length_of(head.data());
@@ -64,7 +64,7 @@ std::expected<std::string, NetError> read_frame(ByteStream& stream, std::uint32_
   return body;
 }
 
-std::expected<std::size_t, NetError> fill_receive_buffer(ByteStream& stream, std::string& buffer) {
+velk::Expected<std::size_t, NetError> fill_receive_buffer(ByteStream& stream, std::string& buffer) {
   std::array<char, receive_slice> scratch{};
   auto got = stream.read_some(scratch);
   if (!got) return std::unexpected(std::move(got.error()));
@@ -72,7 +72,7 @@ std::expected<std::size_t, NetError> fill_receive_buffer(ByteStream& stream, std
   return *got;
 }
 
-std::expected<std::optional<std::string>, NetError> take_frame(std::string& buffer, std::uint32_t limit) {
+velk::Expected<std::optional<std::string>, NetError> take_frame(std::string& buffer, std::uint32_t limit) {
   if (buffer.size() < 4) return std::optional<std::string>{};
   const std::uint32_t n = length_of(buffer.data());
   if (n > limit) return std::unexpected(over_limit(n, limit));

@@ -3,11 +3,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "core/expected.hpp"
 #include "core/json/json.hpp"
 #include "net/wire/byte_stream.hpp"
 
@@ -22,30 +22,30 @@ inline constexpr std::uint32_t greeting_frame_limit = 64 * 1024;
 inline constexpr std::size_t receive_slice = 16384;
 
 // Writes the length and the body as one buffer; a body over the limit writes nothing.
-std::expected<void, NetError> write_frame(ByteStream& stream, std::string_view body);
+velk::Expected<void, NetError> write_frame(ByteStream& stream, std::string_view body);
 // Reads one frame; a length over `limit` fails before any of the body is read or allocated.
-std::expected<std::string, NetError> read_frame(ByteStream& stream, std::uint32_t limit = frame_limit);
+velk::Expected<std::string, NetError> read_frame(ByteStream& stream, std::uint32_t limit = frame_limit);
 // One read of at most 16 KiB appended to `buffer`: the count, 0 when the peer closed.
-std::expected<std::size_t, NetError> fill_receive_buffer(ByteStream& stream, std::string& buffer);
+velk::Expected<std::size_t, NetError> fill_receive_buffer(ByteStream& stream, std::string& buffer);
 // The first complete frame's body, taken off the front of `buffer`; none while it is incomplete.
-std::expected<std::optional<std::string>, NetError> take_frame(std::string& buffer,
+velk::Expected<std::optional<std::string>, NetError> take_frame(std::string& buffer,
                                                                std::uint32_t limit = frame_limit);
 
 // Every JSON refusal of a frame body becomes NetError Json.
 template <class T>
-std::expected<T, NetError> record_from_body(std::string_view body) {
+velk::Expected<T, NetError> record_from_body(std::string_view body) {
   auto value = core::json::from_text<T>(body);
   if (!value) return std::unexpected(NetError::json(value.error().text()));
   return std::move(*value);
 }
 
 template <class T>
-std::expected<void, NetError> write_record(ByteStream& stream, const T& record) {
+velk::Expected<void, NetError> write_record(ByteStream& stream, const T& record) {
   return write_frame(stream, core::json::to_text(record));
 }
 
 template <class T>
-std::expected<T, NetError> read_record(ByteStream& stream, std::uint32_t limit = frame_limit) {
+velk::Expected<T, NetError> read_record(ByteStream& stream, std::uint32_t limit = frame_limit) {
   auto body = read_frame(stream, limit);
   if (!body) return std::unexpected(std::move(body.error()));
   return record_from_body<T>(*body);

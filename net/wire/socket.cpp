@@ -90,7 +90,7 @@ void ignore_broken_pipes() {
   std::call_once(once, [] { std::signal(SIGPIPE, SIG_IGN); });
 }
 
-std::expected<Socket, NetError> listen_on(const SocketAddress& address) {
+velk::Expected<Socket, NetError> listen_on(const SocketAddress& address) {
   Socket s(::socket(address.storage.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (!s) return std::unexpected(NetError::from_errno(errno));
   const int on = 1;
@@ -102,7 +102,7 @@ std::expected<Socket, NetError> listen_on(const SocketAddress& address) {
   return s;
 }
 
-std::expected<Socket, NetError> accept_on(const Socket& listener) {
+velk::Expected<Socket, NetError> accept_on(const Socket& listener) {
   for (;;) {
     const int fd = ::accept4(listener.fd(), nullptr, nullptr, SOCK_CLOEXEC);
     if (fd >= 0) return Socket(fd);
@@ -110,7 +110,7 @@ std::expected<Socket, NetError> accept_on(const Socket& listener) {
   }
 }
 
-std::expected<Socket, NetError> connect_within(const SocketAddress& address, std::chrono::milliseconds limit) {
+velk::Expected<Socket, NetError> connect_within(const SocketAddress& address, std::chrono::milliseconds limit) {
   Socket s(::socket(address.storage.ss_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
   if (!s) return std::unexpected(NetError::from_errno(errno));
   if (::connect(s.fd(), reinterpret_cast<const sockaddr*>(&address.storage), address.length) != 0) {
@@ -134,7 +134,7 @@ std::expected<Socket, NetError> connect_within(const SocketAddress& address, std
 }
 
 namespace {
-std::expected<void, NetError> set_timeout(const Socket& socket, int option, std::chrono::milliseconds limit) {
+velk::Expected<void, NetError> set_timeout(const Socket& socket, int option, std::chrono::milliseconds limit) {
   timeval tv{};
   tv.tv_sec = static_cast<time_t>(limit.count() / 1000);
   tv.tv_usec = static_cast<suseconds_t>((limit.count() % 1000) * 1000);
@@ -145,17 +145,17 @@ std::expected<void, NetError> set_timeout(const Socket& socket, int option, std:
 }
 }  // namespace
 
-std::expected<void, NetError> set_timeouts(const Socket& socket, std::chrono::milliseconds read,
+velk::Expected<void, NetError> set_timeouts(const Socket& socket, std::chrono::milliseconds read,
                                            std::chrono::milliseconds write) {
   if (auto r = set_timeout(socket, SO_RCVTIMEO, read); !r) return r;
   return set_timeout(socket, SO_SNDTIMEO, write);
 }
 
-std::expected<void, NetError> set_read_timeout(const Socket& socket, std::chrono::milliseconds read) {
+velk::Expected<void, NetError> set_read_timeout(const Socket& socket, std::chrono::milliseconds read) {
   return set_timeout(socket, SO_RCVTIMEO, read);
 }
 
-std::expected<void, NetError> set_no_delay(const Socket& socket) {
+velk::Expected<void, NetError> set_no_delay(const Socket& socket) {
   const int on = 1;
   if (::setsockopt(socket.fd(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on) != 0) {
     return std::unexpected(NetError::from_errno(errno));
@@ -177,7 +177,7 @@ std::optional<SocketAddress> local_of(const Socket& socket) {
   return a;
 }
 
-std::expected<std::size_t, NetError> SocketStream::read_some(std::span<char> into) {
+velk::Expected<std::size_t, NetError> SocketStream::read_some(std::span<char> into) {
   for (;;) {
     const ssize_t n = ::recv(socket_.fd(), into.data(), into.size(), 0);
     if (n >= 0) return static_cast<std::size_t>(n);
@@ -185,7 +185,7 @@ std::expected<std::size_t, NetError> SocketStream::read_some(std::span<char> int
   }
 }
 
-std::expected<std::size_t, NetError> SocketStream::write_some(std::span<const char> bytes) {
+velk::Expected<std::size_t, NetError> SocketStream::write_some(std::span<const char> bytes) {
   for (;;) {
     const ssize_t n = ::send(socket_.fd(), bytes.data(), bytes.size(), MSG_NOSIGNAL);
     if (n >= 0) return static_cast<std::size_t>(n);

@@ -6,10 +6,10 @@
 
 #include <chrono>
 #include <cstdint>
-#include <expected>
 #include <optional>
 #include <string>
 
+#include "core/expected.hpp"
 #include "net/wire/byte_stream.hpp"
 
 namespace velk::net {
@@ -48,13 +48,13 @@ std::optional<SocketAddress> parse_socket_address(std::string_view text);
 // Ignores SIGPIPE for the whole program: a peer that goes away must end one connection, not the program.
 void ignore_broken_pipes();
 
-std::expected<Socket, NetError> listen_on(const SocketAddress& address);
-std::expected<Socket, NetError> accept_on(const Socket& listener);
-std::expected<Socket, NetError> connect_within(const SocketAddress& address, std::chrono::milliseconds limit);
-std::expected<void, NetError> set_timeouts(const Socket& socket, std::chrono::milliseconds read,
+velk::Expected<Socket, NetError> listen_on(const SocketAddress& address);
+velk::Expected<Socket, NetError> accept_on(const Socket& listener);
+velk::Expected<Socket, NetError> connect_within(const SocketAddress& address, std::chrono::milliseconds limit);
+velk::Expected<void, NetError> set_timeouts(const Socket& socket, std::chrono::milliseconds read,
                                            std::chrono::milliseconds write);
-std::expected<void, NetError> set_read_timeout(const Socket& socket, std::chrono::milliseconds read);
-std::expected<void, NetError> set_no_delay(const Socket& socket);
+velk::Expected<void, NetError> set_read_timeout(const Socket& socket, std::chrono::milliseconds read);
+velk::Expected<void, NetError> set_no_delay(const Socket& socket);
 std::optional<SocketAddress> peer_of(const Socket& socket);
 std::optional<SocketAddress> local_of(const Socket& socket);
 
@@ -62,8 +62,8 @@ std::optional<SocketAddress> local_of(const Socket& socket);
 class SocketStream : public ByteStream {
  public:
   explicit SocketStream(Socket socket) : socket_(std::move(socket)) {}
-  std::expected<std::size_t, NetError> read_some(std::span<char> into) override;
-  std::expected<std::size_t, NetError> write_some(std::span<const char> bytes) override;
+  velk::Expected<std::size_t, NetError> read_some(std::span<char> into) override;
+  velk::Expected<std::size_t, NetError> write_some(std::span<const char> bytes) override;
   const Socket& socket() const { return socket_; }
 
  private:

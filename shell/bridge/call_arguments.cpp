@@ -104,7 +104,7 @@ std::vector<std::string> CallArgs::text_list(std::string_view parameter) const {
   return texts;
 }
 
-std::expected<CallArgs, std::string> read_call_args(const WindowCommand& listed, const Content& arguments) {
+velk::Expected<CallArgs, std::string> read_call_args(const WindowCommand& listed, const Content& arguments) {
   const auto* members = std::get_if<Content::Map>(&arguments.node);
   if (!arguments.is_null() && members == nullptr) {
     return std::unexpected(

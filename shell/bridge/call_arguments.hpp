@@ -2,13 +2,13 @@
 #pragma once
 
 #include <cstdint>
-#include <expected>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/expected.hpp"
 #include "shell/bridge/command_table.hpp"
 #include "core/json/json.hpp"
 
@@ -27,7 +27,7 @@ class CallArgs {
   std::vector<std::string> text_list(std::string_view parameter) const;
 
  private:
-  friend std::expected<CallArgs, std::string> read_call_args(const WindowCommand&, const core::json::Content&);
+  friend velk::Expected<CallArgs, std::string> read_call_args(const WindowCommand&, const core::json::Content&);
   std::map<std::string, core::json::Content, std::less<>> values_;
 };
 
@@ -36,7 +36,7 @@ class CallArgs {
 // a text that names the argument and the command. A required record argument is only looked
 // for: whatever it holds, null included, goes to its command's own reader, whose refusal says
 // more than "not an object" could. A null or absent arguments object counts as empty.
-std::expected<CallArgs, std::string> read_call_args(const WindowCommand& listed, const core::json::Content& arguments);
+velk::Expected<CallArgs, std::string> read_call_args(const WindowCommand& listed, const core::json::Content& arguments);
 
 // The text of a call whose record argument does not read: "invalid args `{argument}` for command
 // `{command}`: " and the reader's reason.

@@ -2,11 +2,11 @@
 // already written as the page reads it.
 #pragma once
 
-#include <expected>
 #include <string>
 #include <string_view>
 #include <utility>
 
+#include "core/expected.hpp"
 #include "core/json/codec.hpp"
 #include "shell/bridge/reply.hpp"
 
@@ -18,7 +18,7 @@ struct Refusal {
 };
 
 template <class T>
-using Answer = std::expected<T, Refusal>;
+using Answer = velk::Expected<T, Refusal>;
 
 // Refusals, for `return refused(...)` from any handler.
 inline std::unexpected<Refusal> refused(std::string_view message) {

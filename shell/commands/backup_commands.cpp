@@ -7,7 +7,7 @@ namespace velk::shell {
 namespace {
 
 template <class T>
-auto answer(std::expected<T, app::WindowError> result) -> Answer<std::conditional_t<std::is_void_v<T>, Nothing, T>> {
+auto answer(velk::Expected<T, app::WindowError> result) -> Answer<std::conditional_t<std::is_void_v<T>, Nothing, T>> {
   if (!result) return refused(app::window_error_text(result.error()));
   if constexpr (std::is_void_v<T>) {
     return Nothing{};

@@ -53,7 +53,7 @@ class ImportCommands : public ::testing::Test {
   core::testing::TestFolder folder;
   std::shared_ptr<GateEngine::Gate> gate = std::make_shared<GateEngine::Gate>();
   AppContext context = generate_context();
-  AppWindowLayer layer{"1.7.5", {}, [gate = gate](core::db::Database db) -> std::expected<std::unique_ptr<app::WindowEngine>, core::value::CoreError> {
+  AppWindowLayer layer{"1.7.5", {}, [gate = gate](core::db::Database db) -> velk::Expected<std::unique_ptr<app::WindowEngine>, core::value::CoreError> {
                          auto inner = app::core_engine_factory()(std::move(db));
                          if (!inner) return std::unexpected(inner.error());
                          return std::make_unique<GateEngine>(std::move(*inner), gate);

@@ -7,7 +7,7 @@
 namespace velk::shell {
 namespace {
 
-Answer<app::LinkKinds> answer(std::expected<app::LinkKinds, std::string> kinds) {
+Answer<app::LinkKinds> answer(velk::Expected<app::LinkKinds, std::string> kinds) {
   if (!kinds) return refused(kinds.error());
   return std::move(*kinds);
 }
@@ -29,7 +29,7 @@ Answer<app::LinkKinds> handle_remove_link_kind(CallContext& call) {
 Answer<Nothing> handle_open_link(CallContext& call) {
   app::SystemOpener opener{
       [&call](const std::string& url) { return call.shell.host().open_with_system(url); },
-      [&call](const std::filesystem::path& file) -> std::expected<void, std::string> {
+      [&call](const std::filesystem::path& file) -> velk::Expected<void, std::string> {
         gchar* uri = g_filename_to_uri(file.c_str(), nullptr, nullptr);
         if (uri == nullptr) return std::unexpected(file.string() + " is not a path on this computer");
         std::string text(uri);

@@ -9,7 +9,7 @@ namespace velk::shell {
 namespace {
 
 template <class T>
-Answer<T> sharing_answer(std::expected<T, app::SharingError> result) {
+Answer<T> sharing_answer(velk::Expected<T, app::SharingError> result) {
   if (!result) return refused(app::sharing_error_text(result.error()));
   return std::move(*result);
 }
@@ -21,7 +21,7 @@ auto on_desk(CallContext& call, Step step) -> decltype(step(std::declval<app::De
   return step(*desk);
 }
 
-std::expected<app::NearbyHost, Refusal> host_argument(CallContext& call, std::string_view command) {
+velk::Expected<app::NearbyHost, Refusal> host_argument(CallContext& call, std::string_view command) {
   auto host = core::json::from_parsed_value<app::NearbyHost>(call.args.value("host"));
   if (!host) return refused(invalid_args_text(command, "host", host.error().text()));
   return std::move(*host);

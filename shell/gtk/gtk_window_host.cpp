@@ -122,7 +122,7 @@ HostResult GtkWindowHost::set_min_size(std::string_view label, int width, int he
   });
 }
 
-std::expected<bool, std::string> GtkWindowHost::is_full_screen(std::string_view label) {
+velk::Expected<bool, std::string> GtkWindowHost::is_full_screen(std::string_view label) {
   bool on = false;
   if (auto r = with_window(label, [&](Entry& e) { on = e.full_screen; }); !r) return std::unexpected(r.error());
   return on;

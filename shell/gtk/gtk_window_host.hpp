@@ -32,7 +32,7 @@ class GtkWindowHost final : public WindowHost {
 
   HostResult set_title(std::string_view label, std::string_view title) override;
   HostResult set_min_size(std::string_view label, int width, int height) override;
-  std::expected<bool, std::string> is_full_screen(std::string_view label) override;
+  velk::Expected<bool, std::string> is_full_screen(std::string_view label) override;
   HostResult set_full_screen(std::string_view label, bool on) override;
   HostResult set_zoom(std::string_view label, double factor) override;
   std::optional<double> desktop_text_scale() override;

@@ -80,7 +80,7 @@ bool fits_filters(const DialogRequest& request, std::string_view file_name) {
   return false;
 }
 
-std::expected<FolderListing, std::string> list_folder(const DialogRequest& request,
+velk::Expected<FolderListing, std::string> list_folder(const DialogRequest& request,
                                                       const std::vector<ChooserPlace>& places,
                                                       std::string_view folder) {
   const auto real = allowed_folder(places, folder);
@@ -105,7 +105,7 @@ std::expected<FolderListing, std::string> list_folder(const DialogRequest& reque
   return listing;
 }
 
-std::expected<fs::path, ChoiceRefusal> chosen_path(const DialogRequest& request,
+velk::Expected<fs::path, ChoiceRefusal> chosen_path(const DialogRequest& request,
                                                    const std::vector<ChooserPlace>& places, std::string_view folder,
                                                    std::string_view typed, bool replace) {
   const auto real = allowed_folder(places, folder);

@@ -2,13 +2,13 @@
 // the recent places, the files that fit the dialog's filters, and the path a choice names.
 #pragma once
 
-#include <expected>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/expected.hpp"
 #include "shell/window_host.hpp"
 
 namespace velk::shell {
@@ -38,7 +38,7 @@ struct FolderListing {
   std::vector<std::string> files;     // names that fit the filters, sorted
 };
 
-std::expected<FolderListing, std::string> list_folder(const DialogRequest& request,
+velk::Expected<FolderListing, std::string> list_folder(const DialogRequest& request,
                                                       const std::vector<ChooserPlace>& places,
                                                       std::string_view folder);
 
@@ -49,7 +49,7 @@ struct ChoiceRefusal {
 
 // The path a choice names: `name` in `folder` (for a folder dialog an empty name is the folder
 // itself). A save gets the first filter's extension when the name has none of them.
-std::expected<std::filesystem::path, ChoiceRefusal> chosen_path(const DialogRequest& request,
+velk::Expected<std::filesystem::path, ChoiceRefusal> chosen_path(const DialogRequest& request,
                                                                 const std::vector<ChooserPlace>& places,
                                                                 std::string_view folder, std::string_view name,
                                                                 bool replace);

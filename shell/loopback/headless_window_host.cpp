@@ -20,7 +20,7 @@ HostResult HeadlessWindowHost::open_window(std::string_view, std::string_view) {
 
 HostResult HeadlessWindowHost::destroy_window(std::string_view label) { return known(label); }
 
-std::expected<bool, std::string> HeadlessWindowHost::is_full_screen(std::string_view label) {
+velk::Expected<bool, std::string> HeadlessWindowHost::is_full_screen(std::string_view label) {
   if (auto k = known(label); !k) return std::unexpected(k.error());
   std::scoped_lock hold(lock_);
   return full_screen_;
@@ -80,7 +80,7 @@ bool HeadlessWindowHost::ask(const Question& question) {
 
 HostResult HeadlessWindowHost::open_with_system(std::string_view address) { return open_with_default_program(address); }
 
-std::expected<void, std::string> HeadlessWindowHost::queue_dialog_answers(const core::json::Content& answers) {
+velk::Expected<void, std::string> HeadlessWindowHost::queue_dialog_answers(const core::json::Content& answers) {
   const auto* list = std::get_if<core::json::Content::Seq>(&answers.node);
   if (list == nullptr) return std::unexpected(std::string("the dialog answers are not a list"));
   std::deque<std::optional<std::filesystem::path>> read;

@@ -19,7 +19,7 @@ class HeadlessWindowHost final : public WindowHost {
 
   HostResult set_title(std::string_view label, std::string_view title) override;
   HostResult set_min_size(std::string_view label, int width, int height) override;
-  std::expected<bool, std::string> is_full_screen(std::string_view label) override;
+  velk::Expected<bool, std::string> is_full_screen(std::string_view label) override;
   HostResult set_full_screen(std::string_view label, bool on) override;
   HostResult set_zoom(std::string_view label, double factor) override;
   std::optional<double> desktop_text_scale() override { return std::nullopt; }
@@ -36,7 +36,7 @@ class HeadlessWindowHost final : public WindowHost {
 
   // Queues answers for the next dialogs: each a path text, or null for a cancelled dialog.
   // Anything else in the list refuses the whole list.
-  std::expected<void, std::string> queue_dialog_answers(const core::json::Content& answers);
+  velk::Expected<void, std::string> queue_dialog_answers(const core::json::Content& answers);
 
   // What shows a dialog once the queue is empty; without it a dialog answers nothing.
   using Chooser = std::function<std::optional<std::filesystem::path>(const DialogRequest&)>;

@@ -37,7 +37,7 @@ std::optional<std::string_view> HttpRequest::header(std::string_view name) const
   return it->second;
 }
 
-std::expected<HttpRequest, int> parse_request_head(std::string_view head) {
+velk::Expected<HttpRequest, int> parse_request_head(std::string_view head) {
   HttpRequest request;
   std::size_t line_end = head.find("\r\n");
   const std::string_view request_line = head.substr(0, line_end);

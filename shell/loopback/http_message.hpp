@@ -2,12 +2,13 @@
 #pragma once
 
 #include <cstddef>
-#include <expected>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "core/expected.hpp"
 
 namespace velk::shell {
 
@@ -24,7 +25,7 @@ struct HttpRequest {
 
 // Reads the head of a request (everything before the blank line, without it). Fails with the
 // status to answer: 400 for a malformed head, 501 for a transfer coding, 505 for another version.
-std::expected<HttpRequest, int> parse_request_head(std::string_view head);
+velk::Expected<HttpRequest, int> parse_request_head(std::string_view head);
 
 // The value of a query parameter, percent-decoded ("+" is a space); nothing when absent.
 std::optional<std::string> query_parameter(std::string_view query, std::string_view name);

@@ -3,7 +3,7 @@
 
 namespace velk::shell {
 
-std::expected<ShellWords, std::string> read_shell_words(const core::json::Content& said) {
+velk::Expected<ShellWords, std::string> read_shell_words(const core::json::Content& said) {
   // Read over the built-in texts, so that the members the page may leave out keep them.
   ShellWords words;
   core::json::Failure failure;

@@ -1,11 +1,11 @@
 // The twelve texts of native dialogs, in the page's language once it has sent them.
 #pragma once
 
-#include <expected>
 #include <mutex>
 #include <string>
 
 #include "app/shell_words.hpp"
+#include "core/expected.hpp"
 #include "core/json/json.hpp"
 
 namespace velk::shell {
@@ -16,7 +16,7 @@ using ShellWords = app::ShellWords;
 // Reads the page's record (camelCase members); every member is required text except
 // textFiles, importFolderQuestion and webPages, which take the built-in texts when missing.
 // A failure is the JSON layer's message.
-std::expected<ShellWords, std::string> read_shell_words(const core::json::Content& said);
+velk::Expected<ShellWords, std::string> read_shell_words(const core::json::Content& said);
 
 // The managed texts: the last page to send its words wins, for every window.
 class Words {

@@ -18,7 +18,7 @@ std::unexpected<CoreError> no_such_app(std::string_view name) {
   return refuse(fmt::format("there is no app named '{}'", name), said("apps.noSuch", {{"name", std::string(name)}}));
 }
 
-std::expected<std::optional<std::int64_t>, CoreError> app_id(const Connection& db, std::string_view name) {
+velk::Expected<std::optional<std::int64_t>, CoreError> app_id(const Connection& db, std::string_view name) {
   auto id = db.first_int64("SELECT id FROM _sys_apps WHERE name = ?1 COLLATE NOCASE", std::string(name));
   if (!id) return std::unexpected(CoreError(id.error()));
   return *id;
@@ -26,7 +26,7 @@ std::expected<std::optional<std::int64_t>, CoreError> app_id(const Connection& d
 
 }  // namespace
 
-std::expected<std::vector<App>, CoreError> all_apps(const Connection& db) {
+velk::Expected<std::vector<App>, CoreError> all_apps(const Connection& db) {
   auto stmt = db.prepare("SELECT id, name FROM _sys_apps ORDER BY position, name COLLATE NOCASE");
   if (!stmt) return std::unexpected(CoreError(stmt.error()));
   std::vector<std::pair<std::int64_t, App>> apps;
@@ -53,7 +53,7 @@ std::expected<std::vector<App>, CoreError> all_apps(const Connection& db) {
   return out;
 }
 
-std::expected<App, CoreError> save_app(const Connection& db, const App& given, const std::optional<std::string>& rename_from,
+velk::Expected<App, CoreError> save_app(const Connection& db, const App& given, const std::optional<std::string>& rename_from,
                                        const ChangeSettings& settings) {
   App app;
   app.name = std::string(trim_white_space(given.name));
@@ -118,14 +118,14 @@ std::expected<App, CoreError> save_app(const Connection& db, const App& given, c
   return app;
 }
 
-std::expected<void, CoreError> delete_app_named(const Connection& db, std::string_view name) {
+velk::Expected<void, CoreError> delete_app_named(const Connection& db, std::string_view name) {
   auto done = db.run("DELETE FROM _sys_apps WHERE name = ?1 COLLATE NOCASE", std::string(trim_white_space(name)));
   if (!done) return std::unexpected(CoreError(done.error()));
   if (db.changes() == 0) return no_such_app(name);
   return {};
 }
 
-std::expected<void, CoreError> reorder_apps_by(const Connection& db, std::span<const std::string> names,
+velk::Expected<void, CoreError> reorder_apps_by(const Connection& db, std::span<const std::string> names,
                                                const ChangeSettings& settings) {
   auto stmt = db.prepare("SELECT id, name FROM _sys_apps");
   if (!stmt) return std::unexpected(CoreError(stmt.error()));

@@ -2,7 +2,6 @@
 // the column's NOCASE rule (ASCII letters folded).
 #pragma once
 
-#include <expected>
 #include <optional>
 #include <span>
 #include <string>
@@ -11,6 +10,7 @@
 
 #include "core/db/connection.hpp"
 #include "core/design/app.hpp"
+#include "core/expected.hpp"
 #include "core/schema/change_run.hpp"
 #include "core/value/core_error.hpp"
 
@@ -19,18 +19,18 @@ namespace velk::core::design::stored {
 inline constexpr std::size_t most_app_tables = 200;
 
 // By position, then name with ASCII letters folded; each app's tables in their order.
-std::expected<std::vector<App>, CoreError> all_apps(const Connection& db);
+velk::Expected<std::vector<App>, CoreError> all_apps(const Connection& db);
 
 // Adds the app, or changes the one of its name (or of `rename_from`); a rename carries the new
 // name into the steps that open a table within the app, in the same transaction.
-std::expected<App, CoreError> save_app(const Connection& db, const App& given,
+velk::Expected<App, CoreError> save_app(const Connection& db, const App& given,
                                        const std::optional<std::string>& rename_from,
                                        const ChangeSettings& settings = {});
 
-std::expected<void, CoreError> delete_app_named(const Connection& db, std::string_view name);
+velk::Expected<void, CoreError> delete_app_named(const Connection& db, std::string_view name);
 
 // Every app once, in the new order.
-std::expected<void, CoreError> reorder_apps_by(const Connection& db, std::span<const std::string> names,
+velk::Expected<void, CoreError> reorder_apps_by(const Connection& db, std::span<const std::string> names,
                                                const ChangeSettings& settings = {});
 
 }  // namespace velk::core::design::stored

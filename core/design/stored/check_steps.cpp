@@ -21,8 +21,8 @@
 namespace velk::core::design::stored {
 namespace {
 
-using Found = std::expected<bool, CoreError>;
-using Checked = std::expected<void, CoreError>;
+using Found = velk::Expected<bool, CoreError>;
+using Checked = velk::Expected<void, CoreError>;
 
 Found has_form(const Connection& db, std::string_view table, std::string_view name) {
   auto forms = forms_of_table(db, table);
@@ -216,7 +216,7 @@ Checked check_one(const Connection& db, std::string_view table, const TableDef& 
 
 }  // namespace
 
-std::expected<void, CoreError> check_steps(const Connection& db, std::string_view table, const TableDef& def,
+velk::Expected<void, CoreError> check_steps(const Connection& db, std::string_view table, const TableDef& def,
                                            std::string_view label, std::span<const Step> steps,
                                            const std::optional<std::string>& form_being_saved) {
   for (const Step& step : steps) {

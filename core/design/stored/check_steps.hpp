@@ -2,12 +2,12 @@
 // reports, saved queries, relationships, macros and tables.
 #pragma once
 
-#include <expected>
 #include <optional>
 #include <span>
 #include <string_view>
 
 #include "core/db/connection.hpp"
+#include "core/expected.hpp"
 #include "core/macro/step.hpp"
 #include "core/schema/table_def.hpp"
 #include "core/value/core_error.hpp"
@@ -16,7 +16,7 @@ namespace velk::core::design::stored {
 
 // `form_being_saved` counts as present before it is stored. Lists are read anew for each step
 // that needs one; the first refusal or failed read ends the check.
-std::expected<void, CoreError> check_steps(const Connection& db, std::string_view table, const TableDef& def,
+velk::Expected<void, CoreError> check_steps(const Connection& db, std::string_view table, const TableDef& def,
                                            std::string_view label, std::span<const Step> steps,
                                            const std::optional<std::string>& form_being_saved);
 

@@ -15,7 +15,7 @@ std::optional<std::string> RelationshipSides::far_table(std::string_view relatio
   return std::nullopt;
 }
 
-std::expected<RelationshipSides, CoreError> read_relationship_sides(const Connection& db) {
+velk::Expected<RelationshipSides, CoreError> read_relationship_sides(const Connection& db) {
   auto stmt = db.prepare("SELECT name, from_table, to_table FROM _sys_relationships");
   if (!stmt) return std::unexpected(CoreError(stmt.error()));
   RelationshipSides out;

@@ -26,7 +26,7 @@ struct RelationshipSides {
   // The other table when `table` is one side of the relationship; none otherwise or when unknown.
   std::optional<std::string> far_table(std::string_view relationship, std::string_view table) const;
 };
-std::expected<RelationshipSides, CoreError> read_relationship_sides(const Connection& db);
+velk::Expected<RelationshipSides, CoreError> read_relationship_sides(const Connection& db);
 
 // The field itself and the table it belongs to, with the formula reader that decides for formulas.
 struct FieldAt {

@@ -18,7 +18,7 @@
 namespace velk::core::design::stored {
 namespace {
 
-using Done = std::expected<void, CoreError>;
+using Done = velk::Expected<void, CoreError>;
 // Changes one list of steps in place; true when anything changed. The table is the one the steps run on.
 using StepsChange = std::function<bool(std::vector<Step>&, std::string_view table)>;
 using ItemsChange = std::function<bool(std::vector<Item>&, std::string_view table)>;
@@ -31,7 +31,7 @@ struct Row {
 
 // Every row is read before any is written, so the rewrites never meet a statement still reading.
 // An empty needle is in every text.
-std::expected<std::vector<Row>, CoreError> read_rows(const Connection& db, std::string_view sql,
+velk::Expected<std::vector<Row>, CoreError> read_rows(const Connection& db, std::string_view sql,
                                                     const std::optional<std::string>& table, const std::string& needle) {
   auto stmt = db.prepare(sql);
   if (!stmt) return std::unexpected(CoreError(stmt.error()));
@@ -186,7 +186,7 @@ Done rewrite_grid_name(ChangeRun& run, std::string_view table, std::string_view 
   });
 }
 
-std::expected<std::uint64_t, CoreError> forget_deleted_grid(ChangeRun& run, std::string_view table,
+velk::Expected<std::uint64_t, CoreError> forget_deleted_grid(ChangeRun& run, std::string_view table,
                                                             std::string_view grid) {
   std::uint64_t cleared = 0;
   auto done = step_passes(run, table, [&](std::vector<Step>& steps, std::string_view) {

@@ -48,7 +48,7 @@ bool form_items_read_field(const std::vector<Item>& items, std::string_view form
   });
 }
 
-std::expected<void, CoreError> add_design_usage(const Connection& db, const FieldAt& at, FieldUsage& usage) {
+velk::Expected<void, CoreError> add_design_usage(const Connection& db, const FieldAt& at, FieldUsage& usage) {
   const std::string& table = at.table.ident;
   auto sides = read_relationship_sides(db);
   if (!sides) return std::unexpected(sides.error());

@@ -1,7 +1,7 @@
 // Where the stored designs read a field: finds, forms, reports, worksheets, macros and grids.
 #pragma once
 
-#include <expected>
+#include "core/expected.hpp"
 
 #include "core/db/connection.hpp"
 #include "core/design/stored/design_field_uses.hpp"
@@ -11,7 +11,7 @@
 namespace velk::core::design::stored {
 
 // Fills those six lists of `usage`; reads only.
-std::expected<void, CoreError> add_design_usage(const Connection& db, const FieldAt& at, FieldUsage& usage);
+velk::Expected<void, CoreError> add_design_usage(const Connection& db, const FieldAt& at, FieldUsage& usage);
 
 // A field item reaching the field across a relationship from the form's table, or a related
 // panel leading to the field's table that shows the field or sorts on it.

@@ -63,7 +63,7 @@ bool prune_form(Form& form, std::string_view form_table, const FieldAt& at, cons
   return changed || form.items.size() != count;
 }
 
-std::expected<std::vector<std::string>, CoreError> drop_finds(ChangeRun& run, std::string_view table,
+velk::Expected<std::vector<std::string>, CoreError> drop_finds(ChangeRun& run, std::string_view table,
                                                               std::string_view field) {
   auto finds = stored_finds(run.db(), table);
   if (!finds) return std::unexpected(finds.error());
@@ -76,7 +76,7 @@ std::expected<std::vector<std::string>, CoreError> drop_finds(ChangeRun& run, st
   return deleted;
 }
 
-std::expected<void, CoreError> drop_reports(ChangeRun& run, const FieldAt& at, const std::vector<std::string>& finds,
+velk::Expected<void, CoreError> drop_reports(ChangeRun& run, const FieldAt& at, const std::vector<std::string>& finds,
                                             const RelationshipSides& sides) {
   auto reports = stored_reports(run.db());
   if (!reports) return std::unexpected(reports.error());
@@ -93,7 +93,7 @@ std::expected<void, CoreError> drop_reports(ChangeRun& run, const FieldAt& at, c
   return {};
 }
 
-std::expected<void, CoreError> drop_queries(ChangeRun& run, std::string_view table, std::string_view field) {
+velk::Expected<void, CoreError> drop_queries(ChangeRun& run, std::string_view table, std::string_view field) {
   auto queries = stored_queries(run.db());
   if (!queries) return std::unexpected(queries.error());
   for (const auto& query : *queries) {
@@ -103,7 +103,7 @@ std::expected<void, CoreError> drop_queries(ChangeRun& run, std::string_view tab
   return {};
 }
 
-std::expected<void, CoreError> drop_highlights(ChangeRun& run, const FieldAt& at) {
+velk::Expected<void, CoreError> drop_highlights(ChangeRun& run, const FieldAt& at) {
   for (const FieldDef& f : at.table.fields) {
     if (f.ident == at.field || f.formatting.empty()) continue;
     std::vector<Highlight> kept = f.formatting;
@@ -122,7 +122,7 @@ std::expected<void, CoreError> drop_highlights(ChangeRun& run, const FieldAt& at
   return {};
 }
 
-std::expected<void, CoreError> prune_forms(ChangeRun& run, const FieldAt& at, const RelationshipSides& sides) {
+velk::Expected<void, CoreError> prune_forms(ChangeRun& run, const FieldAt& at, const RelationshipSides& sides) {
   auto forms = stored_forms(run.db());
   if (!forms) return std::unexpected(forms.error());
   for (auto& form : *forms) {
@@ -132,7 +132,7 @@ std::expected<void, CoreError> prune_forms(ChangeRun& run, const FieldAt& at, co
   return {};
 }
 
-std::expected<void, CoreError> prune_macros(ChangeRun& run, const FieldAt& at) {
+velk::Expected<void, CoreError> prune_macros(ChangeRun& run, const FieldAt& at) {
   auto macros = stored_macros(run.db(), at.table.ident);
   if (!macros) return std::unexpected(macros.error());
   for (auto& macro : *macros) {
@@ -145,7 +145,7 @@ std::expected<void, CoreError> prune_macros(ChangeRun& run, const FieldAt& at) {
 
 // A row filter that reads a field no longer there would let every record through or none at
 // random; 'false' lets none through until someone sets it again.
-std::expected<void, CoreError> close_row_filters(ChangeRun& run, const FieldAt& at) {
+velk::Expected<void, CoreError> close_row_filters(ChangeRun& run, const FieldAt& at) {
   auto stmt = run.db().prepare(
       "SELECT role_id, row_filter FROM _sys_permissions WHERE table_ident = ?1 AND row_filter IS NOT NULL");
   if (!stmt) return std::unexpected(CoreError(stmt.error()));
@@ -171,7 +171,7 @@ std::expected<void, CoreError> close_row_filters(ChangeRun& run, const FieldAt& 
 
 }  // namespace
 
-std::expected<void, CoreError> drop_field_from_designs(ChangeRun& run, const TableDef& before, std::string_view field) {
+velk::Expected<void, CoreError> drop_field_from_designs(ChangeRun& run, const TableDef& before, std::string_view field) {
   const FieldAt at{before, field, run.settings().reads};
   auto sides = read_relationship_sides(run.db());
   if (!sides) return std::unexpected(sides.error());
@@ -185,7 +185,7 @@ std::expected<void, CoreError> drop_field_from_designs(ChangeRun& run, const Tab
   return close_row_filters(run, at);
 }
 
-std::expected<void, CoreError> drop_table_designs(ChangeRun& run, std::string_view table) {
+velk::Expected<void, CoreError> drop_table_designs(ChangeRun& run, std::string_view table) {
   auto reports = stored_reports(run.db());
   if (!reports) return std::unexpected(reports.error());
   for (const auto& report : *reports) {

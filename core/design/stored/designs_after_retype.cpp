@@ -201,7 +201,7 @@ struct RetypedDesigns {
   std::vector<ChangeUse> uses;  // finds that break, reports and worksheets that break or change
 };
 
-std::expected<RetypedDesigns, CoreError> retype_designs(const Connection& db, const Retype& r) {
+velk::Expected<RetypedDesigns, CoreError> retype_designs(const Connection& db, const Retype& r) {
   const std::string_view table = r.after.ident;
   RetypedDesigns out;
   std::vector<std::string> broken;
@@ -242,7 +242,7 @@ std::expected<RetypedDesigns, CoreError> retype_designs(const Connection& db, co
   return out;
 }
 
-std::expected<void, CoreError> carry_designs(ChangeRun& run, const Retype& r) {
+velk::Expected<void, CoreError> carry_designs(ChangeRun& run, const Retype& r) {
   auto planned = retype_designs(run.db(), r);
   if (!planned) return std::unexpected(planned.error());
   for (const Settled& d : planned->designs) {
@@ -255,14 +255,14 @@ std::expected<void, CoreError> carry_designs(ChangeRun& run, const Retype& r) {
   return {};
 }
 
-std::expected<Retype, CoreError> retype_of(const Connection& db, const TableDef& after, std::string_view field,
+velk::Expected<Retype, CoreError> retype_of(const Connection& db, const TableDef& after, std::string_view field,
                                            const FieldType& from, const FieldType& to) {
   auto variables = read_variables(db, after.ident);
   if (!variables) return std::unexpected(variables.error());
   return Retype{field, to, type_class(from) != type_class(to), after, std::move(*variables)};
 }
 
-std::expected<void, CoreError> carry_highlights(ChangeRun& run, const Sides& s) {
+velk::Expected<void, CoreError> carry_highlights(ChangeRun& run, const Sides& s) {
   for (const FieldDef& f : s.after.fields) {
     if (f.ident == s.at.field || f.formatting.empty()) continue;
     std::vector<Highlight> kept = f.formatting;
@@ -279,7 +279,7 @@ std::expected<void, CoreError> carry_highlights(ChangeRun& run, const Sides& s) 
   return {};
 }
 
-std::expected<void, CoreError> carry_steps(ChangeRun& run, const Sides& s) {
+velk::Expected<void, CoreError> carry_steps(ChangeRun& run, const Sides& s) {
   auto forms = stored_forms(run.db());
   if (!forms) return std::unexpected(forms.error());
   for (auto& form : *forms) {
@@ -309,7 +309,7 @@ std::expected<void, CoreError> carry_steps(ChangeRun& run, const Sides& s) {
 
 // A row filter that no longer decides would let records through at random; 'false' lets none
 // through until someone sets it again.
-std::expected<void, CoreError> carry_row_filters(ChangeRun& run, const Sides& s) {
+velk::Expected<void, CoreError> carry_row_filters(ChangeRun& run, const Sides& s) {
   auto stmt = run.db().prepare(
       "SELECT role_id, row_filter FROM _sys_permissions WHERE table_ident = ?1 AND row_filter IS NOT NULL");
   if (!stmt) return std::unexpected(CoreError(stmt.error()));
@@ -338,7 +338,7 @@ std::expected<void, CoreError> carry_row_filters(ChangeRun& run, const Sides& s)
 
 bool type_changed(const FieldType& from, const FieldType& to) { return !(from == to); }
 
-std::expected<std::vector<ChangeUse>, CoreError> retyped_design_uses(const Connection& db, const TableDef& after,
+velk::Expected<std::vector<ChangeUse>, CoreError> retyped_design_uses(const Connection& db, const TableDef& after,
                                                                     std::string_view field, const FieldType& from,
                                                                     const FieldType& to) {
   if (!type_changed(from, to)) return std::vector<ChangeUse>{};
@@ -349,7 +349,7 @@ std::expected<std::vector<ChangeUse>, CoreError> retyped_design_uses(const Conne
   return std::move(planned->uses);
 }
 
-std::expected<void, CoreError> carry_type_change(ChangeRun& run, const TableDef& before, const TableDef& after,
+velk::Expected<void, CoreError> carry_type_change(ChangeRun& run, const TableDef& before, const TableDef& after,
                                                  std::string_view field, const FieldType& from, const FieldType& to) {
   if (!type_changed(from, to)) return {};
   auto r = retype_of(run.db(), after, field, from, to);

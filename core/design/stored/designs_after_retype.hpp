@@ -1,10 +1,10 @@
 // Carrying a field's new type through the stored designs that read it.
 #pragma once
 
-#include <expected>
 #include <string_view>
 #include <vector>
 
+#include "core/expected.hpp"
 #include "core/schema/change_run.hpp"
 #include "core/schema/change_use.hpp"
 #include "core/schema/table_def.hpp"
@@ -18,12 +18,12 @@ namespace velk::core::design::stored {
 // longer do are taken out; row filters that stop deciding become 'false'. `before` and `after`
 // are the table's definitions on either side of the change. Nothing happens when the type's kind
 // and settings did not change.
-std::expected<void, CoreError> carry_type_change(ChangeRun& run, const TableDef& before, const TableDef& after,
+velk::Expected<void, CoreError> carry_type_change(ChangeRun& run, const TableDef& before, const TableDef& after,
                                                  std::string_view field, const FieldType& from, const FieldType& to);
 
 // The saved finds that would break, and the reports and worksheets that would break or change,
 // were the field to take the new type (`after` being the table's definition with it); in that order, each kind in the order it is stored.
-std::expected<std::vector<ChangeUse>, CoreError> retyped_design_uses(const Connection& db, const TableDef& after,
+velk::Expected<std::vector<ChangeUse>, CoreError> retyped_design_uses(const Connection& db, const TableDef& after,
                                                                     std::string_view field, const FieldType& from,
                                                                     const FieldType& to);
 

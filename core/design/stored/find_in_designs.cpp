@@ -84,7 +84,7 @@ bool rename_find_in_open_table_steps(std::vector<Step>& steps, std::string_view 
   return changed;
 }
 
-std::expected<FindUsage, CoreError> find_usage_of(const Connection& db, std::string_view table, std::string_view name,
+velk::Expected<FindUsage, CoreError> find_usage_of(const Connection& db, std::string_view table, std::string_view name,
                                                   const std::optional<std::set<std::string>>& readable) {
   const std::string_view wanted = trim_white_space(name);
   FindUsage usage;
@@ -119,7 +119,7 @@ std::expected<FindUsage, CoreError> find_usage_of(const Connection& db, std::str
   return usage;
 }
 
-std::expected<void, CoreError> rename_find_in_designs(ChangeRun& run, std::string_view table,
+velk::Expected<void, CoreError> rename_find_in_designs(ChangeRun& run, std::string_view table,
                                                       std::string_view old_name, std::string_view new_name) {
   const Connection& db = run.db();
   auto reports = stored_reports(db);

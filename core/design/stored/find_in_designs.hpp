@@ -2,7 +2,6 @@
 // buttons) and carrying a find's new name into them.
 #pragma once
 
-#include <expected>
 #include <optional>
 #include <set>
 #include <string>
@@ -11,6 +10,7 @@
 
 #include "core/db/connection.hpp"
 #include "core/design/form.hpp"
+#include "core/expected.hpp"
 #include "core/find/saved_find.hpp"
 #include "core/macro/step.hpp"
 #include "core/schema/change_run.hpp"
@@ -27,11 +27,11 @@ bool rename_find_in_open_table_steps(std::vector<Step>& steps, std::string_view 
 // by their records or by their certificate's buttons, each list in listing order and without
 // repeats. With `readable`, designs of other tables are left out: a caller learns nothing of
 // tables they may not read.
-std::expected<FindUsage, CoreError> find_usage_of(const Connection& db, std::string_view table, std::string_view name,
+velk::Expected<FindUsage, CoreError> find_usage_of(const Connection& db, std::string_view table, std::string_view name,
                                                   const std::optional<std::set<std::string>>& readable);
 
 // Runs inside the save's transaction; a definition that does not read is left untouched.
-std::expected<void, CoreError> rename_find_in_designs(ChangeRun& run, std::string_view table,
+velk::Expected<void, CoreError> rename_find_in_designs(ChangeRun& run, std::string_view table,
                                                       std::string_view old_name, std::string_view new_name);
 
 }  // namespace velk::core::design::stored

@@ -15,7 +15,7 @@
 namespace velk::core::design::stored {
 namespace {
 
-using Checked = std::expected<void, CoreError>;
+using Checked = velk::Expected<void, CoreError>;
 
 std::unexpected<CoreError> no_such_field(std::string_view field, std::string_view table) {
   return refuse(fmt::format("no field '{}' in '{}'", field, table),

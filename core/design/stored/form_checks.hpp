@@ -2,13 +2,13 @@
 #pragma once
 
 #include <cstdint>
-#include <expected>
 #include <span>
 #include <string_view>
 #include <vector>
 
 #include "core/db/connection.hpp"
 #include "core/design/form.hpp"
+#include "core/expected.hpp"
 #include "core/relate/related.hpp"
 #include "core/schema/table_def.hpp"
 #include "core/value/core_error.hpp"
@@ -24,17 +24,17 @@ inline constexpr std::uint16_t lowest_item = 4000;
 inline constexpr std::uint16_t widest_label = 400;
 
 // The name, the width, then each item in order; `table` carries the table's variables as fields.
-std::expected<void, CoreError> check_form_definition(Form& form, const TableDef& table);
+velk::Expected<void, CoreError> check_form_definition(Form& form, const TableDef& table);
 
 // Each variable box must name a variable of the table; its text becomes the placeholder older desks show.
-std::expected<void, CoreError> check_variable_boxes(Form& form, const TableDef& table,
+velk::Expected<void, CoreError> check_variable_boxes(Form& form, const TableDef& table,
                                                     std::span<const Variable> variables);
 
 // Panels sorted by a field the related table has, and fields reached through a relationship of
 // the table; items the stored version already had unchanged pass. `form` carries the trimmed name.
-std::expected<void, CoreError> check_panel_sorts(const Connection& db, std::string_view table, const Form& form,
+velk::Expected<void, CoreError> check_panel_sorts(const Connection& db, std::string_view table, const Form& form,
                                                  std::span<const Related> relationships, const Form* stored);
-std::expected<void, CoreError> check_reached_fields(const Connection& db, const TableDef& table, const Form& form,
+velk::Expected<void, CoreError> check_reached_fields(const Connection& db, const TableDef& table, const Form& form,
                                                     std::span<const Related> relationships, const Form* stored);
 
 // Whether one record of the table reaches several through each reached field; the engine decides.

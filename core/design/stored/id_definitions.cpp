@@ -3,7 +3,7 @@
 
 namespace velk::core::design::stored {
 
-std::expected<IdDefinitions, CoreError> id_definition_rows(const Connection& db, std::string_view sql,
+velk::Expected<IdDefinitions, CoreError> id_definition_rows(const Connection& db, std::string_view sql,
                                                            std::string_view table) {
   auto stmt = db.prepare(sql);
   if (!stmt) return std::unexpected(CoreError(stmt.error()));

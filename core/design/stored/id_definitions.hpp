@@ -2,13 +2,13 @@
 #pragma once
 
 #include <cstdint>
-#include <expected>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "core/db/connection.hpp"
+#include "core/expected.hpp"
 #include "core/value/core_error.hpp"
 
 namespace velk::core::design::stored {
@@ -16,7 +16,7 @@ namespace velk::core::design::stored {
 using IdDefinitions = std::vector<std::pair<std::int64_t, std::string>>;
 
 // `sql` selects id and definition with the table ident bound as ?1.
-std::expected<IdDefinitions, CoreError> id_definition_rows(const Connection& db, std::string_view sql,
+velk::Expected<IdDefinitions, CoreError> id_definition_rows(const Connection& db, std::string_view sql,
                                                            std::string_view table);
 
 }  // namespace velk::core::design::stored

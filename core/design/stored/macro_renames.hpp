@@ -1,12 +1,12 @@
 // A macro's new name carried into the steps and forms that run it.
 #pragma once
 
-#include <expected>
 #include <string_view>
 #include <vector>
 
 #include "core/db/connection.hpp"
 #include "core/design/form.hpp"
+#include "core/expected.hpp"
 #include "core/macro/macro.hpp"
 #include "core/value/core_error.hpp"
 
@@ -20,7 +20,7 @@ bool rename_macro_in_form(Form& form, std::string_view old_name, std::string_vie
 
 // Inside the caller's transaction: the table's stored forms, then its stored macros; only the
 // designs that changed are written.
-std::expected<void, CoreError> rewrite_macro_references(const Connection& db, std::string_view table,
+velk::Expected<void, CoreError> rewrite_macro_references(const Connection& db, std::string_view table,
                                                         std::string_view old_name, std::string_view new_name);
 
 }  // namespace velk::core::design::stored

@@ -59,13 +59,13 @@ bool rename_query_in_open_summary_steps(Form& form, std::string_view old_name, s
   return changed;
 }
 
-std::expected<void, CoreError> rename_query_in_designs(ChangeRun& run, std::string_view old_name,
+velk::Expected<void, CoreError> rename_query_in_designs(ChangeRun& run, std::string_view old_name,
                                                        std::string_view new_name) {
   return rewrite_steps_in_designs(
       run, [&](std::vector<Step>& steps) { return rename_open_summary(steps, old_name, new_name); });
 }
 
-std::expected<void, CoreError> save_query(const Connection& db, std::string_view given, const Query& query,
+velk::Expected<void, CoreError> save_query(const Connection& db, std::string_view given, const Query& query,
                                           const std::optional<std::string>& rename_from) {
   const std::string name(trim_white_space(given));
   if (name.empty()) return std::unexpected(refusal("a query needs a name", said("design.queryNeedsName")));
@@ -114,7 +114,7 @@ std::expected<void, CoreError> save_query(const Connection& db, std::string_view
   return run->commit();
 }
 
-std::expected<QueryUsage, CoreError> query_usage_of(const Connection& db, std::string_view name,
+velk::Expected<QueryUsage, CoreError> query_usage_of(const Connection& db, std::string_view name,
                                                     const std::optional<std::set<std::string>>& readable) {
   const std::string_view wanted = trim_white_space(name);
   auto tables = table_summaries(db);

@@ -2,7 +2,6 @@
 // the forms whose buttons open one.
 #pragma once
 
-#include <expected>
 #include <optional>
 #include <set>
 #include <string>
@@ -11,6 +10,7 @@
 
 #include "core/db/connection.hpp"
 #include "core/design/form.hpp"
+#include "core/expected.hpp"
 #include "core/query/query.hpp"
 #include "core/query/query_run.hpp"
 #include "core/schema/change_run.hpp"
@@ -22,15 +22,15 @@ namespace velk::core::design::stored {
 bool rename_query_in_open_summary_steps(Form& form, std::string_view old_name, std::string_view new_name);
 
 // Forms of every table, certificate forms of reports and macros; unreadable designs untouched.
-std::expected<void, CoreError> rename_query_in_designs(ChangeRun& run, std::string_view old_name,
+velk::Expected<void, CoreError> rename_query_in_designs(ChangeRun& run, std::string_view old_name,
                                                        std::string_view new_name);
 
 // A new worksheet, or with `rename_from` the one kept under that name, in one transaction.
-std::expected<void, CoreError> save_query(const Connection& db, std::string_view name, const Query& query,
+velk::Expected<void, CoreError> save_query(const Connection& db, std::string_view name, const Query& query,
                                           const std::optional<std::string>& rename_from);
 
 // Forms whose buttons open the worksheet, of the tables in `readable` (every table when none).
-std::expected<QueryUsage, CoreError> query_usage_of(const Connection& db, std::string_view name,
+velk::Expected<QueryUsage, CoreError> query_usage_of(const Connection& db, std::string_view name,
                                                     const std::optional<std::set<std::string>>& readable);
 
 }  // namespace velk::core::design::stored

@@ -15,7 +15,7 @@ struct Rename {
   const FormulaRenamerAcross& rename;
 
   // Steps read the record's own fields only.
-  std::expected<bool, CoreError> formula(std::string& text) const {
+  velk::Expected<bool, CoreError> formula(std::string& text) const {
     auto next = rename(table, FormulaReach::own_table, text, table.ident, field, new_name);
     if (!next) return std::unexpected(next.error());
     if (*next == text) return false;
@@ -23,9 +23,9 @@ struct Rename {
     return true;
   }
 
-  std::expected<bool, CoreError> step(Step& s) const {
+  velk::Expected<bool, CoreError> step(Step& s) const {
     return std::visit(
-        [&](auto& kind) -> std::expected<bool, CoreError> {
+        [&](auto& kind) -> velk::Expected<bool, CoreError> {
           using K = std::remove_cvref_t<decltype(kind)>;
           if constexpr (std::is_same_v<K, step::OnlyIf>) {
             // An older desk's wrapper stands for the step it carries; its own test is left alone.
@@ -42,7 +42,7 @@ struct Rename {
         s.kind());
   }
 
-  std::expected<bool, CoreError> steps(std::vector<Step>& list) const {
+  velk::Expected<bool, CoreError> steps(std::vector<Step>& list) const {
     bool changed = false;
     for (Step& s : list) {
       auto done = step(s);
@@ -52,7 +52,7 @@ struct Rename {
     return changed;
   }
 
-  std::expected<bool, CoreError> buttons(Form& form) const {
+  velk::Expected<bool, CoreError> buttons(Form& form) const {
     bool changed = false;
     for (Item& item : form.items) {
       auto* button = std::get_if<item::Button>(&item);
@@ -65,7 +65,7 @@ struct Rename {
   }
 };
 
-std::expected<void, CoreError> rename_in_other_tables(ChangeRun& run, const Rename& r) {
+velk::Expected<void, CoreError> rename_in_other_tables(ChangeRun& run, const Rename& r) {
   auto tables = table_summaries(run.db());
   if (!tables) return std::unexpected(tables.error());
   for (const TableSummary& summary : *tables) {
@@ -89,7 +89,7 @@ std::expected<void, CoreError> rename_in_other_tables(ChangeRun& run, const Rena
 
 }  // namespace
 
-std::expected<void, CoreError> rename_field_in_designs(ChangeRun& run, const TableDef& before, std::string_view field,
+velk::Expected<void, CoreError> rename_field_in_designs(ChangeRun& run, const TableDef& before, std::string_view field,
                                                        std::string_view new_name) {
   const Rename r{before, field, new_name, run.settings().rename_across};
   if (auto done = rename_in_other_tables(run, r); !done) return done;

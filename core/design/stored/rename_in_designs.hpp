@@ -2,16 +2,16 @@
 // fields, and the steps of the table's buttons, certificate reports and macros.
 #pragma once
 
-#include <expected>
 #include <string_view>
 
+#include "core/expected.hpp"
 #include "core/schema/change_run.hpp"
 #include "core/schema/table_def.hpp"
 
 namespace velk::core::design::stored {
 
 // Runs before the new display name is stored, so every formula resolves against the old names.
-std::expected<void, CoreError> rename_field_in_designs(ChangeRun& run, const TableDef& before, std::string_view field,
+velk::Expected<void, CoreError> rename_field_in_designs(ChangeRun& run, const TableDef& before, std::string_view field,
                                                        std::string_view new_name);
 
 }  // namespace velk::core::design::stored

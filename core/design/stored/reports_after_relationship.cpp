@@ -10,7 +10,7 @@
 
 namespace velk::core::design::stored {
 
-std::expected<void, CoreError> clear_relationship_from_reports(ChangeRun& run, std::string_view relationship) {
+velk::Expected<void, CoreError> clear_relationship_from_reports(ChangeRun& run, std::string_view relationship) {
   auto reports = stored_reports(run.db());
   if (!reports) return std::unexpected(reports.error());
   for (auto& report : *reports) {
@@ -25,7 +25,7 @@ std::expected<void, CoreError> clear_relationship_from_reports(ChangeRun& run, s
   return {};
 }
 
-std::expected<void, CoreError> clear_table_relationships_from_reports(ChangeRun& run, std::string_view table) {
+velk::Expected<void, CoreError> clear_table_relationships_from_reports(ChangeRun& run, std::string_view table) {
   auto stmt = run.db().prepare("SELECT name FROM _sys_relationships WHERE from_table = ?1 OR to_table = ?1 ORDER BY id");
   if (!stmt) return std::unexpected(CoreError(stmt.error()));
   stmt->bind_all(std::string(table));

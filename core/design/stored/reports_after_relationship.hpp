@@ -1,9 +1,9 @@
 // Saved reports carried through the removal of a relationship they read through.
 #pragma once
 
-#include <expected>
 #include <string_view>
 
+#include "core/expected.hpp"
 #include "core/schema/change_run.hpp"
 #include "core/value/core_error.hpp"
 
@@ -11,9 +11,9 @@ namespace velk::core::design::stored {
 
 // Inside the change's run: every list report loses its columns read through the relationship
 // (named byte for byte); a report left with no column is deleted.
-std::expected<void, CoreError> clear_relationship_from_reports(ChangeRun& run, std::string_view relationship);
+velk::Expected<void, CoreError> clear_relationship_from_reports(ChangeRun& run, std::string_view relationship);
 
 // The same for every relationship that has the table on either side, in the order they were made.
-std::expected<void, CoreError> clear_table_relationships_from_reports(ChangeRun& run, std::string_view table);
+velk::Expected<void, CoreError> clear_table_relationships_from_reports(ChangeRun& run, std::string_view table);
 
 }  // namespace velk::core::design::stored

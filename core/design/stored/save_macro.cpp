@@ -24,7 +24,7 @@ bool same_macro_name(std::string_view a, std::string_view b) {
   return same_ignoring_ascii_case(trim_white_space(a), trim_white_space(b));
 }
 
-std::expected<Macro, CoreError> save_macro(const Connection& db, std::string_view table, const Macro& given,
+velk::Expected<Macro, CoreError> save_macro(const Connection& db, std::string_view table, const Macro& given,
                                            const std::optional<std::string>& rename_from) {
   // The definition's reading refuses a table that is not there.
   auto def = load_table_def(db, table);

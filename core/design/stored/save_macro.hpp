@@ -2,12 +2,12 @@
 // that writes the row and, for a rename, what named the old name.
 #pragma once
 
-#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "core/db/connection.hpp"
+#include "core/expected.hpp"
 #include "core/macro/macro.hpp"
 #include "core/value/core_error.hpp"
 
@@ -17,7 +17,7 @@ namespace velk::core::design::stored {
 bool same_macro_name(std::string_view a, std::string_view b);
 
 // Gives the macro as stored: trimmed name and key, steps with their variable wrappers made afresh.
-std::expected<Macro, CoreError> save_macro(const Connection& db, std::string_view table, const Macro& given,
+velk::Expected<Macro, CoreError> save_macro(const Connection& db, std::string_view table, const Macro& given,
                                            const std::optional<std::string>& rename_from);
 
 }  // namespace velk::core::design::stored

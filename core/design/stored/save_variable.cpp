@@ -66,7 +66,7 @@ std::string without_prefix(std::string_view reference) {
 
 }  // namespace
 
-std::expected<Variable, CoreError> save_variable(const Connection& db, std::string_view table,
+velk::Expected<Variable, CoreError> save_variable(const Connection& db, std::string_view table,
                                                  const std::optional<std::string>& ident, std::string_view given_name,
                                                  const FieldType& given_type, const std::optional<Value>& starts) {
   auto exists = table_exists(db, table);
@@ -162,7 +162,7 @@ std::expected<Variable, CoreError> save_variable(const Connection& db, std::stri
   return saved;
 }
 
-std::expected<void, CoreError> delete_variable(const Connection& db, std::string_view table, std::string_view ident) {
+velk::Expected<void, CoreError> delete_variable(const Connection& db, std::string_view table, std::string_view ident) {
   auto variables = read_variables(db, table);
   if (!variables) return std::unexpected(variables.error());
   const Variable* variable = variable_of(*variables, ident);

@@ -16,7 +16,7 @@
 namespace velk::core::design::stored {
 namespace {
 
-std::expected<bool, CoreError> has_grid_table(const Connection& db) {
+velk::Expected<bool, CoreError> has_grid_table(const Connection& db) {
   auto count = db.first_int64("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = '_sys_grids'");
   if (!count) return std::unexpected(CoreError(count.error()));
   return count->value_or(0) > 0;
@@ -39,7 +39,7 @@ Grid visible_columns(Grid grid, const TableDef& def) {
   return grid;
 }
 
-std::expected<std::vector<SavedGrid>, CoreError> grids_of_table(const Connection& db, std::string_view table) {
+velk::Expected<std::vector<SavedGrid>, CoreError> grids_of_table(const Connection& db, std::string_view table) {
   auto present = has_grid_table(db);
   if (!present) return std::unexpected(present.error());
   if (!*present) return std::vector<SavedGrid>{};
@@ -65,7 +65,7 @@ std::expected<std::vector<SavedGrid>, CoreError> grids_of_table(const Connection
   return out;
 }
 
-std::expected<std::vector<std::string>, CoreError> grid_names_of_table(const Connection& db, std::string_view table) {
+velk::Expected<std::vector<std::string>, CoreError> grid_names_of_table(const Connection& db, std::string_view table) {
   auto grids = grids_of_table(db, table);
   if (!grids) return std::unexpected(grids.error());
   std::vector<std::string> names;
@@ -74,7 +74,7 @@ std::expected<std::vector<std::string>, CoreError> grid_names_of_table(const Con
   return names;
 }
 
-std::expected<std::optional<Grid>, CoreError> find_grid(const Connection& db, std::string_view table,
+velk::Expected<std::optional<Grid>, CoreError> find_grid(const Connection& db, std::string_view table,
                                                         std::string_view name) {
   auto grids = grids_of_table(db, table);
   if (!grids) return std::unexpected(grids.error());
@@ -84,7 +84,7 @@ std::expected<std::optional<Grid>, CoreError> find_grid(const Connection& db, st
   return std::optional<Grid>();
 }
 
-std::expected<Grid, CoreError> check_grid_definition(const Grid& given, const TableDef& table) {
+velk::Expected<Grid, CoreError> check_grid_definition(const Grid& given, const TableDef& table) {
   Grid grid;
   grid.name = std::string(trim_white_space(given.name));
   if (grid.name.empty()) return refuse("A grid needs a name.", said("grid.needsName"));
@@ -124,7 +124,7 @@ void restore_hidden_columns(Grid& grid, const Grid& stored, const TableDef& visi
   }
 }
 
-std::expected<Grid, CoreError> save_grid(const Connection& db, std::string_view table, const Grid& given,
+velk::Expected<Grid, CoreError> save_grid(const Connection& db, std::string_view table, const Grid& given,
                                          const std::optional<std::string>& rename_from, const TableDef& visible,
                                          const ChangeSettings& settings) {
   auto exists = table_exists(db, table);
@@ -189,7 +189,7 @@ std::expected<Grid, CoreError> save_grid(const Connection& db, std::string_view 
   return checked;
 }
 
-std::expected<std::uint64_t, CoreError> delete_saved_grid(const Connection& db, std::string_view table,
+velk::Expected<std::uint64_t, CoreError> delete_saved_grid(const Connection& db, std::string_view table,
                                                           std::string_view name, const ChangeSettings& settings) {
   auto present = has_grid_table(db);
   if (!present) return std::unexpected(present.error());

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +11,7 @@
 
 #include "core/db/connection.hpp"
 #include "core/design/grid.hpp"
+#include "core/expected.hpp"
 #include "core/schema/change_run.hpp"
 #include "core/schema/table_def.hpp"
 #include "core/value/core_error.hpp"
@@ -25,28 +25,28 @@ extern const char* const grids_table_sql;
 
 // In name order, ASCII letters folded; damaged rows skipped; columns of gone fields dropped.
 // None when the file has no grid table or the table does not exist.
-std::expected<std::vector<SavedGrid>, CoreError> grids_of_table(const Connection& db, std::string_view table);
+velk::Expected<std::vector<SavedGrid>, CoreError> grids_of_table(const Connection& db, std::string_view table);
 
 // The name inside each saved grid of the table, in the order above, as stored.
-std::expected<std::vector<std::string>, CoreError> grid_names_of_table(const Connection& db, std::string_view table);
+velk::Expected<std::vector<std::string>, CoreError> grid_names_of_table(const Connection& db, std::string_view table);
 
-std::expected<std::optional<Grid>, CoreError> find_grid(const Connection& db, std::string_view table,
+velk::Expected<std::optional<Grid>, CoreError> find_grid(const Connection& db, std::string_view table,
                                                         std::string_view name);
 
 // Trimmed name, repeated columns dropped, widths put in 64..640; refuses a grid without columns
 // or with a column on a field the table lacks.
-std::expected<Grid, CoreError> check_grid_definition(const Grid& grid, const TableDef& table);
+velk::Expected<Grid, CoreError> check_grid_definition(const Grid& grid, const TableDef& table);
 
 // Puts the stored grid's columns the caller cannot see back in place among the columns sent.
 void restore_hidden_columns(Grid& grid, const Grid& stored, const TableDef& visible);
 
 // `visible` is the caller's view of the table; gives the grid as stored.
-std::expected<Grid, CoreError> save_grid(const Connection& db, std::string_view table, const Grid& given,
+velk::Expected<Grid, CoreError> save_grid(const Connection& db, std::string_view table, const Grid& given,
                                          const std::optional<std::string>& rename_from, const TableDef& visible,
                                          const ChangeSettings& settings = {});
 
 // How many steps lost the grid; a grid that is not there is no error.
-std::expected<std::uint64_t, CoreError> delete_saved_grid(const Connection& db, std::string_view table,
+velk::Expected<std::uint64_t, CoreError> delete_saved_grid(const Connection& db, std::string_view table,
                                                           std::string_view name, const ChangeSettings& settings = {});
 
 // Only the columns whose field the definition holds.

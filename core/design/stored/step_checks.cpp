@@ -17,7 +17,7 @@
 namespace velk::core::design::stored {
 namespace {
 
-using Checked = std::expected<void, CoreError>;
+using Checked = velk::Expected<void, CoreError>;
 
 std::string trimmed(std::string_view text) { return std::string(trim_white_space(text)); }
 std::string l(std::string_view label) { return std::string(label); }
@@ -139,7 +139,7 @@ Checked check_set(std::string_view label, const std::string& ident, const std::s
 }
 
 // A formula the person reads as words: a link or a message.
-std::expected<FormulaType, CoreError> compiled_kind(const FormulaScope& scope, std::string_view formula) {
+velk::Expected<FormulaType, CoreError> compiled_kind(const FormulaScope& scope, std::string_view formula) {
   auto compiled = compile_formula(scope, formula);
   if (!compiled) return std::unexpected(compiled.error());
   return compiled->kind;

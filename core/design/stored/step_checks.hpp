@@ -2,10 +2,10 @@
 // and may be set, values that fit, tests that decide, messages and links that are text.
 #pragma once
 
-#include <expected>
 #include <span>
 #include <string_view>
 
+#include "core/expected.hpp"
 #include "core/macro/step.hpp"
 #include "core/schema/formula_scope.hpp"
 #include "core/schema/table_def.hpp"
@@ -22,11 +22,11 @@ FormulaScope scope_of_table(const TableDef& table);
 bool is_web_page_path(std::string_view path);
 
 // The test of an only_if (branch false) or a run_macro_if (branch true).
-std::expected<void, CoreError> check_step_test(std::string_view label, std::string_view when, const TableDef& table,
+velk::Expected<void, CoreError> check_step_test(std::string_view label, std::string_view when, const TableDef& table,
                                                bool branch);
 
 // `table` carries the table's variables as fields (table_with_variables).
-std::expected<void, CoreError> check_steps_on_table(std::string_view label, std::span<const Step> steps,
+velk::Expected<void, CoreError> check_steps_on_table(std::string_view label, std::span<const Step> steps,
                                                     const TableDef& table);
 
 }  // namespace velk::core::design::stored

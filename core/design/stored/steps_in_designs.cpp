@@ -22,7 +22,7 @@ bool rewrite_buttons(Form& form, const std::function<bool(std::vector<Step>&)>& 
 
 }  // namespace
 
-std::expected<void, CoreError> rewrite_steps_in_designs(ChangeRun& run,
+velk::Expected<void, CoreError> rewrite_steps_in_designs(ChangeRun& run,
                                                         const std::function<bool(std::vector<Step>&)>& rewrite) {
   const Connection& db = run.db();
   auto forms = stored_forms(db);

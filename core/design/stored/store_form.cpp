@@ -24,7 +24,7 @@
 namespace velk::core::design::stored {
 namespace {
 
-using Checked = std::expected<void, CoreError>;
+using Checked = velk::Expected<void, CoreError>;
 
 void trim_macro_name(std::optional<std::string>& name) {
   if (!name) return;
@@ -94,20 +94,20 @@ Checked write_form(ChangeRun& run, std::string_view table, const Form& form, con
 
 }  // namespace
 
-std::expected<bool, CoreError> form_exists(const Connection& db, std::string_view table, std::string_view name) {
+velk::Expected<bool, CoreError> form_exists(const Connection& db, std::string_view table, std::string_view name) {
   auto count = db.first_int64("SELECT count(*) FROM _sys_forms WHERE table_ident = ?1 AND name = ?2", std::string(table),
                               std::string(name));
   if (!count) return std::unexpected(CoreError(count.error()));
   return count->value_or(0) > 0;
 }
 
-std::expected<void, CoreError> remove_form(const Connection& db, std::string_view table, std::string_view name) {
+velk::Expected<void, CoreError> remove_form(const Connection& db, std::string_view table, std::string_view name) {
   auto done = db.run("DELETE FROM _sys_forms WHERE table_ident = ?1 AND name = ?2", std::string(table), std::string(name));
   if (!done) return std::unexpected(CoreError(done.error()));
   return {};
 }
 
-std::expected<Form, CoreError> store_form_definition(const Connection& db, std::string_view table, const Form& given,
+velk::Expected<Form, CoreError> store_form_definition(const Connection& db, std::string_view table, const Form& given,
                                                      const std::optional<std::string>& rename_from,
                                                      const ChangeSettings& settings,
                                                      const UnreadableStyle& unreadable) {

@@ -2,7 +2,6 @@
 // transaction that writes the row and, for a rename, the designs that name the form.
 #pragma once
 
-#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,6 +9,7 @@
 #include "core/db/connection.hpp"
 #include "core/design/form.hpp"
 #include "core/design/stored/styles.hpp"
+#include "core/expected.hpp"
 #include "core/schema/change_run.hpp"
 #include "core/value/core_error.hpp"
 
@@ -18,14 +18,14 @@ namespace velk::core::design::stored {
 // Gives the form as stored: trimmed names, numbers in range, `several` worked out, variable boxes
 // and steps dressed for older desks. Form names are compared byte for byte. `settings` carries
 // the statement fault of tests.
-std::expected<Form, CoreError> store_form_definition(const Connection& db, std::string_view table, const Form& given,
+velk::Expected<Form, CoreError> store_form_definition(const Connection& db, std::string_view table, const Form& given,
                                                      const std::optional<std::string>& rename_from,
                                                      const ChangeSettings& settings = {},
                                                      const UnreadableStyle& unreadable = {});
 
 // The name exactly as sent; a name without a row is no error, and nothing that names it changes.
-std::expected<void, CoreError> remove_form(const Connection& db, std::string_view table, std::string_view name);
+velk::Expected<void, CoreError> remove_form(const Connection& db, std::string_view table, std::string_view name);
 
-std::expected<bool, CoreError> form_exists(const Connection& db, std::string_view table, std::string_view name);
+velk::Expected<bool, CoreError> form_exists(const Connection& db, std::string_view table, std::string_view name);
 
 }  // namespace velk::core::design::stored

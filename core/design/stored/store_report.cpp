@@ -27,7 +27,7 @@
 namespace velk::core::design::stored {
 namespace {
 
-using Checked = std::expected<void, CoreError>;
+using Checked = velk::Expected<void, CoreError>;
 
 std::optional<std::string> trimmed_or_none(const std::optional<std::string>& text) {
   if (!text) return std::nullopt;
@@ -104,7 +104,7 @@ Checked check_certificate_form(const Connection& db, const Report& report, const
   return {};
 }
 
-std::expected<bool, CoreError> report_name_taken(const Connection& db, std::string_view name) {
+velk::Expected<bool, CoreError> report_name_taken(const Connection& db, std::string_view name) {
   auto count = db.first_int64("SELECT count(*) FROM _sys_reports WHERE name = ?1", name);
   if (!count) return std::unexpected(CoreError(count.error()));
   return count->value_or(0) > 0;
@@ -162,7 +162,7 @@ bool rename_report_in_form(Form& form, std::string_view old_name, std::string_vi
   return changed;
 }
 
-std::expected<void, CoreError> rename_report_in_designs(ChangeRun& run, std::string_view old_name,
+velk::Expected<void, CoreError> rename_report_in_designs(ChangeRun& run, std::string_view old_name,
                                                         std::string_view new_name) {
   const Connection& db = run.db();
   if (auto done = run.step("pins"); !done) return done;
@@ -171,13 +171,13 @@ std::expected<void, CoreError> rename_report_in_designs(ChangeRun& run, std::str
       run, [&](std::vector<Step>& steps) { return rename_in_steps(steps, old_name, new_name); });
 }
 
-std::expected<void, CoreError> delete_saved_report(ChangeRun& run, std::string_view name) {
+velk::Expected<void, CoreError> delete_saved_report(ChangeRun& run, std::string_view name) {
   if (auto done = run.run("DELETE FROM _sys_reports WHERE name = ?1", name); !done) return done;
   if (auto done = run.step("pins"); !done) return done;
   return drop_stored_pin(run.db(), report_pin_key, name);
 }
 
-std::expected<void, CoreError> delete_saved_report(const Connection& db, std::string_view name,
+velk::Expected<void, CoreError> delete_saved_report(const Connection& db, std::string_view name,
                                                    const ChangeSettings& settings) {
   auto run = ChangeRun::begin(db, settings);
   if (!run) return std::unexpected(run.error());
@@ -185,7 +185,7 @@ std::expected<void, CoreError> delete_saved_report(const Connection& db, std::st
   return run->commit();
 }
 
-std::expected<Report, CoreError> store_report_definition(const Connection& db, const Report& given,
+velk::Expected<Report, CoreError> store_report_definition(const Connection& db, const Report& given,
                                                          const std::optional<std::string>& folder,
                                                          const std::optional<std::string>& rename_from,
                                                          const ChangeSettings& settings) {

@@ -42,7 +42,7 @@ bool per_table(DesignPlace place) { return place == DesignPlace::finds || place 
 
 }  // namespace
 
-std::expected<std::vector<DesignRow>, CoreError> design_rows(const Connection& db, DesignPlace place,
+velk::Expected<std::vector<DesignRow>, CoreError> design_rows(const Connection& db, DesignPlace place,
                                                              std::string_view table) {
   auto stmt = db.prepare(sql_of(place).select);
   if (!stmt) return std::unexpected(CoreError(stmt.error()));
@@ -57,12 +57,12 @@ std::expected<std::vector<DesignRow>, CoreError> design_rows(const Connection& d
   return rows;
 }
 
-std::expected<void, CoreError> store_design(ChangeRun& run, DesignPlace place, std::int64_t id,
+velk::Expected<void, CoreError> store_design(ChangeRun& run, DesignPlace place, std::int64_t id,
                                             const std::string& text) {
   return run.run(sql_of(place).update, id, text);
 }
 
-std::expected<void, CoreError> delete_design(ChangeRun& run, DesignPlace place, std::int64_t id) {
+velk::Expected<void, CoreError> delete_design(ChangeRun& run, DesignPlace place, std::int64_t id) {
   return run.run(sql_of(place).remove, id);
 }
 

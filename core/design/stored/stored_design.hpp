@@ -4,13 +4,13 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
-#include <expected>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/db/connection.hpp"
 #include "core/design/form.hpp"
+#include "core/expected.hpp"
 #include "core/find/find.hpp"
 #include "core/macro/macro.hpp"
 #include "core/query/query.hpp"
@@ -33,11 +33,11 @@ struct StoredDesign {
 enum class DesignPlace { finds, forms, macros, reports, queries };
 
 // The saved finds and macros of one table; the forms of every table; every report and query.
-std::expected<std::vector<StoredDesign<Find>>, CoreError> stored_finds(const Connection& db, std::string_view table);
-std::expected<std::vector<StoredDesign<Form>>, CoreError> stored_forms(const Connection& db);
-std::expected<std::vector<StoredDesign<Macro>>, CoreError> stored_macros(const Connection& db, std::string_view table);
-std::expected<std::vector<StoredDesign<Report>>, CoreError> stored_reports(const Connection& db);
-std::expected<std::vector<StoredDesign<Query>>, CoreError> stored_queries(const Connection& db);
+velk::Expected<std::vector<StoredDesign<Find>>, CoreError> stored_finds(const Connection& db, std::string_view table);
+velk::Expected<std::vector<StoredDesign<Form>>, CoreError> stored_forms(const Connection& db);
+velk::Expected<std::vector<StoredDesign<Macro>>, CoreError> stored_macros(const Connection& db, std::string_view table);
+velk::Expected<std::vector<StoredDesign<Report>>, CoreError> stored_reports(const Connection& db);
+velk::Expected<std::vector<StoredDesign<Query>>, CoreError> stored_queries(const Connection& db);
 
 std::string design_text(const Find& design);
 std::string design_text(const Form& design);
@@ -46,9 +46,9 @@ std::string design_text(const Report& design);
 std::string design_text(const Query& design);
 
 // Writes a design's definition back (with a new updated_at where the place keeps one), or deletes it.
-std::expected<void, CoreError> store_design(ChangeRun& run, DesignPlace place, std::int64_t id,
+velk::Expected<void, CoreError> store_design(ChangeRun& run, DesignPlace place, std::int64_t id,
                                             const std::string& text);
-std::expected<void, CoreError> delete_design(ChangeRun& run, DesignPlace place, std::int64_t id);
+velk::Expected<void, CoreError> delete_design(ChangeRun& run, DesignPlace place, std::int64_t id);
 
 // What a per-type reader starts from: the rows of a place, definitions still as text.
 struct DesignRow {
@@ -57,12 +57,12 @@ struct DesignRow {
   std::string name;
   std::string definition;
 };
-std::expected<std::vector<DesignRow>, CoreError> design_rows(const Connection& db, DesignPlace place,
+velk::Expected<std::vector<DesignRow>, CoreError> design_rows(const Connection& db, DesignPlace place,
                                                              std::string_view table = {});
 
 template <class Design, class Read>
-std::expected<std::vector<StoredDesign<Design>>, CoreError> read_designs(
-    std::expected<std::vector<DesignRow>, CoreError> rows, Read read) {
+velk::Expected<std::vector<StoredDesign<Design>>, CoreError> read_designs(
+    velk::Expected<std::vector<DesignRow>, CoreError> rows, Read read) {
   if (!rows) return std::unexpected(rows.error());
   std::vector<StoredDesign<Design>> out;
   for (DesignRow& row : *rows) {

@@ -4,7 +4,7 @@
 
 namespace velk::core::design::stored {
 
-std::expected<std::vector<StoredDesign<Find>>, CoreError> stored_finds(const Connection& db, std::string_view table) {
+velk::Expected<std::vector<StoredDesign<Find>>, CoreError> stored_finds(const Connection& db, std::string_view table) {
   return read_designs<Find>(design_rows(db, DesignPlace::finds, table),
                           [](const std::string& text) { return json::from_text<Find>(text); });
 }

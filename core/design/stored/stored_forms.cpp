@@ -4,7 +4,7 @@
 
 namespace velk::core::design::stored {
 
-std::expected<std::vector<StoredDesign<Form>>, CoreError> stored_forms(const Connection& db) {
+velk::Expected<std::vector<StoredDesign<Form>>, CoreError> stored_forms(const Connection& db) {
   return read_designs<Form>(design_rows(db, DesignPlace::forms),
                           [](const std::string& text) { return json::from_text<Form>(text); });
 }

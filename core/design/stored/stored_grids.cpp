@@ -12,20 +12,20 @@
 namespace velk::core::design::stored {
 namespace {
 
-std::expected<bool, CoreError> has_grids(const Connection& db) {
+velk::Expected<bool, CoreError> has_grids(const Connection& db) {
   auto count = db.first_int64("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = '_sys_grids'");
   if (!count) return std::unexpected(CoreError(count.error()));
   return count->value_or(0) > 0;
 }
 
-std::expected<void, CoreError> store_grid(ChangeRun& run, const StoredGrid& grid) {
+velk::Expected<void, CoreError> store_grid(ChangeRun& run, const StoredGrid& grid) {
   return run.run("UPDATE _sys_grids SET definition = ?2, updated_at = datetime('now') WHERE id = ?1", grid.id,
                  json::to_text(grid.grid));
 }
 
 // Writes back every grid from which `drops` took a column.
 template <class Drops>
-std::expected<void, CoreError> trim_grids(ChangeRun& run, std::vector<StoredGrid> grids, const Drops& drops) {
+velk::Expected<void, CoreError> trim_grids(ChangeRun& run, std::vector<StoredGrid> grids, const Drops& drops) {
   for (StoredGrid& grid : grids) {
     if (std::erase_if(grid.grid.columns, [&](const GridColumn& c) { return drops(grid, c); }) == 0) continue;
     if (auto done = store_grid(run, grid); !done) return done;
@@ -35,7 +35,7 @@ std::expected<void, CoreError> trim_grids(ChangeRun& run, std::vector<StoredGrid
 
 }  // namespace
 
-std::expected<std::vector<StoredGrid>, CoreError> stored_grids(const Connection& db) {
+velk::Expected<std::vector<StoredGrid>, CoreError> stored_grids(const Connection& db) {
   auto present = has_grids(db);
   if (!present) return std::unexpected(present.error());
   std::vector<StoredGrid> grids;
@@ -57,7 +57,7 @@ std::expected<std::vector<StoredGrid>, CoreError> stored_grids(const Connection&
   return grids;
 }
 
-std::expected<std::vector<std::string>, CoreError> grids_showing_field(const Connection& db, std::string_view table,
+velk::Expected<std::vector<std::string>, CoreError> grids_showing_field(const Connection& db, std::string_view table,
                                                                        std::string_view field) {
   auto grids = stored_grids(db);
   if (!grids) return std::unexpected(grids.error());
@@ -70,7 +70,7 @@ std::expected<std::vector<std::string>, CoreError> grids_showing_field(const Con
   return names;
 }
 
-std::expected<void, CoreError> prune_grids(ChangeRun& run) {
+velk::Expected<void, CoreError> prune_grids(ChangeRun& run) {
   auto grids = stored_grids(run.db());
   if (!grids) return std::unexpected(grids.error());
   // Each table's definition once; one that cannot be read keeps its grids whole.
@@ -86,7 +86,7 @@ std::expected<void, CoreError> prune_grids(ChangeRun& run) {
   });
 }
 
-std::expected<void, CoreError> drop_grid_columns(ChangeRun& run, std::string_view table, std::string_view field) {
+velk::Expected<void, CoreError> drop_grid_columns(ChangeRun& run, std::string_view table, std::string_view field) {
   auto grids = stored_grids(run.db());
   if (!grids) return std::unexpected(grids.error());
   return trim_grids(run, std::move(*grids),

@@ -3,13 +3,13 @@
 #pragma once
 
 #include <cstdint>
-#include <expected>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/db/connection.hpp"
 #include "core/design/grid.hpp"
+#include "core/expected.hpp"
 #include "core/schema/change_run.hpp"
 #include "core/value/core_error.hpp"
 
@@ -23,17 +23,17 @@ struct StoredGrid {
 
 // Every grid whose definition reads as a Grid (others are left alone), by table and name
 // regardless of case; none when the file has no grid table.
-std::expected<std::vector<StoredGrid>, CoreError> stored_grids(const Connection& db);
+velk::Expected<std::vector<StoredGrid>, CoreError> stored_grids(const Connection& db);
 
 // The names of the table's grids with a column on the field, by name regardless of case.
-std::expected<std::vector<std::string>, CoreError> grids_showing_field(const Connection& db, std::string_view table,
+velk::Expected<std::vector<std::string>, CoreError> grids_showing_field(const Connection& db, std::string_view table,
                                                                        std::string_view field);
 
 // Every grid loses the columns whose field its table no longer has; a grid of a table that cannot
 // be read keeps every column, and a grid left with none stays.
-std::expected<void, CoreError> prune_grids(ChangeRun& run);
+velk::Expected<void, CoreError> prune_grids(ChangeRun& run);
 
 // The table's grids lose any column already naming `field`, so a new field never turns up in an old grid.
-std::expected<void, CoreError> drop_grid_columns(ChangeRun& run, std::string_view table, std::string_view field);
+velk::Expected<void, CoreError> drop_grid_columns(ChangeRun& run, std::string_view table, std::string_view field);
 
 }  // namespace velk::core::design::stored

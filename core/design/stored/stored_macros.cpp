@@ -4,7 +4,7 @@
 
 namespace velk::core::design::stored {
 
-std::expected<std::vector<StoredDesign<Macro>>, CoreError> stored_macros(const Connection& db, std::string_view table) {
+velk::Expected<std::vector<StoredDesign<Macro>>, CoreError> stored_macros(const Connection& db, std::string_view table) {
   return read_designs<Macro>(design_rows(db, DesignPlace::macros, table),
                           [](const std::string& text) { return json::from_text<Macro>(text); });
 }

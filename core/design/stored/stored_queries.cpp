@@ -4,7 +4,7 @@
 
 namespace velk::core::design::stored {
 
-std::expected<std::vector<StoredDesign<Query>>, CoreError> stored_queries(const Connection& db) {
+velk::Expected<std::vector<StoredDesign<Query>>, CoreError> stored_queries(const Connection& db) {
   return read_designs<Query>(design_rows(db, DesignPlace::queries),
                           [](const std::string& text) { return json::from_text<Query>(text); });
 }

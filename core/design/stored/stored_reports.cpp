@@ -4,7 +4,7 @@
 
 namespace velk::core::design::stored {
 
-std::expected<std::vector<StoredDesign<Report>>, CoreError> stored_reports(const Connection& db) {
+velk::Expected<std::vector<StoredDesign<Report>>, CoreError> stored_reports(const Connection& db) {
   return read_designs<Report>(design_rows(db, DesignPlace::reports),
                           [](const std::string& text) { return json::from_text<Report>(text); });
 }

@@ -26,7 +26,7 @@ struct Scan {
   FieldNames names;
 };
 
-std::expected<std::vector<std::array<std::string, 3>>, CoreError> rows_of(const Connection& db, std::string_view sql,
+velk::Expected<std::vector<std::array<std::string, 3>>, CoreError> rows_of(const Connection& db, std::string_view sql,
                                                                          const std::string& needle) {
   auto stmt = db.prepare(sql);
   if (!stmt) return std::unexpected(CoreError(stmt.error()));
@@ -42,7 +42,7 @@ std::expected<std::vector<std::array<std::string, 3>>, CoreError> rows_of(const 
   return rows;
 }
 
-std::expected<std::vector<StyleWearer>, CoreError> design_wearers(Scan& scan, const std::vector<Item>& items,
+velk::Expected<std::vector<StyleWearer>, CoreError> design_wearers(Scan& scan, const std::vector<Item>& items,
                                                                   const std::string& design, std::string_view table,
                                                                   bool certificate) {
   std::vector<StyleWearer> out;
@@ -81,7 +81,7 @@ std::unexpected<CoreError> failed(const CoreError& e) { return std::unexpected(e
 
 std::string json_string(std::string_view name) { return json::to_text(std::string(name)); }
 
-std::expected<std::string, CoreError> field_item_label(const Connection& db, const item::Field& field,
+velk::Expected<std::string, CoreError> field_item_label(const Connection& db, const item::Field& field,
                                                        std::string_view table, FieldNames& names) {
   std::string far_table(table);
   if (field.via) {
@@ -117,7 +117,7 @@ std::expected<std::string, CoreError> field_item_label(const Connection& db, con
   return shown;
 }
 
-std::expected<std::vector<StyleWearer>, CoreError> style_wearers(const Connection& db, std::string_view name) {
+velk::Expected<std::vector<StyleWearer>, CoreError> style_wearers(const Connection& db, std::string_view name) {
   const std::string quoted = json_string(name);
   Scan scan{db, name, "\"style_name\":" + quoted, {}};
   const auto damaged = [&](const std::string& definition, const std::string& design, Pairs& pairs) {

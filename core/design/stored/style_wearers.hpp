@@ -2,7 +2,6 @@
 // and as messages, and the refusal of deleting a style that is still worn.
 #pragma once
 
-#include <expected>
 #include <map>
 #include <string>
 #include <string_view>
@@ -11,6 +10,7 @@
 
 #include "core/db/connection.hpp"
 #include "core/design/item.hpp"
+#include "core/expected.hpp"
 #include "core/value/core_error.hpp"
 #include "core/value/said.hpp"
 
@@ -37,7 +37,7 @@ using StyleWearer = std::variant<wearer::Design, wearer::Fields, wearer::Highlig
 std::string json_string(std::string_view name);
 
 // Forms by name, then certificates, then highlights by table and field; names compared exactly.
-std::expected<std::vector<StyleWearer>, CoreError> style_wearers(const Connection& db, std::string_view name);
+velk::Expected<std::vector<StyleWearer>, CoreError> style_wearers(const Connection& db, std::string_view name);
 
 Said wearer_said(const StyleWearer& wearer);
 std::string wearer_text(const StyleWearer& wearer);
@@ -50,7 +50,7 @@ using FieldNames = std::map<std::string, std::map<std::string, std::string, std:
 
 // How messages name a field item: "relationship › far field", or the field's display name in
 // its table, or its ident when neither is found.
-std::expected<std::string, CoreError> field_item_label(const Connection& db, const item::Field& field,
+velk::Expected<std::string, CoreError> field_item_label(const Connection& db, const item::Field& field,
                                                        std::string_view table, FieldNames& names);
 
 }  // namespace velk::core::design::stored

@@ -29,7 +29,7 @@ struct StyleRow {
   std::string updated_at;
 };
 
-std::expected<std::vector<StyleRow>, CoreError> style_rows(const Connection& db) {
+velk::Expected<std::vector<StyleRow>, CoreError> style_rows(const Connection& db) {
   auto stmt = db.prepare("SELECT name, definition, created_at, updated_at FROM _sys_styles ORDER BY name COLLATE NOCASE");
   if (!stmt) return std::unexpected(CoreError(stmt.error()));
   std::vector<StyleRow> rows;
@@ -43,13 +43,13 @@ std::expected<std::vector<StyleRow>, CoreError> style_rows(const Connection& db)
   return rows;
 }
 
-std::expected<bool, CoreError> name_counted(const Connection& db, std::string_view name) {
+velk::Expected<bool, CoreError> name_counted(const Connection& db, std::string_view name) {
   auto count = db.first_int64("SELECT count(*) FROM _sys_styles WHERE name = ?1", std::string(name));
   if (!count) return std::unexpected(CoreError(count.error()));
   return count->value_or(0) > 0;
 }
 
-std::expected<void, CoreError> write_style(ChangeRun& run, const Style& style, const std::optional<std::string>& kept,
+velk::Expected<void, CoreError> write_style(ChangeRun& run, const Style& style, const std::optional<std::string>& kept,
                                            const std::string& definition) {
   if (kept) {
     auto had = name_counted(run.db(), *kept);
@@ -79,7 +79,7 @@ std::expected<void, CoreError> write_style(ChangeRun& run, const Style& style, c
 
 }  // namespace
 
-std::expected<Style, CoreError> check_style(const Style& given) {
+velk::Expected<Style, CoreError> check_style(const Style& given) {
   Style style = given;
   style.name = std::string(trim_white_space(style.name));
   if (style.name.empty()) return refuse("a style needs a name", said("design.styleNeedsName"));
@@ -93,7 +93,7 @@ std::expected<Style, CoreError> check_style(const Style& given) {
   return style;
 }
 
-std::expected<std::vector<SavedStyle>, CoreError> read_saved_styles(const Connection& db) {
+velk::Expected<std::vector<SavedStyle>, CoreError> read_saved_styles(const Connection& db) {
   auto rows = style_rows(db);
   if (!rows) return std::unexpected(rows.error());
   std::vector<SavedStyle> out;
@@ -105,7 +105,7 @@ std::expected<std::vector<SavedStyle>, CoreError> read_saved_styles(const Connec
   return out;
 }
 
-std::expected<std::vector<std::string>, CoreError> existing_style_names(const Connection& db,
+velk::Expected<std::vector<std::string>, CoreError> existing_style_names(const Connection& db,
                                                                         const UnreadableStyle& unreadable) {
   auto rows = style_rows(db);
   if (!rows) return std::unexpected(rows.error());
@@ -121,9 +121,9 @@ std::expected<std::vector<std::string>, CoreError> existing_style_names(const Co
   return names;
 }
 
-std::expected<bool, CoreError> style_exists(const Connection& db, std::string_view name) { return name_counted(db, name); }
+velk::Expected<bool, CoreError> style_exists(const Connection& db, std::string_view name) { return name_counted(db, name); }
 
-std::expected<Style, CoreError> save_style(const Connection& db, const Style& given,
+velk::Expected<Style, CoreError> save_style(const Connection& db, const Style& given,
                                            const std::optional<std::string>& rename_from, const ChangeSettings& settings) {
   auto style = check_style(given);
   if (!style) return style;
@@ -137,7 +137,7 @@ std::expected<Style, CoreError> save_style(const Connection& db, const Style& gi
   return style;
 }
 
-std::expected<void, CoreError> remove_style(const Connection& db, std::string_view name) {
+velk::Expected<void, CoreError> remove_style(const Connection& db, std::string_view name) {
   auto wearers = style_wearers(db, name);
   if (!wearers) return std::unexpected(wearers.error());
   if (!wearers->empty()) return std::unexpected(in_use_refusal(*wearers, name));

@@ -2,7 +2,6 @@
 // rename) and removing them once nothing wears them. Style names are compared byte for byte.
 #pragma once
 
-#include <expected>
 #include <functional>
 #include <optional>
 #include <string>
@@ -11,6 +10,7 @@
 
 #include "core/db/connection.hpp"
 #include "core/design/style.hpp"
+#include "core/expected.hpp"
 #include "core/schema/change_run.hpp"
 #include "core/value/core_error.hpp"
 
@@ -23,25 +23,25 @@ inline constexpr int largest_style_pt = 96;
 using UnreadableStyle = std::function<void(std::string_view name, std::string_view why)>;
 
 // Trims the name and lowers the colour, or refuses the name, then the size, then the colour.
-std::expected<Style, CoreError> check_style(const Style& style);
+velk::Expected<Style, CoreError> check_style(const Style& style);
 
 // Ordered by name ignoring ASCII case; one definition that does not read fails the listing,
 // which must not pass a damaged style off as absent.
-std::expected<std::vector<SavedStyle>, CoreError> read_saved_styles(const Connection& db);
+velk::Expected<std::vector<SavedStyle>, CoreError> read_saved_styles(const Connection& db);
 
 // The names of the stored styles, for checks that a worn style exists. A row that does not read
 // is passed over and told to `unreadable`, and stays as it is: one damaged row must not stop
 // every form save and every highlight.
-std::expected<std::vector<std::string>, CoreError> existing_style_names(const Connection& db,
+velk::Expected<std::vector<std::string>, CoreError> existing_style_names(const Connection& db,
                                                                         const UnreadableStyle& unreadable = {});
 
-std::expected<bool, CoreError> style_exists(const Connection& db, std::string_view name);
+velk::Expected<bool, CoreError> style_exists(const Connection& db, std::string_view name);
 
-std::expected<Style, CoreError> save_style(const Connection& db, const Style& given,
+velk::Expected<Style, CoreError> save_style(const Connection& db, const Style& given,
                                            const std::optional<std::string>& rename_from,
                                            const ChangeSettings& settings = {});
 
 // The name exactly as sent; refused while anything wears it; a name without a row is no error.
-std::expected<void, CoreError> remove_style(const Connection& db, std::string_view name);
+velk::Expected<void, CoreError> remove_style(const Connection& db, std::string_view name);
 
 }  // namespace velk::core::design::stored

@@ -32,7 +32,7 @@ const Step* test_of(const Step& step) {
   return at->is<step::RunMacroIf>() ? at : nullptr;
 }
 
-std::expected<std::vector<TestUse>, CoreError> tests_where(const Connection& db, std::string_view table,
+velk::Expected<std::vector<TestUse>, CoreError> tests_where(const Connection& db, std::string_view table,
                                                            const StepCounts& counts) {
   return places_where(db, table, [&](const Step& s) {
     const Step* test = test_of(s);
@@ -40,7 +40,7 @@ std::expected<std::vector<TestUse>, CoreError> tests_where(const Connection& db,
   });
 }
 
-std::expected<std::vector<TestUse>, CoreError> places_where(const Connection& db, std::string_view table,
+velk::Expected<std::vector<TestUse>, CoreError> places_where(const Connection& db, std::string_view table,
                                                             const StepCounts& counts) {
   auto forms = stored_forms(db);
   if (!forms) return std::unexpected(forms.error());
@@ -62,7 +62,7 @@ std::expected<std::vector<TestUse>, CoreError> places_where(const Connection& db
   return tests;
 }
 
-std::expected<std::vector<TestUse>, CoreError> tests_reading_field(const Connection& db, const FieldAt& at) {
+velk::Expected<std::vector<TestUse>, CoreError> tests_reading_field(const Connection& db, const FieldAt& at) {
   return tests_where(db, at.table.ident, [&](const Step& test) { return step_uses_field(test, at); });
 }
 

@@ -1,13 +1,13 @@
 // The test steps of buttons and macros (only-if, run-macro-if) and the places that hold them.
 #pragma once
 
-#include <expected>
 #include <functional>
 #include <string_view>
 #include <vector>
 
 #include "core/db/connection.hpp"
 #include "core/design/stored/design_field_uses.hpp"
+#include "core/expected.hpp"
 #include "core/macro/step.hpp"
 #include "core/schema/field_usage.hpp"
 #include "core/value/core_error.hpp"
@@ -24,15 +24,15 @@ using StepCounts = std::function<bool(const Step& step)>;
 
 // Buttons of the table's forms (forms by name regardless of case, buttons in item order), then
 // the table's macros (by name regardless of case), each listed once, for its first step that counts.
-std::expected<std::vector<TestUse>, CoreError> places_where(const Connection& db, std::string_view table,
+velk::Expected<std::vector<TestUse>, CoreError> places_where(const Connection& db, std::string_view table,
                                                             const StepCounts& counts);
 
 // The same for the tests among the steps.
-std::expected<std::vector<TestUse>, CoreError> tests_where(const Connection& db, std::string_view table,
+velk::Expected<std::vector<TestUse>, CoreError> tests_where(const Connection& db, std::string_view table,
                                                            const StepCounts& counts);
 
 
 // The tests that read the field.
-std::expected<std::vector<TestUse>, CoreError> tests_reading_field(const Connection& db, const FieldAt& at);
+velk::Expected<std::vector<TestUse>, CoreError> tests_reading_field(const Connection& db, const FieldAt& at);
 
 }  // namespace velk::core::design::stored

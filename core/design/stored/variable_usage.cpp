@@ -42,7 +42,7 @@ constexpr std::string_view macro_rows =
     "SELECT id, definition FROM _sys_macros\n"
     "             WHERE ?1 IS NULL OR table_ident = ?1";
 
-std::expected<void, CoreError> write_row(const Connection& db, std::string_view sql, std::int64_t id,
+velk::Expected<void, CoreError> write_row(const Connection& db, std::string_view sql, std::int64_t id,
                                          const std::string& text) {
   auto done = db.run(sql, id, text);
   if (!done) return std::unexpected(CoreError(done.error()));
@@ -93,7 +93,7 @@ std::string variable_criterion_text(std::string_view name) {
   return "(the variable \u201c" + std::string(name) + "\u201d: " + std::string(note) + ")";
 }
 
-std::expected<VariableUsage, CoreError> variable_usage(const Connection& db, std::string_view table,
+velk::Expected<VariableUsage, CoreError> variable_usage(const Connection& db, std::string_view table,
                                                        std::string_view ident) {
   auto def = load_table_def(db, table);
   if (!def) return std::unexpected(def.error());
@@ -133,7 +133,7 @@ std::expected<VariableUsage, CoreError> variable_usage(const Connection& db, std
   return usage;
 }
 
-std::expected<void, CoreError> rename_variable_in_designs(const Connection& db, std::string_view table,
+velk::Expected<void, CoreError> rename_variable_in_designs(const Connection& db, std::string_view table,
                                                           const TableDef& def, std::span<const Variable> variables,
                                                           const Variable& stored, const Variable& saved) {
   std::vector<Variable> renamed = variables_with(variables, saved);
@@ -192,7 +192,7 @@ std::expected<void, CoreError> rename_variable_in_designs(const Connection& db, 
   return {};
 }
 
-std::expected<std::uint64_t, CoreError> remove_variable_boxes(const Connection& db, std::string_view table,
+velk::Expected<std::uint64_t, CoreError> remove_variable_boxes(const Connection& db, std::string_view table,
                                                               std::string_view ident) {
   auto forms = id_definition_rows(db, form_rows, table);
   if (!forms) return std::unexpected(forms.error());

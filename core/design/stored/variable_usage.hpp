@@ -3,12 +3,12 @@
 #pragma once
 
 #include <cstdint>
-#include <expected>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "core/db/connection.hpp"
+#include "core/expected.hpp"
 #include "core/schema/table_def.hpp"
 #include "core/value/core_error.hpp"
 #include "core/variable/variable.hpp"
@@ -21,17 +21,17 @@ std::string variable_criterion_text(std::string_view name);
 
 // Forms that show it, buttons and macros whose steps use it, saved finds that compare with it.
 // An ident no variable has gives empty lists unless some design still names it.
-std::expected<VariableUsage, CoreError> variable_usage(const Connection& db, std::string_view table,
+velk::Expected<VariableUsage, CoreError> variable_usage(const Connection& db, std::string_view table,
                                                        std::string_view ident);
 
 // Inside the caller's transaction: formulas that name the variable get its new name, and the
 // texts older desks show are made again; designs that do not name it are not written.
-std::expected<void, CoreError> rename_variable_in_designs(const Connection& db, std::string_view table,
+velk::Expected<void, CoreError> rename_variable_in_designs(const Connection& db, std::string_view table,
                                                           const TableDef& def, std::span<const Variable> variables,
                                                           const Variable& stored, const Variable& saved);
 
 // Inside the caller's transaction: takes every box showing the variable off the table's forms.
-std::expected<std::uint64_t, CoreError> remove_variable_boxes(const Connection& db, std::string_view table,
+velk::Expected<std::uint64_t, CoreError> remove_variable_boxes(const Connection& db, std::string_view table,
                                                               std::string_view ident);
 
 }  // namespace velk::core::design::stored

@@ -10,7 +10,7 @@
 
 namespace velk::core::design::stored {
 
-std::expected<void, CoreError> check_worn_styles(const Connection& db, const Form& form, const TableDef& table,
+velk::Expected<void, CoreError> check_worn_styles(const Connection& db, const Form& form, const TableDef& table,
                                                  std::string_view design, bool certificate,
                                                  const UnreadableStyle& unreadable) {
   auto names = existing_style_names(db, unreadable);

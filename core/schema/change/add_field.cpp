@@ -29,7 +29,7 @@ bool needs_rebuild(const FieldDef& field) {
 
 }  // namespace
 
-std::expected<void, CoreError> add_field(const Database& database, std::string_view table, const FieldDef& input,
+velk::Expected<void, CoreError> add_field(const Database& database, std::string_view table, const FieldDef& input,
                                          const ChangeSettings& settings) {
   const Connection& db = database.connection;
   auto def = load_table_def(db, table);

@@ -11,7 +11,7 @@
 
 namespace velk::core::schema::change {
 
-std::expected<void, CoreError> add_table(const Database& database, const TableDef& table,
+velk::Expected<void, CoreError> add_table(const Database& database, const TableDef& table,
                                          const ChangeSettings& settings) {
   const Connection& db = database.connection;
   if (table.fields.empty()) {

@@ -1,7 +1,7 @@
 // Creating a user table from its definition.
 #pragma once
 
-#include <expected>
+#include "core/expected.hpp"
 
 #include "core/db/database.hpp"
 #include "core/schema/change_run.hpp"
@@ -11,7 +11,7 @@ namespace velk::core::schema::change {
 
 // The table, its catalog rows and the grants of roles that are not administrators, in one
 // transaction: a refused or failed creation leaves nothing behind.
-std::expected<void, CoreError> add_table(const Database& db, const TableDef& table,
+velk::Expected<void, CoreError> add_table(const Database& db, const TableDef& table,
                                          const ChangeSettings& settings = {});
 
 }  // namespace velk::core::schema::change

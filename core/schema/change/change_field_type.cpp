@@ -97,7 +97,7 @@ std::optional<FieldDefault> default_for_type(const std::optional<FieldDefault>& 
 // only to carry it out, when the rebuild's own conversion counts them as it writes.
 enum class Values { counted, counted_by_rebuild };
 
-std::expected<ChangePlan, CoreError> check_retype(const Connection& db, const ChangeSettings& settings,
+velk::Expected<ChangePlan, CoreError> check_retype(const Connection& db, const ChangeSettings& settings,
                                                   ChangePlan plan, const FieldDef& field, const FieldType& to,
                                                   Values values) {
   TypeChange& change = plan.change;
@@ -171,7 +171,7 @@ std::expected<ChangePlan, CoreError> check_retype(const Connection& db, const Ch
 }
 
 // A worked-out field becomes typed in, holding what its formula works out now.
-std::expected<ChangePlan, CoreError> keep_values(const Connection& db, ChangePlan plan, const FieldDef& field,
+velk::Expected<ChangePlan, CoreError> keep_values(const Connection& db, ChangePlan plan, const FieldDef& field,
                                                  const FieldType& to) {
   std::string source = quote_ident(plan.table.ident);
   if (field.summarises) {
@@ -202,7 +202,7 @@ std::expected<ChangePlan, CoreError> keep_values(const Connection& db, ChangePla
 
 // A choice list of any table that picks its rows by a value of the field, which the new type
 // could not hold: the list would be left empty.
-std::expected<ChangePlan, CoreError> refuse_emptied_lists(const Connection& db, ChangePlan plan,
+velk::Expected<ChangePlan, CoreError> refuse_emptied_lists(const Connection& db, ChangePlan plan,
                                                           const FieldDef& field) {
   const FieldType& to = plan.new_field->field_type;
   TableDef changed = plan.table;
@@ -231,7 +231,7 @@ std::expected<ChangePlan, CoreError> refuse_emptied_lists(const Connection& db, 
   return plan;
 }
 
-std::expected<ChangePlan, CoreError> plan_field_change(const Database& database, const ChangeSettings& settings,
+velk::Expected<ChangePlan, CoreError> plan_field_change(const Database& database, const ChangeSettings& settings,
                                                        std::string_view table, std::string_view ident,
                                                        const FieldChangeRequest& request,
                                                        Values values = Values::counted) {
@@ -251,7 +251,7 @@ std::expected<ChangePlan, CoreError> plan_field_change(const Database& database,
   change.to = request.formula ? field.field_type : request.to;
   change.records = static_cast<std::uint64_t>(records->value_or(0));
   change.usage = std::move(*usage);
-  auto planned = [&]() -> std::expected<ChangePlan, CoreError> {
+  auto planned = [&]() -> velk::Expected<ChangePlan, CoreError> {
     if (request.formula) {
       return analyse_change(db, settings, std::move(*def), field, trimmed(*request.formula), std::move(change));
     }
@@ -283,7 +283,7 @@ CoreError refusal_of(const TypeChange& change) {
 
 }  // namespace
 
-std::expected<TypeChange, CoreError> check_field_type(const Database& db, std::string_view table,
+velk::Expected<TypeChange, CoreError> check_field_type(const Database& db, std::string_view table,
                                                       std::string_view field, const FieldChangeRequest& request,
                                                       const ChangeSettings& settings) {
   auto plan = plan_field_change(db, settings, table, field, request);
@@ -291,7 +291,7 @@ std::expected<TypeChange, CoreError> check_field_type(const Database& db, std::s
   return std::move(plan->change);
 }
 
-std::expected<TypeChange, CoreError> change_field_type(const Database& database, std::string_view table,
+velk::Expected<TypeChange, CoreError> change_field_type(const Database& database, std::string_view table,
                                                        std::string_view ident, const FieldChangeRequest& request,
                                                        const ChangeSettings& settings) {
   const Connection& db = database.connection;

@@ -17,7 +17,7 @@ bool holds_stamps(std::span<const std::string> columns) {
                              [&](std::string_view stamp) { return std::ranges::find(columns, stamp) != columns.end(); });
 }
 
-std::expected<void, CoreError> record_value_changes(ChangeRun& run, std::string_view table, std::string_view field,
+velk::Expected<void, CoreError> record_value_changes(ChangeRun& run, std::string_view table, std::string_view field,
                                                     std::span<const ValueChange> changes, bool stamped) {
   if (changes.empty()) return {};
   const Connection& db = run.db();

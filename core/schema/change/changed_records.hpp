@@ -2,10 +2,10 @@
 #pragma once
 
 #include <cstdint>
-#include <expected>
 #include <span>
 #include <string_view>
 
+#include "core/expected.hpp"
 #include "core/schema/change_run.hpp"
 #include "core/value/core_error.hpp"
 #include "core/value/value.hpp"
@@ -22,7 +22,7 @@ struct ValueChange {
 // Gives each changed record a new version, stamped with the run's author when the table kept the
 // four stamp columns before the change (`stamped`), and, when the file keeps history, one entry
 // per record for the field. Runs inside the change's transaction.
-std::expected<void, CoreError> record_value_changes(ChangeRun& run, std::string_view table, std::string_view field,
+velk::Expected<void, CoreError> record_value_changes(ChangeRun& run, std::string_view table, std::string_view field,
                                                     std::span<const ValueChange> changes, bool stamped);
 
 // Whether the columns (of the table before a change) hold all four stamp columns.

@@ -40,7 +40,7 @@ std::optional<ChoiceSet> list_choice_keys(const Connection& db, const ListFrom& 
   return build_choice_set(**values, field);
 }
 
-std::expected<void, CoreError> check_default_on_list(const Connection& db, const FieldDef& field) {
+velk::Expected<void, CoreError> check_default_on_list(const Connection& db, const FieldDef& field) {
   if (!field.default_value) return {};
   const auto* plain = std::get_if<field_default::Value>(&*field.default_value);
   if (plain == nullptr) return {};

@@ -1,11 +1,11 @@
 // Refusing a starting value that is not on the list a field keeps in another table.
 #pragma once
 
-#include <expected>
 #include <optional>
 
 #include "core/data/choice_check.hpp"
 #include "core/db/connection.hpp"
+#include "core/expected.hpp"
 #include "core/schema/table_def.hpp"
 #include "core/value/core_error.hpp"
 
@@ -18,6 +18,6 @@ std::optional<ChoiceSet> list_choice_keys(const Connection& db, const ListFrom& 
 // Called with the field as a change will leave it, before the change writes anything: a plain
 // starting value must be on a list kept with "Only these values". Every way the list or the value
 // cannot be read lets the value stand; its own checks report a value of the wrong kind.
-std::expected<void, CoreError> check_default_on_list(const Connection& db, const FieldDef& field);
+velk::Expected<void, CoreError> check_default_on_list(const Connection& db, const FieldDef& field);
 
 }  // namespace velk::core::schema::change

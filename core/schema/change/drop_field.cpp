@@ -42,7 +42,7 @@ bool over_any(const FieldDef& f, const std::vector<std::string>& relationships) 
          });
 }
 
-std::expected<DropPlan, CoreError> plan_drop(const Connection& db, const TableDef& def, std::string_view ident,
+velk::Expected<DropPlan, CoreError> plan_drop(const Connection& db, const TableDef& def, std::string_view ident,
                                              const ChangeSettings& settings) {
   DropPlan plan{{std::string(ident)}, {}, {}, def, {}};
   auto joins = relationships_using_field(db, def.ident, ident);
@@ -92,7 +92,7 @@ std::expected<DropPlan, CoreError> plan_drop(const Connection& db, const TableDe
 
 }  // namespace
 
-std::expected<void, CoreError> drop_field(const Database& database, std::string_view table, std::string_view ident,
+velk::Expected<void, CoreError> drop_field(const Database& database, std::string_view table, std::string_view ident,
                                           const ChangeSettings& settings) {
   const Connection& db = database.connection;
   auto def = load_table_def(db, table);

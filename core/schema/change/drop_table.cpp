@@ -27,7 +27,7 @@ struct RetiredList {
 
 // The tables ever dropped, so that a later table of the same name is not mistaken for the old one.
 // A list that does not read is never replaced by a shorter one: its text goes to the side key.
-std::expected<RetiredList, CoreError> retired_tables_with(const Connection& db, std::string_view table) {
+velk::Expected<RetiredList, CoreError> retired_tables_with(const Connection& db, std::string_view table) {
   auto stored = db.first_text("SELECT value FROM _sys_meta WHERE key = ?1", std::string_view("retired_tables"));
   if (!stored) return std::unexpected(CoreError(stored.error()));
   RetiredList out;
@@ -57,7 +57,7 @@ std::expected<RetiredList, CoreError> retired_tables_with(const Connection& db, 
 
 }  // namespace
 
-std::expected<void, CoreError> drop_table(const Database& database, std::string_view table,
+velk::Expected<void, CoreError> drop_table(const Database& database, std::string_view table,
                                           const ChangeSettings& settings) {
   const Connection& db = database.connection;
   auto exists = table_exists(db, table);

@@ -25,7 +25,7 @@ bool same_setting(const Counter& a, const Counter& b) {
 
 }  // namespace
 
-std::expected<void, CoreError> set_field_default_value(const Database& database, std::string_view table,
+velk::Expected<void, CoreError> set_field_default_value(const Database& database, std::string_view table,
                                                        std::string_view ident,
                                                        const std::optional<FieldDefault>& value,
                                                        const ChangeSettings& settings) {
@@ -44,7 +44,7 @@ std::expected<void, CoreError> set_field_default_value(const Database& database,
   return rebuild_change(database, next, settings);
 }
 
-std::expected<void, CoreError> set_field_counter(const Database& database, std::string_view table,
+velk::Expected<void, CoreError> set_field_counter(const Database& database, std::string_view table,
                                                  std::string_view ident, const std::optional<Counter>& given,
                                                  const ChangeSettings& settings) {
   const Connection& db = database.connection;

@@ -35,7 +35,7 @@ std::string empty_test(const FieldDef& field) {
   return f + " IS NULL";
 }
 
-std::expected<void, CoreError> refuse_repeats(const Connection& db, const TableDef& def, const FieldDef& field,
+velk::Expected<void, CoreError> refuse_repeats(const Connection& db, const TableDef& def, const FieldDef& field,
                                               std::int64_t repeating) {
   const std::string t = quote_ident(def.ident);
   const std::string f = quote_ident(field.ident);
@@ -69,7 +69,7 @@ std::expected<void, CoreError> refuse_repeats(const Connection& db, const TableD
 
 }  // namespace
 
-std::expected<std::string, CoreError> free_unique_index_name(const Connection& db, std::string_view table,
+velk::Expected<std::string, CoreError> free_unique_index_name(const Connection& db, std::string_view table,
                                                              std::string_view name) {
   const std::string base = fmt::format("idx_{}_{}", table, name);
   for (int n = 1;; ++n) {
@@ -80,7 +80,7 @@ std::expected<std::string, CoreError> free_unique_index_name(const Connection& d
   }
 }
 
-std::expected<void, CoreError> set_field_unique(const Database& database, std::string_view table,
+velk::Expected<void, CoreError> set_field_unique(const Database& database, std::string_view table,
                                                 std::string_view ident, const ChangeSettings& settings) {
   const Connection& db = database.connection;
   auto found = table_and_field(db, table, ident);
@@ -105,7 +105,7 @@ std::expected<void, CoreError> set_field_unique(const Database& database, std::s
   return run->commit();
 }
 
-std::expected<void, CoreError> clear_field_unique(const Database& database, std::string_view table,
+velk::Expected<void, CoreError> clear_field_unique(const Database& database, std::string_view table,
                                                   std::string_view ident, const ChangeSettings& settings) {
   const Connection& db = database.connection;
   auto found = table_and_field(db, table, ident);
@@ -142,7 +142,7 @@ std::expected<void, CoreError> clear_field_unique(const Database& database, std:
       "AND (SELECT name FROM pragma_index_info(l.name)) = ?2",
       std::string(table), std::string(ident));
   if (!column_unique) return std::unexpected(CoreError(column_unique.error()));
-  const auto drop_all = [&](ChangeRun& run) -> std::expected<void, CoreError> {
+  const auto drop_all = [&](ChangeRun& run) -> velk::Expected<void, CoreError> {
     for (const std::string& name : drop) {
       if (auto done = run.run("DROP INDEX " + quote_ident(name)); !done) return done;
     }
@@ -158,7 +158,7 @@ std::expected<void, CoreError> clear_field_unique(const Database& database, std:
   return rebuild_change(database, next, settings, {}, drop_all);
 }
 
-std::expected<void, CoreError> set_field_required(const Database& database, std::string_view table,
+velk::Expected<void, CoreError> set_field_required(const Database& database, std::string_view table,
                                                   std::string_view ident, bool required,
                                                   const ChangeSettings& settings) {
   const Connection& db = database.connection;

@@ -13,7 +13,7 @@
 
 namespace velk::core::schema::change {
 
-std::expected<void, CoreError> rename_field(const Database& database, std::string_view table, std::string_view ident,
+velk::Expected<void, CoreError> rename_field(const Database& database, std::string_view table, std::string_view ident,
                                             std::string_view display_name, const ChangeSettings& settings) {
   const Connection& db = database.connection;
   auto found = table_and_field(db, table, ident);

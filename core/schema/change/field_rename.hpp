@@ -1,10 +1,10 @@
 // Renaming a field: its display name, and every formula of its table that names it.
 #pragma once
 
-#include <expected>
 #include <string_view>
 
 #include "core/db/database.hpp"
+#include "core/expected.hpp"
 #include "core/schema/change_run.hpp"
 #include "core/value/core_error.hpp"
 
@@ -12,7 +12,7 @@ namespace velk::core::schema::change {
 
 // Gives the field the trimmed name and rewrites the table's formulas, formula rules and
 // highlight conditions that name it, in one transaction.
-std::expected<void, CoreError> rename_field(const Database& db, std::string_view table, std::string_view field,
+velk::Expected<void, CoreError> rename_field(const Database& db, std::string_view table, std::string_view field,
                                             std::string_view display_name, const ChangeSettings& settings = {});
 
 }  // namespace velk::core::schema::change

@@ -42,7 +42,7 @@ std::vector<Rule> checked_rules(const std::vector<Rule>& rules) {
 }
 
 // The list's table and fields must still be there, and a condition's value must fit its field.
-std::expected<TableDef, CoreError> check_list_source(const Connection& db, const ListFrom& from, const FieldDef& field) {
+velk::Expected<TableDef, CoreError> check_list_source(const Connection& db, const ListFrom& from, const FieldDef& field) {
   auto list = load_table_def(db, from.table);
   if (!list) {
     return std::unexpected(
@@ -71,7 +71,7 @@ std::expected<TableDef, CoreError> check_list_source(const Connection& db, const
 }
 
 // Stored records whose value is not on an only-these-values list kept in another table.
-std::expected<void, CoreError> check_records_on_list(const Connection& db, const TableDef& def, const FieldDef& field,
+velk::Expected<void, CoreError> check_records_on_list(const Connection& db, const TableDef& def, const FieldDef& field,
                                                      const ListFrom& from, const TableDef& list) {
   const FieldDef* source = field_by_ident(list, from.field);
   std::string sql = fmt::format("SELECT DISTINCT {} FROM {}", quote_ident(from.field), quote_ident(from.table));
@@ -156,7 +156,7 @@ std::vector<Rule> stored_rule_order(const std::vector<Rule>& rules) {
   return out;
 }
 
-std::expected<void, CoreError> set_field_rules(const Database& database, std::string_view table,
+velk::Expected<void, CoreError> set_field_rules(const Database& database, std::string_view table,
                                                std::string_view ident, const std::vector<Rule>& given,
                                                const ChangeSettings& settings) {
   const Connection& db = database.connection;
@@ -223,7 +223,7 @@ std::expected<void, CoreError> set_field_rules(const Database& database, std::st
   for (FieldDef& f : next.fields) {
     if (f.ident == ident) f.rules = rules;
   }
-  const auto store = [&](ChangeRun& run) -> std::expected<void, CoreError> {
+  const auto store = [&](ChangeRun& run) -> velk::Expected<void, CoreError> {
     if (auto done = run.run("UPDATE _sys_field_meta SET rules = ?3\n                 WHERE table_ident = ?1 AND "
                             "field_ident = ?2",
                             std::string(table), std::string(ident), rules_json(rules));

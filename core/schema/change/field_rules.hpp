@@ -1,11 +1,11 @@
 // Setting a field's rules: checked against the rule itself and the records already stored.
 #pragma once
 
-#include <expected>
 #include <string_view>
 #include <vector>
 
 #include "core/db/database.hpp"
+#include "core/expected.hpp"
 #include "core/schema/change_run.hpp"
 #include "core/schema/rule.hpp"
 #include "core/value/core_error.hpp"
@@ -18,7 +18,7 @@ std::vector<Rule> stored_rule_order(const std::vector<Rule>& rules);
 
 // Replaces all rules of the field; refused while stored records break one. Rebuilds the table
 // only when a rule its own checks enforce changed.
-std::expected<void, CoreError> set_field_rules(const Database& db, std::string_view table, std::string_view field,
+velk::Expected<void, CoreError> set_field_rules(const Database& db, std::string_view table, std::string_view field,
                                                const std::vector<Rule>& rules, const ChangeSettings& settings = {});
 
 }  // namespace velk::core::schema::change

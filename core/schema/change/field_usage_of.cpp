@@ -25,7 +25,7 @@ bool compiled_reads(const FormulaScope& scope, const std::string& formula, std::
 
 }  // namespace
 
-std::expected<FieldUsage, CoreError> field_usage_of(const Database& database, std::string_view table,
+velk::Expected<FieldUsage, CoreError> field_usage_of(const Database& database, std::string_view table,
                                                     std::string_view ident, const ChangeSettings& settings) {
   const Connection& db = database.connection;
   auto found = table_and_field(db, table, ident);

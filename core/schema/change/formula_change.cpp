@@ -51,7 +51,7 @@ std::string one_or_more(std::size_t count, std::string_view one, std::string_vie
 }
 
 // Gathering the uses: other formulas and rules, the roles' record filters, then button and macro steps.
-std::expected<std::vector<ChangeUse>, CoreError> uses_of_calculated_change(const Connection& db,
+velk::Expected<std::vector<ChangeUse>, CoreError> uses_of_calculated_change(const Connection& db,
                                                                           const ChangeSettings& settings,
                                                                           const TableDef& before,
                                                                           const TableDef& after,
@@ -100,7 +100,7 @@ std::expected<std::vector<ChangeUse>, CoreError> uses_of_calculated_change(const
 
 // The roles (not administrators) that may read the table but not every record or field of a
 // table the summary reads.
-std::expected<std::vector<std::string>, CoreError> roles_missing_far_records(const Connection& db,
+velk::Expected<std::vector<std::string>, CoreError> roles_missing_far_records(const Connection& db,
                                                                             std::string_view table,
                                                                             const std::vector<std::string>& far) {
   std::vector<std::string> names;
@@ -143,7 +143,7 @@ std::string held_sql(const ChangeSettings& settings, const TableDef& table, cons
 
 // Works the formula out for every record and compares it with what the field holds; a
 // finding blocks the plan.
-std::expected<std::optional<ChangePlan>, CoreError> compare_records(const Connection& db,
+velk::Expected<std::optional<ChangePlan>, CoreError> compare_records(const Connection& db,
                                                                     const ChangeSettings& settings,
                                                                     ChangePlan& plan, const FieldDef& field,
                                                                     const CompiledFormula& compiled) {
@@ -217,7 +217,7 @@ std::expected<std::optional<ChangePlan>, CoreError> compare_records(const Connec
 
 }  // namespace
 
-std::expected<std::vector<std::string>, CoreError> relationships_using_field(const Connection& db,
+velk::Expected<std::vector<std::string>, CoreError> relationships_using_field(const Connection& db,
                                                                              std::string_view table,
                                                                              std::string_view field) {
   auto stmt = db.prepare(
@@ -236,7 +236,7 @@ std::expected<std::vector<std::string>, CoreError> relationships_using_field(con
   return names;
 }
 
-std::expected<std::vector<std::pair<std::string, std::string>>, CoreError> summaries_of_field(
+velk::Expected<std::vector<std::pair<std::string, std::string>>, CoreError> summaries_of_field(
     const Connection& db, const ChangeSettings& settings, std::string_view table, std::string_view field) {
   auto tables = table_summaries(db);
   if (!tables) return std::unexpected(tables.error());
@@ -258,7 +258,7 @@ std::expected<std::vector<std::pair<std::string, std::string>>, CoreError> summa
   return found;
 }
 
-std::expected<ChangePlan, CoreError> analyse_change(const Connection& db, const ChangeSettings& settings,
+velk::Expected<ChangePlan, CoreError> analyse_change(const Connection& db, const ChangeSettings& settings,
                                                     TableDef table, const FieldDef& field, std::string formula,
                                                     TypeChange change) {
   change.formula = formula;

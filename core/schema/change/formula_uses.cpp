@@ -14,7 +14,7 @@ TableDef table_without_worked_out(const TableDef& table) {
   return copy;
 }
 
-std::expected<std::vector<ChangeUse>, CoreError> broken_formulas_and_rules(const ChangeSettings& settings,
+velk::Expected<std::vector<ChangeUse>, CoreError> broken_formulas_and_rules(const ChangeSettings& settings,
                                                                            const TableDef& current,
                                                                            const TableDef& changed,
                                                                            std::string_view field) {

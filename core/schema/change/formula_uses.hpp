@@ -1,10 +1,10 @@
 // Which other formulas and rules of a table stop compiling when one field changes.
 #pragma once
 
-#include <expected>
 #include <string_view>
 #include <vector>
 
+#include "core/expected.hpp"
 #include "core/schema/change_run.hpp"
 #include "core/schema/change_use.hpp"
 #include "core/schema/table_def.hpp"
@@ -18,7 +18,7 @@ TableDef table_without_worked_out(const TableDef& table);
 // Every other field whose formula, or one of whose must-be-true rules, compiles against
 // `current` and no longer against `changed`, in field order; at most one rule use per field.
 // Worked-out fields are left out of both scopes, so nothing that reads one is listed.
-std::expected<std::vector<ChangeUse>, CoreError> broken_formulas_and_rules(const ChangeSettings& settings,
+velk::Expected<std::vector<ChangeUse>, CoreError> broken_formulas_and_rules(const ChangeSettings& settings,
                                                                            const TableDef& current,
                                                                            const TableDef& changed,
                                                                            std::string_view field);

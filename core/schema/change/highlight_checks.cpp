@@ -11,7 +11,7 @@
 
 namespace velk::core::schema::change {
 
-std::expected<void, CoreError> check_highlights(const Connection& db, const TableDef& table, const FieldDef& field,
+velk::Expected<void, CoreError> check_highlights(const Connection& db, const TableDef& table, const FieldDef& field,
                                                 const std::vector<Highlight>& highlights,
                                                 const ChangeSettings& settings, const UnreadableStyle& unreadable) {
   if (highlights.size() > most_highlights) {

@@ -2,11 +2,11 @@
 // about the record alone that wears a style the database has.
 #pragma once
 
-#include <expected>
 #include <vector>
 
 #include "core/db/connection.hpp"
 #include "core/design/stored/styles.hpp"
+#include "core/expected.hpp"
 #include "core/schema/change_run.hpp"
 #include "core/schema/field_def.hpp"
 #include "core/schema/highlight.hpp"
@@ -18,7 +18,7 @@ namespace velk::core::schema::change {
 inline constexpr std::size_t most_highlights = 4;
 
 // The first failing highlight decides; the styles are read even for an empty list.
-std::expected<void, CoreError> check_highlights(const Connection& db, const TableDef& table, const FieldDef& field,
+velk::Expected<void, CoreError> check_highlights(const Connection& db, const TableDef& table, const FieldDef& field,
                                                 const std::vector<Highlight>& highlights,
                                                 const ChangeSettings& settings, const UnreadableStyle& unreadable);
 

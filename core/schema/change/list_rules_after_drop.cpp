@@ -29,7 +29,7 @@ bool prune_rules(std::vector<Rule>& rules, std::string_view table, std::optional
 
 }  // namespace
 
-std::expected<void, CoreError> prune_list_rules(ChangeRun& run, std::string_view table,
+velk::Expected<void, CoreError> prune_list_rules(ChangeRun& run, std::string_view table,
                                                 std::optional<std::string_view> field) {
   auto tables = table_summaries(run.db());
   if (!tables) return std::unexpected(tables.error());

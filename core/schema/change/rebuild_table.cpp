@@ -27,7 +27,7 @@ bool contains(std::span<const std::string> list, std::string_view name) {
   return std::find(list.begin(), list.end(), name) != list.end();
 }
 
-std::expected<std::map<std::string, std::string>, CoreError> column_defaults(const Connection& db,
+velk::Expected<std::map<std::string, std::string>, CoreError> column_defaults(const Connection& db,
                                                                             std::string_view table) {
   std::map<std::string, std::string> defaults;
   auto stmt = db.prepare("PRAGMA table_xinfo(" + quote_ident(table) + ")");
@@ -43,7 +43,7 @@ std::expected<std::map<std::string, std::string>, CoreError> column_defaults(con
 
 }  // namespace
 
-std::expected<std::vector<std::string>, CoreError> table_column_names(const Connection& db, std::string_view table) {
+velk::Expected<std::vector<std::string>, CoreError> table_column_names(const Connection& db, std::string_view table) {
   std::vector<std::string> names;
   auto stmt = db.prepare("PRAGMA table_xinfo(" + quote_ident(table) + ")");
   if (!stmt) return std::unexpected(CoreError(stmt.error()));
@@ -56,13 +56,13 @@ std::expected<std::vector<std::string>, CoreError> table_column_names(const Conn
   return names;
 }
 
-std::expected<std::int64_t, CoreError> foreign_key_violations(const Connection& db) {
+velk::Expected<std::int64_t, CoreError> foreign_key_violations(const Connection& db) {
   auto count = db.first_int64("SELECT count(*) FROM pragma_foreign_key_check()");
   if (!count) return std::unexpected(CoreError(count.error()));
   return count->value_or(0);
 }
 
-std::expected<std::string, CoreError> create_table_sql(const Connection& db, const TableDef& table,
+velk::Expected<std::string, CoreError> create_table_sql(const Connection& db, const TableDef& table,
                                                        std::span<const FieldDef> fields, std::string_view create_as,
                                                        const FormulaCompiler& compile) {
   auto stored_defaults = column_defaults(db, table.ident);
@@ -109,7 +109,7 @@ std::expected<std::string, CoreError> create_table_sql(const Connection& db, con
   return fmt::format("CREATE TABLE {} (\n  {}\n)", quote_ident(create_as), fmt::join(items, ",\n  "));
 }
 
-std::expected<std::vector<std::string>, CoreError> indexes_to_keep(const Connection& db, std::string_view table,
+velk::Expected<std::vector<std::string>, CoreError> indexes_to_keep(const Connection& db, std::string_view table,
                                                                    std::span<const std::string> copy) {
   auto stmt = db.prepare(
       "SELECT name, sql FROM sqlite_schema WHERE type = 'index' AND tbl_name = ?1 AND sql IS NOT NULL ORDER BY rowid");
@@ -139,7 +139,7 @@ std::expected<std::vector<std::string>, CoreError> indexes_to_keep(const Connect
   return kept;
 }
 
-std::expected<std::optional<RetypeTally>, CoreError> rebuild_table(ChangeRun& run, const TableDef& table,
+velk::Expected<std::optional<RetypeTally>, CoreError> rebuild_table(ChangeRun& run, const TableDef& table,
                                                                    std::span<const std::string> left_out,
                                                                    const std::optional<ColumnRetype>& retype) {
   const Connection& db = run.db();
@@ -192,7 +192,7 @@ std::expected<std::optional<RetypeTally>, CoreError> rebuild_table(ChangeRun& ru
   if (auto done = run.run("DROP TABLE IF EXISTS " + tmp); !done) return std::unexpected(done.error());
   if (auto done = run.run(*create); !done) return std::unexpected(done.error());
   std::string joined;
-  std::expected<void, CoreError> copied;
+  velk::Expected<void, CoreError> copied;
   if (converted_column) {
     if (auto done = run.run("DROP TABLE IF EXISTS " + values); !done) return std::unexpected(done.error());
     if (auto done = run.run("CREATE TEMP TABLE " + quote_ident(converted_values_name) + " (id INTEGER PRIMARY KEY, v)");
@@ -239,7 +239,7 @@ std::expected<std::optional<RetypeTally>, CoreError> rebuild_table(ChangeRun& ru
   return tally;
 }
 
-std::expected<void, CoreError> rebuild_change(const Database& database, const TableDef& next,
+velk::Expected<void, CoreError> rebuild_change(const Database& database, const TableDef& next,
                                               const ChangeSettings& settings, std::span<const std::string> left_out,
                                               const MoreStatements& more) {
   const Connection& db = database.connection;

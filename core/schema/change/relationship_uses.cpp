@@ -29,7 +29,7 @@ bool is_panel_on(const Item& item, std::string_view name) {
 }
 
 // The forms of the listed tables, by table in listing order, then by name without regard to case.
-std::expected<std::vector<FormUse>, CoreError> forms_using(const Connection& db,
+velk::Expected<std::vector<FormUse>, CoreError> forms_using(const Connection& db,
                                                            const std::vector<TableSummary>& tables,
                                                            std::string_view name) {
   auto forms = stored_forms(db);
@@ -60,7 +60,7 @@ std::string table_name_or_ident(const Connection& db, const std::string& table) 
 
 }  // namespace
 
-std::expected<std::vector<std::string>, CoreError> message_tables_using_relationship(const Connection& db,
+velk::Expected<std::vector<std::string>, CoreError> message_tables_using_relationship(const Connection& db,
                                                                                     std::string_view name) {
   auto setups = live_message_setups(db);
   if (!setups) return std::unexpected(setups.error());
@@ -82,7 +82,7 @@ bool item_on_relationship(const Item& item, std::string_view name) {
   return field != nullptr && field->via && *field->via == name;
 }
 
-std::expected<std::vector<SummaryOver>, CoreError> summaries_over_relationship(const Connection& db,
+velk::Expected<std::vector<SummaryOver>, CoreError> summaries_over_relationship(const Connection& db,
                                                                               std::string_view name) {
   auto tables = table_summaries(db);
   if (!tables) return std::unexpected(tables.error());
@@ -97,7 +97,7 @@ std::expected<std::vector<SummaryOver>, CoreError> summaries_over_relationship(c
   return out;
 }
 
-std::expected<RelationshipUses, CoreError> relationship_uses(const Connection& db, std::string_view name) {
+velk::Expected<RelationshipUses, CoreError> relationship_uses(const Connection& db, std::string_view name) {
   RelationshipUses uses;
   auto summaries = summaries_over_relationship(db, name);
   if (!summaries) return std::unexpected(summaries.error());
@@ -118,7 +118,7 @@ std::expected<RelationshipUses, CoreError> relationship_uses(const Connection& d
   return uses;
 }
 
-std::expected<CoreError, CoreError> in_use_refusal(const Connection& db, std::string_view name,
+velk::Expected<CoreError, CoreError> in_use_refusal(const Connection& db, std::string_view name,
                                                    const RelationshipUses& uses) {
   std::vector<SaidItem> items;
   for (const SummaryOver& use : uses.summaries) {

@@ -2,7 +2,6 @@
 // through it, forms with a panel or a field on it and message tables filing through it.
 #pragma once
 
-#include <expected>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -11,6 +10,7 @@
 #include "core/db/connection.hpp"
 #include "core/design/form.hpp"
 #include "core/design/stored/stored_design.hpp"
+#include "core/expected.hpp"
 #include "core/value/core_error.hpp"
 #include "core/value/said_build.hpp"
 
@@ -36,20 +36,20 @@ struct RelationshipUses {
 
 // The summary fields of every table whose formula summarises over the relationship, tables in
 // listing order and fields in definition order.
-std::expected<std::vector<SummaryOver>, CoreError> summaries_over_relationship(const Connection& db,
+velk::Expected<std::vector<SummaryOver>, CoreError> summaries_over_relationship(const Connection& db,
                                                                               std::string_view name);
 
 // The display names of the customer tables (their idents when a definition does not load) whose
 // message set-up joins through the relationship or reads an address through it, in set-up order.
-std::expected<std::vector<std::string>, CoreError> message_tables_using_relationship(const Connection& db,
+velk::Expected<std::vector<std::string>, CoreError> message_tables_using_relationship(const Connection& db,
                                                                                     std::string_view name);
 
 // Every use of the relationship of that exact name, each kind in full: summaries, then reports in
 // list order, then forms by table in listing order and by name, then message tables. Reads only.
-std::expected<RelationshipUses, CoreError> relationship_uses(const Connection& db, std::string_view name);
+velk::Expected<RelationshipUses, CoreError> relationship_uses(const Connection& db, std::string_view name);
 
 // The refusal "join.inUse" listing the uses in the order collected.
-std::expected<CoreError, CoreError> in_use_refusal(const Connection& db, std::string_view name,
+velk::Expected<CoreError, CoreError> in_use_refusal(const Connection& db, std::string_view name,
                                                    const RelationshipUses& uses);
 
 // Whether an item is a panel on the relationship or a field shown through it.

@@ -12,7 +12,7 @@
 namespace velk::core::schema::change {
 namespace {
 
-std::expected<void, CoreError> take_dependants_away(ChangeRun& run, std::string_view name,
+velk::Expected<void, CoreError> take_dependants_away(ChangeRun& run, std::string_view name,
                                                     RelationshipUses& uses) {
   for (const SummaryOver& use : uses.summaries) {
     if (auto done = run.run("DELETE FROM _sys_field_meta WHERE table_ident = ?1 AND field_ident = ?2", use.table,
@@ -36,7 +36,7 @@ std::expected<void, CoreError> take_dependants_away(ChangeRun& run, std::string_
 
 }  // namespace
 
-std::expected<void, CoreError> delete_relationship_rows(ChangeRun& run, std::string_view name) {
+velk::Expected<void, CoreError> delete_relationship_rows(ChangeRun& run, std::string_view name) {
   if (auto done = run.run("DELETE FROM _sys_relationship_fields WHERE relationship IN "
                           "(SELECT id FROM _sys_relationships WHERE name = ?1)",
                           std::string(name));
@@ -46,7 +46,7 @@ std::expected<void, CoreError> delete_relationship_rows(ChangeRun& run, std::str
   return run.run("DELETE FROM _sys_relationships WHERE name = ?1", std::string(name));
 }
 
-std::expected<void, CoreError> remove_relationship(const Connection& db, const ChangeSettings& settings,
+velk::Expected<void, CoreError> remove_relationship(const Connection& db, const ChangeSettings& settings,
                                                    std::string_view name, bool take_dependants) {
   auto found = find_relationship(db, name);
   auto run = ChangeRun::begin(db, settings);

@@ -1,10 +1,10 @@
 // Removing a relationship by name: refused while designs use it, unless they are taken with it.
 #pragma once
 
-#include <expected>
 #include <string_view>
 
 #include "core/db/connection.hpp"
+#include "core/expected.hpp"
 #include "core/schema/change_run.hpp"
 #include "core/value/core_error.hpp"
 
@@ -15,11 +15,11 @@ namespace velk::core::schema::change {
 // columns), clears the report columns read through it and takes its panels and fields off the
 // forms. A name that lists nothing only has its rows deleted, uses unchecked. All of it is one
 // transaction (a savepoint inside the caller's): a refusal or failure leaves the file as it was.
-std::expected<void, CoreError> remove_relationship(const Connection& db, const ChangeSettings& settings,
+velk::Expected<void, CoreError> remove_relationship(const Connection& db, const ChangeSettings& settings,
                                                    std::string_view name, bool take_dependants);
 
 // Deletes the stored rows of the relationship of that name, its key pairs included: a schema change
 // runs with foreign keys off, so the pairs would not go by cascade.
-std::expected<void, CoreError> delete_relationship_rows(ChangeRun& run, std::string_view name);
+velk::Expected<void, CoreError> delete_relationship_rows(ChangeRun& run, std::string_view name);
 
 }  // namespace velk::core::schema::change

@@ -69,7 +69,7 @@ void retype_call(sqlite3_context* context, int, sqlite3_value** args) {
 
 }  // namespace
 
-std::expected<SqlValue, CoreError> retype_value(const ColumnRetype& retype, std::int64_t id, const SqlValue& stored,
+velk::Expected<SqlValue, CoreError> retype_value(const ColumnRetype& retype, std::int64_t id, const SqlValue& stored,
                                                 RetypeTally& tally, std::set<std::string>& seen) {
   const Value old = value_from_column(retype.from, stored);
   if (old.is_null()) return SqlValue(SqlNull{});
@@ -100,7 +100,7 @@ RetypeFunction::~RetypeFunction() {
                                                  nullptr, nullptr, nullptr);
 }
 
-std::expected<RetypeFunction, CoreError> RetypeFunction::install(const Connection& db, ColumnRetype retype) {
+velk::Expected<RetypeFunction, CoreError> RetypeFunction::install(const Connection& db, ColumnRetype retype) {
   auto state = std::make_unique<State>();
   state->retype = std::move(retype);
   const int rc = sqlite3_create_function_v2(db.handle(), "velk_retype", 2, SQLITE_UTF8, state.get(), retype_call,
@@ -123,7 +123,7 @@ SqlValue stored_column(const Statement& stmt, int column) {
   return SqlNull{};
 }
 
-std::expected<RetypeTally, CoreError> tally_retype(const Connection& db, std::string_view source,
+velk::Expected<RetypeTally, CoreError> tally_retype(const Connection& db, std::string_view source,
                                                    const ColumnRetype& retype) {
   auto stmt = db.prepare("SELECT \"_id\", " + quote_ident(retype.field) + " FROM " + std::string(source) +
                          " ORDER BY \"_id\"");

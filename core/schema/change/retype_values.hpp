@@ -44,7 +44,7 @@ struct ColumnRetype {
 // converts one stored value and tallies it. Removed again on destruction.
 class RetypeFunction {
  public:
-  static std::expected<RetypeFunction, CoreError> install(const Connection& db, ColumnRetype retype);
+  static velk::Expected<RetypeFunction, CoreError> install(const Connection& db, ColumnRetype retype);
   RetypeFunction(RetypeFunction&& other) noexcept;
   RetypeFunction& operator=(RetypeFunction&&) = delete;
   RetypeFunction(const RetypeFunction&) = delete;
@@ -67,11 +67,11 @@ SqlValue stored_column(const Statement& stmt, int column);
 
 // Counts what a conversion would keep and lose without writing anything, reading the values
 // from `source` (the quoted name of the table or its view).
-std::expected<RetypeTally, CoreError> tally_retype(const Connection& db, std::string_view source,
+velk::Expected<RetypeTally, CoreError> tally_retype(const Connection& db, std::string_view source,
                                                    const ColumnRetype& retype);
 
 // Converts one stored value into the new type's stored form, tallying it; none when lost.
-std::expected<SqlValue, CoreError> retype_value(const ColumnRetype& retype, std::int64_t id, const SqlValue& stored,
+velk::Expected<SqlValue, CoreError> retype_value(const ColumnRetype& retype, std::int64_t id, const SqlValue& stored,
                                                 RetypeTally& tally, std::set<std::string>& seen);
 
 }  // namespace velk::core::schema::change

@@ -96,14 +96,14 @@ class SchemaChanges : public ::testing::Test {
 
 struct Change {
   const char* what;
-  std::function<std::expected<void, CoreError>(const Database&, const ChangeSettings&)> run;
+  std::function<velk::Expected<void, CoreError>(const Database&, const ChangeSettings&)> run;
   const char* check_sql;  // after the change, the first row's answer
   std::optional<std::string> expected;
 };
 
 std::vector<Change> changes() {
   const auto retype = [](const char* f, FieldType to) {
-    return [f, to](const Database& d, const ChangeSettings& s) -> std::expected<void, CoreError> {
+    return [f, to](const Database& d, const ChangeSettings& s) -> velk::Expected<void, CoreError> {
       auto done = change_field_type(d, "things", f, to, s);
       if (!done) return std::unexpected(done.error());
       return {};

@@ -41,7 +41,7 @@ CoreError twin_refusal(const std::string& twin, const TableDef& from, const Tabl
                  said("join.twin", {{"twin", twin}, {"from", from.display_name}, {"to", to.display_name}}));
 }
 
-std::expected<void, CoreError> insert_relationship(ChangeRun& run, const Relationship& rel) {
+velk::Expected<void, CoreError> insert_relationship(ChangeRun& run, const Relationship& rel) {
   auto insert = run.prepare("INSERT INTO _sys_relationships (name, from_table, to_table) VALUES (?1, ?2, ?3) RETURNING id");
   if (!insert) return std::unexpected(insert.error());
   insert->bind_all(rel.name, rel.from.table, rel.to.table);
@@ -61,7 +61,7 @@ std::expected<void, CoreError> insert_relationship(ChangeRun& run, const Relatio
 }
 
 // Forms and certificate reports with a panel on the relationship sorted by a field its far table lacks.
-std::expected<void, CoreError> clear_stale_sorts(ChangeRun& run, const SavedJoin& join) {
+velk::Expected<void, CoreError> clear_stale_sorts(ChangeRun& run, const SavedJoin& join) {
   auto forms = stored_forms(run.db());
   if (!forms) return std::unexpected(forms.error());
   for (auto& form : *forms) {
@@ -83,7 +83,7 @@ std::expected<void, CoreError> clear_stale_sorts(ChangeRun& run, const SavedJoin
 
 CoreError relationship_not_stored_error() { return CoreError::invalid("the relationship was not stored"); }
 
-std::expected<Related, CoreError> store_relationship(const Connection& db, const ChangeSettings& settings,
+velk::Expected<Related, CoreError> store_relationship(const Connection& db, const ChangeSettings& settings,
                                                      Relationship rel) {
   auto from = load_table_def(db, rel.from.table);
   if (!from) return std::unexpected(from.error());

@@ -2,7 +2,7 @@
 // over the one of its name, with the related panels it leaves stale cleared and its join indexes kept.
 #pragma once
 
-#include <expected>
+#include "core/expected.hpp"
 
 #include "core/db/connection.hpp"
 #include "core/relate/related.hpp"
@@ -15,7 +15,7 @@ namespace velk::core::schema::change {
 // The relationship as listed after the save. Every write is one transaction (a savepoint inside
 // the caller's); a refusal or a failure leaves the file as it was. Join indexes are kept after
 // the writes and never fail the save.
-std::expected<Related, CoreError> store_relationship(const Connection& db, const ChangeSettings& settings,
+velk::Expected<Related, CoreError> store_relationship(const Connection& db, const ChangeSettings& settings,
                                                      Relationship relationship);
 
 // "the relationship was not stored": the save's rows are there, but the listing does not show them.

@@ -26,7 +26,7 @@ bool plain_number(const FieldType& type) {
 }
 
 // Writes one catalog column of a field; a field without a catalog row gets its whole row.
-std::expected<void, CoreError> set_field_meta(ChangeRun& run, std::string_view column, std::string_view table,
+velk::Expected<void, CoreError> set_field_meta(ChangeRun& run, std::string_view column, std::string_view table,
                                               const FieldDef& field, const std::optional<std::string>& value) {
   auto done = run.run(fmt::format("UPDATE _sys_field_meta SET {} = ?3\n             WHERE table_ident = ?1 AND "
                                   "field_ident = ?2",
@@ -40,7 +40,7 @@ std::expected<void, CoreError> set_field_meta(ChangeRun& run, std::string_view c
 
 }  // namespace
 
-std::expected<void, CoreError> reorder_fields(const Database& database, std::string_view table,
+velk::Expected<void, CoreError> reorder_fields(const Database& database, std::string_view table,
                                               std::span<const std::string> fields, const ChangeSettings& settings) {
   const Connection& db = database.connection;
   auto def = load_table_def(db, table);
@@ -72,7 +72,7 @@ std::expected<void, CoreError> reorder_fields(const Database& database, std::str
   return run->commit();
 }
 
-std::expected<void, CoreError> check_shown(const Shown& shown, std::string_view name, const FieldType& type) {
+velk::Expected<void, CoreError> check_shown(const Shown& shown, std::string_view name, const FieldType& type) {
   if (!shown.separator && !plain_number(type)) {
     return std::unexpected(refusal(
         fmt::format("Only a number can be shown without its thousands separator, and '{}' is not one.", name),
@@ -87,7 +87,7 @@ std::expected<void, CoreError> check_shown(const Shown& shown, std::string_view 
   return {};
 }
 
-std::expected<void, CoreError> set_field_shown(const Database& database, std::string_view table,
+velk::Expected<void, CoreError> set_field_shown(const Database& database, std::string_view table,
                                                std::string_view ident, const Shown& shown,
                                                const ChangeSettings& settings) {
   const Connection& db = database.connection;
@@ -107,7 +107,7 @@ std::expected<void, CoreError> set_field_shown(const Database& database, std::st
   return run->commit();
 }
 
-std::expected<void, CoreError> store_field_formatting(const Database& database, std::string_view table,
+velk::Expected<void, CoreError> store_field_formatting(const Database& database, std::string_view table,
                                                       std::string_view ident, const std::vector<Highlight>& formatting,
                                                       const ChangeSettings& settings, const UnreadableStyle& unreadable) {
   const Connection& db = database.connection;
@@ -125,7 +125,7 @@ std::expected<void, CoreError> store_field_formatting(const Database& database, 
   return run->commit();
 }
 
-std::expected<void, CoreError> set_table_folder(const Database& database, std::string_view table,
+velk::Expected<void, CoreError> set_table_folder(const Database& database, std::string_view table,
                                                 const std::optional<std::string>& folder,
                                                 const ChangeSettings& settings) {
   const Connection& db = database.connection;
@@ -146,7 +146,7 @@ std::expected<void, CoreError> set_table_folder(const Database& database, std::s
   return run->commit();
 }
 
-std::expected<void, CoreError> rename_table(const Database& database, std::string_view table,
+velk::Expected<void, CoreError> rename_table(const Database& database, std::string_view table,
                                             std::string_view display_name, const ChangeSettings& settings) {
   const Connection& db = database.connection;
   const std::string name(trim_white_space(display_name));

@@ -2,7 +2,6 @@
 // display, highlights and name, the table's folder and name.
 #pragma once
 
-#include <expected>
 #include <optional>
 #include <span>
 #include <string>
@@ -11,6 +10,7 @@
 
 #include "core/db/database.hpp"
 #include "core/design/stored/styles.hpp"
+#include "core/expected.hpp"
 #include "core/schema/change_run.hpp"
 #include "core/schema/highlight.hpp"
 #include "core/schema/shown.hpp"
@@ -19,28 +19,28 @@
 namespace velk::core::schema::change {
 
 // Numbers the fields 0, 1, 2 ... in the order given, which has to name every field once.
-std::expected<void, CoreError> reorder_fields(const Database& db, std::string_view table,
+velk::Expected<void, CoreError> reorder_fields(const Database& db, std::string_view table,
                                               std::span<const std::string> fields,
                                               const ChangeSettings& settings = {});
 
 // Refuses a display the field's type cannot have.
-std::expected<void, CoreError> check_shown(const Shown& shown, std::string_view name, const FieldType& type);
+velk::Expected<void, CoreError> check_shown(const Shown& shown, std::string_view name, const FieldType& type);
 
-std::expected<void, CoreError> set_field_shown(const Database& db, std::string_view table, std::string_view field,
+velk::Expected<void, CoreError> set_field_shown(const Database& db, std::string_view table, std::string_view field,
                                                const Shown& shown, const ChangeSettings& settings = {});
 
-std::expected<void, CoreError> store_field_formatting(const Database& db, std::string_view table,
+velk::Expected<void, CoreError> store_field_formatting(const Database& db, std::string_view table,
                                                       std::string_view field, const std::vector<Highlight>& formatting,
                                                       const ChangeSettings& settings = {},
                                                       const UnreadableStyle& unreadable = {});
 
 // Trims the folder; nothing left files the table in no folder.
-std::expected<void, CoreError> set_table_folder(const Database& db, std::string_view table,
+velk::Expected<void, CoreError> set_table_folder(const Database& db, std::string_view table,
                                                 const std::optional<std::string>& folder,
                                                 const ChangeSettings& settings = {});
 
 // Gives the table a new display name (trimmed); refused empty or taken by another table.
-std::expected<void, CoreError> rename_table(const Database& db, std::string_view table, std::string_view display_name,
+velk::Expected<void, CoreError> rename_table(const Database& db, std::string_view table, std::string_view display_name,
                                             const ChangeSettings& settings = {});
 
 }  // namespace velk::core::schema::change

@@ -31,14 +31,14 @@ constexpr auto describe(json::For<StoredImportRun>) {
                       json::member("new_table", &StoredImportRun::new_table));
 }
 
-std::expected<void, CoreError> store_run(const Connection& db, std::string_view table, const StoredImportRun& run) {
+velk::Expected<void, CoreError> store_run(const Connection& db, std::string_view table, const StoredImportRun& run) {
   auto done = db.run("INSERT INTO _sys_meta (key, value) VALUES (?1, ?2) ON CONFLICT (key) DO UPDATE SET value = excluded.value",
                      unfinished_import_key(table), json::to_text(run));
   if (!done) return std::unexpected(CoreError(done.error()));
   return {};
 }
 
-std::expected<void, CoreError> forget_run(const Connection& db, std::string_view key) {
+velk::Expected<void, CoreError> forget_run(const Connection& db, std::string_view key) {
   auto done = db.run("DELETE FROM _sys_meta WHERE key = ?1", std::string(key));
   if (!done) return std::unexpected(CoreError(done.error()));
   return {};
@@ -49,7 +49,7 @@ struct RunRow {
   std::string value;
 };
 
-std::expected<std::vector<RunRow>, CoreError> stored_runs(const Connection& db) {
+velk::Expected<std::vector<RunRow>, CoreError> stored_runs(const Connection& db) {
   auto stmt = db.prepare("SELECT key, value FROM _sys_meta WHERE key >= ?1 AND key < ?2 ORDER BY key");
   if (!stmt) return std::unexpected(CoreError(stmt.error()));
   stmt->bind_all(std::string(run_key_start), std::string(run_key_end));
@@ -67,12 +67,12 @@ std::expected<std::vector<RunRow>, CoreError> stored_runs(const Connection& db) 
 
 std::string unfinished_import_key(std::string_view table) { return std::string(run_key_start) + std::string(table); }
 
-std::expected<void, CoreError> begin_import_record(const Connection& db, std::string_view table, const ImportProgress& run) {
+velk::Expected<void, CoreError> begin_import_record(const Connection& db, std::string_view table, const ImportProgress& run) {
   if (run.rows == 0) return {};
   return store_run(db, table, StoredImportRun{run.file, 0, run.rows, true});
 }
 
-std::expected<void, CoreError> advance_import_record(const Connection& db, std::string_view table,
+velk::Expected<void, CoreError> advance_import_record(const Connection& db, std::string_view table,
                                                      const ImportProgress& run, std::uint64_t added) {
   const std::string key = unfinished_import_key(table);
   auto stored = db.first_text("SELECT value FROM _sys_meta WHERE key = ?1", key);
@@ -113,7 +113,7 @@ SettledImports settle_unfinished_imports(const Database& database, const ChangeS
       forget();
       continue;
     }
-    auto def = exists ? load_table_def(db, table) : std::expected<TableDef, CoreError>(std::unexpected(exists.error()));
+    auto def = exists ? load_table_def(db, table) : velk::Expected<TableDef, CoreError>(std::unexpected(exists.error()));
     if (!def) {  // kept for the next opening
       out.journal.push_back("an unfinished import into " + table + " could not be looked at: " + def.error().text());
       continue;

@@ -3,12 +3,12 @@
 #pragma once
 
 #include <cstdint>
-#include <expected>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/db/database.hpp"
+#include "core/expected.hpp"
 #include "core/json/json.hpp"
 #include "core/schema/change_run.hpp"
 #include "core/schema/import_progress.hpp"
@@ -37,12 +37,12 @@ constexpr auto describe(json::For<UnfinishedImport>) {
 std::string unfinished_import_key(std::string_view table);
 
 // A new table an import is about to fill: its record says no row is in yet.
-std::expected<void, CoreError> begin_import_record(const Connection& db, std::string_view table,
+velk::Expected<void, CoreError> begin_import_record(const Connection& db, std::string_view table,
                                                    const ImportProgress& run);
 
 // A batch of `added` rows is in: the record counts them, and goes once every row is in. A batch of
 // a run with no record (rows added to a table the run did not make) starts one.
-std::expected<void, CoreError> advance_import_record(const Connection& db, std::string_view table,
+velk::Expected<void, CoreError> advance_import_record(const Connection& db, std::string_view table,
                                                      const ImportProgress& run, std::uint64_t added);
 
 struct SettledImports {

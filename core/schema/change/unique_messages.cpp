@@ -10,7 +10,7 @@
 
 namespace velk::core::schema::change {
 
-std::expected<std::vector<FieldType>, CoreError> rule_field_types(std::span<const Identifier> idents,
+velk::Expected<std::vector<FieldType>, CoreError> rule_field_types(std::span<const Identifier> idents,
                                                                   std::span<const FieldDef> fields) {
   std::vector<FieldType> types;
   types.reserve(idents.size());
@@ -28,7 +28,7 @@ std::expected<std::vector<FieldType>, CoreError> rule_field_types(std::span<cons
   return types;
 }
 
-std::expected<std::vector<std::string>, CoreError> clash_value_texts(const Statement& row,
+velk::Expected<std::vector<std::string>, CoreError> clash_value_texts(const Statement& row,
                                                                      std::span<const FieldType> types) {
   std::vector<std::string> texts;
   texts.reserve(types.size());

@@ -3,12 +3,12 @@
 #pragma once
 
 #include <cstdint>
-#include <expected>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "core/db/statement.hpp"
+#include "core/expected.hpp"
 #include "core/schema/field_def.hpp"
 #include "core/schema/identifier.hpp"
 #include "core/value/core_error.hpp"
@@ -24,10 +24,10 @@ struct Repeat {
 
 // The type of each named field. The caller has refused idents that name no field; one met here
 // all the same (a definition changed underneath) stops the request rather than the program.
-std::expected<std::vector<FieldType>, CoreError> rule_field_types(std::span<const Identifier> idents, std::span<const FieldDef> fields);
+velk::Expected<std::vector<FieldType>, CoreError> rule_field_types(std::span<const Identifier> idents, std::span<const FieldDef> fields);
 
 // The row's values as texts from column 0, a null as the empty text.
-std::expected<std::vector<std::string>, CoreError> clash_value_texts(const Statement& row,
+velk::Expected<std::vector<std::string>, CoreError> clash_value_texts(const Statement& row,
                                                                      std::span<const FieldType> types);
 
 // "{field} '{value}'" (unique.pair), or "{field} empty" (unique.pairEmpty) for an empty value.

@@ -35,7 +35,7 @@ CoreError no_such_rule(const TableDef& def) {
 
 }  // namespace
 
-std::expected<void, CoreError> set_unique_rule(const Database& database, std::string_view table,
+velk::Expected<void, CoreError> set_unique_rule(const Database& database, std::string_view table,
                                                std::span<const std::string> fields, const ChangeSettings& settings) {
   const Connection& db = database.connection;
   auto def = load_table_def(db, table);
@@ -100,7 +100,7 @@ std::expected<void, CoreError> set_unique_rule(const Database& database, std::st
   return run->commit();
 }
 
-std::expected<void, CoreError> drop_unique_rule(const Database& database, std::string_view table,
+velk::Expected<void, CoreError> drop_unique_rule(const Database& database, std::string_view table,
                                                 std::span<const std::string> fields, const ChangeSettings& settings) {
   const Connection& db = database.connection;
   auto def = load_table_def(db, table);
