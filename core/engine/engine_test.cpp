@@ -194,8 +194,10 @@ TEST_F(EngineFixture, MaintenanceWaitsForOthersLocksUnlessForced) {
 }
 
 TEST_F(EngineFixture, TwoLocksOfOnePersonBlockOnceAndRunOutLocksDoNotBlock) {
+  // The clerk cannot see Bob (record 2), so the second lock is on a record of their own sight.
+  ASSERT_TRUE(engine->database.connection.exec("INSERT INTO t_people (\"_id\", name) VALUES (5, 'Cy')"));
   ASSERT_TRUE(run(t::clerk_caller, lock(1)));
-  ASSERT_TRUE(run(t::clerk_caller, lock(2)));
+  ASSERT_TRUE(run(t::clerk_caller, lock(5)));
   auto waiting = data_of<ResponseKind::maintenance>(run(t::admin_caller, enter()).value());
   EXPECT_EQ(waiting.blocking, std::vector<std::string>{"Carl Clerk"});
   now += std::chrono::seconds(61);
